@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace qmtest {
+namespace {
+std::string g_home;
+ScriptedMessages g_messages;
+
+class ClearMessagesListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { g_messages.Clear(); }
+};
+}  // namespace
+
+const std::string& TestHome() { return g_home; }
+
+std::string MakeTempFolder(const std::string& name) {
+  std::filesystem::path p = std::filesystem::path(g_home) / "tmp" / name;
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+int ScriptedMessages::Show(const std::string& text, const std::string& caption, unsigned int flags) {
+  m_shown.push_back({text, caption, flags});
+  if (m_answers.empty()) return platform::DefaultAnswer(flags);
+  int a = m_answers.front();
+  m_answers.pop_front();
+  return a;
+}
+
+ScriptedMessages& Messages() { return g_messages; }
+
+}  // namespace qmtest
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string base = std::filesystem::temp_directory_path().string() + "/qmtest-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return 2;
+  qmtest::g_home = buf.data();
+  setenv("QUILLMARK_HOME", qmtest::g_home.c_str(), 1);
+  platform::SetProgramHome(qmtest::g_home);
+  platform::SettingsStore::Instance().Reload();
+  platform::SetMessagePresenter(&qmtest::g_messages);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::ClearMessagesListener);
+  int rc = RUN_ALL_TESTS();
+  platform::SetMessagePresenter(nullptr);
+  if (!std::getenv("QM_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(qmtest::g_home, ec);
+  }
+  // The embedded server is left to end with the process.
+  std::fflush(nullptr);
+  _exit(rc);
+}
