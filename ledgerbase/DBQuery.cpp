@@ -1,0 +1,157 @@
+#include "ledgerbase/DBQuery.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBConnection.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/HEnum.h"
+
+namespace {
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Inserts the point before the last six characters of a stored number of
+// millionths; a text of six characters or fewer is first padded to "0." and
+// six digits, a leading "-" staying in front.
+std::string InsertPoint(const std::string& stored) {
+  if (stored.size() <= 6) {
+    bool negative = !stored.empty() && stored[0] == '-';
+    std::string digits = negative ? stored.substr(1) : stored;
+    return (negative ? "-0." : "0.") + std::string(6 - digits.size(), '0') + digits;
+  }
+  return stored.substr(0, stored.size() - 6) + "." + stored.substr(stored.size() - 6);
+}
+
+// Replaces every occurrence of a mark (any letter case) by a character; the
+// search goes on at the replacement, so a mark the replacement forms is
+// replaced too.
+void ReplaceMark(std::string& text, const std::string& mark, char with) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    std::string lowered = LowerAscii(text.substr(pos));
+    size_t found = lowered.find(mark);
+    if (found == std::string::npos) break;
+    pos += found;
+    text.replace(pos, mark.size(), 1, with);
+  }
+}
+}  // namespace
+
+DBQuery::~DBQuery() {
+  if (m_result) mysql_free_result(m_result);
+  m_result = nullptr;
+}
+
+bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& errorNumber) {
+  std::string prefix = LowerAscii(sql.substr(0, 6));
+  std::string error;
+  if (!connection.Query(sql.data(), static_cast<unsigned long>(sql.size()), error)) {
+    errorNumber = connection.GetErrorNumber();
+    return false;
+  }
+  if (prefix.rfind("select", 0) == 0 || prefix.rfind("show", 0) == 0) {
+    ParseTableAliases(sql);
+    if (!connection.StoreResult(m_result, error)) return false;
+  } else if (connection.Handle() && mysql_field_count(connection.Handle()) > 0) {
+    // Rows the statement keeps no result for are still read off the
+    // connection, or the next statement would be refused as out of sync.
+    if (MYSQL_RES* unwanted = mysql_store_result(connection.Handle())) mysql_free_result(unwanted);
+  }
+  return true;
+}
+
+void DBQuery::ParseTableAliases(const std::string& sql) {
+  std::string lowered = LowerAscii(sql);
+  if (lowered.rfind("select", 0) != 0) return;
+  size_t from = lowered.find("from");
+  if (from == std::string::npos) return;
+  size_t start = from + 4;
+  size_t stop = lowered.find("where");
+  if (stop == std::string::npos) stop = lowered.find("order by");
+  if (stop == std::string::npos || stop < start) stop = lowered.size();
+  std::string list = lowered.substr(start, stop - start);
+
+  std::string filtered;
+  bool inWord = false;
+  for (char c : list) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      filtered += c;
+      inWord = true;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (inWord) filtered += c;
+    } else if (c == ' ') {
+      if (inWord) filtered += c;
+      inWord = false;
+    } else if (c == ',') {
+      filtered += c;
+      inWord = false;
+    }
+  }
+  std::stringstream items(filtered);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    if (item.size() > 255) item.resize(255);
+    std::istringstream words(item);
+    std::string table, alias;
+    words >> table >> alias;
+    if (!alias.empty()) m_aliases.emplace(alias, table);
+  }
+}
+
+std::string DBQuery::ResolveTable(const std::string& name) const {
+  auto it = m_aliases.find(name);
+  return it == m_aliases.end() ? name : it->second;
+}
+
+std::string DBQuery::ConvertValue(const char* value, const DBSchemaNode* column, bool fmtDate,
+                                  bool enumText, bool fmtAmount) {
+  if (!value) return "";
+  if (!column) return value;
+  switch (column->m_type) {
+    case eInteger:
+    case eFlag:
+      return IntToStr(std::atoi(value), false);
+    case eEnumeration: {
+      if (!enumText) return IntToStr(std::atoi(value), false);
+      HEnum* e = HEnum::GetEnum(column->m_enumName);
+      if (!e) return IntToStr(std::atoi(value), false);
+      return e->GetFriendlyString(std::atoi(value));
+    }
+    case eDecimal:
+    case eDecimal2:
+      return InsertPoint(value);
+    case eText: {
+      std::string text = value;
+      ReplaceMark(text, "&amp;", '&');
+      ReplaceMark(text, "&apos;", '\'');
+      ReplaceMark(text, "&quot;", '"');
+      return text;
+    }
+    case eAmount: {
+      double number = StrToDouble(InsertPoint(value).c_str());
+      return fmtAmount ? FormatAmount(number, 6, false) : FormatNumber(number, false, 6, true);
+    }
+    case eDateTime: {
+      HDateTime date(ParseSqlDateTime(value));
+      if (date.GetYear() != 0 && date.GetMonth() != 0 && date.GetDay() != 0) date.UtcToLocal();
+      if (fmtDate) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", date.GetMonth(), date.GetDay(),
+                      date.GetYear(), date.GetHour(), date.GetMinute(), date.GetSecond());
+        return buf;
+      }
+      return UIntToStr(static_cast<unsigned long long>(date.GetValue()));
+    }
+    case eNone:
+      return "";
+  }
+  return value;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include <mysql.h>
+
+class DBConnection;
+struct DBSchemaNode;
+
+// The statement behind one handle: its flags, the table aliases of its
+// from-list, and the stored result of a select or show.
+class DBQuery {
+ public:
+  DBQuery() = default;
+  virtual ~DBQuery();
+  DBQuery(const DBQuery&) = delete;
+  DBQuery& operator=(const DBQuery&) = delete;
+
+  // Sends the statement; keeps the result of a select or show. On a refused
+  // statement errorNumber is the server's number.
+  bool Execute(DBConnection& connection, const std::string& sql, int& errorNumber);
+
+  // Records alias -> table for the from-list of a select statement.
+  void ParseTableAliases(const std::string& sql);
+
+  // The display text of one value read from the server (null for SQL NULL).
+  static std::string ConvertValue(const char* value, const DBSchemaNode* column, bool fmtDate,
+                                  bool enumText, bool fmtAmount);
+
+  bool HasResult() const { return m_result != nullptr; }
+  MYSQL_RES* TakeResult() {
+    MYSQL_RES* r = m_result;
+    m_result = nullptr;
+    return r;
+  }
+  std::string ResolveTable(const std::string& name) const;
+
+  std::map<std::string, std::string> m_aliases;
+  std::vector<std::string> m_fields;
+  bool m_enumText = false;
+  bool m_fmtAmount = false;
+  bool m_fmtDate = false;
+  MYSQL_RES* m_result = nullptr;
+};

@@ -1,0 +1,226 @@
+#include "ledgerbase/DBSchema.h"
+
+#include <cstdio>
+
+#include "core/HDateTime.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBData.h"
+#include "ledgerbase/SqlLiteral.h"
+
+DBSchemaDef::DBSchemaDef() = default;
+
+DBSchemaDef::DBSchemaDef(std::string name) : m_name(std::move(name)) {}
+
+DBSchemaDef::DBSchemaDef(const DBSchemaDef& other) = default;
+DBSchemaDef& DBSchemaDef::operator=(const DBSchemaDef& other) = default;
+DBSchemaDef::~DBSchemaDef() = default;
+
+int DBSchemaDef::add(const std::string& name, eDataType type, int size, eIndexType index,
+                     const std::string& defaultValue, const std::string& enumName) {
+  auto node = std::make_shared<DBSchemaNode>();
+  node->m_name = name;
+  node->m_type = type;
+  node->m_size = size;
+  node->m_index = index;
+  node->m_default = defaultValue;
+  node->m_enumName = enumName;
+  m_nodes.push_back(node);
+  m_totalSize += size;
+  int pos = static_cast<int>(m_nodes.size()) - 1;
+  m_index[name] = pos;
+  return pos;
+}
+
+DBSchemaDef::iterator DBSchemaDef::find(const std::string& name) const {
+  auto it = m_index.find(name);
+  return it == m_index.end() ? m_nodes.end() : m_nodes.begin() + it->second;
+}
+
+DBSchemaDef::iterator DBSchemaDef::find(int position) const {
+  if (position < 0 || position >= static_cast<int>(m_nodes.size())) return m_nodes.end();
+  return m_nodes.begin() + position;
+}
+
+int DBSchemaDef::getNodeNum(const std::string& name) const {
+  auto it = m_index.find(name);
+  return it == m_index.end() ? -1 : it->second;
+}
+
+const DBSchemaNode* DBSchemaDef::node(const std::string& name) const {
+  auto it = find(name);
+  return it == m_nodes.end() ? nullptr : it->get();
+}
+
+const DBSchemaNode* DBSchemaDef::node(int position) const {
+  auto it = find(position);
+  return it == m_nodes.end() ? nullptr : it->get();
+}
+
+int DBSchemaDef::fieldType(const std::string& name) const {
+  const DBSchemaNode* n = node(name);
+  return n ? n->m_type : eNone;
+}
+
+int DBSchemaDef::fieldSize(const std::string& name) const {
+  const DBSchemaNode* n = node(name);
+  return n ? n->m_size : -1;
+}
+
+int DBSchemaDef::fieldType(int position) const {
+  const DBSchemaNode* n = node(position);
+  return n ? n->m_type : eNone;
+}
+
+int DBSchemaDef::fieldSize(int position) const {
+  const DBSchemaNode* n = node(position);
+  return n ? n->m_size : -1;
+}
+
+std::string DBSchemaDef::getAllColumnString() const {
+  std::string out;
+  for (const auto& n : m_nodes) {
+    if (!out.empty()) out += ", ";
+    out += n->m_name;
+  }
+  return out;
+}
+
+void DBSchemaDef::dump(std::ostream& out, int indent) const {
+  std::string tabs(indent > 0 ? indent : 0, '\t');
+  out << tabs << "<schema name=\"" << m_name << "\">" << std::endl;
+  for (const auto& n : m_nodes) {
+    out << tabs << '\t' << "<schema_node name=\"" << n->m_name << "\" type=\"" << static_cast<int>(n->m_type)
+        << "\" size=\"" << n->m_size << "\" index=\"" << static_cast<int>(n->m_index) << "\" default=\""
+        << n->m_default << "\"></schema_node>" << std::endl;
+  }
+  out << tabs << "</schema>" << std::endl;
+}
+
+std::string DBSchemaDef::FixNum(const std::string& text) {
+  double value = StrToDouble(text.c_str());
+  std::string number = FormatNumber(value, false, 6, true);
+  std::string digits;
+  size_t point = number.find('.');
+  if (point == std::string::npos) {
+    digits = number + "000000";
+  } else {
+    std::string fraction = number.substr(point + 1);
+    while (fraction.size() < 6) fraction += '0';
+    digits = number.substr(0, point) + fraction.substr(0, 6);
+  }
+  return digits;
+}
+
+std::string DBSchemaDef::FixDate(const std::string& text) {
+  HDateTime date(text);
+  if (!text.empty() && date.GetDay() != 0 && date.GetMonth() != 0 && date.GetYear() != 0) date.LocalToUtc();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "'%04d-%02d-%02d %02d:%02d:%02d'", date.GetYear(), date.GetMonth(),
+                date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond());
+  return buf;
+}
+
+bool DBSchemaDef::translate(const DBSchemaNode* column, std::string& value, std::string& columns,
+                            bool assignment) const {
+  switch (column->m_type) {
+    case eInteger:
+    case eEnumeration:
+    case eFlag:
+      if (value.empty()) {
+        value = "NULL";
+      } else if (!IsSqlNumber(value)) {
+        return false;
+      }
+      break;
+    case eDecimal:
+    case eDecimal2:
+    case eAmount:
+      value = value.empty() ? "NULL" : FixNum(value);
+      break;
+    case eText:
+      value = value.empty() ? "NULL" : SqlStoredText(StoredText(value));
+      break;
+    case eDateTime:
+      value = FixDate(value);
+      break;
+    case eNone:
+      break;
+  }
+  if (assignment) value = column->m_name + " = " + value;
+  columns += column->m_name;
+  return true;
+}
+
+bool DBSchemaDef::Append(const DBSchemaNode* column, std::string value, std::string& values,
+                         std::string& columns, bool assignment) const {
+  if (!values.empty()) values += ", ";
+  if (!columns.empty()) columns += ", ";
+  if (!translate(column, value, columns, assignment)) return false;
+  values += value;
+  return true;
+}
+
+bool DBSchemaDef::translate(const DBData& record, std::string& values, std::string& columns,
+                            bool assignment) const {
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    const DBSchemaNode* column = node(it->first);
+    if (!column) continue;
+    if (!Append(column, it->second, values, columns, assignment)) return false;
+  }
+  return true;
+}
+
+bool DBSchemaDef::translate(const HTag* tag, std::string& values, std::string& columns,
+                            bool assignment) const {
+  if (!tag) return true;
+  std::map<std::string, std::string> attributes;
+  for (const auto& [name, value] : tag->GetAttributes()) attributes[name] = value;
+  for (const auto& [name, value] : attributes) {
+    const DBSchemaNode* column = node(name);
+    if (!column) continue;
+    if (!Append(column, value, values, columns, assignment)) return false;
+  }
+  return true;
+}
+
+bool DBSchemaDef::translate(const std::vector<std::string>& row, std::string& values,
+                            std::string& columns, bool assignment) const {
+  if (row.size() > m_nodes.size()) return false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (!Append(m_nodes[i].get(), row[i], values, columns, assignment)) return false;
+  }
+  return true;
+}
+
+bool DBSchemaDef::translateRow(const std::vector<std::string>& row, std::string& text) const {
+  for (size_t i = 0; i < row.size() && i < m_nodes.size(); ++i) {
+    if (i) text += ' ';
+    text += m_nodes[i]->m_name + "=\"" + row[i] + "\"";
+  }
+  return true;
+}
+
+DBSchemaMgr::~DBSchemaMgr() {
+  for (auto& [name, schema] : m_schemas) delete schema;
+}
+
+void DBSchemaMgr::add(DBSchemaDef* schema, bool replace) {
+  if (!schema) return;
+  std::string name = schema->name();
+  auto it = m_schemas.find(name);
+  if (it != m_schemas.end()) {
+    if (!replace) {
+      if (it->second != schema) delete schema;
+      return;
+    }
+    if (it->second != schema) delete it->second;
+    m_schemas.erase(it);
+  }
+  m_schemas[name] = schema;
+}
+
+DBSchemaDef* DBSchemaMgr::get(const std::string& name) const {
+  auto it = m_schemas.find(name);
+  return it == m_schemas.end() ? nullptr : it->second;
+}

@@ -1,0 +1,178 @@
+#include "ledgerbase/DBTable.h"
+
+#include "core/HTable.h"
+#include "core/HTag.h"
+#include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
+
+namespace {
+std::string Tabs(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '\t') : std::string(); }
+}  // namespace
+
+std::string EscapeTagValue(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+DBTableBase::DBTableBase(std::string name) : m_group(0), m_schema(nullptr), m_name(std::move(name)) {}
+
+void DBTableBase::setSchema(const std::string& schemaName) {
+  if (DBSchemaDef* s = Database::Instance()->GetSchemaMgr()->get(schemaName)) m_schema = s;
+}
+
+// Every operation takes the database's lock before its own, so a thread inside
+// a transaction and a thread holding a table's lock can never wait on each other.
+#define TABLE_LOCKS()                                 \
+  HLockGuard dbGuard(Database::Instance()->GetLock()); \
+  HLockGuard tableGuard(m_lock)
+
+bool DBTableBase::clear() {
+  TABLE_LOCKS();
+  return Database::Instance()->Execute("delete from " + m_name);
+}
+
+bool DBTableBase::RunInsert(const std::string& values, const std::string& columns, bool replace) {
+  std::string sql = (replace ? "replace into " : "insert into ") + m_name + "(" + columns + ")" + " values ( " +
+                    values + " )";
+  return Database::Instance()->Execute(sql);
+}
+
+bool DBTableBase::RunUpdate(const std::string& assignments, const std::string& where) {
+  std::string sql = "update " + m_name + " set " + assignments;
+  if (!where.empty()) sql += " where " + where;
+  return Database::Instance()->Execute(sql);
+}
+
+bool DBTableBase::insert(HTag* tag, bool replace) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  std::string values, columns;
+  if (!m_schema->translate(tag, values, columns, false)) return false;
+  return RunInsert(values, columns, replace);
+}
+
+bool DBTableBase::insert(const DBData& record, bool replace) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  std::string values, columns;
+  if (!m_schema->translate(record, values, columns, false)) return false;
+  return RunInsert(values, columns, replace);
+}
+
+bool DBTableBase::modify(HTag* tag, const std::string& where) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  std::string values, columns;
+  if (!m_schema->translate(tag, values, columns, true)) return false;
+  return RunUpdate(values, where);
+}
+
+bool DBTableBase::modify(const DBData& record, const std::string& where) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  std::string values, columns;
+  if (!m_schema->translate(record, values, columns, true)) return false;
+  return RunUpdate(values, where);
+}
+
+bool DBTableBase::erase(const DBData& record) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  // Every field of the record must match (callers give the key column alone).
+  std::string conditions;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    const DBSchemaNode* column = m_schema->node(it->first);
+    if (!column) continue;
+    std::string value = it->second, unused;
+    if (!m_schema->translate(column, value, unused, true)) return false;
+    if (!conditions.empty()) conditions += " and ";
+    conditions += value;
+  }
+  std::string sql = "delete from " + m_name;
+  if (!conditions.empty()) sql += " where " + conditions;
+  return Database::Instance()->Execute(sql);
+}
+
+bool DBTableBase::load(HTable& rows, bool replace) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  bool ok = true;
+  for (const HRow& row : rows) {
+    std::string values, columns;
+    if (!m_schema->translate(row, values, columns, false) || !RunInsert(values, columns, replace)) ok = false;
+  }
+  return ok;
+}
+
+bool DBTableBase::dump(std::ostream& out, DBQueryResult& result, int indent) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  out << Tabs(indent) << "<table name=\"" << m_name << "\" schema=\"" << m_schema->name() << "\" clear=\"no\">"
+      << std::endl;
+  for (const HRow& row : result) {
+    HRow escaped;
+    for (const auto& v : row) escaped.push_back(EscapeTagValue(v));
+    std::string text;
+    m_schema->translateRow(escaped, text);
+    out << Tabs(indent + 1) << "<element " << text << "></element>" << std::endl;
+  }
+  out << Tabs(indent) << "</table>" << std::endl;
+  return true;
+}
+
+bool DBTableBase::dump(std::ostream& out, int indent, std::string clear) {
+  TABLE_LOCKS();
+  Database* db = Database::Instance();
+  int id = -1;
+  if (!db->Query(id, "select * from " + m_name, false, false, false)) return false;
+  DBQueryResult result;
+  db->GetQueryResult(id, result);
+  std::vector<std::string> fields;
+  db->GetQueryResultFields(id, fields);
+  out << Tabs(indent) << "<table name=\"" << m_name << "\" schema=\"" << (m_schema ? m_schema->name() : "")
+      << "\" clear=\"" << clear << "\">" << std::endl;
+  for (const HRow& row : result) {
+    out << Tabs(indent + 1) << "<element ";
+    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
+      out << fields[i] << "=\"" << EscapeTagValue(row[i]) << "\" ";
+    out << "></element>" << std::endl;
+  }
+  out << Tabs(indent) << "</table>" << std::endl;
+  db->DeleteQuery(id);
+  return true;
+}
+
+DBTableMgr::~DBTableMgr() {
+  for (auto& [name, table] : m_tables) delete table;
+}
+
+void DBTableMgr::add(DBTableBase* table, bool replace) {
+  if (!table) return;
+  auto it = m_tables.find(table->getName());
+  if (it != m_tables.end()) {
+    if (!replace) {
+      if (it->second != table) delete table;
+      return;
+    }
+    if (it->second != table) delete it->second;
+    m_tables.erase(it);
+  }
+  m_tables[table->getName()] = table;
+}
+
+DBTableBase* DBTableMgr::get(const std::string& name) const {
+  auto it = m_tables.find(name);
+  return it == m_tables.end() ? nullptr : it->second;
+}

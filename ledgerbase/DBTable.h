@@ -1,0 +1,72 @@
+#pragma once
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "core/HCriticalSection.h"
+
+class DBData;
+class DBQueryResult;
+class DBSchemaDef;
+class HTable;
+class HTag;
+
+// The object of one table: its statements, dump and load through its schema.
+class DBTableBase {
+ public:
+  explicit DBTableBase(std::string name);
+  virtual ~DBTableBase() = default;
+  DBTableBase(const DBTableBase&) = delete;
+  DBTableBase& operator=(const DBTableBase&) = delete;
+
+  // Binds the schema registered under that name; nothing changes when absent.
+  void setSchema(const std::string& schemaName);
+  const DBSchemaDef* getSchema() const { return m_schema; }
+  const std::string& getName() const { return m_name; }
+  int getGroup() const { return m_group; }
+  void setGroup(int group) { m_group = group; }
+
+  bool clear();
+  virtual bool insert(HTag* tag, bool replace);
+  bool insert(const DBData& record, bool replace);
+  bool modify(HTag* tag, const std::string& where);
+  bool modify(const DBData& record, const std::string& where);
+  bool erase(const DBData& record);
+  bool load(HTable& rows, bool replace);
+  bool dump(std::ostream& out, DBQueryResult& result, int indent);
+  bool dump(std::ostream& out, int indent, std::string clear);
+
+ protected:
+  bool RunInsert(const std::string& values, const std::string& columns, bool replace);
+  bool RunUpdate(const std::string& assignments, const std::string& where);
+
+  int m_group;
+  HCriticalSection m_lock;
+  const DBSchemaDef* m_schema;
+  std::string m_name;
+};
+
+// The registry of table objects by table name; owns them.
+class DBTableMgr {
+ public:
+  DBTableMgr() = default;
+  ~DBTableMgr();
+  DBTableMgr(const DBTableMgr&) = delete;
+  DBTableMgr& operator=(const DBTableMgr&) = delete;
+
+  // Registers a table object (taking ownership); without replace a name
+  // already registered keeps its first object and the given one is deleted.
+  void add(DBTableBase* table, bool replace = false);
+  DBTableBase* get(const std::string& name) const;
+
+  using Map = std::map<std::string, DBTableBase*>;
+  Map::const_iterator begin() const { return m_tables.begin(); }
+  Map::const_iterator end() const { return m_tables.end(); }
+
+ private:
+  Map m_tables;
+};
+
+// Writes a text for a double-quoted attribute value or element text of tag
+// text: "&", "<", ">" and '"' become entities.
+std::string EscapeTagValue(const std::string& text);

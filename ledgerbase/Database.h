@@ -1,0 +1,115 @@
+#pragma once
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/HCriticalSection.h"
+
+class DBConnection;
+class DBConnectionMgr;
+class DBData;
+class DBQuery;
+class DBQueryResult;
+class DBSchemaMgr;
+class DBTableMgr;
+class HTable;
+class HTag;
+
+// The server's error number of the last refused statement.
+typedef int DBErrors;
+
+// The one object through which every deliverable reaches the data: the
+// embedded server, the one shared connection, statements by handle,
+// transactions, and the record, dump and load operations of the tables.
+class Database {
+ public:
+  static Database* Instance();
+  static void Destruct();
+
+  bool init(const char* database, const char* host, const char* user, const char* password, int port,
+            bool& created);
+  bool connect_db(DBConnection*& connection, const char* database, const char* host, const char* user,
+                  const char* password, int port);
+  void disconnect_db(DBConnection*& connection);
+  bool close_db();
+  bool ReCreateDB();
+
+  bool Query(int& id, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount);
+  bool Query(int& id, const std::string& sql) { return Query(id, sql, true, true, true); }
+  bool GetQueryResult(int id, DBQueryResult& result);
+  bool GetQueryResultFields(int id, std::vector<std::string>& fields);
+  bool DeleteQuery(int id);
+
+  // Runs a statement that keeps no result and releases its handle.
+  bool Execute(const std::string& sql);
+  // Runs an insert and reads the key it generated, with no other thread's
+  // statement in between.
+  bool InsertAndGetId(const std::string& sql, unsigned long long& id);
+
+  // A transaction belongs to the thread that began it: other threads' statements
+  // wait until it is committed or rolled back.
+  bool BeginTransaction();
+  bool EndTransaction(const long& mode);
+  bool LockTable(const std::string& table, const long& mode);
+  bool UnLockTable();
+  bool LockTransactions(const std::string& table, const std::string& where, const long& mode);
+  bool UnLockTransactions();
+  bool GetLastID(unsigned long& id);
+  bool GetTables(std::set<std::string>& names);
+  DBErrors GetErrorCode() const { return m_lastError; }
+  void SetErrorCode(int code) { m_lastError = code; }
+
+  DBSchemaMgr* GetSchemaMgr() const { return m_schemaMgr; }
+  DBTableMgr* GetTableMgr() const { return m_tableMgr; }
+  DBConnectionMgr* GetConnectionMgr() const { return m_connectionMgr; }
+  // The lock under which statements run; held by a transaction's thread.
+  HCriticalSection& GetLock() { return m_lock; }
+
+  // Records, dump and load through the table objects.
+  bool insert(const DBData& record, const std::string& table, bool replace);
+  bool insert(HTag* tag, const std::string& table, bool replace);
+  bool modify(const DBData& record, const std::string& table, const std::string& where);
+  bool erase(const DBData& record, const std::string& table);
+  bool clear(const std::vector<std::string>& tables);
+  bool clear(int group);
+  bool load(HTable& rows, const std::string& table);
+  bool load(HTag* tree);
+  bool loadBrokerData(HTag* tree);
+  bool getSchemaName(const std::string& table, std::string& schemaName);
+  bool dump(std::ostream& out, DBQueryResult& result, const std::string& table);
+  bool dump(std::ostream& out, const std::string& table);
+  void dumpTable(std::ostream& out, const std::string& table);
+  bool dumpTables(std::ostream& out, const std::vector<std::string>& tables);
+  void dumpTables(std::ostream& out, int indent);
+  void dump(std::ostream& out, int indent);
+
+  static Database* m_this;
+  static DBConnection* m_pConn;
+  static bool m_bServerRunning;
+  static std::string ms_strDBname;
+
+ private:
+  Database();
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool StartServer();
+  bool CreateDatabase();
+  bool HoldsTransaction() const;
+  void ReleaseTransaction();
+
+  DBTableMgr* m_tableMgr;
+  DBSchemaMgr* m_schemaMgr;
+  DBConnectionMgr* m_connectionMgr;
+  std::map<int, DBQuery*> m_queries;
+  int m_lastHandle;
+  HCriticalSection m_lock;
+  DBErrors m_lastError;
+  // The thread holding the open transaction, if any (guarded by m_lock).
+  bool m_transactionOpen;
+  std::thread::id m_transactionOwner;
+};

@@ -1,0 +1,103 @@
+#include "ledgerbase/SqlLiteral.h"
+
+#include <mysql.h>
+
+#include "ledgerbase/DBConnection.h"
+#include "ledgerbase/Database.h"
+
+#include <cctype>
+
+
+std::string StoredText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\'') out += "&apos;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string SqlEscape(const std::string& text) {
+  DBConnection* connection = Database::m_pConn;
+  if (connection && connection->Handle()) {
+    std::string out(text.size() * 2 + 1, '\0');
+    unsigned long n = mysql_real_escape_string(connection->Handle(), out.data(), text.data(),
+                                               static_cast<unsigned long>(text.size()));
+    out.resize(n);
+    return out;
+  }
+  // Without a connection: the same escaping the server applies to latin1 text.
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '"': out += "\\\""; break;
+      case '\032': out += "\\Z"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string SqlStoredText(const std::string& storedText) { return "'" + SqlEscape(storedText) + "'"; }
+
+std::string SqlText(const std::string& text) { return SqlStoredText(StoredText(text)); }
+
+bool IsSqlNumber(const std::string& text) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0;
+  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+    size_t exp = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  while (i < n && text[i] == ' ') ++i;
+  return i == n;
+}
+
+bool IsSqlInteger(const std::string& text) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0;
+  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  while (i < n && text[i] == ' ') ++i;
+  return digits > 0 && i == n;
+}
+
+std::string SqlTextList(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) {
+    if (!out.empty()) out += ", ";
+    out += SqlText(t);
+  }
+  return out;
+}
+
+bool SqlNumberList(const std::vector<std::string>& numbers, std::string& list) {
+  std::string out;
+  for (const auto& t : numbers) {
+    if (!IsSqlNumber(t)) return false;
+    if (!out.empty()) out += ", ";
+    out += t;
+  }
+  list = out;
+  return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The one encoder for every value that enters SQL text.
+
+// Text in its stored form: apostrophes and double quotes become &apos; and &quot;.
+std::string StoredText(const std::string& text);
+// Escapes a text for use inside an SQL string literal (backslashes, quotes,
+// NUL bytes and line ends), as the server's own escaping does.
+std::string SqlEscape(const std::string& text);
+// A complete SQL string literal of a text: stored form, escaped, in apostrophes.
+std::string SqlText(const std::string& text);
+// The same for a text that is already in its stored form.
+std::string SqlStoredText(const std::string& storedText);
+// True when the text is a plain decimal number (optional sign, digits, optional
+// fraction and exponent; surrounding blanks allowed).
+bool IsSqlNumber(const std::string& text);
+// True when the text is a whole number (optional sign and digits).
+bool IsSqlInteger(const std::string& text);
+// A comma-separated list of text literals, for "in (...)".
+std::string SqlTextList(const std::vector<std::string>& texts);
+// A comma-separated list of numbers; false when one of them is not a number.
+bool SqlNumberList(const std::vector<std::string>& numbers, std::string& list);

@@ -1,0 +1,28 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qmtest {
+
+// Starts the embedded server in the test home (once per process) and opens
+// the one connection; false when it cannot.
+bool StartDatabase();
+
+// Drops qm_db and creates it again as a fresh start of the program would,
+// so each test starts from the same data.
+bool FreshDatabase();
+
+// Runs one statement that keeps no result; false when the server refuses it.
+bool Exec(const std::string& sql);
+
+// The first value of the first row of a select, or "<none>".
+std::string ScalarOf(const std::string& sql);
+
+// A test on a fresh database.
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FreshDatabase()); }
+};
+
+}  // namespace qmtest
