@@ -1,17 +1,80 @@
 #include "ledgerbase/DBCreator.h"
 
-#include "ledgerbase/Database.h"
+#include <map>
 
-bool DBCreator::create() {
-  Database* db = Database::Instance();
-  if (!db->Execute(std::string("create database ") + DatabaseName() + " character set latin1")) return false;
-  if (!db->Execute(std::string("use ") + DatabaseName())) {
-    drop();
-    return false;
+#include "ledgerbase/DBSeedRows.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SchemaMasterData.h"
+#include "ledgerbase/SchemaSecurities.h"
+#include "ledgerbase/SchemaTrades.h"
+
+DBCreator::DBCreator() : m_db(Database::Instance()) {}
+
+const std::vector<std::string>& DBCreator::CreationOrder() {
+  static const std::vector<std::string> order = {
+      "user_table",          "client_table",      "pref_table",          "client_pref_table",
+      "lock_table",          "cur_table",         "exch_table",          "broker_table",
+      "addr_table",          "accts_table",       "accts_mgr_table",     "acct_1099_table",
+      "acct_rpt_pref_table", "sym_table",         "inactive_sym_table",  "brk_sym_table",
+      "trans_table",         "position_table",    "mutual_fund_table",   "grp_table",
+      "ws_adj_table",        "cb_adj_table",      "tax_family_table",    "corp_event_table",
+      "ca_trans_table",      "port_table",        "event_table",         "m2m_event_table",
+      "m2m_trans_table",     "imp_profile_table", "imp_transtype_table", "provider_table",
+  };
+  return order;
+}
+
+bool DBCreator::CreateStatements(std::vector<std::pair<std::string, std::string>>& statements) {
+  statements.clear();
+  std::map<std::string, std::string> byName;
+  for (const auto* list :
+       {&MasterDataCreateStatements(), &SecuritiesCreateStatements(), &TradeCreateStatements()})
+    for (const auto& [name, sql] : *list) byName.emplace(name, sql);
+  for (const std::string& name : CreationOrder()) {
+    auto it = byName.find(name);
+    if (it == byName.end()) return false;
+    statements.emplace_back(name, it->second);
   }
   return true;
 }
 
+bool DBCreator::Run(const std::string& sql) { return m_db->Execute(sql); }
+
+bool DBCreator::create() {
+  // An existing database is left alone.
+  if (!Run(std::string("create database ") + DatabaseName() + " character set latin1")) return false;
+  if (CreateContent()) return true;
+  // Leave no half-built database behind; the failed statement's error stays
+  // the last error.
+  DBErrors error = m_db->GetErrorCode();
+  Run(std::string("drop database ") + DatabaseName());
+  m_db->SetErrorCode(error);
+  return false;
+}
+
+bool DBCreator::CreateContent() {
+  if (!Run(std::string("use ") + DatabaseName())) return false;
+  std::vector<std::pair<std::string, std::string>> tables;
+  if (!CreateStatements(tables)) return false;
+  for (const auto& [name, sql] : tables)
+    if (!Run(sql)) return false;
+
+  // The seed rows land together: one statement per table and column list.
+  if (!m_db->BeginTransaction()) return false;
+  for (const std::string& sql : SeedInsertStatements()) {
+    if (!Run(sql)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
+  }
+  return m_db->EndTransaction(1);
+}
+
 bool DBCreator::drop() {
-  return Database::Instance()->Execute(std::string("drop database if exists ") + DatabaseName());
+  // No database: nothing is removed.
+  if (!Run(std::string("use ") + DatabaseName())) return false;
+  // Dropping the database removes every table with it, whatever refers to
+  // what, in one statement.
+  if (!Run(std::string("drop database ") + DatabaseName())) return false;
+  return m_db->EndTransaction(1);
 }

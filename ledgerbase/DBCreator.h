@@ -1,15 +1,37 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
-// Creates the database "qm_db" with its tables and seed rows, and drops it.
+class Database;
+
+// Creates the database "qm_db" with its 32 tables and seed rows, and drops it.
+// Built on the stack for one create, or for a drop followed by a create.
 class DBCreator {
  public:
-  DBCreator() = default;
-  // Creates qm_db, makes it current and fills it. A creation that fails part
-  // of the way leaves no database behind.
+  DBCreator();
+
+  // Creates qm_db, makes it current, creates its tables and seeds them.
+  // Fails without changing anything when qm_db exists already; a creation
+  // that fails after the database was made drops it again, so no half-built
+  // database is left for the next start to take as complete.
   bool create();
-  // Drops qm_db.
+  // Drops qm_db with all its tables; false (nothing removed) when there is
+  // no qm_db.
   bool drop();
 
   static const char* DatabaseName() { return "qm_db"; }
+
+  // The table names in the order in which they are created (every table that
+  // a foreign key refers to comes before the table that refers to it).
+  static const std::vector<std::string>& CreationOrder();
+  // The CREATE TABLE text of every table in creation order; false when one
+  // of the tables has no statement.
+  static bool CreateStatements(std::vector<std::pair<std::string, std::string>>& statements);
+
+ private:
+  bool Run(const std::string& sql);
+  bool CreateContent();
+
+  Database* m_db;
 };

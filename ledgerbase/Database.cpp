@@ -22,7 +22,7 @@ bool Database::m_bServerRunning = false;
 std::string Database::ms_strDBname;
 
 namespace {
-std::mutex g_instanceMutex;
+std::recursive_mutex g_instanceMutex;
 // The embedded server runs once per process: started by the first init and
 // ended only by close_db, after which it cannot be started again.
 bool g_serverStarted = false;
@@ -45,7 +45,7 @@ thread_local ThreadState t_threadState;
 }  // namespace
 
 Database* Database::Instance() {
-  std::lock_guard<std::mutex> guard(g_instanceMutex);
+  std::lock_guard<std::recursive_mutex> guard(g_instanceMutex);
   if (!m_this) {
     m_this = new Database;
     RegisterSchemas(*m_this->m_schemaMgr);
@@ -55,7 +55,7 @@ Database* Database::Instance() {
 }
 
 void Database::Destruct() {
-  std::lock_guard<std::mutex> guard(g_instanceMutex);
+  std::lock_guard<std::recursive_mutex> guard(g_instanceMutex);
   delete m_this;
   m_this = nullptr;
 }

@@ -1,0 +1,174 @@
+#include "core/HChunkBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/TextConv.h"
+
+// ---------------------------------------------------------------------------
+// HChunkBuffer
+
+HChunkBuffer::~HChunkBuffer() { Clear(); }
+
+void HChunkBuffer::AddChunk() {
+  std::unique_ptr<char[]> block(new char[kChunkSize + 1]);
+  block[0] = 0;
+  block[kChunkSize] = 0;
+  m_Chunks.push_back(std::move(block));
+  m_Room = kChunkSize;
+}
+
+void HChunkBuffer::Seek(std::size_t position) {
+  m_Position = position;
+  m_ChunkIndex = position / kChunkSize;
+  m_Offset = position % kChunkSize;
+  m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex].get() : nullptr;
+}
+
+void HChunkBuffer::Step() {
+  ++m_Position;
+  if (++m_Offset == kChunkSize) {
+    m_Offset = 0;
+    ++m_ChunkIndex;
+    m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex].get() : nullptr;
+  }
+}
+
+char HChunkBuffer::CurrentChar() const {
+  if (m_Position >= m_Size || !m_Chunk) return 0;
+  return m_Chunk[m_Offset];
+}
+
+char HChunkBuffer::NextChar() {
+  Step();
+  return CurrentChar();
+}
+
+char HChunkBuffer::ReadChar() {
+  char c = CurrentChar();
+  Step();
+  return c;
+}
+
+const char* HChunkBuffer::GetPointer(std::size_t position) const {
+  if (position > m_Size) return nullptr;
+  std::size_t index = position / kChunkSize;
+  if (index >= m_Chunks.size()) return nullptr;
+  return m_Chunks[index].get() + position % kChunkSize;
+}
+
+std::string HChunkBuffer::Substring(std::size_t position, std::size_t length) const {
+  std::string result;
+  if (length == 0 || position >= m_Size) return result;
+  length = std::min(length, m_Size - position);
+  result.reserve(length);
+  while (length > 0) {
+    std::size_t index = position / kChunkSize;
+    std::size_t offset = position % kChunkSize;
+    std::size_t take = std::min(length, kChunkSize - offset);
+    result.append(m_Chunks[index].get() + offset, take);
+    position += take;
+    length -= take;
+  }
+  return result;
+}
+
+void HChunkBuffer::Append(const char* characters, std::size_t count) {
+  if (count == 0 || !characters) return;
+  m_Size += count;
+  if (m_Chunks.empty()) AddChunk();
+  while (count > 0) {
+    char* last = m_Chunks.back().get();
+    std::size_t used = kChunkSize - m_Room;
+    if (m_Room > count) {
+      std::memcpy(last + used, characters, count);
+      m_Room -= count;
+      last[used + count] = 0;
+      break;
+    }
+    std::memcpy(last + used, characters, m_Room);
+    characters += m_Room;
+    count -= m_Room;
+    m_Room = 0;
+    // A full block is always followed by a fresh one, so that stepping past
+    // its last character finds the next block.
+    AddChunk();
+  }
+  // The position's block may only now exist.
+  if (!m_Chunk && m_ChunkIndex < m_Chunks.size()) m_Chunk = m_Chunks[m_ChunkIndex].get();
+}
+
+void HChunkBuffer::WriteTo(std::ostream& out) const {
+  std::size_t left = m_Size;
+  for (const auto& block : m_Chunks) {
+    if (left == 0) break;
+    std::size_t take = std::min(left, kChunkSize);
+    out.write(block.get(), static_cast<std::streamsize>(take));
+    left -= take;
+  }
+}
+
+void HChunkBuffer::Clear() {
+  m_Chunks.clear();
+  m_Size = 0;
+  m_Room = 0;
+  m_Position = 0;
+  m_ChunkIndex = 0;
+  m_Offset = 0;
+  m_Chunk = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// HLineReader
+
+int HLineReader::Parse(HTextSource& source) {
+  const std::size_t size = source.GetSize();
+  if (size == 0) return 0;
+  source.Seek(0);
+  std::string line;
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = source.ReadChar();
+    if (c == '\n') {
+      ParseLine(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  // A line feed at the very end starts no further line.
+  if (!line.empty()) ParseLine(line);
+  return 0;
+}
+
+void HLineReader::ParseLine(const std::string& line) {
+  HRow row;
+  bool anyText = false;
+  auto addField = [&](std::size_t from, std::size_t to) {
+    std::string text = Trim(line.substr(from, to - from));
+    // One pair of enclosing double quotes is removed; a field that opens a
+    // quote without closing it keeps its last character.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
+    if (!text.empty()) anyText = true;
+    row.push_back(std::move(text));
+  };
+
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == m_Separator && !quoted) {
+      addField(start, i);
+      start = i + 1;
+    } else if (c == '"' && m_Separator != '"') {
+      quoted = !quoted;
+    }
+  }
+  addField(start, line.size());
+
+  if (!anyText) return;
+  if (m_Sink)
+    m_Sink->AddRow(std::move(row));
+  else
+    m_Rows.push_back(std::move(row));
+}

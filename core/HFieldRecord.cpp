@@ -1,0 +1,67 @@
+#include "core/HFieldRecord.h"
+
+int HFieldRecord::AddField(int id, const std::string& initial) {
+  int slot = static_cast<int>(m_ids.size());
+  m_values.push_back(initial);
+  m_ids[id] = slot;
+  return slot;
+}
+
+const std::string& HFieldRecord::Get(int id) const {
+  static const std::string empty;
+  auto it = m_ids.find(id);
+  if (it == m_ids.end() || it->second < 0 || static_cast<size_t>(it->second) >= m_values.size()) return empty;
+  return m_values[static_cast<size_t>(it->second)];
+}
+
+void HFieldRecord::Set(int id, const std::string& text) {
+  auto it = m_ids.find(id);
+  if (it == m_ids.end() || it->second < 0 || static_cast<size_t>(it->second) >= m_values.size()) return;
+  m_values[static_cast<size_t>(it->second)] = text;
+}
+
+void HFieldRecord::SetInt(int id, std::int32_t value) { Set(id, std::to_string(value)); }
+void HFieldRecord::SetUInt(int id, std::uint32_t value) { Set(id, std::to_string(value)); }
+void HFieldRecord::SetULong(int id, std::uint32_t value) { Set(id, std::to_string(value)); }
+
+void HFieldRecord::ClearValues() {
+  m_values.clear();
+  m_ids.clear();
+}
+
+void HFieldRecord::WriteCsv(std::ostream& out, char separator) const {
+  if (m_values.empty()) return;
+  for (size_t i = 0; i < m_values.size(); ++i) {
+    if (i) out << separator;
+    const std::string& v = m_values[i];
+    if (v.find(separator) != std::string::npos || v.find_first_of("\"\r\n") != std::string::npos) {
+      out << '"';
+      for (char c : v) {
+        if (c == '"') out << '"';
+        out << c;
+      }
+      out << '"';
+    } else {
+      out << v;
+    }
+  }
+  out << '\n';
+}
+
+HPriceRow::HPriceRow() {
+  for (int id = 0; id < 6; ++id) AddField(id);
+}
+
+TransEntryRecord::TransEntryRecord() {
+  for (int id = 0; id < 21; ++id) AddField(id);
+}
+
+TaxFamilyRow::TaxFamilyRow() {
+  for (int id = 0; id < 4; ++id) AddField(id);
+}
+
+TaxFamilyRow* TaxFamilyRow::Clone() const {
+  TaxFamilyRow* copy = new TaxFamilyRow;
+  for (int id = 0; id < 4; ++id) copy->Set(id, Get(id));
+  return copy;
+}

@@ -1,0 +1,195 @@
+#include "core/HTag.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string& EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+void WriteTabs(std::ostream& out, int depth) {
+  for (int i = 0; i < depth; ++i) out << '\t';
+}
+
+// Writes the text with the four markup characters as entities.
+void WriteEscaped(std::ostream& out, const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* entity = nullptr;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      default: continue;
+    }
+    out.write(text.data() + start, static_cast<std::streamsize>(i - start));
+    out << entity;
+    start = i + 1;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+}  // namespace
+
+HTag::HTag(const std::string& name) : m_Name(name), m_RecordOrder(true) {}
+
+HTag::~HTag() {
+  // Delete the subtree without recursion, so that a very deep tree cannot
+  // exhaust the stack: each node's children are moved out before it dies.
+  std::vector<HTag*> pending;
+  for (auto& group : m_Children) {
+    pending.insert(pending.end(), group.second.begin(), group.second.end());
+    group.second.clear();
+  }
+  while (!pending.empty()) {
+    HTag* node = pending.back();
+    pending.pop_back();
+    if (!node) continue;
+    for (auto& group : node->m_Children) {
+      pending.insert(pending.end(), group.second.begin(), group.second.end());
+      group.second.clear();
+    }
+    delete node;
+  }
+}
+
+void HTag::AddChild(HTag* child) {
+  if (!child) return;
+  GetChildren(child->m_Name).push_back(child);
+}
+
+HTag::ChildList& HTag::GetChildren(const std::string& name) {
+  auto it = m_Children.find(name);
+  if (it != m_Children.end()) return it->second;
+  if (m_RecordOrder) m_Order.emplace_back(name, kOrderChildGroup);
+  return m_Children[name];
+}
+
+HTag* HTag::GetFirstChild(const std::string& name) const {
+  auto it = m_Children.find(name);
+  if (it == m_Children.end() || it->second.empty()) return nullptr;
+  return it->second.front();
+}
+
+std::string HTag::GetChildText(const std::string& name) const {
+  const HTag* child = GetFirstChild(name);
+  return child ? child->m_Text : std::string();
+}
+
+bool HTag::DetachChild(HTag* child) {
+  if (!child) return false;
+  auto it = m_Children.find(child->m_Name);
+  if (it == m_Children.end()) return false;
+  auto pos = std::find(it->second.begin(), it->second.end(), child);
+  if (pos == it->second.end()) return false;
+  it->second.erase(pos);
+  return true;
+}
+
+const std::string& HTag::GetAttribute(const std::string& name) const {
+  auto it = m_Attributes.find(name);
+  return it == m_Attributes.end() ? EmptyText() : it->second;
+}
+
+bool HTag::HasAttributeEntry(const std::string& name) const {
+  if (m_Attributes.count(name)) return true;
+  return std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) !=
+         m_RemovedAttributes.end();
+}
+
+void HTag::SetAttribute(const std::string& name, const std::string& value) {
+  if (m_RecordOrder && !HasAttributeEntry(name)) m_Order.emplace_back(name, kOrderAttribute);
+  m_Attributes[name] = value;
+}
+
+void HTag::SetAttribute(const std::string& name, int value) {
+  SetAttribute(name, std::to_string(value));
+}
+
+void HTag::SetAttributeCopy(std::string name, std::string value) {
+  SetAttribute(name, value);
+}
+
+void HTag::RemoveAttribute(const std::string& name) {
+  auto it = m_Attributes.find(name);
+  if (it == m_Attributes.end()) return;
+  m_Attributes.erase(it);
+  if (std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
+      m_RemovedAttributes.end())
+    m_RemovedAttributes.push_back(name);
+}
+
+bool HTag::IsLeaf() const {
+  if (!m_Attributes.empty()) return false;
+  for (const auto& group : m_Children)
+    if (!group.second.empty()) return false;
+  return true;
+}
+
+void HTag::WriteXml(std::ostream& out, int mode, int depth) const {
+  if (depth < 0) depth = 0;
+  WriteTabs(out, depth);
+  if (IsLeaf()) {
+    if (mode == 0) {
+      out << '<' << m_Name << '>';
+      WriteEscaped(out, m_Text);
+      out << "</" << m_Name << ">\n";
+    } else if (mode == 1) {
+      out << '<' << m_Name << '>';
+      WriteEscaped(out, m_Text);
+      out << '\n';
+    }
+    return;
+  }
+  out << '<' << m_Name;
+  for (const auto& attribute : m_Attributes) {
+    out << ' ' << attribute.first << "=\"";
+    WriteEscaped(out, attribute.second);
+    out << '"';
+  }
+  out << ">\n";
+  for (const auto& entry : m_Order) {
+    if (entry.second != kOrderChildGroup) continue;
+    auto it = m_Children.find(entry.first);
+    if (it == m_Children.end()) continue;
+    for (const HTag* child : it->second) child->WriteXml(out, mode, depth + 1);
+  }
+  WriteTabs(out, depth);
+  out << "</" << m_Name << ">\n";
+}
+
+void HTag::WriteSgml(std::ostream& out, int mode, int depth, bool indent) const {
+  if (depth < 0) depth = 0;
+  auto writeLeaf = [&](const std::string& name, const std::string& text, int at) {
+    if (mode != 0 && mode != 1) return;
+    if (indent) WriteTabs(out, at);
+    out << '<' << name << '>' << text;
+    if (mode == 0) out << "</" << name << '>';
+    out << '\n';
+  };
+  if (IsLeaf()) {
+    if (mode == 0 || mode == 1)
+      writeLeaf(m_Name, m_Text, depth);
+    else if (indent)
+      WriteTabs(out, depth);
+    return;
+  }
+  if (indent) WriteTabs(out, depth);
+  out << '<' << m_Name << ">\n";
+  for (const auto& entry : m_Order) {
+    if (entry.second == kOrderChildGroup) {
+      auto it = m_Children.find(entry.first);
+      if (it == m_Children.end()) continue;
+      for (const HTag* child : it->second) child->WriteSgml(out, mode, depth + 1, indent);
+    } else {
+      auto it = m_Attributes.find(entry.first);
+      if (it == m_Attributes.end()) continue;
+      writeLeaf(it->first, it->second, depth + 1);
+    }
+  }
+  if (indent) WriteTabs(out, depth);
+  out << "</" << m_Name << ">\n";
+}

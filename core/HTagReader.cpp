@@ -1,0 +1,268 @@
+#include "core/HTagReader.h"
+
+#include <vector>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// A read position over a text source, bounded by the source's size.
+class Cursor {
+ public:
+  explicit Cursor(HTextSource& source) : m_Source(source), m_Size(source.GetSize()) {
+    m_Source.Seek(0);
+  }
+  bool AtEnd() const { return m_Pos >= m_Size; }
+  std::size_t Pos() const { return m_Pos; }
+  // The character at the position; 0 at the end.
+  char Get() const { return AtEnd() ? 0 : m_Source.CurrentChar(); }
+  void Advance() {
+    if (AtEnd()) return;
+    ++m_Pos;
+    m_Source.NextChar();
+  }
+  // The character ahead of the position; 0 beyond the end.
+  char Peek(std::size_t ahead) {
+    if (ahead == 0) return Get();
+    if (ahead >= m_Size - m_Pos || AtEnd()) return 0;
+    m_Source.Seek(m_Pos + ahead);
+    char c = m_Source.CurrentChar();
+    m_Source.Seek(m_Pos);
+    return c;
+  }
+  void SkipBlanks() {
+    while (!AtEnd() && IsBlank(Get())) Advance();
+  }
+  // Moves just past the next occurrence of the marker; false (at the end)
+  // when there is none.
+  bool SkipPast(const char* marker) {
+    while (!AtEnd()) {
+      std::size_t i = 0;
+      while (marker[i] && Peek(i) == marker[i]) ++i;
+      if (!marker[i]) {
+        for (std::size_t k = 0; k < i; ++k) Advance();
+        return true;
+      }
+      Advance();
+    }
+    return false;
+  }
+
+ private:
+  HTextSource& m_Source;
+  std::size_t m_Size;
+  std::size_t m_Pos = 0;
+};
+
+bool IsNameChar(char c) {
+  return c != 0 && !IsBlank(c) && c != '=' && c != '>' && c != '<' && c != '"' && c != '/';
+}
+
+// Whether the double quote at the position closes an attribute value. It
+// does when what follows is the end of the tag (">" or "/>"), or blanks
+// and then the next attribute's name="; so a value written without escapes
+// that holds a double quote still reads whole.
+bool ClosesValue(Cursor& cursor) {
+  std::size_t i = 1;
+  std::size_t blanks = 0;
+  for (char c = cursor.Peek(i); c && IsBlank(c); c = cursor.Peek(++i)) ++blanks;
+  char c = cursor.Peek(i);
+  if (c == 0 || c == '>') return true;
+  if (c == '/') return cursor.Peek(i + 1) == '>';
+  if (blanks == 0) return false;
+  std::size_t nameLength = 0;
+  while (IsNameChar(cursor.Peek(i))) {
+    ++i;
+    ++nameLength;
+  }
+  return nameLength > 0 && cursor.Peek(i) == '=' && cursor.Peek(i + 1) == '"';
+}
+
+class TagParser {
+ public:
+  explicit TagParser(HTextSource& source) : m_Cursor(source) {}
+
+  // The root, or null with the failing position set.
+  std::unique_ptr<HTag> Run(std::size_t& errorPosition) {
+    if (!ParseAll()) {
+      errorPosition = m_Cursor.Pos();
+      m_Root.reset();
+      return nullptr;
+    }
+    return std::move(m_Root);
+  }
+
+ private:
+  bool ParseAll() {
+    for (;;) {
+      while (!m_Cursor.AtEnd() && m_Cursor.Get() != '<') m_Cursor.Advance();
+      if (m_Cursor.AtEnd()) break;
+      char next = m_Cursor.Peek(1);
+      if (next == 0) return false;  // a lone "<" at the end
+      bool ok;
+      if (next == '!')
+        ok = SkipDeclaration();
+      else if (next == '?')
+        ok = m_Cursor.SkipPast("?>");
+      else if (next == '/')
+        ok = ReadEndTag();
+      else
+        ok = ReadStartTag();
+      if (!ok) return false;
+    }
+    // Elements still open at the end: the text was cut short.
+    return m_Open.empty();
+  }
+
+  bool SkipDeclaration() {
+    if (m_Cursor.Peek(2) == '-' && m_Cursor.Peek(3) == '-') {
+      for (int i = 0; i < 4; ++i) m_Cursor.Advance();
+      return m_Cursor.SkipPast("-->");
+    }
+    return m_Cursor.SkipPast(">");
+  }
+
+  bool ReadEndTag() {
+    m_Cursor.Advance();  // '<'
+    m_Cursor.Advance();  // '/'
+    std::string name;
+    while (!m_Cursor.AtEnd() && IsNameChar(m_Cursor.Get())) {
+      name.push_back(m_Cursor.Get());
+      m_Cursor.Advance();
+    }
+    m_Cursor.SkipBlanks();
+    if (m_Cursor.Get() != '>') return false;
+    if (m_Open.empty() || m_Open.back()->GetName() != name) return false;
+    m_Cursor.Advance();
+    m_Open.pop_back();
+    return true;
+  }
+
+  bool ReadStartTag() {
+    m_Cursor.Advance();  // '<'
+    std::string name;
+    while (!m_Cursor.AtEnd() && IsNameChar(m_Cursor.Get())) {
+      name.push_back(m_Cursor.Get());
+      m_Cursor.Advance();
+    }
+    // Only one top-level element, nested no deeper than the limit.
+    if (m_Open.empty() && m_Root) return false;
+    if (m_Open.size() >= HTagReader::kMaxDepth) return false;
+
+    std::unique_ptr<HTag> tag(new HTag(name));
+    bool selfClosed = false;
+    for (;;) {
+      char c = m_Cursor.Get();
+      if (c == 0) return false;
+      if (c == '>') {
+        m_Cursor.Advance();
+        break;
+      }
+      if (c == '/') {
+        if (m_Cursor.Peek(1) != '>') return false;
+        m_Cursor.Advance();
+        m_Cursor.Advance();
+        selfClosed = true;
+        break;
+      }
+      // Attributes are separated from the name and from each other by blanks.
+      if (!IsBlank(c)) return false;
+      m_Cursor.SkipBlanks();
+      c = m_Cursor.Get();
+      if (c == '>' || c == '/' || c == 0) continue;
+      if (!ReadAttribute(*tag)) return false;
+    }
+
+    HTag* node = tag.get();
+    if (m_Open.empty())
+      m_Root = std::move(tag);
+    else
+      m_Open.back()->AddChild(tag.release());
+    if (selfClosed) return true;
+    ReadText(*node);
+    m_Open.push_back(node);
+    return true;
+  }
+
+  bool ReadAttribute(HTag& tag) {
+    std::string name;
+    while (IsNameChar(m_Cursor.Get())) {
+      name.push_back(m_Cursor.Get());
+      m_Cursor.Advance();
+    }
+    if (name.empty() || m_Cursor.Get() != '=') return false;
+    m_Cursor.Advance();
+    if (m_Cursor.Get() != '"') return false;
+    m_Cursor.Advance();
+    std::string value;
+    for (;;) {
+      if (m_Cursor.AtEnd()) return false;
+      char c = m_Cursor.Get();
+      if (c == '"' && ClosesValue(m_Cursor)) break;
+      value.push_back(c);
+      m_Cursor.Advance();
+    }
+    m_Cursor.Advance();  // the closing quote
+    tag.SetAttribute(name, DecodeTagText(value));
+    return true;
+  }
+
+  // The text right after a start tag, up to the next "<", without blanks at
+  // either end.
+  void ReadText(HTag& tag) {
+    m_Cursor.SkipBlanks();
+    std::string text;
+    while (!m_Cursor.AtEnd() && m_Cursor.Get() != '<') {
+      text.push_back(m_Cursor.Get());
+      m_Cursor.Advance();
+    }
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    if (!text.empty()) tag.SetText(DecodeTagText(text));
+  }
+
+  Cursor m_Cursor;
+  std::unique_ptr<HTag> m_Root;
+  std::vector<HTag*> m_Open;
+};
+
+}  // namespace
+
+std::string DecodeTagText(const std::string& text) {
+  static const struct {
+    const char* entity;
+    std::size_t length;
+    char character;
+  } kEntities[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}};
+  std::size_t amp = text.find('&');
+  if (amp == std::string::npos) return text;
+  std::string result(text, 0, amp);
+  result.reserve(text.size());
+  for (std::size_t i = amp; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '&') {
+      bool replaced = false;
+      for (const auto& e : kEntities) {
+        if (text.compare(i, e.length, e.entity) == 0) {
+          result.push_back(e.character);
+          i += e.length - 1;
+          replaced = true;
+          break;
+        }
+      }
+      if (replaced) continue;
+    }
+    result.push_back(c);
+  }
+  return result;
+}
+
+HTag* HTagReader::Parse(HTextSource& source) {
+  m_ErrorPosition = 0;
+  TagParser parser(source);
+  return parser.Run(m_ErrorPosition).release();
+}
+
+bool HTagReader::Parse(HTextSource& source, std::unique_ptr<HTag>& tree) {
+  tree.reset(Parse(source));
+  return tree != nullptr;
+}

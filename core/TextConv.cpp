@@ -1,0 +1,542 @@
+#include "core/TextConv.h"
+
+#include <charconv>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "core/AppState.h"
+#include "ledgerbase/HEnum.h"
+
+const char* const g_strZeroTexts[7] = {"0", "0.0", "0.00", "0.000", "0.0000", "0.00000", "0.000000"};
+const char* const g_strZeroText = "0";
+
+namespace {
+
+const double kHalfUnit[7] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 0.000005, 0.0000005};
+// Below this many millionths a value rounds to zero at d decimals.
+const std::uint64_t kZeroLimit[7] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+// Largest scaled magnitude held exactly in the 64-bit integer path.
+constexpr double kScaledLimit = 9.0e18;
+
+const char* const kLongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+
+int ClampDecimals(int decimals) { return decimals < 0 || decimals > 6 ? 6 : decimals; }
+
+// Writes the integer digits (with "," every three digits when grouping)
+// leftward so that the last digit lands just before `end`; returns the start.
+char* WriteIntegerDigits(std::uint64_t value, bool grouping, char* end) {
+  char* p = end;
+  int count = 0;
+  do {
+    if (grouping && count > 0 && count % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++count;
+  } while (value != 0);
+  return p;
+}
+
+// The same for a text of digits.
+std::string GroupDigits(const std::string& digits, bool grouping) {
+  if (!grouping) return digits;
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+enum class FractionRule { Number, Amount };
+
+// Integer part and six-digit fraction of |value| rounded at d decimals, for
+// values too large for the 64-bit path.
+void SplitLarge(double magnitude, int decimals, std::string& integer, std::string& fraction) {
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude + kHalfUnit[decimals],
+                              std::chars_format::fixed, 6);
+  std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+  size_t point = text.find('.');
+  integer = point == std::string::npos ? text : text.substr(0, point);
+  fraction = point == std::string::npos ? std::string("000000") : text.substr(point + 1);
+  fraction.resize(6, '0');
+  if (integer.empty()) integer = "0";
+}
+
+// Shared tail of both formatters: integer part, fraction digits and sign.
+std::string Compose(bool negative, const char* integerStart, size_t integerLength, const char* fraction6, int decimals,
+                    bool trim, FractionRule rule) {
+  char fractionBuffer[8];
+  size_t fractionLength = 0;
+  bool fractionZero = std::strncmp(fraction6, "000000", 6) == 0;
+  bool showFraction = rule == FractionRule::Amount || !fractionZero;
+  if (showFraction) {
+    std::memcpy(fractionBuffer, fraction6, static_cast<size_t>(decimals));
+    fractionLength = static_cast<size_t>(decimals);
+    if (trim)
+      while (fractionLength > 0 && fractionBuffer[fractionLength - 1] == '0') --fractionLength;
+  }
+  std::string out;
+  out.reserve(integerLength + fractionLength + 2);
+  if (negative) out += '-';
+  out.append(integerStart, integerLength);
+  if (fractionLength > 0) {
+    out += '.';
+    out.append(fractionBuffer, fractionLength);
+  }
+  return out;
+}
+
+std::string FormatFixed(double value, bool grouping, int decimals, bool trim, FractionRule rule) {
+  decimals = ClampDecimals(decimals);
+  const char* zero = rule == FractionRule::Amount ? g_strZeroTexts[decimals] : g_strZeroText;
+  double magnitude = std::fabs(value);
+  bool negative = value < 0;
+  double scaled = (magnitude + kHalfUnit[decimals]) * 1000000.0;
+  if (!(scaled < kScaledLimit)) {
+    if (!std::isfinite(value)) return zero;
+    std::string integer, fraction;
+    SplitLarge(magnitude, decimals, integer, fraction);
+    std::string grouped = GroupDigits(integer, grouping);
+    return Compose(negative, grouped.data(), grouped.size(), fraction.c_str(), decimals, trim, rule);
+  }
+  std::uint64_t n = static_cast<std::uint64_t>(scaled);
+  if (n < kZeroLimit[decimals]) return zero;
+
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  char* start = WriteIntegerDigits(n / 1000000, grouping, end);
+  char fraction[7];
+  std::uint64_t f = n % 1000000;
+  for (int i = 5; i >= 0; --i) {
+    fraction[i] = static_cast<char>('0' + f % 10);
+    f /= 10;
+  }
+  fraction[6] = '\0';
+  return Compose(negative, start, static_cast<size_t>(end - start), fraction, decimals, trim, rule);
+}
+
+// Copies the text without ",", "$" and "%".
+std::string WithoutNumberMarks(const char* text) {
+  std::string out;
+  if (!text) return out;
+  for (const char* p = text; *p; ++p)
+    if (*p != ',' && *p != '$' && *p != '%') out += *p;
+  return out;
+}
+
+bool IsCSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The leading signed decimal integer of text[begin, end) (leading white space
+// skipped); 0 when no digits lead; saturates at the 64-bit limits.
+long long LeadingInteger(const std::string& text, size_t begin, size_t end) {
+  if (end > text.size()) end = text.size();
+  size_t p = begin;
+  while (p < end && IsCSpace(text[p])) ++p;
+  bool negative = false;
+  if (p < end && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
+    ++p;
+  }
+  const unsigned long long limit =
+      negative ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL : static_cast<unsigned long long>(LLONG_MAX);
+  unsigned long long value = 0;
+  while (p < end && std::isdigit(static_cast<unsigned char>(text[p]))) {
+    unsigned digit = static_cast<unsigned>(text[p] - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    ++p;
+  }
+  if (negative) return value == limit ? LLONG_MIN : -static_cast<long long>(value);
+  return static_cast<long long>(value);
+}
+
+std::string Printf6(const char* pattern, const HDateTime& t) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, pattern, t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(),
+                t.GetSecond());
+  return buffer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+std::string FormatNumber(double value, bool grouping, int decimals, bool trim) {
+  if (value == 0 || std::isnan(value)) return g_strZeroText;
+  return FormatFixed(value, grouping, decimals, trim, FractionRule::Number);
+}
+
+void FormatNumberTo(std::string& out, double value, bool grouping, int decimals) {
+  out = FormatNumber(value, grouping, decimals, true);
+}
+
+std::string FormatAmount(double value, int decimals, bool trim) {
+  if (value == 0 || std::isnan(value)) return trim ? g_strZeroTexts[2] : g_strZeroTexts[ClampDecimals(decimals)];
+  return FormatFixed(value, true, decimals, trim, FractionRule::Amount);
+}
+
+void FormatAmountTo(std::string& out, double value, int decimals, bool trim) {
+  out = FormatAmount(value, decimals, trim);
+}
+
+std::string ReformatAmountText(const std::string& text, int decimals, bool trim) {
+  return FormatAmount(StrToDouble(text.c_str()), decimals, trim);
+}
+
+double RoundTo(double value, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  double rounded =
+      std::floor((std::fabs(value) + 0.5 * std::pow(10.0, -decimals)) * scale + std::pow(10.0, -(6 + decimals))) /
+      scale;
+  return value < 0 ? -rounded : rounded;
+}
+
+std::string IntToStr(std::int32_t value, bool grouping) {
+  if (value == 0) return g_strZeroText;
+  std::uint64_t magnitude =
+      value < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* start = WriteIntegerDigits(magnitude, grouping, end);
+  if (value < 0) *--start = '-';
+  return std::string(start, end);
+}
+
+std::string UIntToStr(std::uint64_t value) {
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* start = WriteIntegerDigits(value, false, end);
+  return std::string(start, end);
+}
+
+int StrToInt(const char* text) {
+  std::string clean = WithoutNumberMarks(text);
+  long long value = LeadingInteger(clean, 0, clean.size());
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int StrToInt(const std::string& text) { return StrToInt(text.c_str()); }
+
+int StrToIntAlt(const std::string& text) { return StrToInt(text.c_str()); }
+
+double StrToDouble(const char* text) {
+  std::string clean = WithoutNumberMarks(text);
+  size_t p = 0;
+  while (p < clean.size() && IsCSpace(clean[p])) ++p;
+  bool negative = false;
+  if (p < clean.size() && (clean[p] == '+' || clean[p] == '-')) {
+    negative = clean[p] == '-';
+    ++p;
+  }
+  if (p >= clean.size() || clean[p] == '+' || clean[p] == '-') return 0.0;
+  double value = 0.0;
+  auto result = std::from_chars(clean.data() + p, clean.data() + clean.size(), value, std::chars_format::general);
+  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
+  return negative ? -value : value;
+}
+
+double StrToDouble(const std::string& text) { return StrToDouble(text.c_str()); }
+
+bool ReadInt64(std::istream& in, std::int64_t& out) {
+  std::string word;
+  if (!(in >> word)) {
+    out = 0;
+    return false;
+  }
+  out = LeadingInteger(word, 0, word.size());
+  return true;
+}
+
+std::int64_t StrToInt64(const std::string& text) {
+  std::istringstream in(text);
+  std::int64_t value = 0;
+  ReadInt64(in, value);
+  return value;
+}
+
+void FormatNegativeParens(std::string& text) {
+  if (!text.empty() && text[0] == '$') text.erase(0, 1);
+  if (!text.empty() && text[0] == '-') text = "(" + text.substr(1) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+std::string Trim(const std::string& text) {
+  const char* blanks = " \n\r\t";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string ToLower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string ToUpper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+namespace {
+template <typename Container>
+void JoinWith(const Container& items, const char* separator, std::string& out) {
+  out.clear();
+  bool first = true;
+  for (const std::string& item : items) {
+    if (!first) out += separator;
+    out += item;
+    first = false;
+  }
+}
+}  // namespace
+
+void JoinStrings(const std::vector<std::string>& list, std::string& out) { JoinWith(list, ",", out); }
+
+void JoinStringsSql(const std::vector<std::string>& list, std::string& out) { JoinWith(list, "','", out); }
+
+std::string JoinStringsCopy(const std::vector<std::string>& list) {
+  std::string out;
+  JoinStringsSql(list, out);
+  return out;
+}
+
+void JoinSet(const std::set<std::string>& set, std::string& out) { JoinWith(set, ",", out); }
+
+void JoinSetQuoted(const std::set<std::string>& set, std::string& out) {
+  JoinWith(set, "','", out);
+  out = "'" + out + "'";
+}
+
+void SplitList(const std::string& text, std::vector<std::string>& out) {
+  out.clear();
+  size_t start = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == ',') {
+      out.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  out.push_back(text.substr(start));
+}
+
+void GetEnumFriendlyString(std::string& out, const std::string& typeName, int value) {
+  const HEnum* e = HEnum::GetEnum(typeName);
+  out = e ? e->GetFriendlyString(value) : std::string();
+}
+
+int GetEnumValue(const std::string& typeName, const std::string& text) {
+  const HEnum* e = HEnum::GetEnum(typeName);
+  return e ? e->GetByFriendlyString(text) : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+std::string DateToText(PackedTime value) {
+  HDateTime t(value);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", t.GetMonth(), t.GetDay(), t.GetYear());
+  return buffer;
+}
+
+std::string DateToText(const HDateTime& value) { return DateToText(value.GetValue()); }
+
+void DateToTextTo(std::string& out, PackedTime value) { out.insert(0, DateToText(value)); }
+
+std::string DateTimeToString(PackedTime value) {
+  HDateTime t(value);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", t.GetMonth(), t.GetDay(), t.GetYear(),
+                t.GetHour(), t.GetMinute(), t.GetSecond());
+  return buffer;
+}
+
+std::string DateTimeToString(const HDateTime& value) { return DateTimeToString(value.GetValue()); }
+
+void DateTimeToText(std::string& out, PackedTime value) { out = DateTimeToString(value); }
+
+std::string DateTimeToStamp(PackedTime value) { return Printf6("%04d%02d%02d%02d%02d%02d", HDateTime(value)); }
+std::string DateTimeToStamp(const HDateTime& value) { return DateTimeToStamp(value.GetValue()); }
+
+std::string DateToStamp(PackedTime value) {
+  HDateTime t(value);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay());
+  return buffer;
+}
+std::string DateToStamp(const HDateTime& value) { return DateToStamp(value.GetValue()); }
+
+std::string MonthToStamp(PackedTime value) {
+  HDateTime t(value);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d", t.GetYear(), t.GetMonth());
+  return buffer;
+}
+std::string MonthToStamp(const HDateTime& value) { return MonthToStamp(value.GetValue()); }
+
+std::string DateTimeToSql(PackedTime value) { return Printf6("%04d-%02d-%02d %02d:%02d:%02d", HDateTime(value)); }
+
+std::string HDateTimeToSql(const HDateTime& value) { return DateTimeToSql(value.GetValue()); }
+
+std::string HDateTimeToSqlUtc(const HDateTime& value) {
+  HDateTime utc(value);
+  utc.LocalToUtc();
+  return DateTimeToSql(utc.GetValue());
+}
+
+std::string SqlLocalToUtc(const std::string& text) {
+  if (text.empty()) return text;
+  HDateTime t(ParseSqlDateTime(text));
+  t.LocalToUtc();
+  return DateTimeToSql(t.GetValue());
+}
+
+PackedTime ParseSqlDateTime(const std::string& text) {
+  if (text.find('-') == std::string::npos) return 0;
+  long long f[6] = {0, 0, 0, 0, 0, 0};
+  if (ScanDateNumbers(text, "%d-%d-%d %d:%d:%d", f, 6) <= 0) return 0;
+  HDateTime t;
+  t.Set(static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[2]), static_cast<int>(f[3]),
+        static_cast<int>(f[4]), static_cast<int>(f[5]));
+  return t.GetValue();
+}
+
+PackedTime ParseDateTime(const std::string& text) {
+  if (text.empty()) return 0;
+  const size_t npos = std::string::npos;
+  size_t first = text.find('/');
+  if (first == npos) first = text.find('-');
+  if (first == npos) return LeadingInteger(text, 0, text.size());
+
+  // The date part ends before the time, which starts with a one- or two-digit
+  // hour before the first ":".
+  size_t length = text.size();
+  size_t dateEnd = length;
+  bool oneDigitHour = false;
+  size_t colon = text.find(':');
+  if (colon != npos) {
+    dateEnd = colon >= 3 ? colon - 3 : 0;
+    if (colon >= 2 && text[colon - 2] == ' ') {
+      dateEnd = colon - 2;
+      oneDigitHour = true;
+    }
+  }
+
+  long long month = LeadingInteger(text, 0, first);
+  size_t second = text.find('/', first + 1);
+  if (second == npos) second = text.find('-', first + 1);
+  HDateTime result;
+  if (second == npos) {
+    result.Set(0, static_cast<int>(month), 0, 0, 0, 0);
+    return result.GetValue();
+  }
+  long long day = LeadingInteger(text, first + 1, second);
+  long long year = second + 1 < dateEnd ? LeadingInteger(text, second + 1, dateEnd) : 0;
+  if (year < 30)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
+
+  long long hour = 0, minute = 0, sec = 0;
+  size_t shortBy = oneDigitHour ? 1 : 0;
+  size_t following = length - dateEnd;
+  if (colon != npos && following >= 6 - shortBy) {
+    hour = LeadingInteger(text, dateEnd + 1, dateEnd + 3);
+    minute = LeadingInteger(text, dateEnd + 4 - shortBy, dateEnd + 6 - shortBy);
+    if (following >= 9 - shortBy) sec = LeadingInteger(text, dateEnd + 7 - shortBy, dateEnd + 9 - shortBy);
+  }
+  bool pm = text.find("PM") != npos || text.find("pm") != npos;
+  bool am = text.find("AM") != npos || text.find("am") != npos;
+  if (pm && hour < 12)
+    hour += 12;
+  else if (hour == 12 && am && !pm)
+    hour = 0;
+  result.Set(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
+             static_cast<int>(minute), static_cast<int>(sec));
+  return result.GetValue();
+}
+
+void ParseDateTimeTo(PackedTime& out, const std::string& text) { out = ParseDateTime(text); }
+
+void ParseOfxDateTime(PackedTime& out, const std::string& text) {
+  out = 0;
+  if (text.size() < 8) return;
+  const size_t npos = std::string::npos;
+  std::string digits = text;
+  long long zoneHour = 0, zoneMinutes = 0;
+  size_t bracket = digits.find('[');
+  if (bracket != npos) {
+    std::string zone = digits.substr(bracket);
+    size_t point = zone.find('.');
+    if (point != npos) {
+      zoneHour = LeadingInteger(zone, 1, point);
+      zoneMinutes = LeadingInteger(zone, point + 1, point + 3);
+    } else {
+      size_t colon = zone.find(':');
+      zoneHour = LeadingInteger(zone, 1, colon != npos ? colon : zone.size() - 1);
+    }
+    digits.erase(bracket);
+  }
+  // East of UTC the minutes count the same way as the hours.
+  long long localHour = -zoneHour;
+  long long localMinutes = localHour < 0 ? -std::llabs(zoneMinutes) : std::llabs(zoneMinutes);
+
+  size_t fraction = digits.find('.');
+  if (fraction != npos) digits.erase(fraction);
+
+  HDateTime result;
+  if (digits.size() == 14) {
+    result.Set(static_cast<int>(LeadingInteger(digits, 0, 4)), static_cast<int>(LeadingInteger(digits, 4, 6)),
+               static_cast<int>(LeadingInteger(digits, 6, 8)), static_cast<int>(LeadingInteger(digits, 8, 10)),
+               static_cast<int>(LeadingInteger(digits, 10, 12)), static_cast<int>(LeadingInteger(digits, 12, 14)));
+  } else if (digits.size() == 8) {
+    result.Set(static_cast<int>(LeadingInteger(digits, 0, 4)), static_cast<int>(LeadingInteger(digits, 4, 6)),
+               static_cast<int>(LeadingInteger(digits, 6, 8)), 0, 0, 0);
+  } else {
+    return;
+  }
+  if (localHour != 0 && result.GetValue() != 0)
+    result.ZoneToLocal(static_cast<int>(localHour), static_cast<int>(localMinutes));
+  out = result.GetValue();
+}
+
+bool IsValidDateText(const std::string& text) { return HDateTime(text).GetValue() != 0; }
+
+void FormatLongDate(std::string& out, PackedTime value) {
+  HDateTime t(value);
+  int month = t.GetMonth();
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, " %02d, %d", t.GetDay(), t.GetYear());
+  out = (month >= 1 && month <= 12 ? kLongMonthNames[month - 1] : "");
+  out += buffer;
+}
+
+void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range, int kind) {
+  if (range.m_bTaxPeriod) {
+    int year = range.m_nYearIndex == 0 ? 0 : FirstYear() + range.m_nYearIndex - 1;
+    PackedTime from = 0, to = 0;
+    GetPeriodRange(year, range.m_nPeriodType, RangeEndDate(kind), RangeFirstYear(kind), from, to);
+    std::string fromText, toText;
+    FormatLongDate(fromText, from);
+    FormatLongDate(toText, to);
+    out = fromText + " - " + toText;
+    return;
+  }
+  out = range.m_From.Format("%B %d, %Y") + " - " + range.m_To.Format("%B %d, %Y");
+}

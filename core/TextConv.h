@@ -1,0 +1,131 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+
+// Text forms of numbers and dates, the lenient readers of typed and imported
+// values, and small string helpers. All functions are reentrant and report no
+// errors: a text that is not a number reads as 0, a text that is not a date as
+// the packed value 0.
+
+struct ReportRangeSelection;  // core/AppState.h
+
+// Zero texts of the amount formatter, by number of decimals (0..6).
+extern const char* const g_strZeroTexts[7];
+// The zero text of the number formatter.
+extern const char* const g_strZeroText;
+
+// ---------------------------------------------------------------------------
+// Numbers. A decimals argument outside 0..6 is taken as 6. Values are rounded
+// half away from zero at the given decimals.
+
+// The value with up to the given decimals; no fraction when it rounds to a
+// whole number; trailing zeros of the fraction removed when trim is on; "0"
+// (without sign) when it rounds to zero.
+std::string FormatNumber(double value, bool grouping, int decimals, bool trim);
+void FormatNumberTo(std::string& out, double value, bool grouping, int decimals);
+// The value grouped, always with the given decimals (trailing zeros and a bare
+// point removed when trim is on); the zero text of the decimals when it rounds
+// to zero ("0.00" for an exact 0 with trim on).
+std::string FormatAmount(double value, int decimals, bool trim);
+void FormatAmountTo(std::string& out, double value, int decimals, bool trim);
+std::string ReformatAmountText(const std::string& text, int decimals, bool trim);
+// Rounds half away from zero at the given decimals, with a margin for values a
+// hair below the half.
+double RoundTo(double value, int decimals);
+
+std::string IntToStr(std::int32_t value, bool grouping);
+std::string UIntToStr(std::uint64_t value);
+// The leading signed decimal integer after removing every ",", "$" and "%";
+// 0 when no digits lead; saturates at the limits of int.
+int StrToInt(const char* text);
+int StrToInt(const std::string& text);
+int StrToIntAlt(const std::string& text);
+// The leading decimal floating-point number after removing every ",", "$" and
+// "%" (read independently of the process locale); 0.0 when no number leads or
+// the number is not finite.
+double StrToDouble(const char* text);
+double StrToDouble(const std::string& text);
+// The first blank-separated word read as a signed 64-bit integer.
+std::int64_t StrToInt64(const std::string& text);
+// Reads one blank-separated word from the stream and converts it as above;
+// false (and 0) when the stream held no word.
+bool ReadInt64(std::istream& in, std::int64_t& out);
+// Removes a leading "$", then writes a leading "-" as parentheses:
+// "-1,234.50" becomes "(1,234.50)".
+void FormatNegativeParens(std::string& text);
+
+// ---------------------------------------------------------------------------
+// Strings
+
+// Without leading and trailing " \n\r\t".
+std::string Trim(const std::string& text);
+// The text with the ASCII letters A-Z lowered; other bytes unchanged.
+std::string ToLower(const std::string& text);
+// The text with the ASCII letters a-z raised; other bytes unchanged.
+std::string ToUpper(const std::string& text);
+// Joined with ",".
+void JoinStrings(const std::vector<std::string>& list, std::string& out);
+// Joined with "','" (the caller adds the outer quotes).
+void JoinStringsSql(const std::vector<std::string>& list, std::string& out);
+std::string JoinStringsCopy(const std::vector<std::string>& list);
+// The set's texts in order joined with ",".
+void JoinSet(const std::set<std::string>& set, std::string& out);
+// "'a','b'" for an SQL in-list; an empty set gives "''".
+void JoinSetQuoted(const std::set<std::string>& set, std::string& out);
+// Cuts the text at each "," (not at a "," in the very first position); the
+// empty text gives one empty piece, a trailing "," a last empty piece.
+void SplitList(const std::string& text, std::vector<std::string>& out);
+// The display text of a value of the named enumeration; empty when the
+// enumeration is not registered or the value has no display text.
+void GetEnumFriendlyString(std::string& out, const std::string& typeName, int value);
+// The value whose display text it is; -1 when none (or no such enumeration).
+int GetEnumValue(const std::string& typeName, const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Dates
+
+// "MM/DD/YYYY"; 0 gives "00/00/0000".
+std::string DateToText(PackedTime value);
+std::string DateToText(const HDateTime& value);
+// Inserts the display date at the front of out.
+void DateToTextTo(std::string& out, PackedTime value);
+// "MM/DD/YYYY HH:MM:SS".
+void DateTimeToText(std::string& out, PackedTime value);
+std::string DateTimeToString(PackedTime value);
+std::string DateTimeToString(const HDateTime& value);
+// "YYYYMMDDHHMMSS", "YYYYMMDD", "YYYYMM".
+std::string DateTimeToStamp(PackedTime value);
+std::string DateTimeToStamp(const HDateTime& value);
+std::string DateToStamp(PackedTime value);
+std::string DateToStamp(const HDateTime& value);
+std::string MonthToStamp(PackedTime value);
+std::string MonthToStamp(const HDateTime& value);
+// The database form "YYYY-MM-DD HH:MM:SS".
+std::string DateTimeToSql(PackedTime value);
+std::string HDateTimeToSql(const HDateTime& value);
+// Shifted from local time to UTC, in the database form.
+std::string HDateTimeToSqlUtc(const HDateTime& value);
+// A database-form text in local time as the same form in UTC; an empty text
+// stays empty.
+std::string SqlLocalToUtc(const std::string& text);
+// Reads "%d-%d-%d %d:%d:%d" (year first); 0 for a text without "-" or that
+// does not read.
+PackedTime ParseSqlDateTime(const std::string& text);
+// Reads typed and imported dates, month first: "1/5/09", "01/05/2009 09:03 PM",
+// "1-5-2009 9:03:07"; a text without "/" and "-" is the decimal packed value.
+PackedTime ParseDateTime(const std::string& text);
+void ParseDateTimeTo(PackedTime& out, const std::string& text);
+// Reads an OFX date-time ("YYYYMMDD" or "YYYYMMDDHHMMSS", optional ".XXX" and
+// "[zone:NAME]") into local time; 0 when it does not read.
+void ParseOfxDateTime(PackedTime& out, const std::string& text);
+// True when HDateTime::Parse gives a value other than 0.
+bool IsValidDateText(const std::string& text);
+// "January 05, 2009"; a month outside 1..12 gives an empty month name.
+void FormatLongDate(std::string& out, PackedTime value);
+// The text of a report's date range (for the print labels): "from - to".
+void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range, int kind);

@@ -1,0 +1,168 @@
+#include "ledgerbase/SchemaSecurities.h"
+
+namespace {
+
+// The columns of sym_schema, which inactive_sym_schema shares.
+void AddSecurityColumns(DBSchemaDef& schema) {
+  schema.add("sym_name", eText, 30, ePrimaryKey);
+  schema.add("sym_research", eText, 30, eNoKey);
+  schema.add("sym_cusid", eText, 10, eNoKey);
+  schema.add("sym_type", eEnumeration, 4, eNoKey, "", "SecurityType");
+  schema.add("sym_exp_date", eDateTime, 8, eNoKey);
+  schema.add("sym_strike", eAmount, 8, eNoKey);
+  schema.add("sym_cont_size", eDecimal, 8, eNoKey);
+  schema.add("sym_under", eText, 30, eNoKey);
+  schema.add("sym_cur_price", eAmount, 8, eNoKey);
+  schema.add("sym_high_52", eAmount, 8, eNoKey);
+  schema.add("sym_low_52", eAmount, 8, eNoKey);
+  schema.add("sym_fee", eAmount, 8, eNoKey);
+  schema.add("sym_desc", eText, 50, eNoKey);
+  schema.add("sym_leap", eFlag, 1, eNoKey);
+  schema.add("sym_token", eText, 10, eNoKey);
+  schema.add("sym_lot_size", eDecimal, 8, eNoKey);
+  schema.add("sym_multiplier", eDecimal, 8, eNoKey);
+  schema.add("sym_contract", eDecimal, 8, eNoKey);
+  schema.add("sym_verified", eFlag, 1, eNoKey);
+  schema.add("cur_name", eText, 4, eNoKey);
+  schema.add("exch_name", eText, 10, eNoKey);
+  schema.add("sym_cur_conv_rate", eDecimal, 10, eNoKey);
+  schema.add("sym_source", eText, 20, eNoKey);
+  schema.add("sym_show_roi", eFlag, 1, eNoKey);
+  schema.add("cur_name2", eText, 4, eNoKey);
+  schema.add("sym_qm_sym", eText, 30, eNoKey);
+  schema.add("sm_record_id", eInteger, 8, eNoKey);
+  schema.add("sym_last_update", eDateTime, 25, eNoKey);
+}
+
+}  // namespace
+
+DBSymSchema::DBSymSchema() : DBSchemaDef("sym_schema") { DBSymSchema::create(); }
+
+void DBSymSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  AddSecurityColumns(*this);
+}
+
+DBInactiveSymSchema::DBInactiveSymSchema() : DBSchemaDef("inactive_sym_schema") {
+  DBInactiveSymSchema::create();
+}
+
+void DBInactiveSymSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  AddSecurityColumns(*this);
+}
+
+DBPositionSchema::DBPositionSchema() : DBSchemaDef("position_schema") { DBPositionSchema::create(); }
+
+void DBPositionSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  add("pos_id", eInteger, 8, ePrimaryKey);
+  add("pos_date", eDateTime, 8, eNoKey);
+  add("sym_name", eText, 8, eNoKey);
+  add("acct_id", eInteger, 4, eNoKey);
+  add("pos_type", eEnumeration, 4, eNoKey, "", "TransType");
+  add("pos_ocm", eEnumeration, 4, eNoKey, "", "PosState");
+  add("pos_entry_price", eAmount, 10, eNoKey);
+  add("pos_entry_loss", eAmount, 10, eNoKey);
+  add("pos_curr_stop", eAmount, 10, eNoKey);
+  add("pos_price_goal", eAmount, 10, eNoKey);
+  add("pos_size", eDecimal, 10, eNoKey);
+  add("trans_id", eInteger, 8, eNoKey);
+  add("pos_points", eAmount, 10, eNoKey);
+  add("pos_margin", eDecimal, 10, eNoKey);
+  add("pos_risk_change", eDecimal, 10, eNoKey);
+  add("pos_goal_change", eDecimal, 10, eNoKey);
+  add("pos_init_stop", eDecimal, 10, eNoKey);
+  add("pos_note", eText, 250, eNoKey);
+}
+
+DBPortSchema::DBPortSchema() : DBSchemaDef("port_schema") { DBPortSchema::create(); }
+
+void DBPortSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  add("acct_id", eInteger, 4, ePrimaryKey);
+  add("sym_name", eText, 30, ePrimaryKey);
+  add("port_type", eEnumeration, 4, ePrimaryKey, "", "TransType");
+  add("port_open_qty", eDecimal, 8, eNoKey);
+  add("port_last_qty", eDecimal, 8, eNoKey);
+  add("port_value", eAmount, 8, eNoKey);
+}
+
+DBImpProfileSchema::DBImpProfileSchema() : DBSchemaDef("imp_profile_schema") { DBImpProfileSchema::create(); }
+
+void DBImpProfileSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  add("imp_profile_name", eText, 50, ePrimaryKey);
+  add("imp_prec_kword", eText, 255, eNoKey);
+  add("imp_heading_row", eInteger, 4, eNoKey);
+  add("imp_heading_col", eInteger, 4, eNoKey);
+  add("imp_data_row", eInteger, 4, eNoKey);
+  add("imp_data_col", eInteger, 4, eNoKey);
+  add("imp_end_kword", eText, 255, eNoKey);
+  add("imp_seperator", eInteger, 4, eNoKey);
+  add("imp_col_order", eText, 255, eNoKey);
+  add("imp_ignored_cols", eText, 255, eNoKey);
+  add("imp_dtcreated", eDateTime, 8, eNoKey);
+  add("imp_dtlastused", eDateTime, 8, eNoKey);
+  add("imp_brok_id", eInteger, 4, ePrimaryKey);
+  add("imp_org_col_order", eText, 255, eNoKey);
+}
+
+DBImpTranstypeSchema::DBImpTranstypeSchema() : DBSchemaDef("imp_transtype_schema") {
+  DBImpTranstypeSchema::create();
+}
+
+void DBImpTranstypeSchema::create() {
+  if (getNumOfNodes() > 0) return;
+  add("imp_profile_name", eText, 50, ePrimaryKey);
+  add("imp_file_type", eText, 50, ePrimaryKey);
+  add("imp_qm_type", eInteger, 4, eNoKey);
+}
+
+DBSymTable::DBSymTable() : DBTableBase("sym_table") {
+  setGroup(0);
+  setSchema("sym_schema");
+}
+
+DBInactiveSymTable::DBInactiveSymTable() : DBTableBase("inactive_sym_table") {
+  setGroup(0);
+  setSchema("inactive_sym_schema");
+}
+
+DBPositionTable::DBPositionTable() : DBTableBase("position_table") {
+  setGroup(1);
+  setSchema("position_schema");
+}
+
+DBPortTable::DBPortTable() : DBTableBase("port_table") {
+  setGroup(0);
+  setSchema("port_schema");
+}
+
+DBImpProfileTable::DBImpProfileTable() : DBTableBase("imp_profile_table") {
+  setGroup(0);
+  setSchema("imp_profile_schema");
+}
+
+DBImpTranstypeTable::DBImpTranstypeTable() : DBTableBase("imp_transtype_table") {
+  setGroup(0);
+  setSchema("imp_transtype_schema");
+}
+
+void RegisterSecuritiesSchemas(DBSchemaMgr& schemas) {
+  schemas.add(new DBSymSchema);
+  schemas.add(new DBInactiveSymSchema);
+  schemas.add(new DBPositionSchema);
+  schemas.add(new DBPortSchema);
+  schemas.add(new DBImpProfileSchema);
+  schemas.add(new DBImpTranstypeSchema);
+}
+
+void RegisterSecuritiesTables(DBTableMgr& tables) {
+  tables.add(new DBSymTable);
+  tables.add(new DBInactiveSymTable);
+  tables.add(new DBPositionTable);
+  tables.add(new DBPortTable);
+  tables.add(new DBImpProfileTable);
+  tables.add(new DBImpTranstypeTable);
+}

@@ -1,0 +1,150 @@
+#include "model/accounts/HClientDAO.h"
+
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+
+namespace {
+HClientDAO* g_clientDao = nullptr;
+HUserDAO* g_userDao = nullptr;
+
+// Runs a select and reads its rows; false when the statement fails.
+bool Select(Database* db, const std::string& sql, DBQueryResult& result) {
+  int id = -1;
+  if (!db->Query(id, sql)) return false;
+  db->GetQueryResult(id, result);
+  db->DeleteQuery(id);
+  return true;
+}
+}  // namespace
+
+HClientRecord::HClientRecord() {
+  for (int id = kClientId; id <= kUserId; ++id) AddField(id);
+}
+
+HClientDAO* HClientDAO::Instance() {
+  if (!g_clientDao) g_clientDao = new HClientDAO;
+  return g_clientDao;
+}
+
+void HClientDAO::Destroy() {
+  delete g_clientDao;
+  g_clientDao = nullptr;
+}
+
+HClientDAO::HClientDAO() : m_db(Database::Instance()) {}
+
+HClientDAO::~HClientDAO() { Clear(); }
+
+void HClientDAO::Clear() { m_clients.clear(); }
+
+const HClientRecord* HClientDAO::FindClient(const std::string& name) const {
+  auto it = m_clients.find(name);
+  return it == m_clients.end() ? nullptr : it->second.get();
+}
+
+bool HClientDAO::LoadClients(std::string userId) {
+  Clear();
+  if (!IsSqlInteger(userId)) return false;
+  DBQueryResult rows;
+  if (!Select(m_db,
+              "select client_id, client_name, client_first, client_mid, \t\t\t\t\t\tclient_last, client_sfx, "
+              "client_ssn, user_id from client_table where user_id =" +
+                  userId,
+              rows))
+    return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 7) continue;
+    auto record = std::make_unique<HClientRecord>();
+    record->Set(HClientRecord::kClientId, row[0]);
+    for (int f = HClientRecord::kClientFirst; f <= HClientRecord::kClientSsn; ++f)
+      record->Set(f, row[static_cast<size_t>(f)]);
+    record->Set(HClientRecord::kClientName, row[1]);
+    m_clients.emplace(row[1], std::move(record));  // the first of a name stays
+  }
+  return true;
+}
+
+bool HClientDAO::GetClientPreferences(DBQueryResult& result, const std::string& clientId) {
+  std::string sql =
+      "select a.client_id, a.pref_id, a.pref_value, b.pref_name from client_pref_table a, pref_table b where ";
+  if (!clientId.empty()) {
+    if (!IsSqlInteger(clientId)) return false;
+    sql += " a.client_id = " + clientId + " and ";
+  }
+  sql += "a.pref_id = b.pref_id";
+  DBQueryResult rows;
+  if (!Select(m_db, sql, rows)) return false;
+  result = rows;
+  return true;
+}
+
+bool HClientDAO::SavePreferences(std::map<int, std::string> values, const std::string& clientId) {
+  if (!IsSqlInteger(clientId)) return false;
+  if (!m_db->BeginTransaction()) return false;
+  for (const auto& [key, value] : values) {
+    // A key without a row gets one; an existing row takes the new value.
+    std::string sql = "insert into client_pref_table (client_id, pref_id, pref_value) values (" + clientId + ", " +
+                      std::to_string(key) + ", " + SqlText(value) +
+                      ") on duplicate key update pref_value = values(pref_value)";
+    if (!m_db->Execute(sql)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
+  }
+  return m_db->EndTransaction(1);
+}
+
+bool HClientDAO::ImportClients(HTag* table, ImportIdMap& ids) {
+  if (!table) return false;
+  std::map<int, int> local;
+  for (HTag* element : table->GetChildren("element")) {
+    DBQueryResult found;
+    if (!Select(m_db,
+                "select client_id, client_name from client_table where client_name = " +
+                    SqlText(element->GetAttribute("client_name")),
+                found))
+      return false;
+    int oldId = StrToInt(element->GetAttribute("client_id").c_str());
+    int newId = 1;
+    if (found.size() == 0) {
+      // An empty id is written as NULL, so the database assigns a new one; the
+      // insert and the read of its key run with no other statement between.
+      element->SetAttribute("client_id", "");
+      HLockGuard guard(m_db->GetLock());
+      if (!m_db->insert(element, "client_table", false)) {
+        m_db->EndTransaction(2);
+        return false;
+      }
+      unsigned long last = 0;
+      m_db->GetLastID(last);
+      newId = static_cast<int>(last);
+    } else if (found.size() == 1) {
+      newId = StrToInt(found[0][0].c_str());
+    }
+    if (found.size() <= 1) element->SetAttribute("client_id", newId);
+    local.emplace(oldId, newId);
+  }
+  ids["client_table"] = local;
+  return true;
+}
+
+HUserDAO* HUserDAO::Instance() {
+  if (!g_userDao) g_userDao = new HUserDAO;
+  return g_userDao;
+}
+
+void HUserDAO::Destroy() {
+  delete g_userDao;
+  g_userDao = nullptr;
+}
+
+HUserDAO::HUserDAO() : m_db(Database::Instance()) {}
+
+bool HUserDAO::SetLoginStatus(const std::string& userId, bool loggedIn) {
+  if (!IsSqlInteger(userId)) return false;
+  return m_db->Execute(std::string("update user_table set user_login_status = ") + (loggedIn ? "1" : "0") +
+                       " where user_id = " + userId);
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/HChunkBuffer.h"
+
+namespace {
+
+std::string Pattern(std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  return text;
+}
+
+std::vector<HRow> ReadLines(const std::string& text, char separator) {
+  HChunkBuffer buffer;
+  buffer.Append(text);
+  HLineReader reader(separator);
+  EXPECT_EQ(reader.Parse(buffer), 0);
+  return reader.GetRows().m_Rows;
+}
+
+class CollectingSink : public HRowSink {
+ public:
+  void AddRow(HRow&& row) override { rows.push_back(std::move(row)); }
+  std::vector<HRow> rows;
+};
+
+}  // namespace
+
+TEST(HChunkBuffer, ExactlyFullBlockIsFollowedByAnEmptyOne) {
+  HChunkBuffer buffer;
+  EXPECT_EQ(buffer.GetChunkCount(), 0u);
+  const std::string text = Pattern(1000);
+  buffer.Append(text);
+  EXPECT_EQ(buffer.GetSize(), 1000u);
+  EXPECT_EQ(buffer.GetChunkCount(), 2u);
+  buffer.Seek(999);
+  EXPECT_EQ(buffer.CurrentChar(), text[999]);
+  EXPECT_EQ(buffer.NextChar(), '\0');  // the closing byte, in the second block
+  EXPECT_EQ(buffer.Tell(), 1000u);
+  ASSERT_NE(buffer.GetPointer(1000), nullptr);
+  EXPECT_EQ(*buffer.GetPointer(1000), '\0');
+  buffer.Append("x", 1);
+  EXPECT_EQ(buffer.CurrentChar(), 'x');
+}
+
+TEST(HChunkBuffer, AppendsInPiecesEqualOneAppend) {
+  const std::string text = Pattern(2500);
+  HChunkBuffer whole, pieces;
+  whole.Append(text);
+  pieces.Append(text.data(), 700);
+  pieces.Append(text.data() + 700, 0);
+  pieces.Append(text.data() + 700, 1234);
+  pieces.Append(text.data() + 1934, 566);
+  EXPECT_EQ(pieces.GetSize(), 2500u);
+  EXPECT_EQ(pieces.GetChunkCount(), 3u);
+  EXPECT_EQ(pieces.Substring(0, 2500), text);
+  EXPECT_EQ(whole.Substring(0, 2500), text);
+  std::ostringstream out;
+  pieces.WriteTo(out);
+  EXPECT_EQ(out.str(), text);
+
+  // Sequential reading steps across the blocks.
+  std::string read;
+  pieces.Seek(0);
+  for (std::size_t i = 0; i < pieces.GetSize(); ++i) read.push_back(pieces.ReadChar());
+  EXPECT_EQ(read, text);
+  EXPECT_EQ(std::string(pieces.GetPointer(1990)), text.substr(1990, 10));
+}
+
+TEST(HChunkBuffer, SubstringsAndReadsStayWithinTheText) {
+  const std::string text = Pattern(2500);
+  HChunkBuffer buffer;
+  buffer.Append(text);
+  EXPECT_EQ(buffer.Substring(998, 5), text.substr(998, 5));
+  EXPECT_EQ(buffer.Substring(2498, 10), text.substr(2498));
+  EXPECT_EQ(buffer.Substring(5, 0), "");
+  EXPECT_EQ(buffer.Substring(2500, 3), "");
+  EXPECT_EQ(buffer.GetPointer(2501), nullptr);
+  buffer.Seek(2500);
+  EXPECT_EQ(buffer.ReadChar(), '\0');
+  EXPECT_EQ(buffer.NextChar(), '\0');
+  buffer.Seek(1u << 30);
+  EXPECT_EQ(buffer.CurrentChar(), '\0');
+
+  // Text holding zero bytes is kept whole.
+  HChunkBuffer binary;
+  const std::string zeros("a\0b", 3);
+  binary.Append(zeros);
+  std::ostringstream out;
+  binary.WriteTo(out);
+  EXPECT_EQ(out.str(), zeros);
+
+  buffer.Clear();
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  EXPECT_EQ(buffer.Tell(), 0u);
+  EXPECT_EQ(buffer.GetChunkCount(), 0u);
+  EXPECT_EQ(buffer.CurrentChar(), '\0');
+  EXPECT_EQ(buffer.GetPointer(0), nullptr);
+  buffer.Append(std::string("again"));
+  EXPECT_EQ(buffer.Substring(0, 5), "again");
+}
+
+TEST(HLineReader, CutsLinesIntoFields) {
+  struct Case {
+    std::string text;
+    char separator;
+    std::vector<HRow> rows;
+  };
+  const std::vector<Case> cases = {
+      {"a,\"b,c\",d", ',', {{"a", "b,c", "d"}}},
+      {"a,b,", ',', {{"a", "b", ""}}},
+      {",,,\n\na\n", ',', {{"a"}}},                    // separators only, empty lines
+      {"a,b\r\nc,d\r\n", ',', {{"a", "b"}, {"c", "d"}}},
+      {"x,y\tz,w", '\t', {{"x,y", "z,w"}}},
+      {" \"x\"  ,  y ", ',', {{"x", "y"}}},
+      {"\"a\"\"b\",c", ',', {{"a\"\"b", "c"}}},        // doubled quotes stay
+      {"\"open,field", ',', {{"\"open,field"}}},        // a quote never closed
+      {"\"\"", ',', {}},                                // only an empty quoted field
+      {"a\"b\"c", '"', {{"a", "b", "c"}}},              // quotes as separator
+      {"\"a\nb\"", ',', {{"\"a"}, {"b\""}}},           // line feeds end lines even in quotes
+      {"no line feed at end", ',', {{"no line feed at end"}}},
+      {"", ',', {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadLines(c.text, c.separator), c.rows) << c.text;
+}
+
+TEST(HLineReader, LongTextAcrossBlocks) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += std::to_string(i) + ",name " + std::to_string(i) + "\n";
+  std::vector<HRow> rows = ReadLines(text, ',');
+  ASSERT_EQ(rows.size(), 500u);
+  EXPECT_EQ(rows[499], (HRow{"499", "name 499"}));
+}
+
+TEST(HLineReader, SinkTakesTheRows) {
+  HChunkBuffer buffer;
+  buffer.Append(std::string("a,b\n,\nc\n"));
+  HLineReader reader(',');
+  CollectingSink sink;
+  reader.SetRowSink(&sink);
+  reader.Parse(buffer);
+  EXPECT_TRUE(reader.GetRows().empty());
+  EXPECT_EQ(sink.rows, (std::vector<HRow>{{"a", "b"}, {"c"}}));
+
+  // Without the sink the rows stay with the reader until cleared.
+  reader.SetRowSink(nullptr);
+  reader.Parse(buffer);
+  EXPECT_EQ(reader.GetRows().size(), 2u);
+  reader.GetRows().clear();
+  EXPECT_TRUE(reader.GetRows().empty());
+}

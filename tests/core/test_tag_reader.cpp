@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/HChunkBuffer.h"
+#include "core/HTag.h"
+#include "core/HTagReader.h"
+
+namespace {
+
+std::unique_ptr<HTag> Read(const std::string& text) {
+  HChunkBuffer buffer;
+  buffer.Append(text);
+  HTagReader reader;
+  return std::unique_ptr<HTag>(reader.Parse(buffer));
+}
+
+std::string Xml(const HTag& tag) {
+  std::ostringstream out;
+  tag.WriteXml(out, 0, 0);
+  return out.str();
+}
+
+// A dump-like tree: tables of elements whose columns are attributes, plus
+// leaf texts, with markup characters in values and texts.
+std::unique_ptr<HTag> SampleTree(int elements) {
+  auto root = std::make_unique<HTag>("Database");
+  HTag* accounts = new HTag("table");
+  accounts->SetAttribute("name", "accts_table");
+  accounts->SetAttribute("clear", "1");
+  for (int i = 0; i < elements; ++i) {
+    HTag* element = new HTag("element");
+    element->SetAttribute("acct_id", i);
+    element->SetAttribute("acct_name", "Account \"" + std::to_string(i) + "\" <main>");
+    element->SetAttribute("acct_note", "A & B > C; 5 < 6; &amp; stays &amp;");
+    element->SetAttribute("acct_empty", "");
+    accounts->AddChild(element);
+  }
+  root->AddChild(accounts);
+  HTag* info = new HTag("info");
+  HTag* note = new HTag("note");
+  note->SetText("Tom's \"best\" <trade> & more");
+  info->AddChild(note);
+  HTag* plain = new HTag("version");
+  plain->SetText("2.0");
+  info->AddChild(plain);
+  root->AddChild(info);
+  HTag* symbols = new HTag("table");
+  symbols->SetAttribute("name", "sym_table");
+  root->AddChild(symbols);
+  return root;
+}
+
+}  // namespace
+
+TEST(HTagReader, WrittenTreeReadsBackTheSame) {
+  for (int elements : {0, 1, 3, 200}) {  // 200 elements cross many buffer blocks
+    std::unique_ptr<HTag> tree = SampleTree(elements);
+    const std::string text = Xml(*tree);
+    std::unique_ptr<HTag> back = Read(text);
+    ASSERT_NE(back, nullptr) << elements;
+    EXPECT_EQ(Xml(*back), text);
+  }
+  std::unique_ptr<HTag> back = Read(Xml(*SampleTree(2)));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetName(), "Database");
+  auto& tables = back->GetChildren("table");
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->GetAttribute("name"), "accts_table");
+  EXPECT_EQ(tables[1]->GetAttribute("name"), "sym_table");
+  auto& elements = tables[0]->GetChildren("element");
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[1]->GetAttribute("acct_id"), "1");
+  EXPECT_EQ(elements[1]->GetAttribute("acct_name"), "Account \"1\" <main>");
+  EXPECT_EQ(elements[1]->GetAttribute("acct_note"), "A & B > C; 5 < 6; &amp; stays &amp;");
+  EXPECT_TRUE(elements[1]->HasAttribute("acct_empty"));
+  HTag* info = back->GetFirstChild("info");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetChildText("note"), "Tom's \"best\" <trade> & more");
+  EXPECT_EQ(info->GetChildText("version"), "2.0");
+}
+
+TEST(HTagReader, TextWrittenWithoutEscapesStillReads) {
+  // Older files carry markup characters as they stand inside values.
+  auto tree = Read(
+      "<Database>\n"
+      "\t<table name=\"accts_table\">\n"
+      "\t\t<element acct_name=\"Joe's\" acct_note=\"a > b\" acct_num=\"7\">\n"
+      "\t\t</element>\n"
+      "\t\t<element acct_name=\"say \"hi\" now\" acct_note=\"x<y\" acct_num=\"8\">\n"
+      "\t\t</element>\n"
+      "\t</table>\n"
+      "</Database>\n");
+  ASSERT_NE(tree, nullptr);
+  auto& elements = tree->GetFirstChild("table")->GetChildren("element");
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0]->GetAttribute("acct_name"), "Joe's");
+  EXPECT_EQ(elements[0]->GetAttribute("acct_note"), "a > b");
+  EXPECT_EQ(elements[0]->GetAttribute("acct_num"), "7");
+  EXPECT_EQ(elements[1]->GetAttribute("acct_name"), "say \"hi\" now");
+  EXPECT_EQ(elements[1]->GetAttribute("acct_note"), "x<y");
+  EXPECT_EQ(elements[1]->GetAttribute("acct_num"), "8");
+}
+
+TEST(HTagReader, DecodesOnlyTheFourMarkupEntities) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain text", "plain text"},
+      {"&amp;&lt;&gt;&quot;", "&<>\""},
+      {"&amp;lt;", "&lt;"},
+      {"&apos; &nbsp; &#38; & &amp", "&apos; &nbsp; &#38; & &amp"},
+      {"&AMP;", "&AMP;"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(DecodeTagText(in), out) << in;
+    auto tree = Read("<a v=\"" + in + "\">" + in + "</a>");
+    ASSERT_NE(tree, nullptr) << in;
+    EXPECT_EQ(tree->GetAttribute("v"), out);
+  }
+}
+
+TEST(HTagReader, ReadsTheDialectsForms) {
+  // Mixed content: only the text right after a start tag is kept.
+  auto mixed = Read("<a>x<b>y</b>z</a>");
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(mixed->GetText(), "x");
+  EXPECT_EQ(mixed->GetChildText("b"), "y");
+  EXPECT_EQ(mixed->GetChildren("b").size(), 1u);
+
+  // Leading text, declarations, comments and processing instructions are
+  // skipped; blanks around texts are dropped.
+  auto skipped = Read(
+      "junk before\n<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<!-- a <comment> -->\n"
+      "<r>\n\t<t>\t spaced out \r\n</t>\n</r>\ntrailing");
+  ASSERT_NE(skipped, nullptr);
+  EXPECT_EQ(skipped->GetName(), "r");
+  EXPECT_EQ(skipped->GetChildText("t"), "spaced out");
+
+  // Self-closing elements close themselves.
+  auto closed = Read("<r><e a=\"1\"/><e/><e b=\"2\" /></r>");
+  ASSERT_NE(closed, nullptr);
+  auto& es = closed->GetChildren("e");
+  ASSERT_EQ(es.size(), 3u);
+  EXPECT_EQ(es[0]->GetAttribute("a"), "1");
+  EXPECT_EQ(es[2]->GetAttribute("b"), "2");
+
+  // Attributes may be separated by any blanks; an empty tag has an empty name.
+  auto spaced = Read("<r\n\ta=\"1\"\r\n b=\"2\"\t><></></r >");
+  ASSERT_NE(spaced, nullptr);
+  EXPECT_EQ(spaced->GetAttribute("a"), "1");
+  EXPECT_EQ(spaced->GetAttribute("b"), "2");
+  EXPECT_NE(spaced->GetFirstChild(""), nullptr);
+
+  HChunkBuffer buffer;
+  buffer.Append(std::string("<r/>"));
+  HTagReader reader;
+  std::unique_ptr<HTag> tree;
+  EXPECT_TRUE(reader.Parse(buffer, tree));
+  EXPECT_EQ(reader.GetFirstStatus(), 0);
+  EXPECT_EQ(reader.GetSecondStatus(), 0);
+}
+
+TEST(HTagReader, MalformedOrTruncatedTextGivesNoTree) {
+  const std::vector<std::string> bad = {
+      "",
+      "no tags at all",
+      "<a>",                          // never closed
+      "<a><b></b>",                   // cut short
+      "<a",                           // tag cut short
+      "<",
+      "<a x=\"1",                     // value cut short
+      "<a x=\"1\"",
+      "<a x=1></a>",                  // unquoted value
+      "<a x></a>",                    // attribute without value
+      "<a =\"1\"></a>",               // attribute without name
+      "<a x=\"1\"y></a>",
+      "<a><b>1</b></c><d>2</d>",      // end tag of another element
+      "</a>",                         // end tag with nothing open
+      "<a></a></a>",
+      "<a></a><b></b>",               // two top-level elements
+      "<a/ ></a>",
+      "<a><!-- unterminated </a>",
+      "<?xml version=\"1.0\"",
+      "<a><!DOCTYPE</a>",
+  };
+  for (const std::string& text : bad) {
+    HChunkBuffer buffer;
+    buffer.Append(text);
+    HTagReader reader;
+    std::unique_ptr<HTag> tree;
+    EXPECT_FALSE(reader.Parse(buffer, tree)) << text;
+    EXPECT_EQ(tree, nullptr) << text;
+  }
+}
+
+TEST(HTagReader, EveryCutOfADocumentFailsCleanly) {
+  const std::string text = Xml(*SampleTree(3));
+  const std::size_t end = text.rfind('>') + 1;
+  for (std::size_t length = 0; length < end; ++length)
+    EXPECT_EQ(Read(text.substr(0, length)), nullptr) << length;
+  EXPECT_NE(Read(text.substr(0, end)), nullptr);
+}
+
+TEST(HTagReader, DamagedTextNeverCrashes) {
+  const std::string text = Xml(*SampleTree(5));
+  std::mt19937 random(20090105);
+  const char noise[] = {'<', '>', '/', '"', '=', '!', '?', '-', '&', ' ', 'a', '\0'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string damaged = text;
+    int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0: damaged[at] = noise[random() % sizeof(noise)]; break;
+        case 1: damaged.erase(at, 1 + random() % 8); break;
+        default: damaged.insert(at, 1, noise[random() % sizeof(noise)]); break;
+      }
+      if (damaged.empty()) damaged = "<";
+    }
+    auto tree = Read(damaged);
+    if (tree) Xml(*tree);  // whatever was read is a sound tree
+  }
+  SUCCEED();
+}
+
+TEST(HTagReader, NestingIsLimited) {
+  auto nested = [](std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += "<d>";
+    for (std::size_t i = 0; i < depth; ++i) text += "</d>";
+    return text;
+  };
+  EXPECT_NE(Read(nested(HTagReader::kMaxDepth)), nullptr);
+  EXPECT_EQ(Read(nested(HTagReader::kMaxDepth + 1)), nullptr);
+  EXPECT_EQ(Read(std::string(100000, '<') + "d>"), nullptr);
+}

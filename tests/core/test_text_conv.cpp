@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/HEnum.h"
+#include "platform/TimeZone.h"
+
+namespace {
+
+PackedTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  HDateTime t;
+  t.Set(y, mo, d, h, mi, s);
+  return t.GetValue();
+}
+
+std::string Show(PackedTime v) { return HDateTimeToText(v); }
+
+class TextConvZone : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::ClearStandardBiasOverride(); }
+  void Bias(int minutes) { platform::SetStandardBiasOverride(minutes); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+TEST(TextConv, FormatNumber) {
+  struct Case {
+    double value;
+    bool grouping;
+    int decimals;
+    bool trim;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1234567.891, true, 2, false, "1,234,567.89"},
+      {1234.0, true, 2, false, "1,234.00"},
+      {1234.0, true, 2, true, "1,234"},
+      {1234.0, true, 6, false, "1,234"},
+      {0.995, false, 2, false, "1"},
+      {0.004, true, 2, false, "0"},
+      {-0.004, true, 2, false, "0"},
+      {2.5, false, 0, false, "3"},
+      {-2.5, false, 0, false, "-3"},
+      {1.10, false, 4, true, "1.1"},
+      {0.0, true, 2, false, "0"},
+      {-0.0, true, 2, false, "0"},
+      {1.0, false, 2, false, "1.00"},
+      {2.4, false, 0, false, "2"},
+      {-1234567.5, true, 0, false, "-1,234,568"},
+      {1234567.5, false, 1, false, "1234567.5"},
+      {999.9999, true, 2, false, "1,000.00"},
+      {100.0, true, 0, false, "100"},
+      {1000.0, true, 0, false, "1,000"},
+      {0.000001, false, 6, false, "0.000001"},
+      {0.0000004, false, 6, false, "0"},
+      {0.123456789, false, 9, false, "0.123457"},
+      {0.5, false, -1, false, "0.500000"},
+      {1e15, true, 2, true, "1,000,000,000,000,000"},
+      {-2.5e13, false, 2, false, "-25000000000000.00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.grouping, c.decimals, c.trim), c.expected)
+        << c.value << " g" << c.grouping << " d" << c.decimals << " t" << c.trim;
+
+  EXPECT_EQ(FormatNumber(std::nan(""), true, 2, false), "0");
+  EXPECT_EQ(FormatNumber(std::numeric_limits<double>::infinity(), true, 2, false), "0");
+  std::string out;
+  FormatNumberTo(out, 1234.5, true, 3);
+  EXPECT_EQ(out, "1,234.5");
+}
+
+TEST(TextConv, FormatAmount) {
+  struct Case {
+    double value;
+    int decimals;
+    bool trim;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1234.0, 2, false, "1,234.00"},
+      {1234.0, 2, true, "1,234"},
+      {1234.0, 6, false, "1,234.000000"},
+      {0.995, 2, false, "1.00"},
+      {0.0, 2, true, "0.00"},
+      {0.0, 4, false, "0.0000"},
+      {0.0, 4, true, "0.00"},
+      {0.001, 2, false, "0.00"},
+      {-0.001, 2, true, "0.00"},
+      {-1234.567, 2, false, "-1,234.57"},
+      {1.5, 9, false, "1.500000"},
+      {1.5, 9, true, "1.5"},
+      {1234567.125, 3, false, "1,234,567.125"},
+      {0.001, 3, false, "0.001"},
+      {0.0004, 3, false, "0.000"},
+      // No decimals never shows a point.
+      {1234.4, 0, false, "1,234"},
+      {0.2, 0, false, "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatAmount(c.value, c.decimals, c.trim), c.expected)
+        << c.value << " d" << c.decimals << " t" << c.trim;
+
+  std::string out;
+  FormatAmountTo(out, -5.0, 2, false);
+  EXPECT_EQ(out, "-5.00");
+  EXPECT_EQ(ReformatAmountText("$1,234.5", 2, false), "1,234.50");
+  EXPECT_EQ(ReformatAmountText("abc", 3, false), "0.000");
+}
+
+TEST(TextConv, ZeroTexts) {
+  const char* expected[7] = {"0", "0.0", "0.00", "0.000", "0.0000", "0.00000", "0.000000"};
+  for (int d = 0; d < 7; ++d) EXPECT_STREQ(g_strZeroTexts[d], expected[d]);
+  EXPECT_STREQ(g_strZeroText, "0");
+}
+
+TEST(TextConv, RoundTo) {
+  struct Case {
+    double value;
+    int decimals;
+    double expected;
+  };
+  const Case cases[] = {
+      {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1.005, 2, 1.01}, {2.5, 0, 3.0},   {-2.5, 0, -3.0},
+      {2.4449, 2, 2.44}, {0.0, 2, 0.0},    {1.23456789, 6, 1.234568},          {1234.5678, 1, 1234.6},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundTo(c.value, c.decimals), c.expected) << c.value;
+}
+
+TEST(TextConv, IntToStr) {
+  EXPECT_EQ(IntToStr(-1234567, true), "-1,234,567");
+  EXPECT_EQ(IntToStr(1000, false), "1000");
+  EXPECT_EQ(IntToStr(1000, true), "1,000");
+  EXPECT_EQ(IntToStr(999, true), "999");
+  EXPECT_EQ(IntToStr(0, true), "0");
+  EXPECT_EQ(IntToStr(INT_MIN, true), "-2,147,483,648");
+  EXPECT_EQ(IntToStr(INT_MIN, false), "-2147483648");
+  EXPECT_EQ(IntToStr(INT_MAX, true), "2,147,483,647");
+  EXPECT_EQ(UIntToStr(0), "0");
+  EXPECT_EQ(UIntToStr(18446744073709551615ULL), "18446744073709551615");
+}
+
+TEST(TextConv, StrToDouble) {
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"$1,234.50", 1234.5}, {"12.5%", 12.5}, {"(1.5)", 0.0},  {"", 0.0},       {"12abc", 12.0},
+      {"  -3.5e2", -350.0},  {"+2", 2.0},     {".5", 0.5},     {"-$1,000", -1000.0}, {"--5", 0.0},
+      {"abc", 0.0},          {"nan", 0.0},    {"inf", 0.0},    {"1e999", 0.0},   {"\t7", 7.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(StrToDouble(c.text), c.expected) << c.text;
+  EXPECT_DOUBLE_EQ(StrToDouble(static_cast<const char*>(nullptr)), 0.0);
+  EXPECT_DOUBLE_EQ(StrToDouble(std::string("1,5")), 15.0);
+}
+
+TEST(TextConv, StrToInt) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"1,000", 1000}, {"12abc", 12},        {"-$5", -5},           {"  +7", 7},     {"abc", 0},  {"", 0},
+      {"5%", 5},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"1.9", 1}, {"- 5", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StrToInt(c.text), c.expected) << c.text;
+    EXPECT_EQ(StrToIntAlt(c.text), c.expected) << c.text;
+  }
+  EXPECT_EQ(StrToInt(static_cast<const char*>(nullptr)), 0);
+}
+
+TEST(TextConv, StrToInt64ReadsTheFirstWord) {
+  EXPECT_EQ(StrToInt64("  -9223372036854775808 x"), LLONG_MIN);
+  EXPECT_EQ(StrToInt64("9223372036854775807"), LLONG_MAX);
+  EXPECT_EQ(StrToInt64("99999999999999999999"), LLONG_MAX);
+  EXPECT_EQ(StrToInt64("576813627413479168"), 576813627413479168LL);
+  EXPECT_EQ(StrToInt64("12abc 34"), 12);
+  EXPECT_EQ(StrToInt64("abc 34"), 0);
+  EXPECT_EQ(StrToInt64(""), 0);
+
+  std::istringstream in("17 -3 x");
+  std::int64_t value = 99;
+  EXPECT_TRUE(ReadInt64(in, value));
+  EXPECT_EQ(value, 17);
+  EXPECT_TRUE(ReadInt64(in, value));
+  EXPECT_EQ(value, -3);
+  EXPECT_TRUE(ReadInt64(in, value));
+  EXPECT_EQ(value, 0);
+  EXPECT_FALSE(ReadInt64(in, value));
+}
+
+TEST(TextConv, FormatNegativeParens) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"-1,234.50", "(1,234.50)"}, Case{"$-5", "(5)"}, Case{"$5", "5"}, Case{"5", "5"},
+                        Case{"", ""}, Case{"-", "()"}}) {
+    std::string text = c.in;
+    FormatNegativeParens(text);
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+TEST(TextConv, TrimAndCase) {
+  EXPECT_EQ(Trim("  a b \t\r\n"), "a b");
+  EXPECT_EQ(Trim(" \n\r\t"), "");
+  EXPECT_EQ(Trim(""), "");
+  EXPECT_EQ(Trim("\va\v"), "\va\v");
+  EXPECT_EQ(ToLower("AbC-Z\xC4@["), "abc-z\xC4@[");
+  EXPECT_EQ(ToUpper("aBc-z\xE4`{"), "ABC-Z\xE4`{");
+}
+
+TEST(TextConv, JoinLists) {
+  std::string out = "old";
+  JoinStrings({}, out);
+  EXPECT_EQ(out, "");
+  JoinStrings({"a", "b", "c"}, out);
+  EXPECT_EQ(out, "a,b,c");
+  JoinStringsSql({"1", "2"}, out);
+  EXPECT_EQ(out, "1','2");
+  EXPECT_EQ(JoinStringsCopy({"x"}), "x");
+  JoinSet({"b", "a"}, out);
+  EXPECT_EQ(out, "a,b");
+  JoinSet({}, out);
+  EXPECT_EQ(out, "");
+  JoinSetQuoted({"b", "a"}, out);
+  EXPECT_EQ(out, "'a','b'");
+  JoinSetQuoted({}, out);
+  EXPECT_EQ(out, "''");
+}
+
+TEST(TextConv, SplitList) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"a,b,", {"a", "b", ""}}, {"a", {"a"}},         {"", {""}},          {",a", {",a"}},
+      {",,a", {",", "a"}},      {"a,,b", {"a", "", "b"}}, {"a,b", {"a", "b"}}, {",", {","}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> out = {"stale"};
+    SplitList(c.text, out);
+    EXPECT_EQ(out, c.pieces) << c.text;
+  }
+}
+
+namespace {
+class SampleEnum : public HEnum {
+ public:
+  SampleEnum() {
+    m_mapNames = {{"SampleOne", 1}, {"SampleTwo", 2}};
+    m_mapFriendly = {{1, "One"}, {2, "Two"}};
+    m_mapFriendlyRev = {{"One", 1}, {"Two", 2}};
+  }
+};
+}  // namespace
+
+TEST(TextConv, EnumerationTexts) {
+  HEnum::AddEnum("TextConvSampleEnum", new SampleEnum);
+  std::string out = "stale";
+  GetEnumFriendlyString(out, "TextConvSampleEnum", 2);
+  EXPECT_EQ(out, "Two");
+  GetEnumFriendlyString(out, "TextConvSampleEnum", 3);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(GetEnumValue("TextConvSampleEnum", "One"), 1);
+  EXPECT_EQ(GetEnumValue("TextConvSampleEnum", "Three"), -1);
+  // An enumeration that is not registered gives nothing.
+  GetEnumFriendlyString(out, "NoSuchEnumeration", 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(GetEnumValue("NoSuchEnumeration", "One"), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+TEST(TextConv, DateTextForms) {
+  PackedTime v = Make(2009, 1, 5, 9, 3, 7);
+  EXPECT_EQ(DateToText(v), "01/05/2009");
+  EXPECT_EQ(DateToText(HDateTime(v)), "01/05/2009");
+  EXPECT_EQ(DateToText(0), "00/00/0000");
+  std::string out;
+  DateToTextTo(out, v);
+  EXPECT_EQ(out, "01/05/2009");
+  out = " rest";
+  DateToTextTo(out, v);
+  EXPECT_EQ(out, "01/05/2009 rest");
+  DateTimeToText(out, v);
+  EXPECT_EQ(out, "01/05/2009 09:03:07");
+  EXPECT_EQ(DateTimeToString(v), "01/05/2009 09:03:07");
+  EXPECT_EQ(DateTimeToString(HDateTime(v)), "01/05/2009 09:03:07");
+  EXPECT_EQ(DateTimeToSql(v), "2009-01-05 09:03:07");
+  EXPECT_EQ(HDateTimeToSql(HDateTime(v)), "2009-01-05 09:03:07");
+  EXPECT_EQ(DateTimeToStamp(v), "20090105090307");
+  EXPECT_EQ(DateToStamp(v), "20090105");
+  EXPECT_EQ(MonthToStamp(v), "200901");
+  EXPECT_EQ(MonthToStamp(HDateTime(Make(2006, 7, 1))), "200607");
+  FormatLongDate(out, v);
+  EXPECT_EQ(out, "January 05, 2009");
+  FormatLongDate(out, Make(2009, 13, 5));
+  EXPECT_EQ(out, " 05, 2009");
+  FormatLongDate(out, Make(2009, 12, 31));
+  EXPECT_EQ(out, "December 31, 2009");
+}
+
+TEST(TextConv, ParseSqlDateTime) {
+  struct Case {
+    const char* text;
+    PackedTime expected;
+  };
+  const Case cases[] = {
+      {"2009-01-05 09:03:07", Make(2009, 1, 5, 9, 3, 7)},
+      {"2009-01-05", Make(2009, 1, 5)},
+      {"2009-01-05 09", Make(2009, 1, 5, 9)},
+      {"0000-00-00 00:00:00", 0},
+      {"", 0},
+      {"20090105", 0},
+      {"01/05/2009", 0},
+      {"x-y", 0},
+      {"-", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(ParseSqlDateTime(c.text)), Show(c.expected)) << c.text;
+}
+
+TEST(TextConv, ParseDateTime) {
+  struct Case {
+    const char* text;
+    PackedTime expected;
+  };
+  const Case cases[] = {
+      {"1/5/09", Make(2009, 1, 5)},
+      {"1/5/75", Make(1975, 1, 5)},
+      {"1/5/29", Make(2029, 1, 5)},
+      {"1/5/30", Make(1930, 1, 5)},
+      {"01/05/2009", Make(2009, 1, 5)},
+      {"01/05/2009 09:03 PM", Make(2009, 1, 5, 21, 3)},
+      {"1/5/2009 9:03 AM", Make(2009, 1, 5, 9, 3)},
+      {"01/05/2009 12:30 AM", Make(2009, 1, 5, 0, 30)},
+      {"01/05/2009 12:30 PM", Make(2009, 1, 5, 12, 30)},
+      {"01/05/2009 09:03:07", Make(2009, 1, 5, 9, 3, 7)},
+      {"01/05/2009 09:03:07 pm", Make(2009, 1, 5, 21, 3, 7)},
+      {"1-5-2009", Make(2009, 1, 5)},
+      {"2/30/2009", Make(2009, 2, 30)},
+      {"12/2009", Make(0, 12, 0)},
+      // A one-digit hour keeps its minutes and seconds.
+      {"1/5/2009 9:03", Make(2009, 1, 5, 9, 3)},
+      {"1/5/2009 9:03:07", Make(2009, 1, 5, 9, 3, 7)},
+      {"", 0},
+      {"abc", 0},
+      // A year-first text is not for this reader: 2009 lands in the month byte.
+      {"2009-01-05", Make(2005, 2009 & 0xFF, 1)},
+      // Stray colons never reach outside the text.
+      {":1/2", 0},
+      {"1/2:", Make(0, 1, 0)},
+      {"1/2/3:", Make(2000, 1, 2)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(ParseDateTime(c.text)), Show(c.expected)) << c.text;
+
+  PackedTime packed = Make(2009, 1, 5, 9, 3, 7);
+  EXPECT_EQ(ParseDateTime(std::to_string(packed)), packed);
+  PackedTime out = 1;
+  ParseDateTimeTo(out, "1/5/09");
+  EXPECT_EQ(out, Make(2009, 1, 5));
+}
+
+TEST_F(TextConvZone, ParseOfxDateTime) {
+  struct Case {
+    int bias;
+    const char* text;
+    PackedTime expected;
+  };
+  const Case cases[] = {
+      {300, "20090105", Make(2009, 1, 5)},
+      {300, "20090105093000.123", Make(2009, 1, 5, 9, 30)},
+      {300, "200901050930", 0},
+      {300, "2009010", 0},
+      {300, "", 0},
+      {300, "20090105093000[-5:EST]", Make(2009, 1, 5, 9, 30)},
+      {480, "20090105093000[-5:EST]", Make(2009, 1, 5, 6, 30)},
+      {300, "20090105093000[0:GMT]", Make(2009, 1, 5, 9, 30)},
+      {480, "20090105093000[0:GMT]", Make(2009, 1, 5, 9, 30)},
+      {480, "20090105093000.000[-5:EST]", Make(2009, 1, 5, 6, 30)},
+      {0, "20090105093000[-5]", Make(2009, 1, 5, 14, 30)},
+      {0, "20090105093000[+5.30:IST]", Make(2009, 1, 5, 4, 0)},
+      {0, "20090105093000[-3.30:NST]", Make(2009, 1, 5, 13, 0)},
+      {0, "20090105[-5:EST]", Make(2009, 1, 5, 5, 0)},
+      {300, "20091231220000[+1:CET]", Make(2009, 12, 31, 16, 0)},
+  };
+  for (const Case& c : cases) {
+    Bias(c.bias);
+    PackedTime out = 1;
+    ParseOfxDateTime(out, c.text);
+    EXPECT_EQ(Show(out), Show(c.expected)) << c.text << " bias " << c.bias;
+  }
+}
+
+TEST_F(TextConvZone, UtcForms) {
+  Bias(300);
+  EXPECT_EQ(HDateTimeToSqlUtc(HDateTime(Make(2009, 1, 5, 22, 0, 0))), "2009-01-06 03:00:00");
+  EXPECT_EQ(SqlLocalToUtc("2009-01-05 10:00:00"), "2009-01-05 15:00:00");
+  EXPECT_EQ(SqlLocalToUtc(""), "");
+  // "No date" stays no date.
+  EXPECT_EQ(HDateTimeToSqlUtc(HDateTime()), "0000-00-00 00:00:00");
+  EXPECT_EQ(SqlLocalToUtc("garbage"), "0000-00-00 00:00:00");
+}
+
+TEST(TextConv, IsValidDateText) {
+  EXPECT_TRUE(IsValidDateText("1/5/2009"));
+  EXPECT_TRUE(IsValidDateText("2009-01-05"));
+  EXPECT_TRUE(IsValidDateText("576813627413479168"));
+  EXPECT_FALSE(IsValidDateText(""));
+  EXPECT_FALSE(IsValidDateText("12"));
+  EXPECT_FALSE(IsValidDateText("never"));
+}
+
+TEST(TextConv, ReportPeriodText) {
+  ReportRangeSelection range;
+  range.m_bTaxPeriod = true;
+  range.m_nYearIndex = 1;  // the first year of the list
+  range.m_nPeriodType = PeriodType4to5;
+  std::string out;
+  FormatReportPeriodText(out, range, 1);
+  std::string year = std::to_string(FirstYear());
+  EXPECT_EQ(out, "April 01, " + year + " - May 31, " + year);
+
+  range.m_nYearIndex = 0;  // no year: from the range's first year
+  range.m_nPeriodType = PeriodTypeFirst;
+  FormatReportPeriodText(out, range, 2);
+  EXPECT_EQ(out.substr(0, 19), "January 01, 1900 - ");
+
+  range.m_bTaxPeriod = false;
+  range.m_From = COleDateTime(2009, 1, 5, 0, 0, 0);
+  range.m_To = COleDateTime(2009, 3, 4, 23, 59, 59);
+  FormatReportPeriodText(out, range, 1);
+  EXPECT_EQ(out, "January 05, 2009 - March 04, 2009");
+}
+
+TEST(AppState, ReportCurrencyAndValues) {
+  CQuillmarkApp app;
+  EXPECT_EQ(app.GetReportCurrency(), "");
+  EXPECT_FALSE(app.HasValue("rpt_cur"));
+  app.SetReportCurrency("EUR");
+  EXPECT_EQ(app.GetReportCurrency(), "EUR");
+  EXPECT_EQ(app.GetValue("rpt_cur"), "EUR");
+  app.SetValue("rpt_cur", "USD");
+  EXPECT_EQ(app.GetReportCurrency(), "USD");
+  EXPECT_EQ(app.GetValue("other"), "");
+  EXPECT_FALSE(app.m_ReportRange.m_bTaxPeriod);
+  EXPECT_EQ(app.m_ReportRange.m_nYearIndex, 0);
+}
+
+TEST(AppState, ProgramWideInstance) {
+  CQuillmarkApp* standard = GetQuillmarkApp();
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(GetQuillmarkApp(), standard);
+  {
+    CQuillmarkApp mine;
+    SetQuillmarkApp(&mine);
+    EXPECT_EQ(GetQuillmarkApp(), &mine);
+  }
+  // A destroyed application is never handed out.
+  EXPECT_EQ(GetQuillmarkApp(), standard);
+  CQuillmarkApp other;
+  SetQuillmarkApp(&other);
+  SetQuillmarkApp(nullptr);
+  EXPECT_EQ(GetQuillmarkApp(), standard);
+}
