@@ -23,32 +23,30 @@ bool DBConnection::Init() {
   return true;
 }
 
+int DBConnection::FailConnect() {
+  m_errorNumber = static_cast<int>(mysql_errno(m_mysql));
+  m_errorText = mysql_error(m_mysql);
+  if (m_errorNumber == 0) m_errorNumber = -1;
+  mysql_close(m_mysql);
+  m_mysql = nullptr;
+  m_connected = false;
+  return m_errorNumber;
+}
+
 int DBConnection::Connect(const char* host, const char* user, const char* password,
                           const char* database, unsigned int port, const char* socket,
                           unsigned long flags) {
   if (!m_mysql && !Init()) return -1;
   const char* h = (host && *host) ? host : nullptr;
   if (mysql_real_connect(m_mysql, h, user, password, nullptr, port, socket, flags) != m_mysql) {
-    m_errorNumber = static_cast<int>(mysql_errno(m_mysql));
-    m_errorText = mysql_error(m_mysql);
-    if (m_errorNumber == 0) m_errorNumber = -1;
-    mysql_close(m_mysql);
-    m_mysql = nullptr;
-    m_connected = false;
-    return m_errorNumber;
+    return FailConnect();
   }
   // Values travel byte for byte; dates and over-long texts are accepted as
   // the program writes them.
   mysql_set_character_set(m_mysql, "latin1");
   mysql_query(m_mysql, "SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'");
   if (database && *database && mysql_select_db(m_mysql, database) != 0) {
-    m_errorNumber = static_cast<int>(mysql_errno(m_mysql));
-    m_errorText = mysql_error(m_mysql);
-    if (m_errorNumber == 0) m_errorNumber = -1;
-    mysql_close(m_mysql);
-    m_mysql = nullptr;
-    m_connected = false;
-    return m_errorNumber;
+    return FailConnect();
   }
   m_connected = true;
   return 0;

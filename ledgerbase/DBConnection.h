@@ -28,6 +28,8 @@ class DBConnection {
 
  private:
   void TakeError();
+  // Takes the error of a failed connect and closes the handle; returns the number.
+  int FailConnect();
 
   MYSQL* m_mysql;
   std::string m_errorText;

@@ -127,7 +127,9 @@ bool DBSchemaDef::translate(const DBSchemaNode* column, std::string& value, std:
     case eInteger:
     case eEnumeration:
     case eFlag:
-      if (value.empty()) {
+      // A number, or NULL to let the server number a new row; any other text
+      // never enters the statement.
+      if (value.empty() || value == "NULL" || value == "null") {
         value = "NULL";
       } else if (!IsSqlNumber(value)) {
         return false;

@@ -99,6 +99,7 @@ bool Database::StartServer() {
       "--datadir=" + data,
       "--lc-messages-dir=" + messages,
       "--skip-networking",
+      "--skip-grant-tables",
       "--default-storage-engine=InnoDB",
       "--character-set-server=latin1",
       "--collation-server=latin1_swedish_ci",

@@ -100,5 +100,7 @@ void RegisterSecuritiesSchemas(DBSchemaMgr& schemas);
 // the schemas must be registered with the database first.
 void RegisterSecuritiesTables(DBTableMgr& tables);
 // The CREATE TABLE statement of each table of this family, by table name, in
-// an order in which every table comes after the tables it refers to.
+// an order in which every table comes after the tables of this family it
+// refers to. They refer to master-data tables as well, and position_table to
+// trans_table, which must exist first.
 const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatements();

@@ -2,34 +2,34 @@
 
 // The columns of sym_table, which inactive_sym_table repeats. Conversion rates
 // are held in BIGINT so that rates above 2,147.483647 fit.
-#define QM_SECURITY_COLUMNS \
-  "sym_name CHAR(30) NOT NULL, " \
-  "sym_research CHAR(30) NOT NULL, " \
-  "sym_cusid CHAR(10), " \
+#define QM_SECURITY_COLUMNS              \
+  "sym_name CHAR(30) NOT NULL, "         \
+  "sym_research CHAR(30) NOT NULL, "     \
+  "sym_cusid CHAR(10), "                 \
   "sym_type TINYINT UNSIGNED NOT NULL, " \
-  "sym_exp_date DATETIME, " \
-  "sym_strike BIGINT UNSIGNED, " \
-  "sym_cont_size BIGINT UNSIGNED, " \
-  "sym_under CHAR(30), " \
-  "sym_cur_price BIGINT UNSIGNED, " \
-  "sym_high_52 BIGINT UNSIGNED, " \
-  "sym_low_52 BIGINT UNSIGNED, " \
-  "sym_fee BIGINT UNSIGNED, " \
-  "sym_desc CHAR(100), " \
-  "sym_leap TINYINT DEFAULT 0, " \
-  "sym_token CHAR(10), " \
-  "sym_lot_size BIGINT UNSIGNED, " \
-  "sym_multiplier BIGINT UNSIGNED, " \
-  "sym_contract BIGINT UNSIGNED, " \
-  "sym_verified TINYINT DEFAULT 0, " \
-  "cur_name CHAR(4) DEFAULT 'USD', " \
-  "exch_name CHAR(10), " \
-  "sym_cur_conv_rate BIGINT, " \
-  "sym_source CHAR(20), " \
-  "sym_show_roi TINYINT DEFAULT 1, " \
-  "cur_name2 CHAR(4), " \
-  "sym_qm_sym CHAR(30), " \
-  "sm_record_id BIGINT UNSIGNED, " \
+  "sym_exp_date DATETIME, "              \
+  "sym_strike BIGINT UNSIGNED, "         \
+  "sym_cont_size BIGINT UNSIGNED, "      \
+  "sym_under CHAR(30), "                 \
+  "sym_cur_price BIGINT UNSIGNED, "      \
+  "sym_high_52 BIGINT UNSIGNED, "        \
+  "sym_low_52 BIGINT UNSIGNED, "         \
+  "sym_fee BIGINT UNSIGNED, "            \
+  "sym_desc CHAR(100), "                 \
+  "sym_leap TINYINT DEFAULT 0, "         \
+  "sym_token CHAR(10), "                 \
+  "sym_lot_size BIGINT UNSIGNED, "       \
+  "sym_multiplier BIGINT UNSIGNED, "     \
+  "sym_contract BIGINT UNSIGNED, "       \
+  "sym_verified TINYINT DEFAULT 0, "     \
+  "cur_name CHAR(4) DEFAULT 'USD', "     \
+  "exch_name CHAR(10), "                 \
+  "sym_cur_conv_rate BIGINT, "           \
+  "sym_source CHAR(20), "                \
+  "sym_show_roi TINYINT DEFAULT 1, "     \
+  "cur_name2 CHAR(4), "                  \
+  "sym_qm_sym CHAR(30), "                \
+  "sm_record_id BIGINT UNSIGNED, "       \
   "sym_last_update DATETIME, "
 
 // Every foreign key cascades on delete and update, so the rows that name a
@@ -38,16 +38,14 @@
 const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatements() {
   static const std::vector<std::pair<std::string, std::string>> statements = {
       {"sym_table",
-       "create table sym_table (" QM_SECURITY_COLUMNS
-       "PRIMARY KEY (sym_name), "
+       "create table sym_table (" QM_SECURITY_COLUMNS "PRIMARY KEY (sym_name), "
        "INDEX sym_index1 (cur_name), "
        "INDEX sym_index2 (exch_name), "
        "FOREIGN KEY (cur_name) REFERENCES cur_table (cur_name) ON DELETE CASCADE ON UPDATE CASCADE, "
        "FOREIGN KEY (exch_name) REFERENCES exch_table (exch_name) ON DELETE CASCADE ON UPDATE CASCADE"
        ") ENGINE=InnoDB"},
       {"inactive_sym_table",
-       "create table inactive_sym_table (" QM_SECURITY_COLUMNS
-       "PRIMARY KEY (sym_name), "
+       "create table inactive_sym_table (" QM_SECURITY_COLUMNS "PRIMARY KEY (sym_name), "
        "INDEX sym_index1 (cur_name), "
        "INDEX sym_index2 (exch_name), "
        "FOREIGN KEY (cur_name) REFERENCES cur_table (cur_name) ON DELETE CASCADE ON UPDATE CASCADE, "

@@ -110,9 +110,9 @@ bool HClientDAO::ImportClients(HTag* table, ImportIdMap& ids) {
     int oldId = StrToInt(element->GetAttribute("client_id").c_str());
     int newId = 1;
     if (found.size() == 0) {
-      // An empty id is written as NULL, so the database assigns a new one; the
-      // insert and the read of its key run with no other statement between.
-      element->SetAttribute("client_id", "");
+      // NULL lets the database assign a new id; the insert and the read of
+      // its key run with no other statement between.
+      element->SetAttribute("client_id", "NULL");
       HLockGuard guard(m_db->GetLock());
       if (!m_db->insert(element, "client_table", false)) {
         m_db->EndTransaction(2);

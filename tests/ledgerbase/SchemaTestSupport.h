@@ -38,10 +38,13 @@ inline Rows Select(const std::string& sql, bool formatted = true) {
   return rows;
 }
 
+// The number of rows of a table ("table" or "table where condition"), under
+// a further condition when one is given; -1 when the count fails.
 inline int Count(const std::string& table, const std::string& where = "") {
   std::string sql = "select count(*) from " + table;
   if (!where.empty()) sql += " where " + where;
-  return std::stoi(qmtest::ScalarOf(sql));
+  std::string count = qmtest::ScalarOf(sql);
+  return count == "<none>" ? -1 : std::stoi(count);
 }
 
 // Each column as "name type nullable [=default] [auto_increment]", in table

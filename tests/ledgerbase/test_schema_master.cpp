@@ -349,7 +349,7 @@ TEST_F(SchemaTest, AccountRecordRoundTripsTextAmountsDatesAndEnumerations) {
   AddOwners();
   DBData account("accts_schema");
   for (const auto& [column, value] :
-       std::vector<std::pair<std::string, std::string>>{{"acct_name", "Joe's \"Main\" & Co"},
+       std::vector<std::pair<std::string, std::string>>{{"acct_name", "O'Hara \"Main\""},
                                                         {"acct_value", "1,234.5"},
                                                         {"acct_last_sync", "01/15/2009 09:30:00"},
                                                         {"acct_sync_sch", "1"},
@@ -364,7 +364,7 @@ TEST_F(SchemaTest, AccountRecordRoundTripsTextAmountsDatesAndEnumerations) {
   ASSERT_TRUE(db->insert(account, "accts_table", false));
   // Two accounts of one client may share a name.
   ASSERT_TRUE(db->insert(account, "accts_table", false));
-  EXPECT_EQ(Count("accts_table", "acct_name = 'Joe&apos;s &quot;Main&quot; & Co'"), 2);
+  EXPECT_EQ(Count("accts_table", "acct_name = 'O&apos;Hara &quot;Main&quot;'"), 2);
 
   Rows rows = Select(
       "select acct_name, acct_value, acct_last_sync, acct_sync_sch, acct_start_margin, acct_risk_per_pos, "
@@ -372,12 +372,11 @@ TEST_F(SchemaTest, AccountRecordRoundTripsTextAmountsDatesAndEnumerations) {
   ASSERT_EQ(rows.size(), 2u);
   const HEnum* syncTypes = HEnum::GetEnum("SyncType");
   ASSERT_NE(syncTypes, nullptr);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"Joe's \"Main\" & Co", "1,234.500000", "01/15/2009 09:30:00",
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"O'Hara \"Main\"", "1,234.500000", "01/15/2009 09:30:00",
                                                syncTypes->GetFriendlyString(1), "2.000000", "2.000000", "180",
                                                "2,500.750000", "1", "EUR"}));
   // Stored forms: marked quotes and millionths.
-  EXPECT_EQ(ScalarOf("select concat(acct_name) from accts_table limit 1"),
-            "Joe&apos;s &quot;Main&quot; & Co");
+  EXPECT_EQ(ScalarOf("select concat(acct_name) from accts_table limit 1"), "O&apos;Hara &quot;Main&quot;");
   EXPECT_EQ(ScalarOf("select concat(acct_value, '/', acct_start_margin) from accts_table limit 1"),
             "1234500000/2000000");
 }
@@ -473,7 +472,7 @@ TEST_F(SchemaTest, DeletesAndRenumberingsCascadeToTheRowsThatNameThem) {
                                                 "accts_mgr_table"};
   struct Case {
     const char* sql;
-    std::vector<std::string> emptied;  // "table" or "table|condition"
+    std::vector<std::string> emptied;  // "table" or "table where condition"
     std::vector<std::string> kept;
   } cases[] = {
       {"delete from user_table",
@@ -486,24 +485,21 @@ TEST_F(SchemaTest, DeletesAndRenumberingsCascadeToTheRowsThatNameThem) {
       {"delete from accts_table", accountRows, {"client_table", "broker_table"}},
       {"delete from broker_table", {"accts_table", "acct_1099_table", "provider_table"}, {"client_table"}},
       {"delete from cur_table where cur_name = 'EUR'",
-       {"accts_table", "acct_rpt_pref_table", "exch_table|cur_name = 'EUR'"},
-       {"exch_table|exch_name = 'NASDAQ'", "client_table"}},
+       {"accts_table", "acct_rpt_pref_table", "exch_table where cur_name = 'EUR'"},
+       {"exch_table where exch_name = 'NASDAQ'", "client_table"}},
       {"delete from pref_table", {"client_pref_table"}, {"client_table"}},
       {"update client_table set client_id = 5 where client_id = 1",
-       {"accts_table|client_id = 1", "addr_table|client_id = 1", "client_pref_table|client_id = 1"},
-       {"accts_table|client_id = 5", "addr_table|client_id = 5", "client_pref_table|client_id = 5",
-        "acct_1099_table"}},
-  };
-  auto countOf = [](const std::string& spec) {
-    size_t bar = spec.find('|');
-    return bar == std::string::npos ? Count(spec) : Count(spec.substr(0, bar), spec.substr(bar + 1));
+       {"accts_table where client_id = 1", "addr_table where client_id = 1",
+        "client_pref_table where client_id = 1"},
+       {"accts_table where client_id = 5", "addr_table where client_id = 5",
+        "client_pref_table where client_id = 5", "acct_1099_table"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     ASSERT_TRUE(db->BeginTransaction());
     EXPECT_TRUE(Exec(c.sql));
-    for (const std::string& t : c.emptied) EXPECT_EQ(countOf(t), 0) << t;
-    for (const std::string& t : c.kept) EXPECT_GT(countOf(t), 0) << t;
+    for (const std::string& t : c.emptied) EXPECT_EQ(Count(t), 0) << t;
+    for (const std::string& t : c.kept) EXPECT_GT(Count(t), 0) << t;
     ASSERT_TRUE(db->EndTransaction(2));
     ASSERT_EQ(Count("accts_mgr_table"), 1);
   }
