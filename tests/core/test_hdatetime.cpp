@@ -1,52 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
-#include "platform/TimeZone.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::MakePacked;
+using qmtest::ScopedTz;
+using qmtest::ShowPacked;
 
 namespace {
 
-PackedTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  HDateTime t;
-  t.Set(y, mo, d, h, mi, s);
-  return t.GetValue();
-}
-
-std::string Show(PackedTime v) { return HDateTimeToText(v); }
-
 // Pins the standard time-zone bias for one test.
-class ZoneTest : public ::testing::Test {
- protected:
-  void TearDown() override { platform::ClearStandardBiasOverride(); }
-  void Bias(int minutes) { platform::SetStandardBiasOverride(minutes); }
-};
-
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
+class ZoneTest : public qmtest::PinnedBiasTest {};
 
 }  // namespace
 
@@ -67,7 +35,7 @@ TEST(HDateTime, PacksFieldsFromTheMostSignificantEnd) {
   halves.SetValue(0x09030700u, 0x07D90105u);
   EXPECT_EQ(halves, t);
   EXPECT_EQ(HDateTime(2009, 1, 5, 9, 3, 7), t);
-  EXPECT_EQ(HDateTime(2009, 1, 5).GetValue(), Make(2009, 1, 5));
+  EXPECT_EQ(HDateTime(2009, 1, 5).GetValue(), MakePacked(2009, 1, 5));
   EXPECT_EQ(HDateTime().GetValue(), 0);
 }
 
@@ -89,13 +57,13 @@ TEST(HDateTime, ParseTexts) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {"3/4/2009", Make(2009, 3, 4)},
-      {"03/04/2009 10:20:30", Make(2009, 3, 4, 10, 20, 30)},
-      {"2009-03-04 10:20:30", Make(2009, 3, 4, 10, 20, 30)},
-      {"2009-03-04", Make(2009, 3, 4)},
-      {"2/30/2009", Make(2009, 2, 30)},
-      {"3/4", Make(0, 3, 4)},
-      {"3/4/2009 10", Make(2009, 3, 4)},
+      {"3/4/2009", MakePacked(2009, 3, 4)},
+      {"03/04/2009 10:20:30", MakePacked(2009, 3, 4, 10, 20, 30)},
+      {"2009-03-04 10:20:30", MakePacked(2009, 3, 4, 10, 20, 30)},
+      {"2009-03-04", MakePacked(2009, 3, 4)},
+      {"2/30/2009", MakePacked(2009, 2, 30)},
+      {"3/4", MakePacked(0, 3, 4)},
+      {"3/4/2009 10", MakePacked(2009, 3, 4)},
       {"12", 0},
       {"99", 0},
       {"+50", 0},
@@ -108,13 +76,14 @@ TEST(HDateTime, ParseTexts) {
   };
   for (const Case& c : cases) EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), c.expected) << c.text;
 
-  PackedTime packed = Make(2009, 3, 4, 10, 20, 30);
+  PackedTime packed = MakePacked(2009, 3, 4, 10, 20, 30);
   EXPECT_EQ(HDateTime(std::to_string(packed)).GetValue(), packed);
   EXPECT_EQ(HDateTime("9223372036854775807999").GetValue(), LLONG_MAX);
 }
 
 TEST(HDateTime, OrderIsChronological) {
-  HDateTime invalid(kInvalidPackedTime), none, early(Make(1900, 1, 1)), late(Make(2009, 12, 31, 23, 59, 59));
+  HDateTime invalid(kInvalidPackedTime), none, early(MakePacked(1900, 1, 1)),
+      late(MakePacked(2009, 12, 31, 23, 59, 59));
   EXPECT_LT(invalid.GetValue(), 0);
   EXPECT_TRUE(invalid < none);
   EXPECT_TRUE(none < early);
@@ -122,11 +91,11 @@ TEST(HDateTime, OrderIsChronological) {
   EXPECT_TRUE(late > early);
   EXPECT_TRUE(early <= early);
   EXPECT_TRUE(late >= late);
-  EXPECT_TRUE(Make(2009, 1, 1, 0, 0, 1) > Make(2008, 12, 31, 23, 59, 59));
+  EXPECT_TRUE(MakePacked(2009, 1, 1, 0, 0, 1) > MakePacked(2008, 12, 31, 23, 59, 59));
   EXPECT_TRUE(PackedTimeLess(kInvalidPackedTime, 0));
-  EXPECT_TRUE(PackedTimeGreater(Make(2009, 1, 2), Make(2009, 1, 1)));
-  EXPECT_TRUE(PackedTimeGreaterOrEqual(Make(2009, 1, 1), Make(2009, 1, 1)));
-  EXPECT_FALSE(PackedTimeGreaterOrEqual(0, Make(2009, 1, 1)));
+  EXPECT_TRUE(PackedTimeGreater(MakePacked(2009, 1, 2), MakePacked(2009, 1, 1)));
+  EXPECT_TRUE(PackedTimeGreaterOrEqual(MakePacked(2009, 1, 1), MakePacked(2009, 1, 1)));
+  EXPECT_FALSE(PackedTimeGreaterOrEqual(0, MakePacked(2009, 1, 1)));
 }
 
 TEST(HDateTime, FieldTexts) {
@@ -170,28 +139,28 @@ TEST(HDateTime, AddCarriesThroughTheCalendar) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {Make(2009, 12, 15), 0, 0, 30, 0, 0, 0, Make(2010, 1, 14)},
-      {Make(2009, 12, 31, 23, 59, 59), 0, 0, 0, 0, 0, 1, Make(2010, 1, 1)},
-      {Make(2009, 12, 15), 0, 1, 0, 0, 0, 0, Make(2010, 1, 15)},
-      {Make(2009, 12, 15), 0, 12, 0, 0, 0, 0, Make(2010, 12, 15)},
-      {Make(2009, 1, 31), 0, 1, 0, 0, 0, 0, Make(2009, 3, 3)},
-      {Make(2008, 2, 28), 0, 0, 1, 0, 0, 0, Make(2008, 2, 29)},
-      {Make(2009, 2, 28), 0, 0, 1, 0, 0, 0, Make(2009, 3, 1)},
-      {Make(2009, 1, 5, 22, 30), 0, 0, 0, 5, 45, 0, Make(2009, 1, 6, 4, 15)},
-      {Make(2009, 1, 5), 1, 0, 0, 0, 0, 0, Make(2010, 1, 5)},
-      {Make(2009, 1, 5), 0, 0, 7, 0, 0, 0, Make(2009, 1, 12)},
+      {MakePacked(2009, 12, 15), 0, 0, 30, 0, 0, 0, MakePacked(2010, 1, 14)},
+      {MakePacked(2009, 12, 31, 23, 59, 59), 0, 0, 0, 0, 0, 1, MakePacked(2010, 1, 1)},
+      {MakePacked(2009, 12, 15), 0, 1, 0, 0, 0, 0, MakePacked(2010, 1, 15)},
+      {MakePacked(2009, 12, 15), 0, 12, 0, 0, 0, 0, MakePacked(2010, 12, 15)},
+      {MakePacked(2009, 1, 31), 0, 1, 0, 0, 0, 0, MakePacked(2009, 3, 3)},
+      {MakePacked(2008, 2, 28), 0, 0, 1, 0, 0, 0, MakePacked(2008, 2, 29)},
+      {MakePacked(2009, 2, 28), 0, 0, 1, 0, 0, 0, MakePacked(2009, 3, 1)},
+      {MakePacked(2009, 1, 5, 22, 30), 0, 0, 0, 5, 45, 0, MakePacked(2009, 1, 6, 4, 15)},
+      {MakePacked(2009, 1, 5), 1, 0, 0, 0, 0, 0, MakePacked(2010, 1, 5)},
+      {MakePacked(2009, 1, 5), 0, 0, 7, 0, 0, 0, MakePacked(2009, 1, 12)},
       // Large amounts are carried whole (not limited to the field widths).
-      {Make(2009, 1, 1), 0, 0, 400, 0, 0, 0, Make(2010, 2, 5)},
-      {Make(2009, 1, 1), 0, 0, 0, 0, 0, 90061, Make(2009, 1, 2, 1, 1, 1)},
+      {MakePacked(2009, 1, 1), 0, 0, 400, 0, 0, 0, MakePacked(2010, 2, 5)},
+      {MakePacked(2009, 1, 1), 0, 0, 0, 0, 0, 90061, MakePacked(2009, 1, 2, 1, 1, 1)},
       // Whole years come out of the months before the days overflow.
-      {Make(2009, 12, 31), 0, 2, 0, 0, 0, 0, Make(2010, 3, 3)},
+      {MakePacked(2009, 12, 31), 0, 2, 0, 0, 0, 0, MakePacked(2010, 3, 3)},
       // A negative amount goes back.
-      {Make(2009, 3, 1), 0, 0, -1, 0, 0, 0, Make(2009, 2, 28)},
+      {MakePacked(2009, 3, 1), 0, 0, -1, 0, 0, 0, MakePacked(2009, 2, 28)},
   };
   for (const Case& c : cases) {
     HDateTime t(c.start);
     t.Add(c.y, c.mo, c.d, c.h, c.mi, c.s);
-    EXPECT_EQ(Show(t.GetValue()), Show(c.expected)) << "from " << Show(c.start);
+    EXPECT_EQ(ShowPacked(t.GetValue()), ShowPacked(c.expected)) << "from " << ShowPacked(c.start);
   }
 }
 
@@ -202,57 +171,58 @@ TEST(HDateTime, SubtractBorrowsThroughTheCalendar) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {Make(2008, 3, 1), 0, 0, 1, 0, 0, 0, Make(2008, 2, 29)},
-      {Make(2100, 3, 1), 0, 0, 1, 0, 0, 0, Make(2100, 2, 28)},
-      {Make(2009, 3, 15), 0, 3, 0, 0, 0, 0, Make(2008, 12, 15)},
-      {Make(2009, 1, 1), 0, 0, 0, 0, 0, 1, Make(2008, 12, 31, 23, 59, 59)},
-      {Make(2009, 1, 5, 0, 10, 0), 0, 0, 0, 0, 0, 700, Make(2009, 1, 4, 23, 58, 20)},
-      {Make(2009, 2, 10), 0, 0, 30, 0, 0, 0, Make(2009, 1, 11)},
-      {Make(2009, 6, 15), 1, 14, 0, 0, 0, 0, Make(2007, 4, 15)},
-      {Make(2009, 1, 5), 0, 12, 0, 0, 0, 0, Make(2008, 1, 5)},
-      {Make(2009, 1, 5, 1), 0, 0, 0, 49, 0, 0, Make(2009, 1, 3)},
+      {MakePacked(2008, 3, 1), 0, 0, 1, 0, 0, 0, MakePacked(2008, 2, 29)},
+      {MakePacked(2100, 3, 1), 0, 0, 1, 0, 0, 0, MakePacked(2100, 2, 28)},
+      {MakePacked(2009, 3, 15), 0, 3, 0, 0, 0, 0, MakePacked(2008, 12, 15)},
+      {MakePacked(2009, 1, 1), 0, 0, 0, 0, 0, 1, MakePacked(2008, 12, 31, 23, 59, 59)},
+      {MakePacked(2009, 1, 5, 0, 10, 0), 0, 0, 0, 0, 0, 700, MakePacked(2009, 1, 4, 23, 58, 20)},
+      {MakePacked(2009, 2, 10), 0, 0, 30, 0, 0, 0, MakePacked(2009, 1, 11)},
+      {MakePacked(2009, 6, 15), 1, 14, 0, 0, 0, 0, MakePacked(2007, 4, 15)},
+      {MakePacked(2009, 1, 5), 0, 12, 0, 0, 0, 0, MakePacked(2008, 1, 5)},
+      {MakePacked(2009, 1, 5, 1), 0, 0, 0, 49, 0, 0, MakePacked(2009, 1, 3)},
       // A negative amount goes forward.
-      {Make(2009, 2, 28), 0, 0, -1, 0, 0, 0, Make(2009, 3, 1)},
+      {MakePacked(2009, 2, 28), 0, 0, -1, 0, 0, 0, MakePacked(2009, 3, 1)},
   };
   for (const Case& c : cases) {
     HDateTime t(c.start);
     t.Subtract(c.y, c.mo, c.d, c.h, c.mi, c.s);
-    EXPECT_EQ(Show(t.GetValue()), Show(c.expected)) << "from " << Show(c.start);
+    EXPECT_EQ(ShowPacked(t.GetValue()), ShowPacked(c.expected)) << "from " << ShowPacked(c.start);
   }
 }
 
 TEST_F(ZoneTest, ShiftsByTheStandardBiasOnly) {
   Bias(300);
-  for (PackedTime date : {Make(2009, 1, 5, 10), Make(2009, 7, 5, 10)}) {
+  for (PackedTime date : {MakePacked(2009, 1, 5, 10), MakePacked(2009, 7, 5, 10)}) {
     HDateTime t(date);
     t.LocalToUtc();
     EXPECT_EQ(t.GetHour(), 15);
     EXPECT_EQ(t.GetDay(), 5);
   }
-  HDateTime newYear(Make(2009, 1, 1, 2));
+  HDateTime newYear(MakePacked(2009, 1, 1, 2));
   newYear.UtcToLocal();
-  EXPECT_EQ(newYear.GetValue(), Make(2008, 12, 31, 21));
+  EXPECT_EQ(newYear.GetValue(), MakePacked(2008, 12, 31, 21));
 }
 
 TEST_F(ZoneTest, ShiftThereAndBackIsUnchanged) {
   for (int bias : {300, 480, -60, -330, -345, 0, 210}) {
     Bias(bias);
-    for (PackedTime date : {Make(2009, 1, 1, 0, 0), Make(2008, 2, 29, 23, 50), Make(2009, 12, 31, 23, 59, 59)}) {
+    for (PackedTime date : {MakePacked(2009, 1, 1, 0, 0), MakePacked(2008, 2, 29, 23, 50),
+                            MakePacked(2009, 12, 31, 23, 59, 59)}) {
       HDateTime t(date);
       t.LocalToUtc();
       t.UtcToLocal();
-      EXPECT_EQ(t.GetValue(), date) << bias << " " << Show(date);
+      EXPECT_EQ(t.GetValue(), date) << bias << " " << ShowPacked(date);
     }
   }
   Bias(-330);
-  HDateTime t(Make(2009, 1, 1, 3, 0));
+  HDateTime t(MakePacked(2009, 1, 1, 3, 0));
   t.LocalToUtc();
-  EXPECT_EQ(t.GetValue(), Make(2008, 12, 31, 21, 30));
+  EXPECT_EQ(t.GetValue(), MakePacked(2008, 12, 31, 21, 30));
 }
 
 TEST_F(ZoneTest, ValuesWithoutADateAreNotShifted) {
   Bias(-60);
-  for (PackedTime value : {PackedTime{0}, kInvalidPackedTime, Make(0, 0, 0, 255, 255, 255)}) {
+  for (PackedTime value : {PackedTime{0}, kInvalidPackedTime, MakePacked(0, 0, 0, 255, 255, 255)}) {
     HDateTime t(value);
     t.LocalToUtc();
     EXPECT_EQ(t.GetValue(), value);
@@ -265,15 +235,15 @@ TEST_F(ZoneTest, ValuesWithoutADateAreNotShifted) {
 
 TEST_F(ZoneTest, ZoneToLocal) {
   Bias(300);
-  HDateTime t(Make(2009, 1, 5, 9, 30));
+  HDateTime t(MakePacked(2009, 1, 5, 9, 30));
   t.ZoneToLocal(5, 0);  // a time of UTC-5 on a UTC-5 machine
-  EXPECT_EQ(t.GetValue(), Make(2009, 1, 5, 9, 30));
+  EXPECT_EQ(t.GetValue(), MakePacked(2009, 1, 5, 9, 30));
   Bias(480);
   t.ZoneToLocal(5, 0);
-  EXPECT_EQ(t.GetValue(), Make(2009, 1, 5, 6, 30));
+  EXPECT_EQ(t.GetValue(), MakePacked(2009, 1, 5, 6, 30));
   Bias(0);
   t.ZoneToLocal(-5, -30);  // a time of UTC+5:30 on a UTC machine
-  EXPECT_EQ(t.GetValue(), Make(2009, 1, 5, 1, 0));
+  EXPECT_EQ(t.GetValue(), MakePacked(2009, 1, 5, 1, 0));
 }
 
 TEST_F(ZoneTest, NowIsUtcShiftedByTheBias) {
@@ -287,34 +257,34 @@ TEST_F(ZoneTest, NowIsUtcShiftedByTheBias) {
 
 TEST(HDateTime, SetTime64UsesLocalTimeWithA64BitCount) {
   ScopedTz tz("UTC0");
-  EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), Make(1970, 1, 1));
-  EXPECT_EQ(HDateTime::FromTime64(-1).GetValue(), Make(1969, 12, 31, 23, 59, 59));
+  EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), MakePacked(1970, 1, 1));
+  EXPECT_EQ(HDateTime::FromTime64(-1).GetValue(), MakePacked(1969, 12, 31, 23, 59, 59));
   // Beyond the signed 32-bit range.
-  EXPECT_EQ(HDateTime::FromTime64(4102444800LL).GetValue(), Make(2100, 1, 1));
-  EXPECT_EQ(HDateTime::FromTime64(2147483648LL).GetValue(), Make(2038, 1, 19, 3, 14, 8));
+  EXPECT_EQ(HDateTime::FromTime64(4102444800LL).GetValue(), MakePacked(2100, 1, 1));
+  EXPECT_EQ(HDateTime::FromTime64(2147483648LL).GetValue(), MakePacked(2038, 1, 19, 3, 14, 8));
   // Counts whose year does not fit give the failed-conversion value.
-  EXPECT_EQ(HDateTime::FromTime64(LLONG_MAX).GetValue(), Make(0, 0, 0, 255, 255, 255));
-  EXPECT_EQ(HDateTime::FromTime64(3000000000000LL).GetValue(), Make(0, 0, 0, 255, 255, 255));
+  EXPECT_EQ(HDateTime::FromTime64(LLONG_MAX).GetValue(), MakePacked(0, 0, 0, 255, 255, 255));
+  EXPECT_EQ(HDateTime::FromTime64(3000000000000LL).GetValue(), MakePacked(0, 0, 0, 255, 255, 255));
 
   ScopedTz west("EST5");
-  EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), Make(1969, 12, 31, 19));
+  EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), MakePacked(1969, 12, 31, 19));
 }
 
 TEST(HDateTime, DateObjectBridges) {
   COleDateTime date(2009, 1, 5, 9, 3, 7);
-  EXPECT_EQ(OleDateToHDateTime(date), Make(2009, 1, 5, 9, 3, 7));
-  EXPECT_EQ(HDateTime(date).GetValue(), Make(2009, 1, 5, 9, 3, 7));
+  EXPECT_EQ(OleDateToHDateTime(date), MakePacked(2009, 1, 5, 9, 3, 7));
+  EXPECT_EQ(HDateTime(date).GetValue(), MakePacked(2009, 1, 5, 9, 3, 7));
   COleDateTime invalid(2009, 2, 30, 0, 0, 0);
   EXPECT_EQ(OleDateToHDateTime(invalid), kInvalidPackedTime);
 
-  COleDateTime back = HDateTimeToOleDate(Make(2009, 1, 5, 9, 3, 7));
+  COleDateTime back = HDateTimeToOleDate(MakePacked(2009, 1, 5, 9, 3, 7));
   EXPECT_TRUE(back == date);
   EXPECT_EQ(HDateTimeToOleDate(0).GetStatus(), COleDateTime::invalid);
-  EXPECT_EQ(HDateTimeToOleDate(Make(2009, 2, 30)).GetStatus(), COleDateTime::invalid);
+  EXPECT_EQ(HDateTimeToOleDate(MakePacked(2009, 2, 30)).GetStatus(), COleDateTime::invalid);
 }
 
 TEST_F(ZoneTest, PlainTextForms) {
-  EXPECT_EQ(HDateTimeToText(Make(2009, 1, 5, 9, 3, 0)), "2009-1-5 9:3:0");
+  EXPECT_EQ(HDateTimeToText(MakePacked(2009, 1, 5, 9, 3, 0)), "2009-1-5 9:3:0");
   EXPECT_EQ(HDateTimeToText(0), "0-0-0 0:0:0");
   COleDateTime date(2009, 1, 5, 9, 3, 7), time(2000, 6, 1, 17, 4, 5), invalid(2009, 2, 30, 0, 0, 0);
   EXPECT_EQ(OleDateToText(date), "2009-1-5 9:3:7");
@@ -334,8 +304,8 @@ TEST(HDateTime, ReportRangeDefaults) {
   int year = before.GetYear();
   EXPECT_EQ(RangeFirstYear(1), 1900);
   EXPECT_EQ(RangeFirstYear(2), 1900);
-  EXPECT_EQ(RangeStartDate(1), Make(1900, 1, 1));
-  EXPECT_EQ(RangeStartDate(2), Make(1900, 1, 1));
+  EXPECT_EQ(RangeStartDate(1), MakePacked(1900, 1, 1));
+  EXPECT_EQ(RangeStartDate(2), MakePacked(1900, 1, 1));
   EXPECT_EQ(FirstYear(), year - 10);
   EXPECT_EQ(YearCountForRange(1), 11);
   EXPECT_EQ(YearCountForRange(2), 11);
@@ -362,31 +332,31 @@ TEST(HDateTime, PeriodRanges) {
     int firstYear;
     PackedTime from, to;
   };
-  const PackedTime farLimit = Make(2020, 6, 1, 12);
+  const PackedTime farLimit = MakePacked(2020, 6, 1, 12);
   const Case cases[] = {
-      {2008, PeriodType4to5, Make(2008, 5, 1), 1900, Make(2008, 4, 1), Make(2008, 5, 1)},
-      {2008, PeriodType4to5, Make(2008, 3, 1), 1900, Make(2008, 3, 1), Make(2008, 3, 1)},
-      {2008, PeriodTypeAll, farLimit, 1900, Make(2008, 1, 1), Make(2008, 12, 31, 23, 59, 59)},
-      {2008, PeriodType1to3, farLimit, 1900, Make(2008, 1, 1), Make(2008, 3, 31, 23, 59, 59)},
-      {2008, PeriodType6to8, farLimit, 1900, Make(2008, 6, 1), Make(2008, 8, 31, 23, 59, 59)},
-      {2008, PeriodType9to12, farLimit, 1900, Make(2008, 9, 1), Make(2008, 12, 31, 23, 59, 59)},
-      {2008, PeriodTypeFirst, farLimit, 1900, Make(2008, 1, 1), Make(2008, 3, 31, 23, 59, 59)},
-      {2008, PeriodTypeSecond, farLimit, 1900, Make(2008, 1, 1), Make(2008, 5, 31, 23, 59, 59)},
-      {2008, PeriodTypeThird, farLimit, 1900, Make(2008, 1, 1), Make(2008, 8, 31, 23, 59, 59)},
-      {2008, PeriodTypeForth, farLimit, 1900, Make(2008, 1, 1), Make(2008, 12, 31, 23, 59, 59)},
-      {2008, 9, farLimit, 1900, Make(2008, 1, 1), Make(2008, 1, 1, 23, 59, 59)},
-      {2008, -1, farLimit, 1900, Make(2008, 1, 1), Make(2008, 1, 1, 23, 59, 59)},
+      {2008, PeriodType4to5, MakePacked(2008, 5, 1), 1900, MakePacked(2008, 4, 1), MakePacked(2008, 5, 1)},
+      {2008, PeriodType4to5, MakePacked(2008, 3, 1), 1900, MakePacked(2008, 3, 1), MakePacked(2008, 3, 1)},
+      {2008, PeriodTypeAll, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, PeriodType1to3, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 3, 31, 23, 59, 59)},
+      {2008, PeriodType6to8, farLimit, 1900, MakePacked(2008, 6, 1), MakePacked(2008, 8, 31, 23, 59, 59)},
+      {2008, PeriodType9to12, farLimit, 1900, MakePacked(2008, 9, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, PeriodTypeFirst, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 3, 31, 23, 59, 59)},
+      {2008, PeriodTypeSecond, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 5, 31, 23, 59, 59)},
+      {2008, PeriodTypeThird, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 8, 31, 23, 59, 59)},
+      {2008, PeriodTypeForth, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, 9, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 1, 1, 23, 59, 59)},
+      {2008, -1, farLimit, 1900, MakePacked(2008, 1, 1), MakePacked(2008, 1, 1, 23, 59, 59)},
       // Year 0: from the first year to the year of the limit.
-      {0, PeriodTypeAll, farLimit, 1999, Make(1999, 1, 1), farLimit},
-      {0, PeriodType1to3, farLimit, 1900, Make(1900, 1, 1), Make(2020, 3, 31, 23, 59, 59)},
+      {0, PeriodTypeAll, farLimit, 1999, MakePacked(1999, 1, 1), farLimit},
+      {0, PeriodType1to3, farLimit, 1900, MakePacked(1900, 1, 1), MakePacked(2020, 3, 31, 23, 59, 59)},
       // A year after the limit collapses onto the limit.
       {2021, PeriodTypeAll, farLimit, 1900, farLimit, farLimit},
   };
   for (const Case& c : cases) {
     PackedTime from = 1, to = 1;
     GetPeriodRange(c.year, c.period, c.limit, c.firstYear, from, to);
-    EXPECT_EQ(Show(from), Show(c.from)) << c.year << " period " << c.period;
-    EXPECT_EQ(Show(to), Show(c.to)) << c.year << " period " << c.period;
+    EXPECT_EQ(ShowPacked(from), ShowPacked(c.from)) << c.year << " period " << c.period;
+    EXPECT_EQ(ShowPacked(to), ShowPacked(c.to)) << c.year << " period " << c.period;
   }
 }
 
@@ -394,7 +364,7 @@ TEST(HDateTime, PeriodOfTheCurrentYearEndsNoLaterThanNow) {
   HDateTime now = HDateTime::Now();
   PackedTime from = 0, to = 0;
   GetPeriodRange(FirstYear() + YearCountForRange(1) - 1, PeriodTypeAll, RangeEndDate(1), FirstYear(), from, to);
-  EXPECT_EQ(from, Make(now.GetYear(), 1, 1));
+  EXPECT_EQ(from, MakePacked(now.GetYear(), 1, 1));
   EXPECT_LE(to, GetNowValue());
   EXPECT_GE(to, now.GetValue());
 }

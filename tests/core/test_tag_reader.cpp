@@ -9,15 +9,11 @@
 #include "core/HChunkBuffer.h"
 #include "core/HTag.h"
 #include "core/HTagReader.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::ReadTagText;
 
 namespace {
-
-std::unique_ptr<HTag> Read(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text);
-  HTagReader reader;
-  return std::unique_ptr<HTag>(reader.Parse(buffer));
-}
 
 std::string Xml(const HTag& tag) {
   std::ostringstream out;
@@ -61,11 +57,11 @@ TEST(HTagReader, WrittenTreeReadsBackTheSame) {
   for (int elements : {0, 1, 3, 200}) {  // 200 elements cross many buffer blocks
     std::unique_ptr<HTag> tree = SampleTree(elements);
     const std::string text = Xml(*tree);
-    std::unique_ptr<HTag> back = Read(text);
+    std::unique_ptr<HTag> back = ReadTagText(text);
     ASSERT_NE(back, nullptr) << elements;
     EXPECT_EQ(Xml(*back), text);
   }
-  std::unique_ptr<HTag> back = Read(Xml(*SampleTree(2)));
+  std::unique_ptr<HTag> back = ReadTagText(Xml(*SampleTree(2)));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetName(), "Database");
   auto& tables = back->GetChildren("table");
@@ -86,7 +82,7 @@ TEST(HTagReader, WrittenTreeReadsBackTheSame) {
 
 TEST(HTagReader, TextWrittenWithoutEscapesStillReads) {
   // Older files carry markup characters as they stand inside values.
-  auto tree = Read(
+  auto tree = ReadTagText(
       "<Database>\n"
       "\t<table name=\"accts_table\">\n"
       "\t\t<element acct_name=\"Joe's\" acct_note=\"a > b\" acct_num=\"7\">\n"
@@ -117,7 +113,7 @@ TEST(HTagReader, DecodesOnlyTheFourMarkupEntities) {
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(DecodeTagText(in), out) << in;
-    auto tree = Read("<a v=\"" + in + "\">" + in + "</a>");
+    auto tree = ReadTagText("<a v=\"" + in + "\">" + in + "</a>");
     ASSERT_NE(tree, nullptr) << in;
     EXPECT_EQ(tree->GetAttribute("v"), out);
   }
@@ -125,7 +121,7 @@ TEST(HTagReader, DecodesOnlyTheFourMarkupEntities) {
 
 TEST(HTagReader, ReadsTheDialectsForms) {
   // Mixed content: only the text right after a start tag is kept.
-  auto mixed = Read("<a>x<b>y</b>z</a>");
+  auto mixed = ReadTagText("<a>x<b>y</b>z</a>");
   ASSERT_NE(mixed, nullptr);
   EXPECT_EQ(mixed->GetText(), "x");
   EXPECT_EQ(mixed->GetChildText("b"), "y");
@@ -133,7 +129,7 @@ TEST(HTagReader, ReadsTheDialectsForms) {
 
   // Leading text, declarations, comments and processing instructions are
   // skipped; blanks around texts are dropped.
-  auto skipped = Read(
+  auto skipped = ReadTagText(
       "junk before\n<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<!-- a <comment> -->\n"
       "<r>\n\t<t>\t spaced out \r\n</t>\n</r>\ntrailing");
   ASSERT_NE(skipped, nullptr);
@@ -141,7 +137,7 @@ TEST(HTagReader, ReadsTheDialectsForms) {
   EXPECT_EQ(skipped->GetChildText("t"), "spaced out");
 
   // Self-closing elements close themselves.
-  auto closed = Read("<r><e a=\"1\"/><e/><e b=\"2\" /></r>");
+  auto closed = ReadTagText("<r><e a=\"1\"/><e/><e b=\"2\" /></r>");
   ASSERT_NE(closed, nullptr);
   auto& es = closed->GetChildren("e");
   ASSERT_EQ(es.size(), 3u);
@@ -149,7 +145,7 @@ TEST(HTagReader, ReadsTheDialectsForms) {
   EXPECT_EQ(es[2]->GetAttribute("b"), "2");
 
   // Attributes may be separated by any blanks; an empty tag has an empty name.
-  auto spaced = Read("<r\n\ta=\"1\"\r\n b=\"2\"\t><></></r >");
+  auto spaced = ReadTagText("<r\n\ta=\"1\"\r\n b=\"2\"\t><></></r >");
   ASSERT_NE(spaced, nullptr);
   EXPECT_EQ(spaced->GetAttribute("a"), "1");
   EXPECT_EQ(spaced->GetAttribute("b"), "2");
@@ -201,8 +197,8 @@ TEST(HTagReader, EveryCutOfADocumentFailsCleanly) {
   const std::string text = Xml(*SampleTree(3));
   const std::size_t end = text.rfind('>') + 1;
   for (std::size_t length = 0; length < end; ++length)
-    EXPECT_EQ(Read(text.substr(0, length)), nullptr) << length;
-  EXPECT_NE(Read(text.substr(0, end)), nullptr);
+    EXPECT_EQ(ReadTagText(text.substr(0, length)), nullptr) << length;
+  EXPECT_NE(ReadTagText(text.substr(0, end)), nullptr);
 }
 
 TEST(HTagReader, DamagedTextNeverCrashes) {
@@ -221,7 +217,7 @@ TEST(HTagReader, DamagedTextNeverCrashes) {
       }
       if (damaged.empty()) damaged = "<";
     }
-    auto tree = Read(damaged);
+    auto tree = ReadTagText(damaged);
     if (tree) Xml(*tree);  // whatever was read is a sound tree
   }
   SUCCEED();
@@ -234,7 +230,7 @@ TEST(HTagReader, NestingIsLimited) {
     for (std::size_t i = 0; i < depth; ++i) text += "</d>";
     return text;
   };
-  EXPECT_NE(Read(nested(HTagReader::kMaxDepth)), nullptr);
-  EXPECT_EQ(Read(nested(HTagReader::kMaxDepth + 1)), nullptr);
-  EXPECT_EQ(Read(std::string(100000, '<') + "d>"), nullptr);
+  EXPECT_NE(ReadTagText(nested(HTagReader::kMaxDepth)), nullptr);
+  EXPECT_EQ(ReadTagText(nested(HTagReader::kMaxDepth + 1)), nullptr);
+  EXPECT_EQ(ReadTagText(std::string(100000, '<') + "d>"), nullptr);
 }

@@ -12,23 +12,14 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
-#include "platform/TimeZone.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::MakePacked;
+using qmtest::ShowPacked;
 
 namespace {
 
-PackedTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  HDateTime t;
-  t.Set(y, mo, d, h, mi, s);
-  return t.GetValue();
-}
-
-std::string Show(PackedTime v) { return HDateTimeToText(v); }
-
-class TextConvZone : public ::testing::Test {
- protected:
-  void TearDown() override { platform::ClearStandardBiasOverride(); }
-  void Bias(int minutes) { platform::SetStandardBiasOverride(minutes); }
-};
+class TextConvZone : public qmtest::PinnedBiasTest {};
 
 }  // namespace
 
@@ -292,7 +283,7 @@ TEST(TextConv, EnumerationTexts) {
 // Dates
 
 TEST(TextConv, DateTextForms) {
-  PackedTime v = Make(2009, 1, 5, 9, 3, 7);
+  PackedTime v = MakePacked(2009, 1, 5, 9, 3, 7);
   EXPECT_EQ(DateToText(v), "01/05/2009");
   EXPECT_EQ(DateToText(HDateTime(v)), "01/05/2009");
   EXPECT_EQ(DateToText(0), "00/00/0000");
@@ -311,12 +302,12 @@ TEST(TextConv, DateTextForms) {
   EXPECT_EQ(DateTimeToStamp(v), "20090105090307");
   EXPECT_EQ(DateToStamp(v), "20090105");
   EXPECT_EQ(MonthToStamp(v), "200901");
-  EXPECT_EQ(MonthToStamp(HDateTime(Make(2006, 7, 1))), "200607");
+  EXPECT_EQ(MonthToStamp(HDateTime(MakePacked(2006, 7, 1))), "200607");
   FormatLongDate(out, v);
   EXPECT_EQ(out, "January 05, 2009");
-  FormatLongDate(out, Make(2009, 13, 5));
+  FormatLongDate(out, MakePacked(2009, 13, 5));
   EXPECT_EQ(out, " 05, 2009");
-  FormatLongDate(out, Make(2009, 12, 31));
+  FormatLongDate(out, MakePacked(2009, 12, 31));
   EXPECT_EQ(out, "December 31, 2009");
 }
 
@@ -326,9 +317,9 @@ TEST(TextConv, ParseSqlDateTime) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {"2009-01-05 09:03:07", Make(2009, 1, 5, 9, 3, 7)},
-      {"2009-01-05", Make(2009, 1, 5)},
-      {"2009-01-05 09", Make(2009, 1, 5, 9)},
+      {"2009-01-05 09:03:07", MakePacked(2009, 1, 5, 9, 3, 7)},
+      {"2009-01-05", MakePacked(2009, 1, 5)},
+      {"2009-01-05 09", MakePacked(2009, 1, 5, 9)},
       {"0000-00-00 00:00:00", 0},
       {"", 0},
       {"20090105", 0},
@@ -336,7 +327,8 @@ TEST(TextConv, ParseSqlDateTime) {
       {"x-y", 0},
       {"-", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(ParseSqlDateTime(c.text)), Show(c.expected)) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ShowPacked(ParseSqlDateTime(c.text)), ShowPacked(c.expected)) << c.text;
 }
 
 TEST(TextConv, ParseDateTime) {
@@ -345,39 +337,39 @@ TEST(TextConv, ParseDateTime) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {"1/5/09", Make(2009, 1, 5)},
-      {"1/5/75", Make(1975, 1, 5)},
-      {"1/5/29", Make(2029, 1, 5)},
-      {"1/5/30", Make(1930, 1, 5)},
-      {"01/05/2009", Make(2009, 1, 5)},
-      {"01/05/2009 09:03 PM", Make(2009, 1, 5, 21, 3)},
-      {"1/5/2009 9:03 AM", Make(2009, 1, 5, 9, 3)},
-      {"01/05/2009 12:30 AM", Make(2009, 1, 5, 0, 30)},
-      {"01/05/2009 12:30 PM", Make(2009, 1, 5, 12, 30)},
-      {"01/05/2009 09:03:07", Make(2009, 1, 5, 9, 3, 7)},
-      {"01/05/2009 09:03:07 pm", Make(2009, 1, 5, 21, 3, 7)},
-      {"1-5-2009", Make(2009, 1, 5)},
-      {"2/30/2009", Make(2009, 2, 30)},
-      {"12/2009", Make(0, 12, 0)},
+      {"1/5/09", MakePacked(2009, 1, 5)},
+      {"1/5/75", MakePacked(1975, 1, 5)},
+      {"1/5/29", MakePacked(2029, 1, 5)},
+      {"1/5/30", MakePacked(1930, 1, 5)},
+      {"01/05/2009", MakePacked(2009, 1, 5)},
+      {"01/05/2009 09:03 PM", MakePacked(2009, 1, 5, 21, 3)},
+      {"1/5/2009 9:03 AM", MakePacked(2009, 1, 5, 9, 3)},
+      {"01/05/2009 12:30 AM", MakePacked(2009, 1, 5, 0, 30)},
+      {"01/05/2009 12:30 PM", MakePacked(2009, 1, 5, 12, 30)},
+      {"01/05/2009 09:03:07", MakePacked(2009, 1, 5, 9, 3, 7)},
+      {"01/05/2009 09:03:07 pm", MakePacked(2009, 1, 5, 21, 3, 7)},
+      {"1-5-2009", MakePacked(2009, 1, 5)},
+      {"2/30/2009", MakePacked(2009, 2, 30)},
+      {"12/2009", MakePacked(0, 12, 0)},
       // A one-digit hour keeps its minutes and seconds.
-      {"1/5/2009 9:03", Make(2009, 1, 5, 9, 3)},
-      {"1/5/2009 9:03:07", Make(2009, 1, 5, 9, 3, 7)},
+      {"1/5/2009 9:03", MakePacked(2009, 1, 5, 9, 3)},
+      {"1/5/2009 9:03:07", MakePacked(2009, 1, 5, 9, 3, 7)},
       {"", 0},
       {"abc", 0},
       // A year-first text is not for this reader: 2009 lands in the month byte.
-      {"2009-01-05", Make(2005, 2009 & 0xFF, 1)},
+      {"2009-01-05", MakePacked(2005, 2009 & 0xFF, 1)},
       // Stray colons never reach outside the text.
       {":1/2", 0},
-      {"1/2:", Make(0, 1, 0)},
-      {"1/2/3:", Make(2000, 1, 2)},
+      {"1/2:", MakePacked(0, 1, 0)},
+      {"1/2/3:", MakePacked(2000, 1, 2)},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(ParseDateTime(c.text)), Show(c.expected)) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ShowPacked(ParseDateTime(c.text)), ShowPacked(c.expected)) << c.text;
 
-  PackedTime packed = Make(2009, 1, 5, 9, 3, 7);
+  PackedTime packed = MakePacked(2009, 1, 5, 9, 3, 7);
   EXPECT_EQ(ParseDateTime(std::to_string(packed)), packed);
   PackedTime out = 1;
   ParseDateTimeTo(out, "1/5/09");
-  EXPECT_EQ(out, Make(2009, 1, 5));
+  EXPECT_EQ(out, MakePacked(2009, 1, 5));
 }
 
 TEST_F(TextConvZone, ParseOfxDateTime) {
@@ -387,33 +379,33 @@ TEST_F(TextConvZone, ParseOfxDateTime) {
     PackedTime expected;
   };
   const Case cases[] = {
-      {300, "20090105", Make(2009, 1, 5)},
-      {300, "20090105093000.123", Make(2009, 1, 5, 9, 30)},
+      {300, "20090105", MakePacked(2009, 1, 5)},
+      {300, "20090105093000.123", MakePacked(2009, 1, 5, 9, 30)},
       {300, "200901050930", 0},
       {300, "2009010", 0},
       {300, "", 0},
-      {300, "20090105093000[-5:EST]", Make(2009, 1, 5, 9, 30)},
-      {480, "20090105093000[-5:EST]", Make(2009, 1, 5, 6, 30)},
-      {300, "20090105093000[0:GMT]", Make(2009, 1, 5, 9, 30)},
-      {480, "20090105093000[0:GMT]", Make(2009, 1, 5, 9, 30)},
-      {480, "20090105093000.000[-5:EST]", Make(2009, 1, 5, 6, 30)},
-      {0, "20090105093000[-5]", Make(2009, 1, 5, 14, 30)},
-      {0, "20090105093000[+5.30:IST]", Make(2009, 1, 5, 4, 0)},
-      {0, "20090105093000[-3.30:NST]", Make(2009, 1, 5, 13, 0)},
-      {0, "20090105[-5:EST]", Make(2009, 1, 5, 5, 0)},
-      {300, "20091231220000[+1:CET]", Make(2009, 12, 31, 16, 0)},
+      {300, "20090105093000[-5:EST]", MakePacked(2009, 1, 5, 9, 30)},
+      {480, "20090105093000[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
+      {300, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
+      {480, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
+      {480, "20090105093000.000[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
+      {0, "20090105093000[-5]", MakePacked(2009, 1, 5, 14, 30)},
+      {0, "20090105093000[+5.30:IST]", MakePacked(2009, 1, 5, 4, 0)},
+      {0, "20090105093000[-3.30:NST]", MakePacked(2009, 1, 5, 13, 0)},
+      {0, "20090105[-5:EST]", MakePacked(2009, 1, 5, 5, 0)},
+      {300, "20091231220000[+1:CET]", MakePacked(2009, 12, 31, 16, 0)},
   };
   for (const Case& c : cases) {
     Bias(c.bias);
     PackedTime out = 1;
     ParseOfxDateTime(out, c.text);
-    EXPECT_EQ(Show(out), Show(c.expected)) << c.text << " bias " << c.bias;
+    EXPECT_EQ(ShowPacked(out), ShowPacked(c.expected)) << c.text << " bias " << c.bias;
   }
 }
 
 TEST_F(TextConvZone, UtcForms) {
   Bias(300);
-  EXPECT_EQ(HDateTimeToSqlUtc(HDateTime(Make(2009, 1, 5, 22, 0, 0))), "2009-01-06 03:00:00");
+  EXPECT_EQ(HDateTimeToSqlUtc(HDateTime(MakePacked(2009, 1, 5, 22, 0, 0))), "2009-01-06 03:00:00");
   EXPECT_EQ(SqlLocalToUtc("2009-01-05 10:00:00"), "2009-01-05 15:00:00");
   EXPECT_EQ(SqlLocalToUtc(""), "");
   // "No date" stays no date.

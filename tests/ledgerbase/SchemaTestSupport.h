@@ -1,15 +1,17 @@
 #pragma once
 // Shared by the schema tests of the master-data and securities tables: builds
-// those tables on a fresh database from their CREATE statements and reads back
-// what the server made of them.
+// those tables on a fresh database from their CREATE statements, reads back
+// what the server made of them, and holds the checks both families run.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Enumerations.h"
+#include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
@@ -150,6 +152,84 @@ inline void ExpectSchema(const DBSchemaDef& schema, const SchemaShape& want) {
     total += c.size;
   }
   EXPECT_EQ(schema.size(), total);
+}
+
+// A family's CREATE statements: one per expected table and in the same order,
+// each starting "create table NAME (" and ending with the engine clause.
+inline void ExpectCreateStatements(const std::vector<std::pair<std::string, std::string>>& statements,
+                                   const std::vector<TableShape>& tables) {
+  ASSERT_EQ(statements.size(), tables.size());
+  for (size_t i = 0; i < statements.size(); ++i) {
+    const auto& [name, sql] = statements[i];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name, tables[i].table);
+    EXPECT_EQ(sql.rfind("create table " + name + " (", 0), 0u);
+    EXPECT_EQ(sql.substr(sql.size() - 15), ") ENGINE=InnoDB");
+  }
+}
+
+// The schemas a family registered: exactly as many as expected, each present
+// and matching its shape.
+inline void ExpectSchemas(const DBSchemaMgr& schemas, const std::vector<SchemaShape>& want) {
+  int registered = 0;
+  for (auto it = schemas.begin(); it != schemas.end(); ++it) ++registered;
+  EXPECT_EQ(registered, static_cast<int>(want.size()));
+  for (const SchemaShape& shape : want) {
+    const DBSchemaDef* schema = schemas.get(shape.schema);
+    ASSERT_NE(schema, nullptr) << shape.schema;
+    ExpectSchema(*schema, shape);
+  }
+}
+
+// The table objects a family registered: `registered` in all, and for each
+// expected schema a table object of its group bound to the schema of that name
+// that the database holds.
+inline void ExpectTableObjects(const DBTableMgr& tables, int registered,
+                               const std::vector<SchemaShape>& want) {
+  int count = 0;
+  for (auto it = tables.begin(); it != tables.end(); ++it) ++count;
+  EXPECT_EQ(count, registered);
+  for (const SchemaShape& shape : want) {
+    SCOPED_TRACE(shape.table);
+    const DBTableBase* table = tables.get(shape.table);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getGroup(), shape.group);
+    ASSERT_NE(table->getSchema(), nullptr);
+    EXPECT_EQ(table->getSchema(), Database::Instance()->GetSchemaMgr()->get(shape.schema));
+  }
+}
+
+// One change to the data and the rows it must take along or leave.
+struct CascadeCase {
+  const char* sql;
+  std::vector<std::string> emptied;  // "table" or "table where condition"
+  std::vector<std::string> kept;
+};
+
+// Makes each change in a transaction, checks what it emptied and kept, and
+// rolls it back; after each roll-back `restored` holds its one row again.
+inline void ExpectCascades(const std::vector<CascadeCase>& cases, const std::string& restored) {
+  Database* db = Database::Instance();
+  for (const CascadeCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ASSERT_TRUE(db->BeginTransaction());
+    EXPECT_TRUE(qmtest::Exec(c.sql));
+    for (const std::string& t : c.emptied) EXPECT_EQ(Count(t), 0) << t;
+    for (const std::string& t : c.kept) EXPECT_GT(Count(t), 0) << t;
+    ASSERT_TRUE(db->EndTransaction(2));
+    ASSERT_EQ(Count(restored), 1);
+  }
+}
+
+// Sets each column of a record; false names the first column refused.
+inline bool Fill(DBData& record, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [column, value] : values) {
+    if (!record.SetField(column, value)) {
+      ADD_FAILURE() << "column " << column;
+      return false;
+    }
+  }
+  return true;
 }
 
 // Drops every table of the fresh database and creates the master-data and

@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "core/HChunkBuffer.h"
-#include "core/HTagReader.h"
 #include "ledgerbase/Database.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::ReadTagText;
 using qmtest::ScalarOf;
 
 namespace {
-
-std::unique_ptr<HTag> ReadTags(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
-  std::unique_ptr<HTag> tree;
-  HTagReader reader;
-  return reader.Parse(buffer, tree) ? std::move(tree) : nullptr;
-}
 
 class BrokerLoadTest : public qmtest::DatabaseTest {
  protected:
@@ -24,14 +16,13 @@ class BrokerLoadTest : public qmtest::DatabaseTest {
     qmtest::DatabaseTest::SetUp();
     ASSERT_TRUE(Exec("insert into broker_table (brok_id, brok_name) values (2000, 'Used'), (3000, 'Unused'), "
                      "(4000, 'Old name')"));
-    ASSERT_TRUE(Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, "
-                     "brok_id, client_id, acct_start_cash) values (1, 'Main', 0, 0, 1, 2000, 1, 0)"));
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main", 2000));
     ASSERT_TRUE(Exec("insert into trans_table (acct_id, sym_name, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, trans_total) values (1, '$CASH$', 0, 0, 0, 0, 0, now(), 0)"));
   }
 };
 
 TEST_F(BrokerLoadTest, ClearedListKeepsBrokersStillInUseAndMergesTheRest) {
-  std::unique_ptr<HTag> tree = ReadTags(
+  std::unique_ptr<HTag> tree = ReadTagText(
       "<Database><table name=\"broker_table\" clear=\"yes\">"
       "<element brok_id=\"4000\" brok_name=\"New name\" ></element>"
       "<element brok_id=\"5000\" brok_name=\"O'Reilly Brokers\" ></element>"
@@ -52,7 +43,7 @@ TEST_F(BrokerLoadTest, ClearedListKeepsBrokersStillInUseAndMergesTheRest) {
 }
 
 TEST_F(BrokerLoadTest, WithoutClearNothingIsDeleted) {
-  std::unique_ptr<HTag> tree = ReadTags(
+  std::unique_ptr<HTag> tree = ReadTagText(
       "<Database><table name=\"broker_table\" clear=\"no\">"
       "<element brok_id=\"3000\" brok_name=\"Renamed\" ></element>"
       "</table></Database>");
@@ -63,7 +54,7 @@ TEST_F(BrokerLoadTest, WithoutClearNothingIsDeleted) {
 }
 
 TEST_F(BrokerLoadTest, AQuotedBrokerIdCannotReachOtherRows) {
-  std::unique_ptr<HTag> tree = ReadTags(
+  std::unique_ptr<HTag> tree = ReadTagText(
       "<Database><table name=\"broker_table\" clear=\"no\">"
       "<element brok_id=\"3000' or '1'='1\" brok_name=\"Hijack\" ></element>"
       "</table></Database>");

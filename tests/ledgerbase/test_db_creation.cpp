@@ -10,6 +10,7 @@
 #include "ledgerbase/DBSeedRows.h"
 #include "ledgerbase/SchemaTrades.h"
 #include "tests/ledgerbase/SchemaTestSupport.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
 using qmtest::ScalarOf;
@@ -195,9 +196,7 @@ TEST_F(DBCreationTest, DropThenCreateGivesTheContentOfAFreshDatabase) {
   std::string fresh = DumpAll();
   EXPECT_NE(fresh.find("USD/JPY"), std::string::npos);
   // User data in several tables, and changes to seeded rows.
-  ASSERT_TRUE(
-      Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-           "client_id, acct_start_cash) values (1, 'Main', 0, 0, 1, 1010, 1, 0)"));
+  ASSERT_TRUE(qmtest::InsertAccount(1));
   ASSERT_TRUE(
       Exec("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
            "trans_dttrade, trans_total, acct_id, sym_name) values (0, 0, 0, 1, 1, '2009-01-15', 1, 1, "

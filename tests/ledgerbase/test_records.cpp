@@ -3,11 +3,9 @@
 #include <sstream>
 
 #include "core/Enumerations.h"
-#include "core/HChunkBuffer.h"
 #include "core/HDateTime.h"
 #include "core/HTable.h"
 #include "core/HTag.h"
-#include "core/HTagReader.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -17,8 +15,10 @@
 #include "ledgerbase/HEnum.h"
 #include "platform/TimeZone.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::ReadTagText;
 using qmtest::ScalarOf;
 
 namespace {
@@ -293,15 +293,6 @@ TEST_F(RecordsTest, SchemaQueries) {
             "\t</schema>\n");
 }
 
-std::unique_ptr<HTag> ReadTags(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
-  std::unique_ptr<HTag> tree;
-  HTagReader reader;
-  if (!reader.Parse(buffer, tree)) return nullptr;
-  return tree;
-}
-
 TEST_F(RecordsTest, TableDumpsAndLoadsBackIntoAnEmptyTable) {
   const std::vector<std::string> notes = {"plain", "quote \" and > and <", "amp & 'apos'", ""};
   for (size_t i = 0; i < notes.size(); ++i) {
@@ -317,7 +308,7 @@ TEST_F(RecordsTest, TableDumpsAndLoadsBackIntoAnEmptyTable) {
   std::string before = dump.str();
   ASSERT_NE(before.find("<table name=\"rec_table\" schema=\"rec_schema\" clear=\"yes\">"), std::string::npos);
 
-  std::unique_ptr<HTag> tree = ReadTags(before);
+  std::unique_ptr<HTag> tree = ReadTagText(before);
   ASSERT_TRUE(tree);
   ASSERT_TRUE(Exec("delete from rec_table"));
   ASSERT_TRUE(db->load(tree.get()));
@@ -342,7 +333,7 @@ TEST_F(RecordsTest, ADumpNamingAnUnknownTableChangesNothing) {
   DBData r = Record(1);
   r.SetField("rec_text", "keep me");
   ASSERT_TRUE(db->insert(r, "rec_table", false));
-  std::unique_ptr<HTag> tree = ReadTags(
+  std::unique_ptr<HTag> tree = ReadTagText(
       "<Database>\n"
       "\t<table name=\"rec_table\" schema=\"rec_schema\" clear=\"yes\">\n"
       "\t\t<element rec_id=\"9\" rec_text=\"new\" ></element>\n"
@@ -355,7 +346,7 @@ TEST_F(RecordsTest, ADumpNamingAnUnknownTableChangesNothing) {
   EXPECT_EQ(ScalarOf("select group_concat(rec_text) from rec_table"), "keep me");
 
   // Attributes that name no column are passed over, never sent.
-  std::unique_ptr<HTag> extra = ReadTags(
+  std::unique_ptr<HTag> extra = ReadTagText(
       "<Database><table name=\"rec_table\" clear=\"no\">"
       "<element rec_id=\"2\" rec_text=\"two\" evil=\"1) ; drop table rec_table; --\" ></element>"
       "</table></Database>");

@@ -11,6 +11,7 @@
 using qmtest::Exec;
 using qmtest::ScalarOf;
 using schematest::Count;
+using schematest::Fill;
 using schematest::Rows;
 using schematest::SchemaShape;
 using schematest::SchemaTest;
@@ -284,15 +285,7 @@ const std::vector<SchemaShape> kSchemas = {
 }  // namespace
 
 TEST(MasterDataStatements, OneStatementPerTableEndingWithTheEngineClause) {
-  const auto& statements = MasterDataCreateStatements();
-  ASSERT_EQ(statements.size(), kTables.size());
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const auto& [name, sql] = statements[i];
-    SCOPED_TRACE(name);
-    EXPECT_EQ(name, kTables[i].table);
-    EXPECT_EQ(sql.rfind("create table " + name + " (", 0), 0u);
-    EXPECT_EQ(sql.substr(sql.size() - 15), ") ENGINE=InnoDB");
-  }
+  schematest::ExpectCreateStatements(MasterDataCreateStatements(), kTables);
 }
 
 TEST_F(SchemaTest, MasterDataTablesTakeTheirDefinedShape) {
@@ -302,31 +295,14 @@ TEST_F(SchemaTest, MasterDataTablesTakeTheirDefinedShape) {
 TEST_F(SchemaTest, MasterDataSchemasMatchTheirDefinitions) {
   DBSchemaMgr schemas;
   RegisterMasterDataSchemas(schemas);
-  int registered = 0;
-  for (auto it = schemas.begin(); it != schemas.end(); ++it) ++registered;
-  EXPECT_EQ(registered, static_cast<int>(kSchemas.size()));
-  for (const SchemaShape& want : kSchemas) {
-    const DBSchemaDef* schema = schemas.get(want.schema);
-    ASSERT_NE(schema, nullptr) << want.schema;
-    schematest::ExpectSchema(*schema, want);
-  }
+  schematest::ExpectSchemas(schemas, kSchemas);
   EXPECT_EQ(schemas.get("accts_mgr_schema"), nullptr);
 }
 
 TEST_F(SchemaTest, MasterDataTableObjectsBindTheirSchemaAndGroup) {
   DBTableMgr tables;
   RegisterMasterDataTables(tables);
-  int registered = 0;
-  for (auto it = tables.begin(); it != tables.end(); ++it) ++registered;
-  EXPECT_EQ(registered, 14);
-  for (const SchemaShape& want : kSchemas) {
-    SCOPED_TRACE(want.table);
-    const DBTableBase* table = tables.get(want.table);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->getGroup(), want.group);
-    ASSERT_NE(table->getSchema(), nullptr);
-    EXPECT_EQ(table->getSchema(), db->GetSchemaMgr()->get(want.schema));
-  }
+  schematest::ExpectTableObjects(tables, 14, kSchemas);
   const DBTableBase* managers = tables.get("accts_mgr_table");
   ASSERT_NE(managers, nullptr);
   EXPECT_EQ(managers->getGroup(), 0);
@@ -348,19 +324,17 @@ TEST_F(SchemaTest, ManagerLinksHaveNoSchemaSoRecordOperationsRefuse) {
 TEST_F(SchemaTest, AccountRecordRoundTripsTextAmountsDatesAndEnumerations) {
   AddOwners();
   DBData account("accts_schema");
-  for (const auto& [column, value] :
-       std::vector<std::pair<std::string, std::string>>{{"acct_name", "O'Hara \"Main\""},
-                                                        {"acct_value", "1,234.5"},
-                                                        {"acct_last_sync", "01/15/2009 09:30:00"},
-                                                        {"acct_sync_sch", "1"},
-                                                        {"acct_sync_mthd", "0"},
-                                                        {"acct_tax", "1"},
-                                                        {"brok_id", "1010"},
-                                                        {"client_id", "1"},
-                                                        {"acct_start_cash", "2500.75"},
-                                                        {"trans_cur_name", "USD"},
-                                                        {"rpt_cur_name", "EUR"}})
-    ASSERT_TRUE(account.SetField(column, value)) << column;
+  ASSERT_TRUE(Fill(account, {{"acct_name", "O'Hara \"Main\""},
+                             {"acct_value", "1,234.5"},
+                             {"acct_last_sync", "01/15/2009 09:30:00"},
+                             {"acct_sync_sch", "1"},
+                             {"acct_sync_mthd", "0"},
+                             {"acct_tax", "1"},
+                             {"brok_id", "1010"},
+                             {"client_id", "1"},
+                             {"acct_start_cash", "2500.75"},
+                             {"trans_cur_name", "USD"},
+                             {"rpt_cur_name", "EUR"}}));
   ASSERT_TRUE(db->insert(account, "accts_table", false));
   // Two accounts of one client may share a name.
   ASSERT_TRUE(db->insert(account, "accts_table", false));
@@ -405,14 +379,12 @@ TEST_F(SchemaTest, UserPasswordColumnHoldsASaltedHashAndNoPasswordStaysEmpty) {
 TEST_F(SchemaTest, WidenedMasterColumnsHoldValuesBeyondTheOldRange) {
   AddOwners();
   DBData currency("cur_schema");
-  for (const auto& [column, value] :
-       std::vector<std::pair<std::string, std::string>>{{"cur_name", "VND"},
-                                                        {"cur_full_name", "Vietnam Dong"},
-                                                        {"cur_per_dollar", "25,450.123456"},
-                                                        {"cur_sym", "VND"},
-                                                        {"cur_pos_format", "+"},
-                                                        {"cur_neg_format", "-"}})
-    ASSERT_TRUE(currency.SetField(column, value)) << column;
+  ASSERT_TRUE(Fill(currency, {{"cur_name", "VND"},
+                              {"cur_full_name", "Vietnam Dong"},
+                              {"cur_per_dollar", "25,450.123456"},
+                              {"cur_sym", "VND"},
+                              {"cur_pos_format", "+"},
+                              {"cur_neg_format", "-"}}));
   ASSERT_TRUE(db->insert(currency, "cur_table", false));
   EXPECT_EQ(ScalarOf("select cur_per_dollar from cur_table where cur_name = 'VND'"), "25450.123456");
 
@@ -470,11 +442,7 @@ TEST_F(SchemaTest, DeletesAndRenumberingsCascadeToTheRowsThatNameThem) {
     ASSERT_TRUE(Exec(sql)) << sql;
   const std::vector<std::string> accountRows = {"acct_1099_table", "acct_rpt_pref_table", "provider_table",
                                                 "accts_mgr_table"};
-  struct Case {
-    const char* sql;
-    std::vector<std::string> emptied;  // "table" or "table where condition"
-    std::vector<std::string> kept;
-  } cases[] = {
+  const std::vector<schematest::CascadeCase> cases = {
       {"delete from user_table",
        {"client_table", "addr_table", "client_pref_table", "accts_table", "acct_1099_table",
         "acct_rpt_pref_table", "provider_table", "accts_mgr_table"},
@@ -494,13 +462,5 @@ TEST_F(SchemaTest, DeletesAndRenumberingsCascadeToTheRowsThatNameThem) {
        {"accts_table where client_id = 5", "addr_table where client_id = 5",
         "client_pref_table where client_id = 5", "acct_1099_table"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    ASSERT_TRUE(db->BeginTransaction());
-    EXPECT_TRUE(Exec(c.sql));
-    for (const std::string& t : c.emptied) EXPECT_EQ(Count(t), 0) << t;
-    for (const std::string& t : c.kept) EXPECT_GT(Count(t), 0) << t;
-    ASSERT_TRUE(db->EndTransaction(2));
-    ASSERT_EQ(Count("accts_mgr_table"), 1);
-  }
+  schematest::ExpectCascades(cases, "accts_mgr_table");
 }

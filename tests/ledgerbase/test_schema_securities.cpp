@@ -11,6 +11,7 @@
 using qmtest::Exec;
 using qmtest::ScalarOf;
 using schematest::Count;
+using schematest::Fill;
 using schematest::Rows;
 using schematest::SchemaColumn;
 using schematest::SchemaShape;
@@ -172,29 +173,10 @@ const std::vector<SchemaShape> kSchemas = {
      {{"imp_profile_name", 3, 50, 1, ""}, {"imp_file_type", 3, 50, 1, ""}, {"imp_qm_type", 0, 4, 0, ""}}},
 };
 
-// Sets each column of a record; false names the first column refused.
-bool Fill(DBData& record, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [column, value] : values) {
-    if (!record.SetField(column, value)) {
-      ADD_FAILURE() << "column " << column;
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 TEST(SecuritiesStatements, OneStatementPerTableEndingWithTheEngineClause) {
-  const auto& statements = SecuritiesCreateStatements();
-  ASSERT_EQ(statements.size(), kTables.size());
-  for (size_t i = 0; i < statements.size(); ++i) {
-    const auto& [name, sql] = statements[i];
-    SCOPED_TRACE(name);
-    EXPECT_EQ(name, kTables[i].table);
-    EXPECT_EQ(sql.rfind("create table " + name + " (", 0), 0u);
-    EXPECT_EQ(sql.substr(sql.size() - 15), ") ENGINE=InnoDB");
-  }
+  schematest::ExpectCreateStatements(SecuritiesCreateStatements(), kTables);
 }
 
 TEST_F(SchemaTest, SecuritiesTablesTakeTheirDefinedShape) {
@@ -204,30 +186,13 @@ TEST_F(SchemaTest, SecuritiesTablesTakeTheirDefinedShape) {
 TEST_F(SchemaTest, SecuritiesSchemasMatchTheirDefinitions) {
   DBSchemaMgr schemas;
   RegisterSecuritiesSchemas(schemas);
-  int registered = 0;
-  for (auto it = schemas.begin(); it != schemas.end(); ++it) ++registered;
-  EXPECT_EQ(registered, static_cast<int>(kSchemas.size()));
-  for (const SchemaShape& want : kSchemas) {
-    const DBSchemaDef* schema = schemas.get(want.schema);
-    ASSERT_NE(schema, nullptr) << want.schema;
-    schematest::ExpectSchema(*schema, want);
-  }
+  schematest::ExpectSchemas(schemas, kSchemas);
 }
 
 TEST_F(SchemaTest, SecuritiesTableObjectsBindTheirSchemaAndGroup) {
   DBTableMgr tables;
   RegisterSecuritiesTables(tables);
-  int registered = 0;
-  for (auto it = tables.begin(); it != tables.end(); ++it) ++registered;
-  EXPECT_EQ(registered, static_cast<int>(kSchemas.size()));
-  for (const SchemaShape& want : kSchemas) {
-    SCOPED_TRACE(want.table);
-    const DBTableBase* table = tables.get(want.table);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->getGroup(), want.group);
-    ASSERT_NE(table->getSchema(), nullptr);
-    EXPECT_EQ(table->getSchema(), db->GetSchemaMgr()->get(want.schema));
-  }
+  schematest::ExpectTableObjects(tables, static_cast<int>(kSchemas.size()), kSchemas);
   EXPECT_EQ(tables.get("brk_sym_table"), nullptr);
 }
 
@@ -415,11 +380,7 @@ TEST_F(HoldingsTest, DeletesAndRenamesCascadeToHoldingsAndInactiveSecurities) {
         "insert into port_table (acct_id, sym_name, port_type, port_open_qty, port_value) "
         "values (1, 'ACME', 1, 100000000, 5000000000)"})
     ASSERT_TRUE(Exec(sql)) << sql;
-  struct Case {
-    const char* sql;
-    std::vector<std::string> emptied;  // "table" or "table where condition"
-    std::vector<std::string> kept;
-  } cases[] = {
+  const std::vector<schematest::CascadeCase> cases = {
       {"delete from sym_table where sym_name = 'ACME'",
        {"position_table", "port_table", "inactive_sym_table"},
        {"accts_table"}},
@@ -433,13 +394,5 @@ TEST_F(HoldingsTest, DeletesAndRenamesCascadeToHoldingsAndInactiveSecurities) {
        {"position_table where sym_name = 'ACMX'", "port_table where sym_name = 'ACMX'",
         "inactive_sym_table where sym_qm_sym = 'ACMX'"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    ASSERT_TRUE(db->BeginTransaction());
-    EXPECT_TRUE(Exec(c.sql));
-    for (const std::string& t : c.emptied) EXPECT_EQ(Count(t), 0) << t;
-    for (const std::string& t : c.kept) EXPECT_GT(Count(t), 0) << t;
-    ASSERT_TRUE(db->EndTransaction(2));
-    ASSERT_EQ(Count("position_table"), 1);
-  }
+  schematest::ExpectCascades(cases, "position_table");
 }

@@ -7,6 +7,7 @@
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/SchemaTrades.h"
 #include "tests/ledgerbase/SchemaTestSupport.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
 using qmtest::ScalarOf;
@@ -276,9 +277,7 @@ class TradeTablesTest : public qmtest::DatabaseTest {
  protected:
   void SetUp() override {
     qmtest::DatabaseTest::SetUp();
-    ASSERT_TRUE(
-        Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-             "client_id, acct_start_cash) values (1, 'Main', 0, 0, 1, 1010, 1, 0)"));
+    ASSERT_TRUE(qmtest::InsertAccount(1));
   }
 
   // A purchase of account 1 in !STOCK!; its id as text.

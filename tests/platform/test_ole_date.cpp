@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "platform/OleDateTime.h"
+#include "tests/support/TestHelpers.h"
 
 using platform::COleDateTime;
+using qmtest::ScopedTz;
 
 namespace {
 
@@ -30,29 +31,6 @@ int CurrentYear() {
   localtime_r(&now, &local);
   return local.tm_year + 1900;
 }
-
-// Runs a block with the process time zone set to the given TZ text.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (m_had)
-      setenv("TZ", m_old.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/StringTable.h"
 #include "platform/TimeZone.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
 
 TEST(ProgramFolder, HomeComesFromArgumentThenEnvironment) {
   std::string keep = platform::ProgramHome();
@@ -92,16 +93,17 @@ TEST(Process, StandardInputAndEnvironmentReachTheChild) {
 }
 
 TEST(TimeZone, StandardBiasIgnoresDaylightSaving) {
-  std::string keep = getenv("TZ") ? getenv("TZ") : "";
-  setenv("TZ", "America/New_York", 1);
-  EXPECT_EQ(platform::StandardBiasMinutes(), 300);
-  setenv("TZ", "Europe/Berlin", 1);
-  EXPECT_EQ(platform::StandardBiasMinutes(), -60);
-  setenv("TZ", "UTC", 1);
+  {
+    qmtest::ScopedTz zone("America/New_York");
+    EXPECT_EQ(platform::StandardBiasMinutes(), 300);
+  }
+  {
+    qmtest::ScopedTz zone("Europe/Berlin");
+    EXPECT_EQ(platform::StandardBiasMinutes(), -60);
+  }
+  qmtest::ScopedTz zone("UTC");
   EXPECT_EQ(platform::StandardBiasMinutes(), 0);
   platform::SetStandardBiasOverride(480);
   EXPECT_EQ(platform::StandardBiasMinutes(), 480);
   platform::ClearStandardBiasOverride();
-  if (keep.empty()) unsetenv("TZ"); else setenv("TZ", keep.c_str(), 1);
-  tzset();
 }

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "core/HChunkBuffer.h"
-#include "core/HTagReader.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HClientDAO.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::ReadTagText;
 using qmtest::ScalarOf;
 
 namespace {
@@ -72,18 +72,10 @@ TEST_F(ClientsTest, PreferencesSaveTheirExactTextAndMissingRowsAreCreated) {
   EXPECT_FALSE(dao->SavePreferences({{1, "x"}}, "1; drop table client_table"));
 }
 
-std::unique_ptr<HTag> ReadTags(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
-  std::unique_ptr<HTag> tree;
-  HTagReader reader;
-  return reader.Parse(buffer, tree) ? std::move(tree) : nullptr;
-}
-
 TEST_F(ClientsTest, ImportMatchesClientsByNameOrInsertsThem) {
   ASSERT_TRUE(Exec("insert into client_table (client_id, client_name, client_first, user_id) values "
                    "(2, 'twin', 'a', 1), (3, 'twin', 'b', 1)"));
-  std::unique_ptr<HTag> table = ReadTags(
+  std::unique_ptr<HTag> table = ReadTagText(
       "<table name=\"client_table\">"
       "<element client_id=\"7\" client_name=\"default\" client_first=\"x\" user_id=\"1\"></element>"
       "<element client_id=\"8\" client_name=\"O'Neil\" client_first=\"new\" user_id=\"1\"></element>"

@@ -14,6 +14,7 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "tests/model/accounts/SymbolTestSupport.h"
 #include "tests/support/TestDatabase.h"
 
 using qmtest::Exec;
@@ -21,18 +22,14 @@ using qmtest::ScalarOf;
 
 namespace {
 
-class SymbolCacheTest : public qmtest::DatabaseTest {
+class SymbolCacheTest : public symboltest::SymbolTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    HSymbolCache::Destroy();
-    CorpEventTable::DestroyInstance();
+    symboltest::SymbolTest::SetUp();
     GetQuillmarkApp()->SetReportCurrency("USD");
   }
   void TearDown() override {
-    HSymbolCache::Destroy();
-    CorpEventTable::DestroyInstance();
+    symboltest::SymbolTest::TearDown();
     GetQuillmarkApp()->SetReportCurrency("");
   }
 

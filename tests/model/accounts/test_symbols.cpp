@@ -19,7 +19,9 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "tests/model/accounts/SymbolTestSupport.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
 using qmtest::ScalarOf;
@@ -29,19 +31,8 @@ namespace {
 // A symbol whose name holds an apostrophe, LIKE wildcards and a backslash.
 const std::string kHostile = "A'B%_\\C";
 
-class SymbolStoreTest : public qmtest::DatabaseTest {
+class SymbolStoreTest : public symboltest::SymbolTest {
  protected:
-  void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    HSymbolCache::Destroy();
-    CorpEventTable::DestroyInstance();
-  }
-  void TearDown() override {
-    HSymbolCache::Destroy();
-    CorpEventTable::DestroyInstance();
-  }
-
   static HSymbolRecord Record(const std::string& name, int type, const std::string& price = "") {
     HSymbolRecord r;
     r.Set(HSymbolRecord::kSymName, name);
@@ -72,10 +63,7 @@ class SymbolStoreTest : public qmtest::DatabaseTest {
 
   // One account of the client with one trade of each symbol.
   static void AddAccountWithTrades(int accountId, int clientId, const std::vector<std::string>& symbols) {
-    ASSERT_TRUE(Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, "
-                     "brok_id, client_id, acct_start_cash) values (" +
-                     std::to_string(accountId) + ", 'acct" + std::to_string(accountId) + "', 0, 0, 1, 1010, " +
-                     std::to_string(clientId) + ", 0)"));
+    ASSERT_TRUE(qmtest::InsertAccount(accountId, "acct" + std::to_string(accountId), 1010, clientId));
     for (const auto& s : symbols)
       ASSERT_TRUE(Exec("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
                        "trans_dttrade, trans_total, acct_id, sym_name) values (0, 1, 0, 100000000, 1000000, "

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "core/HArchive.h"
-#include "core/HChunkBuffer.h"
 #include "core/HTag.h"
-#include "core/HTagReader.h"
 #include "ledgerbase/Database.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::ReadTagText;
 using qmtest::ScalarOf;
 
 namespace {
@@ -82,21 +82,11 @@ TEST(TaxGroup, ArchiveRoundTrip) {
   EXPECT_EQ(shortReader.ReadArchive(), nullptr);
 }
 
-std::unique_ptr<HTag> ReadTags(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
-  std::unique_ptr<HTag> tree;
-  HTagReader reader;
-  return reader.Parse(buffer, tree) ? std::move(tree) : nullptr;
-}
-
 class GroupDaoTest : public qmtest::DatabaseTest {
  protected:
   void SetUp() override {
     qmtest::DatabaseTest::SetUp();
-    ASSERT_TRUE(
-        Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-             "client_id, acct_start_cash) values (1, 'Main', 0, 0, 1, 1010, 1, 0)"));
+    ASSERT_TRUE(qmtest::InsertAccount(1));
     for (int id : {101, 102, 103, 104}) {
       ASSERT_TRUE(Exec("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, "
                        "trans_unitprice, trans_dttrade, trans_total, acct_id, sym_name) values (" +
@@ -125,7 +115,7 @@ TEST_F(GroupDaoTest, LoadNextIdTakesTheHighestStoredGroup) {
 TEST_F(GroupDaoTest, ImportTranslatesTradesAndSkipsGroupsOfMissingTrades) {
   ASSERT_TRUE(Exec("insert into grp_table (grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, "
                    "trans_id_open) values (30, 1, 0, 0, 0, 2, 104)"));
-  std::unique_ptr<HTag> table = ReadTags(
+  std::unique_ptr<HTag> table = ReadTagText(
       "<table name=\"grp_table\">"
       // A closed pair, an open-only pair (no closing trade), and an open-only
       // pair written with 0 as its closing trade.
@@ -167,7 +157,7 @@ TEST_F(GroupDaoTest, ImportTranslatesTradesAndSkipsGroupsOfMissingTrades) {
 }
 
 TEST_F(GroupDaoTest, ImportWithoutTradesDoesNothing) {
-  std::unique_ptr<HTag> table = ReadTags(
+  std::unique_ptr<HTag> table = ReadTagText(
       "<table name=\"grp_table\"><element grp_id=\"5\" grp_qty=\"1\" grp_st_gl=\"0\" grp_lt_gl=\"0\" "
       "grp_vlt_gl=\"0\" grp_type=\"0\" trans_id_open=\"101\"></element></table>");
   ImportIdMap ids;
@@ -180,7 +170,7 @@ TEST_F(GroupDaoTest, FailedInsertRollsTheWholeImportBack) {
   ASSERT_TRUE(Exec("insert into grp_table (grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, "
                    "trans_id_open) values (30, 1, 0, 0, 0, 2, 104)"));
   // The second group's type is not a number, so its insert fails.
-  std::unique_ptr<HTag> table = ReadTags(
+  std::unique_ptr<HTag> table = ReadTagText(
       "<table name=\"grp_table\">"
       "<element grp_id=\"5\" grp_qty=\"1\" grp_st_gl=\"0\" grp_lt_gl=\"0\" grp_vlt_gl=\"0\" grp_type=\"0\" "
       "trans_id_open=\"11\"></element>"
