@@ -1,5 +1,7 @@
 #include "core/ProgramGlobals.h"
 
+#include "ledgerbase/DBSeedRows.h"
+
 #include <cstring>
 
 #include "core/EnumTypes.h"
@@ -19,8 +21,8 @@ const ClientPrefDefault g_ClientPrefDefaults[41] = {
     {ClientPrefGroupMethod, "group_method", "fifo"},
     {ClientPrefDateAcquire, "date_acq", "true"},
     {ClientPrefWashSale, "wash_sale", "false"},
-    {ClientPrefURLTransChart, "url_trans_chart", "http://finance.example.com/q?s=%s&d=c"},
-    {ClientPrefURLTransResearch, "url_trans_research", "http://finance.example.com/q?s=%s&d=v1"},
+    {ClientPrefURLTransChart, "url_trans_chart", QM_DEFAULT_CHART_URL},
+    {ClientPrefURLTransResearch, "url_trans_research", QM_DEFAULT_RESEARCH_URL},
     {ClientPrefURLResearchPage, "url_research_page", ""},
     {ClientPrefAutoFifo, "auto_fifo", "true"},
     {ClientPrefScreensPrecision, "screens_precision", "2"},

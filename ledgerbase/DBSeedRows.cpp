@@ -12,7 +12,6 @@ std::string Num(long long value) { return std::to_string(value); }
 const char* const kNull = "NULL";
 
 // Quote pages of an outside quote site; "%s" takes the symbol.
-#define QM_QUOTE_SITE "https://quotes.example.com"
 
 struct PrefSeed {
   int id;
@@ -28,9 +27,9 @@ const PrefSeed kPrefs[] = {
     {ClientPrefGroupMethod, "group_method", "", "fifo"},
     {ClientPrefDateAcquire, "date_acq", "Show Date Acquired or Date Adjsuted on Report screen", "true"},
     {ClientPrefWashSale, "wash_sale", "Wash sale allowed or not", "false"},
-    {ClientPrefURLTransChart, "url_trans_chart", "Url of Charting page", QM_QUOTE_SITE "/q?s=%s&d=c"},
+    {ClientPrefURLTransChart, "url_trans_chart", "Url of Charting page", QM_DEFAULT_CHART_URL},
     {ClientPrefURLTransResearch, "url_trans_research", "Url of Page on Research screen",
-     QM_QUOTE_SITE "/q?s=%s&d=v1"},
+     QM_DEFAULT_RESEARCH_URL},
     {ClientPrefURLResearchPage, "url_research_page", "Url of Page on Research screen", ""},
     {ClientPrefAutoFifo, "auto_fifo", "To do the fifo automatically or not", "true"},
     {ClientPrefScreensPrecision, "screens_precision", "Precision level for screen", "2"},

@@ -1,4 +1,9 @@
 #pragma once
+
+// Default addresses of the quote site's chart and research pages; "%s" stands
+// for the symbol. The seed rows and the preference defaults both use them.
+#define QM_DEFAULT_CHART_URL "https://quotes.example.com/q?s=%s&d=c"
+#define QM_DEFAULT_RESEARCH_URL "https://quotes.example.com/q?s=%s&d=v1"
 #include <string>
 #include <vector>
 

@@ -50,7 +50,11 @@ std::set<std::string> NewAccountRows() {
 
 class AcctRptPrefTest : public qmtest::DatabaseTest {
  protected:
-  void TearDown() override { HSession::Destroy(); }
+  void TearDown() override {
+    // A test that stopped inside a transaction must not leave it open.
+    Database::Instance()->EndTransaction(2);
+    HSession::Destroy();
+  }
   static void AddAccount(int acctId, int clientId) {
     ASSERT_TRUE(Exec("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, "
                      "brok_id, client_id, acct_start_cash) values (" +
