@@ -254,14 +254,14 @@ std::string COleDateTime::Format(const std::string& pattern) const {
       continue;
     }
     bool noPad = false;
-    char spec = pattern[++i];
-    if (spec == '#' && i + 1 < pattern.size()) {
+    char code = pattern[++i];
+    if (code == '#' && i + 1 < pattern.size()) {
       noPad = true;
-      spec = pattern[++i];
+      code = pattern[++i];
     }
     const char* two = noPad ? "%d" : "%02d";
     buffer[0] = '\0';
-    switch (spec) {
+    switch (code) {
       case 'a': out += std::string(kDayNames[GetDayOfWeek() - 1], 3); break;
       case 'A': out += kDayNames[GetDayOfWeek() - 1]; break;
       case 'b': out += std::string(kMonthNames[mo - 1], 3); break;
@@ -284,7 +284,7 @@ std::string COleDateTime::Format(const std::string& pattern) const {
       default:
         out += '%';
         if (noPad) out += '#';
-        out += spec;
+        out += code;
         break;
     }
     out += buffer;
