@@ -338,23 +338,15 @@ const char* const kQm2ColumnOrder =
     "trans_commission,trans_total,acct_id";
 const int kNoneBrokerId = 1010;
 
-std::vector<std::string> ProfileRow(const char* name, const char* columnOrder) {
+SeedRowGroup Profile(const char* name, const char* columnOrder) {
   // No keywords, headings in row 0, data from row 1, comma-separated, made
   // and last used today, for the broker "None".
-  return {Text(name),
-          kNull,
-          "0",
-          "0",
-          "1",
-          "0",
-          kNull,
-          "44",
-          Text(columnOrder),
-          kNull,
-          "CURRENT_DATE",
-          "CURRENT_DATE",
-          Num(kNoneBrokerId),
-          Text("")};
+  return {"imp_profile_table",
+          {"imp_profile_name", "imp_prec_kword", "imp_heading_row", "imp_heading_col", "imp_data_row",
+           "imp_data_col", "imp_end_kword", "imp_seperator", "imp_col_order", "imp_ignored_cols",
+           "imp_dtcreated", "imp_dtlastused", "imp_brok_id", "imp_org_col_order"},
+          {{Text(name), kNull, "0", "0", "1", "0", kNull, "44", Text(columnOrder), kNull, "CURRENT_DATE",
+            "CURRENT_DATE", Num(kNoneBrokerId), Text("")}}};
 }
 
 template <size_t N>
@@ -432,14 +424,10 @@ std::vector<SeedRowGroup> SeedRowGroups() {
                           Text(p.second), Num(p.rate), Text(p.first)});
   groups.push_back(std::move(pairs));
 
-  SeedRowGroup profiles{
-      "imp_profile_table",
-      {"imp_profile_name", "imp_prec_kword", "imp_heading_row", "imp_heading_col", "imp_data_row",
-       "imp_data_col", "imp_end_kword", "imp_seperator", "imp_col_order", "imp_ignored_cols", "imp_dtcreated",
-       "imp_dtlastused", "imp_brok_id", "imp_org_col_order"},
-      {ProfileRow(kQm3Profile, kQm3ColumnOrder), ProfileRow(kQm2Profile, kQm2ColumnOrder)}};
-  groups.push_back(std::move(profiles));
+  // Each profile is followed by its action words.
+  groups.push_back(Profile(kQm3Profile, kQm3ColumnOrder));
   groups.push_back(ActionWords(kQm3Profile, kQm3ActionWords));
+  groups.push_back(Profile(kQm2Profile, kQm2ColumnOrder));
   groups.push_back(ActionWords(kQm2Profile, kQm2ActionWords));
 
   groups.push_back({"lock_table",

@@ -260,7 +260,19 @@ TEST(DBSeedRows, OneStatementPerTableAndColumnList) {
   }
   EXPECT_EQ(tables, (std::vector<std::string>{"user_table", "client_table", "pref_table", "client_pref_table",
                                               "broker_table", "cur_table", "exch_table", "sym_table",
-                                              "imp_profile_table", "imp_transtype_table", "lock_table"}));
+                                              "imp_profile_table", "imp_transtype_table", "imp_profile_table",
+                                              "imp_transtype_table", "lock_table"}));
+  // Each import profile is followed by its own action words.
+  std::vector<std::string> profiles;
+  for (const SeedRowGroup& group : SeedRowGroups())
+    if (group.table == "imp_profile_table" || group.table == "imp_transtype_table")
+      for (const auto& row : group.rows)
+        if (profiles.empty() || profiles.back() != group.table + " " + row[0])
+          profiles.push_back(group.table + " " + row[0]);
+  EXPECT_EQ(profiles, (std::vector<std::string>{"imp_profile_table 'QM 3.X file'",
+                                                "imp_transtype_table 'QM 3.X file'",
+                                                "imp_profile_table 'QM 2.X file'",
+                                                "imp_transtype_table 'QM 2.X file'"}));
   EXPECT_EQ(statements[0],
             "insert into user_table (user_id, user_full_name, user_name, user_type, user_login_status) "
             "values (1, 'admin', 'admin', 0, 0)");

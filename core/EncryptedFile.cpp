@@ -1,0 +1,259 @@
+#include "core/EncryptedFile.h"
+
+#include <cryptopp/default.h>
+#include <cryptopp/files.h>
+#include <cryptopp/filters.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ProgramFolder.h"
+
+namespace {
+
+const char kPlainArchiveMark[4] = {'I', 'C', 'W', 'V'};
+
+std::string PassphraseText(const char* passphrase) { return passphrase ? std::string(passphrase) : std::string(); }
+
+const CryptoPP::byte* PassphraseBytes(const std::string& passphrase) {
+  return reinterpret_cast<const CryptoPP::byte*>(passphrase.data());
+}
+
+// How far one decryption attempt came.
+enum class Attempt { Opened, KeyBad, MacBad };
+
+// The size of the smallest file of one form of the cipher (an empty message):
+// anything shorter was cut.
+template <class Encryptor>
+std::size_t SmallestFileSize() {
+  static const std::size_t size = [] {
+    std::string out;
+    try {
+      Encryptor encryptor("", new CryptoPP::StringSink(out));
+      encryptor.MessageEnd();
+    } catch (...) {
+      out.clear();
+    }
+    return out.size();
+  }();
+  return size;
+}
+
+// Decrypts the whole file with one form of the cipher. The output is kept only
+// when the key check and the authentication code both hold.
+template <class Decryptor, class Encryptor>
+Attempt TryDecrypt(const std::vector<std::uint8_t>& file, const std::string& passphrase,
+                   std::vector<std::uint8_t>& content) {
+  if (file.size() < SmallestFileSize<Encryptor>()) return Attempt::MacBad;
+  std::string plain;
+  try {
+    Decryptor decryptor(PassphraseBytes(passphrase), passphrase.size(), new CryptoPP::StringSink(plain), true);
+    decryptor.Put(file.data(), file.size());
+    decryptor.MessageEnd();
+    if (!decryptor.CheckLastMAC()) return Attempt::MacBad;
+  } catch (const CryptoPP::KeyBadErr&) {
+    return Attempt::KeyBad;
+  } catch (...) {
+    // A failed authentication code, or input too short for one.
+    return Attempt::MacBad;
+  }
+  content.assign(plain.begin(), plain.end());
+  return Attempt::Opened;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// EncryptedFileWriter
+
+struct EncryptedFileWriter::Cipher {
+  Cipher(std::ostream& out, const std::string& passphrase)
+      : encryptor(PassphraseBytes(passphrase), passphrase.size(), new CryptoPP::FileSink(out)) {}
+  CryptoPP::DefaultEncryptorWithMAC encryptor;
+};
+
+EncryptedFileWriter::EncryptedFileWriter(std::ostream& out, const char* passphrase)
+    : EncryptedFileWriter(out, PassphraseText(passphrase)) {}
+
+EncryptedFileWriter::EncryptedFileWriter(std::ostream& out, const std::string& passphrase) : m_out(out) {
+  try {
+    m_cipher = std::make_unique<Cipher>(out, passphrase);
+  } catch (...) {
+    m_cipher.reset();
+    Fail();
+  }
+}
+
+EncryptedFileWriter::~EncryptedFileWriter() { Finish(); }
+
+bool EncryptedFileWriter::WriteRaw(const void* data, std::size_t count) {
+  if (m_finished || !m_cipher) return false;
+  try {
+    m_cipher->encryptor.Put(static_cast<const CryptoPP::byte*>(data), count);
+  } catch (...) {
+    return false;
+  }
+  return m_out.good();
+}
+
+bool EncryptedFileWriter::Finish() {
+  if (m_finished) return m_finishResult;
+  m_finished = true;
+  m_finishResult = false;
+  if (!m_cipher) return false;
+  try {
+    m_cipher->encryptor.MessageEnd();
+    m_out.flush();
+    m_finishResult = !Failed() && m_out.good();
+  } catch (...) {
+    m_finishResult = false;
+  }
+  m_cipher.reset();
+  return m_finishResult;
+}
+
+// ---------------------------------------------------------------------------
+// EncryptedFileReader
+
+EncryptedFileReader::EncryptedFileReader(std::istream& in, const char* passphrase) {
+  Open(in, PassphraseText(passphrase));
+}
+
+EncryptedFileReader::EncryptedFileReader(std::istream& in, const std::string& passphrase) { Open(in, passphrase); }
+
+EncryptedFileReader::~EncryptedFileReader() = default;
+
+void EncryptedFileReader::Open(std::istream& in, const std::string& passphrase) {
+  m_status = EncryptedFileStatus::Unreadable;
+  m_content.clear();
+  m_position = 0;
+  m_decrypted = false;
+
+  // Measure the stream and take it whole.
+  in.clear();
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (!in || size < 0) return;
+  in.seekg(0, std::ios::beg);
+  if (!in) return;
+  std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(file.data()), size)) return;
+  in.clear();
+  in.seekg(0, std::ios::beg);
+
+  if (file.size() >= 4 && std::memcmp(file.data(), kPlainArchiveMark, 4) == 0) {
+    m_content = std::move(file);
+    m_status = EncryptedFileStatus::Ok;
+    return;
+  }
+
+  Attempt current =
+      TryDecrypt<CryptoPP::DefaultDecryptorWithMAC, CryptoPP::DefaultEncryptorWithMAC>(file, passphrase, m_content);
+  if (current == Attempt::Opened) {
+    m_decrypted = true;
+    m_status = EncryptedFileStatus::Ok;
+    return;
+  }
+  Attempt legacy =
+      TryDecrypt<CryptoPP::LegacyDecryptorWithMAC, CryptoPP::LegacyEncryptorWithMAC>(file, passphrase, m_content);
+  if (legacy == Attempt::Opened) {
+    m_decrypted = true;
+    m_status = EncryptedFileStatus::Ok;
+    return;
+  }
+  m_content.clear();
+  m_status = (current == Attempt::KeyBad && legacy == Attempt::KeyBad) ? EncryptedFileStatus::WrongPassphrase
+                                                                       : EncryptedFileStatus::Damaged;
+}
+
+std::uint64_t EncryptedFileReader::Remaining() const {
+  if (!IsOpen() || m_position >= m_content.size()) return 0;
+  return m_content.size() - m_position;
+}
+
+bool EncryptedFileReader::ReadRaw(void* data, std::size_t count) {
+  if (count == 0) return true;
+  if (count > Remaining()) return false;
+  std::memcpy(data, m_content.data() + m_position, count);
+  m_position += count;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+namespace {
+
+// Writes all bytes to the descriptor.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Creates a new file beside the target under a name of its own.
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase) {
+  std::string target = platform::NativePath(path);
+  if (target.empty()) return false;
+
+  std::ostringstream bytes(std::ios::out | std::ios::binary);
+  {
+    EncryptedFileWriter writer(bytes, passphrase);
+    if (!writer.WriteText(text) || !writer.Finish()) return false;
+  }
+  const std::string data = bytes.str();
+
+  std::string tempPath;
+  int fd = CreateTemporaryBeside(target, tempPath);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(tempPath.c_str());
+  return ok;
+}
+
+bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std::string& passphrase,
+                           EncryptedFileStatus* status) {
+  std::ifstream in(platform::NativePath(path), std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    if (status) *status = EncryptedFileStatus::Unreadable;
+    return false;
+  }
+  EncryptedFileReader reader(in, passphrase);
+  if (status) *status = reader.GetStatus();
+  if (!reader.IsOpen()) return false;
+  std::string content;
+  if (!reader.ReadText(content)) {
+    if (status) *status = EncryptedFileStatus::Damaged;
+    return false;
+  }
+  text = std::move(content);
+  return true;
+}
