@@ -808,6 +808,7 @@ bool AccountsTable::ImportFromTag(HTag* table, ImportIdMap& ids, const std::stri
         std::string stored;
         if (!StoredPassword(password, stored)) {
           m_db->EndTransaction(2);
+          prefs->Load();
           return false;
         }
         element->SetAttribute("acct_pass", stored);
@@ -821,12 +822,14 @@ bool AccountsTable::ImportFromTag(HTag* table, ImportIdMap& ids, const std::stri
       }
       if (!ok) {
         m_db->EndTransaction(2);
+        prefs->Load();  // drop the sets cached for accounts rolled back
         return false;
       }
       const std::string idText = std::to_string(newId);
       element->SetAttribute("acct_id", idText);
       if (!prefs->AddAccountDefaults(idText)) {
         m_db->EndTransaction(2);
+        prefs->Load();
         return false;
       }
       recorded[oldId] = static_cast<int>(newId);
