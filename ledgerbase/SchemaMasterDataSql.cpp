@@ -126,7 +126,7 @@ const std::vector<std::pair<std::string, std::string>>& MasterDataCreateStatemen
        "acct_num CHAR(30), "
        "acct_name CHAR(30), "
        "acct_username CHAR(30), "
-       "acct_pass CHAR(30), "
+       "acct_pass VARCHAR(255), "
        "acct_value BIGINT, "
        "acct_cash_avail BIGINT, "
        "acct_last_sync DATETIME, "

@@ -315,7 +315,15 @@ bool AccountsTable::SetAccountCurrencies(int acctId, const std::string& transCur
 
 bool AccountsTable::ModifyFields(const std::string& acctId, DBData* record) {
   if (!record) return false;
-  bool ok = Modify(*record, acctId);
+  bool ok = true;
+  // The same rules as the other writes: no reserved name, no password in clear.
+  std::string value;
+  if (record->GetField("acct_name", value) && (Trim(value).empty() || IsReservedAccountName(value))) ok = false;
+  if (ok && record->GetField("acct_pass", value)) {
+    std::string stored;
+    ok = StoredPassword(value, stored) && record->SetField("acct_pass", stored);
+  }
+  if (ok) ok = Modify(*record, acctId);
   delete record;
   return ok;
 }

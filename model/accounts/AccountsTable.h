@@ -115,7 +115,9 @@ class AccountsTable {
   bool SetLastSync(const std::string& acctId, const std::string& lastSync, const std::string& ofxEndDate);
   bool SetAccountCurrencies(int acctId, const std::string& transCurrency, const std::string& rptCurrency);
   // Modifies the account with the caller's record and deletes the record (in
-  // every case: the accessor takes it over). False for a null record.
+  // every case: the accessor takes it over). False for a null record. A
+  // password in the record is stored encrypted; a reserved or empty name is
+  // refused.
   bool ModifyFields(const std::string& acctId, DBData* record);
 
   // --- whole-account and multi-row writes

@@ -87,7 +87,7 @@ const std::vector<TableShape> kTables = {
       "acct_num char(30) YES",
       "acct_name char(30) YES",
       "acct_username char(30) YES",
-      "acct_pass char(30) YES",
+      "acct_pass varchar(255) YES",
       "acct_value bigint YES",
       "acct_cash_avail bigint YES",
       "acct_last_sync datetime YES",

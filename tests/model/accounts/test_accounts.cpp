@@ -49,7 +49,6 @@ class AccountsTest : public qmtest::DatabaseTest {
   void SetUp() override {
     qmtest::DatabaseTest::SetUp();
     RegisterEnumerations();
-    WidenPasswordColumn();
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
   }
   void TearDown() override {
@@ -58,9 +57,7 @@ class AccountsTest : public qmtest::DatabaseTest {
     HSession::Destroy();
   }
 
-  // The encrypted form of a password is longer than the 30 characters that
-  // the created column holds; the tests run with the column wide enough.
-  static void WidenPasswordColumn() { ASSERT_TRUE(Exec("alter table accts_table modify acct_pass VARCHAR(255)")); }
+  // A column too narrow for the encrypted form (as older databases had).
   static void NarrowPasswordColumn() { ASSERT_TRUE(Exec("alter table accts_table modify acct_pass CHAR(30)")); }
 
   static void AddSecondClient() {
@@ -397,8 +394,17 @@ TEST_F(AccountsTest, SmallWritesOfOneAccount) {
   EXPECT_FALSE(accounts.ModifyFields(id, nullptr));
   auto* record = new DBData("accts_schema");
   record->SetField("acct_num", "X-1");
+  record->SetField("acct_pass", "by fields");
   ASSERT_TRUE(accounts.ModifyFields(id, record));  // the accessor deletes the record
   EXPECT_EQ(ScalarOf("select acct_num" + where), "X-1");
+  EXPECT_TRUE(platform::IsEncryptedSecret(ScalarOf("select acct_pass" + where)));
+  AccountRow back;
+  ASSERT_TRUE(accounts.GetAccountWithBroker(id, back));
+  EXPECT_EQ(back.Get(AcctColPass), "by fields");
+  auto* reserved = new DBData("accts_schema");
+  reserved->SetField("acct_name", "All");
+  EXPECT_FALSE(accounts.ModifyFields(id, reserved));
+  EXPECT_EQ(ScalarOf("select acct_name" + where), "Main");
 
   // Ids that are not numbers never reach a statement.
   EXPECT_FALSE(accounts.SetArchived("1 or 1=1", true));
