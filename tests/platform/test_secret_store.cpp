@@ -47,7 +47,9 @@ TEST_F(SecretStoreTest, SecretsRoundTripAndNeverShowInTheStoredForm) {
     std::string stored = Sealed(secret);
     EXPECT_TRUE(platform::IsEncryptedSecret(stored));
     EXPECT_EQ(stored.rfind(platform::kSecretMarker, 0), 0u);
-    EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
+    // Short secrets can turn up in random encoded text by chance; the longer
+    // ones never may.
+    if (secret.size() >= 6) EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
     std::string back = "junk";
     ASSERT_TRUE(platform::DecryptSecret(stored, back));
     EXPECT_EQ(back, secret);

@@ -1,0 +1,137 @@
+#pragma once
+#include <istream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class HTag;
+
+// What the data manager shows while a restore or an import runs on its worker
+// thread. The shell installs an implementation with a modal progress dialog;
+// without one the calling thread simply waits for the worker.
+class HDataProgress {
+ public:
+  virtual ~HDataProgress() = default;
+  // On the calling thread, before the worker starts.
+  virtual void SetCaption(const std::string& caption) = 0;
+  // From the worker thread; 100 means the work has ended (it is always sent,
+  // also when the work failed). Implementations guard the value themselves.
+  virtual void SetPercent(int percent) = 0;
+  // On the calling thread while the worker runs: shows the progress and
+  // returns once the percentage has reached 100.
+  virtual void RunModal() = 0;
+};
+
+// The program's one owner of whole-database operations: the data folder, full
+// and per-client backups, the safety dumps taken before destructive
+// operations, restore, recreate, clear, upgrade, and the import of a
+// per-client backup or of the previous major version's data.
+//
+// All files written or read are encrypted data files (core/EncryptedFile.h)
+// holding one "<Database>" tag text, under the program's data passphrase.
+//
+// Every operation that replaces or removes data (UpgradeDatabase,
+// CreateEmptyDatabase, ClearDatabase, Restore) first writes a safety dump of
+// every table into the data folder ("Old_QM_Backup_" + stamp + ".bk", with
+// "_1", "_2"... added when that name is taken), written and flushed before
+// anything changes, and stops with false when the dump cannot be written. Loads
+// and imports run in one database transaction: they land whole or leave the
+// database as it was.
+//
+// The manager runs on the user-interface thread; restore and import do their
+// database work on a worker thread while the calling thread waits. Nothing
+// here throws.
+class HDataManager {
+ public:
+  static HDataManager* Instance();
+  static void Destroy();
+  virtual ~HDataManager();
+
+  // The tables of a kind in their fixed order, keeping only tables the
+  // database has: full (backups) or reduced (the copy prepared for mailing).
+  // False (list empty) when the database cannot be asked for its tables.
+  bool GetTableList(std::vector<std::string>& tables, bool full);
+
+  // A full backup into folder\file name. The file name must be a plain name
+  // (no folder separators, not "." or ".."). Without keepCredentials every
+  // account's acct_pass, acct_num and acct_username are written empty; with
+  // it they are written as stored.
+  bool Backup(const std::string& folder, const std::string& fileName, bool keepCredentials);
+  // A backup of the current client's data, meant for ImportFile. The account
+  // credentials are carried only with keepCredentials (passwords then in clear,
+  // inside the encrypted file). False when no client is current.
+  bool BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials = false);
+  // Dumps the listed tables (clear "yes") into an encrypted file at the path.
+  bool WriteBackupFile(const std::string& path, const std::vector<std::string>& tables, bool keepCredentials);
+  // Dumps every table of the database into the stream (appended) and writes
+  // the stream's whole text as an encrypted file at the path.
+  bool WriteEncryptedDump(const std::string& path, std::stringstream& stream);
+
+  // Safety dump, recreate the database with the current schema and seeds,
+  // then load the dump back in one transaction. Users, clients, preferences,
+  // brokers and the other tables that backups do not carry are merged back
+  // over the new seed rows.
+  bool UpgradeDatabase();
+  // Safety dump, recreate the database, open the groupings.
+  bool CreateEmptyDatabase();
+  // Safety dump, empty the data tables, open the groupings.
+  bool ClearDatabase();
+  // Empties the 17 data tables in one transaction (all or none).
+  bool ClearTables();
+
+  // Loads a full backup on the worker, after a safety dump, then selects the
+  // current client again. A missing, foreign, damaged, truncated or wrongly
+  // encrypted file, or one that is not a full backup, gives false and changes
+  // nothing.
+  bool Restore(const std::string& path);
+  // Imports a per-client backup into the current client (new ids); false when
+  // no client is current or the file cannot be read.
+  bool ImportFile(const std::string& path);
+  // Imports a tag tree (owned by the call from then on) for the client id
+  // (empty: the accounts go to the clients of the tree's client_table) on the
+  // worker, in one transaction; then opens the groupings.
+  bool ImportTree(HTag* tree, const std::string& clientId);
+  // Imports the previous major version's data through the conversion library.
+  bool ImportOldData();
+  // Reloads the symbol cache and resets the screens' data.
+  bool OpenGroupings();
+
+  const std::string& GetBackupFolder() const { return m_backupFolder; }
+  const std::string& GetDatabaseName() const { return m_databaseName; }
+  // The path of the last safety dump written; empty until one was.
+  const std::string& GetLastSafetyDump() const { return m_lastSafetyDump; }
+
+  // Installs the progress display (not owned; null for none).
+  void SetProgress(HDataProgress* progress) { m_progress = progress; }
+
+ private:
+  HDataManager();
+  HDataManager(const HDataManager&) = delete;
+  HDataManager& operator=(const HDataManager&) = delete;
+
+  // Writes a safety dump into the data folder under a name not yet taken; the
+  // dump text is appended to the stream. False when it cannot be written.
+  bool WriteSafetyDump(std::stringstream& stream);
+  // The restore worker's job: read, check, safety dump, load.
+  bool RestoreWork(const std::string& path);
+
+  std::string m_backupFolder;
+  std::string m_databaseName;
+  std::string m_lastSafetyDump;
+  HDataProgress* m_progress = nullptr;
+};
+
+// The data folder (program folder and "qm_data_files"), created when missing.
+std::string GetDataFolder();
+
+// Parses a dump text, adapts it to the current tables and loads it in one
+// transaction; false (nothing changed) when the text does not parse or the
+// load fails.
+bool LoadDumpText(std::istream& stream);
+// Loads an already parsed dump the same way (the tree stays the caller's).
+bool LoadDumpTree(HTag* tree);
+
+// Adapts a dump of an older version to the current tables: symbols without a
+// currency get "USD" and lose the columns that no longer exist; transactions
+// without a conversion rate get 1. False only for a null tree.
+bool FixUpLoadedTree(HTag* tree);
