@@ -174,13 +174,21 @@ bool DBSchemaDef::translate(const DBData& record, std::string& values, std::stri
 }
 
 bool DBSchemaDef::translate(const HTag* tag, std::string& values, std::string& columns,
-                            bool assignment) const {
+                            bool assignment, const std::set<std::string>* notNullColumns) const {
   if (!tag) return true;
   std::map<std::string, std::string> attributes;
   for (const auto& [name, value] : tag->GetAttributes()) attributes[name] = value;
   for (const auto& [name, value] : attributes) {
     const DBSchemaNode* column = node(name);
     if (!column) continue;
+    if (notNullColumns && value.empty()) {
+      if (notNullColumns->count(name)) continue;
+      if (!values.empty()) values += ", ";
+      if (!columns.empty()) columns += ", ";
+      values += assignment ? name + " = NULL" : "NULL";
+      columns += name;
+      continue;
+    }
     if (!Append(column, value, values, columns, assignment)) return false;
   }
   return true;

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,11 @@ class DBSchemaDef {
   // "column = value" pairs. False when a value cannot be written as its
   // column's kind (a number column given a text that is not a number).
   bool translate(const DBData& record, std::string& values, std::string& columns, bool assignment) const;
-  bool translate(const HTag* tag, std::string& values, std::string& columns, bool assignment) const;
+  // With notNullColumns (loading dumped rows, where NULL and an empty text
+  // look alike), an empty value is written as NULL in a column that may hold
+  // NULL and left out, taking the column's default, in one that may not.
+  bool translate(const HTag* tag, std::string& values, std::string& columns, bool assignment,
+                 const std::set<std::string>* notNullColumns = nullptr) const;
   bool translate(const std::vector<std::string>& row, std::string& values, std::string& columns,
                  bool assignment) const;
   // The attribute text of a row for the dump: name="value" pairs.

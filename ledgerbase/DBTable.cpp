@@ -58,9 +58,26 @@ bool DBTableBase::RunUpdate(const std::string& assignments, const std::string& w
 bool DBTableBase::insert(HTag* tag, bool replace) {
   TABLE_LOCKS();
   if (!m_schema) return false;
+  // A dump cannot tell NULL from an empty text: an empty value becomes NULL
+  // where the column may hold it, and the column's default where it may not,
+  // so dumped rows load back as they were.
   std::string values, columns;
-  if (!m_schema->translate(tag, values, columns, false)) return false;
+  if (!m_schema->translate(tag, values, columns, false, &NotNullColumns())) return false;
   return RunInsert(values, columns, replace);
+}
+
+const std::set<std::string>& DBTableBase::NotNullColumns() {
+  if (m_notNullKnown) return m_notNull;
+  Database* db = Database::Instance();
+  int id = -1;
+  if (!db->Query(id, "show columns from " + m_name, true, true, true)) return m_notNull;
+  DBQueryResult result;
+  db->GetQueryResult(id, result);
+  db->DeleteQuery(id);
+  for (const HRow& row : result)
+    if (row.size() > 2 && row[2] == "NO") m_notNull.insert(row[0]);
+  m_notNullKnown = true;
+  return m_notNull;
 }
 
 bool DBTableBase::insert(const DBData& record, bool replace) {

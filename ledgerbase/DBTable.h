@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "core/HCriticalSection.h"
@@ -39,11 +40,15 @@ class DBTableBase {
  protected:
   bool RunInsert(const std::string& values, const std::string& columns, bool replace);
   bool RunUpdate(const std::string& assignments, const std::string& where);
+  // The columns the server keeps from holding NULL, read once.
+  const std::set<std::string>& NotNullColumns();
 
   int m_group;
   HCriticalSection m_lock;
   const DBSchemaDef* m_schema;
   std::string m_name;
+  std::set<std::string> m_notNull;
+  bool m_notNullKnown = false;
 };
 
 // The registry of table objects by table name; owns them.

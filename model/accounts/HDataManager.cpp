@@ -150,6 +150,40 @@ bool PrimaryKeyColumns(const std::string& table, std::vector<std::string>& colum
   return !columns.empty();
 }
 
+// The columns of the table that may not hold NULL.
+bool NotNullColumns(const std::string& table, std::set<std::string>& columns) {
+  DBQueryResult rows;
+  if (!SelectRows("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = DATABASE() and "
+                  "TABLE_NAME = '" + table + "' and IS_NULLABLE = 'NO'",
+                  rows))
+    return false;
+  for (const HRow& row : rows)
+    if (!row.empty()) columns.insert(row[0]);
+  return true;
+}
+
+// The SQL literal of an element's value for a column; false when it cannot
+// be written. A dump writes NULL and the empty text alike as an empty value:
+// it is NULL where the column allows it, else the empty text, or (not a text
+// column) the column is left out (skip).
+bool ColumnLiteral(const DBSchemaDef& schema, const DBSchemaNode& column, const std::string& value, bool notNull,
+                   std::string& literal, bool& skip) {
+  skip = false;
+  if (value.empty()) {
+    if (!notNull) {
+      literal = "NULL";
+    } else if (column.m_type == eText) {
+      literal = "''";
+    } else {
+      skip = true;
+    }
+    return true;
+  }
+  literal = value;
+  std::string unused;
+  return schema.translate(&column, literal, unused, false);
+}
+
 // Brings the table tag's rows in by primary key: a row the table lacks is
 // inserted; one it holds is updated (or, without updateExisting, left as it
 // is). Runs inside the caller's transaction; false at the first failure.
@@ -157,28 +191,32 @@ bool MergeRows(HTag* table, bool updateExisting) {
   if (!table) return false;
   Database* db = Database::Instance();
   DBTableBase* target = db->GetTableMgr()->get(table->GetAttribute("name"));
-  if (!target || !target->getSchema()) return false;
-  const DBSchemaDef* schema = target->getSchema();
+  if (!target) return false;
+  // A table without a schema (account managers) has no rows the program can
+  // write: its rows stay in the dump file only.
+  if (!target->getSchema()) return true;
+  const DBSchemaDef& schema = *target->getSchema();
   // The name comes from the table object, never from the file.
   const std::string name = target->getName();
   std::vector<std::string> keys;
-  if (!PrimaryKeyColumns(name, keys)) return false;
+  std::set<std::string> notNull;
+  if (!PrimaryKeyColumns(name, keys) || !NotNullColumns(name, notNull)) return false;
 
   for (HTag* element : table->GetChildren("element")) {
     if (!element) continue;
     std::string where;
     bool keyed = true;
     for (const std::string& key : keys) {
-      const DBSchemaNode* column = schema->node(key);
+      const DBSchemaNode* column = schema.node(key);
       std::string value = element->GetAttribute(key);
       if (!column || Trim(value).empty()) {
         keyed = false;
         break;
       }
       std::string unused;
-      if (!schema->translate(column, value, unused, true)) return false;
+      if (!schema.translate(column, value, unused, false)) return false;
       if (!where.empty()) where += " and ";
-      where += value;
+      where += key + " = " + value;
     }
     bool exists = false;
     if (keyed) {
@@ -186,11 +224,29 @@ bool MergeRows(HTag* table, bool updateExisting) {
       if (!SelectRows("select count(*) from " + name + " where " + where, count)) return false;
       exists = count.size() > 0 && !count[0].empty() && StrToInt(count[0][0]) > 0;
     }
-    if (exists) {
-      if (updateExisting && !target->modify(element, where)) return false;
-    } else if (!target->insert(element, false)) {
-      return false;
+    if (exists && !updateExisting) continue;
+
+    std::string columns, values, assignments;
+    for (const auto& [attribute, value] : element->GetAttributes()) {
+      const DBSchemaNode* column = schema.node(attribute);
+      if (!column) continue;
+      std::string literal;
+      bool skip = false;
+      if (!ColumnLiteral(schema, *column, value, notNull.count(column->m_name) != 0, literal, skip)) return false;
+      if (skip) continue;
+      if (!columns.empty()) {
+        columns += ", ";
+        values += ", ";
+        assignments += ", ";
+      }
+      columns += column->m_name;
+      values += literal;
+      assignments += column->m_name + " = " + literal;
     }
+    if (columns.empty()) continue;
+    const std::string sql = exists ? "update " + name + " set " + assignments + " where " + where
+                                   : "insert into " + name + " (" + columns + ") values (" + values + ")";
+    if (!db->Execute(sql)) return false;
   }
   return true;
 }
@@ -388,6 +444,28 @@ bool LoadDumpText(std::istream& stream) {
 // ---------------------------------------------------------------------------
 // HDataManager
 
+const char* DataManagerErrorText(DataManagerError error) {
+  switch (error) {
+    case DataManagerError::None: return "";
+    case DataManagerError::BadName: return "The folder or file name cannot be used.";
+    case DataManagerError::NoClient: return "No client is selected.";
+    case DataManagerError::FileUnreadable: return "The file cannot be read.";
+    case DataManagerError::WrongPassphrase: return "The file is not a data file of this program.";
+    case DataManagerError::FileDamaged: return "The file is damaged or incomplete.";
+    case DataManagerError::NotABackup: return "The file holds no backup of this kind.";
+    case DataManagerError::DumpFailed: return "The data could not be read from the database.";
+    case DataManagerError::WriteFailed: return "The file could not be written.";
+    case DataManagerError::SafetyDumpFailed:
+      return "The safety copy of the data could not be written; nothing was changed.";
+    case DataManagerError::LoadFailed: return "The data could not be loaded; nothing was changed.";
+    case DataManagerError::RecreateFailed: return "The database could not be created again.";
+    case DataManagerError::ClientNotSelected: return "The client could not be selected again.";
+    case DataManagerError::NoConversion: return "The data of the previous version could not be converted.";
+    case DataManagerError::GroupingsFailed: return "The groupings could not be opened.";
+  }
+  return "";
+}
+
 HDataManager* HDataManager::Instance() {
   if (!g_dataManager) g_dataManager = new HDataManager;
   return g_dataManager;
@@ -406,6 +484,21 @@ HDataManager::HDataManager() : m_databaseName(DBCreator::DatabaseName()) {
 
 HDataManager::~HDataManager() = default;
 
+bool HDataManager::Fail(DataManagerError error) {
+  m_lastError = error;
+  return false;
+}
+
+bool HDataManager::ReadDataFile(const std::string& path, std::string& text) {
+  EncryptedFileStatus status = EncryptedFileStatus::Unreadable;
+  if (ReadEncryptedTextFile(path, text, GetDataPassphrase(), &status)) return true;
+  switch (status) {
+    case EncryptedFileStatus::WrongPassphrase: return Fail(DataManagerError::WrongPassphrase);
+    case EncryptedFileStatus::Damaged: return Fail(DataManagerError::FileDamaged);
+    default: return Fail(DataManagerError::FileUnreadable);
+  }
+}
+
 bool HDataManager::GetTableList(std::vector<std::string>& tables, bool full) {
   tables.clear();
   std::set<std::string> present;
@@ -416,25 +509,26 @@ bool HDataManager::GetTableList(std::vector<std::string>& tables, bool full) {
 }
 
 bool HDataManager::Backup(const std::string& folder, const std::string& fileName, bool keepCredentials) {
-  if (folder.empty() || !IsPlainFileName(fileName)) return false;
+  m_lastError = DataManagerError::None;
+  if (folder.empty() || !IsPlainFileName(fileName)) return Fail(DataManagerError::BadName);
   HSession::Instance()->SaveClientData();
   m_backupFolder = folder;
   if (!DirectoryExists(folder)) MakeDirectory(folder);
   std::vector<std::string> tables;
-  if (!GetTableList(tables, true)) return false;
+  if (!GetTableList(tables, true)) return Fail(DataManagerError::DumpFailed);
   return WriteBackupFile(folder + "\\" + fileName, tables, keepCredentials);
 }
 
 bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<std::string>& tables,
                                    bool keepCredentials) {
   std::ostringstream dump;
-  if (!Database::Instance()->dumpTables(dump, tables)) return false;
+  if (!Database::Instance()->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   std::string text;
   if (keepCredentials) {
     text = dump.str();
   } else {
     std::unique_ptr<HTag> tree = ParseText(dump.str());
-    if (!tree) return false;
+    if (!tree) return Fail(DataManagerError::DumpFailed);
     for (HTag* table : tree->GetChildren("table")) {
       if (!table || table->GetAttribute("name") != "accts_table") continue;
       for (HTag* element : table->GetChildren("element"))
@@ -445,15 +539,17 @@ bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<st
     tree->WriteXml(out, 0, 0);
     text = out.str();
   }
-  return WriteEncryptedTextFile(path, text, GetDataPassphrase());
+  if (!WriteEncryptedTextFile(path, text, GetDataPassphrase())) return Fail(DataManagerError::WriteFailed);
+  return true;
 }
 
 bool HDataManager::BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials) {
-  if (folder.empty() || !IsPlainFileName(fileName)) return false;
+  m_lastError = DataManagerError::None;
+  if (folder.empty() || !IsPlainFileName(fileName)) return Fail(DataManagerError::BadName);
   HSession* session = HSession::Instance();
   session->SaveClientData();
   const std::string clientId = session->GetClientId();
-  if (clientId.empty()) return false;
+  if (clientId.empty()) return Fail(DataManagerError::NoClient);
   m_backupFolder = folder;
   if (!DirectoryExists(folder)) MakeDirectory(folder);
 
@@ -463,7 +559,7 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
 
   DBQueryResult accountRows;
   AccountsTable accounts;
-  if (!accounts.GetClientAccountRows(accountRows, clientId)) return false;
+  if (!accounts.GetClientAccountRows(accountRows, clientId)) return Fail(DataManagerError::DumpFailed);
   if (!keepCredentials) {
     const std::vector<std::string>& fields = accountRows.getFields();
     for (size_t column = 0; column < fields.size(); ++column) {
@@ -474,31 +570,34 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
         if (column < row.size()) row[column].clear();
     }
   }
-  if (!db->dump(out, accountRows, "accts_table")) return false;
+  if (!db->dump(out, accountRows, "accts_table")) return Fail(DataManagerError::DumpFailed);
 
   DBQueryResult prefRows;
   if (!AcctRptPrefTable::Instance()->GetClientRows(prefRows, clientId) ||
       !db->dump(out, prefRows, "acct_rpt_pref_table"))
-    return false;
+    return Fail(DataManagerError::DumpFailed);
 
   for (const char* name : {"cur_table", "exch_table", "sym_table", "corp_event_table"})
-    if (!db->dump(out, name)) return false;
+    if (!db->dump(out, name)) return Fail(DataManagerError::DumpFailed);
 
   DBQueryResult transRows;
   HTradeTablesImport trades;
-  if (!trades.GetClientTransactions(transRows, clientId) || !db->dump(out, transRows, "trans_table")) return false;
+  if (!trades.GetClientTransactions(transRows, clientId) || !db->dump(out, transRows, "trans_table"))
+    return Fail(DataManagerError::DumpFailed);
 
   DBQueryResult positionRows;
   HPositionDAO positions;
   if (!positions.SelectPositionsForBackup(positionRows) || !db->dump(out, positionRows, "position_table"))
-    return false;
+    return Fail(DataManagerError::DumpFailed);
 
   for (const char* name : {"mutual_fund_table", "event_table", "port_table", "grp_table", "cb_adj_table",
                            "ws_adj_table", "m2m_event_table", "m2m_trans_table", "ca_trans_table"})
-    if (!db->dump(out, name)) return false;
+    if (!db->dump(out, name)) return Fail(DataManagerError::DumpFailed);
 
   out << "\t</Database>" << std::endl;
-  return WriteEncryptedTextFile(folder + "\\" + fileName, out.str(), GetDataPassphrase());
+  if (!WriteEncryptedTextFile(folder + "\\" + fileName, out.str(), GetDataPassphrase()))
+    return Fail(DataManagerError::WriteFailed);
+  return true;
 }
 
 bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream& stream) {
@@ -506,15 +605,16 @@ bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream
   // Every table, in the order in which they are created, so that loading the
   // dump meets every referenced row before the rows that refer to it.
   std::set<std::string> present;
-  if (!db->GetTables(present)) return false;
+  if (!db->GetTables(present)) return Fail(DataManagerError::DumpFailed);
   std::vector<std::string> tables;
   for (const std::string& name : DBCreator::CreationOrder())
     if (present.count(name) != 0) tables.push_back(name);
 
   std::ostringstream dump;
-  if (!db->dumpTables(dump, tables)) return false;
+  if (!db->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   stream << dump.str();
-  return WriteEncryptedTextFile(path, stream.str(), GetDataPassphrase());
+  if (!WriteEncryptedTextFile(path, stream.str(), GetDataPassphrase())) return Fail(DataManagerError::WriteFailed);
+  return true;
 }
 
 bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
@@ -525,29 +625,33 @@ bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
   std::error_code error;
   for (int n = 1; std::filesystem::exists(platform::NativePath(path), error); ++n)
     path = folder + "/" + base + "_" + std::to_string(n) + kSafetyDumpExtension;
-  if (!WriteEncryptedDump(path, stream)) return false;
+  if (!WriteEncryptedDump(path, stream)) return Fail(DataManagerError::SafetyDumpFailed);
   m_lastSafetyDump = platform::NativePath(path);
   return true;
 }
 
 bool HDataManager::UpgradeDatabase() {
+  m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
-  if (!Database::Instance()->ReCreateDB()) return false;
-  return LoadDumpText(stream);
+  if (!Database::Instance()->ReCreateDB()) return Fail(DataManagerError::RecreateFailed);
+  if (!LoadDumpText(stream)) return Fail(DataManagerError::LoadFailed);
+  return true;
 }
 
 bool HDataManager::CreateEmptyDatabase() {
+  m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
-  if (!Database::Instance()->ReCreateDB()) return false;
+  if (!Database::Instance()->ReCreateDB()) return Fail(DataManagerError::RecreateFailed);
   return OpenGroupings();
 }
 
 bool HDataManager::ClearDatabase() {
+  m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
-  if (!ClearTables()) return false;
+  if (!ClearTables()) return Fail(DataManagerError::LoadFailed);
   return OpenGroupings();
 }
 
@@ -561,23 +665,28 @@ bool HDataManager::ClearTables() {
 
 bool HDataManager::RestoreWork(const std::string& path) {
   std::string text;
-  if (!ReadEncryptedTextFile(path, text, GetDataPassphrase())) return false;
+  if (!ReadDataFile(path, text)) return false;
   SetPercent(m_progress, 15);
   std::unique_ptr<HTag> tree = ParseText(text);
   text.clear();
-  if (!IsFullDump(tree.get())) return false;
+  if (!IsFullDump(tree.get())) return Fail(DataManagerError::NotABackup);
   std::stringstream safety;
   if (!WriteSafetyDump(safety)) return false;
-  return LoadDumpTree(tree.get());
+  if (!LoadDumpTree(tree.get())) return Fail(DataManagerError::LoadFailed);
+  return true;
 }
 
 bool HDataManager::Restore(const std::string& path) {
+  m_lastError = DataManagerError::None;
   HSession* session = HSession::Instance();
   // Unsaved preference changes are kept; the session saves them again when it
   // selects the client below.
   session->SaveClientData();
   const std::string clientName = session->GetClientName();
-  if (!RunOnWorker(m_progress, kRestoreCaption, [&] { return RestoreWork(path); })) return false;
+  if (!RunOnWorker(m_progress, kRestoreCaption, [&] { return RestoreWork(path); })) {
+    if (m_lastError == DataManagerError::None) m_lastError = DataManagerError::LoadFailed;
+    return false;
+  }
 
   HSymbolCache::Invalidate(SymbolReloadAll, {});
   // Selecting the client saves the preferences held in memory: they are
@@ -585,29 +694,31 @@ bool HDataManager::Restore(const std::string& path) {
   if (session->HasClient()) session->GetPreferences()->Load(session->GetClientId());
   if (!session->SelectClient(clientName)) {
     ShowMessage(kCannotLoadNewData, platform::kMbIconError);
-    return false;
+    return Fail(DataManagerError::ClientNotSelected);
   }
   return true;
 }
 
 bool HDataManager::ImportFile(const std::string& path) {
+  m_lastError = DataManagerError::None;
   // The rows go to the current client; without one they would keep the
   // client ids of the file.
   const std::string clientId = HSession::Instance()->GetClientId();
-  if (clientId.empty()) return false;
+  if (clientId.empty()) return Fail(DataManagerError::NoClient);
   std::string text;
-  if (!ReadEncryptedTextFile(path, text, GetDataPassphrase())) return false;
+  if (!ReadDataFile(path, text)) return false;
   std::unique_ptr<HTag> tree = ParseText(text);
   if (!IsDumpTree(tree.get())) {
     ShowMessage(kCannotParseData, platform::kMbIconError);
-    return false;
+    return Fail(DataManagerError::NotABackup);
   }
   return ImportTree(tree.release(), clientId);
 }
 
 bool HDataManager::ImportTree(HTag* tree, const std::string& clientId) {
+  m_lastError = DataManagerError::None;
   std::unique_ptr<HTag> owned(tree);
-  if (!owned) return false;
+  if (!owned) return Fail(DataManagerError::NotABackup);
   HTag* root = owned.get();
   HDataProgress* progress = m_progress;
   const bool ok = RunOnWorker(progress, kImportCaption, [&] { return ImportWork(root, clientId, progress); });
@@ -618,18 +729,19 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId) {
   AcctRptPrefTable::Instance()->Load();
   if (!ok) {
     HSymbolCache::Invalidate(SymbolReloadAll, {});
-    return false;
+    return Fail(DataManagerError::LoadFailed);
   }
   return OpenGroupings();
 }
 
 bool HDataManager::ImportOldData() {
+  m_lastError = DataManagerError::None;
   HTag* tree = nullptr;
   {
     ImpSingleUData converter;
     tree = converter.getOldAsNewDB();
   }
-  if (!tree) return false;
+  if (!tree) return Fail(DataManagerError::NoConversion);
   return ImportTree(tree, "");
 }
 
@@ -638,7 +750,7 @@ bool HDataManager::OpenGroupings() {
   const bool pages = ResetPageData(std::string(m_databaseName));
   if (!symbols || !pages) {
     ShowMessageId(kStrUnableToOpenGroupings, platform::kMbIconWarning);
-    return false;
+    return Fail(DataManagerError::GroupingsFailed);
   }
   return true;
 }

@@ -22,6 +22,29 @@ class HDataProgress {
   virtual void RunModal() = 0;
 };
 
+// Why the last operation of the data manager failed, for the message the
+// shell shows.
+enum class DataManagerError {
+  None,
+  BadName,           // the backup's folder or file name is not usable
+  NoClient,          // no client is current
+  FileUnreadable,    // the file is missing or cannot be read
+  WrongPassphrase,   // the file is not one of this program's data files
+  FileDamaged,       // the file was changed or cut short
+  NotABackup,        // the file holds no backup of the kind needed
+  DumpFailed,        // the tables could not be read
+  WriteFailed,       // the file could not be written
+  SafetyDumpFailed,  // the safety dump could not be written; nothing changed
+  LoadFailed,        // loading failed and was rolled back; nothing changed
+  RecreateFailed,    // the database could not be recreated
+  ClientNotSelected, // the data is in, but the client could not be selected again
+  NoConversion,      // the previous version's data could not be converted
+  GroupingsFailed,   // the data is in, but the groupings could not be opened
+};
+
+// A short English text of the reason.
+const char* DataManagerErrorText(DataManagerError error);
+
 // The program's one owner of whole-database operations: the data folder, full
 // and per-client backups, the safety dumps taken before destructive
 // operations, restore, recreate, clear, upgrade, and the import of a
@@ -101,6 +124,9 @@ class HDataManager {
   // The path of the last safety dump written; empty until one was.
   const std::string& GetLastSafetyDump() const { return m_lastSafetyDump; }
 
+  // Why the last operation failed (None after a success).
+  DataManagerError GetLastError() const { return m_lastError; }
+
   // Installs the progress display (not owned; null for none).
   void SetProgress(HDataProgress* progress) { m_progress = progress; }
 
@@ -114,11 +140,16 @@ class HDataManager {
   bool WriteSafetyDump(std::stringstream& stream);
   // The restore worker's job: read, check, safety dump, load.
   bool RestoreWork(const std::string& path);
+  // Reads the one text of an encrypted data file, recording why it failed.
+  bool ReadDataFile(const std::string& path, std::string& text);
+  // Records the reason and returns false.
+  bool Fail(DataManagerError error);
 
   std::string m_backupFolder;
   std::string m_databaseName;
   std::string m_lastSafetyDump;
   HDataProgress* m_progress = nullptr;
+  DataManagerError m_lastError = DataManagerError::None;
 };
 
 // The data folder (program folder and "qm_data_files"), created when missing.

@@ -385,3 +385,24 @@ TEST_F(RecordsTest, ResultDumps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordsTest, EmptyTextsAndMissingDatesLoadBackAsTheyWere) {
+  // rec_text cannot be NULL here; rec_date may be.
+  ASSERT_TRUE(Exec("alter table rec_table modify rec_text varchar(60) not null"));
+  ASSERT_TRUE(Exec("insert into rec_table (rec_id, rec_text, rec_date) values (1, '', NULL), (2, 'x', NULL)"));
+  std::ostringstream dump;
+  db->dumpTable(dump, "rec_table");
+  std::unique_ptr<HTag> tree = qmtest::ReadTagText(dump.str());
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(db->load(tree.get()));
+  EXPECT_EQ(ScalarOf("select count(*) from rec_table"), "2");
+  EXPECT_EQ(ScalarOf("select count(*) from rec_table where rec_date is null"), "2");
+  EXPECT_EQ(ScalarOf("select concat('[', rec_text, ']') from rec_table where rec_id = 1"), "[]");
+  std::ostringstream again;
+  db->dumpTable(again, "rec_table");
+  EXPECT_EQ(again.str(), dump.str());
+}
+
+}  // namespace
