@@ -61,10 +61,40 @@ const ClientPrefDefault g_ClientPrefDefaults[41] = {
     {41, "auto_expire_options", "true"},
 };
 
+namespace {
+
+// The completed defaults of keys 6, 34 and 35; empty until completed.
+std::string g_completedResearchPage;
+std::string g_completedDateFrom;
+std::string g_completedDateTo;
+
+std::string* CompletedClientPrefDefault(int key) {
+  switch (key) {
+    case ClientPrefURLResearchPage:
+      return &g_completedResearchPage;
+    case ClientPrefLastDateFrom:
+      return &g_completedDateFrom;
+    case ClientPrefLastDateTo:
+      return &g_completedDateTo;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const char* FindClientPrefDefault(int key) {
   if (key < 1 || key > static_cast<int>(kClientPrefDefaultCount)) return nullptr;
+  if (const std::string* completed = CompletedClientPrefDefault(key); completed && !completed->empty())
+    return completed->c_str();
   // The table holds keys 1 to 41 in order.
   return g_ClientPrefDefaults[key - 1].value;
+}
+
+bool CompleteClientPrefDefault(int key, const std::string& value) {
+  std::string* completed = CompletedClientPrefDefault(key);
+  if (!completed || value.empty()) return false;
+  if (completed->empty()) *completed = value;
+  return true;
 }
 
 std::string GetDataPassphrase() {

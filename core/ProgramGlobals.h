@@ -80,11 +80,19 @@ struct ClientPrefDefault {
 };
 
 // The 41 defaults, keys 1 to 41 in ascending order. Key 42 has none. Keys 6,
-// 34 and 35 are completed by the preference store when it is built.
+// 34 and 35 are empty here: the preference store completes them when it is
+// built (CompleteClientPrefDefault), and FindClientPrefDefault gives the
+// completed texts from then on.
 extern const ClientPrefDefault g_ClientPrefDefaults[41];
 inline constexpr std::size_t kClientPrefDefaultCount = 41;
-// The default of a key; null when the key has none.
+// The default of a key (completed where it has been); null when the key has
+// none.
 const char* FindClientPrefDefault(int key);
+// Completes the empty default of key 6, 34 or 35 with the text the preference
+// store made for it. Only the first completion of a key counts, so a text
+// handed out by FindClientPrefDefault stays valid; false for other keys and
+// for an empty text. Called on the user-interface thread.
+bool CompleteClientPrefDefault(int key, const std::string& value);
 
 // ---------------------------------------------------------------------------
 // Application settings (the settings store of platform/)

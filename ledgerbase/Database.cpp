@@ -267,6 +267,16 @@ bool Database::DeleteQuery(int id) {
   return true;
 }
 
+bool Database::Select(const std::string& sql, DBQueryResult& result, bool fmtDate, bool enumText,
+                      bool fmtAmount) {
+  HLockGuard guard(m_lock);
+  int id = -1;
+  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
+  bool ok = GetQueryResult(id, result);
+  DeleteQuery(id);
+  return ok;
+}
+
 bool Database::Execute(const std::string& sql) {
   HLockGuard guard(m_lock);
   int id = -1;

@@ -43,6 +43,10 @@ class Database {
   bool GetQueryResultFields(int id, std::vector<std::string>& fields);
   bool DeleteQuery(int id);
 
+  // Runs a select, appends its rows to result and releases the handle; false
+  // when the statement fails or keeps no result.
+  bool Select(const std::string& sql, DBQueryResult& result, bool fmtDate = true, bool enumText = true,
+              bool fmtAmount = true);
   // Runs a statement that keeps no result and releases its handle.
   bool Execute(const std::string& sql);
   // Runs an insert and reads the key it generated, with no other thread's

@@ -56,6 +56,15 @@ const std::map<std::string, std::string>& ReservedNames() {
   return names;
 }
 
+// True for a name that no account may have: an empty one, or a reserved one
+// once the trailing blanks are gone that the name column does not keep ("All "
+// would be stored, and read back, as "All").
+bool IsRefusedName(const std::string& name) {
+  if (Trim(name).empty()) return true;
+  const std::string kept = name.substr(0, name.find_last_not_of(' ') + 1);
+  return ReservedNames().count(ToLower(kept)) != 0;
+}
+
 // The current client's id; empty when no client is current or the id is not
 // a number (it then never enters a statement).
 std::string CurrentClientId() {
@@ -200,7 +209,7 @@ bool AccountsTable::StoredPassword(const std::string& password, std::string& sto
 
 bool AccountsTable::InsertAccount(AccountRow& row) {
   const std::string& name = row.Get(AcctColName);
-  if (Trim(name).empty() || IsReservedAccountName(name)) return false;
+  if (IsRefusedName(name)) return false;
   const std::string client = CurrentClientId();
   if (client.empty()) return false;
   std::string password;
@@ -250,7 +259,7 @@ bool AccountsTable::InsertAccount(AccountRow& row) {
 bool AccountsTable::ModifyAccount(AccountRow& row) {
   if (row.Get(AcctColId).empty()) return false;
   const std::string& name = row.Get(AcctColName);
-  if (Trim(name).empty() || IsReservedAccountName(name)) return false;
+  if (IsRefusedName(name)) return false;
   std::string password;
   if (!StoredPassword(row.Get(AcctColPass), password)) return false;
 
@@ -318,7 +327,7 @@ bool AccountsTable::ModifyFields(const std::string& acctId, DBData* record) {
   bool ok = true;
   // The same rules as the other writes: no reserved name, no password in clear.
   std::string value;
-  if (record->GetField("acct_name", value) && (Trim(value).empty() || IsReservedAccountName(value))) ok = false;
+  if (record->GetField("acct_name", value) && IsRefusedName(value)) ok = false;
   if (ok && record->GetField("acct_pass", value)) {
     std::string stored;
     ok = StoredPassword(value, stored) && record->SetField("acct_pass", stored);

@@ -31,12 +31,17 @@ std::string ResearchPageDefault() { return "res://" + platform::ExecutablePath()
 }  // namespace
 
 CClientPreferences::CClientPreferences() {
-  for (const ClientPrefDefault& d : g_ClientPrefDefaults) m_defaults[d.key] = d.value ? d.value : "";
   // Three defaults are completed when the store is built: the program's own
-  // research page and the first and last day of the default date range.
-  m_defaults[ClientPrefURLResearchPage] = ResearchPageDefault();
-  m_defaults[ClientPrefLastDateFrom] = "01/01/1900";
-  m_defaults[ClientPrefLastDateTo] = "12/31/1995";
+  // research page and the first and last day of the default date range. The
+  // shared defaults take the completed texts too, so the preferences sheet and
+  // the research view read the same ones.
+  CompleteClientPrefDefault(ClientPrefURLResearchPage, ResearchPageDefault());
+  CompleteClientPrefDefault(ClientPrefLastDateFrom, "01/01/1900");
+  CompleteClientPrefDefault(ClientPrefLastDateTo, "12/31/1995");
+  for (const ClientPrefDefault& d : g_ClientPrefDefaults) {
+    const char* value = FindClientPrefDefault(d.key);
+    m_defaults[d.key] = value ? value : "";
+  }
 }
 
 bool CClientPreferences::Load(const std::string& clientId) {

@@ -39,15 +39,6 @@ bool RowCondition(const DBData& record, std::string& condition) {
   return true;
 }
 
-// Runs a select and hands its rows over; false when the statement failed.
-bool Select(Database* db, const std::string& sql, DBQueryResult& result, bool fmtDate, bool enumText,
-            bool fmtAmount) {
-  int id = -1;
-  if (!db->Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  db->GetQueryResult(id, result);
-  db->DeleteQuery(id);
-  return true;
-}
 
 }  // namespace
 
@@ -78,7 +69,7 @@ bool PortTable::SavePositions(std::vector<DBData*>& records) {
       continue;
     }
     DBQueryResult found;
-    if (!Select(m_db, "Select sym_name from port_table where" + condition, found, true, true, true)) {
+    if (!m_db->Select("Select sym_name from port_table where" + condition, found, true, true, true)) {
       result = false;
       ++it;
       continue;
@@ -133,7 +124,7 @@ bool HPortfolioDAO::GetOpenQuantities(const std::string& accountId, DBQueryResul
     runnable = WholeNumber(accountId, account);
     sql += "where r.acct_id = " + account;
   }
-  if (runnable) Select(m_db, sql, result, true, true, true);
+  if (runnable) m_db->Select(sql, result, true, true, true);
 
   // Both sides of a symbol together: a short side is stored negative.
   std::map<std::string, double> sums;
@@ -170,8 +161,7 @@ bool HPortfolioDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
     std::string side;
     if (!WholeNumber(element->GetAttribute("port_type"), side)) return false;
     DBQueryResult found;
-    if (!Select(m_db,
-                "select acct_id from port_table where acct_id = " + std::to_string(newAccount) +
+    if (!m_db->Select("select acct_id from port_table where acct_id = " + std::to_string(newAccount) +
                     " and sym_name = " + SqlText(element->GetAttribute("sym_name")) + " and port_type = " + side,
                 found, true, true, true))
       return false;

@@ -25,11 +25,8 @@ constexpr std::size_t kPlainReadBlock = 1024;
 
 // Runs a select; on success the rows replace the result.
 bool Select(Database* db, const std::string& sql, DBQueryResult& result) {
-  int id = -1;
-  if (!db->Query(id, sql)) return false;
   DBQueryResult rows;
-  db->GetQueryResult(id, rows);
-  db->DeleteQuery(id);
+  if (!db->Select(sql, rows)) return false;
   result = rows;
   return true;
 }

@@ -10,14 +10,6 @@ namespace {
 HClientDAO* g_clientDao = nullptr;
 HUserDAO* g_userDao = nullptr;
 
-// Runs a select and reads its rows; false when the statement fails.
-bool Select(Database* db, const std::string& sql, DBQueryResult& result) {
-  int id = -1;
-  if (!db->Query(id, sql)) return false;
-  db->GetQueryResult(id, result);
-  db->DeleteQuery(id);
-  return true;
-}
 }  // namespace
 
 HClientRecord::HClientRecord() {
@@ -49,8 +41,7 @@ bool HClientDAO::LoadClients(std::string userId) {
   Clear();
   if (!IsSqlInteger(userId)) return false;
   DBQueryResult rows;
-  if (!Select(m_db,
-              "select client_id, client_name, client_first, client_mid, \t\t\t\t\t\tclient_last, client_sfx, "
+  if (!m_db->Select("select client_id, client_name, client_first, client_mid, \t\t\t\t\t\tclient_last, client_sfx, "
               "client_ssn, user_id from client_table where user_id =" +
                   userId,
               rows))
@@ -76,7 +67,7 @@ bool HClientDAO::GetClientPreferences(DBQueryResult& result, const std::string& 
   }
   sql += "a.pref_id = b.pref_id";
   DBQueryResult rows;
-  if (!Select(m_db, sql, rows)) return false;
+  if (!m_db->Select(sql, rows)) return false;
   result = rows;
   return true;
 }
@@ -102,8 +93,7 @@ bool HClientDAO::ImportClients(HTag* table, ImportIdMap& ids) {
   std::map<int, int> local;
   for (HTag* element : table->GetChildren("element")) {
     DBQueryResult found;
-    if (!Select(m_db,
-                "select client_id, client_name from client_table where client_name = " +
+    if (!m_db->Select("select client_id, client_name from client_table where client_name = " +
                     SqlText(element->GetAttribute("client_name")),
                 found))
       return false;

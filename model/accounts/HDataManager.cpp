@@ -128,12 +128,7 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 bool SelectRows(const std::string& sql, DBQueryResult& result) {
-  Database* db = Database::Instance();
-  int handle = -1;
-  if (!db->Query(handle, sql, false, false, false)) return false;
-  const bool ok = db->GetQueryResult(handle, result);
-  db->DeleteQuery(handle);
-  return ok;
+  return Database::Instance()->Select(sql, result, false, false, false);
 }
 
 // The columns of the table's primary key, in key order.

@@ -47,15 +47,6 @@ bool WholeNumber(const std::string& text, std::string& number) {
   return IsSqlInteger(number);
 }
 
-// Runs a select and hands its rows over; false when the statement failed.
-bool Select(Database* db, const std::string& sql, DBQueryResult& result, bool fmtDate, bool enumText,
-            bool fmtAmount) {
-  int id = -1;
-  if (!db->Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  db->GetQueryResult(id, result);
-  db->DeleteQuery(id);
-  return true;
-}
 
 // An enumeration value as its number: a row read back with display texts
 // ("Long", "Open") can be written again. Other texts are kept, and the
@@ -132,7 +123,7 @@ bool LookUp(Database* db, HPerfRow& row, const std::string& column, const std::s
   std::string id;
   if (idText.empty() || !WholeNumber(idText, id)) return false;
   DBQueryResult result;
-  if (!Select(db, std::string(kLookupColumns) + "from position_table where " + column + " = " + id, result,
+  if (!db->Select(std::string(kLookupColumns) + "from position_table where " + column + " = " + id, result,
               display, true, display))
     return false;
   if (result.size() != 1 || result[0].size() < static_cast<size_t>(HPerfRow::kFieldCount)) return false;
@@ -206,7 +197,7 @@ bool HPositionDAO::GetOpenPositions(DBQueryResult& result, const HReportCriteria
     if (!g_bShowDuplicates) sql += " and t.trans_dup <> 1 ";
   }
   sql += " order by pos_date asc, sym_name asc";
-  return Select(m_db, sql, result, true, true, false);
+  return m_db->Select(sql, result, true, true, false);
 }
 
 // ---------------------------------------------------------------------- risk
@@ -215,8 +206,7 @@ bool HPositionDAO::GetOpenRisk(const std::string& accountId, double& risk) {
   std::string account;
   if (!WholeNumber(accountId, account)) return false;
   DBQueryResult result;
-  if (!Select(m_db,
-              "select p.pos_entry_price, p.pos_entry_loss, p.pos_type "
+  if (!m_db->Select("select p.pos_entry_price, p.pos_entry_loss, p.pos_type "
               "from position_table p "
               "where p.acct_id = " +
                   account + " and p.pos_ocm = " + std::to_string(PosStateOpen),
@@ -252,7 +242,7 @@ bool HPositionDAO::GetMaxPositionRisk(std::map<int, std::pair<double, double>>& 
     sql += " where acct_id = " + id;
   }
   DBQueryResult result;
-  if (!Select(m_db, sql, result, false, false, false)) return false;
+  if (!m_db->Select(sql, result, false, false, false)) return false;
   risks.clear();
   for (const HRow& row : result) {
     if (row.size() < 3) continue;
@@ -287,7 +277,7 @@ bool HPositionDAO::SelectPositionsForBackup(DBQueryResult& result) {
   const std::string& client = HSession::Instance()->GetClientId();
   if (HSession::Instance()->HasClient() && IsSqlInteger(client)) sql += " and b.client_id = " + client;
   sql += " order by pos_date asc";
-  return Select(m_db, sql, result, false, false, false);
+  return m_db->Select(sql, result, false, false, false);
 }
 
 bool HPositionDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
