@@ -159,11 +159,7 @@ bool AccountsTable::GetReservedSelector(const std::string& name, std::string& se
 
 bool AccountsTable::Select(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,
                            DBQueryResult& result) {
-  int id = -1;
-  if (!m_db->Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  m_db->GetQueryResult(id, result);
-  m_db->DeleteQuery(id);
-  return true;
+  return m_db->Select(sql, result, fmtDate, enumText, fmtAmount);
 }
 
 bool AccountsTable::SelectInto(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,

@@ -23,11 +23,7 @@ std::string AmountText(double amount) { return FormatNumber(amount, false, 6, tr
 // Runs a select and reads its rows; false when the statement fails.
 bool SelectRows(Database* db, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,
                 DBQueryResult& rows) {
-  int id = -1;
-  if (!db->Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  db->GetQueryResult(id, rows);
-  db->DeleteQuery(id);
-  return true;
+  return db->Select(sql, rows, fmtDate, enumText, fmtAmount);
 }
 
 // The id text checked to be a whole number, without blanks.

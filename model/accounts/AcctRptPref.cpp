@@ -19,11 +19,7 @@ const char* const kSchema = "acct_rpt_pref_schema";
 // Runs a select with every display flag off and reads its rows; false when the
 // statement fails.
 bool SelectPlain(Database* db, const std::string& sql, DBQueryResult& result) {
-  int id = -1;
-  if (!db->Query(id, sql, false, false, false)) return false;
-  db->GetQueryResult(id, result);
-  db->DeleteQuery(id);
-  return true;
+  return db->Select(sql, result, false, false, false);
 }
 
 }  // namespace

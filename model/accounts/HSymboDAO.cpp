@@ -102,11 +102,7 @@ std::string HSymboDAO::GetColumnName(int columnId) {
 
 bool HSymboDAO::Read(DBQueryResult& result, const std::string& sql, bool fmtDate, bool enumText,
                      bool fmtAmount) {
-  int id = -1;
-  if (!m_db->Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  m_db->GetQueryResult(id, result);
-  m_db->DeleteQuery(id);
-  return true;
+  return m_db->Select(sql, result, fmtDate, enumText, fmtAmount);
 }
 
 bool HSymboDAO::GetSymbolNames(DBQueryResult& result) { return Read(result, "select sym_name from sym_table"); }
