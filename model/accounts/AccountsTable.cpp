@@ -80,6 +80,26 @@ bool IdText(const std::string& text, std::string& id) {
   return true;
 }
 
+// Narrows a statement to the current client's accounts, when a client is
+// current; `joiner` is " where " or " and ".
+void AppendClientFilter(std::string& sql, const char* joiner) {
+  const std::string client = CurrentClientId();
+  if (!client.empty()) sql += joiner + ("client_id = " + client);
+}
+
+// Narrows a statement to one account when an id is given, else to the current
+// client's accounts. False when the given id is not a whole number.
+bool AppendAccountOrClientFilter(std::string& sql, const std::string& acctId) {
+  if (acctId.empty()) {
+    AppendClientFilter(sql, " where ");
+    return true;
+  }
+  std::string id;
+  if (!IdText(acctId, id)) return false;
+  sql += " where acct_id = " + id;
+  return true;
+}
+
 // A comma-separated list of whole numbers as "1, 2, 3"; empty pieces are
 // passed over. False when a piece is not a whole number or none is left.
 bool IdList(const std::string& text, std::string& list) {
@@ -475,35 +495,20 @@ bool AccountsTable::GetSyncSchedule(AccountRow& row) {
 
 bool AccountsTable::GetAccountNames(DBQueryResult& result) {
   std::string sql = "select acct_id, acct_name from accts_table";
-  const std::string client = CurrentClientId();
-  if (!client.empty()) sql += " where client_id = " + client;
+  AppendClientFilter(sql, " where ");
   return SelectInto(sql, true, true, true, result);
 }
 
 bool AccountsTable::GetAccounts(DBQueryResult& result, const std::string& acctId) {
   std::string sql = "select acct_id, acct_name, acct_tax from accts_table";
-  if (!acctId.empty()) {
-    std::string id;
-    if (!IdText(acctId, id)) return false;
-    sql += " where acct_id = " + id;
-  } else {
-    const std::string client = CurrentClientId();
-    if (!client.empty()) sql += " where client_id = " + client;
-  }
+  if (!AppendAccountOrClientFilter(sql, acctId)) return false;
   sql += " order by acct_name";
   return SelectInto(sql, false, false, true, result);
 }
 
 bool AccountsTable::GetArchiveStates(DBQueryResult& result, const std::string& acctId) {
   std::string sql = "select acct_id, acct_name, acct_tax, acct_archived from accts_table";
-  if (!acctId.empty()) {
-    std::string id;
-    if (!IdText(acctId, id)) return false;
-    sql += " where acct_id = " + id;
-  } else {
-    const std::string client = CurrentClientId();
-    if (!client.empty()) sql += " where client_id = " + client;
-  }
+  if (!AppendAccountOrClientFilter(sql, acctId)) return false;
   return SelectInto(sql, false, false, true, result);
 }
 
@@ -517,8 +522,7 @@ bool AccountsTable::GetAccountCurrencies(DBQueryResult& result) {
 
 bool AccountsTable::GetMarkToMarketAccounts(DBQueryResult& result) {
   std::string sql = "select acct_id, acct_name from accts_table where acct_mtom = 1";
-  const std::string client = CurrentClientId();
-  if (!client.empty()) sql += " and client_id = " + client;
+  AppendClientFilter(sql, " and ");
   return SelectInto(sql, false, false, false, result);
 }
 
@@ -614,8 +618,7 @@ bool AccountsTable::GetAccountName(int acctId, std::string& name) {
 bool AccountsTable::GetAccountIdByName(const std::string& name, int& acctId) {
   if (name.empty()) return false;
   std::string sql = "select acct_id from accts_table where acct_name = " + SqlText(name);
-  const std::string client = CurrentClientId();
-  if (!client.empty()) sql += " and client_id = " + client;
+  AppendClientFilter(sql, " and ");
   DBQueryResult rows;
   if (!Select(sql, false, false, false, rows)) return false;
   if (rows.size() == 0 || rows[0].empty()) return false;
@@ -730,8 +733,7 @@ bool AccountsTable::HasSeveralReportCurrencies() {
 
 bool AccountsTable::GetAccountNameList(std::set<std::string>& names, bool lowerCase) {
   std::string sql = "select acct_name from accts_table";
-  const std::string client = CurrentClientId();
-  if (!client.empty()) sql += " where client_id = " + client;
+  AppendClientFilter(sql, " where ");
   DBQueryResult rows;
   if (!Select(sql, true, true, true, rows)) return false;
   for (const HRow& row : rows)

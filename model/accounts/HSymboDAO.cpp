@@ -87,6 +87,25 @@ void CopyFields(const HSymbolRecord& record, DBData& data, int count) {
   }
 }
 
+
+// Writes each record of a batch; the ones written are deleted and taken out,
+// the rest (and null entries) stay for the caller. True when all were written.
+template <typename Write>
+bool TakeWritten(std::vector<DBData*>& records, Write write) {
+  bool all = true;
+  for (auto it = records.begin(); it != records.end();) {
+    DBData* record = *it;
+    if (record && write(*record)) {
+      delete record;
+      it = records.erase(it);
+    } else {
+      all = false;
+      ++it;
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
 HSymboDAO::HSymboDAO() : m_db(Database::Instance()) {}
@@ -375,37 +394,19 @@ bool HSymboDAO::InsertRecords(std::vector<DBData*>& records) {
   // for the database.
   HLockGuard dbGuard(m_db->GetLock());
   HLockGuard guard(SymbolRecordsLock);
-  bool all = true;
-  for (auto it = records.begin(); it != records.end();) {
-    DBData* record = *it;
-    if (record && InsertWithRootEvent(*record, record->GetField("sym_name"), TypeOf(record->GetField("sym_type")))) {
-      delete record;
-      it = records.erase(it);
-    } else {
-      all = false;
-      ++it;
-    }
-  }
-  return all;
+  return TakeWritten(records, [this](DBData& record) {
+    return InsertWithRootEvent(record, record.GetField("sym_name"), TypeOf(record.GetField("sym_type")));
+  });
 }
 
 bool HSymboDAO::ModifyRecords(std::vector<DBData*>& records) {
   // Lock order as in InsertRecords.
   HLockGuard dbGuard(m_db->GetLock());
   HLockGuard guard(SymbolRecordsLock);
-  bool all = true;
-  for (auto it = records.begin(); it != records.end();) {
-    DBData* record = *it;
-    std::string name = record ? record->GetField("sym_name") : std::string();
-    if (!name.empty() && m_db->modify(*record, kSymTable, NameEquals("sym_name", name))) {
-      delete record;
-      it = records.erase(it);
-    } else {
-      all = false;
-      ++it;
-    }
-  }
-  return all;
+  return TakeWritten(records, [this](DBData& record) {
+    const std::string name = record.GetField("sym_name");
+    return !name.empty() && m_db->modify(record, kSymTable, NameEquals("sym_name", name));
+  });
 }
 
 bool HSymboDAO::DeleteSymbol(const std::string& symbol) {

@@ -55,6 +55,29 @@ void Record(ImportIdMap& ids, const std::string& table, const std::map<int, int>
   for (const auto& [oldId, newId] : pairs) target[oldId] = newId;
 }
 
+// The old-to-new map recorded for a table; null when that table was not
+// imported (the importers that depend on it then import nothing).
+const std::map<int, int>* MapOf(const ImportIdMap& ids, const char* table) {
+  auto found = ids.find(table);
+  return found == ids.end() ? nullptr : &found->second;
+}
+
+// Hands each element of the table whose `attribute` holds an id of the map to
+// the step, with the new id; elements without one are passed over. The step
+// gives false when its insert failed, which ends the import with false. False
+// too for a missing table.
+template <typename Step>
+bool EachTranslated(HTag* table, const std::map<int, int>& map, const char* attribute, Step step) {
+  if (!table) return false;
+  for (HTag* element : table->GetChildren("element")) {
+    if (!element) continue;
+    int newId = 0;
+    if (!Translate(map, element->GetAttribute(attribute), newId)) continue;
+    if (!step(element, newId)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HTradeTablesImport::HTradeTablesImport() : m_db(Database::Instance()) {}
@@ -104,10 +127,8 @@ bool HTradeTablesImport::GetClientTransactions(DBQueryResult& result, const std:
 }
 
 bool HTradeTablesImport::ImportTransactions(HTag* table, ImportIdMap& ids) {
-  auto accounts = ids.find(kAccountsMap);
-  if (accounts == ids.end()) return true;
-  if (!table) return false;
-  const std::map<int, int> accountMap = accounts->second;
+  const std::map<int, int>* accounts = MapOf(ids, kAccountsMap);
+  if (!accounts) return true;
   const std::string now = UIntToStr(static_cast<std::uint64_t>(GetNowValue()));
 
   struct Reference {
@@ -117,10 +138,7 @@ bool HTradeTablesImport::ImportTransactions(HTag* table, ImportIdMap& ids) {
   std::map<int, int> recorded;
   std::vector<Reference> references;
 
-  for (HTag* element : table->GetChildren("element")) {
-    if (!element) continue;
-    int newAccount = 0;
-    if (!Translate(accountMap, element->GetAttribute("acct_id"), newAccount)) continue;
+  const bool imported = EachTranslated(table, *accounts, "acct_id", [&](HTag* element, int newAccount) {
     int oldId = 0;
     const bool hasOldId = IdOf(element->GetAttribute("trans_id"), oldId);
     int oldRef = 0;
@@ -137,7 +155,9 @@ bool HTradeTablesImport::ImportTransactions(HTag* table, ImportIdMap& ids) {
     element->SetAttribute("trans_id", UIntToStr(newId));
     if (hasOldId) recorded[oldId] = static_cast<int>(newId);
     if (hasRef) references.push_back({newId, oldRef});
-  }
+    return true;
+  });
+  if (!imported) return false;
 
   for (const Reference& reference : references) {
     auto target = recorded.find(reference.oldRef);
@@ -158,53 +178,36 @@ bool HTradeTablesImport::ImportTransactions(HTag* table, ImportIdMap& ids) {
 }
 
 bool HTradeTablesImport::ImportFunds(HTag* table, ImportIdMap& ids) {
-  auto trades = ids.find(kTransMap);
-  if (trades == ids.end()) return true;
-  if (!table) return false;
-  const std::map<int, int> tradeMap = trades->second;
-  for (HTag* element : table->GetChildren("element")) {
-    if (!element) continue;
-    int newTrans = 0;
-    if (!Translate(tradeMap, element->GetAttribute("trans_id"), newTrans)) continue;
+  const std::map<int, int>* trades = MapOf(ids, kTransMap);
+  if (!trades) return true;
+  return EachTranslated(table, *trades, "trans_id", [&](HTag* element, int newTrans) {
     element->SetAttribute("trans_id", newTrans);
-    if (!Insert(element, "mutual_fund_table")) return false;
-  }
-  return true;
+    return Insert(element, "mutual_fund_table");
+  });
 }
 
 bool HTradeTablesImport::ImportOptionEvents(HTag* table, ImportIdMap& ids) {
-  auto trades = ids.find(kTransMap);
-  if (trades == ids.end()) return true;
-  if (!table) return false;
-  const std::map<int, int> tradeMap = trades->second;
-  for (HTag* element : table->GetChildren("element")) {
-    if (!element) continue;
-    int newTrans = 0;
-    if (!Translate(tradeMap, element->GetAttribute("trans_id"), newTrans)) continue;
+  const std::map<int, int>* trades = MapOf(ids, kTransMap);
+  if (!trades) return true;
+  return EachTranslated(table, *trades, "trans_id", [&](HTag* element, int newTrans) {
     const std::string generated = element->GetAttribute("gen_trans_id");
     int newGenerated = 0;
     const bool hasGenerated = NamesRow(generated);
-    if (hasGenerated && !Translate(tradeMap, generated, newGenerated)) continue;
+    if (hasGenerated && !Translate(*trades, generated, newGenerated)) return true;  // passed over
 
     element->SetAttribute("trans_id", newTrans);
     if (hasGenerated) element->SetAttribute("gen_trans_id", newGenerated);
     element->SetAttribute("event_id", "NULL");
     unsigned long newId = 0;
-    if (!InsertWithId(element, "event_table", newId)) return false;
-  }
-  return true;
+    return InsertWithId(element, "event_table", newId);
+  });
 }
 
 bool HTradeTablesImport::ImportM2MEvents(HTag* table, ImportIdMap& ids) {
-  auto accounts = ids.find(kAccountsMap);
-  if (accounts == ids.end()) return true;
-  if (!table) return false;
-  const std::map<int, int> accountMap = accounts->second;
+  const std::map<int, int>* accounts = MapOf(ids, kAccountsMap);
+  if (!accounts) return true;
   std::map<int, int> recorded;
-  for (HTag* element : table->GetChildren("element")) {
-    if (!element) continue;
-    int newAccount = 0;
-    if (!Translate(accountMap, element->GetAttribute("acct_id"), newAccount)) continue;
+  const bool imported = EachTranslated(table, *accounts, "acct_id", [&](HTag* element, int newAccount) {
     int oldId = 0;
     const bool hasOldId = IdOf(element->GetAttribute("event_id"), oldId);
     element->SetAttribute("acct_id", newAccount);
@@ -213,29 +216,25 @@ bool HTradeTablesImport::ImportM2MEvents(HTag* table, ImportIdMap& ids) {
     if (!InsertWithId(element, "m2m_event_table", newId)) return false;
     element->SetAttribute("event_id", UIntToStr(newId));
     if (hasOldId) recorded[oldId] = static_cast<int>(newId);
-  }
+    return true;
+  });
+  if (!imported) return false;
   Record(ids, kM2MEventsMap, recorded);
   return true;
 }
 
 bool HTradeTablesImport::ImportM2MTrades(HTag* table, ImportIdMap& ids) {
-  auto trades = ids.find(kTransMap);
-  auto events = ids.find(kM2MEventsMap);
-  if (trades == ids.end() || events == ids.end()) return true;
-  if (!table) return false;
-  const std::map<int, int> tradeMap = trades->second;
-  const std::map<int, int> eventMap = events->second;
-  for (HTag* element : table->GetChildren("element")) {
-    if (!element) continue;
-    int newEvent = 0, newOpen = 0, newClose = 0;
-    if (!Translate(eventMap, element->GetAttribute("event_id"), newEvent) ||
-        !Translate(tradeMap, element->GetAttribute("open_trans_id"), newOpen) ||
-        !Translate(tradeMap, element->GetAttribute("close_trans_id"), newClose))
-      continue;
+  const std::map<int, int>* trades = MapOf(ids, kTransMap);
+  const std::map<int, int>* events = MapOf(ids, kM2MEventsMap);
+  if (!trades || !events) return true;
+  return EachTranslated(table, *events, "event_id", [&](HTag* element, int newEvent) {
+    int newOpen = 0, newClose = 0;
+    if (!Translate(*trades, element->GetAttribute("open_trans_id"), newOpen) ||
+        !Translate(*trades, element->GetAttribute("close_trans_id"), newClose))
+      return true;  // passed over
     element->SetAttribute("event_id", newEvent);
     element->SetAttribute("open_trans_id", newOpen);
     element->SetAttribute("close_trans_id", newClose);
-    if (!Insert(element, "m2m_trans_table")) return false;
-  }
-  return true;
+    return Insert(element, "m2m_trans_table");
+  });
 }

@@ -73,11 +73,19 @@ TEST(HDateTime, ParseTexts) {
       {"--", 0},
       {"  100", 100},
       {"0x07D9", 0},
+      {"3/4/2009 10:20:30", MakePacked(2009, 3, 4, 10, 20, 30)},
+      {"3/4/2009 10:20", MakePacked(2009, 3, 4, 10, 20, 0)},
+      {"100", 100},
+      {"/", 0},
+      // Fields out of range are stored as they are, cut to their widths.
+      {"13/45/2009", MakePacked(2009, 13, 45)},
+      {"1/1/70000", MakePacked(70000 & 0xFFFF, 1, 1)},
+      {"1/300/2009", MakePacked(2009, 1, 300 & 0xFF)},
   };
   for (const Case& c : cases) EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), c.expected) << c.text;
 
-  PackedTime packed = MakePacked(2009, 3, 4, 10, 20, 30);
-  EXPECT_EQ(HDateTime(std::to_string(packed)).GetValue(), packed);
+  for (PackedTime packed : {MakePacked(2009, 3, 4, 10, 20, 30), MakePacked(2009, 1, 5, 9, 3, 7)})
+    EXPECT_EQ(HDateTime(std::to_string(packed)).GetValue(), packed);
   EXPECT_EQ(HDateTime("9223372036854775807999").GetValue(), LLONG_MAX);
 }
 
@@ -96,6 +104,13 @@ TEST(HDateTime, OrderIsChronological) {
   EXPECT_TRUE(PackedTimeGreater(MakePacked(2009, 1, 2), MakePacked(2009, 1, 1)));
   EXPECT_TRUE(PackedTimeGreaterOrEqual(MakePacked(2009, 1, 1), MakePacked(2009, 1, 1)));
   EXPECT_FALSE(PackedTimeGreaterOrEqual(0, MakePacked(2009, 1, 1)));
+  EXPECT_TRUE(PackedTimeGreater(MakePacked(1, 1, 1), 0));
+  EXPECT_LT(HDateTime(MakePacked(2009, 12, 31, 23, 59, 59)), HDateTime(MakePacked(2010, 1, 1)));
+  // The invalid marker reads as all ones in its fields, with a clear low byte.
+  EXPECT_EQ(invalid.GetYear(), 65535);
+  EXPECT_EQ(invalid.GetMonth(), 255);
+  EXPECT_EQ(invalid.GetSecond(), 255);
+  EXPECT_EQ(kInvalidPackedTime & 0xFF, 0);
 }
 
 TEST(HDateTime, FieldTexts) {
@@ -108,6 +123,8 @@ TEST(HDateTime, FieldTexts) {
   EXPECT_STREQ(t.GetMonthAbbrev(), "Jan");
   t.Set(2009, 12, 1, 0, 0, 0);
   EXPECT_STREQ(t.GetMonthAbbrev(), "Dec");
+  t.Set(2009, 9, 1, 0, 0, 0);
+  EXPECT_STREQ(t.GetMonthAbbrev(), "Sep");
 
   struct Case {
     int hour, hour12;
@@ -125,7 +142,7 @@ TEST(HDateTime, DaysInMonth) {
   struct Case {
     int month, year, days;
   };
-  for (const Case& c : {Case{2, 2008, 29}, Case{2, 2009, 28}, Case{2, 2000, 29}, Case{2, 2100, 28},
+  for (const Case& c : {Case{2, 2008, 29}, Case{2, 2009, 28}, Case{2, 2000, 29}, Case{2, 2100, 28}, Case{2, 1900, 28},
                         Case{4, 2009, 30}, Case{6, 2009, 30}, Case{9, 2009, 30}, Case{11, 2009, 30},
                         Case{1, 2009, 31}, Case{12, 2009, 31}, Case{0, 2009, 31}, Case{13, 2009, 31}}) {
     EXPECT_EQ(HDateTime::DaysInMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
@@ -156,6 +173,19 @@ TEST(HDateTime, AddCarriesThroughTheCalendar) {
       {MakePacked(2009, 12, 31), 0, 2, 0, 0, 0, 0, MakePacked(2010, 3, 3)},
       // A negative amount goes back.
       {MakePacked(2009, 3, 1), 0, 0, -1, 0, 0, 0, MakePacked(2009, 2, 28)},
+      // Leap days: stepping over 29 February.
+      {MakePacked(2008, 2, 29), 0, 0, 1, 0, 0, 0, MakePacked(2008, 3, 1)},
+      {MakePacked(2008, 2, 29, 23, 0, 0), 0, 0, 0, 2, 0, 0, MakePacked(2008, 3, 1, 1, 0, 0)},
+      {MakePacked(2008, 2, 1), 0, 0, 30, 0, 0, 0, MakePacked(2008, 3, 2)},
+      // Whole months that land past the end of the month spill into the next.
+      {MakePacked(2011, 12, 31), 0, 2, 0, 0, 0, 0, MakePacked(2012, 3, 2)},
+      {MakePacked(2008, 2, 29), 0, 12, 0, 0, 0, 0, MakePacked(2009, 3, 1)},
+      {MakePacked(2009, 11, 30), 0, 13, 0, 0, 0, 0, MakePacked(2010, 12, 30)},
+      {MakePacked(2009, 1, 15), 1, 23, 0, 0, 0, 0, MakePacked(2011, 12, 15)},
+      // Carries of every unit at once across the year end.
+      {MakePacked(2009, 12, 31, 23, 59, 59), 0, 0, 0, 0, 0, 61, MakePacked(2010, 1, 1, 0, 1, 0)},
+      {MakePacked(2009, 12, 31, 23, 30, 0), 0, 0, 0, 0, 45, 0, MakePacked(2010, 1, 1, 0, 15, 0)},
+      {MakePacked(2009, 12, 25), 0, 0, 7, 0, 0, 0, MakePacked(2010, 1, 1)},
   };
   for (const Case& c : cases) {
     HDateTime t(c.start);
@@ -182,6 +212,19 @@ TEST(HDateTime, SubtractBorrowsThroughTheCalendar) {
       {MakePacked(2009, 1, 5, 1), 0, 0, 0, 49, 0, 0, MakePacked(2009, 1, 3)},
       // A negative amount goes forward.
       {MakePacked(2009, 2, 28), 0, 0, -1, 0, 0, 0, MakePacked(2009, 3, 1)},
+      // The 400-year rule for leap days.
+      {MakePacked(2000, 3, 1), 0, 0, 1, 0, 0, 0, MakePacked(2000, 2, 29)},
+      {MakePacked(1900, 3, 1), 0, 0, 1, 0, 0, 0, MakePacked(1900, 2, 28)},
+      // Borrows of every unit across the year start.
+      {MakePacked(2010, 1, 1), 0, 0, 0, 0, 0, 1, MakePacked(2009, 12, 31, 23, 59, 59)},
+      {MakePacked(2010, 1, 1, 0, 15, 0), 0, 0, 0, 0, 45, 0, MakePacked(2009, 12, 31, 23, 30, 0)},
+      {MakePacked(2010, 1, 1, 2, 0, 0), 0, 0, 0, 5, 0, 0, MakePacked(2009, 12, 31, 21, 0, 0)},
+      {MakePacked(2010, 1, 7), 0, 0, 7, 0, 0, 0, MakePacked(2009, 12, 31)},
+      {MakePacked(2010, 1, 15), 0, 1, 0, 0, 0, 0, MakePacked(2009, 12, 15)},
+      {MakePacked(2010, 1, 15), 0, 12, 0, 0, 0, 0, MakePacked(2009, 1, 15)},
+      {MakePacked(2010, 1, 15), 0, 13, 0, 0, 0, 0, MakePacked(2008, 12, 15)},
+      {MakePacked(2010, 3, 1, 0, 0, 30), 0, 0, 0, 0, 0, 90, MakePacked(2010, 2, 28, 23, 59, 0)},
+      {MakePacked(2009, 3, 1), 1, 0, 30, 0, 0, 0, MakePacked(2008, 1, 30)},
   };
   for (const Case& c : cases) {
     HDateTime t(c.start);
@@ -201,6 +244,55 @@ TEST_F(ZoneTest, ShiftsByTheStandardBiasOnly) {
   HDateTime newYear(MakePacked(2009, 1, 1, 2));
   newYear.UtcToLocal();
   EXPECT_EQ(newYear.GetValue(), MakePacked(2008, 12, 31, 21));
+}
+
+TEST_F(ZoneTest, ShiftTable) {
+  using Shift = void (HDateTime::*)();
+  const Shift toUtc = &HDateTime::LocalToUtc;
+  const Shift toLocal = &HDateTime::UtcToLocal;
+  struct Case {
+    int bias;
+    Shift shift;
+    PackedTime start;
+    PackedTime expected;
+  };
+  const Case cases[] = {
+      {300, toUtc, MakePacked(2009, 1, 5, 10, 0), MakePacked(2009, 1, 5, 15, 0)},
+      {300, toUtc, MakePacked(2009, 7, 5, 10, 0), MakePacked(2009, 7, 5, 15, 0)},
+      {300, toLocal, MakePacked(2010, 1, 1, 2, 0), MakePacked(2009, 12, 31, 21, 0)},
+      // West of Greenwich across the year end and leap days.
+      {300, toUtc, MakePacked(2009, 12, 31, 22, 0), MakePacked(2010, 1, 1, 3, 0)},
+      {300, toUtc, MakePacked(2008, 2, 28, 22, 0), MakePacked(2008, 2, 29, 3, 0)},
+      {300, toUtc, MakePacked(2009, 2, 28, 22, 0), MakePacked(2009, 3, 1, 3, 0)},
+      {300, toLocal, MakePacked(2008, 3, 1, 2, 0), MakePacked(2008, 2, 29, 21, 0)},
+      {480, toLocal, MakePacked(2100, 3, 1, 7, 59, 59), MakePacked(2100, 2, 28, 23, 59, 59)},
+      // East of Greenwich, whole and half hours.
+      {-60, toUtc, MakePacked(2010, 1, 1, 0, 30), MakePacked(2009, 12, 31, 23, 30)},
+      {-60, toLocal, MakePacked(2009, 12, 31, 23, 30), MakePacked(2010, 1, 1, 0, 30)},
+      {-330, toUtc, MakePacked(2010, 1, 1, 5, 0), MakePacked(2009, 12, 31, 23, 30)},
+      {-330, toLocal, MakePacked(2009, 12, 31, 18, 45), MakePacked(2010, 1, 1, 0, 15)},
+      {-345, toUtc, MakePacked(2008, 3, 1, 5, 44, 59), MakePacked(2008, 2, 29, 23, 59, 59)},
+      {0, toUtc, MakePacked(2009, 12, 31, 23, 59, 59), MakePacked(2009, 12, 31, 23, 59, 59)},
+      // Values without a date are left alone.
+      {300, toUtc, 0, 0},
+      {300, toLocal, 0, 0},
+      {-60, toLocal, kInvalidPackedTime, kInvalidPackedTime},
+      {300, toUtc, MakePacked(0, 0, 0, 10, 0, 0), MakePacked(0, 0, 0, 10, 0, 0)},
+      {300, toLocal, MakePacked(2009, 0, 5, 1, 0, 0), MakePacked(2009, 0, 5, 1, 0, 0)},
+  };
+  const auto shifted = [](PackedTime value, Shift shift) {
+    HDateTime t(value);
+    (t.*shift)();
+    return t.GetValue();
+  };
+  for (const Case& c : cases) {
+    Bias(c.bias);
+    EXPECT_EQ(ShowPacked(shifted(c.start, c.shift)), ShowPacked(c.expected))
+        << ShowPacked(c.start) << (c.shift == toUtc ? " to UTC" : " to local") << " with bias " << c.bias;
+    // There and back again.
+    const Shift back = c.shift == toUtc ? toLocal : toUtc;
+    EXPECT_EQ(ShowPacked(shifted(shifted(c.start, c.shift), back)), ShowPacked(c.start)) << ShowPacked(c.start);
+  }
 }
 
 TEST_F(ZoneTest, ShiftThereAndBackIsUnchanged) {
@@ -244,6 +336,16 @@ TEST_F(ZoneTest, ZoneToLocal) {
   Bias(0);
   t.ZoneToLocal(-5, -30);  // a time of UTC+5:30 on a UTC machine
   EXPECT_EQ(t.GetValue(), MakePacked(2009, 1, 5, 1, 0));
+
+  // Across the year end.
+  Bias(300);
+  HDateTime newYear(MakePacked(2009, 12, 31, 23, 0, 0));
+  newYear.ZoneToLocal(8, 0);  // a time at UTC-8 is three hours later at UTC-5
+  EXPECT_EQ(ShowPacked(newYear.GetValue()), ShowPacked(MakePacked(2010, 1, 1, 2, 0, 0)));
+  newYear.ZoneToLocal(-1, 0);  // a time at UTC+1 is six hours earlier at UTC-5
+  EXPECT_EQ(ShowPacked(newYear.GetValue()), ShowPacked(MakePacked(2009, 12, 31, 20, 0, 0)));
+  newYear.ZoneToLocal(5, 0);
+  EXPECT_EQ(ShowPacked(newYear.GetValue()), ShowPacked(MakePacked(2009, 12, 31, 20, 0, 0)));
 }
 
 TEST_F(ZoneTest, NowIsUtcShiftedByTheBias) {
@@ -262,12 +364,18 @@ TEST(HDateTime, SetTime64UsesLocalTimeWithA64BitCount) {
   // Beyond the signed 32-bit range.
   EXPECT_EQ(HDateTime::FromTime64(4102444800LL).GetValue(), MakePacked(2100, 1, 1));
   EXPECT_EQ(HDateTime::FromTime64(2147483648LL).GetValue(), MakePacked(2038, 1, 19, 3, 14, 8));
+  EXPECT_EQ(HDateTime::FromTime64(951782400LL).GetValue(), MakePacked(2000, 2, 29));
+  EXPECT_EQ(HDateTime::FromTime64(1262304000LL - 1).GetValue(), MakePacked(2009, 12, 31, 23, 59, 59));
   // Counts whose year does not fit give the failed-conversion value.
   EXPECT_EQ(HDateTime::FromTime64(LLONG_MAX).GetValue(), MakePacked(0, 0, 0, 255, 255, 255));
   EXPECT_EQ(HDateTime::FromTime64(3000000000000LL).GetValue(), MakePacked(0, 0, 0, 255, 255, 255));
 
-  ScopedTz west("EST5");
-  EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), MakePacked(1969, 12, 31, 19));
+  {
+    ScopedTz west("EST5");
+    EXPECT_EQ(HDateTime::FromTime64(0).GetValue(), MakePacked(1969, 12, 31, 19));
+  }
+  ScopedTz east("CET-1");
+  EXPECT_EQ(HDateTime::FromTime64(1262304000LL - 1800).GetValue(), MakePacked(2010, 1, 1, 0, 30, 0));
 }
 
 TEST(HDateTime, DateObjectBridges) {
@@ -281,6 +389,13 @@ TEST(HDateTime, DateObjectBridges) {
   EXPECT_TRUE(back == date);
   EXPECT_EQ(HDateTimeToOleDate(0).GetStatus(), COleDateTime::invalid);
   EXPECT_EQ(HDateTimeToOleDate(MakePacked(2009, 2, 30)).GetStatus(), COleDateTime::invalid);
+  EXPECT_FALSE(HDateTimeToOleDate(0).IsValid());
+
+  const COleDateTime leap(2008, 2, 29, 23, 59, 59);
+  EXPECT_EQ(OleDateToHDateTime(leap), MakePacked(2008, 2, 29, 23, 59, 59));
+  EXPECT_TRUE(HDateTimeToOleDate(MakePacked(2008, 2, 29, 23, 59, 59)) == leap);
+  EXPECT_EQ(OleDateToHDateTime(COleDateTime(2009, 2, 29, 0, 0, 0)), kInvalidPackedTime);
+  EXPECT_EQ(OleDateToHDateTime(COleDateTime(1e12)), kInvalidPackedTime);
 }
 
 TEST_F(ZoneTest, PlainTextForms) {
@@ -294,9 +409,16 @@ TEST_F(ZoneTest, PlainTextForms) {
   EXPECT_EQ(OleDateTimeToDisplayText(date, time), "1/5/2009 17:04:05");
   EXPECT_EQ(OleDateTimeToDisplayText(date, date), "1/5/2009 09:03:07");
   EXPECT_EQ(OleDateTimeToDisplayText(invalid, invalid), "-1/-1/-1 -1:-1:-1");
+  const COleDateTime leap(2008, 2, 29, 23, 59, 59), early(1899, 12, 30, 7, 8, 9);
+  EXPECT_EQ(OleDateTimeToDisplayText(leap, early), "2/29/2008 07:08:09");
+  EXPECT_EQ(OleDateTimeToDisplayText(COleDateTime(2009, 12, 31, 0, 0, 0), COleDateTime(2000, 1, 1, 12, 30, 45)),
+            "12/31/2009 12:30:45");
+  EXPECT_EQ(OleDateTimePairToText(leap, early), "2008-2-29 7:8:9");
   Bias(300);
   EXPECT_EQ(OleDateToUtcText(COleDateTime(2009, 1, 5, 22, 0, 0)), "2009-1-6 3:0:0");
   EXPECT_EQ(OleDateToUtcText(invalid), "65535-255-255 255:255:255");
+  Bias(-60);
+  EXPECT_EQ(OleDateToUtcText(COleDateTime(2010, 1, 1, 0, 30, 0)), "2009-12-31 23:30:0");
 }
 
 TEST(HDateTime, ReportRangeDefaults) {
@@ -322,6 +444,24 @@ TEST(HDateTime, ReportRangeDefaults) {
   EXPECT_EQ(last.GetHour(), 23);
   EXPECT_EQ(last.GetMinute(), 59);
   EXPECT_EQ(last.GetSecond(), 59);
+  EXPECT_EQ(FirstYear() + YearCountForRange(1) - 1, year);
+
+  // Both kinds: the day bounds as date objects, and this year's period.
+  for (int kind : {1, 2}) {
+    EXPECT_EQ(TaxYearForRange(kind), year);
+    const PackedTime now = GetNowValue();
+    const PackedTime kindEnd = RangeEndDate(kind);
+    EXPECT_GE(kindEnd, now);
+    EXPECT_LE(kindEnd, GetNowValue());
+    EXPECT_EQ(OleDateToText(DayStart(kind)), "1900-1-1 0:0:0");
+    const COleDateTime dayEnd = DayEnd(kind);
+    const HDateTime endDay(kindEnd);
+    EXPECT_EQ(OleDateToHDateTime(dayEnd), MakePacked(endDay.GetYear(), endDay.GetMonth(), endDay.GetDay(), 23, 59, 59));
+    PackedTime from = 0, to = 0;
+    GetPeriodRange(year, PeriodTypeAll, kindEnd, RangeFirstYear(kind), from, to);
+    EXPECT_EQ(from, MakePacked(year, 1, 1));
+    EXPECT_LE(to, GetNowValue());
+  }
 }
 
 TEST(HDateTime, PeriodRanges) {
@@ -333,6 +473,7 @@ TEST(HDateTime, PeriodRanges) {
     PackedTime from, to;
   };
   const PackedTime farLimit = MakePacked(2020, 6, 1, 12);
+  const PackedTime year2100 = MakePacked(2100, 1, 1);
   const Case cases[] = {
       {2008, PeriodType4to5, MakePacked(2008, 5, 1), 1900, MakePacked(2008, 4, 1), MakePacked(2008, 5, 1)},
       {2008, PeriodType4to5, MakePacked(2008, 3, 1), 1900, MakePacked(2008, 3, 1), MakePacked(2008, 3, 1)},
@@ -351,6 +492,28 @@ TEST(HDateTime, PeriodRanges) {
       {0, PeriodType1to3, farLimit, 1900, MakePacked(1900, 1, 1), MakePacked(2020, 3, 31, 23, 59, 59)},
       // A year after the limit collapses onto the limit.
       {2021, PeriodTypeAll, farLimit, 1900, farLimit, farLimit},
+      // Every row of the period table again, with another first year and limit.
+      {2008, PeriodType4to5, MakePacked(2008, 5, 1), 1999, MakePacked(2008, 4, 1), MakePacked(2008, 5, 1)},
+      {2008, PeriodType4to5, MakePacked(2008, 3, 1), 1999, MakePacked(2008, 3, 1), MakePacked(2008, 3, 1)},
+      {2008, PeriodTypeAll, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, PeriodType1to3, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 3, 31, 23, 59, 59)},
+      {2008, PeriodType4to5, year2100, 1999, MakePacked(2008, 4, 1), MakePacked(2008, 5, 31, 23, 59, 59)},
+      {2008, PeriodType6to8, year2100, 1999, MakePacked(2008, 6, 1), MakePacked(2008, 8, 31, 23, 59, 59)},
+      {2008, PeriodType9to12, year2100, 1999, MakePacked(2008, 9, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, PeriodTypeFirst, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 3, 31, 23, 59, 59)},
+      {2008, PeriodTypeSecond, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 5, 31, 23, 59, 59)},
+      {2008, PeriodTypeThird, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 8, 31, 23, 59, 59)},
+      {2008, PeriodTypeForth, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 12, 31, 23, 59, 59)},
+      {2008, 9, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 1, 1, 23, 59, 59)},
+      {2008, -1, year2100, 1999, MakePacked(2008, 1, 1), MakePacked(2008, 1, 1, 23, 59, 59)},
+      {0, PeriodTypeAll, MakePacked(2009, 6, 15, 8, 0, 0), 1999, MakePacked(1999, 1, 1),
+       MakePacked(2009, 6, 15, 8, 0, 0)},
+      {0, PeriodType9to12, MakePacked(2009, 12, 31, 23, 59, 59), 1900, MakePacked(1900, 9, 1),
+       MakePacked(2009, 12, 31, 23, 59, 59)},
+      // A limit inside the to-day is taken as it is.
+      {2009, PeriodTypeAll, MakePacked(2009, 12, 31, 12, 0, 0), 1999, MakePacked(2009, 1, 1),
+       MakePacked(2009, 12, 31, 12, 0, 0)},
+      {2010, PeriodType6to8, MakePacked(2009, 6, 15), 1999, MakePacked(2009, 6, 15), MakePacked(2009, 6, 15)},
   };
   for (const Case& c : cases) {
     PackedTime from = 1, to = 1;

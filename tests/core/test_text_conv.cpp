@@ -60,6 +60,49 @@ TEST(TextConv, FormatNumber) {
       {0.5, false, -1, false, "0.500000"},
       {1e15, true, 2, true, "1,000,000,000,000,000"},
       {-2.5e13, false, 2, false, "-25000000000000.00"},
+      // Halves at no decimals go away from zero, never to even.
+      {0.5, false, 0, false, "1"},
+      {1.5, false, 0, false, "2"},
+      {3.5, false, 0, false, "4"},
+      {-0.5, false, 0, false, "-1"},
+      {-1.5, false, 0, false, "-2"},
+      {0.49999, false, 0, false, "0"},
+      // A half unit at two decimals.
+      {-0.005, false, 2, false, "-0.01"},
+      {-0.005, false, 2, true, "-0.01"},
+      {0.005, false, 2, false, "0.01"},
+      {-0.0049, false, 2, false, "0"},
+      // No margin in the formatters: 1.005 is stored a hair below the half.
+      {1.005, false, 2, false, "1.00"},
+      {1.005, false, 2, true, "1"},
+      {2.675, false, 2, false, "2.67"},
+      {4.35, false, 1, false, "4.3"},
+      {-999.995, true, 2, false, "-1,000"},
+      {1000.05, true, 1, false, "1,000.0"},
+      {12.3456, true, 3, true, "12.346"},
+      {0.0000005, false, 6, false, "0.000001"},
+      {0.00000049, false, 6, false, "0"},
+      // Near 10^12 the scaled value is still held in 64 bits.
+      {1e12, true, 2, false, "1,000,000,000,000.00"},
+      {1e12, true, 2, true, "1,000,000,000,000"},
+      {1e12, true, 6, false, "1,000,000,000,000"},
+      {999999999999.995, true, 2, false, "1,000,000,000,000"},
+      {999999999999.994, true, 2, false, "999,999,999,999.99"},
+      {1234567890123.45, true, 2, false, "1,234,567,890,123.45"},
+      {-1234567890123.45, true, 2, false, "-1,234,567,890,123.45"},
+      {999999999999.5, true, 0, false, "1,000,000,000,000"},
+      {999999999999.5, false, 0, false, "1000000000000"},
+      // Six decimals, trimmed and ungrouped, as values are stored in text fields.
+      {2.5, false, 6, true, "2.5"},
+      {3.0, false, 6, true, "3"},
+      {-1234.125, false, 6, true, "-1234.125"},
+      {1.0000004, false, 6, true, "1"},
+      {0.1234567, false, 6, true, "0.123457"},
+      {-0.0000001, false, 6, true, "0"},
+      {0.0000004, false, 6, true, "0"},
+      {12.5, false, 6, true, "12.5"},
+      // Decimals outside 0..6 are 6.
+      {0.25, false, -3, false, "0.250000"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatNumber(c.value, c.grouping, c.decimals, c.trim), c.expected)
@@ -70,6 +113,8 @@ TEST(TextConv, FormatNumber) {
   std::string out;
   FormatNumberTo(out, 1234.5, true, 3);
   EXPECT_EQ(out, "1,234.5");
+  FormatNumberTo(out, 1.10, false, 4);  // trim is on
+  EXPECT_EQ(out, "1.1");
 }
 
 TEST(TextConv, FormatAmount) {
@@ -98,6 +143,44 @@ TEST(TextConv, FormatAmount) {
       // No decimals never shows a point.
       {1234.4, 0, false, "1,234"},
       {0.2, 0, false, "0"},
+      {1234.0, 9, false, "1,234.000000"},
+      // Exact zero: "0.00" with trim whatever the decimals, else the zero text.
+      {0.0, 0, true, "0.00"},
+      {0.0, 6, true, "0.00"},
+      {-0.0, 3, false, "0.000"},
+      {0.0, 0, false, "0"},
+      {0.0, 7, false, "0.000000"},
+      {0.0, 6, false, "0.000000"},
+      // Rounding to zero gives the zero text, no sign, trim or not.
+      {-0.0049, 2, false, "0.00"},
+      {-0.0049, 2, true, "0.00"},
+      {-0.0000004, 6, false, "0.000000"},
+      {-0.005, 2, false, "-0.01"},
+      {-0.005, 2, true, "-0.01"},
+      {1.005, 2, false, "1.00"},
+      {1.005, 2, true, "1"},
+      {0.1, 2, false, "0.10"},
+      {0.1, 2, true, "0.1"},
+      {1.10, 4, false, "1.1000"},
+      {1.10, 4, true, "1.1"},
+      {5.0, -1, false, "5.000000"},
+      {5.0, 7, true, "5"},
+      {12.5, 6, false, "12.500000"},
+      // Halves at no decimals; no bare point.
+      {0.5, 0, false, "1"},
+      {1.5, 0, false, "2"},
+      {2.5, 0, false, "3"},
+      {-2.5, 0, false, "-3"},
+      {1234.5, 0, false, "1,235"},
+      {1234.5, 0, true, "1,235"},
+      {1000000.0, 0, false, "1,000,000"},
+      // Near 10^12.
+      {1e12, 2, false, "1,000,000,000,000.00"},
+      {1e12, 2, true, "1,000,000,000,000"},
+      {999999999999.995, 2, false, "1,000,000,000,000.00"},
+      {1234567890123.45, 2, false, "1,234,567,890,123.45"},
+      {-1234567890123.45, 2, true, "-1,234,567,890,123.45"},
+      {999999999999.5, 0, false, "1,000,000,000,000"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatAmount(c.value, c.decimals, c.trim), c.expected)
@@ -106,8 +189,13 @@ TEST(TextConv, FormatAmount) {
   std::string out;
   FormatAmountTo(out, -5.0, 2, false);
   EXPECT_EQ(out, "-5.00");
+  FormatAmountTo(out, -1234.567, 2, false);
+  EXPECT_EQ(out, "-1,234.57");
   EXPECT_EQ(ReformatAmountText("$1,234.5", 2, false), "1,234.50");
+  EXPECT_EQ(ReformatAmountText("$1,234.50", 2, false), "1,234.50");
   EXPECT_EQ(ReformatAmountText("abc", 3, false), "0.000");
+  EXPECT_EQ(ReformatAmountText("(1.5)", 2, false), "0.00");
+  EXPECT_EQ(ReformatAmountText("12.5%", 0, false), "13");
 }
 
 TEST(TextConv, ZeroTexts) {
@@ -125,8 +213,13 @@ TEST(TextConv, RoundTo) {
   const Case cases[] = {
       {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1.005, 2, 1.01}, {2.5, 0, 3.0},   {-2.5, 0, -3.0},
       {2.4449, 2, 2.44}, {0.0, 2, 0.0},    {1.23456789, 6, 1.234568},          {1234.5678, 1, 1234.6},
+      {0.5, 0, 1.0},     {1.5, 0, 2.0},    {-0.5, 0, -1.0},   {-0.005, 2, -0.01}, {2.675, 2, 2.68},
+      {0.285, 2, 0.29},  {1.0049, 2, 1.0}, {0.0, 3, 0.0},
+      // The margin of 10^-(6+d) also lifts values just under the half.
+      {1.4999999, 0, 2.0}, {1.499998, 0, 1.0},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundTo(c.value, c.decimals), c.expected) << c.value;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(RoundTo(c.value, c.decimals), c.expected) << c.value << " at " << c.decimals;
 }
 
 TEST(TextConv, IntToStr) {
@@ -138,7 +231,10 @@ TEST(TextConv, IntToStr) {
   EXPECT_EQ(IntToStr(INT_MIN, true), "-2,147,483,648");
   EXPECT_EQ(IntToStr(INT_MIN, false), "-2147483648");
   EXPECT_EQ(IntToStr(INT_MAX, true), "2,147,483,647");
+  EXPECT_EQ(IntToStr(-100, true), "-100");
+  EXPECT_EQ(IntToStr(123456, true), "123,456");
   EXPECT_EQ(UIntToStr(0), "0");
+  EXPECT_EQ(UIntToStr(1234567ULL), "1234567");
   EXPECT_EQ(UIntToStr(18446744073709551615ULL), "18446744073709551615");
 }
 
@@ -151,6 +247,8 @@ TEST(TextConv, StrToDouble) {
       {"$1,234.50", 1234.5}, {"12.5%", 12.5}, {"(1.5)", 0.0},  {"", 0.0},       {"12abc", 12.0},
       {"  -3.5e2", -350.0},  {"+2", 2.0},     {".5", 0.5},     {"-$1,000", -1000.0}, {"--5", 0.0},
       {"abc", 0.0},          {"nan", 0.0},    {"inf", 0.0},    {"1e999", 0.0},   {"\t7", 7.0},
+      {" \t-1.5e-1x", -0.15}, {"1E3", 1000.0}, {"$-5", -5.0},   {"-.25", -0.25},  {"1.5e", 1.5},
+      {"- 5", 0.0},          {"NaN", 0.0},    {"1,2,3.4", 123.4},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(StrToDouble(c.text), c.expected) << c.text;
   EXPECT_DOUBLE_EQ(StrToDouble(static_cast<const char*>(nullptr)), 0.0);
@@ -165,6 +263,7 @@ TEST(TextConv, StrToInt) {
   const Case cases[] = {
       {"1,000", 1000}, {"12abc", 12},        {"-$5", -5},           {"  +7", 7},     {"abc", 0},  {"", 0},
       {"5%", 5},       {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"1.9", 1}, {"- 5", 0},
+      {"  -42", -42},  {"+7", 7},            {"$1,234%", 1234},     {"3.99", 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StrToInt(c.text), c.expected) << c.text;
@@ -181,6 +280,10 @@ TEST(TextConv, StrToInt64ReadsTheFirstWord) {
   EXPECT_EQ(StrToInt64("12abc 34"), 12);
   EXPECT_EQ(StrToInt64("abc 34"), 0);
   EXPECT_EQ(StrToInt64(""), 0);
+  EXPECT_EQ(StrToInt64("12abc def"), 12);
+  EXPECT_EQ(StrToInt64("  -9223372036854775808 next"), LLONG_MIN);
+  EXPECT_EQ(StrToInt64("abc 12"), 0);
+  EXPECT_EQ(StrToInt64("1,000"), 1);
 
   std::istringstream in("17 -3 x");
   std::int64_t value = 99;
@@ -191,6 +294,12 @@ TEST(TextConv, StrToInt64ReadsTheFirstWord) {
   EXPECT_TRUE(ReadInt64(in, value));
   EXPECT_EQ(value, 0);
   EXPECT_FALSE(ReadInt64(in, value));
+
+  std::istringstream spaced(" 5\t-6\n");
+  ASSERT_TRUE(ReadInt64(spaced, value));
+  EXPECT_EQ(value, 5);
+  ASSERT_TRUE(ReadInt64(spaced, value));
+  EXPECT_EQ(value, -6);
 }
 
 TEST(TextConv, FormatNegativeParens) {
@@ -199,7 +308,8 @@ TEST(TextConv, FormatNegativeParens) {
     const char* out;
   };
   for (const Case& c : {Case{"-1,234.50", "(1,234.50)"}, Case{"$-5", "(5)"}, Case{"$5", "5"}, Case{"5", "5"},
-                        Case{"", ""}, Case{"-", "()"}}) {
+                        Case{"", ""}, Case{"-", "()"}, Case{"$-1,234.50", "(1,234.50)"},
+                        Case{"$1,234.50", "1,234.50"}}) {
     std::string text = c.in;
     FormatNegativeParens(text);
     EXPECT_EQ(text, c.out) << c.in;
@@ -212,6 +322,8 @@ TEST(TextConv, FormatNegativeParens) {
 TEST(TextConv, TrimAndCase) {
   EXPECT_EQ(Trim("  a b \t\r\n"), "a b");
   EXPECT_EQ(Trim(" \n\r\t"), "");
+  EXPECT_EQ(Trim(" \t\r\n"), "");
+  EXPECT_EQ(Trim("\n x y\t"), "x y");
   EXPECT_EQ(Trim(""), "");
   EXPECT_EQ(Trim("\va\v"), "\va\v");
   EXPECT_EQ(ToLower("AbC-Z\xC4@["), "abc-z\xC4@[");
@@ -226,6 +338,8 @@ TEST(TextConv, JoinLists) {
   EXPECT_EQ(out, "a,b,c");
   JoinStringsSql({"1", "2"}, out);
   EXPECT_EQ(out, "1','2");
+  JoinStringsSql({"a", "b"}, out);
+  EXPECT_EQ(out, "a','b");
   EXPECT_EQ(JoinStringsCopy({"x"}), "x");
   JoinSet({"b", "a"}, out);
   EXPECT_EQ(out, "a,b");
@@ -309,6 +423,10 @@ TEST(TextConv, DateTextForms) {
   EXPECT_EQ(out, " 05, 2009");
   FormatLongDate(out, MakePacked(2009, 12, 31));
   EXPECT_EQ(out, "December 31, 2009");
+  FormatLongDate(out, MakePacked(2008, 2, 29));
+  EXPECT_EQ(out, "February 29, 2008");
+  FormatLongDate(out, MakePacked(2009, 0, 5));
+  EXPECT_EQ(out, " 05, 2009");
 }
 
 TEST(TextConv, ParseSqlDateTime) {
@@ -326,6 +444,8 @@ TEST(TextConv, ParseSqlDateTime) {
       {"01/05/2009", 0},
       {"x-y", 0},
       {"-", 0},
+      {"2008-02-29", MakePacked(2008, 2, 29)},
+      {"x-1", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ShowPacked(ParseSqlDateTime(c.text)), ShowPacked(c.expected)) << c.text;
@@ -362,14 +482,32 @@ TEST(TextConv, ParseDateTime) {
       {":1/2", 0},
       {"1/2:", MakePacked(0, 1, 0)},
       {"1/2/3:", MakePacked(2000, 1, 2)},
+      // Two-digit years around the pivot, and longer years kept.
+      {"12/31/29", MakePacked(2029, 12, 31)},
+      {"12/31/30", MakePacked(1930, 12, 31)},
+      {"1/1/99", MakePacked(1999, 1, 1)},
+      {"1/1/00", MakePacked(2000, 1, 1)},
+      {"1/1/100", MakePacked(100, 1, 1)},
+      {"2/29/08", MakePacked(2008, 2, 29)},
+      // Seconds, lower-case day halves, the last second of a year.
+      {"12/31/2009 11:59:59 PM", MakePacked(2009, 12, 31, 23, 59, 59)},
+      {"12/31/2009 12:00:00 am", MakePacked(2009, 12, 31, 0, 0, 0)},
+      {"12/31/2009 12:00 pm", MakePacked(2009, 12, 31, 12, 0)},
+      {"01/05/2009 13:15", MakePacked(2009, 1, 5, 13, 15)},
+      {"1/5/2009 9:03:07 PM", MakePacked(2009, 1, 5, 21, 3, 7)},
+      // A month and nothing else; a bare number is the packed value.
+      {"7/2009", MakePacked(0, 7, 0)},
+      {"12", 12},
   };
   for (const Case& c : cases) EXPECT_EQ(ShowPacked(ParseDateTime(c.text)), ShowPacked(c.expected)) << c.text;
 
-  PackedTime packed = MakePacked(2009, 1, 5, 9, 3, 7);
-  EXPECT_EQ(ParseDateTime(std::to_string(packed)), packed);
+  for (PackedTime packed : {MakePacked(2009, 1, 5, 9, 3, 7), MakePacked(2009, 3, 4, 10, 20, 30)})
+    EXPECT_EQ(ParseDateTime(std::to_string(packed)), packed);
   PackedTime out = 1;
   ParseDateTimeTo(out, "1/5/09");
   EXPECT_EQ(out, MakePacked(2009, 1, 5));
+  ParseDateTimeTo(out, "1/5/75");
+  EXPECT_EQ(out, MakePacked(1975, 1, 5));
 }
 
 TEST_F(TextConvZone, ParseOfxDateTime) {
@@ -394,6 +532,19 @@ TEST_F(TextConvZone, ParseOfxDateTime) {
       {0, "20090105093000[-3.30:NST]", MakePacked(2009, 1, 5, 13, 0)},
       {0, "20090105[-5:EST]", MakePacked(2009, 1, 5, 5, 0)},
       {300, "20091231220000[+1:CET]", MakePacked(2009, 12, 31, 16, 0)},
+      {-60, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
+      // Too short, or an unusual length once the zone and fraction are gone.
+      {300, "2009010[-5]", 0},
+      {300, "200901051[-5:EST]", 0},
+      {480, "20090105093000.123[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
+      // Shifts across the year end and a leap day.
+      {0, "20091231230000[-5:EST]", MakePacked(2010, 1, 1, 4, 0)},
+      {0, "20100101010000[+2:EET]", MakePacked(2009, 12, 31, 23, 0)},
+      {300, "20080301020000[0:GMT]", MakePacked(2008, 3, 1, 2, 0)},
+      {0, "20080301020000[+3:MSK]", MakePacked(2008, 2, 29, 23, 0)},
+      {480, "20090301010000[-5:EST]", MakePacked(2009, 2, 28, 22, 0)},
+      // A date without time in the zone of the machine.
+      {300, "20090105[-5:EST]", MakePacked(2009, 1, 5)},
   };
   for (const Case& c : cases) {
     Bias(c.bias);
@@ -411,15 +562,25 @@ TEST_F(TextConvZone, UtcForms) {
   // "No date" stays no date.
   EXPECT_EQ(HDateTimeToSqlUtc(HDateTime()), "0000-00-00 00:00:00");
   EXPECT_EQ(SqlLocalToUtc("garbage"), "0000-00-00 00:00:00");
+  // Across the year end and a leap day, west and east.
+  EXPECT_EQ(SqlLocalToUtc("2009-12-31 22:00:00"), "2010-01-01 03:00:00");
+  EXPECT_EQ(HDateTimeToSqlUtc(HDateTime(MakePacked(2008, 2, 28, 20, 30, 0))), "2008-02-29 01:30:00");
+  EXPECT_EQ(OleDateToUtcText(COleDateTime(2009, 12, 31, 22, 0, 0)), "2010-1-1 3:0:0");
+  Bias(-60);
+  EXPECT_EQ(SqlLocalToUtc("2010-01-01 00:30:00"), "2009-12-31 23:30:00");
+  EXPECT_EQ(HDateTimeToSql(HDateTime(MakePacked(2010, 1, 1))), "2010-01-01 00:00:00");
 }
 
 TEST(TextConv, IsValidDateText) {
   EXPECT_TRUE(IsValidDateText("1/5/2009"));
   EXPECT_TRUE(IsValidDateText("2009-01-05"));
   EXPECT_TRUE(IsValidDateText("576813627413479168"));
+  EXPECT_TRUE(IsValidDateText("3/4/2009"));
+  EXPECT_TRUE(IsValidDateText("2009-03-04 10:20:30"));
   EXPECT_FALSE(IsValidDateText(""));
   EXPECT_FALSE(IsValidDateText("12"));
   EXPECT_FALSE(IsValidDateText("never"));
+  EXPECT_FALSE(IsValidDateText("soon"));
 }
 
 TEST(TextConv, ReportPeriodText) {
@@ -442,6 +603,18 @@ TEST(TextConv, ReportPeriodText) {
   range.m_To = COleDateTime(2009, 3, 4, 23, 59, 59);
   FormatReportPeriodText(out, range, 1);
   EXPECT_EQ(out, "January 05, 2009 - March 04, 2009");
+  range.m_From = COleDateTime(2008, 2, 29, 0, 0, 0);
+  range.m_To = COleDateTime(2009, 12, 31, 23, 59, 59);
+  FormatReportPeriodText(out, range, 2);
+  EXPECT_EQ(out, "February 29, 2008 - December 31, 2009");
+
+  ReportRangeSelection second;
+  second.m_bTaxPeriod = true;
+  second.m_nYearIndex = 2;  // the second year of the list
+  second.m_nPeriodType = PeriodType6to8;
+  FormatReportPeriodText(out, second, 1);
+  const std::string secondYear = std::to_string(FirstYear() + 1);
+  EXPECT_EQ(out, "June 01, " + secondYear + " - August 31, " + secondYear);
 }
 
 TEST(AppState, ReportCurrencyAndValues) {
