@@ -204,12 +204,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Creates a new file beside the target under a name of its own.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+// Creates a new file beside the target under a name of its own, with the
+// permission bits given (before the process's mask).
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
@@ -218,7 +219,8 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
 
 }  // namespace
 
-bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase) {
+bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
+                            bool ownerOnly) {
   std::string target = platform::NativePath(path);
   if (target.empty()) return false;
 
@@ -230,7 +232,9 @@ bool WriteEncryptedTextFile(const std::string& path, const std::string& text, co
   const std::string data = bytes.str();
 
   std::string tempPath;
-  int fd = CreateTemporaryBeside(target, tempPath);
+  // The file takes the new file's bits when it replaces an old one, so an
+  // owner-only file never passes through a state that others may read.
+  int fd = CreateTemporaryBeside(target, tempPath, ownerOnly ? 0600 : 0666);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

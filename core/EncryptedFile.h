@@ -115,8 +115,11 @@ class EncryptedFileReader : public HArchiveReader {
 // Writes one text as an encrypted data file at the path (folder texts joined
 // with backslashes are accepted). The new file is written beside the old one
 // under a temporary name and only then takes its place, so a failed write
-// leaves an existing file as it was. True when the file is complete.
-bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase);
+// leaves an existing file as it was. With ownerOnly the file is readable and
+// writable by its owner alone (mode 0600), for files that carry credentials.
+// True when the file is complete.
+bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
+                            bool ownerOnly = false);
 
 // Reads the one text of an encrypted data file. False, with the text
 // unchanged, when the file is missing, the passphrase wrong, the file damaged

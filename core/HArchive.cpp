@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -290,8 +291,6 @@ bool HArchiveReader::ReadReference(ISerializable*& object, bool owning, ClassChe
   if (!Read4ByteC(tag)) return false;
   if (tag == HArchiveWriter::kNullTag) return true;
 
-  const Owner claimant = m_depth > 0 ? Owner::Object : Owner::Caller;
-
   if (tag == HArchiveWriter::kNewClassTag || tag == HArchiveWriter::kNewObjectTag) {
     if (tag == HArchiveWriter::kNewClassTag && !ReadObjectClass()) return false;
     std::int16_t classNumber;
@@ -302,16 +301,15 @@ bool HArchiveReader::ReadReference(ISerializable*& object, bool owning, ClassChe
     // The entry exists before the object, so that the object is never held
     // outside the table.
     const std::size_t index = m_objectTable.size();
-    m_objectTable.push_back({nullptr, Owner::None, false});
+    m_objectTable.push_back({nullptr, Owner::None, index, 1, index});
     ISerializable* created = HClassFactory::CreateById(m_classTable[classNumber]);
     m_objectTable[index].object = created;
     if (!created) return true;  // a class without a factory reads as no object
     if (check && !check(created)) return Fail();
 
-    // While its members are read nothing can own the object; the owning
-    // caller takes it only once they are complete, so an object whose read
-    // fails is still the reader's to delete.
-    m_objectTable[index].reading = true;
+    // While its members are read the object is the owner of whatever they
+    // claim; the caller's own claim comes once they are complete.
+    m_reading.push_back(index);
     bool ok = false;
     {
       DepthGuard depth(m_depth);
@@ -321,30 +319,58 @@ bool HArchiveReader::ReadReference(ISerializable*& object, bool owning, ClassChe
         ok = false;
       }
     }
-    m_objectTable[index].reading = false;
+    m_reading.pop_back();
     if (!ok || m_failed) return Fail();
-    if (owning) m_objectTable[index].owner = claimant;
+    if (owning && !Claim(index)) return false;
     object = created;
     return true;
   }
 
-  // A reference to an object read before.
+  // A reference to an object read before, or still being read.
   if (tag > m_objectTable.size()) return Fail();
-  Entry& entry = m_objectTable[tag - 1];
-  if (!entry.object) return true;
-  if (check && !check(entry.object)) return Fail();
-  if (owning) {
-    // Owned once, and never by an object that it is being read within.
-    if (entry.owner != Owner::None || entry.reading) return Fail();
-    entry.owner = claimant;
+  const std::size_t index = tag - 1;
+  if (!m_objectTable[index].object) return true;
+  if (check && !check(m_objectTable[index].object)) return Fail();
+  if (owning && !Claim(index)) return false;
+  object = m_objectTable[index].object;
+  return true;
+}
+
+std::size_t HArchiveReader::FindGroup(std::size_t index) {
+  while (m_objectTable[index].group != index) {
+    std::size_t up = m_objectTable[index].group;
+    m_objectTable[index].group = m_objectTable[up].group;  // path halving
+    index = up;
   }
-  object = entry.object;
+  return index;
+}
+
+bool HArchiveReader::Claim(std::size_t index) {
+  Entry& entry = m_objectTable[index];
+  if (entry.owner != Owner::None) return Fail();  // owned once only
+  if (m_reading.empty()) {
+    entry.owner = Owner::Caller;
+    return true;
+  }
+  // An unowned object is the top of its own ownership tree. When the claimant
+  // hangs below it (or is the object itself), owning it would close a circle.
+  const std::size_t claimantGroup = FindGroup(m_reading.back());
+  const std::size_t top = m_objectTable[claimantGroup].top;
+  if (top == index) return Fail();
+  std::size_t into = claimantGroup;
+  std::size_t from = FindGroup(index);
+  if (m_objectTable[from].size > m_objectTable[into].size) std::swap(into, from);
+  m_objectTable[from].group = into;
+  m_objectTable[into].size += m_objectTable[from].size;
+  m_objectTable[into].top = top;
+  entry.owner = Owner::Object;
   return true;
 }
 
 void HArchiveReader::Reset() {
   m_objectTable.clear();
   m_classTable.clear();
+  m_reading.clear();
   m_depth = 0;
   m_failed = false;
 }

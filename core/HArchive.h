@@ -115,10 +115,13 @@ class HArchiveWriter {
 // Ownership: during ReadArchive the reader keeps track of every object it
 // creates. The root belongs to the caller, an object read with
 // ReadOwnedObject to the object whose Read asked for it. An object can be owned
-// once only, and only once its own members are complete: an owning read
-// accepts a new object (taken when its Read has succeeded) or one that was read
-// before and is not yet owned, never an object that is still being read, so no
-// object can end up owning itself through others.
+// once only, and never by itself, directly or through the objects it owns: an
+// owning read accepts a new object (taken when its Read has succeeded) or one
+// met before that is not yet owned. That one may still be being read: a
+// writer writes each object where it first meets it, so an object first
+// reached through a reference is written there, and its owner may be written
+// inside it (a child that refers to its parent) and claim it before its
+// members are complete.
 // Every object of a successful archive must end up owned; otherwise the
 // archive is refused. When ReadArchive fails it deletes every object it
 // created (owners delete what they own), so the caller gets nothing.
@@ -180,7 +183,8 @@ class HArchiveReader {
   }
 
   // Reads an object reference that the calling object will own (delete): null,
-  // or an object of class T that nothing owns yet. On success the pointer is
+  // or an object of class T that nothing owns yet and that does not own the
+  // calling object, directly or through others. On success the pointer is
   // set and the object belongs to the caller at once; on failure the pointer is
   // left as it was.
   template <class T>
@@ -220,10 +224,15 @@ class HArchiveReader {
 
  private:
   enum class Owner : std::uint8_t { None, Caller, Object };
+  // The objects owned by one another form trees; each entry belongs to the
+  // group of its tree (a union-find over entry numbers), whose representative
+  // knows the tree's top, the one object in it that nothing owns yet.
   struct Entry {
     ISerializable* object;
     Owner owner;
-    bool reading;  // its Read is running
+    std::size_t group;  // the next entry towards the group's representative
+    std::size_t size;   // entries in the group (at the representative)
+    std::size_t top;    // the tree's unowned top (at the representative)
   };
   using ClassCheck = bool (*)(const ISerializable*);
 
@@ -233,11 +242,17 @@ class HArchiveReader {
   }
 
   bool ReadReference(ISerializable*& object, bool owning, ClassCheck check);
+  // Gives the entry to the object being read (to the caller outside any
+  // object's Read); fails when it is owned already or would own its claimant.
+  bool Claim(std::size_t index);
+  std::size_t FindGroup(std::size_t index);
   void Reset();
   void DeleteObjects();
 
   std::vector<Entry> m_objectTable;
   std::vector<std::uint32_t> m_classTable;
+  // The entries whose Read is running, innermost last.
+  std::vector<std::size_t> m_reading;
   int m_depth = 0;
   bool m_failed = false;
 };

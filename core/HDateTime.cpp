@@ -12,12 +12,12 @@ const char* const g_strPM = "PM";
 
 namespace {
 
-constexpr long long kNumberLimit = 1LL << 62;
+enum class NumberRead { Read, NoDigits, TooLong };
 
 // Reads an optionally signed decimal number after leading white space, as the
-// C library's %d conversion does; the magnitude saturates instead of
-// overflowing. False when no digit follows.
-bool ReadNumber(const std::string& text, size_t& pos, long long& out) {
+// C library's %d conversion does. A number beyond the signed 64-bit range is
+// refused (TooLong) rather than overflowing.
+NumberRead ReadNumber(const std::string& text, size_t& pos, long long& out) {
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
   size_t p = pos;
   bool negative = false;
@@ -25,15 +25,22 @@ bool ReadNumber(const std::string& text, size_t& pos, long long& out) {
     negative = text[p] == '-';
     ++p;
   }
-  if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p]))) return false;
-  long long value = 0;
+  if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p]))) return NumberRead::NoDigits;
+  const unsigned long long limit =
+      negative ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL : static_cast<unsigned long long>(LLONG_MAX);
+  unsigned long long value = 0;
   while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) {
-    if (value < kNumberLimit) value = value * 10 + (text[p] - '0');
+    unsigned digit = static_cast<unsigned>(text[p] - '0');
+    if (value > (limit - digit) / 10) return NumberRead::TooLong;
+    value = value * 10 + digit;
     ++p;
   }
   pos = p;
-  out = negative ? -value : value;
-  return true;
+  if (negative)
+    out = value == limit ? LLONG_MIN : -static_cast<long long>(value);
+  else
+    out = static_cast<long long>(value);
+  return NumberRead::Read;
 }
 
 }  // namespace
@@ -43,7 +50,10 @@ int ScanDateNumbers(const std::string& text, const char* pattern, long long* out
   int count = 0;
   for (const char* p = pattern; *p; ++p) {
     if (*p == '%' && p[1] == 'd') {
-      if (count >= capacity || !ReadNumber(text, pos, out[count])) break;
+      if (count >= capacity) break;
+      NumberRead read = ReadNumber(text, pos, out[count]);
+      if (read == NumberRead::TooLong) return -1;
+      if (read != NumberRead::Read) break;
       ++count;
       ++p;
     } else if (std::isspace(static_cast<unsigned char>(*p))) {
@@ -311,10 +321,15 @@ void HDateTime::Subtract(int years, int months, int days, int hours, int minutes
 bool HDateTime::HasRealDate() const { return m_value > 0 && GetYear() != 0 && GetMonth() != 0 && GetDay() != 0; }
 
 void HDateTime::ShiftMinutes(long long minutes) {
+  // The hours are held to the int range, so a shift never turns round.
+  unsigned long long magnitude =
+      minutes < 0 ? 0ULL - static_cast<unsigned long long>(minutes) : static_cast<unsigned long long>(minutes);
+  int hours = static_cast<int>(std::min(magnitude / 60, static_cast<unsigned long long>(INT_MAX)));
+  int rest = static_cast<int>(magnitude % 60);
   if (minutes > 0)
-    Add(0, 0, 0, static_cast<int>(minutes / 60), static_cast<int>(minutes % 60), 0);
+    Add(0, 0, 0, hours, rest, 0);
   else if (minutes < 0)
-    Subtract(0, 0, 0, static_cast<int>(-minutes / 60), static_cast<int>(-minutes % 60), 0);
+    Subtract(0, 0, 0, hours, rest, 0);
 }
 
 void HDateTime::LocalToUtc() {

@@ -51,7 +51,8 @@ class HDateTime {
   // be converted, year, month and day become 0 and hour, minute and second 255.
   void SetTime64(std::int64_t seconds);
   // Reads "m/d/y[ h:m:s]", "y-m-d[ h:m:s]" or the decimal packed value (values
-  // below 100 give 0). Nothing is range-checked; unreadable text gives 0.
+  // below 100 give 0). Nothing is range-checked; unreadable text, and a date
+  // with a field number beyond the signed 64-bit range, give 0.
   void Parse(const std::string& text);
 
   PackedTime GetValue() const { return m_value; }
@@ -111,8 +112,9 @@ class HDateTime {
 
 // Reads numbers from the text with a pattern of "%d" conversions, literal
 // characters and blanks (a blank matches any run of white space), as sscanf
-// does; numbers saturate instead of overflowing. Returns the count of numbers
-// read (0 when the first one fails).
+// does. Returns the count of numbers read (0 when the first one fails), or -1
+// when a number lies beyond the signed 64-bit range: such a text is refused
+// whole rather than read in part.
 int ScanDateNumbers(const std::string& text, const char* pattern, long long* out, int capacity);
 
 // Comparisons of bare packed values.

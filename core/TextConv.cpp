@@ -279,6 +279,76 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+namespace {
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of a well-formed sequence at pos, or 0 when the bytes there do
+// not form one (shortest forms only; no surrogates; nothing above U+10FFFF).
+size_t WellFormedLength(const std::string& text, size_t pos) {
+  const size_t n = text.size();
+  const unsigned char c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (pos + length > n) return 0;
+  const unsigned char second = static_cast<unsigned char>(text[pos + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (!IsContinuation(static_cast<unsigned char>(text[pos + i]))) return 0;
+  return length;
+}
+}  // namespace
+
+size_t Utf8CharLength(const std::string& text, size_t pos) {
+  if (pos >= text.size()) return 0;
+  const size_t length = WellFormedLength(text, pos);
+  return length ? length : 1;
+}
+
+size_t Utf8Length(const std::string& text) {
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size(); pos += Utf8CharLength(text, pos)) ++count;
+  return count;
+}
+
+std::string Utf8Left(const std::string& text, size_t maxChars) {
+  size_t pos = 0;
+  for (size_t count = 0; count < maxChars && pos < text.size(); ++count) pos += Utf8CharLength(text, pos);
+  return text.substr(0, pos);
+}
+
+std::string Utf8LeftBytes(const std::string& text, size_t maxBytes) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t next = pos + Utf8CharLength(text, pos);
+    if (next > maxBytes) break;
+    pos = next;
+  }
+  return text.substr(0, pos);
+}
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = WellFormedLength(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 std::string ToLower(const std::string& text) {
   std::string out = text;
   for (char& c : out)
@@ -493,6 +563,11 @@ void ParseOfxDateTime(PackedTime& out, const std::string& text) {
     }
     digits.erase(bracket);
   }
+  // A zone hour with more digits than the shift can take (its negation must
+  // fit an int) marks a damaged date: refused rather than shifted by garbage.
+  // The zone minutes are at most two characters and the date fields have fixed
+  // columns, so no other number here can grow past its type.
+  if (zoneHour > INT_MAX || zoneHour < -INT_MAX) return;
   // East of UTC the minutes count the same way as the hours.
   long long localHour = -zoneHour;
   long long localMinutes = localHour < 0 ? -std::llabs(zoneMinutes) : std::llabs(zoneMinutes);

@@ -87,6 +87,24 @@ void GetEnumFriendlyString(std::string& out, const std::string& typeName, int va
 int GetEnumValue(const std::string& typeName, const std::string& text);
 
 // ---------------------------------------------------------------------------
+// UTF-8 text. A byte that does not begin a well-formed sequence (a stray
+// continuation byte, a cut or overlong sequence, a Windows-1252 byte) counts as
+// one character of its own, so every text has a length and a cut of any text
+// ends on a character boundary.
+
+// The bytes of the character that starts at pos (1 to 4); 0 at or past the end.
+size_t Utf8CharLength(const std::string& text, size_t pos);
+// The number of characters (code points).
+size_t Utf8Length(const std::string& text);
+// The first maxChars characters, never ending inside a character.
+std::string Utf8Left(const std::string& text, size_t maxChars);
+// The longest start of the text of at most maxBytes bytes that ends on a whole
+// character.
+std::string Utf8LeftBytes(const std::string& text, size_t maxBytes);
+// True when every byte belongs to a well-formed sequence.
+bool IsValidUtf8(const std::string& text);
+
+// ---------------------------------------------------------------------------
 // Dates
 
 // "MM/DD/YYYY"; 0 gives "00/00/0000".
@@ -121,7 +139,8 @@ PackedTime ParseSqlDateTime(const std::string& text);
 PackedTime ParseDateTime(const std::string& text);
 void ParseDateTimeTo(PackedTime& out, const std::string& text);
 // Reads an OFX date-time ("YYYYMMDD" or "YYYYMMDDHHMMSS", optional ".XXX" and
-// "[zone:NAME]") into local time; 0 when it does not read.
+// "[zone:NAME]") into local time; 0 when it does not read, or when the zone
+// hour lies beyond the int range.
 void ParseOfxDateTime(PackedTime& out, const std::string& text);
 // True when HDateTime::Parse gives a value other than 0.
 bool IsValidDateText(const std::string& text);

@@ -8,6 +8,15 @@
 #include "ledgerbase/SchemaSecurities.h"
 #include "ledgerbase/SchemaTrades.h"
 
+namespace {
+DBCreator::StepHook g_stepHook = nullptr;
+void Step(const std::string& step) {
+  if (g_stepHook) g_stepHook(step);
+}
+}  // namespace
+
+void DBCreator::SetStepHook(StepHook hook) { g_stepHook = hook; }
+
 DBCreator::DBCreator() : m_db(Database::Instance()) {}
 
 const std::vector<std::string>& DBCreator::CreationOrder() {
@@ -43,6 +52,7 @@ bool DBCreator::Run(const std::string& sql) { return m_db->Execute(sql); }
 bool DBCreator::create() {
   // An existing database is left alone.
   if (!Run(std::string("create database ") + DatabaseName() + " character set latin1")) return false;
+  Step("database");
   if (CreateContent()) return true;
   // Leave no half-built database behind; the failed statement's error stays
   // the last error.
@@ -56,8 +66,10 @@ bool DBCreator::CreateContent() {
   if (!Run(std::string("use ") + DatabaseName())) return false;
   std::vector<std::pair<std::string, std::string>> tables;
   if (!CreateStatements(tables)) return false;
-  for (const auto& [name, sql] : tables)
+  for (const auto& [name, sql] : tables) {
     if (!Run(sql)) return false;
+    Step(name);
+  }
 
   // The seed rows land together: one statement per table and column list.
   if (!m_db->BeginTransaction()) return false;
@@ -67,7 +79,9 @@ bool DBCreator::CreateContent() {
       return false;
     }
   }
-  return m_db->EndTransaction(1);
+  if (!m_db->EndTransaction(1)) return false;
+  Step("seeds");
+  return true;
 }
 
 bool DBCreator::drop() {

@@ -27,6 +27,12 @@ class DBCreator {
   static const std::vector<std::string>& CreationOrder();
   // The CREATE TABLE text of every table in creation order; false when one
   // of the tables has no statement.
+  // Called after each step of a creation ("database", then each table's
+  // name, then "seeds"); lets a tool or test follow (and interrupt) a
+  // creation. Null for none.
+  typedef void (*StepHook)(const std::string& step);
+  static void SetStepHook(StepHook hook);
+
   static bool CreateStatements(std::vector<std::pair<std::string, std::string>>& statements);
 
  private:

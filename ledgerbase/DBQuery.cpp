@@ -43,6 +43,16 @@ void ReplaceMark(std::string& text, const std::string& mark, char with) {
     text.replace(pos, mark.size(), 1, with);
   }
 }
+
+// A whole number as the server sent it, read in 64 bits (ids, trade numbers
+// and other widened columns exceed the range of int); the leading number of
+// the text, 0 when none leads.
+std::string WholeNumberText(const char* value) {
+  const char* p = value;
+  while (*p == ' ') ++p;
+  if (*p == '-') return std::to_string(std::strtoll(p, nullptr, 10));
+  return std::to_string(std::strtoull(p, nullptr, 10));
+}
 }  // namespace
 
 DBQuery::~DBQuery() {
@@ -118,11 +128,11 @@ std::string DBQuery::ConvertValue(const char* value, const DBSchemaNode* column,
   switch (column->m_type) {
     case eInteger:
     case eFlag:
-      return IntToStr(std::atoi(value), false);
+      return WholeNumberText(value);
     case eEnumeration: {
-      if (!enumText) return IntToStr(std::atoi(value), false);
+      if (!enumText) return WholeNumberText(value);
       HEnum* e = HEnum::GetEnum(column->m_enumName);
-      if (!e) return IntToStr(std::atoi(value), false);
+      if (!e) return WholeNumberText(value);
       return e->GetFriendlyString(std::atoi(value));
     }
     case eDecimal:

@@ -32,6 +32,19 @@ int DBSchemaDef::add(const std::string& name, eDataType type, int size, eIndexTy
   return pos;
 }
 
+void DBSchemaDef::limitText(const std::string& name, int maxChars, eTooLong tooLong) {
+  auto it = m_index.find(name);
+  if (it == m_index.end()) return;
+  DBSchemaNode& node = *m_nodes[static_cast<size_t>(it->second)];
+  if (node.m_type != eText) return;
+  node.m_maxChars = maxChars > 0 ? maxChars : 0;
+  node.m_tooLong = tooLong;
+}
+
+std::string TooLongNameMessage(int maxChars) {
+  return "The name is too long: at most " + std::to_string(maxChars) + " characters.";
+}
+
 DBSchemaDef::iterator DBSchemaDef::find(const std::string& name) const {
   auto it = m_index.find(name);
   return it == m_index.end() ? m_nodes.end() : m_nodes.begin() + it->second;
@@ -121,8 +134,34 @@ std::string DBSchemaDef::FixDate(const std::string& text) {
   return buf;
 }
 
-bool DBSchemaDef::translate(const DBSchemaNode* column, std::string& value, std::string& columns,
-                            bool assignment) const {
+namespace {
+// Without the blanks at its end, which a CHAR column would not keep either.
+void DropTrailingBlanks(std::string& text) {
+  const size_t last = text.find_last_not_of(' ');
+  text.erase(last == std::string::npos ? 0 : last + 1);
+}
+}  // namespace
+
+bool DBSchemaDef::IsTooLong(const DBSchemaNode& column, const std::string& text) {
+  if (column.m_type != eText || column.m_maxChars <= 0) return false;
+  std::string stored = StoredText(text);
+  DropTrailingBlanks(stored);
+  return StoredTextLength(stored) > static_cast<size_t>(column.m_maxChars);
+}
+
+bool DBSchemaDef::LimitedStoredText(const DBSchemaNode& column, const std::string& text, std::string& stored) {
+  stored = StoredText(text);
+  if (column.m_maxChars <= 0) return true;
+  DropTrailingBlanks(stored);
+  const size_t limit = static_cast<size_t>(column.m_maxChars);
+  if (StoredTextLength(stored) <= limit) return true;
+  if (column.m_tooLong == eRefuseTooLong) return false;
+  stored = CutStoredText(stored, limit);
+  DropTrailingBlanks(stored);
+  return true;
+}
+
+bool DBSchemaDef::Literal(const DBSchemaNode* column, std::string& value, bool limited) {
   switch (column->m_type) {
     case eInteger:
     case eEnumeration:
@@ -140,17 +179,40 @@ bool DBSchemaDef::translate(const DBSchemaNode* column, std::string& value, std:
     case eAmount:
       value = value.empty() ? "NULL" : FixNum(value);
       break;
-    case eText:
-      value = value.empty() ? "NULL" : SqlStoredText(StoredText(value));
+    case eText: {
+      if (value.empty()) {
+        value = "NULL";
+        break;
+      }
+      std::string stored;
+      if (limited) {
+        if (!LimitedStoredText(*column, value, stored)) return false;
+      } else {
+        stored = StoredText(value);
+      }
+      value = SqlStoredText(stored);
       break;
+    }
     case eDateTime:
       value = FixDate(value);
       break;
     case eNone:
       break;
   }
+  return true;
+}
+
+bool DBSchemaDef::translate(const DBSchemaNode* column, std::string& value, std::string& columns,
+                            bool assignment) const {
+  if (!Literal(column, value, true)) return false;
   if (assignment) value = column->m_name + " = " + value;
   columns += column->m_name;
+  return true;
+}
+
+bool DBSchemaDef::condition(const DBSchemaNode* column, std::string& value) const {
+  if (!Literal(column, value, false)) return false;
+  value = column->m_name + " = " + value;
   return true;
 }
 

@@ -28,6 +28,12 @@ enum eIndexType {
   ePrimaryKey = 1,
 };
 
+// What a write does with a text longer than its column's limit.
+enum eTooLong {
+  eCutTooLong = 0,     // cut to the limit on a whole character (descriptions, notes)
+  eRefuseTooLong = 1,  // refuse the write (names that rows are looked up by)
+};
+
 // One column of a schema.
 struct DBSchemaNode {
   std::string m_name;
@@ -36,7 +42,17 @@ struct DBSchemaNode {
   eIndexType m_index = eNoKey;
   std::string m_default;
   std::string m_enumName;
+  // For a text that users or files supply: the most characters, counted as
+  // typed, that the column takes; its table column is wide enough for that
+  // many characters in their stored form (6 bytes for an entity). 0 for a
+  // column of the program's own texts and codes, which the server keeps as
+  // they come.
+  int m_maxChars = 0;
+  eTooLong m_tooLong = eCutTooLong;
 };
+
+// The message for a name over its column's limit.
+std::string TooLongNameMessage(int maxChars);
 
 // The columns of one table, in order, with their kinds.
 class DBSchemaDef {
@@ -54,6 +70,8 @@ class DBSchemaDef {
 
   int add(const std::string& name, eDataType type, int size, eIndexType index,
           const std::string& defaultValue = "", const std::string& enumName = "");
+  // Gives a text column its limit in characters and what a longer text does.
+  void limitText(const std::string& name, int maxChars, eTooLong tooLong);
 
   iterator find(const std::string& name) const;
   iterator find(int position) const;
@@ -86,9 +104,22 @@ class DBSchemaDef {
   // The attribute text of a row for the dump: name="value" pairs.
   bool translateRow(const std::vector<std::string>& row, std::string& text) const;
 
-  // Converts one value to its SQL literal in place; false when it cannot be.
+  // Converts one value to be written to its SQL literal in place; false when
+  // it cannot be. A text of a limited column loses its trailing blanks (as a
+  // CHAR column drops them) and is then cut to the limit or refused.
   bool translate(const DBSchemaNode* column, std::string& value, std::string& columns,
                  bool assignment) const;
+  // The condition "column = literal" of a value that rows are searched by;
+  // a text is never cut or refused here. False when the value cannot be one.
+  bool condition(const DBSchemaNode* column, std::string& value) const;
+
+  // True when the text, as written, has more characters than the column's
+  // limit allows (never for a column without a limit).
+  static bool IsTooLong(const DBSchemaNode& column, const std::string& text);
+  // The stored form of a text for the column: trailing blanks removed and
+  // cut to the limit where it has one. False when the column refuses a text
+  // that long.
+  static bool LimitedStoredText(const DBSchemaNode& column, const std::string& text, std::string& stored);
 
   static std::string FixDate(const std::string& text);
   static std::string FixNum(const std::string& text);
@@ -97,6 +128,7 @@ class DBSchemaDef {
   DBSchemaDef();
   bool Append(const DBSchemaNode* column, std::string value, std::string& values,
               std::string& columns, bool assignment) const;
+  static bool Literal(const DBSchemaNode* column, std::string& value, bool limited);
 
   std::map<std::string, int> m_index;
   Nodes m_nodes;

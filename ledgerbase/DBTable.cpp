@@ -112,8 +112,8 @@ bool DBTableBase::erase(const DBData& record) {
   for (auto it = record.begin(); it != record.end(); ++it) {
     const DBSchemaNode* column = m_schema->node(it->first);
     if (!column) continue;
-    std::string value = it->second, unused;
-    if (!m_schema->translate(column, value, unused, true)) return false;
+    std::string value = it->second;
+    if (!m_schema->condition(column, value)) return false;
     if (!conditions.empty()) conditions += " and ";
     conditions += value;
   }

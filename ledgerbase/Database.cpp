@@ -5,6 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <chrono>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 #include "core/FileUtil.h"
 #include "ledgerbase/DBConnection.h"
@@ -14,12 +21,18 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/DBTableRegistry.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationWatch.h"
 
 Database* Database::m_this = nullptr;
 DBConnection* Database::m_pConn = nullptr;
 bool Database::m_bServerRunning = false;
 std::string Database::ms_strDBname;
+
+// How long the server's end waits for other threads that use it (seconds).
+extern "C" unsigned int my_thread_end_wait_time;
 
 namespace {
 std::recursive_mutex g_instanceMutex;
@@ -27,6 +40,10 @@ std::recursive_mutex g_instanceMutex;
 // ended only by close_db, after which it cannot be started again.
 bool g_serverStarted = false;
 bool g_serverEnded = false;
+// Committed data is flushed to disk unless a throw-away database asks otherwise.
+bool g_durable = true;
+// The home this process works on; held from the server start to the end.
+platform::InstanceLock g_homeLock;
 
 // Every thread that talks to the embedded server needs its thread state.
 struct ThreadState {
@@ -81,14 +98,68 @@ Database::~Database() {
   m_bServerRunning = false;
 }
 
+namespace {
+// The last lines the server wrote while it started, kept for the caller.
+std::string ServerMessages(const std::string& logPath) {
+  std::ifstream in(logPath);
+  std::string line, errors, all;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    all += line + "\n";
+    if (line.find("[ERROR]") != std::string::npos) errors += line + "\n";
+  }
+  return errors.empty() ? all : errors;
+}
+
+// Runs f with the process's standard error going to a file (the embedded
+// server writes its start-up messages there); the messages are returned.
+template <typename F>
+std::string CaptureStandardError(const std::string& logPath, F f) {
+  std::fflush(stderr);
+  int saved = ::dup(2);
+  int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (saved >= 0 && fd >= 0) ::dup2(fd, 2);
+  f();
+  std::fflush(stderr);
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (fd >= 0) ::close(fd);
+  return ServerMessages(logPath);
+}
+}  // namespace
+
+const platform::InstanceLock& Database::HomeLock() { return g_homeLock; }
+
+void Database::SetDurable(bool durable) { g_durable = durable; }
+
 bool Database::StartServer() {
   if (g_serverStarted) return true;
-  if (g_serverEnded) return false;
-  std::string home = GetProgramFolder();
+  if (g_serverEnded) {
+    m_startError = "The database was closed and cannot be opened again in this run.";
+    return false;
+  }
+  // Paths are absolute, so the server's recorded paths never depend on the
+  // current folder.
+  std::error_code ec;
+  std::string home = std::filesystem::absolute(GetProgramFolder(), ec).lexically_normal().string();
+  if (!home.empty() && home.size() > 1 && home.back() == '/') home.pop_back();
+  std::filesystem::create_directories(home, ec);
+  // One process per home, decided before the server touches its files.
+  if (!g_homeLock.Acquire(home, m_startError)) return false;
+
   std::string base = home + "/mysql";
   std::string data = base + "/data";
-  std::error_code ec;
   std::filesystem::create_directories(data, ec);
+  if (ec) {
+    m_startError = "The data folder " + data + " cannot be made: " + ec.message() + ".";
+    return false;
+  }
+  if (::access(data.c_str(), W_OK | X_OK) != 0) {
+    m_startError = "The data folder " + data + " cannot be written: " + std::strerror(errno) + ".";
+    return false;
+  }
   std::string messages = "/usr/share/mysql";
   if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
 
@@ -103,19 +174,67 @@ bool Database::StartServer() {
       "--default-storage-engine=InnoDB",
       "--character-set-server=latin1",
       "--collation-server=latin1_swedish_ci",
+      "--innodb-file-per-table=0",
       "--innodb-buffer-pool-size=16M",
       "--innodb-log-file-size=8M",
       "--innodb-log-buffer-size=1M",
       "--log-warnings=0",
   };
+  if (!g_durable) {
+    // Throw-away databases (tests): no flushing to disk.
+    args.push_back("--innodb-flush-log-at-trx-commit=0");
+    args.push_back("--innodb-flush-method=nosync");
+    args.push_back("--innodb-doublewrite=0");
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const char* groups[] = {"embedded", "server", "qm_db_libmysql_SERVER", nullptr};
-  int rc = mysql_server_init(static_cast<int>(args.size()), argv.data(), const_cast<char**>(groups));
-  if (rc == 1) return false;
+  // Ordinary ends close the server: the end of main and the stop signals.
+  // The signals are taken in hand before the server starts its threads, so
+  // none of them receives one.
+  static std::once_flag exitHook;
+  std::call_once(exitHook, [] {
+    std::atexit([] { Database::CloseAtExit(); });
+    platform::WatchTermination([](int) { Database::CloseAtExit(); });
+  });
+  // The server sets the process's file mode mask for its own files; the
+  // program's files keep the mask the program started with.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  int rc = 0;
+  std::string log = CaptureStandardError(base + "/server-start.log", [&] {
+    rc = mysql_server_init(static_cast<int>(args.size()), argv.data(), const_cast<char**>(groups));
+  });
+  ::umask(mask);
+  if (rc != 0) {
+    m_startError = "The database server could not start in " + data + ".";
+    if (!log.empty()) m_startError += "\n" + log;
+    return false;
+  }
   g_serverStarted = true;
   return true;
+}
+
+void Database::CloseAtExit() {
+  std::lock_guard<std::recursive_mutex> guard(g_instanceMutex);
+  if (!m_this || !g_serverStarted) return;
+  // At the end of main this thread's state may be gone already (thread
+  // locals end before exit handlers run): it is made again, and never ended.
+  mysql_thread_init();
+  // Threads still running end with the process; the server need not wait
+  // for them.
+  my_thread_end_wait_time = 0;
+  // A thread inside a long transaction is given a few seconds; past that the
+  // process ends without closing, and the next start recovers the data.
+  for (int i = 0; i < 500; ++i) {
+    if (m_this->m_lock.TryLock()) {
+      m_this->close_db();
+      m_this->m_lock.Unlock();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 bool Database::init(const char* database, const char* host, const char* user, const char* password,
@@ -123,6 +242,8 @@ bool Database::init(const char* database, const char* host, const char* user, co
   created = false;
   HLockGuard guard(m_lock);
   t_threadState.Ensure();
+  bool wasStarted = g_serverStarted;
+  if (!wasStarted) m_startError.clear();
   bool started = StartServer();
   m_pConn = m_connectionMgr->GetConnection();
   if (!m_pConn || !started) return false;
@@ -131,16 +252,102 @@ bool Database::init(const char* database, const char* host, const char* user, co
   if (m_pConn->IsConnected()) return true;
 
   m_pConn = m_connectionMgr->Connect(host, database, user, password, static_cast<unsigned>(port), nullptr, 0);
-  if (m_pConn) return true;
+  if (m_pConn) {
+    // A creation cut short (the process ended part-way) leaves a database
+    // with no data in any table: it is made again whole.
+    if (IsUnfinishedCreation()) {
+      DBCreator creator;
+      if (!creator.drop() || !creator.create()) {
+        m_startError = "The database could not be created: " + LastServerText();
+        return false;
+      }
+      created = true;
+    }
+    return CheckTables();
+  }
 
   // The named database is missing: connect to the server alone and create it.
   m_pConn = m_connectionMgr->GetConnection();
   if (!m_pConn) return false;
   m_bServerRunning = true;
   m_pConn->SetOption(MYSQL_READ_DEFAULT_GROUP, "client");
-  if (!connect_db(m_pConn, nullptr, host, user, password, port)) return false;
-  if (!DBCreator().create()) return false;
+  if (!connect_db(m_pConn, nullptr, host, user, password, port)) {
+    m_startError = "The database server does not answer.";
+    return false;
+  }
+  if (!DBCreator().create()) {
+    m_startError = "The database could not be created: " + LastServerText();
+    return false;
+  }
   created = true;
+  return CheckTables();
+}
+
+std::string Database::LastServerText() const {
+  if (m_pConn && !m_pConn->GetErrorText().empty()) return m_pConn->GetErrorText();
+  return "error " + std::to_string(m_lastError);
+}
+
+bool Database::CheckRows(const std::string& sql, long long& rows) {
+  // Runs outside the handle numbering: the start-up checks leave no trace
+  // in what callers see.
+  rows = -1;
+  if (!m_pConn) return false;
+  DBQuery query;
+  int error = 0;
+  if (!query.Execute(*m_pConn, sql, error)) {
+    if (error != 0) m_lastError = error;
+    return false;
+  }
+  MYSQL_RES* res = query.TakeResult();
+  if (!res) return false;
+  rows = static_cast<long long>(mysql_num_rows(res));
+  MYSQL_ROW row = mysql_fetch_row(res);
+  if (row && mysql_num_fields(res) == 1 && row[0]) m_checkValue = row[0];
+  mysql_free_result(res);
+  return true;
+}
+
+bool Database::IsUnfinishedCreation() {
+  long long rows = 0;
+  std::set<std::string> present;
+  {
+    DBQuery query;
+    int error = 0;
+    if (!query.Execute(*m_pConn, "show tables", error)) return false;
+    MYSQL_RES* res = query.TakeResult();
+    if (!res) return false;
+    while (MYSQL_ROW row = mysql_fetch_row(res))
+      if (row[0]) present.insert(row[0]);
+    mysql_free_result(res);
+  }
+  bool complete = true;
+  for (const std::string& name : DBCreator::CreationOrder())
+    if (!present.count(name)) complete = false;
+  // Seed rows land in one transaction as the last step of a creation.
+  if (complete) {
+    m_checkValue.clear();
+    if (!CheckRows("select count(*) from pref_table", rows)) return false;
+    if (m_checkValue != "0") return false;
+  }
+  // Every table there is empty: nothing can be lost by making it again.
+  for (const std::string& name : present) {
+    std::string quoted;
+    for (char c : name) quoted += (c == '`') ? std::string("``") : std::string(1, c);
+    if (!CheckRows("select 1 from `" + quoted + "` limit 1", rows)) return false;
+    if (rows != 0) return false;
+  }
+  return true;
+}
+
+bool Database::CheckTables() {
+  for (const std::string& name : DBCreator::CreationOrder()) {
+    long long rows = 0;
+    if (!CheckRows("select * from " + name + " limit 1", rows)) {
+      m_startError = "The table " + name + " of the database cannot be read: " + LastServerText();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -168,6 +375,7 @@ bool Database::close_db() {
     g_serverStarted = false;
     g_serverEnded = true;
     m_bServerRunning = false;
+    g_homeLock.Release();
   }
   return true;
 }

@@ -17,6 +17,9 @@ class DBSchemaMgr;
 class DBTableMgr;
 class HTable;
 class HTag;
+namespace platform {
+class InstanceLock;
+}
 
 // The server's error number of the last refused statement.
 typedef int DBErrors;
@@ -35,6 +38,15 @@ class Database {
                   const char* password, int port);
   void disconnect_db(DBConnection*& connection);
   bool close_db();
+  // Why the last init failed (the lock of the home, the server's own
+  // messages, a table that cannot be read); empty when it did not.
+  const std::string& GetStartError() const { return m_startError; }
+  // Off for throw-away databases (tests): committed data is not flushed to
+  // disk. Takes effect at the server start.
+  static void SetDurable(bool durable);
+  // Closes the server at an ordinary end of the process (exit, stop signals).
+  static void CloseAtExit();
+  static const platform::InstanceLock& HomeLock();
   bool ReCreateDB();
 
   bool Query(int& id, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount);
@@ -102,6 +114,10 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool StartServer();
+  bool IsUnfinishedCreation();
+  bool CheckTables();
+  bool CheckRows(const std::string& sql, long long& rows);
+  std::string LastServerText() const;
   bool CreateDatabase();
   bool HoldsTransaction() const;
   void ReleaseTransaction();
@@ -116,4 +132,6 @@ class Database {
   // The thread holding the open transaction, if any (guarded by m_lock).
   bool m_transactionOpen;
   std::thread::id m_transactionOwner;
+  std::string m_startError;
+  std::string m_checkValue;
 };

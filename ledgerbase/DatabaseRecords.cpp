@@ -80,12 +80,20 @@ bool Database::load(HTag* tree) {
   return true;
 }
 
+// The broker information file's rows, in one transaction: the whole list
+// lands or the table stays as it was. An element without a usable broker id
+// (a whole number, not negative), or with no column of the broker schema
+// besides the id, carries no broker and is passed over.
 bool Database::loadBrokerData(HTag* tree) {
   if (!tree) return false;
   DBTableBase* brokers = m_tableMgr->get("broker_table");
-  if (!brokers) return false;
+  if (!brokers || !brokers->getSchema()) return false;
+  const DBSchemaDef& schema = *brokers->getSchema();
+  if (!BeginTransaction()) return false;
+  bool ok = true;
   for (HTag* element : tree->GetChildren("table")) {
-    if (element->GetAttribute("name") != "broker_table") continue;
+    if (!ok) break;
+    if (!element || element->GetAttribute("name") != "broker_table") continue;
     if (element->GetAttribute("clear") == "yes") {
       // Brokers that accounts or import profiles still name stay: deleting
       // them would take those accounts (with all their trades) or profiles along.
@@ -94,23 +102,40 @@ bool Database::loadBrokerData(HTag* tree) {
         sql += " and brok_id not in (select brok_id from accts_table where brok_id is not null)";
       if (m_tableMgr->get("imp_profile_table"))
         sql += " and brok_id not in (select imp_brok_id from imp_profile_table where imp_brok_id is not null)";
-      if (!Execute(sql)) return false;
+      if (!Execute(sql)) {
+        ok = false;
+        break;
+      }
     }
     for (HTag* row : element->GetChildren("element")) {
-      std::string condition = "brok_id = " + SqlText(row->GetAttribute("brok_id"));
+      if (!row) continue;
+      const std::string brokerId = row->GetAttribute("brok_id");
+      if (!IsSqlInteger(brokerId) || brokerId.find('-') != std::string::npos) continue;
+      bool hasData = false;
+      for (const auto& [name, value] : row->GetAttributes())
+        if (name != "brok_id" && schema.node(name)) hasData = true;
+      if (!hasData) continue;
+
+      // A checked whole number: it enters the statement as it stands.
+      const std::string condition = "brok_id = " + brokerId;
       int id = -1;
-      if (!Query(id, "select brok_name from broker_table where " + condition, true, true, true)) return false;
+      if (!Query(id, "select brok_name from broker_table where " + condition, true, true, true)) {
+        ok = false;
+        break;
+      }
       DBQueryResult result;
       GetQueryResult(id, result);
       DeleteQuery(id);
       if (result.size() == 1) {
-        if (!brokers->modify(row, condition)) return false;
+        ok = brokers->modify(row, condition);
       } else if (result.size() == 0) {
-        if (!brokers->insert(row, false)) return false;
+        ok = brokers->insert(row, false);
       }
+      if (!ok) break;
     }
   }
-  return true;
+  const bool ended = EndTransaction(ok ? 1 : 2);
+  return ok && ended;
 }
 
 bool Database::getSchemaName(const std::string& table, std::string& schemaName) {

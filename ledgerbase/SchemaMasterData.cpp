@@ -1,12 +1,18 @@
 #include "ledgerbase/SchemaMasterData.h"
 
+// Texts that users and files supply carry their limit in characters: a name
+// that rows are looked up by refuses a longer text, any other text is cut to
+// it on a whole character. The sizes given to add() stay as the dumps show them.
+
 DBUserSchema::DBUserSchema() : DBSchemaDef("user_schema") { DBUserSchema::create(); }
 
 void DBUserSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("user_id", eInteger, 4, ePrimaryKey);
   add("user_full_name", eText, 20, eNoKey);
+  limitText("user_full_name", 20, eCutTooLong);
   add("user_name", eText, 20, eNoKey);
+  limitText("user_name", 20, eRefuseTooLong);
   add("user_pwd", eText, 20, eNoKey);
   add("user_type", eFlag, 1, eNoKey);
   add("user_login_status", eInteger, 4, eNoKey);
@@ -18,16 +24,24 @@ void DBClientSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("client_id", eInteger, 4, ePrimaryKey);
   add("client_name", eText, 40, eNoKey);
+  limitText("client_name", 40, eRefuseTooLong);
   add("client_first", eText, 20, eNoKey);
+  limitText("client_first", 20, eCutTooLong);
   add("client_mid", eText, 1, eNoKey);
+  limitText("client_mid", 1, eCutTooLong);
   add("client_last", eText, 20, eNoKey);
+  limitText("client_last", 20, eCutTooLong);
   add("client_sfx", eText, 5, eNoKey);
+  limitText("client_sfx", 5, eCutTooLong);
   add("client_ssn", eText, 30, eNoKey);
+  limitText("client_ssn", 30, eCutTooLong);
   add("user_id", eInteger, 4, eNoKey);
   add("client_crypted_pwd", eText, 40, eNoKey);
   add("client_type", eFlag, 1, eNoKey);
   add("client_email", eText, 80, eNoKey);
+  limitText("client_email", 80, eCutTooLong);
   add("client_phone", eText, 20, eNoKey);
+  limitText("client_phone", 20, eCutTooLong);
   add("client_salt", eText, 40, eNoKey);
   add("client_created_at", eDateTime, 8, eNoKey);
   add("client_updated_at", eDateTime, 8, eNoKey);
@@ -39,8 +53,10 @@ void DBClientSchema::create() {
   add("client_psw_reset_code", eText, 40, eNoKey);
   add("client_enabled", eInteger, 1, eNoKey);
   add("client_id_url", eText, 128, eNoKey);
+  limitText("client_id_url", 128, eCutTooLong);
   add("client_current_broker_acct_id", eInteger, 8, eNoKey);
   add("client_desc", eText, 100, eNoKey);
+  limitText("client_desc", 100, eCutTooLong);
 }
 
 DBPrefSchema::DBPrefSchema() : DBSchemaDef("pref_schema") { DBPrefSchema::create(); }
@@ -59,6 +75,7 @@ void DBClientPrefSchema::create() {
   add("client_id", eInteger, 4, ePrimaryKey);
   add("pref_id", eInteger, 4, ePrimaryKey);
   add("pref_value", eText, 250, eNoKey);
+  limitText("pref_value", 250, eCutTooLong);
 }
 
 DBLockSchema::DBLockSchema() : DBSchemaDef("lock_schema") { DBLockSchema::create(); }
@@ -97,16 +114,22 @@ void DBBrokerSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("brok_id", eInteger, 4, ePrimaryKey);
   add("brok_name", eText, 100, eNoKey);
+  limitText("brok_name", 100, eRefuseTooLong);
   add("brok_ofx_url", eText, 120, eNoKey);
+  limitText("brok_ofx_url", 120, eCutTooLong);
   add("brok_org", eText, 100, eNoKey);
+  limitText("brok_org", 100, eCutTooLong);
   add("brok_fid", eText, 100, eNoKey);
+  limitText("brok_fid", 100, eCutTooLong);
   add("brok_bid", eText, 100, eNoKey);
+  limitText("brok_bid", 100, eCutTooLong);
   add("brok_order", eInteger, 4, eNoKey);
   add("brok_appid", eText, 12, eNoKey);
   add("brok_appver", eText, 8, eNoKey);
   add("brok_support_num", eText, 10, eNoKey);
   add("brok_ofx_ver", eInteger, 4, eNoKey, "", "OfxVersion");
   add("brok_help", eText, 120, eNoKey);
+  limitText("brok_help", 120, eCutTooLong);
 }
 
 DBAddrSchema::DBAddrSchema() : DBSchemaDef("addr_schema") { DBAddrSchema::create(); }
@@ -115,10 +138,15 @@ void DBAddrSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("addr_id", eInteger, 8, ePrimaryKey);
   add("addr_loc1", eText, 30, eNoKey);
+  limitText("addr_loc1", 30, eCutTooLong);
   add("addr_loc2", eText, 20, eNoKey);
+  limitText("addr_loc2", 20, eCutTooLong);
   add("addr_city", eText, 30, eNoKey);
+  limitText("addr_city", 30, eCutTooLong);
   add("addr_st", eText, 10, eNoKey);
+  limitText("addr_st", 10, eCutTooLong);
   add("addr_postal", eText, 10, eNoKey);
+  limitText("addr_postal", 10, eCutTooLong);
   add("client_id", eInteger, 8, eNoKey);
 }
 
@@ -128,8 +156,11 @@ void DBAcctsSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("acct_id", eInteger, 4, ePrimaryKey);
   add("acct_num", eText, 30, eNoKey);
+  limitText("acct_num", 30, eCutTooLong);
   add("acct_name", eText, 30, eNoKey);
+  limitText("acct_name", 30, eRefuseTooLong);
   add("acct_username", eText, 30, eNoKey);
+  limitText("acct_username", 30, eCutTooLong);
   add("acct_pass", eText, 30, eNoKey);
   add("acct_value", eAmount, 8, eNoKey);
   add("acct_cash_avail", eAmount, 8, eNoKey);
@@ -156,6 +187,7 @@ void DBAcctsSchema::create() {
   add("rpt_cur_name", eText, 4, eNoKey);
   add("acct_days_per_req", eInteger, 4, eNoKey);
   add("acct_tax_id", eText, 12, eNoKey);
+  limitText("acct_tax_id", 12, eCutTooLong);
   add("acct_grp_mthd", eEnumeration, 4, eNoKey, "", "GroupMethod");
 }
 

@@ -1,21 +1,24 @@
 #include "ledgerbase/SchemaSecurities.h"
 
 // The columns of sym_table, which inactive_sym_table repeats. Conversion rates
-// are held in BIGINT so that rates above 2,147.483647 fit.
+// are held in BIGINT so that rates above 2,147.483647 fit. A column of text
+// that users and files supply holds six bytes per character of its limit in
+// the schema (an apostrophe is stored as "&apos;"), so a text within the limit
+// is never cut by the server: sym_name CHAR(180) takes 30 characters.
 #define QM_SECURITY_COLUMNS              \
-  "sym_name CHAR(30) NOT NULL, "         \
-  "sym_research CHAR(30) NOT NULL, "     \
+  "sym_name CHAR(180) NOT NULL, "        \
+  "sym_research CHAR(180) NOT NULL, "    \
   "sym_cusid CHAR(10), "                 \
   "sym_type TINYINT UNSIGNED NOT NULL, " \
   "sym_exp_date DATETIME, "              \
   "sym_strike BIGINT UNSIGNED, "         \
   "sym_cont_size BIGINT UNSIGNED, "      \
-  "sym_under CHAR(30), "                 \
+  "sym_under CHAR(180), "                \
   "sym_cur_price BIGINT UNSIGNED, "      \
   "sym_high_52 BIGINT UNSIGNED, "        \
   "sym_low_52 BIGINT UNSIGNED, "         \
   "sym_fee BIGINT UNSIGNED, "            \
-  "sym_desc CHAR(100), "                 \
+  "sym_desc VARCHAR(600), "              \
   "sym_leap TINYINT DEFAULT 0, "         \
   "sym_token CHAR(10), "                 \
   "sym_lot_size BIGINT UNSIGNED, "       \
@@ -28,7 +31,7 @@
   "sym_source CHAR(20), "                \
   "sym_show_roi TINYINT DEFAULT 1, "     \
   "cur_name2 CHAR(4), "                  \
-  "sym_qm_sym CHAR(30), "                \
+  "sym_qm_sym CHAR(180), "               \
   "sm_record_id BIGINT UNSIGNED, "       \
   "sym_last_update DATETIME, "
 
@@ -55,8 +58,8 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
       {"brk_sym_table",
        "create table brk_sym_table ("
        "brk_sym_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, "
-       "brk_sym_name CHAR(30), "
-       "brk_sym_desc CHAR(100), "
+       "brk_sym_name CHAR(180), "
+       "brk_sym_desc VARCHAR(600), "
        "brk_sym_cusid CHAR(10), "
        "brk_sym_verify SMALLINT UNSIGNED DEFAULT 0, "
        "brk_sym_date DATETIME, "
@@ -66,7 +69,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        "create table position_table ("
        "pos_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, "
        "pos_date DATETIME NOT NULL, "
-       "sym_name CHAR(30) NOT NULL, "
+       "sym_name CHAR(180) NOT NULL, "
        "acct_id INTEGER UNSIGNED NOT NULL, "
        "pos_type TINYINT UNSIGNED NOT NULL, "
        "pos_ocm TINYINT UNSIGNED NOT NULL, "
@@ -81,7 +84,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        "pos_risk_change BIGINT UNSIGNED DEFAULT 0, "
        "pos_goal_change BIGINT UNSIGNED DEFAULT 0, "
        "pos_init_stop BIGINT UNSIGNED DEFAULT 0, "
-       "pos_note CHAR(250), "
+       "pos_note VARCHAR(1500), "
        "PRIMARY KEY (pos_id), "
        "INDEX pos_index1 (sym_name), "
        "INDEX pos_index2 (acct_id), "
@@ -93,7 +96,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
       {"port_table",
        "create table port_table ("
        "acct_id INTEGER UNSIGNED NOT NULL, "
-       "sym_name CHAR(30) NOT NULL, "
+       "sym_name CHAR(180) NOT NULL, "
        "port_type TINYINT UNSIGNED NOT NULL, "
        "port_open_qty BIGINT NOT NULL, "
        "port_last_qty BIGINT, "
@@ -106,20 +109,20 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        ") ENGINE=InnoDB"},
       {"imp_profile_table",
        "create table imp_profile_table ("
-       "imp_profile_name CHAR(50) NOT NULL, "
-       "imp_prec_kword CHAR(255), "
+       "imp_profile_name VARCHAR(300) NOT NULL, "
+       "imp_prec_kword VARCHAR(1530), "
        "imp_heading_row TINYINT UNSIGNED NOT NULL, "
        "imp_heading_col TINYINT UNSIGNED NOT NULL, "
        "imp_data_row TINYINT UNSIGNED NOT NULL, "
        "imp_data_col TINYINT UNSIGNED NOT NULL, "
-       "imp_end_kword CHAR(255), "
+       "imp_end_kword VARCHAR(1530), "
        "imp_seperator TINYINT UNSIGNED, "
        "imp_col_order CHAR(255), "
-       "imp_ignored_cols CHAR(255), "
+       "imp_ignored_cols VARCHAR(1530), "
        "imp_dtcreated DATETIME, "
        "imp_dtlastused DATETIME, "
        "imp_brok_id SMALLINT UNSIGNED, "
-       "imp_org_col_order CHAR(255), "
+       "imp_org_col_order VARCHAR(1530), "
        "PRIMARY KEY (imp_profile_name), "
        "INDEX imp_index1 (imp_brok_id), "
        "FOREIGN KEY (imp_brok_id) REFERENCES broker_table (brok_id) ON DELETE CASCADE ON UPDATE CASCADE, "
@@ -127,8 +130,8 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        ") ENGINE=InnoDB"},
       {"imp_transtype_table",
        "create table imp_transtype_table ("
-       "imp_profile_name CHAR(50) NOT NULL, "
-       "imp_file_type CHAR(50) NOT NULL, "
+       "imp_profile_name VARCHAR(300) NOT NULL, "
+       "imp_file_type VARCHAR(300) NOT NULL, "
        "imp_qm_type TINYINT UNSIGNED NOT NULL, "
        "PRIMARY KEY (imp_profile_name, imp_file_type), "
        "INDEX imp_profile_name_index1 (imp_profile_name), "

@@ -55,13 +55,16 @@ void DBTransSchema::create() {
   add("trans_fed_tax", eAmount, 8, eNoKey, "", "");
   add("trans_total", eAmount, 8, eNoKey, "", "");
   add("trans_note_user", eText, 250, eNoKey, "", "");
+  limitText("trans_note_user", 250, eCutTooLong);
   add("trans_note_id", eText, 100, eNoKey, "", "");
+  limitText("trans_note_id", 100, eCutTooLong);
   add("trans_recon", eEnumeration, 4, eNoKey, "", "ReconStatus");
   add("trans_baseadj", eAmount, 8, eNoKey, "", "");
   add("acct_id", eInteger, 4, eNoKey, "", "");
   add("lock_id", eInteger, 4, eNoKey, "", "");
   add("undo_id", eInteger, 4, eNoKey, "", "");
   add("sym_name", eText, 30, eNoKey, "", "");
+  limitText("sym_name", 30, eRefuseTooLong);
   // Read back as its number: no enumeration of this name is registered.
   add("trans_dup", eInteger, 4, eNoKey, "", "TransDuplicate");
   add("trans_ref_id", eInteger, 8, eNoKey, "", "");
@@ -128,6 +131,7 @@ void DBTaxFamilySchema::create() {
   add("tf_entry_num", eInteger, 4, eNoKey, "", "");
   add("corp_action_date", eDateTime, 8, eNoKey, "", "");
   add("sym_name", eText, 30, eNoKey, "", "");
+  limitText("sym_name", 30, eRefuseTooLong);
 }
 
 DBCorpEventSchema::DBCorpEventSchema() : DBSchemaDef("corp_event_schema") { create(); }
@@ -141,9 +145,13 @@ void DBCorpEventSchema::create() {
   add("event_rem_price", eAmount, 10, eNoKey, "", "");
   add("event_date", eDateTime, 8, eNoKey, "", "");
   add("event_desc", eText, 50, eNoKey, "", "");
+  limitText("event_desc", 50, eCutTooLong);
   add("sym_name", eText, 30, eNoKey, "", "");
+  limitText("sym_name", 30, eRefuseTooLong);
   add("sym_name_to", eText, 30, eNoKey, "", "");
+  limitText("sym_name_to", 30, eRefuseTooLong);
   add("sym_name_root", eText, 30, eNoKey, "", "");
+  limitText("sym_name_root", 30, eRefuseTooLong);
   add("ca_start_date", eDateTime, 8, eNoKey, "", "");
   add("ca_end_date", eDateTime, 8, eNoKey, "", "");
   add("old_basis", eDecimal2, 8, eNoKey, "", "");
@@ -287,7 +295,9 @@ void RegisterTradeTables(DBTableMgr& tables) {
 //
 // Ids that count up for the life of the data (groups, corporate actions,
 // events, tax families), the references to them, and scaled amounts and rates
-// are 64-bit, so real values fit; their text in dumps is the same.
+// are 64-bit, so real values fit; their text in dumps is the same. Notes,
+// descriptions and symbol names hold six bytes per character of their limit
+// in the schema, so a text within the limit is never cut by the server.
 
 const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() {
   static const std::vector<std::pair<std::string, std::string>> statements = {
@@ -306,14 +316,14 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "trans_misc_fee BIGINT UNSIGNED",
                                    "trans_fed_tax BIGINT UNSIGNED",
                                    "trans_total BIGINT NOT NULL",
-                                   "trans_note_user CHAR(250)",
-                                   "trans_note_id CHAR(100)",
+                                   "trans_note_user VARCHAR(1500)",
+                                   "trans_note_id VARCHAR(600)",
                                    "trans_recon TINYINT UNSIGNED DEFAULT 0",
                                    "trans_baseadj BIGINT DEFAULT 0",
                                    "acct_id INTEGER UNSIGNED NOT NULL",
                                    "lock_id TINYINT UNSIGNED",
                                    "undo_id TINYINT UNSIGNED",
-                                   "sym_name CHAR(30) NOT NULL",
+                                   "sym_name CHAR(180) NOT NULL",
                                    "trans_dup TINYINT UNSIGNED DEFAULT 0",
                                    "trans_ref_id BIGINT UNSIGNED",
                                    "trans_trade_num BIGINT UNSIGNED",
@@ -361,7 +371,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
       {"tax_family_table",
        CreateTable("tax_family_table", {"tax_family_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT",
                                         "tf_entry_num TINYINT UNSIGNED NOT NULL",
-                                        "corp_action_date DATETIME NOT NULL", "sym_name CHAR(30) NOT NULL",
+                                        "corp_action_date DATETIME NOT NULL", "sym_name CHAR(180) NOT NULL",
                                         "PRIMARY KEY (tax_family_id)", "INDEX tax_family_index1 (sym_name)",
                                         "FOREIGN KEY (sym_name) REFERENCES sym_table (sym_name)" ON_DELETE_UPDATE_CASCADE})},
       {"corp_event_table",
@@ -373,10 +383,10 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                     "event_price BIGINT UNSIGNED",
                     "event_rem_price BIGINT UNSIGNED",
                     "event_date DATETIME NOT NULL",
-                    "event_desc CHAR(50)",
-                    "sym_name CHAR(30) NOT NULL",
-                    "sym_name_to CHAR(30)",
-                    "sym_name_root CHAR(30)",
+                    "event_desc VARCHAR(300)",
+                    "sym_name CHAR(180) NOT NULL",
+                    "sym_name_to CHAR(180)",
+                    "sym_name_root CHAR(180)",
                     "ca_start_date DATETIME",
                     "ca_end_date DATETIME",
                     "old_basis BIGINT UNSIGNED",

@@ -2,10 +2,29 @@
 
 #include <mysql.h>
 
+#include <cctype>
+#include <cstring>
+
+#include "core/TextConv.h"
 #include "ledgerbase/DBConnection.h"
 #include "ledgerbase/Database.h"
 
-#include <cctype>
+namespace {
+
+// The bytes of the character of a stored text that starts at pos: a whole
+// entity that the reader turns back into one character, else one UTF-8
+// character.
+size_t StoredCharLength(const std::string& stored, size_t pos) {
+  if (stored[pos] == '&') {
+    for (const char* entity : {"&apos;", "&quot;", "&amp;"}) {
+      const size_t length = std::strlen(entity);
+      if (stored.size() - pos >= length && ToLower(stored.substr(pos, length)) == entity) return length;
+    }
+  }
+  return Utf8CharLength(stored, pos);
+}
+
+}  // namespace
 
 
 std::string StoredText(const std::string& text) {
@@ -17,6 +36,19 @@ std::string StoredText(const std::string& text) {
     else out += c;
   }
   return out;
+}
+
+size_t StoredTextLength(const std::string& storedText) {
+  size_t count = 0;
+  for (size_t pos = 0; pos < storedText.size(); pos += StoredCharLength(storedText, pos)) ++count;
+  return count;
+}
+
+std::string CutStoredText(const std::string& storedText, size_t maxChars) {
+  size_t pos = 0;
+  for (size_t count = 0; count < maxChars && pos < storedText.size(); ++count)
+    pos += StoredCharLength(storedText, pos);
+  return storedText.substr(0, pos);
 }
 
 std::string SqlEscape(const std::string& text) {

@@ -6,6 +6,12 @@
 
 // Text in its stored form: apostrophes and double quotes become &apos; and &quot;.
 std::string StoredText(const std::string& text);
+// The characters a stored text reads back as: each &apos;, &quot; and &amp;
+// (in any letter case) counts as one, as does every UTF-8 character.
+size_t StoredTextLength(const std::string& storedText);
+// The stored text cut to at most maxChars of those characters: never inside
+// an entity or a UTF-8 sequence.
+std::string CutStoredText(const std::string& storedText, size_t maxChars);
 // Escapes a text for use inside an SQL string literal (backslashes, quotes,
 // NUL bytes and line ends), as the server's own escaping does.
 std::string SqlEscape(const std::string& text);

@@ -27,8 +27,17 @@ int DefaultAnswer(unsigned int flags) {
 
 int PresentMessage(const std::string& text, const std::string& caption, unsigned int flags) {
   if (MessagePresenter* p = g_presenter.load()) return p->Show(text, caption, flags);
-  std::cerr << caption << ": " << text << std::endl;
+  // One write, so lines of several threads do not interleave.
+  std::cerr << (caption + ": " + text + "\n") << std::flush;
   return DefaultAnswer(flags);
+}
+
+bool MessagePresenter::AskText(const std::string&, const std::string&, bool, std::string&) { return false; }
+
+bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer) {
+  // Unattended, nobody can answer: the question counts as cancelled.
+  if (MessagePresenter* p = g_presenter.load()) return p->AskText(prompt, caption, secret, answer);
+  return false;
 }
 
 void SetApplicationTitle(const std::string& title) {

@@ -32,19 +32,37 @@ enum MessageBoxResult : int {
 
 // Whatever shows messages and asks questions: the shell installs a window
 // implementation, tests install a scripted one. Without one installed a message
-// is written to standard error and answered with the first button.
+// is written to standard error and answered with the first button, and a
+// question for a text is answered as cancelled.
+//
+// Both may be called from any thread, also from several at once. An
+// implementation that shows windows shows them on the user-interface thread:
+// called from another thread it hands the call to that thread and blocks the
+// caller until the box is answered; called on that thread it shows the box
+// directly. A caller that waits so must hold no lock the user-interface thread
+// may take (a database transaction included).
 class MessagePresenter {
  public:
   virtual ~MessagePresenter() = default;
   virtual int Show(const std::string& text, const std::string& caption, unsigned int flags) = 0;
+  // Asks for a line of text. With secret on, the typed text is not shown
+  // (a passphrase), and an implementation never logs or echoes it. True with
+  // the answer when the user confirmed; false (answer untouched) when the
+  // question was cancelled or cannot be asked. The default cannot ask.
+  virtual bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer);
 };
 
-// Installs the presenter (not owned); null goes back to the default.
+// Installs the presenter (not owned); null goes back to the default. Install
+// it before threads that show messages start and take it away after they ended.
 void SetMessagePresenter(MessagePresenter* presenter);
 MessagePresenter* GetMessagePresenter();
 
 // Shows through the installed presenter.
 int PresentMessage(const std::string& text, const std::string& caption, unsigned int flags);
+
+// Asks for a text through the installed presenter; false (answer untouched)
+// when it was cancelled or no presenter is installed.
+bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer);
 
 // The application's title, used as the caption of ShowMessage.
 void SetApplicationTitle(const std::string& title);

@@ -1,9 +1,12 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -35,10 +38,34 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  if (argv.empty()) return -1;
+namespace {
+
+// Writes the whole text into the pipe and closes it. A child that does not
+// read its input must not kill us with SIGPIPE.
+void FeedAndClose(int fd, const std::string& text) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+  close(fd);
+}
+
+// Starts the program. outFd, when not -1, becomes the child's standard
+// output; nullInput gives it an empty standard input when none is fed.
+bool Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int outFd, bool nullInput,
+           pid_t& pid) {
+  if (argv.empty()) return false;
   std::string program = FindProgram(argv[0]);
-  if (program.empty()) return -1;
+  if (program.empty()) return false;
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -61,43 +88,147 @@ int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& optio
   if (options.feedStdin) {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
       posix_spawn_file_actions_destroy(&actions);
-      return -1;
+      return false;
     }
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  } else if (nullInput) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  else if (options.discardOutput) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (options.discardOutput) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (!options.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
 
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), env.data());
+  // The child starts with no signal blocked (the caller may block the stop
+  // signals to watch them on a thread of its own) and with SIGPIPE at its
+  // default action; other signals ignored on purpose (nohup) stay ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t noSignals, defaults;
+  sigemptyset(&noSignals);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &noSignals);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (options.feedStdin) {
     close(pipeFds[0]);
-    if (rc == 0) {
-      // A child that does not read its input must not kill us with SIGPIPE.
-      struct sigaction ignore {}, previous {};
-      ignore.sa_handler = SIG_IGN;
-      sigaction(SIGPIPE, &ignore, &previous);
-      const char* p = options.stdinText.data();
-      size_t left = options.stdinText.size();
-      while (left > 0) {
-        ssize_t n = write(pipeFds[1], p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-      }
-      sigaction(SIGPIPE, &previous, nullptr);
-    }
-    close(pipeFds[1]);
+    if (rc == 0) FeedAndClose(pipeFds[1], options.stdinText);
+    else close(pipeFds[1]);
   }
-  if (rc != 0) return -1;
-  if (!options.wait) return 0;
+  return rc == 0;
+}
+
+// The exit status of a child, -1 when it ended by a signal or cannot be waited for.
+int WaitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  pid_t pid = 0;
+  if (!Spawn(argv, options, -1, false, pid)) return -1;
+  if (!options.wait) return 0;
+  return WaitFor(pid);
+}
+
+ChildProcess::~ChildProcess() { Terminate(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (m_pid > 0) return false;
+  int outFds[2] = {-1, -1};
+  if (pipe2(outFds, O_CLOEXEC) != 0) return false;
+  pid_t pid = 0;
+  bool started = Spawn(argv, options, outFds[1], true, pid);
+  close(outFds[1]);
+  if (!started) {
+    close(outFds[0]);
+    return false;
+  }
+  m_pid = pid;
+  m_out = outFds[0];
+  m_pending.clear();
+  return true;
+}
+
+bool ChildProcess::ReadLine(std::string& line, int timeoutMs) {
+  auto takeLine = [&]() {
+    size_t eol = m_pending.find('\n');
+    if (eol == std::string::npos) return false;
+    line = m_pending.substr(0, eol);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    m_pending.erase(0, eol + 1);
+    return true;
+  };
+  // At the end of the output a last line without line end still counts.
+  auto takeRest = [&]() {
+    if (m_pending.empty()) return false;
+    line.swap(m_pending);
+    m_pending.clear();
+    return true;
+  };
+  if (takeLine()) return true;
+  if (m_out < 0) return takeRest();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buffer[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) return false;
+    pollfd pfd{m_out, POLLIN, 0};
+    int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    ssize_t n = read(m_out, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(m_out);
+      m_out = -1;
+      return takeRest();
+    }
+    m_pending.append(buffer, static_cast<size_t>(n));
+    if (takeLine()) return true;
+  }
+}
+
+int ChildProcess::Wait() {
+  if (m_out >= 0) {
+    close(m_out);
+    m_out = -1;
+  }
+  if (m_pid <= 0) return -1;
+  int status = WaitFor(m_pid);
+  m_pid = -1;
+  return status;
+}
+
+int ChildProcess::Terminate() {
+  if (m_pid > 0 && kill(m_pid, SIGTERM) == 0) {
+    // A child that does not end on the request within a few seconds is
+    // ended outright.
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      pid_t done = waitpid(m_pid, &status, WNOHANG);
+      if (done == m_pid) {
+        m_pid = -1;
+        Wait();  // closes the pipe
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (done < 0 && errno != EINTR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(m_pid, SIGKILL);
+  }
+  return Wait();
 }
 
 std::string DefaultBrowserProgram() { return FindProgram("xdg-open"); }

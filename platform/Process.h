@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -11,12 +13,51 @@ struct ProcessOptions {
   std::map<std::string, std::string> extraEnvironment;  // added to the caller's
   bool feedStdin = false;                    // write stdinText to the child's standard input
   std::string stdinText;
+  bool discardOutput = false;                // standard output and error go to /dev/null
 };
 
 // Starts a program with an argument vector (argv[0] is the program, looked up
 // on PATH when it holds no '/'); no shell is involved. Returns the exit status
 // when waited for, 0 when started without waiting, -1 when it could not start.
 int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// A program started with an argument vector whose standard output is read
+// through a pipe, line by line (a helper that announces a port or an answer).
+// Its standard input is stdinText when feedStdin is set (written whole before
+// Start returns, so keep it within a pipe's 64 KiB for a child that writes
+// while it reads), else empty; its standard error is the caller's (or
+// /dev/null with discardOutput). It starts with no signal blocked, whatever
+// the caller blocks. The options' wait is not used: the caller ends or waits
+// for the child. One thread uses an object at a time.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  // Ends a child that still runs (as Terminate does).
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // False when the program cannot be started or a child already runs.
+  bool Start(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+  // The next line of the child's output, without its line end (a last line
+  // may lack one). False at the end of its output, when none was started, or
+  // when no full line came within timeoutMs milliseconds (what came so far is
+  // kept for the next call).
+  bool ReadLine(std::string& line, int timeoutMs);
+  // Waits for the child's end: its exit status, -1 when it ended by a signal
+  // or none was started.
+  int Wait();
+  // Asks the child to end (SIGTERM), ends it outright (SIGKILL) when it has
+  // not ended a few seconds later, and waits for it; as Wait.
+  int Terminate();
+  bool Running() const { return m_pid > 0; }
+  pid_t Id() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_out = -1;
+  std::string m_pending;
+};
 
 // Full path of a program found on PATH (or the text itself when it holds a '/'
 // and is executable); empty when none.

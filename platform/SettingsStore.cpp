@@ -1,5 +1,9 @@
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -61,6 +65,12 @@ bool SettingsStore::SaveLocked() const {
   }
   std::string tmp = m_path + ".tmp";
   {
+    // The settings may hold the data passphrase: readable by the owner only.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool owned = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!owned) return false;
     std::ofstream f(tmp, std::ios::trunc);
     if (!f) return false;
     f << out.str();

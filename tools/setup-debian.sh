@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils tzdata
+  python3 openssl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -790,7 +790,7 @@ bool AccountsTable::ImportFromTag(HTag* table, ImportIdMap& ids, const std::stri
   std::string givenClient;
   if (!targetClientId.empty() && !IdText(targetClientId, givenClient)) return false;
 
-  std::map<int, int> recorded;
+  ImportIds recorded;
   auto clients = ids.find("client_table");
   AcctRptPrefTable* prefs = AcctRptPrefTable::Instance();
   for (HTag* element : table->GetChildren("element")) {

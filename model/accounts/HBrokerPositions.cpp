@@ -144,7 +144,7 @@ bool HPortfolioDAO::GetOpenQuantities(const std::string& accountId, DBQueryResul
 bool HPortfolioDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
   auto accounts = idMaps.find(kAccountsMap);
   if (accounts == idMaps.end() || !tag) return true;
-  const std::map<int, int>& accountMap = accounts->second;
+  const ImportIds& accountMap = accounts->second;
 
   const HTag::ChildGroups& groups = tag->GetChildGroups();
   auto elements = groups.find("element");
@@ -155,8 +155,8 @@ bool HPortfolioDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
     int oldAccount = Trim(oldText).empty() ? -1 : StrToInt(oldText);
     auto mapped = accountMap.find(oldAccount);
     if (mapped == accountMap.end()) continue;
-    int newAccount = mapped->second;
-    element->SetAttribute("acct_id", newAccount);
+    const std::int64_t newAccount = mapped->second;
+    element->SetAttribute("acct_id", std::to_string(newAccount));
 
     std::string side;
     if (!WholeNumber(element->GetAttribute("port_type"), side)) return false;

@@ -3,6 +3,7 @@
 #include "core/HTag.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 
@@ -74,11 +75,20 @@ bool HClientDAO::GetClientPreferences(DBQueryResult& result, const std::string& 
 
 bool HClientDAO::SavePreferences(std::map<int, std::string> values, const std::string& clientId) {
   if (!IsSqlInteger(clientId)) return false;
+  // A value longer than the column's limit is cut to it on a whole character.
+  const DBSchemaDef* schema = m_db->GetSchemaMgr()->get("client_pref_schema");
+  const DBSchemaNode* column = schema ? schema->node("pref_value") : nullptr;
+  if (!column) return false;
   if (!m_db->BeginTransaction()) return false;
   for (const auto& [key, value] : values) {
+    std::string stored;
+    if (!DBSchemaDef::LimitedStoredText(*column, value, stored)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
     // A key without a row gets one; an existing row takes the new value.
     std::string sql = "insert into client_pref_table (client_id, pref_id, pref_value) values (" + clientId + ", " +
-                      std::to_string(key) + ", " + SqlText(value) +
+                      std::to_string(key) + ", " + SqlStoredText(stored) +
                       ") on duplicate key update pref_value = values(pref_value)";
     if (!m_db->Execute(sql)) {
       m_db->EndTransaction(2);
@@ -90,7 +100,7 @@ bool HClientDAO::SavePreferences(std::map<int, std::string> values, const std::s
 
 bool HClientDAO::ImportClients(HTag* table, ImportIdMap& ids) {
   if (!table) return false;
-  std::map<int, int> local;
+  ImportIds local;
   for (HTag* element : table->GetChildren("element")) {
     DBQueryResult found;
     if (!m_db->Select("select client_id, client_name from client_table where client_name = " +

@@ -53,6 +53,14 @@ const char* const kRestoreCaption = "Restoring data...";
 const char* const kImportCaption = "Importing data";
 const char* const kSafetyDumpPrefix = "Old_QM_Backup_";
 const char* const kSafetyDumpExtension = ".bk";
+const char* const kPassphraseCaption = "Backup passphrase";
+const char* const kAskBackupPassphrase =
+    "This backup carries the account passwords. Enter a passphrase to protect it; the backup can be "
+    "restored only with this passphrase.";
+const char* const kConfirmBackupPassphrase = "Enter the passphrase again to confirm it.";
+const char* const kAskRestorePassphrase =
+    "This file is protected by a passphrase of its own. Enter the passphrase given when the backup "
+    "was written.";
 
 // Backups and the restore: every data table, parents before the tables that
 // refer to them.
@@ -259,6 +267,25 @@ bool MergeTables(const std::vector<HTag*>& tables, bool firstPhase) {
   return true;
 }
 
+// Overwrites a passphrase's bytes before the text is let go.
+void Wipe(std::string& secret) {
+  volatile char* bytes = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+// Wipes the passphrase when the scope ends, however it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& secret) : m_secret(secret) {}
+  ~WipeOnExit() { Wipe(m_secret); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& m_secret;
+};
+
 void SetPercent(HDataProgress* progress, int percent) {
   if (progress) progress->SetPercent(percent);
 }
@@ -457,6 +484,13 @@ const char* DataManagerErrorText(DataManagerError error) {
     case DataManagerError::ClientNotSelected: return "The client could not be selected again.";
     case DataManagerError::NoConversion: return "The data of the previous version could not be converted.";
     case DataManagerError::GroupingsFailed: return "The groupings could not be opened.";
+    case DataManagerError::PassphraseNotGiven: return "No passphrase was given; nothing was written or changed.";
+    case DataManagerError::PassphraseMismatch:
+      return "The passphrase and its confirmation differ; no backup was written.";
+    case DataManagerError::PassphraseRefused:
+      return "This passphrase cannot protect the account passwords; no backup was written.";
+    case DataManagerError::WrongBackupPassphrase:
+      return "The passphrase does not open this file; nothing was changed.";
   }
   return "";
 }
@@ -487,6 +521,16 @@ bool HDataManager::Fail(DataManagerError error) {
 bool HDataManager::ReadDataFile(const std::string& path, std::string& text) {
   EncryptedFileStatus status = EncryptedFileStatus::Unreadable;
   if (ReadEncryptedTextFile(path, text, GetDataPassphrase(), &status)) return true;
+  if (status == EncryptedFileStatus::WrongPassphrase) {
+    // Not under the data passphrase: a backup with credentials, under the
+    // passphrase its user gave it (or no file of this program at all).
+    std::string passphrase;
+    WipeOnExit wipe(passphrase);
+    if (!platform::AskText(kAskRestorePassphrase, kPassphraseCaption, true, passphrase) || passphrase.empty())
+      return Fail(DataManagerError::PassphraseNotGiven);
+    if (ReadEncryptedTextFile(path, text, passphrase, &status)) return true;
+    if (status == EncryptedFileStatus::WrongPassphrase) return Fail(DataManagerError::WrongBackupPassphrase);
+  }
   switch (status) {
     case EncryptedFileStatus::WrongPassphrase: return Fail(DataManagerError::WrongPassphrase);
     case EncryptedFileStatus::Damaged: return Fail(DataManagerError::FileDamaged);
@@ -503,19 +547,63 @@ bool HDataManager::GetTableList(std::vector<std::string>& tables, bool full) {
   return true;
 }
 
+bool HDataManager::AskBackupPassphrase(std::string& passphrase) {
+  Wipe(passphrase);
+  if (!platform::AskText(kAskBackupPassphrase, kPassphraseCaption, true, passphrase) || passphrase.empty()) {
+    Wipe(passphrase);
+    return Fail(DataManagerError::PassphraseNotGiven);
+  }
+  std::string again;
+  WipeOnExit wipe(again);
+  if (!platform::AskText(kConfirmBackupPassphrase, kPassphraseCaption, true, again)) {
+    Wipe(passphrase);
+    return Fail(DataManagerError::PassphraseNotGiven);
+  }
+  if (again != passphrase) {
+    Wipe(passphrase);
+    return Fail(DataManagerError::PassphraseMismatch);
+  }
+  // Under the data passphrase the backup would open for anyone with the
+  // program.
+  if (passphrase == GetDataPassphrase()) {
+    Wipe(passphrase);
+    return Fail(DataManagerError::PassphraseRefused);
+  }
+  return true;
+}
+
+bool HDataManager::WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
+                                   const std::string& passphrase) {
+  const bool written = keepCredentials ? WriteEncryptedTextFile(path, text, passphrase, true)
+                                       : WriteEncryptedTextFile(path, text, GetDataPassphrase());
+  return written || Fail(DataManagerError::WriteFailed);
+}
+
 bool HDataManager::Backup(const std::string& folder, const std::string& fileName, bool keepCredentials) {
   m_lastError = DataManagerError::None;
   if (folder.empty() || !IsPlainFileName(fileName)) return Fail(DataManagerError::BadName);
+  std::string passphrase;
+  WipeOnExit wipe(passphrase);
+  if (keepCredentials && !AskBackupPassphrase(passphrase)) return false;
   HSession::Instance()->SaveClientData();
   m_backupFolder = folder;
   if (!DirectoryExists(folder)) MakeDirectory(folder);
   std::vector<std::string> tables;
   if (!GetTableList(tables, true)) return Fail(DataManagerError::DumpFailed);
-  return WriteBackupFile(folder + "\\" + fileName, tables, keepCredentials);
+  return WriteTablesFile(folder + "\\" + fileName, tables, keepCredentials, passphrase);
 }
 
 bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<std::string>& tables,
                                    bool keepCredentials) {
+  m_lastError = DataManagerError::None;
+  std::string passphrase;
+  WipeOnExit wipe(passphrase);
+  if (keepCredentials && !AskBackupPassphrase(passphrase)) return false;
+  return WriteTablesFile(path, tables, keepCredentials, passphrase);
+}
+
+bool HDataManager::WriteTablesFile(const std::string& path, const std::vector<std::string>& tables,
+                                   bool keepCredentials, const std::string& passphrase) {
   std::ostringstream dump;
   if (!Database::Instance()->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   std::string text;
@@ -534,8 +622,7 @@ bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<st
     tree->WriteXml(out, 0, 0);
     text = out.str();
   }
-  if (!WriteEncryptedTextFile(path, text, GetDataPassphrase())) return Fail(DataManagerError::WriteFailed);
-  return true;
+  return WriteBackupText(path, text, keepCredentials, passphrase);
 }
 
 bool HDataManager::BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials) {
@@ -545,6 +632,9 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
   session->SaveClientData();
   const std::string clientId = session->GetClientId();
   if (clientId.empty()) return Fail(DataManagerError::NoClient);
+  std::string passphrase;
+  WipeOnExit wipe(passphrase);
+  if (keepCredentials && !AskBackupPassphrase(passphrase)) return false;
   m_backupFolder = folder;
   if (!DirectoryExists(folder)) MakeDirectory(folder);
 
@@ -590,9 +680,7 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
     if (!db->dump(out, name)) return Fail(DataManagerError::DumpFailed);
 
   out << "\t</Database>" << std::endl;
-  if (!WriteEncryptedTextFile(folder + "\\" + fileName, out.str(), GetDataPassphrase()))
-    return Fail(DataManagerError::WriteFailed);
-  return true;
+  return WriteBackupText(folder + "\\" + fileName, out.str(), keepCredentials, passphrase);
 }
 
 bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream& stream) {
@@ -608,7 +696,9 @@ bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream
   std::ostringstream dump;
   if (!db->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   stream << dump.str();
-  if (!WriteEncryptedTextFile(path, stream.str(), GetDataPassphrase())) return Fail(DataManagerError::WriteFailed);
+  // The accounts' sign-on names and numbers are in it: for the owner alone.
+  if (!WriteEncryptedTextFile(path, stream.str(), GetDataPassphrase(), true))
+    return Fail(DataManagerError::WriteFailed);
   return true;
 }
 

@@ -40,6 +40,10 @@ enum class DataManagerError {
   ClientNotSelected, // the data is in, but the client could not be selected again
   NoConversion,      // the previous version's data could not be converted
   GroupingsFailed,   // the data is in, but the groupings could not be opened
+  PassphraseNotGiven,     // the passphrase question was cancelled or answered empty
+  PassphraseMismatch,     // the passphrase and its confirmation differ
+  PassphraseRefused,      // the passphrase would not protect the account passwords
+  WrongBackupPassphrase,  // the passphrase given does not open the file
 };
 
 // A short English text of the reason.
@@ -51,7 +55,13 @@ const char* DataManagerErrorText(DataManagerError error);
 // per-client backup or of the previous major version's data.
 //
 // All files written or read are encrypted data files (core/EncryptedFile.h)
-// holding one "<Database>" tag text, under the program's data passphrase.
+// holding one "<Database>" tag text, under the program's data passphrase, but
+// for a backup that carries the account credentials: it is encrypted under a
+// passphrase the user gives for it (asked through platform::AskText, twice to
+// confirm) and is readable by its owner alone (mode 0600), as are the safety
+// dumps. Reading a file tries the data passphrase first; a file it does not
+// open is taken for such a backup and the user is asked for its passphrase.
+// A passphrase is never logged or shown, and is wiped from memory after use.
 //
 // Every operation that replaces or removes data (UpgradeDatabase,
 // CreateEmptyDatabase, ClearDatabase, Restore) first writes a safety dump of
@@ -78,13 +88,16 @@ class HDataManager {
   // A full backup into folder\file name. The file name must be a plain name
   // (no folder separators, not "." or ".."). Without keepCredentials every
   // account's acct_pass, acct_num and acct_username are written empty; with
-  // it they are written as stored.
+  // it they are written as stored, under the backup passphrase the user is
+  // asked for (no answer: false, nothing written).
   bool Backup(const std::string& folder, const std::string& fileName, bool keepCredentials);
   // A backup of the current client's data, meant for ImportFile. The account
-  // credentials are carried only with keepCredentials (passwords then in clear,
-  // inside the encrypted file). False when no client is current.
+  // credentials are carried only with keepCredentials (passwords then in
+  // clear, inside a file under the backup passphrase the user is asked for).
+  // False when no client is current or no passphrase was given.
   bool BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials = false);
-  // Dumps the listed tables (clear "yes") into an encrypted file at the path.
+  // Dumps the listed tables (clear "yes") into an encrypted file at the path;
+  // with keepCredentials the backup passphrase is asked for first.
   bool WriteBackupFile(const std::string& path, const std::vector<std::string>& tables, bool keepCredentials);
   // Dumps every table of the database into the stream (appended) and writes
   // the stream's whole text as an encrypted file at the path.
@@ -105,10 +118,13 @@ class HDataManager {
   // Loads a full backup on the worker, after a safety dump, then selects the
   // current client again. A missing, foreign, damaged, truncated or wrongly
   // encrypted file, or one that is not a full backup, gives false and changes
-  // nothing.
+  // nothing. For a file the data passphrase does not open (a backup with
+  // credentials) the worker asks for the backup's passphrase; a wrong or
+  // missing answer gives false and changes nothing.
   bool Restore(const std::string& path);
   // Imports a per-client backup into the current client (new ids); false when
-  // no client is current or the file cannot be read.
+  // no client is current or the file cannot be read. A backup with
+  // credentials is opened with the passphrase the user is asked for.
   bool ImportFile(const std::string& path);
   // Imports a tag tree (owned by the call from then on) for the client id
   // (empty: the accounts go to the clients of the tree's client_table) on the
@@ -141,7 +157,21 @@ class HDataManager {
   // The restore worker's job: read, check, safety dump, load.
   bool RestoreWork(const std::string& path);
   // Reads the one text of an encrypted data file, recording why it failed.
+  // A file the data passphrase does not open is taken for a backup with
+  // credentials: the user is asked for its passphrase (from the thread that
+  // reads).
   bool ReadDataFile(const std::string& path, std::string& text);
+  // Asks for a new backup's passphrase and its confirmation; false (the
+  // reason recorded, the passphrase empty) when none usable was given.
+  bool AskBackupPassphrase(std::string& passphrase);
+  // Dumps the tables into the file: without credentials under the data
+  // passphrase, with them under the given backup passphrase.
+  bool WriteTablesFile(const std::string& path, const std::vector<std::string>& tables, bool keepCredentials,
+                       const std::string& passphrase);
+  // Writes the text of a backup: with credentials under the backup passphrase
+  // and for the owner alone, else under the data passphrase.
+  bool WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
+                       const std::string& passphrase);
   // Records the reason and returns false.
   bool Fail(DataManagerError error);
 

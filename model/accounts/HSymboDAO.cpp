@@ -300,8 +300,8 @@ bool HSymboDAO::GetSymbols(DBQueryResult& result, const int* columnIds, int coun
       if (!column) return false;
       // The value is encoded by its column's kind: a text becomes a literal,
       // a number must be one.
-      std::string value = c.second, unused;
-      if (!schema->translate(column, value, unused, true)) return false;
+      std::string value = c.second;
+      if (!schema->condition(column, value)) return false;
       where += where.empty() ? "" : " and ";
       where += value;
     }

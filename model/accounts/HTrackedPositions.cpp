@@ -69,9 +69,9 @@ void FillRecord(const HPerfRow& row, DBData& record, int firstId) {
 }
 
 // The integer of an attribute; -1 when it is missing or empty.
-int IdAttribute(const HTag* element, const char* name) {
+std::int64_t IdAttribute(const HTag* element, const char* name) {
   const std::string& text = element->GetAttribute(name);
-  return Trim(text).empty() ? -1 : StrToInt(text);
+  return Trim(text).empty() ? -1 : StrToInt64(text);
 }
 
 // A whole day's bound as database text in UTC.
@@ -284,20 +284,20 @@ bool HPositionDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
   auto accounts = idMaps.find("accts_table");
   auto transactions = idMaps.find("trans_table");
   if (accounts == idMaps.end() || transactions == idMaps.end() || !tag) return true;
-  const std::map<int, int>& accountMap = accounts->second;
-  const std::map<int, int>& transMap = transactions->second;
+  const ImportIds& accountMap = accounts->second;
+  const ImportIds& transMap = transactions->second;
 
-  std::map<int, int> positions;
+  ImportIds positions;
   const HTag::ChildGroups& groups = tag->GetChildGroups();
   auto elements = groups.find("element");
   if (elements != groups.end()) {
     for (HTag* element : elements->second) {
       if (!element) continue;
       int oldPosition = StrToInt(element->GetAttribute("pos_id"));
-      int oldAccount = IdAttribute(element, "acct_id");
+      std::int64_t oldAccount = IdAttribute(element, "acct_id");
       // An empty transaction id is a position without a transaction, as a
       // dump writes it; it stays without one.
-      int oldTrans = IdAttribute(element, "trans_id");
+      std::int64_t oldTrans = IdAttribute(element, "trans_id");
       element->SetAttribute("pos_id", "NULL");
 
       auto account = accountMap.find(oldAccount);
@@ -305,8 +305,8 @@ bool HPositionDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
       auto trans = transMap.find(oldTrans);
       if (oldTrans != -1 && trans == transMap.end()) continue;
 
-      if (oldTrans != -1) element->SetAttribute("trans_id", trans->second);
-      element->SetAttribute("acct_id", account->second);
+      if (oldTrans != -1) element->SetAttribute("trans_id", std::to_string(trans->second));
+      element->SetAttribute("acct_id", std::to_string(account->second));
       if (!m_db->insert(element, kPositionTable, false)) {
         m_db->EndTransaction(2);
         return false;

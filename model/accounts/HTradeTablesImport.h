@@ -29,18 +29,22 @@ class HTradeTablesImport {
   // Every column of trans_table, in the table's column order and with the
   // plain values of a table dump, for the transactions of the client's
   // accounts, by trans_id. Rows are appended. False for a client id that is
-  // not a number or when the statement fails.
+  // not a number or when the statement fails. (The transaction store's
+  // GetClientTransactions.)
   bool GetClientTransactions(DBQueryResult& result, const std::string& clientId);
 
-  // trans_table: each transaction whose account is in the "accts_table" map
-  // goes in under a new trans_id with the new account id and a change date of
-  // now; old to new ids are recorded under "trans_table". A duplicate mark
-  // (trans_ref_id) is renumbered when the transaction it refers to came in
-  // too, and dropped (trans_dup 0) otherwise. Without an account map nothing
-  // is imported (true).
+  // trans_table, through the transaction store's InsertTree: each transaction
+  // whose account is in the "accts_table" map goes in under a new trans_id
+  // with the new account id, its total recomputed and a change date of now;
+  // its symbol is queued with the corporate-action engine; old to new ids are
+  // recorded under "trans_table". A duplicate mark (trans_ref_id) is
+  // renumbered when the transaction it refers to came in too, and dropped
+  // (trans_dup 0) otherwise. Without an account map nothing is imported
+  // (true).
   bool ImportTransactions(HTag* table, ImportIdMap& ids);
-  // mutual_fund_table: the rows of imported transactions, renumbered.
-  // Without a transaction map nothing is imported (true).
+  // mutual_fund_table, through the transaction store's InsertTreeWithFunds:
+  // the rows of imported transactions, renumbered. Without a transaction map
+  // nothing is imported (true).
   bool ImportFunds(HTag* table, ImportIdMap& ids);
   // event_table: option events under new ids with trans_id and, when set,
   // gen_trans_id renumbered. Without a transaction map nothing is imported.

@@ -22,9 +22,9 @@ void SetLastGroupId(long long id) {
 }
 
 // The new id of an old one in a table's id map; false when it is not there.
-bool Translate(const std::map<int, int>& map, const std::string& oldText, int& newId) {
+bool Translate(const ImportIds& map, const std::string& oldText, std::int64_t& newId) {
   if (!IsSqlInteger(oldText)) return false;
-  auto it = map.find(StrToInt(oldText.c_str()));
+  auto it = map.find(StrToInt64(oldText));
   if (it == map.end()) return false;
   newId = it->second;
   return true;
@@ -57,23 +57,23 @@ bool HGroupDAO::ImportFromTag(HTag* table, ImportIdMap& ids) {
   if (trades == ids.end()) return true;
   if (!table) return false;
   // Copied, so that recording the group ids below cannot move the trade map.
-  const std::map<int, int> tradeMap = trades->second;
-  std::map<int, int>& groupMap = ids["grp_table"];
+  const ImportIds tradeMap = trades->second;
+  ImportIds& groupMap = ids["grp_table"];
 
   for (HTag* element : table->GetChildren("element")) {
-    int newOpen = 0;
+    std::int64_t newOpen = 0;
     if (!Translate(tradeMap, element->GetAttribute("trans_id_open"), newOpen)) continue;
     // A closing trade that was not imported would otherwise leave the group
     // pointing at whatever trade now holds the old id.
     std::string closeText = element->GetAttribute("trans_id_close");
-    bool hasClose = IsSqlInteger(closeText) && StrToInt(closeText.c_str()) > 0;
-    int newClose = 0;
+    bool hasClose = IsSqlInteger(closeText) && StrToInt64(closeText) > 0;
+    std::int64_t newClose = 0;
     if (hasClose && !Translate(tradeMap, closeText, newClose)) continue;
 
     std::string oldGroupText = element->GetAttribute("grp_id");
-    element->SetAttribute("trans_id_open", newOpen);
+    element->SetAttribute("trans_id_open", std::to_string(newOpen));
     if (hasClose) {
-      element->SetAttribute("trans_id_close", newClose);
+      element->SetAttribute("trans_id_close", std::to_string(newClose));
     } else if (element->HasAttribute("trans_id_close")) {
       element->SetAttribute("trans_id_close", "");
     }
@@ -92,8 +92,8 @@ bool HGroupDAO::ImportFromTag(HTag* table, ImportIdMap& ids) {
       m_db->GetLastID(newGroup);
     }
     SetLastGroupId(static_cast<long long>(newGroup));
-    element->SetAttribute("grp_id", static_cast<int>(newGroup));
-    if (IsSqlInteger(oldGroupText)) groupMap[StrToInt(oldGroupText.c_str())] = static_cast<int>(newGroup);
+    element->SetAttribute("grp_id", std::to_string(newGroup));
+    if (IsSqlInteger(oldGroupText)) groupMap[StrToInt64(oldGroupText)] = static_cast<std::int64_t>(newGroup);
   }
   return true;
 }

@@ -13,6 +13,8 @@ HGroupManager::~HGroupManager() {
   delete m_pGroups;
 }
 
+void HGroupManager::MarkSymbolDirty(const std::string& symbol) { m_dirtySymbols.insert(symbol); }
+
 HGroupManager* GetGroupManager() { return g_pGroupManager; }
 
 HGroupManager* CreateGroupManager() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 
 class HTaxGroup;
@@ -39,10 +40,19 @@ class HGroupManager {
   // The kept grouping (not owned); null while there is none.
   HTaxGroup* GetKeptGroups() const { return m_pKeptGroups; }
 
+  // Marks the symbol's pairs out of date: it joins the dirty symbols, which
+  // stay marked until they are regrouped. An empty symbol is marked like any
+  // other text.
+  void MarkSymbolDirty(const std::string& symbol);
+  // The symbols marked out of date, in ascending text order (the order in
+  // which they are regrouped).
+  const std::set<std::string>& GetDirtySymbols() const { return m_dirtySymbols; }
+
  private:
   HTaxGroup* m_pFixedGroups = nullptr;  // owned
   HTaxGroup* m_pGroups = nullptr;       // owned
   HTaxGroup* m_pKeptGroups = nullptr;   // belongs to the group locker
+  std::set<std::string> m_dirtySymbols;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
 };

@@ -290,6 +290,24 @@ ArcNode* MakeRichGraph() {
   return root;
 }
 
+// A child that refers to its parent, reached through a sibling's link before
+// the parent is written: the writer writes the child, and the parent inside
+// it, where the link meets them, and the parent claims the child while the
+// child is still being read.
+ArcNode* MakeLinkBeforeOwnerGraph() {
+  auto* root = new ArcNode("root");
+  auto* a = new ArcNode("a");
+  auto* p = new ArcNode("p");
+  auto* x = new ArcNode("x");
+  root->children = {a, p};
+  p->children = {x};
+  a->link = x;
+  x->link = p;
+  x->leaf = new ArcLeaf();
+  x->leaf->text = "child";
+  return root;
+}
+
 // ---------------------------------------------------------------------------
 // Class ids, descriptions and the factory
 
@@ -558,6 +576,58 @@ TEST(ArchiveReader, LinkMayCreateAnObjectThatIsOwnedLater) {
   EXPECT_EQ(WalkGraph(root), 3u);
 }
 
+TEST(ArchiveReader, ReferenceMetBeforeItsOwnerReadsBack) {
+  RegisterTestClasses();
+  std::unique_ptr<ArcNode> original(MakeLinkBeforeOwnerGraph());
+  bool ok = false;
+  Bytes bytes = WriteArchiveBytes(original.get(), &ok);
+  ASSERT_TRUE(ok);
+
+  // Each object is written where it is first met: x inside a's link, p inside
+  // x's link, p's child a reference back to x.
+  ArchiveBytes expected;
+  expected.Header().NewClass("QmTestArcNode", 0).Text("root").U32(2);  // root(1)
+  expected.NewObject(0).Text("a").U32(0);                              // a(2)
+  expected.NewObject(0).Text("x").U32(0);                              // a's link: x(3)
+  expected.NewObject(0).Text("p").U32(1).Ref(3).Ref(0).Ref(0);         // x's link: p(4), owning x
+  expected.NewClass("QmTestArcLeaf", 1);                               // x's leaf(5)
+  const auto* originalX = static_cast<const ArcNode*>(static_cast<const ArcNode*>(original->children[1])->children[0]);
+  HMemoryArchiveWriter leafMembers;
+  ASSERT_TRUE(originalX->leaf->Write(leafMembers));
+  expected.b.insert(expected.b.end(), leafMembers.GetBytes().begin(), leafMembers.GetBytes().end());
+  expected.Ref(0);          // a's leaf
+  expected.Ref(4);          // root's second child: p
+  expected.Ref(0).Ref(0);   // root's link and leaf
+  EXPECT_EQ(bytes, expected.b);
+
+  const int live = g_liveObjects;
+  HMemoryArchiveReader reader(bytes);
+  ISerializable* root = nullptr;
+  ASSERT_TRUE(reader.ReadArchive(root));
+  std::unique_ptr<ISerializable> owner(root);
+  EXPECT_TRUE(SameGraph(original.get(), root));
+  EXPECT_EQ(WalkGraph(root), 5u);
+  EXPECT_EQ(g_liveObjects - live, 5);
+  auto* r = dynamic_cast<ArcNode*>(root);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->children.size(), 2u);
+  auto* a = dynamic_cast<ArcNode*>(r->children[0]);
+  auto* p = dynamic_cast<ArcNode*>(r->children[1]);
+  ASSERT_TRUE(a && p);
+  ASSERT_EQ(p->children.size(), 1u);
+  EXPECT_EQ(a->link, p->children[0]);
+  EXPECT_EQ(a->link->link, p);
+
+  // Written again, the copy gives the same bytes; every shorter input fails
+  // and frees what it made.
+  EXPECT_EQ(WriteArchiveBytes(root), bytes);
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    HMemoryArchiveReader cut(bytes.data(), length);
+    EXPECT_EQ(cut.ReadArchive(), nullptr) << "length " << length;
+    EXPECT_EQ(g_liveObjects - live, 5) << "length " << length;
+  }
+}
+
 TEST(ArchiveReader, DamagedArchivesFailCleanly) {
   RegisterTestClasses();
   struct Case {
@@ -608,6 +678,38 @@ TEST(ArchiveReader, DamagedArchivesFailCleanly) {
     a.Ref(0).Ref(0);  // X's link and leaf
     a.Ref(0);         // root's leaf
     cases.push_back({"objects that would own each other", a.b});
+  }
+  {
+    // X(2) is root's child; Q(3), made by X's link, claims X while X is read.
+    ArchiveBytes a;
+    a.Header().NewClass("QmTestArcNode", 0).Text("r").U32(1);
+    a.NewObject(0).Text("X").U32(0);
+    a.NewObject(0).Text("Q").U32(1).Ref(2).Ref(0).Ref(0);
+    a.Ref(0);         // X's leaf
+    a.Ref(0).Ref(0);  // root's link and leaf
+    cases.push_back({"object owned by an object read inside it and by its maker", a.b});
+  }
+  {
+    // Q(2), made by root's link, owns the root before the caller takes it.
+    ArchiveBytes a;
+    a.Header().NewClass("QmTestArcNode", 0).Text("r").U32(0);
+    a.NewObject(0).Text("Q").U32(1).Ref(1).Ref(0).Ref(0);
+    a.Ref(0);  // root's leaf
+    cases.push_back({"root owned by an object read inside it", a.b});
+  }
+  {
+    // X(2), made by root's link, owns Z(3); Y(4), made by Z's link, owns X;
+    // X's second child would be Y, closing the circle X -> Z, Y -> X, X -> Y.
+    ArchiveBytes a;
+    a.Header().NewClass("QmTestArcNode", 0).Text("r").U32(0);
+    a.NewObject(0).Text("X").U32(2);
+    a.NewObject(0).Text("Z").U32(0);
+    a.NewObject(0).Text("Y").U32(1).Ref(2).Ref(0).Ref(0);
+    a.Ref(0);         // Z's leaf
+    a.Ref(4);         // X's second child: Y
+    a.Ref(0).Ref(0);  // X's link and leaf
+    a.Ref(0);         // root's leaf
+    cases.push_back({"objects that would own each other through a link", a.b});
   }
   {
     ArchiveBytes a;
@@ -724,6 +826,8 @@ TEST(ArchiveReader, FuzzedArchivesReadValidGraphsOrFail) {
   RegisterTestClasses();
   std::unique_ptr<ArcNode> original(MakeRichGraph());
   const Bytes base = WriteArchiveBytes(original.get());
+  std::unique_ptr<ArcNode> linkFirst(MakeLinkBeforeOwnerGraph());
+  const Bytes linkFirstBase = WriteArchiveBytes(linkFirst.get());
 
   int failed = 0;
   int read = 0;
@@ -752,6 +856,13 @@ TEST(ArchiveReader, FuzzedArchivesReadValidGraphsOrFail) {
   // Random mutations, the same on every run.
   std::mt19937 rng(20240611u);
   for (int i = 0; i < 3000; ++i) check(Mutate(base, rng));
+  // The same for a graph whose objects are claimed while they are read.
+  for (std::size_t i = 0; i < linkFirstBase.size(); ++i) {
+    Bytes b = linkFirstBase;
+    b[i] ^= 0xFF;
+    check(b);
+  }
+  for (int i = 0; i < 1000; ++i) check(Mutate(linkFirstBase, rng));
 
   EXPECT_GT(failed, 1000);
   EXPECT_GT(read, 0);

@@ -81,8 +81,40 @@ TEST(HDateTime, ParseTexts) {
       {"13/45/2009", MakePacked(2009, 13, 45)},
       {"1/1/70000", MakePacked(70000 & 0xFFFF, 1, 1)},
       {"1/300/2009", MakePacked(2009, 1, 300 & 0xFF)},
+      // Numbers at the ends of the 64-bit range are still cut to their widths;
+      // one digit more refuses the whole date.
+      {"1/1/9223372036854775807", MakePacked(0xFFFF, 1, 1)},
+      {"1/1/-9223372036854775808", MakePacked(0, 1, 1)},
+      {"1/1/9223372036854775808", 0},
+      {"1/1/-9223372036854775809", 0},
+      {"9999999999999999999/4/2009", 0},
+      {"2009-03-04 10:20:99999999999999999999", 0},
+      {"3/4/2009 10:20:30 99999999999999999999", MakePacked(2009, 3, 4, 10, 20, 30)},
   };
   for (const Case& c : cases) EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), c.expected) << c.text;
+
+  // An over-long number in any field position of either form gives "no date",
+  // never a date read in part.
+  const std::string longNumbers[] = {"9999999999999999999", "-9999999999999999999", "12345678901234567890",
+                                     "1234567890123456789012345678901234567890"};
+  const char* const forms[][6] = {{"3", "/4", "/2009", " 10", ":20", ":30"},
+                                  {"2009", "-03", "-04", " 10", ":20", ":30"}};
+  for (const auto& form : forms) {
+    for (int field = 0; field < 6; ++field) {
+      for (const std::string& number : longNumbers) {
+        for (int fieldCount : {3, 6}) {
+          if (field >= fieldCount) continue;
+          std::string text;
+          for (int i = 0; i < fieldCount; ++i) {
+            std::string part = form[i];
+            if (i == field) part = part.substr(0, part.find_first_of("0123456789")) + number;
+            text += part;
+          }
+          EXPECT_EQ(HDateTime(text).GetValue(), 0) << text;
+        }
+      }
+    }
+  }
 
   for (PackedTime packed : {MakePacked(2009, 3, 4, 10, 20, 30), MakePacked(2009, 1, 5, 9, 3, 7)})
     EXPECT_EQ(HDateTime(std::to_string(packed)).GetValue(), packed);

@@ -446,6 +446,13 @@ TEST(TextConv, ParseSqlDateTime) {
       {"-", 0},
       {"2008-02-29", MakePacked(2008, 2, 29)},
       {"x-1", 0},
+      // A number beyond the 64-bit range refuses the whole text, in any field.
+      {"99999999999999999999-01-05 09:03:07", 0},
+      {"2009-12345678901234567890-05", 0},
+      {"2009-01-9999999999999999999", 0},
+      {"2009-01-05 -99999999999999999999:03:07", 0},
+      {"2009-01-05 09:1234567890123456789012345678901234567890:07", 0},
+      {"2009-01-05 09:03:9223372036854775808", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ShowPacked(ParseSqlDateTime(c.text)), ShowPacked(c.expected)) << c.text;
@@ -545,6 +552,18 @@ TEST_F(TextConvZone, ParseOfxDateTime) {
       {480, "20090301010000[-5:EST]", MakePacked(2009, 2, 28, 22, 0)},
       // A date without time in the zone of the machine.
       {300, "20090105[-5:EST]", MakePacked(2009, 1, 5)},
+      // Offsets of a few days still shift; a zone hour too long for the shift
+      // refuses the date, whatever the form of the zone text.
+      {0, "20090105093000[-48:X]", MakePacked(2009, 1, 7, 9, 30)},
+      {300, "20090105120000[-99999999999999999999:EST]", 0},
+      {300, "20090105120000[9223372036854775808]", 0},
+      {300, "20090105120000[-9223372036854775808]", 0},
+      {300, "20090105120000[9223372036854775807]", 0},
+      {300, "20090105120000[-9999999999999999999:EST]", 0},
+      {300, "20090105120000[1234567890123456789012345678901234567890:X]", 0},
+      {300, "20090105[+99999999999999999999.30:IST]", 0},
+      {300, "20090105120000[-2147483648:X]", 0},
+      {300, "20090105120000[2147483648]", 0},
   };
   for (const Case& c : cases) {
     Bias(c.bias);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "ledgerbase/Database.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHelpers.h"
@@ -9,6 +12,13 @@ using qmtest::ReadTagText;
 using qmtest::ScalarOf;
 
 namespace {
+
+// Every row of broker_table as dump text: equal texts mean equal tables.
+std::string BrokerRows() {
+  std::ostringstream out;
+  EXPECT_TRUE(Database::Instance()->dumpTables(out, {"broker_table"}));
+  return out.str();
+}
 
 class BrokerLoadTest : public qmtest::DatabaseTest {
  protected:
@@ -61,6 +71,53 @@ TEST_F(BrokerLoadTest, AQuotedBrokerIdCannotReachOtherRows) {
   ASSERT_TRUE(tree);
   Database::Instance()->loadBrokerData(tree.get());
   EXPECT_EQ(ScalarOf("select count(*) from broker_table where brok_name = 'Hijack'"), "0");
+}
+
+TEST_F(BrokerLoadTest, ElementsThatNameNoBrokerArePassedOver) {
+  const std::string before = BrokerRows();
+  std::unique_ptr<HTag> tree = ReadTagText(
+      "<Database><table name=\"broker_table\" clear=\"no\">"
+      "<element brok_id=\"3000\" brok_colour=\"red\" brok_size=\"9\" ></element>"
+      "<element brok_id=\"7000\" brok_colour=\"blue\" ></element>"
+      "<element brok_name=\"No id\" brok_ofx_url=\"https://ofx.example\" ></element>"
+      "<element brok_id=\"\" brok_name=\"Empty id\" ></element>"
+      "<element brok_id=\"-3000\" brok_name=\"Negative id\" ></element>"
+      "<element brok_id=\"6000\" brok_name=\"Listed\" brok_order=\"3\" ></element>"
+      "</table></Database>");
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(Database::Instance()->loadBrokerData(tree.get()));
+  // The one element that names a broker with its data came in.
+  EXPECT_EQ(ScalarOf("select concat(brok_name, '/', brok_order) from broker_table where brok_id = 6000"),
+            "Listed/3");
+  // Nothing else changed: no row for the elements without data or id.
+  ASSERT_TRUE(Exec("delete from broker_table where brok_id = 6000"));
+  EXPECT_EQ(BrokerRows(), before);
+}
+
+TEST_F(BrokerLoadTest, AFailingElementLeavesTheTableAsItWas) {
+  const std::string before = BrokerRows();
+  // The list is cleared and two brokers are written before the last element,
+  // whose order is no number, fails.
+  std::unique_ptr<HTag> tree = ReadTagText(
+      "<Database><table name=\"broker_table\" clear=\"yes\">"
+      "<element brok_id=\"4000\" brok_name=\"New name\" ></element>"
+      "<element brok_id=\"5000\" brok_name=\"Added\" ></element>"
+      "<element brok_id=\"6000\" brok_name=\"Bad\" brok_order=\"first\" ></element>"
+      "</table></Database>");
+  ASSERT_TRUE(tree);
+  EXPECT_FALSE(Database::Instance()->loadBrokerData(tree.get()));
+  EXPECT_EQ(BrokerRows(), before);
+  EXPECT_EQ(ScalarOf("select brok_name from broker_table where brok_id = 3000"), "Unused");
+
+  // The load ended its transaction: a good list loads afterwards and stays.
+  tree = ReadTagText(
+      "<Database><table name=\"broker_table\" clear=\"no\">"
+      "<element brok_id=\"5000\" brok_name=\"Added\" ></element>"
+      "</table></Database>");
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(Database::Instance()->loadBrokerData(tree.get()));
+  ASSERT_TRUE(Database::Instance()->EndTransaction(2));
+  EXPECT_EQ(ScalarOf("select brok_name from broker_table where brok_id = 5000"), "Added");
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ class HEnumRegistryTest : public ::testing::Test {
     HEnum::m_EnumTrader = m_saved;
   }
 
+  // Death counts of counted enumerations. They belong to the fixture, not to
+  // the test body, because TearDown frees what a test left registered.
+  int m_deaths = 0;
+  int m_otherDeaths = 0;
+
  private:
   std::map<std::string, HEnum*>* m_saved = nullptr;
 };
@@ -159,8 +164,8 @@ TEST_F(HEnumRegistryTest, RegisterAndFind) {
 }
 
 TEST_F(HEnumRegistryTest, FirstRegistrationWinsAndLaterOneIsDeleted) {
-  int firstDeaths = 0;
-  int secondDeaths = 0;
+  int& firstDeaths = m_deaths;
+  int& secondDeaths = m_otherDeaths;
   auto* first = new CountedEnum(&firstDeaths);
   HEnum::AddEnum("Counted", first);
   HEnum::AddEnum("Counted", new CountedEnum(&secondDeaths));
@@ -183,7 +188,7 @@ TEST_F(HEnumRegistryTest, FirstRegistrationWinsAndLaterOneIsDeleted) {
 }
 
 TEST_F(HEnumRegistryTest, DestructFreesEverythingOnce) {
-  int deaths = 0;
+  int& deaths = m_deaths;
   HEnum::AddEnum("A", new CountedEnum(&deaths));
   HEnum::AddEnum("B", new CountedEnum(&deaths));
   HEnum::Destruct();

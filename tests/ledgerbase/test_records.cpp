@@ -165,6 +165,24 @@ TEST_F(RecordsTest, StoredMillionthsReadWithThePointInserted) {
   EXPECT_EQ(DBQuery::ConvertValue("raw", nullptr, true, true, true), "raw");
 }
 
+TEST_F(RecordsTest, WholeNumbersReadInSixtyFourBits) {
+  struct Case {
+    eDataType kind;
+    const char* stored;
+    const char* read;
+  } cases[] = {{eInteger, "3000000000", "3000000000"},
+               {eInteger, "18446744073709551615", "18446744073709551615"},
+               {eInteger, "-5000000000", "-5000000000"},
+               {eInteger, "42", "42"},
+               {eFlag, "1", "1"},
+               {eEnumeration, "4294967296", "4294967296"}};
+  for (const auto& c : cases) {
+    DBSchemaNode column;
+    column.m_type = c.kind;
+    EXPECT_EQ(DBQuery::ConvertValue(c.stored, &column, true, false, true), c.read) << c.stored;
+  }
+}
+
 TEST_F(RecordsTest, DatesAreStoredInUtcAndShownInLocalTime) {
   DBData r = Record(1);
   r.SetField("rec_date", "01/15/2009 09:30:00");

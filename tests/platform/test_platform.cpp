@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
+#include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
@@ -48,6 +51,24 @@ TEST(SettingsStore, ValuesSurviveReloadAndStayInTheirSection) {
   EXPECT_EQ(s.GetInt("Settings", "Missing", 7), 7);
   EXPECT_EQ(s.GetInt("Settings", "LastScreen", 9), 9);
   EXPECT_TRUE(std::filesystem::exists(s.FilePath()));
+  // It may hold the data passphrase.
+  EXPECT_EQ(std::filesystem::status(s.FilePath()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(InstanceLock, OneHolderAHomeAndFreeAgainOnRelease) {
+  std::string home = qmtest::MakeTempFolder("lock-home");
+  platform::InstanceLock first, second;
+  std::string error;
+  ASSERT_TRUE(first.Acquire(home, error)) << error;
+  EXPECT_TRUE(first.Acquire(home, error));  // taking it again is harmless
+  EXPECT_FALSE(second.Acquire(home, error));
+  EXPECT_NE(error.find("already running with the data folder " + home), std::string::npos) << error;
+  first.Release();
+  EXPECT_TRUE(second.Acquire(home, error)) << error;
+  platform::InstanceLock elsewhere;
+  EXPECT_FALSE(elsewhere.Acquire(home + "/missing/folder", error));
+  EXPECT_NE(error.find("cannot be used"), std::string::npos) << error;
 }
 
 TEST(Messages, ScriptedPresenterRecordsAndAnswers) {
@@ -56,6 +77,29 @@ TEST(Messages, ScriptedPresenterRecordsAndAnswers) {
   EXPECT_EQ(platform::PresentMessage("Done", "Quillmark", platform::kMbOk), platform::kIdOk);
   ASSERT_EQ(qmtest::Messages().Messages().size(), 2u);
   EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Delete?");
+}
+
+TEST(Messages, WorkerThreadsAreAnsweredByTheScript) {
+  constexpr int kWorkers = 4;
+  for (int i = 0; i < kWorkers; ++i) {
+    qmtest::Messages().Answer(platform::kIdNo);
+    qmtest::Messages().AnswerText("typed");
+  }
+  std::vector<int> buttons(kWorkers, 0);
+  std::vector<std::string> texts(kWorkers);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back([i, &buttons, &texts] {
+      buttons[i] = platform::PresentMessage("Go on?", "Quillmark", platform::kMbYesNo);
+      if (!platform::AskText("Passphrase", "Quillmark", true, texts[i])) texts[i] = "cancelled";
+    });
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(buttons, std::vector<int>(kWorkers, platform::kIdNo));
+  EXPECT_EQ(texts, std::vector<std::string>(kWorkers, "typed"));
+  EXPECT_EQ(qmtest::Messages().Messages().size(), size_t(kWorkers));
+  EXPECT_EQ(qmtest::Messages().Questions().size(), size_t(kWorkers));
+  EXPECT_EQ(qmtest::Messages().PendingTexts(), 0u);
 }
 
 TEST(StringTable, UnknownIdIsEmpty) {
@@ -90,6 +134,52 @@ TEST(Process, StandardInputAndEnvironmentReachTheChild) {
   std::ifstream in(out);
   std::string got((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(got, "admin:secret-pass");
+}
+
+TEST(Process, ChildOutputIsReadLineByLine) {
+  struct Case {
+    std::string script;
+    bool feed;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const Case cases[] = {
+      {"printf 'one\\r\\ntwo\\n\\nlast'; exit 3", false, {"one", "two", "", "last"}, 3},
+      {"read a; read b; echo \"$b-$a\"", true, {"second-first"}, 0},
+      {"exit 0", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    platform::ProcessOptions options;
+    options.feedStdin = c.feed;
+    options.stdinText = "first\nsecond\n";
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c", c.script}, options));
+    EXPECT_TRUE(child.Running());
+    std::vector<std::string> got;
+    std::string line;
+    while (child.ReadLine(line, 30000)) got.push_back(line);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(child.Wait(), c.status);
+    EXPECT_FALSE(child.Running());
+  }
+  platform::ChildProcess missing;
+  EXPECT_FALSE(missing.Start({"/nonexistent/program"}));
+  EXPECT_FALSE(missing.Running());
+}
+
+TEST(Process, TerminateEndsAChildThatWaits) {
+  platform::ChildProcess child;
+  // The test process blocks the stop signals to watch them; the child must
+  // not inherit that, or it could not be asked to end.
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "grep SigBlk /proc/$$/status; echo ready; exec sleep 600"}));
+  std::string line;
+  ASSERT_TRUE(child.ReadLine(line, 30000));
+  EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+  ASSERT_TRUE(child.ReadLine(line, 30000));
+  EXPECT_EQ(line, "ready");
+  EXPECT_EQ(child.Terminate(), -1);  // ended by the signal
+  EXPECT_FALSE(child.Running());
 }
 
 TEST(TimeZone, StandardBiasIgnoresDaylightSaving) {

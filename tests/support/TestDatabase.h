@@ -5,6 +5,12 @@
 
 namespace qmtest {
 
+// Before any test: the stop signals are watched (so a stopped test run still
+// closes its server) and the throw-away databases skip flushing to disk.
+void PrepareProcess();
+// After the tests: closes the embedded server.
+void EndProcess();
+
 // Starts the embedded server in the test home (once per process) and opens
 // the one connection; false when it cannot.
 bool StartDatabase();

@@ -1,5 +1,7 @@
 #pragma once
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,8 @@ const std::string& TestHome();
 // A folder of its own under the test home for one test, created empty.
 std::string MakeTempFolder(const std::string& name);
 
-// Messages shown during a test, answered from a script.
+// Messages shown and texts asked for during a test, answered from a script.
+// A worker thread may ask while the test's thread waits for it.
 class ScriptedMessages : public platform::MessagePresenter {
  public:
   struct Shown {
@@ -22,17 +25,51 @@ class ScriptedMessages : public platform::MessagePresenter {
     std::string caption;
     unsigned int flags;
   };
+  struct Asked {
+    std::string prompt;
+    std::string caption;
+    bool secret;
+  };
   int Show(const std::string& text, const std::string& caption, unsigned int flags) override;
-  void Answer(int button) { m_answers.push_back(button); }
-  void Clear() {
-    m_answers.clear();
-    m_shown.clear();
+  // Answers the next question from the queued texts; with none queued (or a
+  // queued cancel) the question is cancelled.
+  bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer) override;
+  void Answer(int button) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_answers.push_back(button);
   }
+  // Queues the text typed for the next question.
+  void AnswerText(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_texts.emplace_back(text);
+  }
+  // Queues a cancelled question.
+  void CancelText() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_texts.emplace_back(std::nullopt);
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_answers.clear();
+    m_texts.clear();
+    m_shown.clear();
+    m_asked.clear();
+  }
+  // Read these once the asking threads are done.
   const std::vector<Shown>& Messages() const { return m_shown; }
+  const std::vector<Asked>& Questions() const { return m_asked; }
+  // Queued text answers not used yet.
+  size_t PendingTexts() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_texts.size();
+  }
 
  private:
+  mutable std::mutex m_mutex;
   std::deque<int> m_answers;
+  std::deque<std::optional<std::string>> m_texts;
   std::vector<Shown> m_shown;
+  std::vector<Asked> m_asked;
 };
 
 // The presenter installed for every test; cleared before each test.

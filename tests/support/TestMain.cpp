@@ -6,6 +6,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace qmtest {
@@ -28,11 +29,24 @@ std::string MakeTempFolder(const std::string& name) {
 }
 
 int ScriptedMessages::Show(const std::string& text, const std::string& caption, unsigned int flags) {
+  std::lock_guard<std::mutex> guard(m_mutex);
   m_shown.push_back({text, caption, flags});
   if (m_answers.empty()) return platform::DefaultAnswer(flags);
   int a = m_answers.front();
   m_answers.pop_front();
   return a;
+}
+
+bool ScriptedMessages::AskText(const std::string& prompt, const std::string& caption, bool secret,
+                               std::string& answer) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_asked.push_back({prompt, caption, secret});
+  if (m_texts.empty()) return false;
+  std::optional<std::string> text = std::move(m_texts.front());
+  m_texts.pop_front();
+  if (!text) return false;
+  answer = *text;
+  return true;
 }
 
 ScriptedMessages& Messages() { return g_messages; }
@@ -41,6 +55,7 @@ ScriptedMessages& Messages() { return g_messages; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  qmtest::PrepareProcess();
   std::string base = std::filesystem::temp_directory_path().string() + "/qmtest-XXXXXX";
   std::vector<char> buf(base.begin(), base.end());
   buf.push_back('\0');
@@ -52,12 +67,12 @@ int main(int argc, char** argv) {
   platform::SetMessagePresenter(&qmtest::g_messages);
   ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::ClearMessagesListener);
   int rc = RUN_ALL_TESTS();
+  qmtest::EndProcess();
   platform::SetMessagePresenter(nullptr);
   if (!std::getenv("QM_KEEP_TEST_HOME")) {
     std::error_code ec;
     std::filesystem::remove_all(qmtest::g_home, ec);
   }
-  // The embedded server is left to end with the process.
   std::fflush(nullptr);
   _exit(rc);
 }

@@ -209,6 +209,69 @@ TEST_F(AccountsTest, ReservedOrEmptyNamesAndMissingClientAreRefused) {
   EXPECT_EQ(ScalarOf("select count(*) from accts_table"), "1");
 }
 
+// ---------------------------------------------------------------------------
+// Names up to the column's limit of 30 characters, counted as typed
+
+// A text of n characters repeating the pieces.
+std::string RepeatPieces(const std::vector<std::string>& pieces, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += pieces[static_cast<size_t>(i) % pieces.size()];
+  return out;
+}
+
+const std::string kSmile = "\xF0\x9F\x98\x80";  // 4 bytes
+const std::string kCheck = "\xE2\x9C\x93";      // 3 bytes
+const std::string kEAcute = "\xC3\xA9";         // 2 bytes
+
+TEST_F(AccountsTest, NamesWithinTheLimitAreStoredWholeAndFoundByName) {
+  const std::string names[] = {
+      "Joe's \"Fun\" Account",                                      // 35 bytes stored
+      std::string(30, '\''),                                        // 180 bytes stored
+      RepeatPieces({"\"", "'", kSmile}, 30),                        // quotes and 4-byte characters
+      RepeatPieces({"R", kEAcute, "'", "\"", kCheck, kSmile}, 30),  // a bit of everything
+  };
+  AccountsTable accounts;
+  for (const std::string& name : names) {
+    AccountRow row = NewRow(name);
+    ASSERT_TRUE(accounts.InsertAccount(row)) << name;
+    int found = 0;
+    ASSERT_TRUE(accounts.GetAccountIdByName(name, found)) << name;
+    EXPECT_EQ(std::to_string(found), row.Get(AcctColId)) << name;
+    std::string back;
+    ASSERT_TRUE(accounts.GetAccountName(found, back));
+    EXPECT_EQ(back, name);
+  }
+  // Trailing blanks are not part of a name, as before.
+  const std::string full(30, 'n');
+  AccountRow padded = NewRow(full + "   ");
+  ASSERT_TRUE(accounts.InsertAccount(padded));
+  int found = 0;
+  ASSERT_TRUE(accounts.GetAccountIdByName(full, found));
+  EXPECT_EQ(std::to_string(found), padded.Get(AcctColId));
+}
+
+TEST_F(AccountsTest, NameOverTheLimitIsRefusedAndNothingIsStored) {
+  AccountsTable accounts;
+  const std::string names[] = {
+      std::string(31, 'a'),
+      "Joe's \"Fun\" Account, the second",  // 31 characters
+      RepeatPieces({"'", kSmile}, 31),
+  };
+  for (const std::string& name : names) {
+    AccountRow row = NewRow(name);
+    EXPECT_FALSE(accounts.InsertAccount(row)) << name;
+    EXPECT_EQ(row.Get(AcctColId), "");
+  }
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table"), "0");
+  EXPECT_EQ(ScalarOf("select count(*) from acct_rpt_pref_table"), "0");
+
+  const std::string id = AddAccount("Main");
+  AccountRow rename = NewRow(std::string(31, '\''));
+  rename.Set(AcctColId, id);
+  EXPECT_FALSE(accounts.ModifyAccount(rename));
+  EXPECT_EQ(ScalarOf("select acct_name from accts_table where acct_id = " + id), "Main");
+}
+
 TEST_F(AccountsTest, FailedInsertLeavesNothingBehind) {
   AccountsTable accounts;
   AccountRow badBroker = NewRow("Nowhere");
@@ -844,7 +907,7 @@ TEST_F(AccountImportTest, NewAccountsAreAddedAndNamesakesReused) {
   ImportIdMap again{{"accts_table", {{1, 2}}}};
   auto empty = Table("");
   ASSERT_TRUE(accounts.ImportFromTag(empty.get(), again, "1"));
-  EXPECT_EQ(again["accts_table"], (std::map<int, int>{{1, 2}}));
+  EXPECT_EQ(again["accts_table"], (ImportIds{{1, 2}}));
 }
 
 TEST_F(AccountImportTest, ClientsComeFromTheClientMap) {

@@ -72,6 +72,22 @@ TEST_F(ClientsTest, PreferencesSaveTheirExactTextAndMissingRowsAreCreated) {
   EXPECT_FALSE(dao->SavePreferences({{1, "x"}}, "1; drop table client_table"));
 }
 
+TEST_F(ClientsTest, PreferenceValuesKeepTheirLimitOfCharactersAndAreCutOnlyOnAWholeOne) {
+  HClientDAO* dao = HClientDAO::Instance();
+  const std::string check = "\xE2\x9C\x93";  // 3 bytes
+  // 250 characters, each stored as six bytes: kept whole.
+  const std::string quotes(250, '\'');
+  // 251 characters: the last one kept is the apostrophe, the "✓" goes.
+  const std::string over = std::string(249, 'a') + "'" + check;
+  // 252 characters: cut after the "✓", the apostrophe goes.
+  const std::string overByTwo = std::string(249, 'a') + check + "'\"";
+  ASSERT_TRUE(dao->SavePreferences({{1, quotes}, {2, over}, {3, overByTwo}}, "1"));
+  std::map<int, std::string> back = Prefs("1");
+  EXPECT_EQ(back[1], quotes);
+  EXPECT_EQ(back[2], std::string(249, 'a') + "'");
+  EXPECT_EQ(back[3], std::string(249, 'a') + check);
+}
+
 TEST_F(ClientsTest, ImportMatchesClientsByNameOrInsertsThem) {
   ASSERT_TRUE(Exec("insert into client_table (client_id, client_name, client_first, user_id) values "
                    "(2, 'twin', 'a', 1), (3, 'twin', 'b', 1)"));
@@ -86,7 +102,7 @@ TEST_F(ClientsTest, ImportMatchesClientsByNameOrInsertsThem) {
   ASSERT_TRUE(Database::Instance()->BeginTransaction());
   ASSERT_TRUE(HClientDAO::Instance()->ImportClients(table.get(), ids));
   ASSERT_TRUE(Database::Instance()->EndTransaction(1));
-  std::map<int, int>& clients = ids["client_table"];
+  ImportIds& clients = ids["client_table"];
   EXPECT_EQ(clients[7], 1);
   int newId = clients[8];
   EXPECT_GT(newId, 3);

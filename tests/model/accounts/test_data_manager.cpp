@@ -25,6 +25,8 @@
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "platform/MessageBox.h"
+#include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/HPageData.h"
 #include "tests/support/TestDatabase.h"
@@ -82,11 +84,32 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The text inside an encrypted data file; "<unreadable>" when it does not open.
-std::string Decrypt(const std::string& path) {
+std::string Decrypt(const std::string& path, const std::string& passphrase = GetDataPassphrase()) {
   std::string text;
-  if (!ReadEncryptedTextFile(path, text, GetDataPassphrase())) return "<unreadable>";
+  if (!ReadEncryptedTextFile(path, text, passphrase)) return "<unreadable>";
   return text;
 }
+
+// True when only the file's owner may read and write it.
+bool OwnerOnly(const std::string& path) {
+  return fs::status(path).permissions() == (fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Queues the same typed text for the next questions.
+void TypeText(const std::string& text, int times) {
+  for (int i = 0; i < times; ++i) qmtest::Messages().AnswerText(text);
+}
+
+// Every question asked so far was for a passphrase, hidden while typed.
+void ExpectOnlyPassphraseQuestions() {
+  for (const auto& asked : qmtest::Messages().Questions()) {
+    EXPECT_TRUE(asked.secret) << asked.prompt;
+    EXPECT_EQ(asked.caption, "Backup passphrase");
+  }
+}
+
+// The user's passphrase of the backups with credentials in these tests.
+const char* const kBackupPassphrase = "correct horse battery staple";
 
 std::vector<std::string> SafetyDumps() {
   std::vector<std::string> files;
@@ -260,9 +283,12 @@ TEST_F(DataManagerTest, TableListsKeepTheirOrderAndOnlyExistingTables) {
 TEST_F(DataManagerTest, BackupThenRestoreGivesTheSameData) {
   SeedData();
   const std::string before = Snapshot(kFullList);
+  // The passphrase and its confirmation, then the restore's question.
+  TypeText(kBackupPassphrase, 3);
   ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", true));
   EXPECT_EQ(Manager()->GetBackupFolder(), m_folder);
   ASSERT_TRUE(fs::exists(Path("full.bk")));
+  EXPECT_TRUE(OwnerOnly(Path("full.bk")));
 
   // Changes after the backup: an account and its trades gone, a new trade, a
   // new price.
@@ -277,6 +303,13 @@ TEST_F(DataManagerTest, BackupThenRestoreGivesTheSameData) {
   EXPECT_EQ(Snapshot(kFullList), before);
   EXPECT_EQ(HSession::Instance()->GetClientName(), "default");
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  // The credentials came back with the rest.
+  EXPECT_EQ(ScalarOf("select concat(acct_num, '/', acct_username, '/', acct_pass) from accts_table "
+                     "where acct_id = 2"),
+            "N-2/user2/secret2");
+  EXPECT_EQ(qmtest::Messages().Questions().size(), 3u);
+  EXPECT_EQ(qmtest::Messages().PendingTexts(), 0u);
+  ExpectOnlyPassphraseQuestions();
 
   // The worker reported through the progress, ending at 100.
   EXPECT_EQ(progress.m_caption, "Restoring data...");
@@ -293,11 +326,17 @@ TEST_F(DataManagerTest, BackupThenRestoreGivesTheSameData) {
 
 TEST_F(DataManagerTest, BackupCarriesCredentialsOnlyWhenAsked) {
   SeedData();
+  TypeText(kBackupPassphrase, 2);
   ASSERT_TRUE(Manager()->Backup(m_folder, "with.bk", true));
+  ASSERT_EQ(qmtest::Messages().Questions().size(), 2u);
+  // Without credentials nothing is asked, and the data passphrase opens it.
   ASSERT_TRUE(Manager()->Backup(m_folder, "without.bk", false));
+  EXPECT_EQ(qmtest::Messages().Questions().size(), 2u);
+  // With them, the program's own passphrase does not open the file.
+  EXPECT_EQ(Decrypt(Path("with.bk")), "<unreadable>");
 
   for (const bool keep : {true, false}) {
-    auto tree = qmtest::ReadTagText(Decrypt(Path(keep ? "with.bk" : "without.bk")));
+    auto tree = qmtest::ReadTagText(keep ? Decrypt(Path("with.bk"), kBackupPassphrase) : Decrypt(Path("without.bk")));
     ASSERT_NE(tree, nullptr);
     std::vector<HTag*> accounts = Elements(tree.get(), "accts_table");
     ASSERT_EQ(accounts.size(), 3u);
@@ -314,17 +353,19 @@ TEST_F(DataManagerTest, BackupCarriesCredentialsOnlyWhenAsked) {
     EXPECT_EQ(Elements(tree.get(), "trans_table").size(), 5u);
   }
 
-  // A backup without credentials restores with them empty.
+  // A backup without credentials restores with them empty, without a question.
   ASSERT_TRUE(Manager()->Restore(Path("without.bk")));
   EXPECT_EQ(Count("select count(*) from accts_table"), 3);
   EXPECT_EQ(Count("select count(*) from accts_table where ifnull(acct_pass, '') <> '' or "
                   "ifnull(acct_num, '') <> '' or ifnull(acct_username, '') <> ''"),
             0);
+  EXPECT_EQ(qmtest::Messages().Questions().size(), 2u);
+  ExpectOnlyPassphraseQuestions();
 }
 
 TEST_F(DataManagerTest, RestoreWithoutAClientToSelectAgainSaysSo) {
   SeedData();
-  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", true));
+  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", false));
   ASSERT_TRUE(Exec("delete from trans_table where trans_id = 104"));
   HSession::Destroy();  // no client is current
 
@@ -364,11 +405,13 @@ TEST_F(DataManagerTest, BackupNamesNeverLeaveTheirFolder) {
   EXPECT_FALSE(fs::exists(fs::path(m_folder).parent_path() / "escape.bk"));
   EXPECT_TRUE(fs::is_empty(m_folder));
   EXPECT_FALSE(Manager()->Backup("", "x.bk", true));
+  // A name that cannot be used is refused before any question.
+  EXPECT_TRUE(qmtest::Messages().Questions().empty());
 }
 
 TEST_F(DataManagerTest, BrokenOrForeignBackupsChangeNothing) {
   SeedData();
-  ASSERT_TRUE(Manager()->Backup(m_folder, "good.bk", true));
+  ASSERT_TRUE(Manager()->Backup(m_folder, "good.bk", false));
   const std::string good = ReadFile(Path("good.bk"));
   const std::string goodText = Decrypt(Path("good.bk"));
   ASSERT_GT(good.size(), 100u);
@@ -398,23 +441,33 @@ TEST_F(DataManagerTest, BrokenOrForeignBackupsChangeNothing) {
   AddTrans(150, 1, "ACME", 0, 0, "after the backup");
   const std::string before = Snapshot(AllDataTables());
 
+  // A file the data passphrase does not open asks for its own passphrase
+  // (typed: the answer; null: the question is cancelled).
   const struct {
     const char* file;
     DataManagerError error;
+    const char* typed = nullptr;
   } cases[] = {
-      {"missing.bk", DataManagerError::FileUnreadable},   {"flipped.bk", DataManagerError::FileDamaged},
-      {"truncated.bk", DataManagerError::FileDamaged},    {"empty.bk", DataManagerError::FileDamaged},
-      {"otherkey.bk", DataManagerError::WrongPassphrase}, {"foreign.bk", DataManagerError::NotABackup},
-      {"cut.bk", DataManagerError::NotABackup},           {"client.bk", DataManagerError::NotABackup},
+      {"missing.bk", DataManagerError::FileUnreadable},
+      {"flipped.bk", DataManagerError::FileDamaged},
+      {"truncated.bk", DataManagerError::FileDamaged},
+      {"empty.bk", DataManagerError::FileDamaged},
+      {"otherkey.bk", DataManagerError::PassphraseNotGiven},
+      {"otherkey.bk", DataManagerError::WrongBackupPassphrase, "a guess"},
+      {"foreign.bk", DataManagerError::NotABackup},
+      {"cut.bk", DataManagerError::NotABackup},
+      {"client.bk", DataManagerError::NotABackup},
       {"failing.bk", DataManagerError::LoadFailed},
   };
   for (const auto& c : cases) {
+    if (c.typed) qmtest::Messages().AnswerText(c.typed);
     EXPECT_FALSE(Manager()->Restore(Path(c.file))) << c.file;
     EXPECT_EQ(Manager()->GetLastError(), c.error) << c.file;
     EXPECT_EQ(Snapshot(AllDataTables()), before) << c.file;
     EXPECT_EQ(HSession::Instance()->GetClientName(), "default") << c.file;
   }
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Questions().size(), 2u);  // the two for otherkey.bk
   // Only the file that got as far as loading needed a safety dump.
   EXPECT_EQ(SafetyDumps().size(), 1u);
 }
@@ -501,14 +554,139 @@ TEST_F(DataManagerTest, ClientBackupImportsIntoAnotherDatabaseWithNewIds) {
   EXPECT_TRUE(HSymbolCache::Instance()->HasSymbol("O'NEIL"));
 }
 
-TEST_F(DataManagerTest, ClientBackupWithCredentialsCarriesThemInClear) {
+TEST_F(DataManagerTest, ClientBackupWithCredentialsOpensOnlyWithItsOwnPassphrase) {
   SeedData();
+  // A file of the same name, written without credentials, is replaced.
+  ASSERT_TRUE(Manager()->BackupClient(m_folder, "client.bk", false));
+  EXPECT_TRUE(qmtest::Messages().Questions().empty());
+  TypeText(kBackupPassphrase, 2);
   ASSERT_TRUE(Manager()->BackupClient(m_folder, "client.bk", true));
-  auto tree = qmtest::ReadTagText(Decrypt(Path("client.bk")));
+  EXPECT_TRUE(OwnerOnly(Path("client.bk")));
+  ASSERT_EQ(qmtest::Messages().Questions().size(), 2u);
+  ExpectOnlyPassphraseQuestions();
+
+  // The program's own passphrase does not open it; the user's does, and the
+  // passwords are in clear inside.
+  EXPECT_EQ(Decrypt(Path("client.bk")), "<unreadable>");
+  const std::string text = Decrypt(Path("client.bk"), kBackupPassphrase);
+  auto tree = qmtest::ReadTagText(text);
   ASSERT_NE(tree, nullptr);
   std::set<std::string> passwords;
   for (HTag* account : Elements(tree.get(), "accts_table")) passwords.insert(account->GetAttribute("acct_pass"));
   EXPECT_EQ(passwords, (std::set<std::string>{"secret1", "secret2"}));
+  // No question or message shows the passphrase or a password.
+  for (const auto& asked : qmtest::Messages().Questions()) {
+    EXPECT_EQ(asked.prompt.find(kBackupPassphrase), std::string::npos);
+    EXPECT_EQ(asked.prompt.find("secret"), std::string::npos);
+  }
+
+  // Another installation (knowing the broker of "Ira") imports it with the
+  // passphrase; the credentials come with the accounts.
+  NewDatabase();
+  ASSERT_TRUE(Exec("insert into broker_table (brok_id, brok_name) values (2000, 'Brk')"));
+  qmtest::Messages().Clear();
+  TypeText(kBackupPassphrase, 1);
+  ASSERT_TRUE(Manager()->ImportFile(Path("client.bk")));
+  EXPECT_EQ(qmtest::Messages().Questions().size(), 1u);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(ScalarOf("select concat(acct_num, '/', acct_username) from accts_table where acct_name = 'Ira'"),
+            "N-2/user2");
+  std::string password;
+  ASSERT_TRUE(platform::DecryptSecret(ScalarOf("select acct_pass from accts_table where acct_name = 'Ira'"), password));
+  EXPECT_EQ(password, "secret2");
+}
+
+TEST_F(DataManagerTest, ABackupWithCredentialsNeedsTheRightPassphrase) {
+  SeedData();
+  TypeText(kBackupPassphrase, 2);
+  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", true));
+  TypeText(kBackupPassphrase, 2);
+  ASSERT_TRUE(Manager()->BackupClient(m_folder, "client.bk", true));
+  AddTrans(150, 1, "ACME", 0, 0, "after the backup");
+  ASSERT_TRUE(Exec("update accts_table set acct_pass = 'changed' where acct_id = 1"));
+  const std::string before = Snapshot(AllDataTables());
+
+  // typed: the answer to the question; null: the question is cancelled.
+  const struct {
+    const char* typed;
+    DataManagerError error;
+  } cases[] = {
+      {"correct horse battery stapler", DataManagerError::WrongBackupPassphrase},
+      {"", DataManagerError::PassphraseNotGiven},
+      {nullptr, DataManagerError::PassphraseNotGiven},
+  };
+  for (const auto& c : cases) {
+    for (const char* file : {"full.bk", "client.bk"}) {
+      qmtest::Messages().Clear();
+      if (c.typed) qmtest::Messages().AnswerText(c.typed);
+      else qmtest::Messages().CancelText();
+      const bool full = std::string(file) == "full.bk";
+      EXPECT_FALSE(full ? Manager()->Restore(Path(file)) : Manager()->ImportFile(Path(file))) << file;
+      EXPECT_EQ(Manager()->GetLastError(), c.error) << file << " " << (c.typed ? c.typed : "(cancelled)");
+      EXPECT_EQ(qmtest::Messages().Questions().size(), 1u) << file;
+      EXPECT_TRUE(qmtest::Messages().Messages().empty()) << file;
+      EXPECT_EQ(Snapshot(AllDataTables()), before) << file;
+    }
+  }
+  EXPECT_TRUE(SafetyDumps().empty());
+  EXPECT_FALSE(std::string(DataManagerErrorText(DataManagerError::WrongBackupPassphrase)).empty());
+
+  // The right one restores the backup with its credentials.
+  qmtest::Messages().Clear();
+  TypeText(kBackupPassphrase, 1);
+  ASSERT_TRUE(Manager()->Restore(Path("full.bk")));
+  EXPECT_EQ(ScalarOf("select acct_pass from accts_table where acct_id = 1"), "secret1");
+  EXPECT_EQ(Count("select count(*) from trans_table where trans_id = 150"), 0);
+  // Its safety dump carries the accounts' credentials: for the owner alone.
+  EXPECT_TRUE(OwnerOnly(Manager()->GetLastSafetyDump()));
+}
+
+TEST_F(DataManagerTest, NoUsablePassphraseWritesNoBackup) {
+  SeedData();
+  const std::string folder = Path("new folder");
+  const std::string file = folder + "/backup.bk";
+  const std::string data = GetDataPassphrase();
+  // The answers to the passphrase and its confirmation (null: cancelled).
+  const struct {
+    const char* name;
+    std::vector<const char*> typed;
+    DataManagerError error;
+  } cases[] = {
+      {"cancelled", {nullptr}, DataManagerError::PassphraseNotGiven},
+      {"empty", {""}, DataManagerError::PassphraseNotGiven},
+      {"confirmation cancelled", {"pass one", nullptr}, DataManagerError::PassphraseNotGiven},
+      {"confirmation differs", {"pass one", "pass two"}, DataManagerError::PassphraseMismatch},
+      {"the program's own", {data.c_str(), data.c_str()}, DataManagerError::PassphraseRefused},
+  };
+  for (const auto& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
+      qmtest::Messages().Clear();
+      for (const char* typed : c.typed) {
+        if (typed) qmtest::Messages().AnswerText(typed);
+        else qmtest::Messages().CancelText();
+      }
+      const bool written = kind == 0   ? Manager()->Backup(folder, "backup.bk", true)
+                           : kind == 1 ? Manager()->BackupClient(folder, "backup.bk", true)
+                                       : Manager()->WriteBackupFile(file, kFullList, true);
+      EXPECT_FALSE(written) << c.name << " " << kind;
+      EXPECT_EQ(Manager()->GetLastError(), c.error) << c.name << " " << kind;
+      EXPECT_EQ(qmtest::Messages().Questions().size(), c.typed.size()) << c.name << " " << kind;
+      EXPECT_FALSE(fs::exists(folder)) << c.name << " " << kind;
+      EXPECT_NE(Manager()->GetBackupFolder(), folder) << c.name << " " << kind;
+    }
+  }
+
+  // Unattended (no presenter) nobody can answer: no backup either.
+  struct PresenterBack {
+    ~PresenterBack() { platform::SetMessagePresenter(&qmtest::Messages()); }
+  } back;
+  platform::SetMessagePresenter(nullptr);
+  EXPECT_FALSE(Manager()->Backup(folder, "backup.bk", true));
+  EXPECT_EQ(Manager()->GetLastError(), DataManagerError::PassphraseNotGiven);
+  EXPECT_FALSE(fs::exists(folder));
+  // A backup without credentials needs nobody.
+  EXPECT_TRUE(Manager()->Backup(folder, "backup.bk", false));
+  EXPECT_NE(Decrypt(file), "<unreadable>");
 }
 
 TEST_F(DataManagerTest, AFailingTableLeavesTheDatabaseAsBeforeTheImport) {
@@ -554,16 +732,21 @@ TEST_F(DataManagerTest, ImportFileRefusesWhatItCannotUse) {
   ASSERT_TRUE(WriteEncryptedTextFile(Path("otherkey.bk"), Decrypt(Path("client.bk")), "not the passphrase"));
   const std::string before = Snapshot(AllDataTables());
 
+  // A file the data passphrase does not open asks for its own passphrase
+  // (typed: the answer; null: the question is cancelled).
   const struct {
     const char* file;
     bool message;  // "Error in File. Cannot parse data."
     DataManagerError error;
+    const char* typed = nullptr;
   } cases[] = {{"garbage.bk", true, DataManagerError::NotABackup},
                {"notdata.bk", true, DataManagerError::NotABackup},
-               {"otherkey.bk", false, DataManagerError::WrongPassphrase},
+               {"otherkey.bk", false, DataManagerError::PassphraseNotGiven},
+               {"otherkey.bk", false, DataManagerError::WrongBackupPassphrase, "a guess"},
                {"missing.bk", false, DataManagerError::FileUnreadable}};
   for (const auto& c : cases) {
     qmtest::Messages().Clear();
+    if (c.typed) qmtest::Messages().AnswerText(c.typed);
     EXPECT_FALSE(Manager()->ImportFile(Path(c.file))) << c.file;
     EXPECT_EQ(Manager()->GetLastError(), c.error) << c.file;
     ASSERT_EQ(qmtest::Messages().Messages().size(), c.message ? 1u : 0u) << c.file;
@@ -699,7 +882,7 @@ TEST_F(DataManagerTest, DestructiveOperationsStopWhenTheSafetyDumpCannotBeWritte
   EXPECT_EQ(Manager()->GetLastError(), DataManagerError::SafetyDumpFailed);
   EXPECT_FALSE(Manager()->UpgradeDatabase());
   EXPECT_EQ(Manager()->GetLastError(), DataManagerError::SafetyDumpFailed);
-  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", true));
+  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", false));
   AddTrans(150, 1, "ACME", 0, 0, "after the backup");
   const std::string changed = Snapshot(AllDataTables());
   EXPECT_FALSE(Manager()->Restore(Path("full.bk")));
@@ -731,6 +914,8 @@ TEST_F(DataManagerTest, SafetyDumpsNeverOverwriteAnEarlierOne) {
   for (size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(ReadFile(earlier[i]), "earlier dump " + std::to_string(i));
   EXPECT_EQ(SafetyDumps().size(), earlier.size() + 2);
   EXPECT_NE(Decrypt(Manager()->GetLastSafetyDump()), "<unreadable>");
+  // A safety dump carries the accounts' sign-on names: for the owner alone.
+  EXPECT_TRUE(OwnerOnly(Manager()->GetLastSafetyDump()));
 }
 
 }  // namespace

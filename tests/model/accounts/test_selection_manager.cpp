@@ -51,6 +51,11 @@ class SelectionManagerTest : public qmtest::DatabaseTest {
 
   static HSelectionManager* Manager() { return HSelectionManager::Instance(); }
 
+  // What the registered test tools record. Kept in the fixture, not in a test
+  // body: TearDown destroys the manager, which calls the tools' hooks again.
+  std::vector<std::string> m_toolCalls;
+  int m_toolsDestroyed = 0;
+
   // The acct_id cells of the account list, in list order.
   static std::vector<std::string> ListedIds() {
     std::vector<std::string> ids;
@@ -267,15 +272,14 @@ TEST_F(SelectionManagerTest, ReloadFollowsDataChangesAndKeepsTheSelection) {
 }
 
 TEST_F(SelectionManagerTest, RemoveAccountDropsRowChecksAndToolFindings) {
-  std::vector<std::string> calls;
   HSelectionManager::RegisterAccountCache(
-      "finder", {[&](int id) { calls.push_back("finder " + std::to_string(id)); }, nullptr});
+      "finder", {[this](int id) { m_toolCalls.push_back("finder " + std::to_string(id)); }, nullptr});
   HSelectionManager::RegisterAccountCache(
-      "baseline", {[&](int id) { calls.push_back("baseline " + std::to_string(id)); }, nullptr});
+      "baseline", {[this](int id) { m_toolCalls.push_back("baseline " + std::to_string(id)); }, nullptr});
 
   ClearAll();
   Manager()->RemoveAccount("2");
-  EXPECT_EQ(calls, (std::vector<std::string>{"finder 2", "baseline 2"}));
+  EXPECT_EQ(m_toolCalls, (std::vector<std::string>{"finder 2", "baseline 2"}));
   EXPECT_EQ(ListedIds(), (std::vector<std::string>{"1", "3"}));
   EXPECT_FALSE(Manager()->IsInvalidCheckPending(-1));
   EXPECT_EQ(Manager()->IsShortSaleCheckPending(-3), 0u);
@@ -284,32 +288,30 @@ TEST_F(SelectionManagerTest, RemoveAccountDropsRowChecksAndToolFindings) {
 
   // An account that is not listed: the tools are still told, nothing else
   // changes.
-  calls.clear();
+  m_toolCalls.clear();
   Manager()->SetInvalidCheckPending(9, false);
   Manager()->RemoveAccount("9");
-  EXPECT_EQ(calls, (std::vector<std::string>{"finder 9", "baseline 9"}));
+  EXPECT_EQ(m_toolCalls, (std::vector<std::string>{"finder 9", "baseline 9"}));
   EXPECT_EQ(ListedIds(), (std::vector<std::string>{"1", "3"}));
   EXPECT_FALSE(Manager()->IsInvalidCheckPending(9));
 }
 
 TEST_F(SelectionManagerTest, RegisteringATwiceNamedToolReplacesItInPlace) {
-  std::vector<std::string> calls;
-  HSelectionManager::RegisterAccountCache("finder", {[&](int) { calls.push_back("old finder"); }, nullptr});
-  HSelectionManager::RegisterAccountCache("baseline", {[&](int) { calls.push_back("baseline"); }, nullptr});
-  HSelectionManager::RegisterAccountCache("finder", {[&](int) { calls.push_back("finder"); }, nullptr});
+  HSelectionManager::RegisterAccountCache("finder", {[this](int) { m_toolCalls.push_back("old finder"); }, nullptr});
+  HSelectionManager::RegisterAccountCache("baseline", {[this](int) { m_toolCalls.push_back("baseline"); }, nullptr});
+  HSelectionManager::RegisterAccountCache("finder", {[this](int) { m_toolCalls.push_back("finder"); }, nullptr});
   Manager()->RemoveAccount("3");
-  EXPECT_EQ(calls, (std::vector<std::string>{"finder", "baseline"}));
+  EXPECT_EQ(m_toolCalls, (std::vector<std::string>{"finder", "baseline"}));
 }
 
 TEST_F(SelectionManagerTest, DestroyDeletesTheToolsAndALaterInstanceLoadsAgain) {
-  int destroyed = 0;
-  HSelectionManager::RegisterAccountCache("finder", {nullptr, [&] { ++destroyed; }});
-  HSelectionManager::RegisterAccountCache("baseline", {nullptr, [&] { ++destroyed; }});
+  HSelectionManager::RegisterAccountCache("finder", {nullptr, [this] { ++m_toolsDestroyed; }});
+  HSelectionManager::RegisterAccountCache("baseline", {nullptr, [this] { ++m_toolsDestroyed; }});
   Manager()->SetInvalidCheckPending(-1, false);
   Manager()->SetCurrentSelection(std::make_unique<HSelectionRecord>());
 
   HSelectionManager::Destroy();
-  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(m_toolsDestroyed, 2);
   EXPECT_EQ(HSelectionManager::Get(), nullptr);
 
   EXPECT_TRUE(Manager()->IsInvalidCheckPending(-1));

@@ -436,7 +436,7 @@ TEST_F(TrackedPositionsTest, ImportRenumbersAndSkipsUnknownReferences) {
   EXPECT_EQ(ScalarOf("select concat(acct_id, '/', IFNULL(trans_id, 'none'), '/', pos_id <> 9) from position_table "
                      "where pos_entry_price = 14000000"),
             "2/none/1");
-  EXPECT_EQ(maps["position_table"], (std::map<int, int>{{7, 0}, {8, 0}, {9, 0}}));
+  EXPECT_EQ(maps["position_table"], (ImportIds{{7, 0}, {8, 0}, {9, 0}}));
 
   // Without either map nothing is imported.
   for (const char* missing : {"accts_table", "trans_table"}) {

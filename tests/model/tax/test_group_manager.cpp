@@ -36,6 +36,14 @@ TEST(GroupManager, StartsWithoutGroupingsAndStoresTheMatchingSettings) {
   EXPECT_EQ(manager.GetGroupMethod(), "lifo");
 }
 
+TEST(GroupManager, DirtySymbolsAreKeptOnceInTextOrder) {
+  HGroupManager manager;
+  EXPECT_TRUE(manager.GetDirtySymbols().empty());
+  for (const char* symbol : {"MSFT", "AAPL", "MSFT", "A_B"}) manager.MarkSymbolDirty(symbol);
+  EXPECT_EQ(std::vector<std::string>(manager.GetDirtySymbols().begin(), manager.GetDirtySymbols().end()),
+            (std::vector<std::string>{"AAPL", "A_B", "MSFT"}));
+}
+
 TEST(GroupManager, OneProgramWideInstance) {
   EXPECT_EQ(GetGroupManager(), nullptr);
   HGroupManager* manager = CreateGroupManager();
@@ -147,7 +155,7 @@ TEST_F(GroupDaoTest, ImportTranslatesTradesAndSkipsGroupsOfMissingTrades) {
   EXPECT_EQ(ScalarOf("select count(*) from grp_table where trans_id_open = 103 and trans_id_close is null"), "2");
 
   // New group ids above the stored one, recorded for the tables that follow.
-  std::map<int, int>& groups = ids["grp_table"];
+  ImportIds& groups = ids["grp_table"];
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_GT(groups[5], 30);
   EXPECT_EQ(ScalarOf("select trans_id_open from grp_table where grp_id = " + std::to_string(groups[6])), "103");

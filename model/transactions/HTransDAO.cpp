@@ -1,0 +1,628 @@
+// The transaction store: its store-wide state, the writes, deletes, single
+// reads, ids and counts. The select lists are in HTransDAOQueries.cpp.
+#include "model/transactions/HTransDAO.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <utility>
+
+#include "core/EnumTypes.h"
+#include "core/HCriticalSection.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "model/transactions/TransStoreSql.h"
+#include "screens/ChangeNotification.h"
+
+using namespace transsql;
+
+namespace {
+
+const char* const kTransTable = "trans_table";
+const char* const kFundTable = "mutual_fund_table";
+const char* const kAccountsMap = "accts_table";
+const char* const kTransMap = "trans_table";
+
+// The id of the most recent insert through the store, or the highest
+// trans_id after GetMaxTransId.
+std::atomic<std::uint64_t> g_lastId{0};
+
+struct SlotColumn {
+  int slot;
+  const char* column;
+};
+
+// The columns an insert writes from a record (trans_id and the change date
+// are added; trans_recon only by InsertWithRecon).
+const SlotColumn kInsertColumns[] = {
+    {TransColumnAction, "trans_action"},     {TransColumnPos, "trans_pos"},
+    {TransColumnType, "trans_type"},         {TransColumnQty, "trans_qty"},
+    {TransColumnUnitPrice, "trans_unitprice"}, {TransColumnCommission, "trans_commission"},
+    {TransColumnDtTrade, "trans_dttrade"},   {TransColumnDtSettle, "trans_dtsettle"},
+    {TransColumnSecFee, "trans_sec_fee"},    {TransColumnMiscFee, "trans_misc_fee"},
+    {TransColumnFedTax, "trans_fed_tax"},    {TransColumnTotal, "trans_total"},
+    {TransColumnNoteUser, "trans_note_user"}, {TransColumnNoteId, "trans_note_id"},
+    {TransColumnBaseAdj, "trans_baseadj"},   {TransColumnAcctId, "acct_id"},
+    {TransColumnLockId, "lock_id"},          {TransColumnUndoId, "undo_id"},
+    {TransColumnSymName, "sym_name"},        {TransColumnTradeNum, "trans_trade_num"},
+    {TransColumnLotNum, "trans_lot_num"},    {TransColumnJrnlIn, "trans_jrnl_in"},
+    {TransColumnExAssAdj, "trans_exassadj"}, {TransColumnDtJrnl, "trans_dtjrnl"},
+    {TransColumnFx, "trans_fx"},
+};
+
+// The column names of the slots 0 to 29.
+const char* const kSlotColumns[TransColumnCount] = {
+    "trans_id",        "trans_action",   "trans_pos",      "trans_type",      "trans_qty",
+    "trans_unitprice", "trans_commission", "trans_dttrade", "trans_dtsettle",  "trans_dtjrnl",
+    "trans_sec_fee",   "trans_misc_fee", "trans_fed_tax",  "trans_total",     "trans_note_user",
+    "trans_note_id",   "trans_recon",    "trans_baseadj",  "acct_id",         "lock_id",
+    "undo_id",         "sym_name",       "trans_dup",      "trans_ref_id",    "trans_trade_num",
+    "trans_lot_num",   "trans_jrnl_in",  "trans_exassadj", "trans_fx",        "trans_change_date"};
+
+// The columns that must hold a value in every stored row.
+const char* const kRequiredColumns[] = {"trans_action", "trans_pos", "trans_type", "trans_qty", "trans_unitprice",
+                                        "trans_dttrade", "trans_total", "acct_id", "sym_name"};
+
+const DBSchemaDef* TransSchema(Database* db) {
+  DBSchemaMgr* schemas = db ? db->GetSchemaMgr() : nullptr;
+  return schemas ? schemas->get("trans_schema") : nullptr;
+}
+
+// A number as the amount columns take it: ",", "$" and "%" are dropped, as
+// the encoder drops them.
+bool IsAmountText(const std::string& text) {
+  std::string kept;
+  for (char c : text)
+    if (c != ',' && c != '$' && c != '%') kept += c;
+  return IsSqlNumber(Trim(kept));
+}
+
+// True when a value can be written to its column: numbers of the number
+// columns, any text otherwise. The empty value is NULL.
+bool IsValueOfColumn(const DBSchemaNode& column, const std::string& value) {
+  if (value.empty()) return true;
+  switch (column.m_type) {
+    case eInteger:
+    case eEnumeration:
+    case eFlag:
+      return IsSqlNumber(Trim(value));
+    case eDecimal:
+    case eDecimal2:
+    case eAmount:
+      return IsAmountText(value);
+    default:
+      return true;
+  }
+}
+
+// Checks the values of a row to be written, given by column name: every
+// required column holds a value, the account is an id above 0, the symbol is
+// not blank, the trade date reads as a date and every number column holds a
+// number. Nothing is sent to the server for a row that fails.
+template <typename Value>
+bool IsWritableRow(const DBSchemaDef& schema, Value valueOf) {
+  for (const char* column : kRequiredColumns)
+    if (Trim(valueOf(column)).empty()) return false;
+  std::string account;
+  if (!WholeNumber(valueOf("acct_id"), account) || std::strtoll(account.c_str(), nullptr, 10) <= 0) return false;
+  if (DateValue(valueOf("trans_dttrade")) == 0) return false;
+  for (const auto& node : schema) {
+    if (!IsValueOfColumn(*node, valueOf(node->m_name.c_str()))) return false;
+  }
+  return true;
+}
+
+bool IsWritableRecord(const DBSchemaDef& schema, const TransRecord& rec) {
+  return IsWritableRow(schema, [&rec](const char* column) -> std::string {
+    for (int slot = 0; slot < TransColumnCount; ++slot)
+      if (std::string(kSlotColumns[slot]) == column) return rec.Get(slot);
+    return std::string();
+  });
+}
+
+// Appends one column and its literal (the empty value as NULL) to the lists
+// of an insert, or its assignment to the list of an update.
+bool AppendValue(const DBSchemaDef& schema, const std::string& column, const std::string& value, bool assignment,
+                 std::string& columns, std::string& values) {
+  const DBSchemaNode* node = schema.node(column);
+  if (!node) return false;
+  std::string literal = value;
+  std::string unused;
+  if (value.empty()) {
+    literal = "NULL";
+  } else if (!schema.translate(node, literal, unused, false)) {
+    return false;
+  }
+  if (!columns.empty()) columns += ", ";
+  columns += column;
+  if (!values.empty()) values += ", ";
+  values += assignment ? column + " = " + literal : literal;
+  return true;
+}
+
+// The change date of a full insert: now (the encoder stores local time as UTC).
+std::string ChangeDate() { return DateTimeToString(HDateTime::Now()); }
+
+// Asks the installed corporate-action engine to apply the symbol's events
+// again from the trade date.
+void QueueChange(const std::string& symbol, const std::string& tradeDate) {
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (!engine) return;
+  engine->QueueSymbol(symbol, DateTimeToString(HDateTime(DateValue(tradeDate))));
+}
+
+// An id text of a backup; false for an empty text or one that is no whole number.
+bool BackupId(const std::string& text, std::int64_t& id) {
+  std::string number;
+  if (!WholeNumber(text, number)) return false;
+  id = std::strtoll(number.c_str(), nullptr, 10);
+  return true;
+}
+
+// The new id of an old id text in a map; false when it holds none.
+bool Translate(const ImportIds& map, const std::string& text, std::int64_t& newId) {
+  std::int64_t oldId = 0;
+  if (!BackupId(text, oldId)) return false;
+  auto it = map.find(oldId);
+  if (it == map.end()) return false;
+  newId = it->second;
+  return true;
+}
+
+}  // namespace
+
+HTransDAO::HTransDAO() : m_db(Database::Instance()) {}
+
+HTransDAO::~HTransDAO() = default;
+
+bool HTransDAO::Run(const std::string& sql) { return m_db->Execute(sql); }
+
+bool HTransDAO::Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts) {
+  return m_db->Select(sql, out, dates, enums, amounts);
+}
+
+void HTransDAO::MarkAccountsChanged(const std::set<std::string>& accounts) {
+  HSelectionManager* selection = HSelectionManager::Get();
+  if (!selection) return;
+  for (const std::string& account : accounts) selection->MarkAccountChanged(StrToInt(account));
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+bool HTransDAO::InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id) {
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || !IsWritableRecord(*schema, rec)) return false;
+  std::string columns = "trans_id", values = "NULL";
+  for (const SlotColumn& c : kInsertColumns)
+    if (!AppendValue(*schema, c.column, rec.Get(c.slot), false, columns, values)) return false;
+  if (withRecon && !AppendValue(*schema, "trans_recon", rec.Get(TransColumnRecon), false, columns, values))
+    return false;
+  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), false, columns, values)) return false;
+
+  // The insert and the read of its key are one step, so the id is this
+  // insert's own also while other threads insert.
+  unsigned long long newId = 0;
+  if (!m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", newId) ||
+      newId == 0)
+    return false;
+  id = newId;
+  g_lastId = newId;
+  return true;
+}
+
+bool HTransDAO::Insert(TransRecord& rec) {
+  std::uint64_t id = 0;
+  if (!InsertRow(rec, false, id)) return false;
+  rec.Set(TransColumnId, std::to_string(id));
+  return true;
+}
+
+bool HTransDAO::InsertWithRecon(TransRecord& rec) {
+  if (!m_db->BeginTransaction()) return false;
+  std::uint64_t id = 0;
+  if (!InsertRow(rec, true, id)) {
+    m_db->EndTransaction(2);
+    return false;
+  }
+  rec.Set(TransColumnId, std::to_string(id));
+  if (!m_db->EndTransaction(1)) return false;
+  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
+  return true;
+}
+
+bool HTransDAO::ModifyTransaction(TransRecord& rec) {
+  std::string id;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || !WholeNumber(rec.Get(TransColumnId), id) || !IsWritableRecord(*schema, rec)) return false;
+  std::string columns, assignments;
+  for (int slot = TransColumnAction; slot <= TransColumnFx; ++slot) {
+    if (slot == TransColumnDup || slot == TransColumnRefId) continue;
+    if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), true, columns, assignments)) return false;
+  }
+  if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
+  return true;
+}
+
+bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& dateText) {
+  std::string id;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || !WholeNumber(transId, id) || DateValue(dateText) == 0) return false;
+  std::string columns, assignment;
+  if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment)) return false;
+  return Run("update trans_table set " + assignment + " where trans_id = " + id);
+}
+
+bool HTransDAO::UpdateWhere(const std::string& setClause, const std::string& whereClause) {
+  if (Trim(setClause).empty() || Trim(whereClause).empty()) return false;
+  return Run("update trans_table set " + setClause + " where " + whereClause);
+}
+
+bool HTransDAO::ClearDuplicates(const std::string& acctId, const std::string& symbol) {
+  std::string account;
+  if (!WholeNumber(acctId, account)) return false;
+  return Run("update trans_table set trans_dup = 0, trans_ref_id = NULL where acct_id = " + account +
+             " and sym_name = " + Text(symbol) + " and trans_dup = 1");
+}
+
+bool HTransDAO::SetActionTypePos(const std::string& transId, int action) {
+  std::string id;
+  if (!WholeNumber(transId, id) || action < TransActionBuy || action > TransActionAutoAssignPut) return false;
+  std::set<std::string> accounts;
+  GetAccountsOfTransactions(id, accounts);
+  // Actions without a position or type (-1) store 0, as the unsigned columns
+  // would keep it.
+  const int pos = TransPosOfAction(action) < 0 ? 0 : TransPosOfAction(action);
+  const int type = TransTypeOfAction(action) < 0 ? 0 : TransTypeOfAction(action);
+  if (!Run("update trans_table set trans_action = " + std::to_string(action) +
+           ", trans_pos = " + std::to_string(pos) + ", trans_type = " + std::to_string(type) +
+           " where trans_id = " + id))
+    return false;
+  MarkAccountsChanged(accounts);
+  return true;
+}
+
+bool HTransDAO::SetLock(const std::string& idList, int lockId) {
+  std::string ids;
+  if (!NumberList(idList, ids)) return false;
+  HLockGuard database(m_db->GetLock());
+  HLockGuard store(StoreLock());
+  return Run("update trans_table set lock_id = " + (lockId == 0 ? std::string("NULL") : std::to_string(lockId)) +
+             " where trans_id IN ( " + ids + ")");
+}
+
+bool HTransDAO::SetReconciled(const std::string& transId, bool reconciled, const std::string& note) {
+  std::string id;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || !WholeNumber(transId, id)) return false;
+  std::string columns, assignments;
+  if (!AppendValue(*schema, "trans_recon", reconciled ? "1" : "0", true, columns, assignments) ||
+      !AppendValue(*schema, "trans_note_user", note, true, columns, assignments))
+    return false;
+  return Run("update trans_table set " + assignments + " where trans_id = " + id);
+}
+
+bool HTransDAO::InsertRecords(std::vector<DBData*>& records) {
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema) return false;
+  HLockGuard database(m_db->GetLock());
+  HLockGuard store(StoreLock());
+  bool ok = true;
+  std::uint64_t lastId = 0;
+  for (auto it = records.begin(); it != records.end();) {
+    DBData* record = *it;
+    bool inserted = false;
+    if (record) {
+      record->SetField("trans_id", "NULL");
+      record->SetField("trans_change_date", ChangeDate());
+      std::string columns, values;
+      bool written = IsWritableRow(*schema, [record](const char* column) {
+        return column == std::string("trans_id") ? std::string() : record->GetField(column);
+      });
+      for (auto field = record->begin(); written && field != record->end(); ++field)
+        written = AppendValue(*schema, field->first, field->first == "trans_id" ? "" : field->second, false,
+                              columns, values);
+      unsigned long long id = 0;
+      inserted = written &&
+                 m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id) &&
+                 id != 0;
+      if (inserted) lastId = id;
+    }
+    if (!inserted) {
+      ok = false;
+      ++it;
+      continue;
+    }
+    QueueChange(record->GetField("sym_name"), record->GetField("trans_dttrade"));
+    delete record;
+    it = records.erase(it);
+  }
+  if (lastId != 0) g_lastId = lastId;
+  return ok;
+}
+
+bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint64_t& id) {
+  id = 0;
+  bool ok;
+  {
+    // The insert and the read of its key run with no other statement between.
+    HLockGuard guard(m_db->GetLock());
+    unsigned long last = 0;
+    ok = m_db->insert(element, table, false) && m_db->GetLastID(last) && last != 0;
+    id = last;
+  }
+  if (!ok) m_db->EndTransaction(2);
+  return ok;
+}
+
+bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) {
+  auto accountMap = maps.find(kAccountsMap);
+  if (accountMap == maps.end()) return true;
+  if (!tableTag) return false;
+  const ImportIds accounts = accountMap->second;
+  const std::string now = ChangeDate();
+
+  struct Reference {
+    std::uint64_t transId;  // the new id of the transaction that holds the mark
+    std::int64_t oldRef;    // the old id it refers to
+  };
+  ImportIds recorded;
+  std::vector<Reference> references;
+
+  for (HTag* element : tableTag->GetChildren("element")) {
+    if (!element) continue;
+    std::int64_t newAccount = 0;
+    if (!Translate(accounts, element->GetAttribute("acct_id"), newAccount)) continue;
+    std::int64_t oldId = 0, oldRef = 0;
+    const bool hasOldId = BackupId(element->GetAttribute("trans_id"), oldId);
+    const bool hasRef = BackupId(element->GetAttribute("trans_ref_id"), oldRef) && oldRef > 0;
+
+    RecalcRecordTotal(element);
+    element->SetAttribute("acct_id", std::to_string(newAccount));
+    element->SetAttribute("trans_id", "NULL");
+    element->SetAttribute("trans_change_date", now);
+    // The reference is written once the transaction it names has its new id.
+    if (element->HasAttribute("trans_ref_id")) element->SetAttribute("trans_ref_id", "");
+
+    std::uint64_t newId = 0;
+    if (!InsertElement(element, kTransTable, newId)) return false;
+    g_lastId = newId;
+    element->SetAttribute("trans_id", std::to_string(newId));
+    if (hasOldId) recorded[oldId] = static_cast<std::int64_t>(newId);
+    if (hasRef) references.push_back({newId, oldRef});
+    QueueChange(element->GetAttribute("sym_name"), element->GetAttribute("trans_dttrade"));
+  }
+
+  for (const Reference& reference : references) {
+    auto target = recorded.find(reference.oldRef);
+    const std::string sql =
+        target != recorded.end()
+            ? "update trans_table set trans_ref_id = " + std::to_string(target->second) +
+                  " where trans_id = " + std::to_string(reference.transId)
+            // The transaction it repeats did not come along: no longer a duplicate.
+            : "update trans_table set trans_dup = 0, trans_ref_id = NULL where trans_id = " +
+                  std::to_string(reference.transId);
+    if (!Run(sql)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
+  }
+  ImportIds& stored = maps[kTransMap];
+  for (const auto& [oldId, newId] : recorded) stored[oldId] = newId;
+  return true;
+}
+
+bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
+  auto transMap = maps.find(kTransMap);
+  if (transMap == maps.end()) return true;
+  if (!fundTag) return false;
+  const ImportIds& trades = transMap->second;
+  for (HTag* element : fundTag->GetChildren("element")) {
+    if (!element) continue;
+    // A fund row of a transaction that was not restored would attach to
+    // whichever transaction now has its old id: it is left out.
+    std::int64_t newTrans = 0;
+    if (!Translate(trades, element->GetAttribute("trans_id"), newTrans)) continue;
+    element->SetAttribute("trans_id", std::to_string(newTrans));
+    if (!m_db->insert(element, kFundTable, false)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Deletes
+
+bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction) {
+  std::string ids;
+  if (!NumberList(idList, ids)) return false;
+  std::set<std::string> accounts;
+  GetAccountsOfTransactions(ids, accounts);
+  if (useTransaction && !m_db->BeginTransaction()) return false;
+  const std::string statements[] = {
+      "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
+      "delete from trans_table where trans_id IN ( " + ids + " )",
+      // Rows marked as duplicates of a deleted transaction, ignored ones
+      // included, become ordinary transactions.
+      "update trans_table set trans_dup = 0, trans_ref_id = NULL where trans_ref_id IN ( " + ids + " )",
+  };
+  for (const std::string& sql : statements) {
+    if (!Run(sql)) {
+      if (useTransaction) m_db->EndTransaction(2);
+      return false;
+    }
+  }
+  if (useTransaction && !m_db->EndTransaction(1)) return false;
+  MarkAccountsChanged(accounts);
+  return true;
+}
+
+bool HTransDAO::DeleteAccountTransactions(const std::string& acctId) {
+  std::string account;
+  if (!WholeNumber(acctId, account)) return false;
+  if (!m_db->BeginTransaction()) return false;
+  auto fail = [this]() {
+    m_db->EndTransaction(2);
+    return false;
+  };
+
+  DBQueryResult trades;
+  if (!Select("select trans_id from trans_table where acct_id = " + account, trades, true, true, true))
+    return fail();
+  for (const HRow& row : trades) {
+    std::string id;
+    if (row.empty() || !WholeNumber(row[0], id)) return fail();
+    if (!Run("delete from mutual_fund_table where trans_id = " + id) ||
+        !Run("delete from event_table where trans_id = " + id))
+      return fail();
+    DBQueryResult groups;
+    if (!Select("select grp_id from grp_table where trans_id_open = " + id + " or trans_id_close = " + id, groups,
+                true, true, true))
+      return fail();
+    std::string list;
+    for (const HRow& group : groups) {
+      std::string groupId;
+      if (group.empty() || !WholeNumber(group[0], groupId)) return fail();
+      if (!list.empty()) list += ",";
+      list += groupId;
+    }
+    if (list.empty()) continue;
+    if (!Run("delete from ws_adj_table where grp_id IN ( " + list + " )") ||
+        !Run("delete from cb_adj_table where grp_id IN ( " + list + " )") ||
+        !Run("delete from grp_table where grp_id IN ( " + list + " )"))
+      return fail();
+  }
+  if (!Run("delete from trans_table where acct_id = " + account)) return fail();
+  return m_db->EndTransaction(1);
+}
+
+bool HTransDAO::DeleteExpiredJournalOutReminders(const std::string& acctId) {
+  std::string account;
+  if (!Trim(acctId).empty() && !WholeNumber(acctId, account)) return false;
+  std::string sql =
+      "select t.trans_id, t.sym_name from trans_table t, accts_table a, sym_table s where t.acct_id = a.acct_id "
+      "and t.sym_name = s.sym_name and a.client_id = " +
+      ClientIdOrNone() + " and s.sym_type IN ( 3, 4, 2, 1 ) and t.trans_dttrade >= s.sym_exp_date and t.trans_action = " +
+      std::to_string(TransActionJournalOutRemind);
+  if (!account.empty() && std::strtoll(account.c_str(), nullptr, 10) > 0) sql += " and a.acct_id = " + account;
+  DBQueryResult rows;
+  if (!Select(sql, rows, true, true, true) || rows.size() == 0) return false;
+
+  std::string ids;
+  std::set<std::string> symbols;
+  for (const HRow& row : rows) {
+    if (row.size() < 2) continue;
+    if (!ids.empty()) ids += ",";
+    ids += row[0];
+    symbols.insert(row[1]);
+  }
+  if (!DeleteTransactions(ids, true)) return false;
+  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reads and ids
+
+bool HTransDAO::GetTransaction(const std::string& transId, TransRecord& rec, bool enumsAsText) {
+  std::string id;
+  if (!WholeNumber(transId, id)) return false;
+  DBQueryResult rows;
+  if (!Select("Select " + TransColumns("") + " from trans_table where trans_id = " + id, rows, false, enumsAsText,
+              false))
+    return false;
+  if (rows.size() == 0) return true;
+  const HRow& row = rows[0];
+  for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
+    rec.Set(slot, row[static_cast<size_t>(slot)]);
+  return true;
+}
+
+void HTransDAO::GetAccountTransIds(const std::string& acctId, DBQueryResult& out) {
+  std::string account;
+  if (!WholeNumber(acctId, account)) return;
+  Select("select trans_id from trans_table where acct_id = " + account, out, true, true, true);
+}
+
+bool HTransDAO::GetAccountsOfTransactions(const std::string& idList, std::set<std::string>& accounts) {
+  std::string ids;
+  if (!NumberList(idList, ids)) return false;
+  DBQueryResult rows;
+  if (!Select("select acct_id from trans_table where trans_id IN ( " + ids + " )", rows, true, true, true))
+    return false;
+  for (const HRow& row : rows)
+    if (!row.empty()) accounts.insert(row[0]);
+  return true;
+}
+
+bool HTransDAO::GetMaxTransId() {
+  HLockGuard database(m_db->GetLock());
+  HLockGuard store(StoreLock());
+  DBQueryResult rows;
+  if (!Select("select IFNULL(MAX(trans_id), 0) from trans_table", rows, true, true, true)) return false;
+  if (rows.size() == 0 || rows[0].empty()) return false;
+  g_lastId = std::strtoull(rows[0][0].c_str(), nullptr, 10);
+  return true;
+}
+
+std::uint64_t HTransDAO::GetLastInsertId() { return g_lastId.load(); }
+
+// ---------------------------------------------------------------------------
+// Counts
+
+bool HTransDAO::CountSince(const std::string& fromDate, const std::string& symbol) {
+  const PackedTime from = DateValue(fromDate);
+  if (from == 0) return false;
+  DBQueryResult rows;
+  if (!Select("select IFNULL(count(trans_id),0) from trans_table where trans_dttrade >= " +
+                  UtcLiteral(HDateTime(from)) + " and sym_name = " + Text(symbol) + DupFilter(""),
+              rows, true, true, true))
+    return false;
+  return rows.size() > 0 && !rows[0].empty() && std::strtoll(rows[0][0].c_str(), nullptr, 10) > 0;
+}
+
+int HTransDAO::CountByAccount(const std::string& acctId, const std::string& symbol) {
+  std::string sql = "select IFNULL(count(t.trans_id),0) from trans_table t";
+  const std::string trimmed = Trim(acctId);
+  std::string account;
+  if (!trimmed.empty() && trimmed != "-1") {
+    if (!WholeNumber(trimmed, account)) return 0;
+    sql += " where t.acct_id = " + account;
+  } else {
+    sql += ", accts_table a where a.acct_id = t.acct_id and a.client_id = " + ClientIdOrNone();
+  }
+  if (!symbol.empty() && symbol != "-1") sql += " and t.sym_name = " + Text(symbol);
+  sql += DupFilter("t.");
+  DBQueryResult rows;
+  if (!Select(sql, rows, true, true, true) || rows.size() == 0 || rows[0].empty()) return 0;
+  return StrToInt(rows[0][0]);
+}
+
+int HTransDAO::CountTransactions() { return CountByAccount("", ""); }
+
+bool HTransDAO::CountByActions(int& count, const std::string& acctId, bool withExpiryReminders) {
+  std::string account;
+  if (!Trim(acctId).empty() && !WholeNumber(acctId, account)) return false;
+  std::string sql =
+      "select IFNULL(count(t.trans_id),0) from trans_table t, accts_table a where t.acct_id = a.acct_id  and "
+      "a.client_id = " +
+      ClientIdOrNone() + " and t.trans_action IN (41, 42, 43, 44";
+  if (withExpiryReminders) sql += ", 45, 46";
+  sql += ", 48, 47)";
+  if (!account.empty() && std::strtoll(account.c_str(), nullptr, 10) > 0) sql += " and a.acct_id = " + account;
+  DBQueryResult rows;
+  if (!Select(sql, rows, true, true, true) || rows.size() == 0 || rows[0].empty()) return false;
+  count = StrToInt(rows[0][0]);
+  return true;
+}

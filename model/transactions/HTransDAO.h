@@ -1,0 +1,237 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "core/ImportIdMap.h"
+
+class Database;
+class DBData;
+class DBQueryResult;
+class HFieldRecord;
+class HTag;
+class TransFilter;
+class TransRecord;
+struct HReportCriteria;
+
+// During a restore, for each table name the map from old ids to new ids.
+typedef ImportIdMap IdMaps;
+
+// The one gateway to trans_table: every write, delete and read of
+// transactions goes through an HTransDAO built on the caller's stack.
+//
+// Values from outside enter SQL only through the literal encoder: ids, id
+// lists and account selectors must be whole numbers, or the call gives false
+// (0 for counts, -1 for CountUnconfirmed) before any statement is sent;
+// symbols, notes and dates are written as string literals. Ids and id lists
+// are decimal text, lists joined by commas.
+//
+// Account selectors: "-1" every account of the current client, "-2" its
+// taxable accounts, "-3" its non-taxable accounts, any other number one
+// account. While the show-duplicates flag (g_bShowDuplicates, the client
+// preference "show_dup_trans") is off, the lists and counts hide rows marked
+// as duplicates (trans_dup 1).
+//
+// Writes that change a trade queue its symbol with the corporate-action
+// engine from the trade date while an engine is installed; the plain Insert
+// does not.
+//
+// Store-wide state shared by every HTransDAO: the store lock and the last id
+// (64-bit, like trans_id). The store lock is taken after the database lock
+// and never across a database transaction of its own.
+class HTransDAO {
+ public:
+  HTransDAO();
+  virtual ~HTransDAO();
+  HTransDAO(const HTransDAO&) = default;
+  HTransDAO& operator=(const HTransDAO&) = default;
+
+  // ------------------------------------------------------------ writes
+
+  // Inserts the record as a new row (slot 0 is ignored; the server numbers
+  // the row) with every column but trans_recon, trans_dup and trans_ref_id,
+  // which take their defaults; empty values are stored as NULL, and the
+  // change date is now. On success the new id goes into slot 0 and the last
+  // id. Refused (false, no row, slot 0 untouched): no account, symbol or
+  // trade date, a number slot that is not a number, an account or symbol
+  // that does not exist.
+  bool Insert(TransRecord& rec);
+  // The same with trans_recon from slot 16, inside its own database
+  // transaction; on success the symbol is queued from the trade date.
+  bool InsertWithRecon(TransRecord& rec);
+  // Writes slots 1 to 21 and 24 to 28 over the row of slot 0 (trans_dup,
+  // trans_ref_id and the change date stay); queues the symbol on success.
+  bool ModifyTransaction(TransRecord& rec);
+  // trans_dttrade of one row; nothing is queued.
+  bool SetTradeDate(const std::string& transId, const std::string& dateText);
+  // Drops the duplicate marks (state 1) of one account and symbol; ignored
+  // duplicates (state 2) keep theirs.
+  bool ClearDuplicates(const std::string& acctId, const std::string& symbol);
+  // Sets the action with its position and type, and marks the row's account
+  // changed in the selection state. False for a value that is not an action.
+  bool SetActionTypePos(const std::string& transId, int action);
+  // lock_id of the rows: NULL for 0, the number otherwise.
+  bool SetLock(const std::string& idList, int lockId);
+  // trans_recon and the user note of one row.
+  bool SetReconciled(const std::string& transId, bool reconciled, const std::string& note);
+  // Inserts each "trans_schema" record in order; a record that went in is
+  // queued, deleted and removed from the vector, one that failed stays and
+  // makes the result false. The last id is the last insert's.
+  bool InsertRecords(std::vector<DBData*>& records);
+  // Restores the "element" children of a backup's trans_table tag inside the
+  // caller's transaction: each element whose account is in the map under
+  // "accts_table" gets its total recomputed and goes in under a new id with
+  // the new account id and a change date of now; its symbol is queued. A
+  // duplicate mark is renumbered when the transaction it names came in too
+  // and dropped otherwise. Old to new ids are recorded under "trans_table".
+  // Elements of other accounts are skipped; a failing element rolls the
+  // caller's transaction back and gives false. Without an account map nothing
+  // is inserted (true).
+  bool InsertTree(HTag* tableTag, IdMaps& maps);
+  // Restores the fund rows of a backup's mutual_fund_table tag after
+  // InsertTree, under the new transaction ids; a row whose transaction was not
+  // restored is skipped. A failing insert rolls back and gives false.
+  // Without a "trans_table" map nothing is inserted (true).
+  bool InsertTreeWithFunds(HTag* fundTag, IdMaps& maps);
+
+  // ------------------------------------------------------------ deletes
+
+  // Deletes the rows with their fund rows (the schema's cascades take their
+  // groups, adjustments, events, corporate-action and mark-to-market links
+  // and positions) and makes every row marked as a duplicate of one of them
+  // an ordinary row; with useTransaction all in one database transaction.
+  // The accounts of the rows are marked changed.
+  bool DeleteTransactions(const std::string& idList, bool useTransaction);
+  // Deletes every transaction of the account with its fund rows, events and
+  // groups (with their adjustments), in one database transaction: all go or
+  // nothing does.
+  bool DeleteAccountTransactions(const std::string& acctId);
+  // Deletes the current client's Journal Out reminders (action 48) of options
+  // dated on or after the option's expiry (of one account when acctId is a
+  // number above 0) and announces each symbol changed. False when there are
+  // none.
+  bool DeleteExpiredJournalOutReminders(const std::string& acctId);
+
+  // ------------------------------------------------------------ reads and ids
+
+  // Slots 0 to 28 of the row (dates as packed numbers, amounts plain,
+  // enumerations as numbers unless enumsAsText). No row leaves the record as
+  // it was and gives true.
+  bool GetTransaction(const std::string& transId, TransRecord& rec, bool enumsAsText = false);
+  void GetAccountTransIds(const std::string& acctId, DBQueryResult& out);
+  bool GetAccountsOfTransactions(const std::string& idList, std::set<std::string>& accounts);
+  // Reads the highest trans_id into the last id.
+  bool GetMaxTransId();
+  std::uint64_t GetLastInsertId();
+
+  // ------------------------------------------------------------ counts
+
+  // True when the symbol has a transaction on or after the local date; false
+  // for none and for a failing statement.
+  bool CountSince(const std::string& fromDate, const std::string& symbol);
+  // The number of transactions of the account (empty or "-1": of every
+  // account of the current client) and symbol (empty or "-1": all); 0 when
+  // the statement fails.
+  int CountByAccount(const std::string& acctId, const std::string& symbol);
+  int CountTransactions();
+  // The current client's open reminders (of one account when acctId is a
+  // number above 0), with or without the expiry reminders.
+  bool CountByActions(int& count, const std::string& acctId, bool withExpiryReminders);
+
+  // ------------------------------------------------------------ full rows and ids
+  // Selects return true when the statement ran (also without rows) and append
+  // the rows to out.
+
+  bool GetTransactionsByIds(const std::string& idList, DBQueryResult& out);
+  // Every column of the client's transactions in the table's column order,
+  // plain values as a table dump holds them, by trans_id (the per-client
+  // backup).
+  bool GetClientTransactions(const std::string& clientId, DBQueryResult& out);
+  bool GetAccountSymbolFullRows(const std::string& acctIdList, const std::string& symbol, DBQueryResult& out);
+  // The ids of the transactions traded on or before the date, of one account
+  // or, for "-1", of every account of the current client.
+  bool GetTransactionIdsUpTo(const HDateTime& upTo, const std::string& acctId, DBQueryResult& out);
+
+  // ------------------------------------------------------------ symbols
+
+  bool GetSymbolsWithTransactions(const std::string& acctId, DBQueryResult& out);
+  bool GetClientSymbols(DBQueryResult& out);
+  // symType "-1" for every type.
+  bool GetSymbolList(const std::string& acctSel, const std::string& symType, bool fromPositions,
+                     DBQueryResult& out);
+  bool GetSymbolTypesInUse(const std::string& acctSel, DBQueryResult& out);
+
+  // ------------------------------------------------------------ rows for the maintenance engines
+
+  bool GetAccountSymbolRows(const std::string& acctId, const std::string& symbol, DBQueryResult& out);
+  bool GetAccountNoteIds(const std::string& acctId, DBQueryResult& out);
+  bool GetPositionRows(const std::string& acctSel, DBQueryResult& out);
+  // Clears the duplicate marks of the account and symbol first.
+  bool GetDuplicateCandidates(const std::string& acctId, const std::string& symbol, const bool& excludeIgnored,
+                              DBQueryResult& out);
+  bool GetSequenceRows(const std::string& acctId, DBQueryResult& out);
+  bool GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out);
+  bool GetInvalidCheckRows(const std::string& acctId, DBQueryResult& out);
+  bool GetFillRows(const std::string& acctId, DBQueryResult& out);
+  // An empty account selects every account of the current client.
+  bool GetRecalcRows(const std::string& acctId, DBQueryResult& out);
+  bool GetAccountReconRows(const std::string& acctId, DBQueryResult& out);
+
+  // ------------------------------------------------------------ lots and options
+
+  bool GetTradeLots(DBQueryResult& out, const TransFilter& f, bool format);
+  bool GetEventLots(DBQueryResult& out, const std::string& symbol, int action, const std::string& acctId);
+  bool GetEventGeneratedQuantities(DBQueryResult& out, const std::string& symbol);
+  bool GetUngroupedLots(DBQueryResult& out);
+  bool GetOpenOptionLots(const std::string& symbol, DBQueryResult& out);
+  bool GetExpiringOptionLots(bool limitByDate, const HDateTime& upTo, const std::string& idList,
+                             DBQueryResult& out);
+  bool GetExpiredOptionLots(const HDateTime& fromDate, const HDateTime& toDate, const std::string& acctSel,
+                            DBQueryResult& out);
+  bool GetOptionTransactions(DBQueryResult& out, const std::string& acctSel, const std::string& clientId);
+  // The open lot's quantity already in Journal Out groups; qty keeps its
+  // value when there is none.
+  bool GetJournalOutQuantity(const std::string& transId, double& qty);
+  bool GetClientQuantities(std::map<std::string, double>& qty);
+  // The earliest trade date (local) of the current client's trades of the
+  // symbol, of the actions of the list when it is not empty; first is left
+  // as it was when there is none.
+  bool GetFirstTradeDate(const std::string& symbol, const std::string& actionList, HDateTime& first);
+  bool GetUnderlyingBuys(const std::vector<std::string>& optionSymbols, const std::string& acctSel,
+                         DBQueryResult& out);
+
+  // ------------------------------------------------------------ reports and exports
+
+  bool GetSelectedTransactions(const HReportCriteria& criteria, DBQueryResult& out);
+  bool GetStatusSummaryRows(DBQueryResult& out, const std::string& acctSel, const HDateTime& from,
+                            const HDateTime& to);
+  bool Get1099ReconRows(DBQueryResult& out, const std::string& acctId, const std::string& symTypeList,
+                        const int& view, const HDateTime& from, const HDateTime& to, const std::string& transId);
+  bool GetTransactionsForCsv(DBQueryResult& out, const TransFilter& f);
+  bool GetTransactionsForExport(const std::string& idList, DBQueryResult& out);
+  // The number of unconfirmed placeholder rows; -1 when the statement fails.
+  int CountUnconfirmed(const std::string& acctSel);
+  bool GetAccountCashMargin(const std::string& acctId, double& cash, double& margin);
+  bool GetFundInfo(HFieldRecord& rec, const std::string& transId, bool enumsAsText);
+  bool GetPositionTransaction(const std::string& posId, TransRecord& rec, HFieldRecord& position,
+                              bool enumsAsText);
+
+ private:
+  // The duplicate finder and the recalculation engine write their marks and
+  // recomputed columns through UpdateWhere; they build both clauses from
+  // numbers and encoded literals only.
+  friend class HDuplicateFinder;
+  friend class HRecalcEngine;
+  bool UpdateWhere(const std::string& setClause, const std::string& whereClause);
+
+  bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
+  bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
+  bool Run(const std::string& sql);
+  bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
+  void MarkAccountsChanged(const std::set<std::string>& accounts);
+
+  Database* m_db;
+};

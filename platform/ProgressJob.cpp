@@ -1,0 +1,86 @@
+#include "platform/ProgressJob.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace platform {
+namespace {
+std::atomic<ProgressRunner*> g_runner{nullptr};
+}  // namespace
+
+void ProgressReport::SetStatusText(const std::string& text) const {
+  if (m_window) m_window->SetStatusText(text);
+}
+
+void ProgressReport::SetPercent(int percent) const {
+  if (m_window) m_window->SetPercent(std::clamp(percent, 0, 100));
+}
+
+bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& job) {
+  ProgressWindow* window = m_window;
+  if (window) {
+    try {
+      window->Begin(caption);
+    } catch (...) {
+      return false;
+    }
+  }
+  bool result = false;
+  auto work = [&]() {
+    bool ok = false;
+    try {
+      ProgressReport report(window);
+      ok = job ? job(report) : false;
+    } catch (...) {
+      ok = false;
+    }
+    result = ok;
+    if (window) {
+      try {
+        window->End();
+      } catch (...) {
+      }
+    }
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(work);
+  } catch (...) {
+    // No worker: the job never ran, and the window has nothing to wait for.
+    if (window) {
+      try {
+        window->End();
+      } catch (...) {
+      }
+    }
+    return false;
+  }
+  if (window) {
+    try {
+      window->RunModal();
+    } catch (...) {
+      // The worker is waited for below all the same.
+    }
+  }
+  worker.join();
+  return result;
+}
+
+void SetProgressRunner(ProgressRunner* runner) { g_runner = runner; }
+
+ProgressRunner* GetProgressRunner() {
+  static WorkerProgressRunner fallback;
+  if (ProgressRunner* r = g_runner.load()) return r;
+  return &fallback;
+}
+
+bool RunWithProgress(const std::string& caption, const ProgressJob& job) {
+  try {
+    return GetProgressRunner()->Run(caption, job);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace platform

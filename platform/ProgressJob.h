@@ -1,0 +1,75 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// The modal window that shows a job's progress: the shell implements it with
+// its progress dialog, tests with one that records what it was shown.
+//
+// Begin and RunModal are called on the thread that starts the job, before and
+// while the job runs; SetStatusText and SetPercent come from the job's worker
+// thread, so an implementation guards what they change and shows it on its
+// own thread. End comes from the worker once the job is over, whether it
+// succeeded, failed or threw; it makes RunModal return (at once when End came
+// before RunModal began).
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+  virtual void Begin(const std::string& caption) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetPercent(int percent) = 0;
+  virtual void RunModal() = 0;
+  virtual void End() = 0;
+};
+
+// What a job reports its progress through, from its worker thread. Without a
+// window the reports go nowhere.
+class ProgressReport {
+ public:
+  explicit ProgressReport(ProgressWindow* window = nullptr) : m_window(window) {}
+  void SetStatusText(const std::string& text) const;
+  // 0 to 100; a value outside is taken as the nearer end.
+  void SetPercent(int percent) const;
+
+ private:
+  ProgressWindow* m_window;
+};
+
+// A job: runs on a worker thread, reports through the report it is given and
+// returns whether it succeeded.
+using ProgressJob = std::function<bool(const ProgressReport&)>;
+
+// Runs jobs on a worker thread while the calling thread waits.
+class ProgressRunner {
+ public:
+  virtual ~ProgressRunner() = default;
+  // Runs the job to its end and returns its result: false when it failed,
+  // threw (nothing thrown by the job leaves Run) or could not be started.
+  virtual bool Run(const std::string& caption, const ProgressJob& job) = 0;
+};
+
+// Runs the job on a worker thread. With a window, the window is shown modally
+// on the calling thread meanwhile and always ended when the job is over;
+// without one the calling thread just waits. The shell gives it its progress
+// window; the window is not owned.
+class WorkerProgressRunner : public ProgressRunner {
+ public:
+  explicit WorkerProgressRunner(ProgressWindow* window = nullptr) : m_window(window) {}
+  bool Run(const std::string& caption, const ProgressJob& job) override;
+
+ private:
+  ProgressWindow* m_window;
+};
+
+// Installs the runner that RunWithProgress uses (not owned); null goes back
+// to the default, a WorkerProgressRunner without window. Install it before
+// jobs start and take it away after they ended.
+void SetProgressRunner(ProgressRunner* runner);
+// The runner installed, or the default one; never null.
+ProgressRunner* GetProgressRunner();
+
+// Runs the job through the installed runner; as ProgressRunner::Run.
+bool RunWithProgress(const std::string& caption, const ProgressJob& job);
+
+}  // namespace platform
