@@ -244,9 +244,11 @@ bool Database::init(const char* database, const char* host, const char* user, co
   t_threadState.Ensure();
   bool wasStarted = g_serverStarted;
   if (!wasStarted) m_startError.clear();
-  bool started = StartServer();
+  // Without our server no handle is made: the client library would start
+  // one of its own with the default (system) data folder.
+  if (!StartServer()) return false;
   m_pConn = m_connectionMgr->GetConnection();
-  if (!m_pConn || !started) return false;
+  if (!m_pConn) return false;
   m_bServerRunning = true;
   m_pConn->SetOption(MYSQL_READ_DEFAULT_GROUP, "client");
   if (m_pConn->IsConnected()) return true;

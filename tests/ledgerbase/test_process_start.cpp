@@ -194,9 +194,11 @@ TEST(ProcessStart, TheStopSignalsCloseTheDatabaseCleanly) {
   }
 }
 
-TEST(ProcessStart, TheProgramsFileModeMaskSurvivesTheServerStart) {
+TEST(ProcessStart, AnOrdinaryEndClosesTheDatabaseAndTheFileModeMaskIsKept) {
   std::string home = qmtest::MakeTempFolder("umask");
   EXPECT_NE(RunProbe({home, "open"}).find("umask=kept"), std::string::npos);
+  // Written by the server's shutdown at the end of main.
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(home) / "mysql/data/ib_buffer_pool"));
 }
 
 TEST(ProcessStart, ADamagedTableFileGivesAnErrorNamingTheTable) {
