@@ -1,6 +1,7 @@
 #include "core/HDateTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -208,7 +209,14 @@ int HDateTime::DaysInMonth(int month, int year) {
 // ---------------------------------------------------------------------------
 // Clock
 
+namespace {
+std::atomic<PackedTime> g_pinnedNowUtc{0};
+}  // namespace
+
+void HDateTime::PinNowUtc(PackedTime utc) { g_pinnedNowUtc = utc; }
+
 HDateTime HDateTime::NowUtc() {
+  if (const PackedTime pinned = g_pinnedNowUtc.load()) return HDateTime(pinned);
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   HDateTime result;

@@ -89,6 +89,9 @@ class HDateTime {
   // standard time-zone bias).
   static HDateTime NowUtc();
   static HDateTime Now();
+  // Pins the clock (tests): while a UTC value other than 0 is pinned, NowUtc
+  // gives it (and Now its local time); pinning 0 lets the clock run again.
+  static void PinNowUtc(PackedTime utc);
 
   // Calendar arithmetic. A negative amount goes the other way.
   void Add(int years, int months, int days, int hours, int minutes, int seconds);

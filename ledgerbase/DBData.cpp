@@ -5,6 +5,9 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
 
+// Defined here so the type and its table live in this library alone.
+DBData::~DBData() = default;
+
 DBData::DBData(const std::string& schemaName) {
   if (DBSchemaMgr* mgr = Database::Instance()->GetSchemaMgr()) m_schema = mgr->get(schemaName);
 }

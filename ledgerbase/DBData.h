@@ -15,7 +15,7 @@ class DBData {
   explicit DBData(const DBSchemaDef* schema);
   DBData(const DBData&) = default;
   DBData& operator=(const DBData&) = default;
-  virtual ~DBData() = default;
+  virtual ~DBData();
 
   bool GetField(const std::string& column, std::string& value) const;
   const std::string& GetField(const std::string& column) const;

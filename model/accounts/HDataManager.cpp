@@ -35,6 +35,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HTradeTablesImport.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupDAO.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -354,12 +355,16 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
       ok = MergeRows(table, false);
     } else if (name == "sym_table") {
       ok = symbols.ImportFromTag(table);
+    } else if (name == "tax_family_table") {
+      ok = CorpEventTable::Instance()->LoadTaxFamilyTag(table, ids);
+    } else if (name == "corp_event_table") {
+      ok = CorpEventTable::Instance()->LoadEventsTag(table, ids);
     } else if (name == "trans_table") {
       ok = trades.ImportTransactions(table, ids);
     } else if (name == "position_table") {
       ok = positions.ImportFromTag(table, ids);
     } else if (name == "grp_table") {
-      ok = groups.ImportFromTag(table, ids);
+      ok = groups.ImportGroups(table, ids);
     } else if (name == "event_table") {
       ok = trades.ImportOptionEvents(table, ids);
     } else if (name == "mutual_fund_table") {
@@ -372,10 +377,13 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
       ok = totals.ImportFromTag(table, ids);
     } else if (name == "port_table") {
       ok = portfolio.ImportFromTag(table, ids);
+    } else if (name == "ca_trans_table") {
+      // The trades that restored corporate events generated: their links
+      // come back, so those events stay applied.
+      ok = CorpEventTable::Instance()->LoadCaTransTag(table, ids);
     }
-    // Any other table is passed over: tax families, corporate events and
-    // their trades (ca_trans_table) stay as the database has them, and the
-    // wash-sale and cost-basis adjustments are not carried by an import.
+    // Any other table is passed over: the wash-sale and cost-basis
+    // adjustments are not carried by an import.
     if (!ok) break;
   }
   if (!ok) {

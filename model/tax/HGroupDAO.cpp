@@ -1,22 +1,42 @@
 #include "model/tax/HGroupDAO.h"
 
+#include <cmath>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/EnumTypes.h"
 #include "core/HCriticalSection.h"
 #include "core/HTag.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
+#include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/GroupRow.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransStoreSql.h"
+
+using transsql::ClientIdOrNone;
+using transsql::DupFilter;
+using transsql::Number;
+using transsql::NumberList;
+using transsql::Text;
+using transsql::UtcLiteral;
+using transsql::WholeNumber;
 
 namespace {
 
 // The last group id; guarded by GroupIdLock.
-long long g_lastGroupId = 0;
+std::int64_t g_lastGroupId = 0;
 
-void SetLastGroupId(long long id) {
+void SetLastGroupId(std::int64_t id) {
   HLockGuard guard(GroupIdLock);
   g_lastGroupId = id;
 }
@@ -30,29 +50,162 @@ bool Translate(const ImportIds& map, const std::string& oldText, std::int64_t& n
   return true;
 }
 
+// An amount or quantity in the stored form (millionths) as SQL text; false
+// for a value that is not finite or does not fit the column.
+bool Scaled(double value, std::string& text) {
+  const double scaled = std::round(value * 1000000.0);
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18) return false;
+  text = std::to_string(static_cast<long long>(scaled));
+  return true;
+}
+
+// Runs the steps as one unit. Inside the caller's open transaction they run
+// under a savepoint, and a failure takes back only their own statements;
+// otherwise they run in a transaction of their own. The database lock is
+// held throughout, so no other thread's statement comes between.
+bool RunAsOneUnit(Database* db, const std::function<bool()>& steps) {
+  static const std::string kSavepoint = "qm_group_store";
+  HLockGuard guard(db->GetLock());
+  DBQueryResult state;
+  if (!db->Select("select @@in_transaction", state, false, false, false) || state.size() == 0 ||
+      state[0].empty())
+    return false;
+  if (Trim(state[0][0]) == "1") {
+    if (!db->Execute("SAVEPOINT " + kSavepoint)) return false;
+    if (!steps()) {
+      db->Execute("ROLLBACK TO SAVEPOINT " + kSavepoint);
+      return false;
+    }
+    db->Execute("RELEASE SAVEPOINT " + kSavepoint);
+    return true;
+  }
+  if (!db->BeginTransaction()) return false;
+  if (!steps()) {
+    db->EndTransaction(2);
+    return false;
+  }
+  return db->EndTransaction(1);
+}
+
+// Runs the three deletes of a checked id list.
+bool DeleteGroupRows(Database* db, const std::string& list) {
+  for (const char* table : {"ws_adj_table", "cb_adj_table", "grp_table"}) {
+    if (!db->Execute(std::string("delete from ") + table + " where grp_id IN ( " + list + " )")) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HGroupDAO::HGroupDAO() : m_db(Database::Instance()) {}
 
 HGroupDAO::~HGroupDAO() = default;
 
-bool HGroupDAO::LoadNextId() {
-  int handle = -1;
-  if (!m_db->Query(handle, "select IFNULL(MAX(grp_id), 0) from grp_table")) return false;
-  DBQueryResult rows;
-  bool ok = m_db->GetQueryResult(handle, rows);
-  m_db->DeleteQuery(handle);
-  if (!ok || rows.size() == 0 || rows[0].empty() || !IsSqlInteger(rows[0][0])) return false;
-  SetLastGroupId(std::stoll(rows[0][0]));
+// ---------------------------------------------------------------------------
+// Writes
+
+bool HGroupDAO::insert(HTaxGroupPair* pair) {
+  if (!pair || !pair->m_Open) return false;
+  std::string openId, closeId;
+  if (!WholeNumber(pair->m_Open->m_Id, openId)) return false;
+  if (pair->m_Close && !WholeNumber(pair->m_Close->m_Id, closeId)) return false;
+  std::string shortGain, longGain, veryLongGain, quantity, openQuantity;
+  if (!Scaled(pair->m_Gains.m_dShort, shortGain) || !Scaled(pair->m_Gains.m_dLong, longGain) ||
+      !Scaled(pair->m_Gains.m_dVeryLong, veryLongGain) || !Scaled(pair->m_Quantity, quantity) ||
+      !Scaled(pair->m_Open->m_QuantityUsed, openQuantity))
+    return false;
+
+  std::string columns = "grp_id, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, trans_id_open";
+  std::string values =
+      "NULL, " + shortGain + ", " + longGain + ", " + veryLongGain + ", " + quantity + ", " + openQuantity + ", " + openId;
+  if (!closeId.empty()) {
+    columns += ", trans_id_close";
+    values += ", " + closeId;
+  }
+  columns += ", grp_type, grp_locked";
+  values += ", " + std::to_string(pair->m_GroupType) + ", " + std::to_string(pair->m_Locked);
+
+  // The insert and the read of its key are one step, so the id is this
+  // insert's own also while other threads insert.
+  unsigned long long id = 0;
+  if (!m_db->InsertAndGetId("insert into grp_table (" + columns + ") values ( " + values + " )", id) || id == 0)
+    return false;
+  SetLastGroupId(static_cast<std::int64_t>(id));
+  pair->m_Id = static_cast<std::int64_t>(id);
   return true;
 }
 
-int HGroupDAO::GetLastGroupId() {
-  HLockGuard guard(GroupIdLock);
-  return static_cast<int>(g_lastGroupId);
+bool HGroupDAO::DeleteGroups(const std::string& idList) {
+  if (Trim(idList).empty()) return true;
+  std::string list;
+  if (!NumberList(idList, list)) return false;
+  return RunAsOneUnit(m_db, [this, &list]() { return DeleteGroupRows(m_db, list); });
 }
 
-bool HGroupDAO::ImportFromTag(HTag* table, ImportIdMap& ids) {
+bool HGroupDAO::modify(GroupRow& row) {
+  std::string id;
+  if (!WholeNumber(row.Get(GroupRow::kGrpId), id)) return false;
+  DBData record("grp_schema");
+  const std::pair<const char*, int> fields[] = {
+      {"grp_st_gl", GroupRow::kStGain},         {"grp_lt_gl", GroupRow::kLtGain},
+      {"grp_vlt_gl", GroupRow::kVltGain},       {"grp_qty", GroupRow::kGrpQty},
+      {"trans_id_open", GroupRow::kTransIdOpen}, {"trans_id_close", GroupRow::kTransIdClose},
+      {"grp_type", GroupRow::kGrpType},         {"grp_open_qty", GroupRow::kOpenQty},
+      {"grp_locked", GroupRow::kLocked}};
+  for (const auto& [column, field] : fields)
+    if (!record.SetField(column, row.Get(field))) return false;
+  return m_db->modify(record, "grp_table", "grp_id = " + id);
+}
+
+bool HGroupDAO::SetLocked(const std::string& grpId) {
+  std::string id;
+  if (!WholeNumber(grpId, id)) return false;
+  return m_db->Execute("update grp_table set grp_locked = 1 where grp_id = " + id);
+}
+
+bool HGroupDAO::SetUnlocked(const std::string& grpId) {
+  std::string id;
+  if (!WholeNumber(grpId, id)) return false;
+  return m_db->Execute("update grp_table set grp_locked = 0 where grp_id = " + id);
+}
+
+bool HGroupDAO::SaveGroups(HTaxGroup* groups) {
+  // What a failure must give back in memory.
+  const std::int64_t lastId = GetLastGroupId();
+  std::vector<std::pair<HTaxGroupPair*, std::int64_t>> ids;
+  if (groups)
+    for (const auto& entry : *groups) ids.emplace_back(entry.second, entry.second->m_Id);
+
+  const bool saved = RunAsOneUnit(m_db, [this, groups]() {
+    // The current client's groups: those whose opening trade is in one of
+    // its accounts (every group has an opening trade).
+    DBQueryResult stored;
+    if (!m_db->Select("select g.grp_id from grp_table g, trans_table t, accts_table a where g.trans_id_open = "
+                      "t.trans_id and t.acct_id = a.acct_id and a.client_id = " +
+                          ClientIdOrNone(),
+                      stored, false, false, false))
+      return false;
+    std::string list;
+    for (const HRow& row : stored) {
+      std::string id;
+      if (row.empty() || !WholeNumber(row[0], id)) return false;
+      if (!list.empty()) list += ",";
+      list += id;
+    }
+    if (!list.empty() && !DeleteGroupRows(m_db, list)) return false;
+    if (!groups) return true;
+    for (const auto& entry : *groups)
+      if (!insert(entry.second)) return false;
+    return true;
+  });
+  if (!saved) {
+    for (const auto& [pair, id] : ids) pair->m_Id = id;
+    SetLastGroupId(lastId);
+  }
+  return saved;
+}
+
+bool HGroupDAO::ImportGroups(HTag* table, ImportIdMap& ids) {
   auto trades = ids.find("trans_table");
   if (trades == ids.end()) return true;
   if (!table) return false;
@@ -91,9 +244,113 @@ bool HGroupDAO::ImportFromTag(HTag* table, ImportIdMap& ids) {
       }
       m_db->GetLastID(newGroup);
     }
-    SetLastGroupId(static_cast<long long>(newGroup));
+    SetLastGroupId(static_cast<std::int64_t>(newGroup));
     element->SetAttribute("grp_id", std::to_string(newGroup));
     if (IsSqlInteger(oldGroupText)) groupMap[StrToInt64(oldGroupText)] = static_cast<std::int64_t>(newGroup);
   }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Ids
+
+bool HGroupDAO::LoadNextId() {
+  DBQueryResult rows;
+  if (!m_db->Select("select IFNULL(MAX(grp_id), 0) from grp_table", rows, false, false, false)) return false;
+  if (rows.size() == 0 || rows[0].empty() || !IsSqlInteger(rows[0][0])) return false;
+  SetLastGroupId(StrToInt64(Trim(rows[0][0])));
+  return true;
+}
+
+std::int64_t HGroupDAO::GetLastGroupId() {
+  HLockGuard guard(GroupIdLock);
+  return g_lastGroupId;
+}
+
+// ---------------------------------------------------------------------------
+// Reads
+
+bool HGroupDAO::GetGroupsOfTrade(GroupRow& row, const std::string& transId) {
+  std::string id;
+  if (!WholeNumber(transId, id)) return false;
+  DBQueryResult rows;
+  if (!m_db->Select("select grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
+                    "trans_id_close, grp_open_qty, grp_locked from grp_table where trans_id_open = " +
+                        id + " or trans_id_close = " + id,
+                    rows, false, false, false))
+    return false;
+  if (rows.size() == 0) return true;
+  const HRow& first = rows[0];
+  const int fields[] = {GroupRow::kGrpId,   GroupRow::kGrpQty,      GroupRow::kStGain,
+                        GroupRow::kLtGain,  GroupRow::kVltGain,     GroupRow::kGrpType,
+                        GroupRow::kTransIdOpen, GroupRow::kTransIdClose, GroupRow::kOpenQty,
+                        GroupRow::kLocked};
+  for (size_t column = 0; column < std::size(fields) && column < first.size(); ++column)
+    row.Set(fields[column], first[column]);
+  return true;
+}
+
+bool HGroupDAO::GetClientGroups(DBQueryResult& out) {
+  return m_db->Select(
+      "select g.grp_id, g.grp_type, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, g.trans_id_open, "
+      "g.trans_id_close, g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom from grp_table g, trans_table t, "
+      "accts_table a where g.trans_id_close = t.trans_id and t.acct_id = a.acct_id and a.client_id = " +
+          ClientIdOrNone() + " order by g.grp_id",
+      out, false, false, false);
+}
+
+bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate) {
+  std::string sql =
+      "select a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, "
+      "a.trans_commission, a.trans_total, a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
+      "a.trans_fed_tax, round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), "
+      "a.acct_id, b.acct_mtom, s.sym_cont_size, a.trans_fx, a.trans_dtjrnl from trans_table a, accts_table b, "
+      "sym_table s where a.acct_id = b.acct_id and a.sym_name = s.sym_name and a.sym_name = " +
+      Text(symbol) + " and a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and b.client_id = " +
+      ClientIdOrNone();
+  if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
+  sql += DupFilter("a.") + " order by a.trans_dttrade, a.trans_id";
+  return m_db->Select(sql, out, false, false, false);
+}
+
+bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {
+  item = nullptr;
+  std::string id;
+  if (!WholeNumber(transId, id)) return false;
+  DBQueryResult rows;
+  if (!m_db->Select("select a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
+                    "b.acct_name, a.trans_commission, a.trans_total, a.trans_pos, a.trans_action, c.sym_type, "
+                    "round(IFNULL(a.trans_sec_fee,0)/1000000,6), round(IFNULL(a.trans_misc_fee,0)/1000000,6), "
+                    "round(IFNULL(a.trans_fed_tax,0)/1000000,6), round(IFNULL(a.trans_baseadj,0)/1000000,6), "
+                    "round(IFNULL(a.trans_exassadj,0)/1000000,6), b.acct_id, a.trans_fx, a.trans_dtjrnl "
+                    "from trans_table a, accts_table b, sym_table c where a.acct_id = b.acct_id and a.trans_id = " +
+                        id + " and c.sym_name = a.sym_name",
+                    rows, false, false, false))
+    return false;
+  if (rows.size() == 0 || rows[0].size() < 20) return false;
+  const HRow& r = rows[0];
+
+  const std::string& symbol = r[0];
+  const double quantity = Number(r[2]);
+  const double price = Number(r[3]);
+  const double commission = Number(r[7]);
+  const double total = Number(r[8]);
+  const double secFee = Number(r[12]);
+  const double miscFee = Number(r[13]);
+  const double fedTax = Number(r[14]);
+  const double basisAdj = Number(r[15]);
+  const double exAdjust = Number(r[16]);
+  // The account's own currency: an empty or zero rate is 1, as the matching
+  // pass reads it, so the multiplier keeps its contract size.
+  double fx = Number(r[18]);
+  if (Trim(r[18]).empty() || fx == 0.0) fx = 1.0;
+  double multiplier = 1.0;
+  if (withMultiplier) {
+    if (HSymbolCache* cache = HSymbolCache::Instance()) multiplier = cache->GetMultiplier(symbol);
+  }
+  item = new HTranItem(r[5], StrToInt(r[11]), StrToInt64(r[4]), StrToInt64(r[19]), StrToInt(r[10]), StrToInt(r[9]),
+                       HeldTypeNA, price, price, commission, commission, secFee, miscFee, fedTax, basisAdj, exAdjust,
+                       total, quantity, quantity, 0.0, r[6], symbol, r[17], miscFee, secFee, fedTax, basisAdj,
+                       exAdjust, multiplier, 0.0, fx);
   return true;
 }

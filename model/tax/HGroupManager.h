@@ -40,15 +40,30 @@ class HGroupManager {
   // The kept grouping (not owned); null while there is none.
   HTaxGroup* GetKeptGroups() const { return m_pKeptGroups; }
 
+  // Replaces the fixed and the current grouping by the given ones (the
+  // manager takes both; either may be null) and deletes those it held. The
+  // groupings are used as they are: nothing is reindexed or regrouped.
+  void SetGroupings(HTaxGroup* fixed, HTaxGroup* current);
+
+  // Takes the symbol's fixed pair numbered by the id text out of the fixed
+  // grouping (deleting it) and announces the symbol changed
+  // (NotifyRecordChanged); nothing when there is no such pair.
+  void RemoveFixedGroup(const std::string& symbol, const std::string& idText);
+
   // Marks the symbol's pairs out of date: it joins the dirty symbols, which
   // stay marked until they are regrouped. An empty symbol is marked like any
-  // other text.
+  // other text. While a corporate-action engine is installed, every symbol
+  // linked to it through corporate events (CorpEventTable::GetLinkedSymbols),
+  // and every symbol linked to those in turn, is marked with it.
   void MarkSymbolDirty(const std::string& symbol);
   // The symbols marked out of date, in ascending text order (the order in
   // which they are regrouped).
   const std::set<std::string>& GetDirtySymbols() const { return m_dirtySymbols; }
 
  private:
+  // Marks the symbol and, first, every symbol linked to it not yet visited.
+  void MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited);
+
   HTaxGroup* m_pFixedGroups = nullptr;  // owned
   HTaxGroup* m_pGroups = nullptr;       // owned
   HTaxGroup* m_pKeptGroups = nullptr;   // belongs to the group locker

@@ -1,19 +1,44 @@
 #pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
 #include "core/HClassFactory.h"
+#include "core/HDateTime.h"
 
 class HArchiveReader;
 class HArchiveWriter;
+class HTaxGroupPair;
 
 // A collection of gain/loss pairs, archived under the class name "HTaxGroup".
+// It owns its pairs, keeps them by symbol (in the order of insertion within a
+// symbol) and indexes them by the symbols of their items and by transaction,
+// with the quantity of every transaction that its pairs use (grouped) and
+// that its locked pairs use (locked).
+//
 // A new collection is empty; the collection numbers the pairs it is given
 // without a number of their own, counting up from its last id.
+//
+// Counting: Add counts the closing item of every pair and the opening item
+// unless the pair is "Open Only" (so an open remainder stays free for
+// matching); Reindex counts both items of every pair. The locked quantity
+// counts both items of a locked pair, the opening item only when the pair is
+// not "Open Only". Erase, RemoveSymbol and UnlockPair take back exactly what
+// the pair was counted with, so a quantity never drifts below what the
+// remaining pairs use.
 class HTaxGroup : public ISerializable {
  public:
+  using PairMap = std::multimap<std::string, HTaxGroupPair*>;
+  using iterator = PairMap::iterator;
+  using const_iterator = PairMap::const_iterator;
+
   HTaxGroup() = default;
-  // A copy keeps the last id, so that pairs added to the copy get the numbers
-  // the source collection would have given.
+  // A clone of every pair of the other collection (ids kept), indexed anew
+  // (Reindex). The copy keeps the last id, so that pairs added to the copy
+  // get the numbers the source collection would have given.
   HTaxGroup(const HTaxGroup& other);
   HTaxGroup& operator=(const HTaxGroup&) = delete;
+  // Deletes every pair.
   ~HTaxGroup() override;
 
   // The description of "HTaxGroup": version 1, base ISerializable.
@@ -27,13 +52,101 @@ class HTaxGroup : public ISerializable {
   // afterwards (a registration made before stays).
   static bool RegisterClass();
 
-  // Archive form: the last id (4 bytes).
+  // Archive form: the last id (4 bytes). A last id beyond the 4-byte range is
+  // not written (false) rather than cut.
   bool Write(HArchiveWriter& archive) const override;
   bool Read(HArchiveReader& archive) override;
 
   // The last number given to an unnumbered pair; 0 in a new collection.
-  int GetLastId() const { return m_nLastId; }
+  std::int64_t GetLastId() const { return m_nLastId; }
+  // Pairs added later without a number get numbers above this one.
+  void SetLastId(std::int64_t id) { m_nLastId = id; }
+
+  // ------------------------------------------------------------ pairs
+
+  // Takes the pair. A pair numbered -1 gets the next number (the last id
+  // counts up); any other number is kept and leaves the last id alone. The
+  // pair is indexed and counted as described above. A null pair is ignored.
+  void Add(HTaxGroupPair* pair);
+  // Removes the pair at the position from every index, takes back its
+  // quantities and deletes it. The end position is ignored.
+  void Erase(iterator position);
+  // Deletes every pair of the symbol, removes them from every index and takes
+  // back their quantities: the symbol's trades keep no quantity of them.
+  // Pairs of other symbols that use the same trades keep their entries and
+  // quantities.
+  void RemoveSymbol(const std::string& symbol);
+  // Deletes every pair and empties every index; the last id stays.
+  void Clear();
+  // Rebuilds the indexes and quantities from the pairs; no pair is renumbered.
+  void Reindex();
+
+  // Iteration by symbol, then order of insertion.
+  iterator begin() { return m_bySymbol.begin(); }
+  iterator end() { return m_bySymbol.end(); }
+  const_iterator begin() const { return m_bySymbol.begin(); }
+  const_iterator end() const { return m_bySymbol.end(); }
+  std::size_t size() const { return m_bySymbol.size(); }
+  bool empty() const { return m_bySymbol.empty(); }
+  // The pairs of one symbol.
+  std::pair<iterator, iterator> SymbolRange(const std::string& symbol) { return m_bySymbol.equal_range(symbol); }
+
+  // The position of the symbol's pair numbered id; end() when there is none.
+  iterator FindBySymbolAndId(const std::string& symbol, std::int64_t id);
+  // The first pair that uses the transaction; null when none does.
+  HTaxGroupPair* FindByTransaction(const std::string& transId) const;
+
+  // ------------------------------------------------------------ quantities
+
+  // The quantity of the transaction used by the pairs, and by the locked
+  // pairs; 0.0 when none.
+  double GetGroupedQuantity(const std::string& transId) const;
+  double GetLockedQuantity(const std::string& transId) const;
+  // The quantity of the transaction's pairs, other than "Open Only" ones,
+  // opened on or before the date and sold after it.
+  double GetQuantityClosedAfter(const std::string& transId, const HDateTime& date) const;
+
+  // Locks the symbol's pair numbered by the id text: m_Locked 1, m_LockedId
+  // its m_Id, and its quantity added to the locked quantity of each of its
+  // transactions. False, with nothing changed, when the text is no number or
+  // the symbol has no such pair. A pair that is locked already stays as it
+  // is (true).
+  bool LockPair(const std::string& symbol, const std::string& idText);
+  // The reverse: m_Locked 0, m_LockedId -1, the locked quantities taken
+  // back. False, with nothing changed, when there is no such pair; a pair
+  // that is not locked stays as it is (true).
+  bool UnlockPair(const std::string& symbol, const std::string& idText);
 
  private:
-  int m_nLastId = 0;
+  // Where one pair is indexed and what it is counted with, so that taking
+  // it back is exact even when its items were changed since.
+  struct Counted {
+    std::string symbol;
+    bool hasOpen = false;
+    bool hasClose = false;
+    std::string openId, closeId;
+    std::string openSymbol, closeSymbol;
+    double groupedOpen = 0.0;
+    double groupedClose = 0.0;
+    double lockedOpen = 0.0;
+    double lockedClose = 0.0;
+  };
+
+  // Indexes the pair and counts it; withOpenOnly counts the opening item of
+  // an "Open Only" pair in the grouped quantity too (Reindex).
+  void IndexPair(HTaxGroupPair* pair, bool withOpenOnly);
+  // Removes the pair from the item-symbol, trades-of-symbol and
+  // by-transaction indexes and takes back its quantities.
+  void UnindexPair(HTaxGroupPair* pair);
+  void ClearIndexes();
+
+  PairMap m_bySymbol;                                          // owns the pairs
+  std::multimap<std::string, HTaxGroupPair*> m_byOpenSymbol;   // opening item's symbol -> pair
+  std::multimap<std::string, HTaxGroupPair*> m_byCloseSymbol;  // closing item's symbol -> pair
+  std::int64_t m_nLastId = 0;
+  std::map<std::string, double> m_groupedQty;                  // transaction id -> quantity
+  std::map<std::string, double> m_lockedQty;                   // transaction id -> quantity
+  std::multimap<std::string, std::string> m_symbolTrades;      // symbol -> transaction id
+  std::multimap<std::string, HTaxGroupPair*> m_byTransaction;  // transaction id -> pair
+  std::map<const HTaxGroupPair*, Counted> m_counted;
 };

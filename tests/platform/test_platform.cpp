@@ -169,13 +169,18 @@ TEST(Process, ChildOutputIsReadLineByLine) {
 }
 
 TEST(Process, TerminateEndsAChildThatWaits) {
-  platform::ChildProcess child;
-  // The test process blocks the stop signals to watch them; the child must
-  // not inherit that, or it could not be asked to end.
-  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "grep SigBlk /proc/$$/status; echo ready; exec sleep 600"}));
+  // The test process blocks the stop signals to watch them; a child must not
+  // inherit that, or it could not be asked to end. (The program reads its
+  // own mask: a shell may block signals for a moment while it waits.)
+  platform::ChildProcess mask;
+  ASSERT_TRUE(mask.Start({"/bin/grep", "SigBlk", "/proc/self/status"}));
   std::string line;
-  ASSERT_TRUE(child.ReadLine(line, 30000));
+  ASSERT_TRUE(mask.ReadLine(line, 30000));
   EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+  mask.Wait();
+
+  platform::ChildProcess child;
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", "echo ready; exec sleep 600"}));
   ASSERT_TRUE(child.ReadLine(line, 30000));
   EXPECT_EQ(line, "ready");
   EXPECT_EQ(child.Terminate(), -1);  // ended by the signal

@@ -146,7 +146,7 @@ TEST_F(GroupDaoTest, ImportTranslatesTradesAndSkipsGroupsOfMissingTrades) {
 
   HGroupDAO dao;
   ASSERT_TRUE(Database::Instance()->BeginTransaction());
-  ASSERT_TRUE(dao.ImportFromTag(table.get(), ids));
+  ASSERT_TRUE(dao.ImportGroups(table.get(), ids));
   ASSERT_TRUE(Database::Instance()->EndTransaction(1));
 
   EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "4");
@@ -170,7 +170,7 @@ TEST_F(GroupDaoTest, ImportWithoutTradesDoesNothing) {
       "grp_vlt_gl=\"0\" grp_type=\"0\" trans_id_open=\"101\"></element></table>");
   ImportIdMap ids;
   HGroupDAO dao;
-  EXPECT_TRUE(dao.ImportFromTag(table.get(), ids));
+  EXPECT_TRUE(dao.ImportGroups(table.get(), ids));
   EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "0");
 }
 
@@ -191,7 +191,7 @@ TEST_F(GroupDaoTest, FailedInsertRollsTheWholeImportBack) {
   HGroupDAO dao;
   ASSERT_TRUE(Database::Instance()->BeginTransaction());
   ASSERT_TRUE(Exec("delete from grp_table where grp_id = 30"));
-  EXPECT_FALSE(dao.ImportFromTag(table.get(), ids));
+  EXPECT_FALSE(dao.ImportGroups(table.get(), ids));
   // Everything of the transaction is undone, the caller's own change included.
   EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "1");
   EXPECT_EQ(ScalarOf("select grp_id from grp_table"), "30");

@@ -1,0 +1,180 @@
+#pragma once
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "import/ofx/HOfxError.h"
+
+class DBData;
+class HTag;
+
+// The setting (section "Settings") that names the host domain of the
+// clearing firm's OFX servers, and its default. A broker whose OFX address
+// holds that domain sends its statements in the clearing firm's manner.
+inline constexpr const char* g_strSettingOfxClearingDomain = "ofx_clearing_domain";
+inline constexpr const char* g_strDefaultOfxClearingDomain = "penson.com";
+
+// The model of one OFX response while it is mapped for an account: the
+// status errors met on the way, the securities of its security list, the
+// symbols known to the program and the transaction ids already stored.
+//
+// Mapping makes records ("sym_schema", "trans_schema", "corp_event_schema"
+// DBData) on the heap; whoever receives them in a vector owns them. The
+// model does not own the tag tree: the nodes it keeps belong to the
+// caller's tree and are valid while that tree lives.
+//
+// Securities: MapSecurityList turns "SECLISTMSGSRSV1" / "SECLIST" into
+// symbol records, stores the new ones and updates the known ones through
+// the symbol cache, and remembers each entry by its "UNIQUEID", so that a
+// transaction's "SECID" resolves to the program's symbol name
+// (ResolveSecurity). A security whose id is already stored under another
+// symbol name is filed under the stored name.
+//
+// Transactions: MapTransactions turns the aggregates of "INVTRANLIST" into
+// transaction records and sorts them into new ones and duplicates by their
+// OFX transaction id ("FITID"), held in trans_note_id. An entry without a
+// FITID gets an id made from its content (account, kind, trade date,
+// security, units, amount and its count among the id-less entries of that
+// content in the response), so each is stored once and a replay finds it.
+// The income booked with a reinvestment carries the purchase's id followed
+// by ":INC" and is tested like any other. MapSplits turns the "SPLIT"
+// entries into corporate-event records.
+class HOfxResponse {
+ public:
+  HOfxResponse();
+  virtual ~HOfxResponse();
+  HOfxResponse(const HOfxResponse&) = delete;
+  HOfxResponse& operator=(const HOfxResponse&) = delete;
+
+  // ------------------------------------------------------------ status
+
+  // Records the error of the aggregate's "STATUS" when its "SEVERITY" is
+  // exactly "ERROR" (once per code); false then. True without an aggregate,
+  // without a STATUS and for any other severity.
+  bool CheckStatus(HTag* aggregate);
+  std::vector<HOfxError>& GetErrors() { return m_errors; }
+  bool HasErrors() const { return !m_errors.empty(); }
+  void ClearErrors();
+
+  // ------------------------------------------------------------ securities
+
+  // m_symbolTypeByName and m_symbolByCusip from every stored symbol (a
+  // CUSIP keeps the first name met). False when the symbols cannot be read.
+  bool LoadKnownSymbols();
+  // Maps the security list under the root and stores its symbols: the new
+  // ones inserted, the known ones updated (through the symbol cache). When
+  // the response holds status errors nothing is stored and the result is
+  // false. True without a security list; false when a family failed.
+  bool MapSecurityList(HTag* root);
+  // The mapping of MapSecurityList without storing: the new symbol records
+  // and the records of known symbols go to the two vectors (the caller owns
+  // them). False when the list's status is an error or a family failed.
+  bool CollectSecurityList(HTag* root, std::vector<DBData*>& newSymbols, std::vector<DBData*>& knownSymbols);
+  // Sets sym_name of the record to the symbol of the holder's "SECID";
+  // false when the holder has no SECID or the security is not listed.
+  bool ResolveSecurity(HTag* holder, DBData& record);
+  // sym_name, sym_desc, sym_research (and sym_cur_price when the entry
+  // gives a price above 0) of a symbol record from a "SECINFO"; false
+  // without node or record, or when the security has neither ticker nor
+  // name.
+  bool FillSymbol(HTag* secInfo, DBData* record, int securityType);
+  // Appends the record to the new symbols (which then own it) unless its
+  // name is known already; false, with the record left to the caller, then.
+  bool QueueSymbol(std::vector<DBData*>& newSymbols, DBData* record, int securityType);
+  // The underlying of an "OPTINFO": the symbol stored or listed under the
+  // CUSIP of its own "SECID", for broker 13 the first word of the option's
+  // memo (queued as a new stock), else "!STOCK!". False without a node, and
+  // for broker 13 without a "SECINFO".
+  bool ResolveUnderlying(HTag* optInfo, std::string& underlying, std::vector<DBData*>& newSymbols);
+
+  // ------------------------------------------------------------ transactions
+
+  // m_knownFitIds from the note ids of the account's stored transactions;
+  // false, the set unchanged, when they cannot be read.
+  bool LoadKnownFitIds();
+  // Maps the aggregates of "INVTRANLIST" into new records and duplicates,
+  // family by family in this order, each in document order: BUYSTOCK,
+  // SELLSTOCK, BUYMF, SELLMF, BUYOPT, SELLOPT, CLOSUREOPT, TRANSFER, JRNLSEC,
+  // BUYOTHER, SELLOTHER, INCOME, REINVEST, RETOFCAP, INVEXPENSE; so the first
+  // entry of a FITID in that order is the new one. False when an entry
+  // failed (entries of the option families are skipped instead); the other
+  // entries are still mapped.
+  bool MapTransactions(HTag* tranList, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  // The corporate-event records of the "SPLIT" entries (entries without
+  // "INVTRAN" or with an unlisted security are skipped).
+  void MapSplits(HTag* tranList, std::vector<DBData*>& events);
+  // Dates, note and note id of the record from the holder's "INVTRAN", and
+  // the duplicate test of the note id; false when there is no INVTRAN.
+  bool ReadInvTran(HTag* holder, DBData& record, bool& duplicate);
+  // Quantity, price, fees and total of the record from the holder's amounts
+  // for the action. Always true.
+  bool SetAmounts(DBData& record, HTag* holder, int action);
+  // The action of an option word ("BUYTOOPEN", ..., "EXERCISE") for the
+  // option of the holder's "SECID", written into the record with its
+  // position and type (and the note of the event words). False when the
+  // option is not listed or the word or option type is unknown.
+  bool MapOptionAction(HTag* holder, DBData& record, const std::string& word, int& action);
+  // True for the brokers 8, 17 and 1020, and for a broker whose OFX address
+  // holds the clearing firm's domain (the setting above) from its third
+  // character on.
+  bool IsSpecialBroker() const;
+
+  // ------------------------------------------------------------ data
+
+  std::string m_acctId;
+  int m_brokerId;
+  std::string m_dtEnd;
+  std::vector<HOfxError> m_errors;
+  std::map<std::string, HTag*> m_secNodeById;
+  std::map<std::string, int> m_symbolTypeByName;
+  std::map<std::string, std::string> m_symbolByCusip;
+  std::set<std::string> m_knownFitIds;
+  std::set<std::string> m_optionsWithoutUnderlying;
+  std::string m_brokerOfxUrl;
+
+ private:
+  bool MapSecurityFamily(HTag* list, const std::string& family, std::vector<DBData*>& newSymbols,
+                         std::vector<DBData*>& knownSymbols);
+
+  // The families of MapTransactions; each returns false when an entry failed.
+  bool MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  void MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapJournal(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapOtherTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapIncome(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapReinvest(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapCashEntry(HTag* entry, int action, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+
+  // The fields of "INVTRAN" without the duplicate test; the note id is the
+  // FITID or, for an entry without one, the id made from its content.
+  bool ReadInvTranFields(HTag* holder, DBData& record);
+  // True when the id is known (a duplicate); otherwise it becomes known.
+  bool TestDuplicate(const std::string& noteId);
+  // The id of an entry without FITID (see above).
+  std::string ContentNoteId(HTag* holder, HTag* invTran);
+  // The symbol's type from m_symbolTypeByName; false when it is missing.
+  bool SymbolTypeOf(const DBData& record, int& type) const;
+  // Trade and settle time of day set to hour:00:00 (broker 9).
+  static void FixTradeTime(DBData& record, int hour);
+  static void SetAction(DBData& record, int action);
+
+  // The aggregate name of the entry being mapped (part of a content id).
+  std::string m_entryKind;
+  // Entries without FITID met so far, by their content.
+  std::map<std::string, int> m_idlessCounts;
+};
+
+// Replaces every "&amp;" by "&" until none is left; no other entity is
+// decoded.
+void UnescapeAmp(std::string& text);
+
+// The text of the child chain below the node ("SECID", "UNIQUEID"), passed
+// through Trim; empty when a link is missing.
+std::string OfxChildText(const HTag* node, std::initializer_list<const char*> path);
+
+// The sign-on status code under the root ("SIGNONMSGSRSV1" / "SONRS" /
+// "STATUS" / "CODE"), trimmed; false when the root or a link is missing.
+bool GetSignOnStatusCode(HTag* root, std::string& code);

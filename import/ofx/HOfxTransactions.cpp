@@ -1,0 +1,545 @@
+// The transactions of an OFX investment statement: trans_table records with
+// their duplicate test, and the corporate events of its splits.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/EnumTypes.h"
+#include "core/HDateTime.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "import/ofx/HOfxResponse.h"
+#include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+
+namespace {
+
+using RecordPtr = std::unique_ptr<DBData>;
+
+const HTag::ChildList& ChildrenOf(const HTag* node, const std::string& name) {
+  static const HTag::ChildList none;
+  if (!node) return none;
+  const auto& groups = node->GetChildGroups();
+  auto it = groups.find(name);
+  return it == groups.end() ? none : it->second;
+}
+
+std::string Unescaped(std::string text) {
+  UnescapeAmp(text);
+  return text;
+}
+
+std::string PackedText(PackedTime value) { return UIntToStr(static_cast<std::uint64_t>(value)); }
+
+PackedTime OfxDate(const std::string& text) {
+  PackedTime value = 0;
+  ParseOfxDateTime(value, text);
+  return value;
+}
+
+// A number of the statement as the record holds it.
+std::string NumberText(double value) { return FormatNumber(value, false, 6, true); }
+
+// The year, month and day of a packed value as one comparable number.
+long DayOf(PackedTime value) {
+  HDateTime t(value);
+  return static_cast<long>(t.GetYear()) * 10000L + t.GetMonth() * 100L + t.GetDay();
+}
+
+// 64-bit FNV-1a of the text, as sixteen hexadecimal digits.
+std::string ContentHash(const std::string& text) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+  return buffer;
+}
+
+// Hands the record to the duplicates or the new records.
+void Deliver(RecordPtr record, bool duplicate, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  (duplicate ? duplicates : newRecords).push_back(record.release());
+}
+
+// The notes of the option events.
+const char* const kExerciseNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Exercise Event";
+const char* const kAssignNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Assign Event";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+bool HOfxResponse::LoadKnownFitIds() {
+  DBQueryResult rows;
+  HTransDAO dao;
+  if (!dao.GetAccountNoteIds(m_acctId, rows)) return false;
+  m_knownFitIds.clear();
+  for (const auto& row : rows)
+    if (!row.empty() && !row[0].empty()) m_knownFitIds.insert(row[0]);
+  return true;
+}
+
+void HOfxResponse::SetAction(DBData& record, int action) {
+  record.SetField("trans_action", action);
+  record.SetField("trans_type", TransTypeOfAction(action));
+  record.SetField("trans_pos", TransPosOfAction(action));
+}
+
+void HOfxResponse::FixTradeTime(DBData& record, int hour) {
+  for (const char* column : {"trans_dttrade", "trans_dtsettle"}) {
+    const std::string text = record.GetField(column);
+    if (text.empty()) continue;
+    HDateTime t(static_cast<PackedTime>(std::strtoull(text.c_str(), nullptr, 10)));
+    if (t.GetValue() == 0) continue;
+    t.Set(t.GetYear(), t.GetMonth(), t.GetDay(), hour, 0, 0);
+    record.SetField(column, PackedText(t.GetValue()));
+  }
+}
+
+bool HOfxResponse::SymbolTypeOf(const DBData& record, int& type) const {
+  auto it = m_symbolTypeByName.find(record.GetField("sym_name"));
+  if (it == m_symbolTypeByName.end()) return false;
+  type = it->second;
+  return true;
+}
+
+bool HOfxResponse::TestDuplicate(const std::string& noteId) {
+  if (m_knownFitIds.count(noteId) != 0) return true;
+  m_knownFitIds.insert(noteId);
+  return false;
+}
+
+std::string HOfxResponse::ContentNoteId(HTag* holder, HTag* invTran) {
+  std::string key = m_acctId;
+  key += '|';
+  key += m_entryKind;
+  key += '|';
+  key += PackedText(OfxDate(OfxChildText(invTran, {"DTTRADE"})));
+  key += '|';
+  key += Unescaped(OfxChildText(holder, {"SECID", "UNIQUEID"}));
+  key += '|';
+  key += NumberText(StrToDouble(OfxChildText(holder, {"UNITS"})));
+  key += '|';
+  key += NumberText(StrToDouble(OfxChildText(holder, {"TOTAL"})));
+  const int count = ++m_idlessCounts[key];
+  key += '#';
+  key += std::to_string(count);
+  return "NOFITID-" + ContentHash(key);
+}
+
+bool HOfxResponse::ReadInvTranFields(HTag* holder, DBData& record) {
+  HTag* invTran = holder ? holder->GetFirstChild("INVTRAN") : nullptr;
+  if (!invTran) return false;
+  const std::string trade = OfxChildText(invTran, {"DTTRADE"});
+  std::string settle = OfxChildText(invTran, {"DTSETTLE"});
+  const std::string fitId = OfxChildText(invTran, {"FITID"});
+  const std::string memo = Unescaped(OfxChildText(invTran, {"MEMO"}));
+  std::string note = memo;
+  if (!memo.empty() && !fitId.empty()) note += ' ';
+  note += fitId;
+  if (settle.empty() && !trade.empty()) settle = trade;
+  const std::string tradeDate = PackedText(OfxDate(trade));
+  record.SetField("trans_dttrade", tradeDate);
+  record.SetField("trans_dtjrnl", tradeDate);
+  record.SetField("trans_dtsettle", PackedText(OfxDate(settle)));
+  record.SetField("trans_note_id", fitId.empty() ? ContentNoteId(holder, invTran) : fitId);
+  record.SetField("trans_note_user", note);
+  return true;
+}
+
+bool HOfxResponse::ReadInvTran(HTag* holder, DBData& record, bool& duplicate) {
+  duplicate = false;
+  if (!ReadInvTranFields(holder, record)) return false;
+  if (TestDuplicate(record.GetField("trans_note_id"))) {
+    record.SetField("trans_dup", "0");
+    duplicate = true;
+  }
+  return true;
+}
+
+bool HOfxResponse::SetAmounts(DBData& record, HTag* holder, int action) {
+  const std::string commission = OfxChildText(holder, {"COMMISSION"});
+  const std::string fees = OfxChildText(holder, {"FEES"});
+  const std::string taxes = OfxChildText(holder, {"TAXES"});
+  const std::string units = OfxChildText(holder, {"UNITS"});
+  const std::string price = OfxChildText(holder, {"UNITPRICE"});
+  const std::string total = OfxChildText(holder, {"TOTAL"});
+  const double q = std::fabs(StrToDouble(units));
+  const double p = std::fabs(StrToDouble(price));
+  double t = StrToDouble(total);
+  ApplyActionSign(t, action, 1);
+  record.SetField("trans_misc_fee", std::fabs(StrToDouble(fees)));
+  record.SetField("trans_commission", std::fabs(StrToDouble(commission)));
+  record.SetField("trans_fed_tax", std::fabs(StrToDouble(taxes)));
+  if (!units.empty() && q != 0) {
+    record.SetField("trans_qty", q);
+  } else if (p == 0 && t != 0) {
+    record.SetField("trans_qty", t);
+  } else {
+    record.SetField("trans_qty", "0");
+  }
+  record.SetField("trans_unitprice", !price.empty() && p != 0 ? price : std::string("0"));
+  record.SetField("trans_total", !total.empty() && t != 0 ? NumberText(t) : std::string("0"));
+  return true;
+}
+
+bool HOfxResponse::MapOptionAction(HTag* holder, DBData& record, const std::string& word, int& action) {
+  HTag* secId = holder ? holder->GetFirstChild("SECID") : nullptr;
+  if (!secId) return false;
+  auto it = m_secNodeById.find(Unescaped(OfxChildText(secId, {"UNIQUEID"})));
+  if (it == m_secNodeById.end() || !it->second) return false;
+  const std::string optType = OfxChildText(it->second, {"OPTTYPE"});
+  int column;
+  if (optType == "CALL") {
+    column = 0;
+  } else if (optType == "PUT") {
+    column = 1;
+  } else {
+    return false;
+  }
+  struct OptionWord {
+    const char* word;
+    int call;
+    int put;
+    const char* note;
+  };
+  static const OptionWord kWords[] = {
+      {"BUYTOOPEN", TransActionBuyCall, TransActionBuyPut, nullptr},
+      {"BUYTOCLOSE", TransActionBuyCallToClose, TransActionBuyPutToClose, nullptr},
+      {"SELLTOOPEN", TransActionSaleCallToOpen, TransActionSalePutToOpen, nullptr},
+      {"SELLTOCLOSE", TransActionSaleCall, TransActionSalePut, nullptr},
+      {"EXPIRE", TransActionCallExpireRemind, TransActionPutExpireRemind, "Unconfirmed"},
+      {"ASSIGN", TransActionCallAssignRemind, TransActionPutAssignRemind, kAssignNote},
+      {"EXERCISE", TransActionCallExerciseRemind, TransActionPutExerciseRemind, kExerciseNote},
+  };
+  for (const OptionWord& entry : kWords) {
+    if (word != entry.word) continue;
+    action = column == 0 ? entry.call : entry.put;
+    SetAction(record, action);
+    if (entry.note) record.SetField("trans_note_user", entry.note);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Families
+
+bool HOfxResponse::MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords,
+                                 std::vector<DBData*>& duplicates) {
+  HTag* inner = entry->GetFirstChild(buying ? "INVBUY" : "INVSELL");
+  if (!inner) return false;
+  const std::string word = OfxChildText(entry, {buying ? "BUYTYPE" : "SELLTYPE"});
+  int action;
+  int hour;
+  if (buying && word == "BUY") {
+    action = TransActionBuy;
+    hour = 9;
+  } else if (buying && word == "BUYTOCOVER") {
+    action = TransActionBuyToCover;
+    hour = 15;
+  } else if (!buying && word == "SELL") {
+    action = TransActionSale;
+    hour = 15;
+  } else if (!buying && word == "SELLSHORT") {
+    action = TransActionShortSale;
+    hour = 9;
+  } else {
+    return false;
+  }
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  SetAction(*record, action);
+  SetAmounts(*record, inner, action);
+  if (!ResolveSecurity(inner, *record)) return false;
+  bool duplicate = false;
+  if (!ReadInvTran(inner, *record, duplicate)) return false;
+  if (m_brokerId == 9) FixTradeTime(*record, hour);
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+void HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  const std::string kind = entry->GetName();
+  HTag* inner = entry;
+  const char* wordName = "OPTACTION";
+  if (kind == "BUYOPT") {
+    inner = entry->GetFirstChild("INVBUY");
+    wordName = "OPTBUYTYPE";
+  } else if (kind == "SELLOPT") {
+    inner = entry->GetFirstChild("INVSELL");
+    wordName = "OPTSELLTYPE";
+  }
+  if (!inner) return;
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  if (!ResolveSecurity(inner, *record)) return;
+  bool duplicate = false;
+  if (!ReadInvTran(inner, *record, duplicate)) return;
+  const std::string word = OfxChildText(entry, {wordName});
+  if (word.empty()) return;
+  int action = 0;
+  if (!MapOptionAction(inner, *record, word, action)) return;
+  SetAmounts(*record, inner, action);
+  if (kind == "CLOSUREOPT") {
+    record->SetField("trans_total", "0");
+    if (word == "EXPIRE") record->SetField("trans_unitprice", "0");
+  } else if (m_brokerId == 9) {
+    FixTradeTime(*record, kind == "BUYOPT" ? 9 : 15);
+  }
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+}
+
+bool HOfxResponse::MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  const std::string direction = OfxChildText(entry, {"TFERACTION"});
+  const std::string units = OfxChildText(entry, {"UNITS"});
+  const std::string price = OfxChildText(entry, {"UNITPRICE"});
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  if (!ResolveSecurity(entry, *record)) return false;
+  const bool special = IsSpecialBroker();
+  const double q = std::fabs(StrToDouble(units));
+  const double p = special ? 0.0 : StrToDouble(price);
+  record->SetField("trans_commission", "0");
+  record->SetField("trans_unitprice", p);
+  record->SetField("trans_qty", q);
+  record->SetField("trans_total", p * q);
+  int type = 0;
+  if (!SymbolTypeOf(*record, type)) return false;
+  int action;
+  if (direction == "IN") {
+    action = TransActionJournalIn;
+    record->SetField("trans_jrnl_in", 1);
+  } else if (direction == "OUT") {
+    if (!special) {
+      action = TransActionJournalOutRemind;
+    } else {
+      const long trade = DayOf(OfxDate(OfxChildText(entry, {"INVTRAN", "DTTRADE"})));
+      const long expiry = DayOf(HSymbolCache::Instance()->GetExpirationDate(record->GetField("sym_name")));
+      const bool beforeExpiry = trade < expiry;
+      if (type == SecurityTypeCall || type == SecurityTypeCallIndexOption) {
+        action = beforeExpiry ? TransActionExerciseCall : TransActionExpireBuyCall;
+      } else if (type == SecurityTypePut || type == SecurityTypePutIndexOption) {
+        action = beforeExpiry ? TransActionExercisePut : TransActionExpireBuyPut;
+      } else {
+        action = TransActionJournalOut;
+      }
+    }
+  } else {
+    return false;
+  }
+  action = AdjustActionForSecurityType(action, type);
+  SetAction(*record, action);
+  bool duplicate = false;
+  if (!ReadInvTran(entry, *record, duplicate)) return false;
+  if (action == TransActionJournalOutRemind) record->SetField("trans_note_user", "Unconfirmed");
+  const std::string purchased = OfxChildText(entry, {"DTPURCHASE"});
+  if (!purchased.empty()) record->SetField("trans_dtjrnl", PackedText(OfxDate(purchased)));
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+bool HOfxResponse::MapJournal(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  const double q = std::fabs(StrToDouble(OfxChildText(entry, {"UNITS"})));
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  record->SetField("trans_commission", "0");
+  record->SetField("trans_unitprice", "0");
+  record->SetField("trans_qty", q);
+  record->SetField("trans_total", q);
+  if (!ResolveSecurity(entry, *record)) return false;
+  int type = 0;
+  if (!SymbolTypeOf(*record, type)) return false;
+  SetAction(*record, AdjustActionForSecurityType(TransActionJournalIn, type));
+  record->SetField("trans_jrnl_in", 1);
+  bool duplicate = false;
+  if (!ReadInvTran(entry, *record, duplicate)) return false;
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+bool HOfxResponse::MapOtherTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords,
+                                 std::vector<DBData*>& duplicates) {
+  HTag* inner = entry->GetFirstChild(buying ? "INVBUY" : "INVSELL");
+  if (!inner) return false;
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  if (!ResolveSecurity(inner, *record)) return false;
+  int type = 0;
+  if (!SymbolTypeOf(*record, type)) return false;
+  const int action = AdjustActionForSecurityType(buying ? TransActionBuy : TransActionSale, type);
+  SetAction(*record, action);
+  SetAmounts(*record, inner, action);
+  const double qty = StrToDouble(record->GetField("trans_qty"));
+  const double price = StrToDouble(record->GetField("trans_unitprice"));
+  const double total = StrToDouble(record->GetField("trans_total"));
+  // Broker 13 sends cash movements as sales without units or price: the
+  // amount read (which then stands as the quantity too) is an income when
+  // positive and an expense when negative.
+  if (!buying && m_brokerId == 13 && price == 0 && qty == total && total != 0) {
+    if (total > 0) {
+      SetAction(*record, TransActionIncomeDiv);
+    } else {
+      SetAction(*record, TransActionInvExpense);
+      record->SetField("trans_total", -total);
+      record->SetField("sym_name", "$CASH$");
+    }
+    record->SetField("trans_pos", 0);
+    record->SetField("trans_type", 0);
+    record->SetField("trans_qty", "0");
+  } else {
+    const double fees = StrToDouble(record->GetField("trans_fed_tax")) +
+                        StrToDouble(record->GetField("trans_misc_fee")) +
+                        StrToDouble(record->GetField("trans_commission"));
+    record->SetField("trans_total", CalcTransAmount(action, qty, price, fees, 0.0, 1.0));
+  }
+  bool duplicate = false;
+  if (!ReadInvTran(inner, *record, duplicate)) return false;
+  if (m_brokerId == 9) FixTradeTime(*record, buying ? 9 : 15);
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+namespace {
+
+// The income action of an "INCOMETYPE" word; -1 for any other word.
+int IncomeActionOf(const std::string& word) {
+  if (word == "CGLONG") return TransActionIncomeCapGainLT;
+  if (word == "CGSHORT") return TransActionIncomeCapGainST;
+  if (word == "DIV") return TransActionIncomeDiv;
+  if (word == "INTEREST") return TransActionIncomeInterest;
+  if (word == "MISC") return TransActionIncomeMisc;
+  return -1;
+}
+
+}  // namespace
+
+bool HOfxResponse::MapIncome(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  const int action = IncomeActionOf(OfxChildText(entry, {"INCOMETYPE"}));
+  if (action < 0) return false;
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  SetAction(*record, action);
+  double total = StrToDouble(OfxChildText(entry, {"TOTAL"}));
+  ApplyActionSign(total, action, 1);
+  record->SetField("trans_total", total);
+  record->SetField("trans_commission", "0");
+  record->SetField("trans_qty", "0");
+  record->SetField("trans_unitprice", "0");
+  if (!ResolveSecurity(entry, *record)) return false;
+  bool duplicate = false;
+  if (!ReadInvTran(entry, *record, duplicate)) return false;
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+bool HOfxResponse::MapReinvest(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  // The purchase.
+  auto purchase = std::make_unique<DBData>("trans_schema");
+  purchase->SetField("acct_id", m_acctId);
+  SetAction(*purchase, TransActionBuyReinvest);
+  SetAmounts(*purchase, entry, TransActionBuyReinvest);
+  if (!ResolveSecurity(entry, *purchase)) return false;
+  bool duplicate = false;
+  if (!ReadInvTran(entry, *purchase, duplicate)) return false;
+  const std::string purchaseId = purchase->GetField("trans_note_id");
+  Deliver(std::move(purchase), duplicate, newRecords, duplicates);
+
+  // The income that paid for it: the purchase's amount as a positive income
+  // of its kind, under the purchase's id with ":INC".
+  const int action = IncomeActionOf(OfxChildText(entry, {"INCOMETYPE"}));
+  if (action < 0) return false;
+  auto income = std::make_unique<DBData>("trans_schema");
+  income->SetField("acct_id", m_acctId);
+  SetAction(*income, action);
+  income->SetField("trans_total", -StrToDouble(OfxChildText(entry, {"TOTAL"})));
+  income->SetField("trans_commission", "0");
+  income->SetField("trans_qty", "0");
+  income->SetField("trans_unitprice", "0");
+  if (!ResolveSecurity(entry, *income)) return false;
+  if (!ReadInvTranFields(entry, *income)) return false;
+  const std::string incomeId = purchaseId + ":INC";
+  income->SetField("trans_note_id", incomeId);
+  const bool incomeDuplicate = TestDuplicate(incomeId);
+  if (incomeDuplicate) income->SetField("trans_dup", "0");
+  Deliver(std::move(income), incomeDuplicate, newRecords, duplicates);
+  return true;
+}
+
+bool HOfxResponse::MapCashEntry(HTag* entry, int action, std::vector<DBData*>& newRecords,
+                                std::vector<DBData*>& duplicates) {
+  auto record = std::make_unique<DBData>("trans_schema");
+  record->SetField("acct_id", m_acctId);
+  SetAction(*record, action);
+  double total = StrToDouble(OfxChildText(entry, {"TOTAL"}));
+  ApplyActionSign(total, action, 1);
+  record->SetField("trans_total", total);
+  record->SetField("trans_commission", "0");
+  record->SetField("trans_qty", "0");
+  record->SetField("trans_unitprice", "0");
+  record->SetField("sym_name", "$CASH$");
+  bool duplicate = false;
+  if (!ReadInvTran(entry, *record, duplicate)) return false;
+  Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The statement
+
+bool HOfxResponse::MapTransactions(HTag* tranList, std::vector<DBData*>& newRecords,
+                                   std::vector<DBData*>& duplicates) {
+  if (!tranList) return true;
+  bool result = true;
+  // Every entry of a family name in document order, the names in this order.
+  auto each = [&](const char* name, auto&& map) {
+    m_entryKind = name;
+    for (HTag* entry : ChildrenOf(tranList, name))
+      if (!map(entry)) result = false;
+    m_entryKind.clear();
+  };
+  auto options = [&](HTag* entry) {
+    MapOptionTrade(entry, newRecords, duplicates);
+    return true;
+  };
+  each("BUYSTOCK", [&](HTag* e) { return MapStockTrade(e, true, newRecords, duplicates); });
+  each("SELLSTOCK", [&](HTag* e) { return MapStockTrade(e, false, newRecords, duplicates); });
+  each("BUYMF", [&](HTag* e) { return MapStockTrade(e, true, newRecords, duplicates); });
+  each("SELLMF", [&](HTag* e) { return MapStockTrade(e, false, newRecords, duplicates); });
+  each("BUYOPT", options);
+  each("SELLOPT", options);
+  each("CLOSUREOPT", options);
+  each("TRANSFER", [&](HTag* e) { return MapTransfer(e, newRecords, duplicates); });
+  each("JRNLSEC", [&](HTag* e) { return MapJournal(e, newRecords, duplicates); });
+  each("BUYOTHER", [&](HTag* e) { return MapOtherTrade(e, true, newRecords, duplicates); });
+  each("SELLOTHER", [&](HTag* e) { return MapOtherTrade(e, false, newRecords, duplicates); });
+  each("INCOME", [&](HTag* e) { return MapIncome(e, newRecords, duplicates); });
+  each("REINVEST", [&](HTag* e) { return MapReinvest(e, newRecords, duplicates); });
+  each("RETOFCAP", [&](HTag* e) { return MapCashEntry(e, TransActionRetOfCapRemind, newRecords, duplicates); });
+  each("INVEXPENSE", [&](HTag* e) { return MapCashEntry(e, TransActionInvExpense, newRecords, duplicates); });
+  return result;
+}
+
+void HOfxResponse::MapSplits(HTag* tranList, std::vector<DBData*>& events) {
+  for (HTag* entry : ChildrenOf(tranList, "SPLIT")) {
+    const double n = StrToDouble(OfxChildText(entry, {"NUMERATOR"}));
+    const double d = StrToDouble(OfxChildText(entry, {"DENOMINATOR"}));
+    auto event = std::make_unique<DBData>("corp_event_schema");
+    event->SetField("event_type", RoundTo(n - d, 6) > 0 ? CorpEventTypeSplit : CorpEventTypeRevSplit);
+    event->SetField("event_multiple", n);
+    event->SetField("event_divisor", d);
+    HTag* invTran = entry->GetFirstChild("INVTRAN");
+    if (!invTran) continue;
+    event->SetField("event_date", PackedText(OfxDate(OfxChildText(invTran, {"DTTRADE"}))));
+    if (!ResolveSecurity(entry, *event)) continue;
+    events.push_back(event.release());
+  }
+}

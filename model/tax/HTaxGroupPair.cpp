@@ -1,0 +1,179 @@
+#include "model/tax/HTaxGroupPair.h"
+
+#include "model/tax/DumpLines.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransActionRules.h"
+
+HTaxGroupPair::HTaxGroupPair() = default;
+
+HTaxGroupPair::HTaxGroupPair(const std::string& symbol) : m_Equity(symbol) {}
+
+HTaxGroupPair::HTaxGroupPair(const std::string& symbol, double quantity, HTranItem* closeItem)
+    : m_Equity(symbol), m_Quantity(quantity), m_Close(closeItem) {}
+
+HTaxGroupPair::~HTaxGroupPair() {
+  ResetWash();
+  delete m_Close;
+  delete m_Open;
+}
+
+HTaxGroupPair* HTaxGroupPair::Clone() const {
+  auto* copy = new HTaxGroupPair(m_Equity);
+  copy->m_Quantity = m_Quantity;
+  copy->m_Commission = m_Commission;
+  copy->m_Fees = m_Fees;
+  copy->m_Gains = m_Gains;
+  copy->m_WashAdj = m_WashAdj;
+  copy->m_Included = m_Included;
+  copy->m_GroupType = m_GroupType;
+  copy->m_Id = m_Id;
+  copy->m_Locked = m_Locked;
+  copy->m_LockedId = m_LockedId;
+  copy->m_MarkToMarket = m_MarkToMarket;
+  copy->m_Close = m_Close ? m_Close->Clone() : nullptr;
+  copy->m_Open = m_Open ? m_Open->Clone() : nullptr;
+  if (copy->m_Open) copy->Recompute();
+  return copy;
+}
+
+void HTaxGroupPair::SetOpen(HTranItem* item) {
+  if (item != m_Open) delete m_Open;
+  m_Open = item;
+  Recompute();
+}
+
+void HTaxGroupPair::SetClose(HTranItem* item) {
+  if (item != m_Close) delete m_Close;
+  m_Close = item;
+}
+
+void HTaxGroupPair::ClearOpen() {
+  delete m_Open;
+  m_Open = nullptr;
+  m_Gains.Reset();
+  m_Commission = 0.0;
+  m_Included = true;
+}
+
+bool HTaxGroupPair::IsShort() const {
+  if (m_Close && m_Close->m_Type != TransTypeBoth) return m_Close->m_Type == TransTypeShort;
+  return m_Open && m_Open->m_Type == TransTypeShort;
+}
+
+HTranItem* HTaxGroupPair::GetBuyItem() const { return IsShort() ? m_Close : m_Open; }
+
+HTranItem* HTaxGroupPair::GetSellItem() const { return IsShort() ? m_Open : m_Close; }
+
+HDateTime HTaxGroupPair::GetDate() const {
+  if (m_Close) return HDateTime(m_Close->m_TradeDate);
+  if (m_Open) return HDateTime(m_Open->m_TradeDate);
+  return HDateTime();
+}
+
+double HTaxGroupPair::GetTotalGain() const { return m_Gains.Total(); }
+
+namespace {
+
+// The amount of the pair's quantity of one item at its effective unit price.
+double AdjustedAmount(const HTranItem& item, double quantity) {
+  const double fees = item.m_Commission + item.m_MiscFee + item.m_SecFee + item.m_FedTax;
+  const double adjustments = item.m_BasisAdj + item.m_ExAdjust;
+  return CalcTransAmount(item.m_ActionType, quantity, item.m_CEUnitPrice, fees, adjustments,
+                         item.m_dMulitplyFactor);
+}
+
+double OtherFees(const HTranItem& item) {
+  return item.m_ExAdjust + item.m_BasisAdj + item.m_FedTax + item.m_SecFee + item.m_MiscFee;
+}
+
+}  // namespace
+
+double HTaxGroupPair::GetAdjustedPriceGain() const {
+  const HTranItem* buy = GetBuyItem();
+  const HTranItem* sell = GetSellItem();
+  if (!buy || !sell) return 0.0;
+  return AdjustedAmount(*sell, m_Quantity) - AdjustedAmount(*buy, m_Quantity);
+}
+
+void HTaxGroupPair::UpdateLossPerShare() {
+  if (m_Quantity == 0.0) {
+    m_LossPerShare = 0.0;
+  } else if (m_LossPerShare == 0.0) {
+    m_LossPerShare = -GetTotalGain() / m_Quantity;
+  }
+}
+
+double HTaxGroupPair::GetBasisAdjShares() const {
+  double shares = 0.0;
+  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) shares += basis->m_fBasisAdjShares;
+  return shares;
+}
+
+void HTaxGroupPair::Recompute() {
+  m_Gains.Reset();
+  m_Commission = 0.0;
+  if (!m_Open) return;
+  m_Open->m_QuantityWashed = 0.0;
+  m_Commission = m_Open->m_Commission;
+  if (!m_Close) return;
+  m_Close->m_QuantityWashed = 0.0;
+
+  const HTranItem* buy = GetBuyItem();
+  const HTranItem* sell = GetSellItem();
+  m_Commission = sell->m_Commission + buy->m_Commission;
+  m_Fees = OtherFees(*sell) + OtherFees(*buy);
+  const double gain = CalcTranItemAmount(sell, false) - CalcTranItemAmount(buy, false);
+  const HDateTime closed(m_Close->m_TradeDate);
+
+  // A pair without quantity has no share to split off: its whole gain is
+  // measured from the opening item.
+  auto shareOf = [this](double quantity) { return m_Quantity != 0.0 ? quantity / m_Quantity : 0.0; };
+
+  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) {
+    if (basis->m_fBasisAdjShares == 0.0) continue;
+    m_Gains.Add(basis->m_AcquiredDate, closed, gain * shareOf(basis->m_fBasisAdjShares));
+    m_Gains.Add(basis->m_AcquiredDate, closed, -basis->m_fBasisAdjDollars);
+    m_Open->m_QuantityWashed += basis->m_fBasisAdjShares;
+  }
+  for (const HTaxSubGroupClose* wash : m_WashSubGroups) {
+    if (wash->m_fWashShares == 0.0) continue;
+    m_WashAdj.Add(wash->m_AcquiredDate, closed, wash->m_fWashDollars);
+    m_Close->m_QuantityWashed += wash->m_fWashShares;
+  }
+  const double rest = m_Quantity != 0.0 ? shareOf(m_Quantity - m_Open->m_QuantityWashed) : 1.0;
+  m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest);
+}
+
+void HTaxGroupPair::ResetWash() {
+  m_WashAdj.Reset();
+  for (HTaxSubGroupOpen* basis : m_BasisSubGroups) delete basis;
+  for (HTaxSubGroupClose* wash : m_WashSubGroups) delete wash;
+  m_BasisSubGroups.clear();
+  m_WashSubGroups.clear();
+  m_UsedAsReplacement = false;
+  m_FullyWashed = false;
+}
+
+void HTaxGroupPair::dump(std::ostream& out, int depth, bool deep) const {
+  taxdump::StartTag(out, depth, "HTaxGroupPair");
+  taxdump::Member(out, depth + 1, "m_Equity", "string", m_Equity);
+  taxdump::Member(out, depth + 1, "m_Quantity", "double", m_Quantity);
+  taxdump::Member(out, depth + 1, "m_Commission", "double", m_Commission);
+  taxdump::Member(out, depth + 1, "m_Id", "int", m_Id);
+  taxdump::Member(out, depth + 1, "m_Included", "bool", m_Included ? 1 : 0);
+  if (deep) {
+    if (m_Close) m_Close->dump(out, depth + 1);
+    if (m_Open) m_Open->dump(out, depth + 1);
+    m_Gains.dump(out, depth + 1);
+    m_WashAdj.dump(out, depth + 1);
+  } else {
+    taxdump::Member(out, depth + 1, "m_Close", "HTranItem*", static_cast<const void*>(m_Close));
+    taxdump::Member(out, depth + 1, "m_Open", "HTranItem*", static_cast<const void*>(m_Open));
+    taxdump::Member(out, depth + 1, "m_Gains", "HTermGroups", static_cast<const void*>(&m_Gains));
+    taxdump::Member(out, depth + 1, "m_WashAdj", "HTermGroups", static_cast<const void*>(&m_WashAdj));
+  }
+  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) basis->dump(out, depth + 1, deep);
+  for (const HTaxSubGroupClose* wash : m_WashSubGroups) wash->dump(out, depth + 1, deep);
+  taxdump::EndTag(out, depth, "HTaxGroupPair");
+}

@@ -1,0 +1,350 @@
+#include "model/tax/HWashSaleEngine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "model/transactions/HTranItem.h"
+
+namespace {
+
+// The window reaches this many calendar days before and after the sale day.
+constexpr std::int64_t kWindowDays = 30;
+
+// The number of the date's calendar day (days since 1 January 1970 in the
+// proleptic Gregorian calendar); the time of day does not count. A day past
+// the month's end counts into the next month.
+std::int64_t DayNumber(const HDateTime& date) {
+  std::int64_t y = date.GetYear();
+  const std::int64_t m = date.GetMonth();
+  const std::int64_t d = date.GetDay();
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The date the given number of calendar days after (before, when negative)
+// the given one, at the same time of day.
+HDateTime ShiftDays(const HDateTime& date, std::int64_t days) {
+  const std::int64_t z = DayNumber(date) + days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return HDateTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), date.GetHour(),
+                   date.GetMinute(), date.GetSecond());
+}
+
+int SecondsOfDay(const HDateTime& date) { return date.GetHour() * 3600 + date.GetMinute() * 60 + date.GetSecond(); }
+
+// Trade ids are decimal texts: compared as numbers when both are, otherwise
+// as texts. Negative below, 0 equal, positive above.
+int CompareIds(const std::string& a, const std::string& b) {
+  auto digits = [](const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (digits(a) && digits(b)) {
+    const std::string x = a.substr(std::min(a.find_first_not_of('0'), a.size() - 1));
+    const std::string y = b.substr(std::min(b.find_first_not_of('0'), b.size() - 1));
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    return x.compare(y);
+  }
+  return a.compare(b);
+}
+
+// The pair's gain and its wash adjustment computed anew. Recompute adds the
+// wash sub-groups to the wash adjustment without clearing it, so it is
+// cleared first: a pair recomputed twice shows each wash once.
+void RecomputeWhole(HTaxGroupPair* pair) {
+  pair->m_WashAdj.Reset();
+  pair->Recompute();
+}
+
+// A difference of two amounts that are whole cents, itself to the cent.
+double Cents(double amount) { return RoundTo(amount, 2); }
+
+}  // namespace
+
+HWashSaleEngine::HWashSaleEngine() = default;
+
+HWashSaleEngine::~HWashSaleEngine() = default;
+
+bool HWashSaleEngine::SaleOrder(const Entry& a, const Entry& b) {
+  if (a.day != b.day) return a.day < b.day;
+  if (a.first != b.first) return a.first < b.first;
+  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
+  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
+}
+
+bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
+  if (a.day != b.day) return a.day < b.day;
+  if (a.first != b.first) return a.first < b.first;
+  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
+  if (a.closeRank != b.closeRank) return a.closeRank < b.closeRank;
+  if (a.closeDate != b.closeDate) return a.closeDate < b.closeDate;
+  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
+}
+
+void HWashSaleEngine::Clear() {
+  m_SaleIndex.clear();
+  m_PurchaseIndex.clear();
+  m_Added.clear();
+  m_Sorted = true;
+  m_LossPair = nullptr;
+  m_CarriedSubGroup = nullptr;
+  m_Candidate = nullptr;
+}
+
+void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
+  if (pair == nullptr || pair->IsMarkToMarket()) return;
+  if (!m_Added.insert(pair).second) return;
+
+  Entry entry;
+  entry.pair = pair;
+  entry.added = m_SaleIndex.size();
+  entry.pairId = pair->m_Id;
+  entry.openId = pair->m_Open ? pair->m_Open->m_Id : std::string();
+  entry.closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
+
+  // Sales by their day, then by when their shares were bought.
+  Entry sale = entry;
+  sale.day = DayNumber(pair->GetDate());
+  sale.first = pair->m_Open ? pair->m_Open->m_TradeDate : 0;
+  m_SaleIndex.push_back(sale);
+
+  if (pair->m_Open) {
+    Entry purchase = entry;
+    const HDateTime bought(pair->m_Open->m_TradeDate);
+    purchase.day = DayNumber(bought);
+    purchase.first = bought.GetValue();
+    purchase.closeRank = pair->m_Close ? 0 : 1;
+    purchase.closeDate = pair->m_Close ? pair->m_Close->m_TradeDate : 0;
+    m_PurchaseIndex.push_back(purchase);
+  }
+  m_Sorted = false;
+}
+
+void HWashSaleEngine::SetWashLotInterval(const HDateTime& interval) {
+  m_WashLotInterval = HDateTime(0, 0, 0, interval.GetHour(), interval.GetMinute(), interval.GetSecond());
+}
+
+void HWashSaleEngine::Run(bool reset) {
+  if (!m_Sorted) {
+    std::sort(m_SaleIndex.begin(), m_SaleIndex.end(), SaleOrder);
+    std::sort(m_PurchaseIndex.begin(), m_PurchaseIndex.end(), PurchaseOrder);
+    m_Sorted = true;
+  }
+
+  bool lossSeen = false;
+  for (const Entry& entry : m_SaleIndex) {
+    HTaxGroupPair* pair = entry.pair;
+    if (!lossSeen && pair->m_Close && pair->m_Open && RoundTo(pair->m_Quantity, 6) > 0.0 &&
+        Cents(pair->GetAdjustedPriceGain()) < 0.0) {
+      lossSeen = true;
+    }
+    if (reset) {
+      // A pair that carried wash data has gains that counted it: they are
+      // computed again without it.
+      const bool washed = !pair->m_BasisSubGroups.empty() || !pair->m_WashSubGroups.empty();
+      pair->ResetWash();
+      pair->m_LossPerShare = 0.0;
+      if (washed) RecomputeWhole(pair);
+    } else if (lossSeen) {
+      break;
+    }
+  }
+  if (lossSeen) ProcessLosses();
+}
+
+void HWashSaleEngine::ProcessLosses() {
+  m_nBasisEventNum = 1;
+  m_nWashEventNum = 1;
+  for (const Entry& entry : m_SaleIndex) ProcessLoss(entry.pair);
+  m_LossPair = nullptr;
+  m_CarriedSubGroup = nullptr;
+  m_Candidate = nullptr;
+}
+
+void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
+  m_LossPair = pair;
+  m_CarriedSubGroup = nullptr;
+  m_Candidate = nullptr;
+  RecomputeWhole(pair);
+  if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open) return;
+  const double quantity = RoundTo(pair->m_Quantity, 6);
+  if (quantity <= 0.0) return;
+
+  // The loss against the adjusted basis: the cost plus the disallowed
+  // amounts carried into the pair. Only a loss is washed, and never by more
+  // than the loss the pair reports.
+  const double priceGain = pair->GetAdjustedPriceGain();
+  double carried = 0.0;
+  for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
+    if (basis->m_fBasisAdjShares != 0.0) carried += basis->m_fBasisAdjDollars;
+  }
+  m_LossLimit = std::min(Cents(carried - priceGain), Cents(-pair->GetTotalGain()));
+  if (m_LossLimit <= 0.0) return;
+  m_WashedLoss = 0.0;
+  m_DisallowedTotal = 0.0;
+  m_RemainingLossQuantity = quantity;
+
+  // The parts that carry an adjustment from an earlier wash go first, each
+  // held from its own tacked date. The loss pair gains no basis sub-group
+  // while it is washed, so the count taken here holds.
+  const std::size_t carriedParts = pair->m_BasisSubGroups.size();
+  for (std::size_t i = 0; i < carriedParts && !pair->m_FullyWashed; ++i) {
+    if (Cents(m_LossLimit - m_DisallowedTotal) <= 0.0) break;
+    HTaxSubGroupOpen* basis = pair->m_BasisSubGroups[i];
+    const double shares = RoundTo(basis->m_fBasisAdjShares, 6);
+    if (shares <= 0.0) continue;
+    const double result = priceGain * shares / quantity - basis->m_fBasisAdjDollars;
+    if (Cents(result) >= 0.0) continue;
+    m_CarriedSubGroup = basis;
+    m_Candidate = nullptr;
+    Search(shares, -result);
+  }
+  m_CarriedSubGroup = nullptr;
+  m_Candidate = nullptr;
+
+  if (!pair->m_FullyWashed && Cents(m_LossLimit - m_DisallowedTotal) > 0.0) {
+    const double own = RoundTo(quantity - pair->GetBasisAdjShares(), 6);
+    if (own > 0.0) {
+      const double result = priceGain * own / quantity;
+      if (Cents(result) < 0.0) Search(own, -result);
+    }
+  }
+
+  // A loss once processed never serves as a replacement afterwards.
+  pair->m_UsedAsReplacement = true;
+  RecomputeWhole(pair);
+}
+
+void HWashSaleEngine::Search(double shares, double loss) {
+  HTaxGroupPair* pair = m_LossPair;
+  const std::int64_t saleDay = DayNumber(pair->GetDate());
+  m_QuantityToWash = shares;
+
+  auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
+                                    [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
+  for (auto it = first; it != m_PurchaseIndex.end() && it->day <= saleDay + kWindowDays; ++it) {
+    HTaxGroupPair* candidate = it->pair;
+    if (!IsCandidate(candidate, saleDay)) continue;
+    const double available = RoundTo(candidate->m_Quantity - candidate->GetBasisAdjShares(), 6);
+    if (available <= 0.0) {
+      candidate->m_UsedAsReplacement = true;
+      continue;
+    }
+    m_Candidate = candidate;
+    RecomputeWhole(candidate);
+    pair->UpdateLossPerShare();
+    if (!WashStep(available, shares, loss)) break;
+    m_QuantityToWash = RoundTo(m_QuantityToWash - m_WashedQuantity, 6);
+    ++m_nBasisEventNum;
+    ++m_nWashEventNum;
+    m_RemainingLossQuantity = RoundTo(m_RemainingLossQuantity - m_WashedQuantity, 6);
+    if (m_QuantityToWash <= 0.0) break;
+  }
+  m_Candidate = nullptr;
+  if (m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
+}
+
+bool HWashSaleEngine::IsCandidate(const HTaxGroupPair* candidate, std::int64_t saleDay) const {
+  const HTaxGroupPair* pair = m_LossPair;
+  if (candidate == pair || candidate->IsMarkToMarket() || !candidate->m_Open) return false;
+  if (candidate->m_Equity != pair->m_Equity) return false;
+  if (candidate->m_UsedAsReplacement) return false;
+  if (RoundTo(candidate->m_Quantity, 6) <= 0.0) return false;
+  // Shares sold before the loss sale's day, or on that day, replace nothing.
+  if (candidate->m_Close && DayNumber(candidate->GetDate()) <= saleDay) return false;
+  // Not the same sale, nor the rest of the loss lot's own purchase.
+  if (candidate->m_Close && candidate->m_Close->m_Id == pair->m_Close->m_Id) return false;
+  if (candidate->m_Open->m_Id == pair->m_Open->m_Id) return false;
+  // A purchase of the loss lot's own day within the interval is the same lot.
+  const int interval = SecondsOfDay(m_WashLotInterval);
+  if (interval > 0) {
+    const HDateTime bought(candidate->m_Open->m_TradeDate);
+    const HDateTime lossBought(pair->m_Open->m_TradeDate);
+    if (DayNumber(bought) == DayNumber(lossBought) &&
+        std::abs(SecondsOfDay(bought) - SecondsOfDay(lossBought)) < interval) {
+      return false;
+    }
+  }
+  return true;
+}
+
+HDateTime HWashSaleEngine::LossAcquiredDate() const {
+  if (m_CarriedSubGroup) return m_CarriedSubGroup->m_AcquiredDate;
+  return HDateTime(m_LossPair->m_Open->m_TradeDate);
+}
+
+bool HWashSaleEngine::WashStep(double available, double shares, double loss) {
+  HTaxGroupPair* pair = m_LossPair;
+  HTaxGroupPair* candidate = m_Candidate;
+  const double limitLeft = Cents(m_LossLimit - m_DisallowedTotal);
+  if (limitLeft <= 0.0) return false;
+
+  const bool usesAll = available <= m_QuantityToWash;
+  m_WashedQuantity = usesAll ? available : m_QuantityToWash;
+
+  // Rounded once per step, from the loss washed so far: when every share of
+  // the loss is replaced the steps add up to the whole loss to the cent.
+  const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
+  double amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
+  if (amount > limitLeft) amount = limitLeft;
+  if (amount < 0.0) amount = 0.0;
+  m_DisallowedAmount = amount;
+  m_WashedLoss = washedLoss;
+  m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
+  if (usesAll) candidate->m_UsedAsReplacement = true;
+
+  // The replacement is held from its purchase less the days the sold shares
+  // were held; the disallowed amount stays in the term of the shares sold.
+  const HDateTime acquired = LossAcquiredDate();
+  const HDateTime sold = pair->GetDate();
+  const HDateTime bought(candidate->m_Open->m_TradeDate);
+  const std::int64_t daysHeld = std::max<std::int64_t>(0, DayNumber(sold) - DayNumber(acquired));
+
+  auto* basis = new HTaxSubGroupOpen;
+  auto* wash = new HTaxSubGroupClose;
+  candidate->m_BasisSubGroups.push_back(basis);
+  pair->m_WashSubGroups.push_back(wash);
+
+  basis->m_EventDate = bought;
+  basis->m_nBasisEventNum = m_nBasisEventNum;
+  basis->m_AcquiredDate = ShiftDays(bought, -daysHeld);
+  basis->m_fBasisAdjShares = m_WashedQuantity;
+  basis->m_fBasisAdjDollars = amount;
+  basis->m_OtherPair = pair;
+  basis->m_OtherGroupId = pair->m_Id;
+  basis->m_OtherGroupType = pair->m_GroupType;
+  basis->m_WashSubGroup = wash;
+
+  wash->m_EventDate = sold;
+  wash->m_nWashEventNum = m_nWashEventNum;
+  wash->m_AcquiredDate = acquired;
+  wash->m_fWashShares = m_WashedQuantity;
+  wash->m_fWashDollars = amount;
+  wash->m_ReplacementDate = bought;
+  wash->m_ReplacementAccount = candidate->m_Open->m_Account;
+  wash->m_SourceBasisSubGroup = m_CarriedSubGroup;
+  wash->m_OtherPair = candidate;
+  wash->m_OtherGroupId = candidate->m_Id;
+  wash->m_OtherGroupType = candidate->m_GroupType;
+  wash->m_BasisSubGroup = basis;
+
+  RecomputeWhole(candidate);
+  return true;
+}

@@ -1,0 +1,237 @@
+#include "model/transactions/HDuplicateFinder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransStoreSql.h"
+#include "screens/ChangeNotification.h"
+
+namespace {
+
+// Cells of a candidate row (HTransDAO::GetDuplicateCandidates).
+enum CandidateCell {
+  CandId = 0,
+  CandAction = 1,
+  CandPos = 2,
+  CandType = 3,
+  CandQty = 4,
+  CandPrice = 5,
+  CandDate = 6,
+  CandCommission = 7,
+  CandAmount = 8,
+  CandDup = 9,
+  CandCellCount = 10,
+  CandSymbol = 10,  // only in the rows of a whole account
+};
+
+long long IdOf(const HRow& row) { return std::strtoll(row[CandId].c_str(), nullptr, 10); }
+
+// Equal in action, position, type, quantity and price, as texts.
+bool SameTrade(const HRow& a, const HRow& b) {
+  for (int cell = CandAction; cell <= CandPrice; ++cell)
+    if (a[cell] != b[cell]) return false;
+  return true;
+}
+
+HRow ResultRow(const HRow& candidate, const std::string& symbol, bool reference) {
+  HRow row(HDuplicateFinder::ResultCellCount);
+  row[HDuplicateFinder::ResultId] = candidate[CandId];
+  if (reference) {
+    row[HDuplicateFinder::ResultIgnore] = "2";
+    row[HDuplicateFinder::ResultDelete] = "2";
+    row[HDuplicateFinder::ResultClear] = "2";
+    row[HDuplicateFinder::ResultDescription] = "Reference";
+  } else {
+    row[HDuplicateFinder::ResultIgnore] = StrToInt(candidate[CandDup]) == 2 ? "1" : "0";
+    row[HDuplicateFinder::ResultDelete] = "0";
+    row[HDuplicateFinder::ResultClear] = "0";
+    row[HDuplicateFinder::ResultDescription] = "Duplicate";
+  }
+  row[HDuplicateFinder::ResultDate] = DateToText(StrToInt64(candidate[CandDate]));
+  row[HDuplicateFinder::ResultAction] = candidate[CandAction];
+  row[HDuplicateFinder::ResultQuantity] = candidate[CandQty];
+  row[HDuplicateFinder::ResultSymbol] = symbol;
+  row[HDuplicateFinder::ResultPrice] = ReformatAmountText(candidate[CandPrice], g_nScreensPrecision, false);
+  row[HDuplicateFinder::ResultCommission] = ReformatAmountText(candidate[CandCommission], g_nScreensPrecision, false);
+  row[HDuplicateFinder::ResultAmount] = ReformatAmountText(candidate[CandAmount], g_nScreensPrecision, false);
+  return row;
+}
+
+}  // namespace
+
+HDuplicateFinder::HDuplicateFinder() = default;
+
+HDuplicateFinder::~HDuplicateFinder() = default;
+
+bool HDuplicateFinder::Scan(HTable& table, const std::vector<std::string>& acctIds, bool ignoreFlag, bool& found,
+                            bool& changed) {
+  m_bFound = found;
+  m_bChanged = changed;
+  // What an earlier scan listed is not in this table.
+  m_referenceRows.clear();
+  m_recorded.clear();
+  bool ok = true;
+  HTransDAO dao;
+  Database* db = Database::Instance();
+  for (const std::string& account : acctIds) {
+    std::map<std::string, int> codes;
+    m_accountCodes = TransEditGuard::GetAccountRestrictions(account, codes) ? &codes : nullptr;
+    // The account's marks are forgotten and written again in one
+    // transaction: one commit instead of one per statement, and no reader
+    // sees a symbol half marked. The scan waits for no other thread meanwhile.
+    const bool inTransaction = db && db->BeginTransaction();
+    m_batchMarks = true;
+    m_pendingMarks.clear();
+    DBQueryResult rows;
+    bool accountOk = dao.GetAccountDuplicateCandidates(account, ignoreFlag, rows);
+    if (accountOk) {
+      if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(account));
+      std::vector<const HRow*> symbolRows;
+      for (int i = 0; i <= rows.size(); ++i) {
+        const HRow* row = i < rows.size() && rows[i].size() > CandSymbol ? &rows[i] : nullptr;
+        if (!symbolRows.empty() && (!row || (*row)[CandSymbol] != (*symbolRows.front())[CandSymbol])) {
+          if (!PairRows(table, account, (*symbolRows.front())[CandSymbol], symbolRows)) accountOk = false;
+          symbolRows.clear();
+        }
+        if (row) symbolRows.push_back(row);
+      }
+      if (!WriteMarks()) accountOk = false;
+    }
+    m_batchMarks = false;
+    m_pendingMarks.clear();
+    m_accountCodes = nullptr;
+    if (inTransaction && !db->EndTransaction(accountOk ? 1 : 2)) accountOk = false;
+    if (!accountOk) ok = false;
+  }
+  found = m_bFound;
+  changed = m_bChanged;
+  return ok;
+}
+
+bool HDuplicateFinder::ScanSymbol(HTable& table, const std::string& acctId, const std::string& symbol,
+                                  const bool& ignoreFlag) {
+  HTransDAO dao;
+  DBQueryResult rows;
+  if (!dao.GetDuplicateCandidates(acctId, symbol, ignoreFlag, rows)) return false;
+  if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(acctId));
+  std::vector<const HRow*> symbolRows;
+  for (const HRow& row : rows) symbolRows.push_back(&row);
+  return PairRows(table, acctId, symbol, symbolRows);
+}
+
+bool HDuplicateFinder::PairRows(HTable& table, const std::string& acctId, const std::string& symbol,
+                                const std::vector<const HRow*>& rows) {
+  if (rows.size() < 2) return true;
+  // Protected transactions are never a reference nor a duplicate.
+  std::map<std::string, int> symbolCodes;
+  if (!m_accountCodes) {
+    std::vector<std::string> ids;
+    ids.reserve(rows.size());
+    for (const HRow* row : rows)
+      if (row->size() >= CandCellCount) ids.push_back((*row)[CandId]);
+    TransEditGuard::GetRestrictions(ids, symbolCodes);
+  }
+  const std::map<std::string, int>& codes = m_accountCodes ? *m_accountCodes : symbolCodes;
+  std::vector<const HRow*> kept;
+  kept.reserve(rows.size());
+  for (const HRow* row : rows) {
+    if (row->size() < CandCellCount) continue;
+    auto code = codes.find((*row)[CandId]);
+    if (code == codes.end() || code->second == 0) kept.push_back(row);
+  }
+
+  bool ok = true;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const HRow& a = *kept[i];
+    if (m_recorded.count(IdOf(a))) continue;
+    const PackedTime date = StrToInt64(a[CandDate]);
+    for (size_t j = i + 1; j < kept.size(); ++j) {
+      const HRow& b = *kept[j];
+      if (StrToInt64(b[CandDate]) != date) break;
+      if (m_recorded.count(IdOf(b)) || !SameTrade(a, b)) continue;
+      if (!RecordPair(table, a, b, acctId, symbol)) ok = false;
+    }
+  }
+  return ok;
+}
+
+bool HDuplicateFinder::WriteMarks() {
+  // A duplicate kept earlier (state 2) keeps its state; an ordinary one
+  // becomes state 1.
+  constexpr size_t kPerStatement = 500;
+  HTransDAO dao;
+  bool ok = true;
+  for (size_t first = 0; first < m_pendingMarks.size(); first += kPerStatement) {
+    const size_t last = std::min(m_pendingMarks.size(), first + kPerStatement);
+    std::string cases, ids;
+    for (size_t i = first; i < last; ++i) {
+      const auto& [duplicate, reference] = m_pendingMarks[i];
+      cases += " WHEN " + duplicate + " THEN " + reference;
+      ids += (i == first ? "" : ",") + duplicate;
+    }
+    if (!dao.UpdateWhere("trans_ref_id = CASE trans_id" + cases + " END, trans_dup = IF(trans_dup = 0, 1, trans_dup)",
+                         "trans_id IN ( " + ids + " )"))
+      ok = false;
+  }
+  m_pendingMarks.clear();
+  return ok;
+}
+
+bool HDuplicateFinder::RecordPair(HTable& table, const HRow& reference, const HRow& duplicate,
+                                  const std::string& /*acctId*/, const std::string& symbol) {
+  if (reference.size() < CandCellCount || duplicate.size() < CandCellCount) return false;
+  std::string referenceId, duplicateId;
+  if (!transsql::WholeNumber(reference[CandId], referenceId) ||
+      !transsql::WholeNumber(duplicate[CandId], duplicateId))
+    return false;
+  const long long refKey = IdOf(reference);
+  if (!m_referenceRows.count(refKey)) {
+    m_referenceRows[refKey] = table.size();
+    table.push_back(ResultRow(reference, symbol, true));
+  }
+  table.push_back(ResultRow(duplicate, symbol, false));
+  m_recorded.insert(IdOf(duplicate));
+  m_bFound = true;
+  m_bChanged = true;
+
+  if (m_batchMarks) {
+    m_pendingMarks.emplace_back(duplicateId, referenceId);
+    return true;
+  }
+  std::string set = "trans_ref_id = " + referenceId;
+  // A duplicate kept earlier stays kept.
+  if (StrToInt(duplicate[CandDup]) == 0) set += ", trans_dup = 1";
+  HTransDAO dao;
+  return dao.UpdateWhere(set, "trans_id = " + duplicateId);
+}
+
+bool HDuplicateFinder::Apply(int choice, const std::string& transId, const std::string& symbol) {
+  std::string id;
+  if (!transsql::WholeNumber(transId, id)) return false;
+  HTransDAO dao;
+  const std::string where = "trans_id = " + id;
+  switch (choice) {
+    case ChoiceIgnore:
+      return dao.UpdateWhere("trans_dup = 2", where);
+    case ChoiceDelete:
+      if (!TransEditGuard::CanDelete(id)) return false;
+      if (!dao.DeleteTransactions(id, false)) return false;
+      NotifyRecordChanged(symbol);
+      return true;
+    case ChoiceClear:
+      if (!dao.UpdateWhere("trans_dup = 0, trans_ref_id = NULL", where)) return false;
+      NotifyRecordChanged(symbol);
+      return true;
+    case ChoiceMark:
+      return dao.UpdateWhere("trans_dup = 1", where);
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/ImportProgress.h"
+#include "services/ServiceFields.h"
+
+class CsvParser;
+class ServiceLogger;
+class ServicesSymboDAO;
+
+// The broker-file importer: recognises a file's layout by its header line,
+// parses its rows with that layout, decodes them into symbol and transaction
+// records of one account and stores both, writing every step to the import
+// log (ServiceLogger, which the calling export created).
+//
+// The file is read as outside text (UTF-8 kept, anything else read as
+// Windows-1252; CR LF, LF and CR end lines). Everything one import stores
+// lands in one database transaction: all of it, or nothing when the import is
+// cut short.
+class FileImporter {
+ public:
+  // The layouts are created with the account id, which every transaction
+  // carries.
+  explicit FileImporter(const std::string& acctId);
+  ~FileImporter();
+  FileImporter(const FileImporter&) = delete;
+  FileImporter& operator=(const FileImporter&) = delete;
+
+  // True when the file can be read and a layout recognises its header.
+  bool CanImport(const std::string& file);
+  // Imports the file; false when the database cannot be reached, the file
+  // cannot be read, no layout recognises it, the stored symbol names cannot
+  // be read or the writing was cut short. Single rows that fail to be stored
+  // are logged and do not make it fail.
+  bool Import(const std::string& file);
+
+  // The next non-empty line (a line wrapped whole in double quotes loses
+  // them); false at the end of the file. Every physical line read counts.
+  bool ReadLine(std::string& line);
+  // The layout whose header is among the lines read until 25 physical lines
+  // have been read; null (and logged) when there is none. Reading goes on
+  // after the header.
+  CsvParser* FindParser();
+  // Hands every further line to the layout; the number of rows it accepted.
+  unsigned ParseFile(CsvParser& parser);
+  // Decodes the rows and writes symbols and transactions in one transaction.
+  bool DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao);
+  // Inserts the symbols the database does not hold yet. False when the
+  // stored names cannot be read or the connection was lost.
+  bool WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao);
+  // Inserts the transactions. False when the connection was lost.
+  bool WriteTransactions(const std::map<std::string, TransFields>& transactions);
+
+  // Where the steps and row counts are reported; null for nowhere.
+  void SetProgress(ProgressCallback callback) { m_Progress = ImportProgress(callback); }
+
+  // The physical lines read so far.
+  unsigned GetLinesRead() const { return m_LinesRead; }
+  const std::vector<std::unique_ptr<CsvParser>>& GetParsers() const { return m_Parsers; }
+
+ private:
+  // Reads the whole file into lines; false when it cannot be read.
+  bool Open(const std::string& file);
+  void Close();
+
+  ServiceLogger* m_Log;
+  // The layouts in the order their headers are tried.
+  std::vector<std::unique_ptr<CsvParser>> m_Parsers;
+  unsigned m_LinesRead = 0;
+  // The file's lines, and the next one to read.
+  std::vector<std::string> m_Lines;
+  size_t m_NextLine = 0;
+  ImportProgress m_Progress{nullptr};
+};

@@ -1,0 +1,76 @@
+// The five exports: each builds its frame (data-access object, logger),
+// runs its body and reports the outcome; nothing is thrown past them.
+#include "services/QmServices.h"
+
+#include <exception>
+
+#include "services/ServiceLogger.h"
+#include "services/ServicesDao.h"
+#include "services/ServicesSymboDAO.h"
+
+namespace {
+
+// Runs an export's body; anything thrown inside becomes a false result.
+template <typename Body>
+bool Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+namespace QmServices {
+
+bool UpdateSymbols(std::string smUrl, ProgressCallback progress) {
+  return Guarded([&] {
+    ServicesSymboDAO qmDao;
+    if (!qmDao.init()) return false;
+    // The exchange with the security-master service comes with the symbol
+    // update; until then there is nothing to update.
+    return false;
+  });
+}
+
+bool CanImportFile(const std::string& file) {
+  return Guarded([&] {
+    ServiceLogger::Instance("", "FileImporter");
+    // No broker layout is registered yet, so no file matches one.
+    ServiceLogger::Release();
+    return false;
+  });
+}
+
+bool ImportFile(const std::string& file, const std::string& logFolder, const std::string& acctId,
+                const std::string& acctName, ProgressCallback progress) {
+  bool ok = Guarded([&] {
+    ServiceLogger* log = ServiceLogger::Instance("", "FileImporter");
+    ServicesSymboDAO qmDao;
+    if (!qmDao.init()) {
+      log->Fatal("Failed qmDao.init in QmServices::ImportPensonTrans2008.");
+      return false;
+    }
+    // No broker layout is registered yet, so the file is not recognised.
+    return false;
+  });
+  ServiceLogger::Release();
+  return ok;
+}
+
+bool ApplySmartTime(const std::vector<std::string>& transIds, ProgressCallback progress) {
+  return Guarded([&] {
+    ServicesDao dao;
+    return dao.ApplySmartTime(transIds);
+  });
+}
+
+bool ExpireOptions(const std::map<std::string, std::string>& quantities, ProgressCallback progress) {
+  return Guarded([&] {
+    ServicesDao dao;
+    return dao.ExpireOptions(quantities);
+  });
+}
+
+}  // namespace QmServices
