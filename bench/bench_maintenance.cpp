@@ -2,7 +2,10 @@
 // symbols, in a temporary home: the recalculation scan and the duplicate
 // scan, each beside the bare select of the rows it reads (same columns, same
 // conversions, one statement). The counters show the bare select's time and
-// the scan's ratio to it. Target: each scan under 1 s.
+// the scan's ratio to it. Target: each scan under 1 s. Commits are durable,
+// as in the program; QM_BENCH_NOT_DURABLE=1 starts the server as the tests
+// do (no flush at commit). The scans run on a worker thread, as the
+// program's jobs do.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -37,7 +40,7 @@ const char* const kRecalcSelect =
     "order by a.sym_name";
 const char* const kDuplicateSelect =
     "select trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
-    "trans_commission, trans_total, trans_dup from trans_table where acct_id = 1 "
+    "trans_commission, trans_total, trans_dup, sym_name, trans_ref_id from trans_table where acct_id = 1 "
     "order by sym_name, trans_dttrade, trans_id";
 
 using Clock = std::chrono::steady_clock;
@@ -123,15 +126,6 @@ bool Ready() {
     return false;
   }
   HSymbolCache::Instance();
-  if (std::getenv("QM_BENCH_EXPLAIN")) {
-    for (const char* sql : {"explain update trans_table set trans_dup = 0, trans_ref_id = NULL where acct_id = 1 and sym_name = 'B0001' and trans_dup = 1",
-                            "explain select trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, trans_commission, trans_total, trans_dup from trans_table where acct_id = 1 and sym_name = 'B0001' order by trans_dttrade, trans_id",
-                            "show variables like 'innodb_buffer_pool_size'", "show variables like 'table_open_cache'", "show variables like 'table_definition_cache'"}) {
-      DBQueryResult r;
-      db->Select(sql, r, false, false, false);
-      for (const HRow& row : r) { for (const auto& c : row) std::printf("%s | ", c.c_str()); std::printf("\n"); }
-    }
-  }
   state = 1;
   return true;
 }

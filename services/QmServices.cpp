@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "services/BrokerFileImport.h"
 #include "services/ServiceLogger.h"
 #include "services/ServicesDao.h"
 #include "services/ServicesSymboDAO.h"
@@ -35,26 +36,14 @@ bool UpdateSymbols(std::string smUrl, ProgressCallback progress) {
 }
 
 bool CanImportFile(const std::string& file) {
-  return Guarded([&] {
-    ServiceLogger::Instance("", "FileImporter");
-    // No broker layout is registered yet, so no file matches one.
-    ServiceLogger::Release();
-    return false;
-  });
+  bool ok = Guarded([&] { return CanImportBrokerFile(file); });
+  ServiceLogger::Release();
+  return ok;
 }
 
 bool ImportFile(const std::string& file, const std::string& logFolder, const std::string& acctId,
                 const std::string& acctName, ProgressCallback progress) {
-  bool ok = Guarded([&] {
-    ServiceLogger* log = ServiceLogger::Instance("", "FileImporter");
-    ServicesSymboDAO qmDao;
-    if (!qmDao.init()) {
-      log->Fatal("Failed qmDao.init in QmServices::ImportPensonTrans2008.");
-      return false;
-    }
-    // No broker layout is registered yet, so the file is not recognised.
-    return false;
-  });
+  bool ok = Guarded([&] { return ImportBrokerFile(file, logFolder, acctId, acctName, progress); });
   ServiceLogger::Release();
   return ok;
 }

@@ -1,10 +1,23 @@
 #include "model/tax/HGroupManager.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/HLog.h"
 #include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/HSymboDAO.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/tax/HGroupLocker.h"
 #include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransActionRules.h"
 #include "screens/ChangeNotification.h"
 
 namespace {
@@ -14,6 +27,7 @@ HGroupManager* g_pGroupManager = nullptr;
 HGroupManager::HGroupManager() = default;
 
 HGroupManager::~HGroupManager() {
+  m_WashSaleEngine.Clear();
   delete m_pFixedGroups;
   delete m_pGroups;
 }
@@ -50,6 +64,244 @@ void HGroupManager::MarkLinkedDirty(const std::string& symbol, std::set<std::str
   for (const std::string& linked : sources) MarkLinkedDirty(linked, visited);
   for (const std::string& linked : targets) MarkLinkedDirty(linked, visited);
   m_dirtySymbols.insert(symbol);
+}
+
+HTaxGroup* HGroupManager::CurrentGroups() {
+  if (!m_pGroups) m_pGroups = new HTaxGroup();
+  return m_pGroups;
+}
+
+void HGroupManager::AddFixedGroup(HTaxGroupPair* pair) {
+  if (!pair) return;
+  if (!m_pFixedGroups) m_pFixedGroups = new HTaxGroup();
+  const std::string symbol = pair->m_Equity;
+  m_pFixedGroups->Add(pair);
+  NotifyRecordChanged(symbol);
+}
+
+void HGroupManager::AddGroup(HTaxGroupPair* pair) {
+  if (!pair) return;
+  const std::string symbol = pair->m_Equity;
+  CurrentGroups()->Add(pair);
+  MarkSymbolDirty(symbol);
+}
+
+bool HGroupManager::IsShortTransaction(const std::string& transId) const {
+  if (!m_pGroups) return false;
+  const HTaxGroupPair* pair = m_pGroups->FindByTransaction(transId);
+  return pair && pair->IsShort();
+}
+
+bool HGroupManager::RegroupIfDirty() {
+  if (m_dirtySymbols.empty()) return false;
+  RegroupDirty();
+  return true;
+}
+
+void HGroupManager::RegroupDirty() {
+  for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
+  for (const std::string& symbol : m_dirtySymbols) {
+    m_WashSaleEngine.Clear();
+    GroupSymbol(symbol, "");
+    if (m_bWashSale) {
+      auto range = m_pGroups->SymbolRange(symbol);
+      for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
+      m_WashSaleEngine.Run(true);
+    }
+  }
+  // The engine holds pointers into the grouping only until its next Clear.
+  m_WashSaleEngine.Clear();
+  m_dirtySymbols.clear();
+}
+
+bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate) {
+  for (const std::string& symbol : symbols) {
+    PrepareFIFO(symbol);
+    m_WashSaleEngine.Clear();
+    GroupSymbol(symbol, upToDate);
+  }
+  return true;
+}
+
+void HGroupManager::PrepareFIFO(const std::string& symbol) {
+  HGroupLocker* locker = HGroupLocker::Instance();
+  if (HLog* log = HLog::Instance()) log->Write(1, "FUNCTION: PrepareFIFO <" + symbol + ">");
+  if (symbol.empty() || !m_pGroups || !m_pFixedGroups) return;
+  m_pGroups->RemoveSymbol(symbol);
+  auto fixed = m_pFixedGroups->SymbolRange(symbol);
+  for (auto it = fixed.first; it != fixed.second; ++it) m_pGroups->Add(it->second->Clone());
+  if (HTaxGroup* kept = locker ? locker->GetKeptGroups() : m_pKeptGroups) {
+    auto range = kept->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      it->second->m_Id = -1;
+      m_pGroups->Add(it->second->Clone());
+    }
+  }
+}
+
+void HGroupManager::ReloadAndRegroup() {
+  DBQueryResult names;
+  HSymboDAO symbols;
+  if (symbols.GetSymbolNames(names))
+    for (const HRow& row : names)
+      if (!row.empty()) m_dirtySymbols.insert(row[0]);
+
+  HGroupLocker* locker = HGroupLocker::Instance();
+  if (!m_pKeptGroups) m_pKeptGroups = locker->GetKeptGroups();
+  if (m_pKeptGroups && m_pGroups) {
+    m_pKeptGroups->Clear();
+    for (const auto& [symbol, pair] : *m_pGroups) {
+      if (pair->m_Locked != GroupLockStatusLocked || pair->m_GroupType != GroupTypeAuto) continue;
+      HTaxGroupPair* clone = pair->Clone();
+      clone->m_Id = pair->m_LockedId;
+      m_pKeptGroups->Add(clone);
+    }
+  }
+  if (m_pGroups) m_pGroups->Clear();
+  m_WashSaleEngine.Clear();
+  if (!m_dirtySymbols.empty()) RegroupDirty();
+}
+
+void HGroupManager::LoadGroups() {
+  HGroupLocker* locker = HGroupLocker::Instance();
+  m_pKeptGroups = locker->GetKeptGroups();
+  m_pKeptGroups->Clear();
+  auto* fixed = new HTaxGroup();
+
+  HGroupDAO store;
+  DBQueryResult rows;
+  if (store.GetClientGroups(rows)) {
+    for (const HRow& r : rows) {
+      if (r.size() < 12) continue;
+      HTranItem* open = nullptr;
+      HTranItem* close = nullptr;
+      if (!store.LoadTransItem(r[6], open, true) || !store.LoadTransItem(r[7], close, true)) {
+        delete open;
+        delete close;
+        continue;
+      }
+      const double quantity = StrToDouble(r[2]);
+      open->m_QuantityUsed = StrToDouble(r[8]);
+      close->m_QuantityUsed = quantity;
+      for (HTranItem* item : {open, close}) {
+        item->m_QuantityAvail = item->m_Quantity - item->m_QuantityUsed;
+        const double share = item->m_Quantity != 0.0 ? item->m_QuantityUsed / item->m_Quantity : 0.0;
+        item->m_Commission = item->m_FullCommission * share;
+        item->m_SecFee = item->m_FullSecFee * share;
+        item->m_MiscFee = item->m_FullMiscFee * share;
+        item->m_FedTax = item->m_FullFedTax * share;
+        item->m_ExAdjust = item->m_FullExAdjust * share;
+        item->m_BasisAdj = item->m_FullBasisAdj * share;
+        item->m_Total = CalcTranItemAmount(item, false);
+      }
+      open->m_CEUnitPrice =
+          CalcTransPrice(open->m_ActionType, quantity, open->m_Total,
+                         open->m_Commission + open->m_SecFee + open->m_MiscFee + open->m_FedTax,
+                         open->m_BasisAdj + open->m_ExAdjust, open->m_dFX * open->m_dMulitplyFactor);
+      close->m_CEUnitPrice = close->m_UnitPrice;
+
+      auto* pair = new HTaxGroupPair(r[10]);
+      pair->m_Id = StrToInt64(r[0]);
+      pair->m_Quantity = quantity;
+      pair->m_Commission = open->m_Commission + close->m_Commission;
+      pair->m_Fees = open->m_SecFee + open->m_MiscFee + open->m_FedTax + open->m_BasisAdj + open->m_ExAdjust +
+                     close->m_SecFee + close->m_MiscFee + close->m_FedTax + close->m_BasisAdj + close->m_ExAdjust;
+      pair->m_Open = open;
+      pair->m_Close = close;
+      pair->m_Gains.m_dShort = StrToDouble(r[3]);
+      pair->m_Gains.m_dLong = StrToDouble(r[4]);
+      pair->m_Gains.m_dVeryLong = StrToDouble(r[5]);
+      pair->m_GroupType = StrToInt(r[1]);
+      pair->m_Included = true;
+      pair->m_Locked = StrToInt(r[9]);
+      pair->SetMarkToMarket(Trim(r[11]) == "1");
+      fixed->SetLastId(pair->m_Id);
+      if (pair->m_GroupType == GroupTypeAuto) {
+        pair->m_LockedId = pair->m_Id;
+        m_pKeptGroups->Add(pair);
+      } else {
+        if (pair->m_Locked == GroupLockStatusLocked) pair->m_LockedId = pair->m_Id;
+        fixed->Add(pair);
+      }
+    }
+  }
+  SetFixedGroups(fixed, m_pKeptGroups);
+}
+
+void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
+  delete m_pGroups;
+  m_pGroups = nullptr;
+  if (fixed != m_pFixedGroups) delete m_pFixedGroups;
+  m_pFixedGroups = fixed ? fixed : new HTaxGroup();
+  m_pFixedGroups->Reindex();
+  m_pGroups = new HTaxGroup(*m_pFixedGroups);
+  if (kept) {
+    for (const auto& [symbol, pair] : *kept) m_pGroups->Add(pair->Clone());
+    if (!kept->empty()) m_pGroups->SetLastId(HGroupDAO::GetLastGroupId() + 1);
+  }
+  m_WashSaleEngine.Clear();
+  ReloadAndRegroup();
+  // The corporate-action engine re-applies every symbol once it offers that;
+  // until then the groupings stand as regrouped here.
+}
+
+void HGroupManager::RemoveAccountGroups(const std::string& acctId) {
+  if (!m_pFixedGroups) return;
+  std::vector<std::pair<std::string, std::int64_t>> found;
+  for (const auto& [symbol, pair] : *m_pFixedGroups) {
+    if (pair->m_Close && pair->m_Close->m_strAcctId == acctId) found.emplace_back(symbol, pair->m_Id);
+    if (pair->m_Open && pair->m_Open->m_strAcctId == acctId) found.emplace_back(symbol, pair->m_Id);
+  }
+  for (const auto& [symbol, id] : found) {
+    HTaxGroup::iterator it = m_pFixedGroups->FindBySymbolAndId(symbol, id);
+    if (it == m_pFixedGroups->end()) continue;
+    m_pFixedGroups->Erase(it);
+    NotifyRecordChanged(symbol);
+  }
+}
+
+void HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock) {
+  if (!m_pGroups) return;
+  std::vector<std::pair<std::string, std::int64_t>> found;
+  for (const auto& [symbol, pair] : *m_pGroups) {
+    if (pair->m_GroupType == GroupTypeOpenOnly || pair->m_Locked == lock) continue;
+    if (!pair->m_Close || HDateTime(pair->m_Close->m_TradeDate) > upTo) continue;
+    found.emplace_back(symbol, pair->m_Id);
+  }
+  HGroupLocker* locker = HGroupLocker::Instance();
+  for (const auto& [symbol, id] : found) {
+    if (lock == 1)
+      locker->LockGroup(symbol, std::to_string(id));
+    else if (lock == 0)
+      locker->UnlockGroup(symbol, std::to_string(id));
+    MarkSymbolDirty(symbol);
+  }
+}
+
+void HGroupManager::CollectWashSources(const HDateTime& from, std::set<std::int64_t>& ids) {
+  if (!m_pGroups) return;
+  HDateTime to = from;
+  to.Add(0, 0, 30, 0, 0, 0);
+  std::function<void(const HTaxGroupPair*)> follow = [&](const HTaxGroupPair* pair) {
+    for (const HTaxSubGroupOpen* sub : pair->m_BasisSubGroups) {
+      const HTaxGroupPair* loss = sub ? sub->m_OtherPair : nullptr;
+      if (!loss) continue;
+      // A loss pair is followed once, so a chain that comes back ends.
+      if (!ids.insert(loss->m_Id).second) continue;
+      if (!loss->m_BasisSubGroups.empty()) follow(loss);
+    }
+  };
+  for (const auto& [symbol, pair] : *m_pGroups) {
+    const HDateTime date = pair->GetDate();
+    if (date < from || date > to || ids.count(pair->m_Id) || pair->m_BasisSubGroups.empty()) continue;
+    follow(pair);
+  }
+}
+
+bool IsTransactionLocked(const std::string& transId) {
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  return groups && groups->GetLockedQuantity(transId) != 0.0;
 }
 
 HGroupManager* GetGroupManager() { return g_pGroupManager; }

@@ -1,8 +1,14 @@
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
 
+#include "core/HDateTime.h"
+#include "model/tax/HWashSaleEngine.h"
+
+class DBQueryResult;
 class HTaxGroup;
+class HTaxGroupPair;
 
 // The one program-wide keeper of the current client's gain/loss pairs. It
 // holds three groupings: the fixed grouping (stored pairs that matching must
@@ -33,6 +39,10 @@ class HGroupManager {
   void SetWashSale(bool on) { m_bWashSale = on; }
   bool GetWashSale() const { return m_bWashSale; }
 
+  // The wash lot interval of the wash-sale engine (hour, minute and second).
+  void SetWashLotInterval(const HDateTime& interval) { m_WashSaleEngine.SetWashLotInterval(interval); }
+  HDateTime GetWashLotInterval() const { return m_WashSaleEngine.GetWashLotInterval(); }
+
   // The current grouping; null until a grouping exists.
   HTaxGroup* GetGroups() const { return m_pGroups; }
   // The fixed grouping; null until the stored groups are loaded.
@@ -50,6 +60,65 @@ class HGroupManager {
   // (NotifyRecordChanged); nothing when there is no such pair.
   void RemoveFixedGroup(const std::string& symbol, const std::string& idText);
 
+  // Adds the pair to the fixed grouping (which takes it) and announces its
+  // symbol changed (NotifyRecordChanged). Without a fixed grouping one is made.
+  void AddFixedGroup(HTaxGroupPair* pair);
+  // Adds the pair to the current grouping (which takes it) and marks its
+  // symbol dirty; the next regroup rebuilds the symbol's automatic pairs.
+  void AddGroup(HTaxGroupPair* pair);
+
+  // True when the current grouping's pair that holds the transaction is a
+  // short sale; false when no pair holds it.
+  bool IsShortTransaction(const std::string& transId) const;
+
+  // Regroups the dirty symbols when there are any (true); false when none
+  // is dirty.
+  bool RegroupIfDirty();
+  // Rebuilds the automatic pairs of each symbol from its trades up to the
+  // date text (empty for all), without a wash-sale pass; the dirty symbols
+  // stay as they are. True.
+  bool RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate);
+  // Marks every symbol of the symbol table dirty, keeps the locked automatic
+  // pairs (the kept grouping), clears the current grouping and regroups.
+  void ReloadAndRegroup();
+  // Loads the current client's stored groups: the locked automatic ones into
+  // the kept grouping, the others into a new fixed grouping; then
+  // SetFixedGroups. Stored gains are kept as stored.
+  void LoadGroups();
+  // The fixed grouping becomes the given one (taken, reindexed); the current
+  // grouping is rebuilt from it and the kept pairs (not taken), then every
+  // symbol is regrouped.
+  void SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept);
+  // Takes every fixed pair of the account out of the fixed grouping and
+  // announces its symbol changed.
+  void RemoveAccountGroups(const std::string& acctId);
+  // Locks (1) or unlocks (0) every pair of the current grouping, other than
+  // "Open Only" ones, closed on or before the date whose lock state differs,
+  // through the group locker; marks their symbols dirty.
+  void ApplyLockToggles(const HDateTime& upTo, int lock);
+  // Collects the ids of the loss pairs whose disallowed losses went into the
+  // basis of pairs dated within 30 days from the date, following the chain
+  // of losses carried into those loss pairs.
+  void CollectWashSources(const HDateTime& from, std::set<std::int64_t>& ids);
+  // Smart Time: gives each listed trade (column 0 its trans_id) the time
+  // 09:00:00 when it opens a position and 15:00:00 when it closes one,
+  // spreads trades of equal times with the trade-time updater and stores the
+  // new trade time, the settlement date (moved only when it equalled the old
+  // trade time) and a note with the old time, in one database transaction;
+  // each changed symbol is then announced changed. True when it wrote; false
+  // when nothing needed to change or the write failed (then every trade
+  // stays as it was).
+  bool RunSmartTimePass(DBQueryResult& trades);
+
+  // Rebuilds the symbol's automatic pairs in the current grouping: fixed and
+  // kept pairs copied in by PrepareFIFO are respected; the trades of each
+  // account (up to the date text when it is not empty) are matched first in,
+  // first out.
+  void GroupSymbol(const std::string& symbol, const std::string& upToDate);
+  // Replaces the symbol's pairs of the current grouping by clones of its
+  // fixed and kept pairs.
+  void PrepareFIFO(const std::string& symbol);
+
   // Marks the symbol's pairs out of date: it joins the dirty symbols, which
   // stay marked until they are regrouped. An empty symbol is marked like any
   // other text. While a corporate-action engine is installed, every symbol
@@ -63,6 +132,13 @@ class HGroupManager {
  private:
   // Marks the symbol and, first, every symbol linked to it not yet visited.
   void MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited);
+  // PrepareFIFO, matching and (with the switch on) the wash pass of every
+  // dirty symbol; the dirty set is emptied.
+  void RegroupDirty();
+  // Builds the current grouping when there is none.
+  HTaxGroup* CurrentGroups();
+
+  HWashSaleEngine m_WashSaleEngine;
 
   HTaxGroup* m_pFixedGroups = nullptr;  // owned
   HTaxGroup* m_pGroups = nullptr;       // owned
@@ -71,6 +147,9 @@ class HGroupManager {
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
 };
+
+// True when the current grouping holds a locked quantity of the transaction.
+bool IsTransactionLocked(const std::string& transId);
 
 // The program-wide group manager; null while none exists.
 HGroupManager* GetGroupManager();

@@ -28,7 +28,10 @@ enum CandidateCell {
   CandAmount = 8,
   CandDup = 9,
   CandCellCount = 10,
-  CandSymbol = 10,  // only in the rows of a whole account
+  // Only in the rows of a whole account:
+  CandSymbol = 10,
+  CandRef = 11,
+  AccountCellCount = 12,
 };
 
 long long IdOf(const HRow& row) { return std::strtoll(row[CandId].c_str(), nullptr, 10); }
@@ -90,19 +93,19 @@ bool HDuplicateFinder::Scan(HTable& table, const std::vector<std::string>& acctI
     m_batchMarks = true;
     m_pendingMarks.clear();
     DBQueryResult rows;
-    bool accountOk = dao.GetAccountDuplicateCandidates(account, ignoreFlag, rows);
+    bool accountOk = dao.GetAccountDuplicateRows(account, ignoreFlag, rows);
     if (accountOk) {
       if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(account));
       std::vector<const HRow*> symbolRows;
       for (int i = 0; i <= rows.size(); ++i) {
-        const HRow* row = i < rows.size() && rows[i].size() > CandSymbol ? &rows[i] : nullptr;
+        const HRow* row = i < rows.size() && rows[i].size() >= AccountCellCount ? &rows[i] : nullptr;
         if (!symbolRows.empty() && (!row || (*row)[CandSymbol] != (*symbolRows.front())[CandSymbol])) {
           if (!PairRows(table, account, (*symbolRows.front())[CandSymbol], symbolRows)) accountOk = false;
           symbolRows.clear();
         }
         if (row) symbolRows.push_back(row);
       }
-      if (!WriteMarks()) accountOk = false;
+      if (!WriteAccountMarks(rows)) accountOk = false;
     }
     m_batchMarks = false;
     m_pendingMarks.clear();
@@ -162,23 +165,48 @@ bool HDuplicateFinder::PairRows(HTable& table, const std::string& acctId, const 
   return ok;
 }
 
-bool HDuplicateFinder::WriteMarks() {
-  // A duplicate kept earlier (state 2) keeps its state; an ordinary one
-  // becomes state 1.
+bool HDuplicateFinder::WriteAccountMarks(const DBQueryResult& rows) {
+  // The stored state and reference of every marked row.
+  std::map<std::string, std::pair<int, std::string>> stored;
+  for (const HRow& row : rows)
+    if (row.size() >= AccountCellCount && StrToInt(row[CandDup]) != 0)
+      stored[row[CandId]] = {StrToInt(row[CandDup]), row[CandRef]};
+
   constexpr size_t kPerStatement = 500;
   HTransDAO dao;
   bool ok = true;
-  for (size_t first = 0; first < m_pendingMarks.size(); first += kPerStatement) {
-    const size_t last = std::min(m_pendingMarks.size(), first + kPerStatement);
+  // Marks: a duplicate kept earlier (state 2) keeps its state and takes the
+  // reference; any other becomes state 1.
+  std::vector<std::pair<std::string, std::string>> marks;
+  std::set<std::string> recorded;
+  for (const auto& mark : m_pendingMarks) {
+    recorded.insert(mark.first);
+    auto it = stored.find(mark.first);
+    if (it != stored.end() && it->second.first == 1 && it->second.second == mark.second) continue;
+    marks.push_back(mark);
+  }
+  for (size_t first = 0; first < marks.size(); first += kPerStatement) {
+    const size_t last = std::min(marks.size(), first + kPerStatement);
     std::string cases, ids;
     for (size_t i = first; i < last; ++i) {
-      const auto& [duplicate, reference] = m_pendingMarks[i];
-      cases += " WHEN " + duplicate + " THEN " + reference;
-      ids += (i == first ? "" : ",") + duplicate;
+      cases += " WHEN " + marks[i].first + " THEN " + marks[i].second;
+      ids += (i == first ? "" : ",") + marks[i].first;
     }
     if (!dao.UpdateWhere("trans_ref_id = CASE trans_id" + cases + " END, trans_dup = IF(trans_dup = 0, 1, trans_dup)",
                          "trans_id IN ( " + ids + " )"))
       ok = false;
+  }
+  // Marks of state 1 that no longer hold.
+  std::vector<std::string> cleared;
+  for (const auto& [id, mark] : stored) {
+    std::string number;
+    if (mark.first == 1 && !recorded.count(id) && transsql::WholeNumber(id, number)) cleared.push_back(number);
+  }
+  for (size_t first = 0; first < cleared.size(); first += kPerStatement) {
+    const size_t last = std::min(cleared.size(), first + kPerStatement);
+    std::string ids;
+    for (size_t i = first; i < last; ++i) ids += (i == first ? "" : ",") + cleared[i];
+    if (!dao.UpdateWhere("trans_dup = 0, trans_ref_id = NULL", "trans_id IN ( " + ids + " )")) ok = false;
   }
   m_pendingMarks.clear();
   return ok;

@@ -6,6 +6,8 @@
 
 #include "core/HTable.h"
 
+class DBQueryResult;
+
 // Finds, per account and symbol, transactions that repeat an earlier one
 // exactly (same trade date and time, action, position, type, quantity and
 // price; commission and amount are not compared), marks each repeat in the
@@ -94,13 +96,17 @@ class HDuplicateFinder {
   // read once for the account (null: they are asked per symbol).
   const std::map<std::string, int>* m_accountCodes = nullptr;
   // While Scan examines an account, RecordPair collects the marks (duplicate
-  // id, reference id) and Scan writes them together at the account's end.
+  // id, reference id) and Scan writes what changed at the account's end.
   bool m_batchMarks = false;
   std::vector<std::pair<std::string, std::string>> m_pendingMarks;
 
   // Pairs the candidate rows of one symbol (ordered by trade date and id).
   bool PairRows(HTable& table, const std::string& acctId, const std::string& symbol,
                 const std::vector<const HRow*>& rows);
-  // Writes the collected marks; false when a statement failed.
-  bool WriteMarks();
+  // Brings the stored marks of an account's rows (as read, with their
+  // references) in line with the collected marks: a duplicate already marked
+  // so is left alone, other recorded duplicates are marked, and marks of
+  // state 1 that this scan did not record are cleared, as if the account's
+  // marks had been cleared before the scan. False when a statement failed.
+  bool WriteAccountMarks(const DBQueryResult& rows);
 };

@@ -172,11 +172,11 @@ class HTransDAO {
   // Clears the duplicate marks of the account and symbol first.
   bool GetDuplicateCandidates(const std::string& acctId, const std::string& symbol, const bool& excludeIgnored,
                               DBQueryResult& out);
-  // The same for every symbol of the account in one statement (the marks of
-  // the whole account are cleared first): the columns of
-  // GetDuplicateCandidates followed by sym_name, ordered by symbol, trade
-  // date and id.
-  bool GetAccountDuplicateCandidates(const std::string& acctId, const bool& excludeIgnored, DBQueryResult& out);
+  // The rows of every symbol of the account in one statement, marks left as
+  // they are (the caller rewrites the marks that change): the columns of
+  // GetDuplicateCandidates followed by sym_name and trans_ref_id, ordered by
+  // symbol, trade date and id.
+  bool GetAccountDuplicateRows(const std::string& acctId, const bool& excludeIgnored, DBQueryResult& out);
   bool GetSequenceRows(const std::string& acctId, DBQueryResult& out);
   bool GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out);
   bool GetInvalidCheckRows(const std::string& acctId, DBQueryResult& out);

@@ -290,16 +290,12 @@ bool HTransDAO::GetDuplicateCandidates(const std::string& acctId, const std::str
   return Select(sql, out, false, true, false);
 }
 
-bool HTransDAO::GetAccountDuplicateCandidates(const std::string& acctId, const bool& excludeIgnored,
-                                              DBQueryResult& out) {
+bool HTransDAO::GetAccountDuplicateRows(const std::string& acctId, const bool& excludeIgnored, DBQueryResult& out) {
   std::string account;
-  if (!WholeNumber(acctId, account) ||
-      !Run("update trans_table set trans_dup = 0, trans_ref_id = NULL where acct_id = " + account +
-           " and trans_dup = 1"))
-    return false;
+  if (!WholeNumber(acctId, account)) return false;
   std::string sql =
       "select trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
-      "trans_commission, trans_total, trans_dup, sym_name from trans_table where acct_id = " +
+      "trans_commission, trans_total, trans_dup, sym_name, trans_ref_id from trans_table where acct_id = " +
       account;
   if (excludeIgnored) sql += " and trans_dup <> 2 ";
   sql += " order by sym_name, trans_dttrade, trans_id";

@@ -58,6 +58,42 @@ TEST_F(DuplicateFinderTest, IdenticalTradesAtOneSecondListTheirReferenceOnceAbov
   EXPECT_EQ(Mark(2001), "0/");
 }
 
+TEST_F(DuplicateFinderTest, OneSymbolAloneListsAndMarksAsTheWholeScanDoes) {
+  Add({.id = 2101});
+  Add({.id = 2102});
+  Add({.id = 2103, .dup = 2, .ref = 2101});
+  Add({.id = 2104, .when = "2010-03-01 10:00:01", .dup = 1, .ref = 2101});  // a stale mark
+  Add({.id = 2105, .symbol = "T2"});
+  Add({.id = 2106, .symbol = "T2"});
+  UseClient();
+
+  HDuplicateFinder finder;
+  HTable table;
+  ASSERT_TRUE(finder.ScanSymbol(table, "4", "T1", false));
+  std::vector<std::string> listed;
+  for (const HRow& row : table) listed.push_back(row[0] + " " + row[4] + " " + row[1]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"2101 Reference 2", "2102 Duplicate 0", "2103 Duplicate 1"}));
+  EXPECT_TRUE(finder.Found());
+  EXPECT_EQ(Mark(2102), "1/2101");
+  EXPECT_EQ(Mark(2103), "2/2101");
+  EXPECT_EQ(Mark(2104), "0/");
+  EXPECT_EQ(Mark(2106), "0/");  // another symbol: not scanned
+
+  // The whole scan gives the same for T1, and T2 besides; a second scan
+  // changes nothing.
+  for (int run = 0; run < 2; ++run) {
+    HDuplicateFinder whole;
+    EXPECT_EQ(ScanTools(whole, false), (std::vector<std::string>{"2101 Reference 2", "2102 Duplicate 0",
+                                                                 "2103 Duplicate 1", "2105 Reference 2",
+                                                                 "2106 Duplicate 0"}))
+        << "run " << run;
+    EXPECT_EQ(Mark(2102), "1/2101");
+    EXPECT_EQ(Mark(2103), "2/2101");
+    EXPECT_EQ(Mark(2104), "0/");
+    EXPECT_EQ(Mark(2106), "1/2105");
+  }
+}
+
 TEST_F(DuplicateFinderTest, ProtectedTradesAreNeitherReferenceNorDuplicate) {
   Add({.id = 2011});
   Add({.id = 2012});
