@@ -103,28 +103,33 @@ bool Fill(Database* db) {
   return db->EndTransaction(1);
 }
 
-// Starts the server in a temporary home and fills it, once.
+// Starts the server in a temporary home (unless another benchmark of this
+// program started it first) and fills the account, once.
 bool Ready() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state != 0) return state > 0;
   state = -1;
-  char pattern[] = "/tmp/qm-bench-maintenance-XXXXXX";
-  if (!mkdtemp(pattern)) return false;
-  g_home = pattern;
-  std::atexit(Cleanup);
-  platform::SetProgramHome(g_home);
-  RegisterEnumerations();
-  if (std::getenv("QM_BENCH_NOT_DURABLE")) Database::SetDurable(false);
   Database* db = Database::Instance();
-  bool created = false;
-  if (!db->init("qm_db", "", "root", "", 0, created)) {
-    std::fprintf(stderr, "database start failed: %s\n", db->GetStartError().c_str());
-    return false;
+  DBQueryResult probe;
+  if (!db->Select("select count(*) from client_table", probe)) {
+    char pattern[] = "/tmp/qm-bench-maintenance-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    g_home = pattern;
+    std::atexit(Cleanup);
+    platform::SetProgramHome(g_home);
+    RegisterEnumerations();
+    if (std::getenv("QM_BENCH_NOT_DURABLE")) Database::SetDurable(false);
+    bool created = false;
+    if (!db->init("qm_db", "", "root", "", 0, created)) {
+      std::fprintf(stderr, "database start failed: %s\n", db->GetStartError().c_str());
+      return false;
+    }
   }
   if (!Fill(db)) {
     std::fprintf(stderr, "filling the bench account failed\n");
     return false;
   }
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
   HSymbolCache::Instance();
   state = 1;
   return true;

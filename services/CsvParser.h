@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/ServiceFields.h"
+#include "services/ValueHelpers.h"
 
 class ImportProgress;
 class ServiceLogger;
@@ -69,8 +70,6 @@ class CsvParser {
   std::vector<std::vector<std::string>> m_Rows;
   ImportProgress* m_Progress = nullptr;
 };
-
-#include "services/ValueHelpers.h"
 
 template <typename DecodeRow>
 void CsvParser::DecodeRows(unsigned& row, DecodeRow decodeRow) {

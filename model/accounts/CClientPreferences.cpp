@@ -1,6 +1,7 @@
 #include "model/accounts/CClientPreferences.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/EnumTypes.h"
@@ -61,6 +62,14 @@ bool CClientPreferences::Load(const std::string& clientId) {
   return ok;
 }
 
+HDateTime ParseWashLotInterval(const std::string& text) {
+  int hour = 0, minute = 0, second = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d", &hour, &minute, &second) < 2 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59)
+    return HDateTime(0, 0, 0, 0, 0, 0);
+  return HDateTime(0, 0, 0, hour, minute, second);
+}
+
 void CClientPreferences::Publish() const {
   g_nExportsPrecision = GetInt(ClientPrefExportsPrecision);
   g_nScreensPrecision = GetInt(ClientPrefScreensPrecision);
@@ -71,6 +80,7 @@ void CClientPreferences::Publish() const {
   if (HGroupManager* groups = GetGroupManager()) {
     groups->SetGroupMethod(std::string(GetString(ClientPrefGroupMethod)));
     groups->SetWashSale(GetBool(ClientPrefWashSale));
+    groups->SetWashLotInterval(ParseWashLotInterval(GetString(ClientPrefWashLotInterval)));
   }
 }
 

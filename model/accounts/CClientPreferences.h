@@ -60,3 +60,7 @@ class CClientPreferences {
   std::map<int, std::string> m_defaults;
   std::string m_clientId;
 };
+
+// The wash lot interval preference ("HH:MM:SS") as the hour, minute and
+// second of a date-time; 00:00:00 for a text that does not read.
+HDateTime ParseWashLotInterval(const std::string& text);

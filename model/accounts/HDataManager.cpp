@@ -287,18 +287,21 @@ class WipeOnExit {
   std::string& m_secret;
 };
 
-void SetPercent(HDataProgress* progress, int percent) {
-  if (progress) progress->SetPercent(percent);
+// The report of the job running on this thread; null outside a job.
+thread_local const platform::ProgressReport* t_report = nullptr;
+
+void SetPercent(HDataProgress*, int percent) {
+  if (t_report) t_report->SetPercent(percent);
 }
 
 // Runs the work on a worker thread while the calling thread shows the
-// progress (or just waits). The progress always ends at 100; nothing thrown
-// by the work leaves the worker, and a transaction it left open is rolled
-// back.
+// progress (or just waits): through the installed progress when there is
+// one, otherwise through the platform's runner. The progress always ends at
+// 100; nothing thrown by the work leaves the worker, and a transaction it left
+// open is rolled back.
 bool RunOnWorker(HDataProgress* progress, const std::string& caption, const std::function<bool()>& work) {
-  if (progress) progress->SetCaption(caption);
-  bool result = false;
-  auto job = [&]() {
+  auto job = [&](const platform::ProgressReport& report) {
+    t_report = &report;
     bool ok = false;
     try {
       ok = work();
@@ -306,18 +309,14 @@ bool RunOnWorker(HDataProgress* progress, const std::string& caption, const std:
       ok = false;
       Database::Instance()->EndTransaction(2);
     }
-    result = ok;
-    SetPercent(progress, 100);
+    t_report = nullptr;
+    return ok;
   };
-  std::thread worker;
-  try {
-    worker = std::thread(job);
-  } catch (...) {
-    return false;
+  if (progress) {
+    platform::WorkerProgressRunner runner(progress);
+    return runner.Run(caption, job);
   }
-  if (progress) progress->RunModal();
-  worker.join();
-  return result;
+  return platform::RunWithProgress(caption, job);
 }
 
 // The import worker's job: every table of the tree through its importer, in

@@ -4,22 +4,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgressJob.h"
+
 class HTag;
 
 // What the data manager shows while a restore or an import runs on its worker
-// thread. The shell installs an implementation with a modal progress dialog;
-// without one the calling thread simply waits for the worker.
-class HDataProgress {
+// thread: a progress window of the platform's job interface, reached through
+// the calls the data manager has always made. The shell installs its progress
+// window through the platform's runner; one installed here takes precedence
+// for the data manager's jobs. Without either the calling thread simply waits
+// for the worker.
+class HDataProgress : public platform::ProgressWindow {
  public:
-  virtual ~HDataProgress() = default;
+  ~HDataProgress() override = default;
   // On the calling thread, before the worker starts.
   virtual void SetCaption(const std::string& caption) = 0;
   // From the worker thread; 100 means the work has ended (it is always sent,
   // also when the work failed). Implementations guard the value themselves.
-  virtual void SetPercent(int percent) = 0;
+  void SetPercent(int percent) override = 0;
   // On the calling thread while the worker runs: shows the progress and
   // returns once the percentage has reached 100.
-  virtual void RunModal() = 0;
+  void RunModal() override = 0;
+
+  // The window interface in terms of the calls above.
+  void Begin(const std::string& caption) override { SetCaption(caption); }
+  void SetStatusText(const std::string&) override {}
+  void End() override { SetPercent(100); }
 };
 
 // Why the last operation of the data manager failed, for the message the

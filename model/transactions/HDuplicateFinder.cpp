@@ -86,9 +86,10 @@ bool HDuplicateFinder::Scan(HTable& table, const std::vector<std::string>& acctI
   for (const std::string& account : acctIds) {
     std::map<std::string, int> codes;
     m_accountCodes = TransEditGuard::GetAccountRestrictions(account, codes) ? &codes : nullptr;
-    // The account's marks are forgotten and written again in one
-    // transaction: one commit instead of one per statement, and no reader
-    // sees a symbol half marked. The scan waits for no other thread meanwhile.
+    // The account is read once, and only the marks that change are written,
+    // in one transaction: one commit instead of one per statement, and no
+    // reader sees the account half marked. The scan waits for no other
+    // thread meanwhile.
     const bool inTransaction = db && db->BeginTransaction();
     m_batchMarks = true;
     m_pendingMarks.clear();

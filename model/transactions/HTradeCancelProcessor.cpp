@@ -61,20 +61,6 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-bool Collected(const HTradeCancelProcessor::Pass& pass, const std::string& id) {
-  // An id joins the lists only once; the lists are searched as texts.
-  for (const std::string& list : pass.idLists) {
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t end = list.find(',', start);
-      if (end == std::string::npos) end = list.size();
-      if (list.compare(start, end - start, id) == 0) return true;
-      start = end + 1;
-    }
-  }
-  return false;
-}
-
 // Writes the file and forces it to the disk; false when any step fails.
 bool WriteFileDurably(const std::string& path, const std::string& text) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -222,6 +208,7 @@ bool HTradeCancelProcessor::CollectSdRows(const std::string& acctId, Pass& pass)
     }
     WriteCancelRow(row, pass.body);
     ++pass.count;
+    pass.ids.insert(id);
     pass.symbols.insert(row[RowSymbol]);
     if (!batch.empty()) batch += ",";
     batch += id;
@@ -262,7 +249,7 @@ bool HTradeCancelProcessor::CollectTradeCancels(const std::string& acctId, Pass&
       candidates.clear();
       // A trade this pass already takes (an "SD-" row) is not taken twice.
       for (const HRow& row : read)
-        if (row.size() >= RowCellCount && !Collected(pass, row[RowTransId])) candidates.push_back(row);
+        if (row.size() >= RowCellCount && !pass.ids.count(row[RowTransId])) candidates.push_back(row);
       currentSymbol = &symbol;
     }
     auto feeRow = fees.find("F" + cancel[RowNoteId]);
@@ -288,6 +275,9 @@ bool HTradeCancelProcessor::CollectTradeCancels(const std::string& acctId, Pass&
     list += tradeId + "," + cancelId;
     pass.idLists.insert(list);
     pass.count += feeRow != fees.end() ? 3 : 2;
+    pass.ids.insert(tradeId);
+    pass.ids.insert(cancelId);
+    if (feeRow != fees.end()) pass.ids.insert(feeRow->second[RowTransId]);
     pass.symbols.insert(symbol);
     candidates.erase(trade);
     if (feeRow != fees.end()) fees.erase(feeRow);

@@ -40,7 +40,8 @@ class HTradeCancelProcessor {
     int count = 0;
     // Set when a transaction the pass would delete is protected.
     bool someUndeletable = false;
-    // The symbols of the collected transactions.
+    // The ids and symbols of the collected transactions.
+    std::set<std::string> ids;
     std::set<std::string> symbols;
   };
 

@@ -214,6 +214,19 @@ TEST_F(TradeCancelTest, TheSilentEntryRecordsWhatItDeletesAndReportsIt) {
   EXPECT_EQ(rows[3][0], "03/01/2010 10:00:00");
 }
 
+TEST_F(TradeCancelTest, AnAccountWhoseSelectFailsCollectsNothingAndTheOthersGoOn) {
+  AddMatchingRows();
+  UseClient();
+  HTradeCancelProcessor processor;
+  int count = 0;
+  std::string path;
+  // "5 or 1=1" is no account id: its selects are refused before they are sent.
+  EXPECT_FALSE(processor.ProcessCanceledTrades({"5", "5 or 1=1"}, count, path));
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(path, ExpectedPath());
+  for (int id : {4101, 4102, 4121, 4122, 4123}) EXPECT_FALSE(Exists(id)) << id;
+}
+
 TEST_F(TradeCancelTest, AFileThatCannotBeWrittenDeletesNothing) {
   AddMatchingRows();
   UseClient();

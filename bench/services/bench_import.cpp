@@ -1,0 +1,221 @@
+// The broker-file import end to end: ImportFile of a 100,000-row Fidelity
+// version 2 file (2,000 symbols, stocks and options) into a fresh database,
+// beside a bare multi-row INSERT of the same 100,000 trans_table rows in one
+// transaction. Prints the median of several runs, the ratio, and the
+// process's peak memory during the first import.
+//
+// Target: within 3x of the bare insert and under 200 MB.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "ledgerbase/Database.h"
+#include "platform/ProgramFolder.h"
+#include "services/QmServices.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+constexpr int kRows = 100000;
+constexpr int kStocks = 1000;  // and as many options, one on each stock
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct Row {
+  std::string date, settle, action, symbol, description, type;
+  int quantity;
+  double price, commission, amount;
+};
+
+std::string StockName(int s) {
+  char name[16];
+  std::snprintf(name, sizeof name, "STK%04d", s);
+  return name;
+}
+
+std::vector<Row> MakeRows() {
+  std::vector<Row> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    const int s = i % (2 * kStocks);
+    const bool option = s >= kStocks;
+    const int stock = s % kStocks;
+    const bool buy = (i / (2 * kStocks)) % 2 == 0;
+    Row r;
+    const int day = 1 + (i / 4000) % 28;
+    char date[16];
+    std::snprintf(date, sizeof date, "01/%02d/2009", day);
+    r.date = date;
+    std::snprintf(date, sizeof date, "02/%02d/2009", day);
+    r.settle = date;
+    r.quantity = 1 + i % 50;
+    if (option) {
+      r.symbol = StockName(stock) + "090320C25";
+      r.description = "CALL (" + StockName(stock) + ") " + StockName(stock) + " CORP MAR 25 (100 SHS)";
+      r.type = "Call";
+      r.action = buy ? "YOU BOUGHT OPENING TRANSACTION" : "YOU SOLD CLOSING TRANSACTION";
+      r.price = 1.25 + (i % 7) * 0.05;
+      r.amount = r.quantity * 100 * r.price;
+    } else {
+      r.symbol = StockName(stock);
+      r.description = StockName(stock) + " CORP COM";
+      r.type = "Stock";
+      r.action = buy ? "YOU BOUGHT" : "YOU SOLD";
+      r.price = 20.0 + (i % 13) * 0.25;
+      r.amount = r.quantity * r.price;
+    }
+    r.commission = 7.95;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string Money(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+void WriteFile(const std::string& path, const std::vector<Row>& rows) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Trade Date,Action,Symbol,Security Description,Security Type,Quantity,Price ($),Commission ($),Fees ($),"
+         "Accrued Interest ($),Amount ($),Settlement Date\r\n";
+  for (const Row& r : rows)
+    out << r.date << ',' << r.action << ",-" << r.symbol << ',' << r.description << ',' << r.type << ','
+        << r.quantity << ',' << Money(r.price) << ',' << Money(r.commission) << ",0.00,," << Money(r.amount) << ','
+        << r.settle << "\r\n";
+}
+
+std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
+
+std::string UtcDate(const std::string& text) {
+  HDateTime d(text);
+  d.LocalToUtc();
+  return "'" + DateTimeToSql(d.GetValue()) + "'";
+}
+
+bool Fresh(Database* db) {
+  return db->ReCreateDB() && db->Execute(
+                                 "insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, "
+                                 "acct_tax, brok_id, client_id, acct_start_cash) values (1, 'Bench', 0, 0, 1, 1010, "
+                                 "1, 0)");
+}
+
+// The same rows as the import stores them, sent as bare multi-row INSERTs in
+// one transaction (the symbols are put in first, untimed).
+double BareInsert(Database* db, const std::vector<Row>& rows) {
+  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type) values ";
+  for (int s = 0; s < 2 * kStocks; ++s) {
+    const std::string name = s < kStocks ? StockName(s) : StockName(s % kStocks) + "090320C25";
+    symbols += std::string(s ? ", " : "") + "('" + name + "', '" + name + "', " + (s < kStocks ? "0" : "1") + ")";
+  }
+  if (!db->Execute(symbols)) return -1;
+  auto t0 = Clock::now();
+  if (!db->BeginTransaction()) return -1;
+  const std::string head =
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_commission, "
+      "trans_dttrade, trans_dtsettle, trans_sec_fee, trans_total, acct_id, sym_name, trans_fx) values ";
+  std::string sql;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    if (sql.empty()) sql = head;
+    else sql += ", ";
+    const bool buy = r.action.find("BOUGHT") != std::string::npos;
+    const bool option = r.type == "Call";
+    const char* action = option ? (buy ? "5" : "6") : (buy ? "0" : "2");
+    sql += std::string("(") + action + ", " + (buy ? "1" : "2") + ", 1, " + Scaled(r.quantity) + ", " +
+           Scaled(r.price) + ", " + Scaled(r.commission) + ", " + UtcDate(r.date) + ", " + UtcDate(r.settle) +
+           ", 0, " + Scaled(r.amount) + ", 1, '" + r.symbol + "', 1000000)";
+    if ((i + 1) % 500 == 0 || i + 1 == rows.size()) {
+      if (!db->Execute(sql)) {
+        db->EndTransaction(2);
+        return -1;
+      }
+      sql.clear();
+    }
+  }
+  if (!db->EndTransaction(1)) return -1;
+  return Ms(t0, Clock::now());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Arguments: the number of runs (3), and "nosync" for a database that does
+  // not flush to disk (as the tests run it).
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const bool nosync = argc > 2 && std::string(argv[2]) == "nosync";
+  if (nosync) Database::SetDurable(false);
+  char pattern[] = "/tmp/qm-bench-import-XXXXXX";
+  if (!mkdtemp(pattern)) return 2;
+  const std::string home = pattern;
+  platform::SetProgramHome(home);
+  Database* db = Database::Instance();
+  bool created = false;
+  if (!db->init("qm_db", "", "root", "", 0, created)) {
+    std::fprintf(stderr, "start failed: %s\n", db->GetStartError().c_str());
+    return 1;
+  }
+  const std::string file = home + "/fidelity_100k.csv";
+  WriteFile(file, MakeRows());
+  const long baseKb = ResidentKb();
+
+  std::vector<double> imports, bares;
+  long importPeakKb = 0;
+  for (int run = 0; run < runs; ++run) {
+    if (!Fresh(db)) return 1;
+    auto t0 = Clock::now();
+    const bool ok = QmServices::ImportFile(file, home + "/logs/", "1", "Bench", nullptr);
+    imports.push_back(Ms(t0, Clock::now()));
+    if (!ok) {
+      std::fprintf(stderr, "import failed\n");
+      return 1;
+    }
+    if (run == 0) importPeakKb = PeakKb();
+  }
+  const std::vector<Row> rows = MakeRows();
+  for (int run = 0; run < runs; ++run) {
+    if (!Fresh(db)) return 1;
+    const double ms = BareInsert(db, rows);
+    if (ms < 0) {
+      std::fprintf(stderr, "bare insert failed\n");
+      return 1;
+    }
+    bares.push_back(ms);
+  }
+  std::sort(imports.begin(), imports.end());
+  std::sort(bares.begin(), bares.end());
+  const double import = imports[imports.size() / 2], bare = bares[bares.size() / 2];
+  std::printf("ImportFile, 100,000 rows: %.0f ms (median of %d%s)\n", import, runs, nosync ? ", no sync" : "");
+  std::printf("bare INSERT of the rows:  %.0f ms\n", bare);
+  std::printf("ratio:                    %.2f (target 3)\n", import / bare);
+  std::printf("peak memory:              %.1f MB (%.1f MB resident before the import; target 200 MB)\n",
+              importPeakKb / 1024.0, baseKb / 1024.0);
+  Database::Destruct();
+  std::filesystem::remove_all(home);
+  return 0;
+}

@@ -1,0 +1,164 @@
+// The group manager's Smart Time pass: the trades of a day get the time
+// 09:00:00 when they open a position and 15:00:00 when they close one, kept
+// distinct by the trade-time updater, and are stored with their new times.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/HDateTime.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/tax/HGroupManager.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransStoreSql.h"
+#include "model/transactions/TransTimeUpdater.h"
+#include "screens/ChangeNotification.h"
+
+namespace {
+
+PackedTime KeyOf(PackedTime value) {
+  return static_cast<PackedTime>(static_cast<std::uint64_t>(value) & ~static_cast<std::uint64_t>(0xFF));
+}
+
+// What the store holds of one trade before the pass.
+struct StoredTrade {
+  std::string account, symbol, position, settle, note;
+  PackedTime trade = 0;
+  int action = 0;
+};
+
+// The most characters the user note column takes.
+size_t NoteLimit() {
+  if (Database* db = Database::Instance())
+    if (DBSchemaMgr* schemas = db->GetSchemaMgr())
+      if (const DBSchemaDef* schema = schemas->get("trans_schema"))
+        if (const DBSchemaNode* node = schema->node("trans_note_user"))
+          if (node->m_maxChars > 0) return static_cast<size_t>(node->m_maxChars);
+  return 250;
+}
+
+// The note with the old trade time: an empty note becomes that time; another
+// note gets " - " and the time appended when that fits the column, and stays
+// as it is otherwise.
+std::string NoteWithOldTime(const std::string& note, const std::string& oldTime) {
+  if (note.empty()) return oldTime;
+  const std::string longer = note + " - " + oldTime;
+  return StoredTextLength(StoredText(longer)) <= NoteLimit() ? longer : note;
+}
+
+}  // namespace
+
+bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
+  Database* db = Database::Instance();
+  if (!db) return false;
+
+  // Each listed trade as the store holds it, by id (the listing shows names
+  // and display texts).
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  for (const HRow& row : trades) {
+    std::string id;
+    if (row.empty() || !transsql::WholeNumber(row[0], id) || !seen.insert(id).second) continue;
+    ids.push_back(id);
+  }
+  if (ids.empty()) return false;
+  std::string idList;
+  if (!SqlNumberList(ids, idList)) return false;
+  DBQueryResult stored;
+  if (!db->Select("select trans_id, acct_id, sym_name, trans_pos, trans_action, trans_dttrade, trans_dtsettle, "
+                  "IFNULL(trans_note_user, '') from trans_table where trans_id in (" +
+                      idList + ")",
+                  stored, false, false, false))
+    return false;
+  std::map<std::string, StoredTrade> byId;
+  for (const HRow& r : stored) {
+    if (r.size() < 8) continue;
+    StoredTrade& t = byId[r[0]];
+    t.account = r[1];
+    t.symbol = r[2];
+    t.position = r[3];
+    t.action = StrToInt(r[4]);
+    t.trade = KeyOf(StrToInt64(r[5]));
+    t.settle = Trim(r[6]);
+    t.note = r[7];
+  }
+
+  // Records of the trades whose time changes.
+  std::vector<std::unique_ptr<HTag>> owned;
+  std::vector<HTag*> records;
+  int hour = 0, minute = 0, second = 0;
+  for (const std::string& id : ids) {
+    auto found = byId.find(id);
+    if (found == byId.end()) continue;
+    const StoredTrade& t = found->second;
+    const int position = TransPosOfAction(t.action);
+    if (position == TransPosOpen) {
+      hour = 9, minute = 0, second = 0;
+    } else if (position == TransPosClose) {
+      hour = 15, minute = 0, second = 0;
+    }
+    const HDateTime old(t.trade);
+    const HDateTime moved(old.GetYear(), old.GetMonth(), old.GetDay(), hour, minute, second);
+    if (KeyOf(moved.GetValue()) == t.trade) continue;
+    auto tag = std::make_unique<HTag>("trans");
+    tag->SetAttribute("trans_id", id);
+    tag->SetAttribute("acct_id", t.account);
+    tag->SetAttribute("sym_name", t.symbol);
+    tag->SetAttribute("trans_pos", t.position);
+    const std::string movedText = std::to_string(moved.GetValue());
+    tag->SetAttribute("trans_dttrade", movedText);
+    // A real settlement date stays; one equal to the trade time moves with it.
+    std::string settle;
+    if (!t.settle.empty()) {
+      const PackedTime settleValue = KeyOf(StrToInt64(t.settle));
+      settle = settleValue == t.trade ? movedText : std::to_string(settleValue);
+    }
+    tag->SetAttribute("trans_dtsettle", settle);
+    records.push_back(tag.get());
+    owned.push_back(std::move(tag));
+  }
+  if (records.empty()) return false;
+
+  TransTimeUpdater updater;
+  updater.m_Kind = 1;
+  updater.m_Tags = &records;
+  updater.m_Count = static_cast<int>(records.size());
+  updater.Run();
+
+  // A trade that the updater put back at its stored time keeps it (a pass
+  // repeated over the same trades changes nothing).
+  std::vector<HTag*> changed;
+  for (HTag* tag : records)
+    if (KeyOf(ParseDateTime(tag->GetAttribute("trans_dttrade"))) != byId[tag->GetAttribute("trans_id")].trade)
+      changed.push_back(tag);
+  if (changed.empty()) return false;
+
+  // Everything lands in one transaction, or nothing does.
+  if (!db->BeginTransaction()) return false;
+  std::set<std::string> symbols;
+  for (HTag* tag : changed) {
+    const std::string& id = tag->GetAttribute("trans_id");
+    const StoredTrade& t = byId[id];
+    const PackedTime trade = ParseDateTime(tag->GetAttribute("trans_dttrade"));
+    std::string sql = "update trans_table set trans_dttrade = " + transsql::UtcLiteral(HDateTime(trade));
+    const std::string& settleText = tag->GetAttribute("trans_dtsettle");
+    if (!settleText.empty()) sql += ", trans_dtsettle = " + transsql::UtcLiteral(HDateTime(ParseDateTime(settleText)));
+    sql += ", trans_note_user = " + SqlText(NoteWithOldTime(t.note, DateTimeToString(t.trade)));
+    sql += " where trans_id = " + id;
+    if (!db->Execute(sql)) {
+      db->EndTransaction(2);
+      return false;
+    }
+    symbols.insert(t.symbol);
+  }
+  if (!db->EndTransaction(1)) return false;
+  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+  return true;
+}

@@ -1,0 +1,249 @@
+#include "services/FileImporter.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "core/OutsideText.h"
+#include "core/TextConv.h"
+#include "ledgerbase/Database.h"
+#include "platform/ProgramFolder.h"
+#include "services/CsvParser.h"
+#include "services/RowBatchWriter.h"
+#include "services/ServiceLogger.h"
+#include "services/ServicesSymboDAO.h"
+#include "services/ServicesTransDAO.h"
+#include "services/ValueHelpers.h"
+#include "services/layouts/EtradeHistoryTransaction.h"
+#include "services/layouts/EtradeTaxYearTrade.h"
+#include "services/layouts/FidelityTradeV1.h"
+#include "services/layouts/FidelityTradeV2.h"
+
+namespace {
+
+// A header must stand among the lines read until this many physical lines
+// have been read.
+constexpr unsigned kHeaderSearchLines = 25;
+
+// The transaction of one import: rolled back unless it was committed, also
+// when the import leaves early.
+class ImportTransaction {
+ public:
+  bool Begin() { return m_Open = Database::Instance()->BeginTransaction(); }
+  bool Commit() {
+    m_Open = false;
+    return Database::Instance()->EndTransaction(1);
+  }
+  ~ImportTransaction() {
+    if (m_Open) Database::Instance()->EndTransaction(2);
+  }
+
+ private:
+  bool m_Open = false;
+};
+
+}  // namespace
+
+FileImporter::FileImporter(const std::string& acctId) : m_Log(ServiceLogger::Instance()) {
+  // The order in which headers are tried. The layouts yet to come take their
+  // places in it: TradeMonster first; the Penson export, the Penson
+  // tax worksheet and the program's own transaction layout between Fidelity
+  // version 2 and the Etrade tax year.
+  m_Parsers.push_back(std::make_unique<FidelityTradeV1>(acctId));
+  m_Parsers.push_back(std::make_unique<FidelityTradeV2>(acctId));
+  m_Parsers.push_back(std::make_unique<EtradeTaxYearTrade>(acctId));
+  m_Parsers.push_back(std::make_unique<EtradeHistoryTransaction>(acctId));
+}
+
+FileImporter::~FileImporter() {
+  m_Parsers.clear();
+  ServiceLogger::Release();
+  Close();
+}
+
+bool FileImporter::Open(const std::string& file) {
+  Close();
+  const std::string path = platform::NativePath(file);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  std::string text;
+  if (!ReadOutsideTextFile(path, text)) return false;
+  SplitOutsideLines(text, m_Lines);
+  return true;
+}
+
+void FileImporter::Close() {
+  std::vector<std::string>().swap(m_Lines);
+  m_NextLine = 0;
+}
+
+bool FileImporter::CanImport(const std::string& file) {
+  bool result = false;
+  if (!Open(file))
+    m_Log->Fatal("Failed in FileImporter - Unable to open " + file);
+  else
+    result = FindParser() != nullptr;
+  Close();
+  return result;
+}
+
+bool FileImporter::Import(const std::string& file) {
+  ServicesSymboDAO dao;
+  if (!dao.init()) {
+    m_Log->Fatal("Failed qmDao.init in QmServices::ImportPensonTrans2008.");
+    return false;
+  }
+  bool result = false;
+  m_Progress.Step("Reading");
+  if (!Open(file)) {
+    m_Log->Fatal("Failed in FileImporter - Unable to open " + file);
+  } else if (CsvParser* parser = FindParser()) {
+    ParseFile(*parser);
+    result = DecodeAndWrite(*parser, dao);
+  }
+  Close();
+  return result;
+}
+
+bool FileImporter::ReadLine(std::string& line) {
+  while (m_NextLine < m_Lines.size()) {
+    line.swap(m_Lines[m_NextLine]);
+    std::string().swap(m_Lines[m_NextLine]);
+    ++m_NextLine;
+    ++m_LinesRead;
+    if (line.empty()) continue;
+    const size_t first = line.find_first_not_of(' ');
+    const size_t last = line.find_last_not_of(' ');
+    if (first != std::string::npos && last > first && line[first] == '"' && line[last] == '"' &&
+        line[last - 1] != '"')
+      line = line.substr(first + 1, last - first - 1);
+    if (!line.empty()) return true;
+  }
+  return false;
+}
+
+CsvParser* FileImporter::FindParser() {
+  m_LinesRead = 0;
+  std::string line;
+  while (ReadLine(line)) {
+    const size_t misspelt = line.find("Commision");
+    if (misspelt != std::string::npos) line.replace(misspelt, 9, "Commission");
+    for (const auto& parser : m_Parsers) {
+      if (!parser->IsHeader(line)) continue;
+      m_Log->Info("Header: " + Utf8Left(line, 40) + "...");
+      m_Log->BlankLine();
+      return parser.get();
+    }
+    if (m_LinesRead >= kHeaderSearchLines) break;
+  }
+  m_Log->Fatal("Unable to match a parser for given file.");
+  return nullptr;
+}
+
+unsigned FileImporter::ParseFile(CsvParser& parser) {
+  m_Log->Info("Parsing...");
+  m_Log->Info("Format Name: " + parser.GetFormatName());
+  m_Progress.Step("Parsing");
+  unsigned count = 0;
+  std::string line;
+  while (ReadLine(line)) {
+    if (parser.Parse(line))
+      ++count;
+    else
+      m_Log->Error("Failed to parse line " + UIntToText(m_LinesRead) + ": " + line);
+    m_Progress.Rows(count);
+  }
+  Close();
+  m_Log->Info(UIntToText(count) + " records parsed.\n");
+  return count;
+}
+
+bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
+  std::map<std::string, SymbolFields> symbols;
+  std::map<std::string, TransFields> transactions;
+  m_Log->Info("Decoding....");
+  m_Progress.Step("Decoding");
+  parser.SetProgress(&m_Progress);
+  bool ok = parser.Decode(symbols, transactions);
+  parser.SetProgress(nullptr);
+  m_Log->Info(UIntToText(static_cast<unsigned>(symbols.size())) + " unique symbols and " +
+              UIntToText(static_cast<unsigned>(transactions.size())) + " unique transactions decoded.\n");
+  if (!ok) return false;
+
+  ImportTransaction transaction;
+  if (!transaction.Begin()) {
+    m_Log->Fatal("Unable to access QM DB.");
+    return false;
+  }
+  if (!WriteSymbols(symbols, dao)) return false;
+  // The symbol records are no longer needed while the transactions are
+  // written.
+  std::map<std::string, SymbolFields>().swap(symbols);
+  if (!WriteTransactions(transactions)) return false;
+  if (!transaction.Commit()) {
+    m_Log->Fatal("Failed to commit to QM DB - nothing of this file was stored.");
+    return false;
+  }
+  return true;
+}
+
+bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao) {
+  std::set<std::string> stored;
+  if (!dao.GetSymbolNameSet(stored)) {
+    m_Log->Fatal("Unable to access QM DB.");
+    return false;
+  }
+  m_Log->Info("Writing symbols to DB...");
+  m_Progress.Step("Writing symbols");
+  RowBatchWriter writer(
+      "sym_table", "sym_schema",
+      [this](const std::string& name) { m_Log->Error("Failed to insert (NOT duplicate) into DB: " + name); },
+      &m_Progress);
+  if (!writer.Open()) {
+    m_Log->Fatal("Unable to access QM DB.");
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> fields;
+  bool connected = true;
+  for (const auto& [name, record] : symbols) {
+    if (stored.count(name)) continue;
+    fields.clear();
+    for (const auto& [column, text] : record) fields.emplace_back(ServicesSymboDAO::GetColumnName(column), text);
+    if (!(connected = writer.Add(name, fields))) break;
+  }
+  if (!connected || !writer.Flush()) {
+    m_Log->Fatal("Lost the connection to QM DB - nothing of this file was stored.");
+    return false;
+  }
+  m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(symbols.size())) +
+              " symbols inserted into DB.\n");
+  return true;
+}
+
+bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& transactions) {
+  m_Log->Info("Writing transactions to DB...");
+  m_Progress.Step("Writing transactions");
+  RowBatchWriter writer(
+      "trans_table", "trans_schema",
+      [this](const std::string& key) { m_Log->Error("Failed to insert into DB: " + key); }, &m_Progress);
+  if (!writer.Open()) {
+    m_Log->Fatal("Unable to access QM DB.");
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> fields;
+  bool connected = true;
+  for (const auto& [key, record] : transactions) {
+    fields.clear();
+    for (const auto& [column, text] : record) {
+      if (column < 0 || column >= TransColumnCount) continue;
+      fields.emplace_back(ServicesTransDAO::GetTransTableName(column), text);
+    }
+    if (!(connected = writer.Add(key, fields))) break;
+  }
+  if (!connected || !writer.Flush()) {
+    m_Log->Fatal("Lost the connection to QM DB - nothing of this file was stored.");
+    return false;
+  }
+  m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(transactions.size())) +
+              " transactions inserted into DB.\n");
+  return true;
+}

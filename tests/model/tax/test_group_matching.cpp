@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "tests/model/tax/GroupStoreFixture.h"
+#include "tests/model/tax/PairTestSupport.h"
+
+using qmtest::Exec;
+
+namespace {
+
+// The matching pass over stored trades: the manager loaded for the client,
+// trades written through the store, pairs read back as "open-close:qty"
+// ("open:qty open" for an "Open Only" pair) with the trades' labels.
+class GroupMatching : public qmtest::GroupStoreTest {
+ protected:
+  void SetUp() override {
+    GroupStoreTest::SetUp();
+    m_manager = CreateGroupManager();
+  }
+
+  static void AddSymbol(const std::string& symbol, int type = SecurityTypeStock, const char* contSize = "NULL") {
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_cont_size, sym_exp_date) values ('" +
+                     symbol + "', '" + symbol + "', " + std::to_string(type) + ", " + contSize +
+                     ", '2009-12-19 12:00:00')"));
+  }
+
+  // Writes the trade and remembers its label.
+  std::string Add(const std::string& label, const std::string& symbol, int action, double quantity,
+                  const std::string& day, int account = 1, double price = 10.0) {
+    const std::string id = Trade(symbol, action, quantity, price, day + (day.size() == 10 ? " 12:00:00" : ""), 0.0,
+                                 account);
+    EXPECT_FALSE(id.empty()) << label;
+    m_labels[id] = label;
+    return id;
+  }
+
+  std::vector<std::string> Pairs(const std::string& symbol, HTaxGroup* groups = nullptr) {
+    if (!groups) groups = m_manager->GetGroups();
+    std::vector<std::string> out;
+    if (!groups) return out;
+    auto range = groups->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* p = it->second;
+      std::string text = p->m_Open ? m_labels[p->m_Open->m_Id] : "?";
+      if (p->m_Close) text += "-" + m_labels[p->m_Close->m_Id];
+      text += ":" + FormatNumber(p->m_Quantity, false, 6, true);
+      if (p->m_GroupType == GroupTypeOpenOnly) text += " open";
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  HTaxGroupPair* FindPair(const std::string& symbol, const std::string& openLabel, const std::string& closeLabel) {
+    auto range = m_manager->GetGroups()->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* p = it->second;
+      const std::string o = p->m_Open ? m_labels[p->m_Open->m_Id] : "";
+      const std::string c = p->m_Close ? m_labels[p->m_Close->m_Id] : "";
+      if (o == openLabel && c == closeLabel) return it->second;
+    }
+    return nullptr;
+  }
+
+  std::string IdOf(const std::string& label) const {
+    for (const auto& [id, l] : m_labels)
+      if (l == label) return id;
+    return "";
+  }
+
+  HGroupManager* m_manager = nullptr;
+  std::map<std::string, std::string> m_labels;
+};
+
+struct TradeSpec {
+  const char* label;
+  int action;
+  double quantity;
+  const char* day;
+  int account;
+};
+
+struct MatchCase {
+  const char* title;
+  int type;
+  const char* contSize;
+  std::vector<TradeSpec> trades;
+  std::vector<std::string> pairs;
+};
+
+TEST_F(GroupMatching, MatchesFirstInFirstOutPerAccount) {
+  ASSERT_TRUE(qmtest::InsertAccount(9, "Nine"));
+  ASSERT_TRUE(qmtest::InsertAccount(10, "Ten"));
+  const std::vector<MatchCase> cases = {
+      {"two buys, one larger sale", SecurityTypeStock, "NULL",
+       {{"B1", TransActionBuy, 100, "2009-06-01", 1},
+        {"B2", TransActionBuy, 50, "2009-06-02", 1},
+        {"S", TransActionSale, 120, "2009-06-03", 1}},
+       {"B1-S:100", "B2-S:20", "B2:30 open"}},
+      {"a sale dated before the buy", SecurityTypeStock, "NULL",
+       {{"S", TransActionSale, 100, "2009-06-01", 1}, {"B", TransActionBuy, 100, "2009-06-02", 1}},
+       {"B:100 open"}},
+      {"accounts by id text, never across", SecurityTypeStock, "NULL",
+       {{"B9", TransActionBuy, 10, "2009-06-01", 9},
+        {"B10", TransActionBuy, 10, "2009-06-02", 10},
+        {"S9", TransActionSale, 10, "2009-06-03", 9},
+        {"S10", TransActionSale, 10, "2009-06-04", 10}},
+       {"B10-S10:10", "B9-S9:10"}},
+      {"a closing action the rule refuses waits for the next opening row", SecurityTypeCall, "100000000",
+       {{"O1", TransActionBuyCall, 10, "2009-06-01", 1},
+        {"O2", TransActionSaleCallToOpen, 10, "2009-06-02", 1},
+        {"C1", TransActionBuyCallToClose, 10, "2009-06-03", 1},
+        {"C2", TransActionSaleCall, 10, "2009-06-04", 1}},
+       {"O1-C2:10", "O2-C1:10"}},
+  };
+  int n = 0;
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string symbol = "M" + std::to_string(++n);
+    AddSymbol(symbol, c.type, c.contSize);
+    for (const TradeSpec& t : c.trades) Add(t.label, symbol, t.action, t.quantity, t.day, t.account);
+  }
+  m_manager->LoadGroups();
+  n = 0;
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(Pairs("M" + std::to_string(++n)), c.pairs);
+  }
+  // Items carry the allocated share of the trade.
+  const HTaxGroupPair* second = FindPair("M1", "B2", "S");
+  ASSERT_NE(second, nullptr);
+  EXPECT_DOUBLE_EQ(second->m_Open->m_QuantityUsed, 20.0);
+  EXPECT_DOUBLE_EQ(second->m_Open->m_QuantityAvail, 30.0);
+  EXPECT_DOUBLE_EQ(second->m_Close->m_QuantityAvail, 0.0);
+  EXPECT_EQ(second->m_Close->m_TransPos, TransPosClose);
+  EXPECT_EQ(second->m_Close->m_strAcctId, "1");
+  EXPECT_EQ(second->m_Close->m_Account, "Main");
+}
+
+TEST_F(GroupMatching, FixedPairsLeaveOnlyTheirRestAndTinyRestsCountAsUsed) {
+  AddSymbol("PART");
+  Add("B1", "PART", TransActionBuy, 100, "2009-06-01");
+  Add("B2", "PART", TransActionBuy, 50, "2009-06-02");
+  Add("S0", "PART", TransActionSale, 60, "2009-06-03");
+  Add("S1", "PART", TransActionSale, 70, "2009-06-04");
+  AddSymbol("TINY");
+  Add("T1", "TINY", TransActionBuy, 100, "2009-06-01");
+  Add("T2", "TINY", TransActionBuy, 100, "2009-06-02");
+  Add("TS", "TINY", TransActionSale, 100, "2009-06-03");
+  Add("TX", "TINY", TransActionSale, 1, "2009-06-04");
+
+  auto* fixed = new HTaxGroup();
+  HTaxGroupPair* manual = qmtest::MakePair("PART", IdOf("B1"), IdOf("S0"), 60, GroupTypeManual, 1);
+  fixed->Add(manual);
+  // A manual pair that leaves 0.0000004 of the first buy.
+  HTaxGroupPair* nearly = qmtest::MakePair("TINY", IdOf("T1"), IdOf("TX"), 99.9999996, GroupTypeManual, 2);
+  nearly->m_Close->m_QuantityUsed = 1.0;
+  fixed->Add(nearly);
+  m_manager->SetFixedGroups(fixed, HGroupLocker::Instance()->GetKeptGroups());
+
+  EXPECT_EQ(Pairs("PART"), (std::vector<std::string>{"B1-S0:60", "B1-S1:40", "B2-S1:30", "B2:20 open"}));
+  // (The manual pair's 99.9999996 shows as 100 at six decimals.)
+  EXPECT_EQ(Pairs("TINY"), (std::vector<std::string>{"T1-TX:100", "T2-TS:100"}));
+}
+
+TEST_F(GroupMatching, ASymbolTheCacheDoesNotKnowKeepsOnlyItsFixedPairs) {
+  AddSymbol("KNOWN");
+  Add("B", "KNOWN", TransActionBuy, 10, "2009-06-01");
+  m_manager->LoadGroups();
+  ASSERT_TRUE(HSymbolCache::Instance()->HasSymbol("KNOWN"));
+  // A symbol written behind the cache's back, with trades and a fixed pair.
+  AddSymbol("STRANGER");
+  AddTrade(501, 1, "STRANGER", TransActionBuy, "2009-06-01", 100);
+  AddTrade(502, 1, "STRANGER", TransActionBuy, "2009-06-02", 100);
+  AddTrade(503, 1, "STRANGER", TransActionSale, "2009-06-03", 100);
+  m_labels["501"] = "B1";
+  m_labels["502"] = "B2";
+  m_labels["503"] = "S";
+  ASSERT_FALSE(HSymbolCache::Instance()->HasSymbol("STRANGER"));
+  m_manager->AddFixedGroup(qmtest::MakePair("STRANGER", "501", "503", 10, GroupTypeManual, 900));
+  EXPECT_TRUE(m_manager->RegroupIfDirty());
+  EXPECT_EQ(Pairs("STRANGER"), (std::vector<std::string>{"B1-S:10"}));
+  EXPECT_EQ(Pairs("KNOWN"), (std::vector<std::string>{"B:10 open"}));
+}
+
+TEST_F(GroupMatching, AnEndDateLeavesLaterTradesOut) {
+  AddSymbol("LATE");
+  Add("B1", "LATE", TransActionBuy, 100, "2009-06-01");
+  Add("S", "LATE", TransActionSale, 40, "2009-06-03");
+  Add("B2", "LATE", TransActionBuy, 10, "2009-06-05");
+  m_manager->LoadGroups();
+  EXPECT_EQ(Pairs("LATE"), (std::vector<std::string>{"B1-S:40", "B1:60 open", "B2:10 open"}));
+
+  EXPECT_TRUE(m_manager->RegroupSymbols({"LATE"}, "06/04/2009 00:00:00"));
+  EXPECT_EQ(Pairs("LATE"), (std::vector<std::string>{"B1-S:40", "B1:60 open"}));
+  EXPECT_TRUE(m_manager->GetDirtySymbols().empty());
+
+  EXPECT_FALSE(m_manager->RegroupIfDirty());
+  m_manager->MarkSymbolDirty("LATE");
+  EXPECT_TRUE(m_manager->RegroupIfDirty());
+  EXPECT_EQ(Pairs("LATE"), (std::vector<std::string>{"B1-S:40", "B1:60 open", "B2:10 open"}));
+}
+
+TEST_F(GroupMatching, AnAddedPairIsReplacedByTheNextRegroup) {
+  AddSymbol("ADDED");
+  Add("B", "ADDED", TransActionBuy, 10, "2009-06-01");
+  Add("S", "ADDED", TransActionSale, 10, "2009-06-02");
+  m_manager->LoadGroups();
+  m_manager->AddGroup(qmtest::MakePair("ADDED", IdOf("B"), "", 3, GroupTypeManual));
+  EXPECT_EQ(m_manager->GetDirtySymbols().count("ADDED"), 1u);
+  EXPECT_TRUE(m_manager->RegroupIfDirty());
+  EXPECT_EQ(Pairs("ADDED"), (std::vector<std::string>{"B-S:10"}));
+  EXPECT_FALSE(m_manager->IsShortTransaction(IdOf("S")));
+}
+
+TEST_F(GroupMatching, LockedAutomaticPairsSurviveAndUnlockedOnesMatchFreely) {
+  AddSymbol("LOCK");
+  Add("B1", "LOCK", TransActionBuy, 100, "2009-06-02");
+  Add("S", "LOCK", TransActionSale, 100, "2009-06-03");
+  m_manager->LoadGroups();
+  HTaxGroupPair* pair = FindPair("LOCK", "B1", "S");
+  ASSERT_NE(pair, nullptr);
+  const std::string id = std::to_string(pair->m_Id);
+
+  // Locking in the future changes nothing.
+  // A date before the first close changes nothing.
+  m_manager->ApplyLockToggles(HDateTime(2008, 12, 31), 1);
+  EXPECT_EQ(pair->m_Locked, GroupLockStatusNotLocked);
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table"), "0");
+
+  m_manager->ApplyLockToggles(HDateTime(2009, 6, 3, 23, 59, 59), 1);
+  EXPECT_TRUE(IsTransactionLocked(IdOf("S")));
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close = " + IdOf("S")),
+            "1");
+
+  // An earlier buy arrives: the locked pair keeps its quantities.
+  Add("B0", "LOCK", TransActionBuy, 100, "2009-06-01");
+  m_manager->ReloadAndRegroup();
+  EXPECT_EQ(Pairs("LOCK"), (std::vector<std::string>{"B1-S:100", "B0:100 open"}));
+  pair = FindPair("LOCK", "B1", "S");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->m_Locked, GroupLockStatusLocked);
+  EXPECT_GT(pair->m_LockedId, 0);
+
+  // Loading from the store gives the same.
+  m_manager->LoadGroups();
+  EXPECT_EQ(Pairs("LOCK"), (std::vector<std::string>{"B1-S:100", "B0:100 open"}));
+
+  m_manager->ApplyLockToggles(HDateTime(2009, 12, 31), 0);
+  EXPECT_FALSE(IsTransactionLocked(IdOf("S")));
+  m_manager->ReloadAndRegroup();
+  EXPECT_EQ(Pairs("LOCK"), (std::vector<std::string>{"B0-S:100", "B1:100 open"}));
+}
+
+TEST_F(GroupMatching, LoadGroupsKeepsStoredGainsAndRemovesAccountGroups) {
+  AddSymbol("KEEP");
+  Add("B", "KEEP", TransActionBuy, 10, "2009-06-01");
+  Add("S", "KEEP", TransActionSale, 10, "2009-06-02", 1, 15.0);
+  HTaxGroupPair* manual = qmtest::MakePair("KEEP", IdOf("B"), IdOf("S"), 10, GroupTypeManual);
+  manual->m_Gains.m_dShort = 12.34;  // not what the trades give
+  HGroupDAO store;
+  ASSERT_TRUE(store.insert(manual));
+  delete manual;
+
+  m_manager->LoadGroups();
+  auto range = m_manager->GetFixedGroups()->SymbolRange("KEEP");
+  ASSERT_NE(range.first, range.second);
+  EXPECT_DOUBLE_EQ(range.first->second->m_Gains.m_dShort, 12.34);
+  EXPECT_EQ(Pairs("KEEP"), (std::vector<std::string>{"B-S:10"}));
+
+  m_manager->RemoveAccountGroups("1");
+  EXPECT_EQ(m_manager->GetFixedGroups()->SymbolRange("KEEP").first,
+            m_manager->GetFixedGroups()->SymbolRange("KEEP").second);
+  EXPECT_EQ(m_manager->GetDirtySymbols().count("KEEP"), 1u);
+}
+
+// ---------------------------------------------------------------- wash sales on regroup
+
+TEST_F(GroupMatching, RegroupRunsTheWashPass) {
+  // IRS Pub. 550 "Wash Sales", Example 1.
+  AddSymbol("WASH");
+  Add("B", "WASH", TransActionBuy, 100, "2003-01-02", 1, 10.0);
+  Add("S", "WASH", TransActionSale, 100, "2003-03-03", 1, 7.5);
+  Add("R", "WASH", TransActionBuy, 100, "2003-03-20", 1, 8.0);
+  m_manager->LoadGroups();
+  HTaxGroupPair* loss = FindPair("WASH", "B", "S");
+  HTaxGroupPair* replacement = FindPair("WASH", "R", "");
+  ASSERT_NE(loss, nullptr);
+  ASSERT_NE(replacement, nullptr);
+  EXPECT_DOUBLE_EQ(loss->m_Gains.m_dShort, -250.0);
+  EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 250.0);
+  ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
+  const HTaxSubGroupOpen* basis = replacement->m_BasisSubGroups[0];
+  EXPECT_DOUBLE_EQ(basis->m_fBasisAdjDollars, 250.0);
+  EXPECT_EQ(DateToText(basis->m_AcquiredDate), "01/19/2003");
+  EXPECT_DOUBLE_EQ(CalcTranItemAmount(replacement->m_Open, false) + basis->m_fBasisAdjDollars, 1050.0);
+
+  std::set<std::int64_t> sources;
+  m_manager->CollectWashSources(HDateTime(2003, 3, 1), sources);
+  EXPECT_EQ(sources, (std::set<std::int64_t>{loss->m_Id}));
+
+  // With the switch off no pair has sub-groups.
+  m_manager->SetWashSale(false);
+  m_manager->ReloadAndRegroup();
+  for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+    EXPECT_TRUE(pair->m_BasisSubGroups.empty()) << symbol;
+    EXPECT_TRUE(pair->m_WashSubGroups.empty()) << symbol;
+  }
+
+  // Day 31 after the sale is outside the window.
+  m_manager->SetWashSale(true);
+  ASSERT_TRUE(Exec("update trans_table set trans_dttrade = '2003-04-03 12:00:00' where trans_id = " + IdOf("R")));
+  m_manager->MarkSymbolDirty("WASH");
+  EXPECT_TRUE(m_manager->RegroupIfDirty());
+  loss = FindPair("WASH", "B", "S");
+  ASSERT_NE(loss, nullptr);
+  EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 0.0);
+  EXPECT_TRUE(loss->m_WashSubGroups.empty());
+}
+
+TEST_F(GroupMatching, WashAcrossTwoAccountsOfTheClient) {
+  ASSERT_TRUE(qmtest::InsertAccount(7, "Account B"));
+  ASSERT_TRUE(qmtest::InsertAccount(8, "Elsewhere", 1010, 2));
+  AddSymbol("TWO");
+  Add("A", "TWO", TransActionBuy, 100, "2003-02-03", 1, 20.0);
+  Add("AS", "TWO", TransActionSale, 100, "2003-03-03", 1, 15.0);
+  Add("B", "TWO", TransActionBuy, 100, "2003-03-14", 7, 16.0);
+  Add("X", "TWO", TransActionBuy, 100, "2003-03-10", 8, 16.0);  // another client's
+  m_manager->LoadGroups();
+  HTaxGroupPair* loss = FindPair("TWO", "A", "AS");
+  HTaxGroupPair* lot = FindPair("TWO", "B", "");
+  ASSERT_NE(loss, nullptr);
+  ASSERT_NE(lot, nullptr);
+  EXPECT_EQ(FindPair("TWO", "X", ""), nullptr);
+  EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 500.0);
+  ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
+  EXPECT_EQ(loss->m_WashSubGroups[0]->m_ReplacementAccount, "Account B");
+  EXPECT_EQ(DateToText(loss->m_WashSubGroups[0]->m_ReplacementDate), "03/14/2003");
+  ASSERT_EQ(lot->m_BasisSubGroups.size(), 1u);
+  EXPECT_EQ(DateToText(lot->m_BasisSubGroups[0]->m_AcquiredDate), "02/14/2003");
+  EXPECT_DOUBLE_EQ(CalcTranItemAmount(lot->m_Open, false) + lot->m_BasisSubGroups[0]->m_fBasisAdjDollars, 2100.0);
+}
+
+TEST_F(GroupMatching, StoredWashLotIntervalAppliesAtClientSelection) {
+  // A loss lot bought at 10:00:00 and more at 10:03:00 the same day: within
+  // an interval of 00:05:00 the second purchase belongs to the same lot.
+  AddSymbol("LOT");
+  Add("B1", "LOT", TransActionBuy, 100, "2003-05-01 10:00:00", 1, 10.0);
+  Add("B2", "LOT", TransActionBuy, 100, "2003-05-01 10:03:00", 1, 10.0);
+  Add("S", "LOT", TransActionSale, 100, "2003-05-20", 1, 5.0);
+  CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+  ASSERT_NE(prefs, nullptr);
+  prefs->SetString(ClientPrefWashLotInterval, "00:05:00");
+  ASSERT_TRUE(prefs->Save());
+
+  auto washed = [&] {
+    HTaxGroupPair* loss = FindPair("LOT", "B1", "S");
+    return loss ? loss->m_WashAdj.Total() : -1.0;
+  };
+  // Without the interval the second purchase replaces the loss lot.
+  m_manager->LoadGroups();
+  EXPECT_DOUBLE_EQ(washed(), 500.0);
+
+  ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  EXPECT_EQ(m_manager->GetWashLotInterval().GetMinute(), 5);
+  m_manager->LoadGroups();
+  const std::vector<std::string> atSelection = Pairs("LOT");
+  EXPECT_DOUBLE_EQ(washed(), 0.0);
+
+  // Confirming the same interval again changes nothing.
+  m_manager->SetWashLotInterval(ParseWashLotInterval("00:05:00"));
+  m_manager->ReloadAndRegroup();
+  EXPECT_EQ(Pairs("LOT"), atSelection);
+  EXPECT_DOUBLE_EQ(washed(), 0.0);
+}
+
+// ---------------------------------------------------------------- Smart Time
+
+class SmartTime : public GroupMatching {
+ protected:
+  void SetUp() override {
+    GroupMatching::SetUp();
+    AddSymbol("ST");
+    Add("X", "ST", TransActionBuy, 10, "2010-03-01 09:00:00");
+    Add("B", "ST", TransActionBuy, 10, "2010-03-01 10:30:00");
+    Add("S", "ST", TransActionSale, 10, "2010-03-01 11:00:00");
+    // Real settlement dates, and a note on the buy.
+    ASSERT_TRUE(Exec("update trans_table set trans_dtsettle = '2010-03-04 05:00:00' where trans_id in (" + IdOf("B") +
+                     ", " + IdOf("S") + ")"));
+    ASSERT_TRUE(Exec("update trans_table set trans_note_user = 'bought on a tip' where trans_id = " + IdOf("B")));
+    m_manager->LoadGroups();
+    // The listing: trans_id first, then the display texts of the screen.
+    for (const char* label : {"B", "S"}) {
+      HRow row(12, "shown");
+      row[0] = IdOf(label);
+      m_listing.addData(row);
+    }
+  }
+
+  static std::string Stored(const std::string& id) {
+    DBQueryResult rows;
+    if (!Database::Instance()->Select("select trans_dttrade, IFNULL(trans_dtsettle, ''), trans_note_user "
+                                      "from trans_table where trans_id = " + id,
+                                      rows) ||
+        rows.size() != 1)
+      return "<none>";
+    return rows[0][0] + " | " + rows[0][1] + " | " + rows[0][2];
+  }
+
+  DBQueryResult m_listing;
+};
+
+TEST_F(SmartTime, StoresTheNewTimesAndKeepsSettleDatesAndNotes) {
+  const std::string buySettle = Stored(IdOf("B")).substr(22);
+  EXPECT_TRUE(m_manager->RunSmartTimePass(m_listing));
+  // The buy collides with the stored 09:00:00 buy and takes the next second.
+  EXPECT_EQ(Stored(IdOf("B")), "03/01/2010 09:00:01 | " + buySettle.substr(0, 19) +
+                                   " | bought on a tip - 03/01/2010 10:30:00");
+  EXPECT_EQ(Stored(IdOf("S")), "03/01/2010 15:00:00 | " + buySettle.substr(0, 19) + " | 03/01/2010 11:00:00");
+  EXPECT_EQ(Stored(IdOf("X")).substr(0, 19), "03/01/2010 09:00:00");
+  EXPECT_EQ(m_manager->GetDirtySymbols().count("ST"), 1u);
+  EXPECT_TRUE(m_manager->RegroupIfDirty());
+  EXPECT_EQ(Pairs("ST"), (std::vector<std::string>{"X-S:10", "B:10 open"}));
+
+  // A second pass finds nothing to change.
+  EXPECT_FALSE(m_manager->RunSmartTimePass(m_listing));
+}
+
+TEST_F(SmartTime, AFailedWriteLeavesEveryTradeAsItWas) {
+  const std::string buy = Stored(IdOf("B"));
+  const std::string sell = Stored(IdOf("S"));
+  ASSERT_TRUE(Exec("CREATE TRIGGER trans_kept BEFORE UPDATE ON trans_table FOR EACH ROW BEGIN IF OLD.trans_id = " +
+                   IdOf("S") + " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kept'; END IF; END"));
+  EXPECT_FALSE(m_manager->RunSmartTimePass(m_listing));
+  EXPECT_EQ(Stored(IdOf("B")), buy);
+  EXPECT_EQ(Stored(IdOf("S")), sell);
+  EXPECT_EQ(m_manager->GetDirtySymbols().count("ST"), 0u);
+  ASSERT_TRUE(Exec("DROP TRIGGER trans_kept"));
+}
+
+}  // namespace
