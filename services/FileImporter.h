@@ -59,7 +59,6 @@ class FileImporter {
 
   // The physical lines read so far.
   unsigned GetLinesRead() const { return m_LinesRead; }
-  const std::vector<std::unique_ptr<CsvParser>>& GetParsers() const { return m_Parsers; }
 
  private:
   // Reads the whole file into lines; false when it cannot be read.

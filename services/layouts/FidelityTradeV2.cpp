@@ -121,7 +121,7 @@ void FidelityTradeV2::RejectAction(const std::string& action) {
 
 void FidelityTradeV2::DecodeRow(std::map<std::string, SymbolFields>& symbols,
                                 std::map<std::string, TransFields>& transactions) {
-  const std::string& securityType = Column(kSecurityType);
+  const std::string securityType = Column(kSecurityType);
   int type = SecurityTypeStock;
   if (Contains(securityType, "Put")) {
     type = SecurityTypePut;
