@@ -183,7 +183,7 @@ void Regroup(benchmark::State& state, const char* client, int which) {
 }
 
 void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 0); }
-BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_ReloadAndRegroup10k(benchmark::State& state) { Regroup(state, "regroup8", 1); }
 BENCHMARK(BM_ReloadAndRegroup10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

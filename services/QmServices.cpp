@@ -8,6 +8,7 @@
 #include "services/ServiceLogger.h"
 #include "services/ServicesDao.h"
 #include "services/ServicesSymboDAO.h"
+#include "services/SecurityMasterUpdate.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ bool Guarded(Body body) noexcept {
 namespace QmServices {
 
 bool UpdateSymbols(std::string smUrl, ProgressCallback progress) {
-  return Guarded([&] {
-    ServicesSymboDAO qmDao;
-    if (!qmDao.init()) return false;
-    // The exchange with the security-master service comes with the symbol
-    // update; until then there is nothing to update.
-    return false;
-  });
+  return Guarded([&] { return RunSymbolUpdate(smUrl, progress); });
 }
 
 bool CanImportFile(const std::string& file) {

@@ -42,6 +42,28 @@ class ServicesSymboDAO : public HSymboDAO {
   // replace: an existing name makes it fail).
   bool InsertSymbol(const SymbolFields& fields);
 
+  // ------------------------------------------ the security-master reply
+  // Applies a reply (local name -> service-symbol entry, service symbol ->
+  // master record) to sym_table, inactive_sym_table and the tables that name
+  // symbols. Every entry must name a master record: otherwise false before
+  // anything is written. Runs no transaction of its own: the caller wraps it
+  // (a failure part-way leaves what the earlier statements wrote).
+  bool ApplySecurityMasterReply(const std::map<std::string, SymbolFields>& brokerMap,
+                                const std::map<std::string, SymbolFields>& masterMap);
+  // Copies the local rows of the condition that carry no service symbol into
+  // inactive_sym_table; their names go into archived.
+  bool ArchiveUnmappedSymbols(const std::string& condition, std::set<std::string>& archived);
+  // Writes the master record over the row of the existing name, or inserts it
+  // (with a research symbol made when it has none) when the name is empty.
+  bool WriteMasterRecord(const std::string& existingName, const SymbolFields& master);
+  // Gives the archived copy of a local name its service symbol and record id.
+  bool UpdateArchivedSymbol(const SymbolFields& entry);
+  // Moves the rows of the archived names in the transaction, position,
+  // corporate-action and portfolio tables to their service symbols.
+  bool MoveArchivedSymbols(const std::set<std::string>& archived);
+  // Deletes the local rows of the condition that carry no service symbol.
+  bool DeleteUnmappedSymbols(const std::string& condition);
+
   // " IN ('A', 'B')" of the map's keys in map order, each key encoded as a
   // text literal.
   template <typename T>
