@@ -301,8 +301,10 @@ bool HGroupDAO::GetClientGroups(DBQueryResult& out) {
 
 bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate) {
   std::string sql =
-      "select a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, "
-      "a.trans_commission, a.trans_total, a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
+      // The symbol's own trades first (its index), then their accounts: read
+      // the other way round every trade of each account would be visited.
+      "select straight_join a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
+      "b.acct_name, a.trans_commission, a.trans_total, a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
       "a.trans_fed_tax, round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), "
       "a.acct_id, b.acct_mtom, s.sym_cont_size, a.trans_fx, a.trans_dtjrnl from trans_table a, accts_table b, "
       "sym_table s where a.acct_id = b.acct_id and a.sym_name = s.sym_name and a.sym_name = " +
