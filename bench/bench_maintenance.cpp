@@ -8,6 +8,8 @@
 // program's jobs do.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDatabase.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,12 +48,7 @@ const char* const kDuplicateSelect =
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-std::string g_home;
 
-void Cleanup() {
-  Database::Destruct();
-  if (!g_home.empty()) std::filesystem::remove_all(g_home);
-}
 
 std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
 
@@ -110,21 +107,7 @@ bool Ready() {
   if (state != 0) return state > 0;
   state = -1;
   Database* db = Database::Instance();
-  DBQueryResult probe;
-  if (!db->Select("select count(*) from client_table", probe)) {
-    char pattern[] = "/tmp/qm-bench-maintenance-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    g_home = pattern;
-    std::atexit(Cleanup);
-    platform::SetProgramHome(g_home);
-    RegisterEnumerations();
-    if (std::getenv("QM_BENCH_NOT_DURABLE")) Database::SetDurable(false);
-    bool created = false;
-    if (!db->init("qm_db", "", "root", "", 0, created)) {
-      std::fprintf(stderr, "database start failed: %s\n", db->GetStartError().c_str());
-      return false;
-    }
-  }
+  if (!qmbench::StartSharedDatabase()) return false;
   if (!Fill(db)) {
     std::fprintf(stderr, "filling the bench account failed\n");
     return false;

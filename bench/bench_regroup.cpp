@@ -9,6 +9,8 @@
 // the edit under 100 ms, peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchDatabase.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,13 +42,8 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr int kSymbols = 200;
-std::string g_home;
 double g_insertSeconds[2] = {0, 0};  // bare insert of the 100,000 and the 10,000 rows
 
-void Cleanup() {
-  Database::Destruct();
-  if (!g_home.empty()) std::filesystem::remove_all(g_home);
-}
 
 std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
 
@@ -116,21 +113,7 @@ bool Ready() {
   if (state != 0) return state > 0;
   state = -1;
   Database* db = Database::Instance();
-  DBQueryResult probe;
-  if (!db->Select("select count(*) from client_table", probe)) {
-    char pattern[] = "/tmp/qm-bench-regroup-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    g_home = pattern;
-    std::atexit(Cleanup);
-    platform::SetProgramHome(g_home);
-    RegisterEnumerations();
-    if (std::getenv("QM_BENCH_NOT_DURABLE")) Database::SetDurable(false);
-    bool created = false;
-    if (!db->init("qm_db", "", "root", "", 0, created)) {
-      std::fprintf(stderr, "database start failed: %s\n", db->GetStartError().c_str());
-      return false;
-    }
-  }
+  if (!qmbench::StartSharedDatabase()) return false;
   std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
   for (int s = 0; s < kSymbols; ++s) {
     char name[16];

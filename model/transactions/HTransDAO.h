@@ -180,6 +180,7 @@ class HTransDAO {
   bool GetSequenceRows(const std::string& acctId, DBQueryResult& out);
   bool GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out);
   bool GetInvalidCheckRows(const std::string& acctId, DBQueryResult& out);
+
   bool GetFillRows(const std::string& acctId, DBQueryResult& out);
   // An empty account selects every account of the current client.
   bool GetRecalcRows(const std::string& acctId, DBQueryResult& out);
@@ -225,6 +226,11 @@ class HTransDAO {
                               bool enumsAsText);
 
  private:
+  // The rows of one account that the sequence and invalid-transaction checks
+  // read; the latter adds a column and a condition.
+  bool SelectCheckRows(const std::string& acctId, const std::string& extraColumns,
+                       const std::string& extraCondition, DBQueryResult& out);
+
   // The duplicate finder and the recalculation engine write their marks and
   // recomputed columns through UpdateWhere; they build both clauses from
   // numbers and encoded literals only.

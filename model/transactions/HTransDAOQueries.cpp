@@ -316,15 +316,16 @@ bool HTransDAO::GetSequenceRows(const std::string& acctId, DBQueryResult& out) {
   return true;
 }
 
-bool HTransDAO::GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out) {
+bool HTransDAO::SelectCheckRows(const std::string& acctId, const std::string& extraColumns,
+                                const std::string& extraCondition, DBQueryResult& out) {
   std::string account;
   if (!WholeNumber(acctId, account)) return false;
   const int first = out.size();
   if (!Select("select t.trans_id, t.trans_dttrade, t.trans_action, t.trans_qty, t.sym_name, t.trans_unitprice, "
               "t.trans_commission, " +
-                  FeeSum("t") + ", t.trans_total, " + AdjustmentSum("t") +
+                  FeeSum("t") + ", t.trans_total, " + AdjustmentSum("t") + extraColumns +
                   " from trans_table t, sym_table s where t.acct_id = " + account +
-                  " and t.sym_name = s.sym_name and s.sym_type <> 11" + DupFilter("t.") +
+                  " and t.sym_name = s.sym_name and s.sym_type <> 11" + extraCondition + DupFilter("t.") +
                   " order by t.sym_name, t.trans_dttrade, t.trans_id",
               out, false, true, true))
     return false;
@@ -332,20 +333,12 @@ bool HTransDAO::GetSequenceCheckRows(const std::string& acctId, DBQueryResult& o
   return true;
 }
 
+bool HTransDAO::GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out) {
+  return SelectCheckRows(acctId, "", "", out);
+}
+
 bool HTransDAO::GetInvalidCheckRows(const std::string& acctId, DBQueryResult& out) {
-  std::string account;
-  if (!WholeNumber(acctId, account)) return false;
-  const int first = out.size();
-  if (!Select("select t.trans_id, t.trans_dttrade, t.trans_action, t.trans_qty, t.sym_name, t.trans_unitprice, "
-              "t.trans_commission, " +
-                  FeeSum("t") + ", t.trans_total, " + AdjustmentSum("t") +
-                  ", t.acct_id from trans_table t, sym_table s where t.acct_id = " + account +
-                  " and t.sym_name = s.sym_name and s.sym_type <> 11 and t.trans_pos IN ( 1, 2 )" + DupFilter("t.") +
-                  " order by t.sym_name, t.trans_dttrade, t.trans_id",
-              out, false, true, true))
-    return false;
-  Reformat(out, first, {3}, {5, 6, 7, 8, 9}, 6, false);
-  return true;
+  return SelectCheckRows(acctId, ", t.acct_id", " and t.trans_pos IN ( 1, 2 )", out);
 }
 
 bool HTransDAO::GetFillRows(const std::string& acctId, DBQueryResult& out) {
