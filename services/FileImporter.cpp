@@ -17,6 +17,10 @@
 #include "services/layouts/EtradeTaxYearTrade.h"
 #include "services/layouts/FidelityTradeV1.h"
 #include "services/layouts/FidelityTradeV2.h"
+#include "services/layouts/PensonTaxWorksheet.h"
+#include "services/layouts/PensonTransaction.h"
+#include "services/layouts/QmTransaction.h"
+#include "services/layouts/TradeMonsterTransaction.h"
 
 namespace {
 
@@ -44,12 +48,13 @@ class ImportTransaction {
 }  // namespace
 
 FileImporter::FileImporter(const std::string& acctId) : m_Log(ServiceLogger::Instance()) {
-  // The order in which headers are tried. The layouts yet to come take their
-  // places in it: TradeMonster first; the Penson export, the Penson
-  // tax worksheet and the program's own transaction layout between Fidelity
-  // version 2 and the Etrade tax year.
+  // The order in which headers are tried.
+  m_Parsers.push_back(std::make_unique<TradeMonsterTransaction>(acctId));
   m_Parsers.push_back(std::make_unique<FidelityTradeV1>(acctId));
   m_Parsers.push_back(std::make_unique<FidelityTradeV2>(acctId));
+  m_Parsers.push_back(std::make_unique<PensonTransaction>(acctId));
+  m_Parsers.push_back(std::make_unique<PensonTaxWorksheet>(acctId));
+  m_Parsers.push_back(std::make_unique<QmTransaction>(acctId));
   m_Parsers.push_back(std::make_unique<EtradeTaxYearTrade>(acctId));
   m_Parsers.push_back(std::make_unique<EtradeHistoryTransaction>(acctId));
 }

@@ -315,6 +315,37 @@ bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, c
   return m_db->Select(sql, out, false, false, false);
 }
 
+bool HGroupDAO::GetSymbolsTrades(DBQueryResult& out, const std::vector<std::string>& symbols,
+                                  const std::string& upToDate, bool byAccount) {
+  if (symbols.empty()) return true;
+  // The listed texts as a small table of (position, text); each trade comes
+  // once for every listed text it matches, as one query per text would give.
+  std::string listed;
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    listed += i == 0 ? "select " : " union all select ";
+    listed += std::to_string(i) + (i == 0 ? " as k, " : ", ") + Text(symbols[i]) + (i == 0 ? " as q" : "");
+  }
+  // Few symbols are read through the symbol index; many through the
+  // client's accounts, so each trade page is visited once and in order.
+  const std::string tables = byAccount ? "accts_table b, trans_table a, sym_table s, (" + listed + ") d"
+                                       : "(" + listed + ") d, trans_table a, accts_table b, sym_table s";
+  // The symbol, type, total and contract size are not used by the matching
+  // and come back empty.
+  std::string sql =
+      "select straight_join '', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
+      "b.acct_name, a.trans_commission, '', a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
+      "a.trans_fed_tax, round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), "
+      "a.acct_id, b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl, d.k from " +
+      tables +
+      " where a.sym_name = d.q and a.acct_id = b.acct_id and "
+      "a.sym_name = s.sym_name and a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and "
+      "b.client_id = " +
+      ClientIdOrNone();
+  if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
+  sql += DupFilter("a.") + " order by d.k, a.trans_dttrade, a.trans_id";
+  return m_db->Select(sql, out, false, false, false);
+}
+
 bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {
   item = nullptr;
   std::string id;

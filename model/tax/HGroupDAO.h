@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/ImportIdMap.h"
 
@@ -108,6 +109,14 @@ class HGroupDAO {
   // trans_fed_tax, basis adjustment, exercise/assignment adjustment, acct_id,
   // acct_mtom, sym_cont_size, trans_fx, trans_dtjrnl.
   bool GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate);
+  // GetSymbolTrades for several symbols in one statement: the same columns
+  // (sym_name, trans_type, trans_total and sym_cont_size empty) followed by
+  // the symbol's position in the list, by that position, then
+  // trade date and id. A trade matching several listed texts comes once for
+  // each. An empty list gives true and no rows. byAccount reads through the
+  // client's accounts instead of the symbol index (for long lists).
+  bool GetSymbolsTrades(DBQueryResult& out, const std::vector<std::string>& symbols, const std::string& upToDate,
+                        bool byAccount);
   // Reads one trade into a new item (the caller owns it) as a row builds an
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or

@@ -100,15 +100,41 @@ bool HGroupManager::RegroupIfDirty() {
 
 void HGroupManager::RegroupDirty() {
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
-  for (const std::string& symbol : m_dirtySymbols) {
-    m_WashSaleEngine.Clear();
-    GroupSymbol(symbol, "");
-    if (m_bWashSale) {
-      auto range = m_pGroups->SymbolRange(symbol);
-      for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
-      m_WashSaleEngine.Run(true);
+  // The trades are read in batches of symbols, one statement per batch, each
+  // batch's rows released before the next is read. Every statement over many
+  // symbols reads all of the client's trades, so the batch is large.
+  constexpr size_t kBatch = 5000;
+  const bool byAccount = m_dirtySymbols.size() > 8;
+  std::vector<std::string> batch;
+  batch.reserve(kBatch);
+  auto regroupBatch = [&]() {
+    std::vector<std::vector<const HRow*>> bySymbol(batch.size());
+    DBQueryResult rows;
+    HGroupDAO store;
+    if (store.GetSymbolsTrades(rows, batch, "", byAccount)) {
+      for (const HRow& r : rows) {
+        if (r.empty() || !IsSqlInteger(r.back())) continue;
+        const std::int64_t k = StrToInt64(r.back());
+        if (k >= 0 && static_cast<size_t>(k) < batch.size()) bySymbol[static_cast<size_t>(k)].push_back(&r);
+      }
     }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const std::string& symbol = batch[i];
+      m_WashSaleEngine.Clear();
+      MatchTrades(symbol, bySymbol[i]);
+      if (m_bWashSale) {
+        auto range = m_pGroups->SymbolRange(symbol);
+        for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
+        m_WashSaleEngine.Run(true);
+      }
+    }
+    batch.clear();
+  };
+  for (const std::string& symbol : m_dirtySymbols) {
+    batch.push_back(symbol);
+    if (batch.size() == kBatch) regroupBatch();
   }
+  if (!batch.empty()) regroupBatch();
   // The engine holds pointers into the grouping only until its next Clear.
   m_WashSaleEngine.Clear();
   m_dirtySymbols.clear();

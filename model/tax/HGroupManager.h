@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "model/tax/HWashSaleEngine.h"
@@ -135,6 +136,9 @@ class HGroupManager {
   // PrepareFIFO, matching and (with the switch on) the wash pass of every
   // dirty symbol; the dirty set is emptied.
   void RegroupDirty();
+  // The matching of GroupSymbol over trade rows already read (the columns of
+  // HGroupDAO::GetSymbolTrades, in its order).
+  void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows);
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 

@@ -107,7 +107,14 @@ void HGroupManager::GroupSymbol(const std::string& symbol, const std::string& up
   HGroupDAO store;
   DBQueryResult rows;
   if (!store.GetSymbolTrades(rows, symbol, upToDate) || rows.size() == 0) return;
+  std::vector<const HRow*> list;
+  list.reserve(static_cast<size_t>(rows.size()));
+  for (const HRow& r : rows) list.push_back(&r);
+  MatchTrades(symbol, list);
+}
 
+void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<const HRow*>& rows) {
+  if (rows.empty()) return;
   int symType = 0;
   double multiplier = 0.0;
   HSymbolCache* cache = HSymbolCache::Instance();
@@ -121,7 +128,8 @@ void HGroupManager::GroupSymbol(const std::string& symbol, const std::string& up
     std::vector<Trade> opens, closes;
   };
   std::map<std::string, AccountRows> accounts;
-  for (const HRow& r : rows) {
+  for (const HRow* row : rows) {
+    const HRow& r = *row;
     if (r.size() < kColumns) continue;
     AccountRows& a = accounts[r[kAcctId]];
     (Trim(r[kPos]) == "2" ? a.closes : a.opens).push_back(ReadTrade(r));

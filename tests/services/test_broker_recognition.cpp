@@ -19,13 +19,18 @@ namespace {
 using brokerfiles::Lines;
 using brokerfiles::WriteFile;
 
+const char* const kOwnHeader =
+    "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,"
+    "Fed. Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note,FX";
+
 struct Layout {
   const char* name;
   std::string header;
   std::string row;
 };
 
-// The four layouts' header lines as the brokers write them, each with a row.
+// The layouts' header lines as the brokers (and the program's own export)
+// write them, each with a row.
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = {
       {"Fidelity version 1",
@@ -42,12 +47,39 @@ const std::vector<Layout>& Layouts() {
       {"Etrade history",
        "TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
        "01/07/2008,Bought,EQ,IBM,100,\"(10,512.99)\",105.05,7.99,\"INTL BUSINESS MACHINES CORP, COM\""},
+      {"TradeMonster",
+       "TransactionID, Date, Time,Type,Description,Strike,Type,Side,Quantity,Symbol,Price per unit,"
+       "Underlier Symbol,Fee,Commission,Amount,Security Type, Expiration Date,Security Description,Open or Close,"
+       "Deliverables,Market Statistics, Trade Journal notes",
+       "1001,17-Jan-09,10:31:05,Trade,Bought IBM,,,BUY,100,IBM,84.50,IBM,0.00,4.95,-8454.95,Equity,,"
+       "INTL BUSINESS MACHINES,OPEN,,,"},
+      {"Penson export, short form",
+       "AccountTypeDescription,TradeDate,SettlementDate,ExecutionTime,TradeNumber,CUSIPSymbol,ISIN,"
+       "ShortDescription,BuySellCode,Quantity,Price,PrincipalAmount,CommissionGrossCalculated,OtherCommission,"
+       "NetAmount,CurrencyCode,Trailer,EntryDate",
+       "Margin,01/15/2008,01/18/2008,93015,T1001,XYZ,,XYZ CORP,B,100,10.00,1000.00,7.95,0.02,-1007.97,USD,NEW,"
+       "01/15/2008"},
+      {"Penson export, long form",
+       "AccountNumber,AccountTypeDescription,OfficeCode,RegisteredRepCode,TradeDate,ExecutionTime,SettlementDate,"
+       "OriginalTradeNumber,TradeNumber,BuySellCode,Symbol,CUSIP,Quantity,Price,PrincipalAmount,"
+       "CommissionGrossCalculated,OtherCommission,NetAmount,ExecutingBrokerBack,EntryDate,ProcessDate,"
+       "Currencycode,Trailer",
+       "12345678,Margin,ABC,R01,02/01/2008,93015,02/06/2008,,T2001,B,XYZ - XYZ CORP,988765107,100,10.00,1000.00,"
+       "7.95,0.00,-1007.95,BRK,02/01/2008,02/01/2008,USD,NEW"},
+      {"Penson tax worksheet",
+       "Quantity,Symbol,Date Acquired,Date Sold,Sales Price,Cost Basis,Gain or (loss),Security Type,Status",
+       "100,IBM,01/02/2008,03/05/2008,\"$11,500.00\",\"$10,000.00\",\"$1,500.00\",Stock,Closed"},
+      {"own transaction export", kOwnHeader,
+       "01/02/2012 09:30:00,01/05/2012 00:00:00,Buy,100,IBM,INTL BUSINESS MACHINES,185.25,7.95,0.00,0.00,0.00,"
+       "0.00,0.00,-18532.95,Main,11,,1.000000"},
   };
   return layouts;
 }
 
+// The header with "Commission" misspelt; a header without it as it is.
 std::string Misspelt(std::string header) {
-  return header.replace(header.find("Commission"), 10, "Commision");
+  const size_t at = header.find("Commission");
+  return at == std::string::npos ? header : header.replace(at, 10, "Commision");
 }
 
 // The header with one blank added after its first comma.
@@ -106,6 +138,34 @@ TEST_F(BrokerRecognition, HeaderTableOfEveryLayout) {
       const std::string file = WriteFile(m_Folder, "file.csv", c.text(layout));
       EXPECT_EQ(QmServices::CanImportFile(file), c.recognised);
     }
+  }
+}
+
+TEST_F(BrokerRecognition, HeadingsFollowedByFurtherColumns) {
+  const std::string tradeMonster = Layouts()[4].header;
+  auto withoutLast = [](const std::string& header) { return header.substr(0, header.rfind(',')); };
+  auto replaced = [](std::string header, const std::string& from, const std::string& to) {
+    return header.replace(header.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string header;
+    bool recognised;
+  };
+  const Case cases[] = {
+      {"own header with two further headings", std::string(kOwnHeader) + ",Broker,Tag", true},
+      {"own header with a blank after a comma", OneBlankMore(kOwnHeader), false},
+      {"own header with another ID heading", replaced(kOwnHeader, ",ID,", ",Id,"), false},
+      {"own header without its last heading", withoutLast(kOwnHeader), false},
+      {"own header whose last heading opens an unclosed quote", withoutLast(kOwnHeader) + ",\"FX,Broker", false},
+      {"TradeMonster header with two further headings", tradeMonster + ",Extra 1,Extra 2", true},
+      {"TradeMonster header without the blank before Date", replaced(tradeMonster, ", Date", ",Date"), false},
+      {"TradeMonster header without its last heading", withoutLast(tradeMonster), false},
+      {"Penson short header with a further heading", Layouts()[5].header + ",Extra", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QmServices::CanImportFile(WriteFile(m_Folder, "file.csv", Lines({c.header}))), c.recognised);
   }
 }
 
