@@ -30,15 +30,6 @@ std::string DateTimeText(const HDateTime& t) {
   return buffer;
 }
 
-// The most characters the user note column takes.
-size_t NoteLimit() {
-  if (Database* db = Database::Instance())
-    if (DBSchemaMgr* schemas = db->GetSchemaMgr())
-      if (const DBSchemaDef* schema = schemas->get("trans_schema"))
-        if (const DBSchemaNode* node = schema->node("trans_note_user"))
-          if (node->m_maxChars > 0) return static_cast<size_t>(node->m_maxChars);
-  return 250;
-}
 
 // The current notes of the listed transactions, by id.
 std::map<std::string, std::string> ReadNotes(const std::vector<std::string>& ids) {
@@ -59,11 +50,6 @@ std::map<std::string, std::string> ReadNotes(const std::vector<std::string>& ids
 
 }  // namespace
 
-std::string SmartTimeNote(const std::string& note, const std::string& oldTime) {
-  if (note.empty()) return oldTime;
-  const std::string longer = note + " - " + oldTime;
-  return StoredTextLength(StoredText(longer)) <= NoteLimit() ? longer : note;
-}
 
 bool IsSmartTimePair(const std::vector<std::string>& anchor, const std::vector<std::string>& row) {
   if (anchor.size() < kColumns || row.size() < kColumns) return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/tax/HGroupManager.h"
 #include <string>
 #include <vector>
 
@@ -13,7 +14,5 @@ bool ApplySmartTimeRows(const std::vector<std::string>& transIds);
 // ServicesTransDAO::GetRowsByIds: id, trade date-time text, symbol, action
 // text, position text, account.
 bool IsSmartTimePair(const std::vector<std::string>& anchor, const std::vector<std::string>& row);
-// The note that records the old trade time: an empty note becomes that
-// time; another note gets " - " and the time appended when that fits the
-// column, and stays as it is otherwise.
-std::string SmartTimeNote(const std::string& note, const std::string& oldTime);
+// SmartTimeNote, the note that records the old trade time, is the group
+// manager's rule.

@@ -7,6 +7,11 @@
 #include "core/HDateTime.h"
 #include "model/tax/HWashSaleEngine.h"
 
+// The note that records a trade's old time when Smart Time moves it: an
+// empty note becomes that time; another note gets " - " and the time
+// appended when that fits the column, and stays as it is otherwise.
+std::string SmartTimeNote(const std::string& note, const std::string& oldTime);
+
 class DBQueryResult;
 class HTaxGroup;
 class HTaxGroupPair;

@@ -43,17 +43,13 @@ size_t NoteLimit() {
           if (node->m_maxChars > 0) return static_cast<size_t>(node->m_maxChars);
   return 250;
 }
+}  // namespace
 
-// The note with the old trade time: an empty note becomes that time; another
-// note gets " - " and the time appended when that fits the column, and stays
-// as it is otherwise.
-std::string NoteWithOldTime(const std::string& note, const std::string& oldTime) {
+std::string SmartTimeNote(const std::string& note, const std::string& oldTime) {
   if (note.empty()) return oldTime;
   const std::string longer = note + " - " + oldTime;
   return StoredTextLength(StoredText(longer)) <= NoteLimit() ? longer : note;
 }
-
-}  // namespace
 
 bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
   Database* db = Database::Instance();
@@ -150,7 +146,7 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
     std::string sql = "update trans_table set trans_dttrade = " + transsql::UtcLiteral(HDateTime(trade));
     const std::string& settleText = tag->GetAttribute("trans_dtsettle");
     if (!settleText.empty()) sql += ", trans_dtsettle = " + transsql::UtcLiteral(HDateTime(ParseDateTime(settleText)));
-    sql += ", trans_note_user = " + SqlText(NoteWithOldTime(t.note, DateTimeToString(t.trade)));
+    sql += ", trans_note_user = " + SqlText(SmartTimeNote(t.note, DateTimeToString(t.trade)));
     sql += " where trans_id = " + id;
     if (!db->Execute(sql)) {
       db->EndTransaction(2);
