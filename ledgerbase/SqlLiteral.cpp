@@ -114,6 +114,13 @@ bool IsSqlInteger(const std::string& text) {
   return digits > 0 && i == n;
 }
 
+bool SqlWholeNumber(const std::string& text, std::string& number) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty() || !IsSqlInteger(trimmed)) return false;
+  number = trimmed;
+  return true;
+}
+
 std::string SqlTextList(const std::vector<std::string>& texts) {
   std::string out;
   for (const auto& t : texts) {

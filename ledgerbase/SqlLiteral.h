@@ -24,6 +24,9 @@ std::string SqlStoredText(const std::string& storedText);
 bool IsSqlNumber(const std::string& text);
 // True when the text is a whole number (optional sign and digits).
 bool IsSqlInteger(const std::string& text);
+// The text, without surrounding blanks, as a whole number fit for a
+// statement; false (number unchanged) when it is not one.
+bool SqlWholeNumber(const std::string& text, std::string& number);
 // A comma-separated list of text literals, for "in (...)".
 std::string SqlTextList(const std::vector<std::string>& texts);
 // A comma-separated list of numbers; false when one of them is not a number.

@@ -21,11 +21,6 @@ const char* const kPortTable = "port_table";
 const char* const kPortSchema = "port_schema";
 const char* const kAccountsMap = "accts_table";
 
-// The text as a whole number fit for a statement; false when it is not one.
-bool WholeNumber(const std::string& text, std::string& number) {
-  number = Trim(text);
-  return IsSqlInteger(number);
-}
 
 // " acct_id = A and sym_name = 'S' and port_type = T" of a port record; false
 // when the account or the side is not a whole number.
@@ -34,7 +29,7 @@ bool RowCondition(const DBData& record, std::string& condition) {
   if (!record.GetField("acct_id", account) || !record.GetField("sym_name", symbol) ||
       !record.GetField("port_type", side))
     return false;
-  if (!WholeNumber(account, account) || !WholeNumber(side, side)) return false;
+  if (!SqlWholeNumber(account, account) || !SqlWholeNumber(side, side)) return false;
   condition = " acct_id = " + account + " and sym_name = " + SqlText(symbol) + " and port_type = " + side;
   return true;
 }
@@ -95,7 +90,7 @@ HPortfolioDAO::~HPortfolioDAO() = default;
 
 bool HPortfolioDAO::DeleteSymbol(const std::string& accountId, const std::string& symbol) {
   std::string account;
-  if (!WholeNumber(accountId, account)) return false;
+  if (!SqlWholeNumber(accountId, account)) return false;
   return m_db->Execute("delete from port_table where acct_id = " + account + " and sym_name = " + SqlText(symbol));
 }
 
@@ -121,7 +116,7 @@ bool HPortfolioDAO::GetOpenQuantities(const std::string& accountId, DBQueryResul
     sql += ", accts_table a where a.acct_id = r.acct_id and a.client_id = " + client;
   } else {
     std::string account;
-    runnable = WholeNumber(accountId, account);
+    runnable = SqlWholeNumber(accountId, account);
     sql += "where r.acct_id = " + account;
   }
   if (runnable) m_db->Select(sql, result, true, true, true);
@@ -159,7 +154,7 @@ bool HPortfolioDAO::ImportFromTag(HTag* tag, ImportIdMap& idMaps) {
     element->SetAttribute("acct_id", std::to_string(newAccount));
 
     std::string side;
-    if (!WholeNumber(element->GetAttribute("port_type"), side)) return false;
+    if (!SqlWholeNumber(element->GetAttribute("port_type"), side)) return false;
     DBQueryResult found;
     if (!m_db->Select("select acct_id from port_table where acct_id = " + std::to_string(newAccount) +
                     " and sym_name = " + SqlText(element->GetAttribute("sym_name")) + " and port_type = " + side,

@@ -41,11 +41,6 @@ const char* const kLookupColumns =
     "pos_price_goal, pos_size, trans_id, pos_points, "
     "pos_margin, pos_risk_change, pos_goal_change, pos_init_stop, pos_note ";
 
-// The text as a whole number fit for a statement; false when it is not one.
-bool WholeNumber(const std::string& text, std::string& number) {
-  number = Trim(text);
-  return IsSqlInteger(number);
-}
 
 
 // An enumeration value as its number: a row read back with display texts
@@ -103,7 +98,7 @@ bool HPositionDAO::InsertPosition(HPerfRow& row) {
 
 bool HPositionDAO::ModifyPosition(HPerfRow& row) {
   std::string id;
-  if (!WholeNumber(row.Get(HPerfRow::kPosId), id)) return false;
+  if (!SqlWholeNumber(row.Get(HPerfRow::kPosId), id)) return false;
   DBData record(kPositionSchema);
   FillRecord(row, record, 1);
   return m_db->modify(record, kPositionTable, "pos_id = " + id);
@@ -111,7 +106,7 @@ bool HPositionDAO::ModifyPosition(HPerfRow& row) {
 
 bool HPositionDAO::DeletePosition(const std::string& positionId) {
   std::string id;
-  if (!WholeNumber(positionId, id)) return false;
+  if (!SqlWholeNumber(positionId, id)) return false;
   return m_db->Execute("delete from position_table where pos_id = " + id);
 }
 
@@ -121,7 +116,7 @@ namespace {
 
 bool LookUp(Database* db, HPerfRow& row, const std::string& column, const std::string& idText, bool display) {
   std::string id;
-  if (idText.empty() || !WholeNumber(idText, id)) return false;
+  if (idText.empty() || !SqlWholeNumber(idText, id)) return false;
   DBQueryResult result;
   if (!db->Select(std::string(kLookupColumns) + "from position_table where " + column + " = " + id, result,
               display, true, display))
@@ -170,7 +165,7 @@ bool HPositionDAO::GetOpenPositions(DBQueryResult& result, const HReportCriteria
     sql += " and b.acct_tax = 0 and b.client_id = " + client;
   } else {
     std::string id;
-    if (!WholeNumber(account, id)) return false;
+    if (!SqlWholeNumber(account, id)) return false;
     sql += " and a.acct_id = " + id;
   }
 
@@ -204,7 +199,7 @@ bool HPositionDAO::GetOpenPositions(DBQueryResult& result, const HReportCriteria
 
 bool HPositionDAO::GetOpenRisk(const std::string& accountId, double& risk) {
   std::string account;
-  if (!WholeNumber(accountId, account)) return false;
+  if (!SqlWholeNumber(accountId, account)) return false;
   DBQueryResult result;
   if (!m_db->Select("select p.pos_entry_price, p.pos_entry_loss, p.pos_type "
               "from position_table p "
@@ -238,7 +233,7 @@ bool HPositionDAO::GetMaxPositionRisk(std::map<int, std::pair<double, double>>& 
     sql += " where acct_tax = 0 and client_id = " + client;
   } else {
     std::string id;
-    if (!WholeNumber(selector, id)) return false;
+    if (!SqlWholeNumber(selector, id)) return false;
     sql += " where acct_id = " + id;
   }
   DBQueryResult result;

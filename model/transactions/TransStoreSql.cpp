@@ -18,13 +18,6 @@ HCriticalSection& StoreLock() {
   return lock;
 }
 
-bool WholeNumber(const std::string& text, std::string& number) {
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty() || !IsSqlInteger(trimmed)) return false;
-  number = trimmed;
-  return true;
-}
-
 bool NumberList(const std::string& text, std::string& list) {
   std::vector<std::string> items;
   SplitList(text, items);

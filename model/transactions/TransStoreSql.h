@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "ledgerbase/SqlLiteral.h"
 
 class HCriticalSection;
 
@@ -17,9 +18,8 @@ namespace transsql {
 // that holds the store lock.
 HCriticalSection& StoreLock();
 
-// The text as a whole number (blanks around it removed); false when it is
-// not one.
-bool WholeNumber(const std::string& text, std::string& number);
+// Ids and counts as checked whole numbers (the encoder's rule).
+inline bool WholeNumber(const std::string& text, std::string& number) { return SqlWholeNumber(text, number); }
 // A comma-separated list of whole numbers written without blanks; false for
 // an empty list or when one item is not a whole number.
 bool NumberList(const std::string& text, std::string& list);
