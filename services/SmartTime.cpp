@@ -23,12 +23,6 @@ int ActionOf(const std::string& text) {
   return actions ? actions->GetByFriendlyString(text) : -1;
 }
 
-std::string DateTimeText(const HDateTime& t) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof(buffer), "%02d/%02d/%04d %02d:%02d:%02d", t.GetMonth(), t.GetDay(), t.GetYear(),
-                t.GetHour(), t.GetMinute(), t.GetSecond());
-  return buffer;
-}
 
 
 // The current notes of the listed transactions, by id.
@@ -79,8 +73,8 @@ bool ApplySmartTimeRows(const std::vector<std::string>& transIds) {
     auto note = notes.find(row[kId]);
     DBData change("trans_schema");
     change.SetField("trans_id", row[kId]);
-    change.SetField("trans_dttrade", DateTimeText(moved));
-    change.SetField("trans_dtsettle", DateTimeText(moved));
+    change.SetField("trans_dttrade", DateTimeToString(moved));
+    change.SetField("trans_dtsettle", DateTimeToString(moved));
     change.SetField("trans_note_user", SmartTimeNote(note == notes.end() ? std::string() : note->second, row[kTrade]));
     if (dao.SetTradeTime(change)) result = true;
   }
