@@ -1,6 +1,5 @@
 #include "services/SmartTime.h"
 
-#include <cstdio>
 #include <map>
 
 #include "core/EnumTypes.h"
