@@ -28,6 +28,8 @@
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/accounts/HSymboDAO.h"
+#include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -136,6 +138,17 @@ bool Ready() {
   return true;
 }
 
+// Resident memory now (the server, its buffers and whatever the process
+// holds), for telling the server's share of the peak from the grouping's.
+double ResidentMegabytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
 double PeakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -150,6 +163,7 @@ void Regroup(benchmark::State& state, const char* client, int which) {
   HGroupManager* manager = GetGroupManager();
   manager->SetWashSale(true);
   manager->LoadGroups();
+  const double residentBefore = ResidentMegabytes();
   double total = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -158,11 +172,29 @@ void Regroup(benchmark::State& state, const char* client, int which) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
+  // The bare read the regroup rests on: the same statement over every
+  // symbol, its rows converted and dropped.
+  std::vector<std::string> all;
+  DBQueryResult names;
+  if (HSymboDAO().GetSymbolNames(names))
+    for (const HRow& row : names)
+      if (!row.empty()) all.push_back(row[0]);
+  size_t rowsRead = 0;
+  const auto r0 = Clock::now();
+  HGroupDAO().GetSymbolsTrades(all, "", true, [&](const HRow&) { ++rowsRead; });
+  const double selectSeconds = Seconds(r0, Clock::now());
+  if (state.iterations() > 0 && selectSeconds > 0) {
+    state.counters["bare_select_ms"] = selectSeconds * 1000.0;
+    state.counters["ratio_to_select"] = total / static_cast<double>(state.iterations()) / selectSeconds;
+    state.counters["rows_read"] = static_cast<double>(rowsRead);
+  }
   if (state.iterations() > 0 && g_insertSeconds[which] > 0)
     state.counters["ratio_to_insert"] = total / static_cast<double>(state.iterations()) / g_insertSeconds[which];
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
   state.counters["bare_insert_ms"] = g_insertSeconds[which] * 1000.0;
   state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["resident_before_MB"] = residentBefore;
+  state.counters["resident_after_MB"] = ResidentMegabytes();
 }
 
 void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 0); }

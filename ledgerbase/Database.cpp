@@ -410,20 +410,13 @@ bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumTex
   return true;
 }
 
-bool Database::GetQueryResult(int id, DBQueryResult& result) {
-  HLockGuard guard(m_lock);
-  auto it = m_queries.find(id);
-  if (it == m_queries.end()) return false;
-  DBQuery* query = it->second;
-  if (!query->HasResult()) return false;
-  t_threadState.Ensure();
-  MYSQL_RES* res = query->TakeResult();
-  unsigned long long rows = mysql_num_rows(res);
-  unsigned int fieldCount = mysql_num_fields(res);
-  result.reserve(static_cast<int>(rows));
-  query->m_fields.clear();
+// The schema column of each field of a result (null where the field is no
+// stored column), in field order; the field names go to names.
+std::vector<const DBSchemaNode*> Database::ResultColumns(DBQuery* query, MYSQL_RES* res,
+                                                         std::vector<std::string>& names) {
+  const unsigned int fieldCount = mysql_num_fields(res);
+  names.clear();
   mysql_field_seek(res, 0);
-
   std::vector<const DBSchemaNode*> columns(fieldCount, nullptr);
   std::string lastTable;
   const DBSchemaDef* schema = nullptr;
@@ -431,7 +424,7 @@ bool Database::GetQueryResult(int id, DBQueryResult& result) {
   for (unsigned int i = 0; i < fieldCount; ++i) {
     MYSQL_FIELD* field = mysql_fetch_field(res);
     if (!field) break;
-    query->m_fields.push_back(field->name ? field->name : "");
+    names.push_back(field->name ? field->name : "");
     std::string table = field->table ? field->table : "";
     if (first || table != lastTable) {
       first = false;
@@ -444,6 +437,21 @@ bool Database::GetQueryResult(int id, DBQueryResult& result) {
     }
     if (schema) columns[i] = schema->node(field->name ? field->name : "");
   }
+  return columns;
+}
+
+bool Database::GetQueryResult(int id, DBQueryResult& result) {
+  HLockGuard guard(m_lock);
+  auto it = m_queries.find(id);
+  if (it == m_queries.end()) return false;
+  DBQuery* query = it->second;
+  if (!query->HasResult()) return false;
+  t_threadState.Ensure();
+  MYSQL_RES* res = query->TakeResult();
+  unsigned long long rows = mysql_num_rows(res);
+  unsigned int fieldCount = mysql_num_fields(res);
+  result.reserve(static_cast<int>(rows));
+  const std::vector<const DBSchemaNode*> columns = ResultColumns(query, res, query->m_fields);
 
   MYSQL_ROW row;
   while ((row = mysql_fetch_row(res)) != nullptr) {
@@ -455,6 +463,36 @@ bool Database::GetQueryResult(int id, DBQueryResult& result) {
     result.addData(std::move(values));
   }
   result.addFields(query->m_fields);
+  mysql_free_result(res);
+  return true;
+}
+
+bool Database::SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate,
+                          bool enumText, bool fmtAmount) {
+  HLockGuard guard(m_lock);
+  int id = -1;
+  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
+  auto it = m_queries.find(id);
+  if (it == m_queries.end() || !it->second->HasResult()) {
+    DeleteQuery(id);
+    return false;
+  }
+  t_threadState.Ensure();
+  // The result is taken from the handle, which is then released: onRow may
+  // run statements of its own while the rows are walked.
+  DBQuery* query = it->second;
+  MYSQL_RES* res = query->TakeResult();
+  std::vector<std::string> names;
+  const std::vector<const DBSchemaNode*> columns = ResultColumns(query, res, names);
+  DeleteQuery(id);
+  const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
+  HRow values(fieldCount);
+  MYSQL_ROW row;
+  while ((row = mysql_fetch_row(res)) != nullptr) {
+    for (unsigned int i = 0; i < fieldCount; ++i)
+      values[i] = DBQuery::ConvertValue(row[i], columns[i], fmtDate, enumText, fmtAmount);
+    onRow(values);
+  }
   mysql_free_result(res);
   return true;
 }

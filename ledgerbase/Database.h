@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <ostream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,12 +15,15 @@ class DBData;
 class DBQuery;
 class DBQueryResult;
 class DBSchemaMgr;
+class DBSchemaNode;
 class DBTableMgr;
 class HTable;
 class HTag;
 namespace platform {
 class InstanceLock;
 }
+struct st_mysql_res;
+using HRow = std::vector<std::string>;
 
 // The server's error number of the last refused statement.
 typedef int DBErrors;
@@ -59,6 +63,12 @@ class Database {
   // when the statement fails or keeps no result.
   bool Select(const std::string& sql, DBQueryResult& result, bool fmtDate = true, bool enumText = true,
               bool fmtAmount = true);
+  // Runs a select and hands its rows, converted as Select converts them, to
+  // onRow one at a time and in order; only the row being handed over is held
+  // as text, so a large result never is whole. onRow may run statements of
+  // its own. False when the statement fails or keeps no result.
+  bool SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate = true,
+                  bool enumText = true, bool fmtAmount = true);
   // Runs a statement that keeps no result and releases its handle.
   bool Execute(const std::string& sql);
   // Runs an insert and reads the key it generated, with no other thread's
@@ -121,6 +131,7 @@ class Database {
   bool CreateDatabase();
   bool HoldsTransaction() const;
   void ReleaseTransaction();
+  std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);
 
   DBTableMgr* m_tableMgr;
   DBSchemaMgr* m_schemaMgr;

@@ -315,8 +315,8 @@ bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, c
   return m_db->Select(sql, out, false, false, false);
 }
 
-bool HGroupDAO::GetSymbolsTrades(DBQueryResult& out, const std::vector<std::string>& symbols,
-                                  const std::string& upToDate, bool byAccount) {
+bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate,
+                                  bool byAccount, const std::function<void(const HRow&)>& onRow) {
   if (symbols.empty()) return true;
   // The listed texts as a small table of (position, text); each trade comes
   // once for every listed text it matches, as one query per text would give.
@@ -343,7 +343,7 @@ bool HGroupDAO::GetSymbolsTrades(DBQueryResult& out, const std::vector<std::stri
       ClientIdOrNone();
   if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
   sql += DupFilter("a.") + " order by d.k, a.trans_dttrade, a.trans_id";
-  return m_db->Select(sql, out, false, false, false);
+  return m_db->SelectEach(sql, onRow, false, false, false);
 }
 
 bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {

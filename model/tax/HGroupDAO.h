@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/HTable.h"
 #include "core/ImportIdMap.h"
 
 class Database;
@@ -114,9 +116,10 @@ class HGroupDAO {
   // the symbol's position in the list, by that position, then
   // trade date and id. A trade matching several listed texts comes once for
   // each. An empty list gives true and no rows. byAccount reads through the
-  // client's accounts instead of the symbol index (for long lists).
-  bool GetSymbolsTrades(DBQueryResult& out, const std::vector<std::string>& symbols, const std::string& upToDate,
-                        bool byAccount);
+  // client's accounts instead of the symbol index (for long lists). The rows
+  // are handed to onRow one at a time, in that order.
+  bool GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate, bool byAccount,
+                        const std::function<void(const HRow&)>& onRow);
   // Reads one trade into a new item (the caller owns it) as a row builds an
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or

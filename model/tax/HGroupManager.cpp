@@ -100,34 +100,50 @@ bool HGroupManager::RegroupIfDirty() {
 
 void HGroupManager::RegroupDirty() {
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
-  // The trades are read in batches of symbols, one statement per batch, each
-  // batch's rows released before the next is read. Every statement over many
-  // symbols reads all of the client's trades, so the batch is large.
+  // The trades are read in batches of symbols, one statement per batch. Every
+  // statement over many symbols reads all of the client's trades, so the
+  // batch is large; its rows come ordered by symbol and are held as text one
+  // symbol at a time, each symbol matched as soon as its rows are in.
   constexpr size_t kBatch = 5000;
   const bool byAccount = m_dirtySymbols.size() > 8;
   std::vector<std::string> batch;
   batch.reserve(kBatch);
+  auto groupSymbol = [&](const std::string& symbol, const std::vector<HRow>& rows) {
+    std::vector<const HRow*> list;
+    list.reserve(rows.size());
+    for (const HRow& r : rows) list.push_back(&r);
+    m_WashSaleEngine.Clear();
+    MatchTrades(symbol, list);
+    if (m_bWashSale) {
+      auto range = m_pGroups->SymbolRange(symbol);
+      for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
+      m_WashSaleEngine.Run(true);
+    }
+  };
   auto regroupBatch = [&]() {
-    std::vector<std::vector<const HRow*>> bySymbol(batch.size());
-    DBQueryResult rows;
+    // Symbols before `next` are done; rows of symbol `current` are gathered.
+    size_t next = 0;
+    std::vector<HRow> rows;
+    const std::vector<HRow> none;
+    auto finishUpTo = [&](size_t end) {
+      for (; next < end && next < batch.size(); ++next) {
+        groupSymbol(batch[next], rows);
+        rows.clear();
+      }
+    };
     HGroupDAO store;
-    if (store.GetSymbolsTrades(rows, batch, "", byAccount)) {
-      for (const HRow& r : rows) {
-        if (r.empty() || !IsSqlInteger(r.back())) continue;
-        const std::int64_t k = StrToInt64(r.back());
-        if (k >= 0 && static_cast<size_t>(k) < batch.size()) bySymbol[static_cast<size_t>(k)].push_back(&r);
+    store.GetSymbolsTrades(batch, "", byAccount, [&](const HRow& r) {
+      if (r.empty() || !IsSqlInteger(r.back())) return;
+      const std::int64_t k = StrToInt64(r.back());
+      if (k < 0 || static_cast<size_t>(k) >= batch.size() || static_cast<size_t>(k) < next) return;
+      // Symbols listed before this row's and not yet done have no rows.
+      if (static_cast<size_t>(k) > next) {
+        if (!rows.empty()) finishUpTo(next + 1);
+        for (; next < static_cast<size_t>(k); ++next) groupSymbol(batch[next], none);
       }
-    }
-    for (size_t i = 0; i < batch.size(); ++i) {
-      const std::string& symbol = batch[i];
-      m_WashSaleEngine.Clear();
-      MatchTrades(symbol, bySymbol[i]);
-      if (m_bWashSale) {
-        auto range = m_pGroups->SymbolRange(symbol);
-        for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
-        m_WashSaleEngine.Run(true);
-      }
-    }
+      rows.push_back(r);
+    });
+    finishUpTo(batch.size());
     batch.clear();
   };
   for (const std::string& symbol : m_dirtySymbols) {
