@@ -1,0 +1,130 @@
+#include "model/tax/HExporter.h"
+
+#include <algorithm>
+
+#include "core/EnumTypes.h"
+#include "core/HTable.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HExportRequest.h"
+#include "model/tax/HGainLossLines.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HReportTotals.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+
+namespace {
+
+const char* const kAllAccounts = "All Accounts";
+// The closing action of a journal-out trade.
+constexpr int kActionJournalOut = 48;
+
+}  // namespace
+
+HExporter::~HExporter() { m_ReportTypes.clear(); }
+
+int HExporter::Export(int formatId, HExportRequest* request) {
+  m_pRequest = request;
+  if (!request) return -1;
+  const int capped = std::min(request->m_Precision, 2);
+  int result = -1;
+  switch (formatId) {
+    case 27: result = WriteTxfScheduleD36(capped, true); break;
+    case 28: result = WriteTxfScheduleD42(2); break;
+    case 29:
+    case 33: result = WriteTxfForm4797(request->m_Precision); break;
+    case 30: result = WriteGainLossCsv(); break;
+    case 31: result = WriteTaxWise(); break;
+    case 32: result = WriteFixedWidth(); break;
+    case 34: result = WriteTxfScheduleD42(request->m_Precision); break;
+    case 36:
+    case 39: result = WriteTxfScheduleD36(request->m_Precision, true); break;
+    case 37: result = WriteTxfScheduleD36(capped, false); break;
+    case 38: result = WriteTxfScheduleD36(request->m_Precision, false); break;
+    case 42: result = WriteUltraTaxScheduleD(); break;
+    case 43: result = WriteUltraTaxForm4797(); break;
+    default:
+      // No writer for the id (the transaction history has its own exporter).
+      m_pRequest = nullptr;
+      return -1;
+  }
+  return result;
+}
+
+bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool summary) {
+  if (!m_pRequest) return false;
+  const HExportRequest& request = *m_pRequest;
+  HReportTotals totals(&rows);
+  totals.m_bKeepFormatting = false;
+  totals.m_nDecimals = precision;
+  totals.m_nRoundPrecision = precision;
+
+  const bool oneAccount = !request.m_AcctName.empty() && request.m_AcctName != kAllAccounts;
+  if (oneAccount ? !LoadAccountReportTypes(formKind, request.m_AcctId) : !LoadAllReportTypes(formKind)) return false;
+
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  if (!groups) return true;
+  for (const auto& entry : *groups) {
+    const HTaxGroupPair* pair = entry.second;
+    if (!pair || !pair->m_Close) continue;
+    const HTranItem& close = *pair->m_Close;
+    const int type = pair->m_GroupType;
+    if (type == GroupTypeOpenOnly || type == GroupTypeQMManagedJournalOut || type == GroupTypeQMManagedCA) continue;
+    if (type == GroupTypeAuto && close.m_ActionType == kActionJournalOut) continue;
+    // Options closed by exercise or assignment go into the stock trade;
+    // automatic exercise and assignment (53 to 56) move no premium there, so
+    // those pairs stay.
+    if (type == GroupTypeQMManagedOption && close.m_ActionType >= TransActionExerciseCall &&
+        close.m_ActionType <= TransActionAssignPut)
+      continue;
+    const HDateTime closed(close.m_TradeDate);
+    if (closed < request.m_DateFrom || closed > request.m_DateTo) continue;
+    if (oneAccount && close.m_strAcctId != request.m_AcctId) continue;
+    if (!IsReportedType(pair->m_Equity, close.m_strAcctId)) continue;
+    if (formKind == ReportMethodMtoM)
+      HGainLossLines::BuildOrdinary(totals, *pair);
+    else if (summary)
+      HGainLossLines::BuildSummary(totals, *pair);
+    else
+      HGainLossLines::BuildByWashEvent(totals, *pair);
+  }
+  return true;
+}
+
+bool HExporter::LoadAccountReportTypes(int formKind, const std::string& acctId) {
+  if (StrToInt(acctId) < 1) return false;
+  AcctRptPrefTable* table = AcctRptPrefTable::Instance();
+  if (!table) return false;
+  AcctRptPrefSet* set = nullptr;
+  if (!table->Find(acctId, set) || !set || set->GetPrefs().empty()) return false;
+  std::set<int> types;
+  set->GetSecurityTypes(set->GetPrefs().begin()->first, formKind, types);
+  m_ReportTypes.emplace(acctId, std::move(types));
+  return true;
+}
+
+bool HExporter::LoadAllReportTypes(int formKind) {
+  m_ReportTypes.clear();
+  AccountsTable accounts;
+  DBQueryResult names;
+  if (!accounts.GetAccountNames(names)) return false;
+  bool ok = true;
+  for (const HRow& row : names) {
+    if (row.empty()) continue;
+    if (!LoadAccountReportTypes(formKind, row[0])) ok = false;
+  }
+  return ok;
+}
+
+bool HExporter::IsReportedType(const std::string& symbol, const std::string& acctId) const {
+  HSymbolCache* cache = HSymbolCache::Instance();
+  if (!cache) return false;
+  auto it = m_ReportTypes.find(acctId);
+  if (it == m_ReportTypes.end()) return false;
+  return it->second.count(cache->GetSymbolType(symbol)) > 0;
+}

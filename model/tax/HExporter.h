@@ -1,0 +1,79 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+
+class HExportRequest;
+class HTable;
+class HTaxFileWriter;
+
+// Writes the files that tax programs import (TXF, TaxWise, fixed-width and
+// UltraTax files) and the gain/loss CSV from the current grouping of the
+// group manager. A caller fills an HExportRequest, makes an exporter on its
+// stack and calls Export once with a format id:
+//
+//   27  TXF Schedule D, separate adjustment records, adjustment as proceeds, at most 2 decimals
+//   28  TXF Schedule D, washed lots as records with their disallowed loss, 2 decimals
+//   29  TXF Form 4797
+//   30  gain/loss CSV
+//   31  TaxWise file, whole numbers
+//   32  fixed-width file, 2 decimals
+//   33  TXF Form 4797 (as 29)
+//   34  TXF Schedule D as 28, at the request's decimals
+//   36  as 27, at the request's decimals
+//   37  TXF Schedule D, separate adjustment records, adjustment as cost, at most 2 decimals
+//   38  as 37, at the request's decimals
+//   39  as 36
+//   42  UltraTax Schedule D CSV
+//   43  UltraTax Form 4797 CSV
+//
+// Every file is written in binary with CR LF line ends. A pair is exported
+// when it is closed within the request's dates, belongs to the request's
+// account (or any account for "All Accounts") and its security type is one
+// that its account reports on the form being written.
+class HExporter {
+ public:
+  HExporter() = default;
+  ~HExporter();
+  HExporter(const HExporter&) = delete;
+  HExporter& operator=(const HExporter&) = delete;
+
+  // 0 when the file was written; -1 when it was not: a null request or an id
+  // without a writer (no file is created then), a file that cannot be created
+  // or written, an account without report preferences, or a fixed-width
+  // amount too wide for its field.
+  int Export(int formatId, HExportRequest* request);
+
+  // Appends the rows of every selected pair to the table (one table for all
+  // classes), built for the form kind (ReportMethod 0 Schedule D, 1 Form
+  // 4797; summary chooses summary rows over rows by wash event) with amounts
+  // at the precision. False when the account report preferences cannot be
+  // read; no row is built then.
+  bool BuildReportRows(HTable& rows, int formKind, int precision, bool summary);
+
+  // The security types that the account reports on the form, read from its
+  // report preferences (its first investor type) and kept; false when the id
+  // is no account number or the account has no preferences.
+  bool LoadAccountReportTypes(int formKind, const std::string& acctId);
+  // The same for every account of the client; false when any account failed
+  // (all are tried) or the accounts cannot be read.
+  bool LoadAllReportTypes(int formKind);
+  // True when the symbol's security type is one the account reports.
+  bool IsReportedType(const std::string& symbol, const std::string& acctId) const;
+
+ private:
+  int WriteTxfScheduleD36(int precision, bool washAsProceeds);
+  int WriteTxfScheduleD42(int precision);
+  int WriteTxfForm4797(int precision);
+  int WriteGainLossCsv();
+  int WriteTaxWise();
+  int WriteFixedWidth();
+  int WriteUltraTaxScheduleD();
+  int WriteUltraTaxForm4797();
+
+  // The four header lines of a TXF file, dated today.
+  static void WriteTxfHeader(HTaxFileWriter& out, const char* version);
+
+  HExportRequest* m_pRequest = nullptr;
+  std::map<std::string, std::set<int>> m_ReportTypes;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+class HReportTotals;
+class HTaxGroupPair;
+
+// Turns gain/loss pairs into report rows of 12 text cells:
+//   0 pair id, 1 description or "Wash Adj.", 2 date acquired, 3 date adjusted,
+//   4 date sold, 5 sales price, 6 cost, 7 gain/loss, 8 the gain/loss when the
+//   pair closed between 2003-05-06 and 2003-12-31 (else 0), 9 "1" for long
+//   and very long term rows (else "0"), 10 quantity, 11 symbol.
+// Each builder appends one pair's rows to the tables of the totals object and
+// updates its totals; afterwards every gain total equals its rounded sales
+// total minus its rounded cost total. A pair of quantity 0, or without its
+// purchase or sale item, adds nothing.
+class HGainLossLines {
+ public:
+  // Cost per unit of the purchase: its allocated commission, fees and
+  // adjustments over the pair's quantity plus multiplier times effective
+  // unit price.
+  static double BuyCostPerShare(const HTaxGroupPair& pair);
+  // Proceeds per unit of the sale: multiplier times effective unit price,
+  // less its allocated commission and fees over the quantity, plus its
+  // allocated adjustments over the quantity.
+  static double SaleProceedsPerShare(const HTaxGroupPair& pair);
+
+  // Rows split by wash event: each basis-adjusted portion, each washed part
+  // with its "Wash Adj." row, then the rest. Adds nothing while the group
+  // manager has no current grouping.
+  static void BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair& pair);
+  // Each basis-adjusted portion, one row for the rest, one "Wash Adj." row
+  // for the whole remaining disallowed loss.
+  static void BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair);
+  // One row for the whole pair (basis adjustments in its cost) and one
+  // "Wash Adj." row for the whole disallowed loss.
+  static void BuildDetail(HReportTotals& totals, const HTaxGroupPair& pair);
+  // One short-term row without wash data, for Form 4797.
+  static void BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& pair);
+};

@@ -1,0 +1,54 @@
+#include "model/tax/HReportTotals.h"
+
+#include "core/EnumTypes.h"
+#include "core/HTable.h"
+#include "core/TextConv.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+
+HReportTotals::HReportTotals(HTable* shortRows, HTable* longRows, HTable* veryLongRows)
+    : m_PostMay5Gain(4, 0.0),
+      m_PostMay5Cost(4, 0.0),
+      m_PostMay5Sales(4, 0.0),
+      m_Gain(4, 0.0),
+      m_Cost(4, 0.0),
+      m_Sales(4, 0.0),
+      m_pShortRows(shortRows),
+      m_pLongRows(longRows),
+      m_pVeryLongRows(veryLongRows) {
+  ReadPreferences();
+}
+
+HReportTotals::HReportTotals(HTable* rows) : HReportTotals(rows, rows, rows) {}
+
+HReportTotals::~HReportTotals() = default;
+
+void HReportTotals::ReadPreferences() {
+  m_nRoundPrecision = g_nDefaultPrecision;
+  HSession* session = HSession::Instance();
+  const CClientPreferences* prefs = session ? session->GetPreferences() : nullptr;
+  if (!prefs) return;
+  m_nAcquiredDateMode = prefs->GetInt(ClientPrefAcquiredDatePref);
+  m_bShowDateAcquired = prefs->GetBool(ClientPrefDateAcquire);
+}
+
+double HReportTotals::RoundAmount(double value) const { return RoundTo(value, m_nRoundPrecision); }
+
+std::string HReportTotals::FormatCell(double value) const {
+  std::string text = FormatAmount(value, m_nDecimals, false);
+  if (m_bKeepFormatting) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '$' && c != ',') out += c;
+  return out;
+}
+
+HTable* HReportTotals::GetTable(int heldClass) const {
+  switch (heldClass) {
+    case 1: return m_pShortRows;
+    case 2: return m_pLongRows;
+    case 3: return m_pVeryLongRows;
+    default: return nullptr;
+  }
+}
