@@ -8,6 +8,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 
 namespace {
@@ -34,29 +35,13 @@ struct Links {
 };
 
 int CodeOf(const Links& links) {
-  if (links.locked) return 1;
-  if (links.markToMarket) return 5;
-  switch (links.firstGroupType) {
-    case 0:
-      return 2;
-    case 3:
-    case 6:
-      return 6;
-    case 5:
-      return 4;
-    case 4:
-      return 3;
-    case 7:
-      return 8;
-    case 1:
-    case 2:
-      return 0;
-    default:
-      break;
-  }
-  if (links.generatedByEvent) return 6;
-  if (links.coverEvent) return 7;
-  return 0;
+  TransEditFacts facts;
+  facts.locked = links.locked;
+  facts.markToMarket = links.markToMarket;
+  facts.fixedGroupType = links.firstGroupType;
+  facts.generatedByEvent = links.generatedByEvent;
+  facts.coverEvent = links.coverEvent;
+  return TransEditRestrictionCode(facts);
 }
 
 // The links of the trades named by the condition (" IN ( ... )" after each

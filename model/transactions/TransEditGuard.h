@@ -17,9 +17,11 @@
 // groups of grp_table (a locked group first, then the type of the
 // transaction's first group; an "Auto" or "Open Only" group gives 0 at once),
 // the links of m2m_trans_table and the events of event_table, tested in the
-// order of the codes above (1, 5, the group type, 6, 7). A select that fails
-// counts as no row. The program installs the check of its edit rules, which
-// reads the groupings in memory; tools ask through here either way.
+// order of the codes above (1, 5, the group type, 6, 7), through the one rule
+// of the codes (TransEditRestrictionCode). A select that fails counts as no
+// row. The program installs the check of its edit rules, which
+// reads the groupings in memory (InstallTransEditRestriction); tools ask
+// through here either way.
 //
 // Ids are decimal texts; a text that is no whole number is never protected
 // here (the store refuses it anyway).

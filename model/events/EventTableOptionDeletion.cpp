@@ -1,0 +1,222 @@
+#include "model/events/EventTableOptionDeletion.h"
+
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/EventTable.h"
+#include "model/events/EventTableUnit.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+constexpr unsigned kStrRemoveCoverEvent = 61224;
+constexpr unsigned kStrDeleteChildren = 61227;
+constexpr unsigned kStrDeleteChild = 61228;
+
+const char* const kAreYouSure = "Are you sure you want to delete the selected transaction(s)?";
+const char* const kManualGroups = "This Transaction effects the manual groups and cannot be deleted.";
+const char* const kRefused =
+    "A Transaction involved in this deletion process is Either Locked or is a part of a Manual Group, Mark to "
+    "Market or Journal out Event.\nDeletion Cancelled.";
+
+void RegisterTexts() {
+  if (!platform::LoadStringById(kStrDeleteChild).empty()) return;
+  platform::RegisterStrings(
+      {{kStrRemoveCoverEvent,
+        "The exercise/assign event is related with a cover event. Removing this event will remove the associated "
+        "cover event. Do you want to remove this exercise/assign event?"},
+       {kStrDeleteChildren,
+        "Delete all children associated with the Parent Option?\n\nChoose Yes if QM generated the Buy or Sell of "
+        "the underlying stock (Child).\nQM will delete that Buy or Sell.\n\nChoose No if you selected an existing "
+        "Buy or Sell during the Exercise or Assign Event.\nQM will remove any basis adjustment and retain that Buy "
+        "or Sell.\n\nNote: A child is a Buy or Sell associated with an Exercise or Assign event.\nDeleting a Child "
+        "will delete any other events associated with it."},
+       {kStrDeleteChild,
+        "Selected Transaction is a child of an Option Exercise/Assign Event\nDeleting a Child will delete any "
+        "other events associated with it.\n\n\nDo you wish to delete the selected Transaction?"}});
+}
+
+bool IsExpiry(int action) {
+  return action >= TransActionExpireBuyCall && action <= TransActionExpireSalePutOpen;
+}
+
+// The automatic exercises and assignments: their event names the option
+// trade itself as generated trade and moved no premium.
+bool IsAutomatic(int action) { return action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut; }
+
+bool IsIndexOption(const std::string& symbol) {
+  const int type = HSymbolCache::Instance()->GetSymbolType(symbol);
+  return type == SecurityTypeCallIndexOption || type == SecurityTypePutIndexOption;
+}
+
+// Takes the event's premium out of the underlying trade it was carried into
+// (the caller holds the transaction). False only when the trade could not be
+// written.
+bool RemovePremium(EventTable& events, const std::string& eventId, int optionAction) {
+  DBQueryResult rows;
+  if (!events.GetEventAdjustment(eventId, rows) || rows.size() == 0 || rows[0].size() < 2) return true;
+  const std::string generated = Trim(rows[0][0]);
+  double premium = StrToDouble(rows[0][1]);
+  if (optionAction == TransActionAssignPut || optionAction == TransActionExercisePut) premium = -premium;
+  if (generated.empty()) return true;
+  HTransDAO store;
+  TransRecord trade;
+  if (!store.GetTransaction(generated, trade) || trade.Get(TransColumnId).empty()) return false;
+  auto number = [&trade](int slot) { return StrToDouble(trade.Get(slot)); };
+  const double exAssAdj = number(TransColumnExAssAdj) - premium;
+  double fx = number(TransColumnFx);
+  if (fx == 0.0) fx = 1.0;
+  const double multiplier = HSymbolCache::Instance()->GetMultiplier(trade.Get(TransColumnSymName)) * fx;
+  const double total = CalcTransAmount(
+      StrToInt(trade.Get(TransColumnAction)), number(TransColumnQty), number(TransColumnUnitPrice),
+      number(TransColumnFedTax) + number(TransColumnMiscFee) + number(TransColumnSecFee) +
+          number(TransColumnCommission),
+      number(TransColumnBaseAdj) + exAssAdj, multiplier);
+  trade.Set(TransColumnExAssAdj, FormatNumber(exAssAdj, false, 6, true));
+  trade.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
+  return store.ModifyTransaction(trade);
+}
+
+// The premium step and the deletion as one unit of the database.
+bool DeleteWithPremium(EventTable& events, const std::string& eventId, int coverEventId, bool withChildren,
+                       bool covered, bool removePremium, int optionAction) {
+  EventWriteUnit unit(Database::Instance());
+  if (!unit.Begin()) return false;
+  if (removePremium && !RemovePremium(events, eventId, optionAction)) {
+    unit.Rollback();
+    return false;
+  }
+  if (!events.DeleteOptionEvent(eventId, coverEventId, withChildren, covered, true)) {
+    unit.Rollback();
+    return false;
+  }
+  return unit.Commit();
+}
+
+}  // namespace
+
+int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string symbol, int /*unused*/) {
+  RegisterTexts();
+  EventTable events;
+  DBQueryResult found;
+  if (!events.FindEventsOfTrade(tradeId, action, found) || found.size() == 0 || found[0].size() < 3) return -1;
+  const std::string eventId = Trim(found[0][0]);
+  const int optionAction = StrToInt(found[0][2]);
+  const bool automatic = IsAutomatic(optionAction);
+
+  if (IsIndexOption(symbol)) {
+    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) return -1;
+    events.DeleteIndexOptionEvent(eventId, true);
+    return 0;
+  }
+
+  const bool buyOrSell = action == TransActionBuy || action == TransActionSale;
+  bool covered = events.FindEventsByTrade(tradeId);
+  const bool child = buyOrSell && !covered;
+  bool withChildren = child;
+  int cover = -1;
+
+  DBQueryResult coverRows;
+  if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty()) {
+    if (!buyOrSell) {
+      if (ShowMessageId(kStrRemoveCoverEvent, platform::kMbYesNo) != platform::kIdYes) return -1;
+    } else if (ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo) {
+      return -1;
+    }
+    cover = StrToInt(coverRows[0][0]);
+  }
+
+  if (buyOrSell && events.IsGeneratedTradeGrouped(eventId)) {
+    ShowMessage(kManualGroups, platform::kMbIconWarning);
+    return -1;
+  }
+
+  if (child) {
+    if (cover == -1) {
+      if (ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo)
+        return -1;
+    } else {
+      covered = true;
+    }
+  } else if (IsExpiry(action) || automatic) {
+    // An expiry, or an automatic exercise or assignment: nothing was carried
+    // into an underlying trade and no child goes.
+    if (cover == -1 &&
+        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
+      return -1;
+    withChildren = false;
+  } else {
+    const int answer = ShowMessageId(kStrDeleteChildren, platform::kMbYesNo | platform::kMbIconQuestion);
+    if (answer == platform::kIdYes) {
+      withChildren = true;
+      if (cover != -1) covered = true;
+    } else {
+      if (buyOrSell) return -1;
+      withChildren = false;
+    }
+  }
+
+  if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered)) {
+    ShowMessage(kRefused, platform::kMbIconWarning);
+    return -1;
+  }
+  const bool removePremium = !IsExpiry(action) && !automatic && !(withChildren && cover == -1);
+  // The caller refreshes its screens; a failed deletion was rolled back whole.
+  DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction);
+  return 0;
+}
+
+bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,
+                     bool useTransaction) {
+  if (Trim(eventId).empty()) return true;
+  EventTable events;
+  if (IsIndexOption(symbol)) return events.DeleteIndexOptionEvent(eventId, false);
+  DBQueryResult coverRows;
+  int cover = -1;
+  if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
+    cover = StrToInt(coverRows[0][0]);
+  if (!events.CanDeleteOptionEvent(eventId, cover, false, false)) return false;
+  // An automatic exercise or assignment carried no premium.
+  const bool removePremium = removeAdjustment && !IsAutomatic(action) && !IsExpiry(action);
+  if (!useTransaction) {
+    if (removePremium && !RemovePremium(events, eventId, action)) return false;
+    return events.DeleteOptionEvent(eventId, cover, false, false, false);
+  }
+  return DeleteWithPremium(events, eventId, cover, false, false, removePremium, action);
+}
+
+bool UndoOptionEvents(const std::string& accountSelector, int eventType, const HDateTime& from,
+                      const HDateTime& to) {
+  std::string selector;
+  if (!SqlWholeNumber(accountSelector, selector)) return false;
+  if (selector != "-1" && selector != "-2" && selector != "-3") {
+    // One account: it must be one of the current client's.
+    HSession* session = HSession::Instance();
+    std::string client;
+    if (!session || !SqlWholeNumber(session->GetClientId(), client)) return false;
+    DBQueryResult owner;
+    Database* db = Database::Instance();
+    if (!db || !db->Select("select acct_id from accts_table where acct_id = " + selector + " and client_id = " +
+                               client,
+                           owner, false, false, false) ||
+        owner.size() == 0)
+      return false;
+  }
+  EventTable events;
+  DBQueryResult rows;
+  if (!events.SelectEventsOfType(rows, selector, eventType, from, to)) return false;
+  bool all = true;
+  for (const HRow& row : rows) {
+    if (row.size() < 4) continue;
+    if (!UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, true)) all = false;
+  }
+  return all;
+}

@@ -1,0 +1,150 @@
+#include "model/transactions/TransEditRestriction.h"
+
+#include <map>
+
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/events/EventTable.h"
+#include "model/events/EventTableOptionDeletion.h"
+#include "model/events/HM2MEventDAO.h"
+#include "model/tax/FixedGroupTypeSource.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/transactions/TransEditGuard.h"
+#include "platform/StringTable.h"
+#include "screens/ChangeNotification.h"
+#include "screens/PageRegistry.h"
+
+namespace {
+
+void RegisterTexts() {
+  if (!platform::LoadStringById(61330).empty()) return;
+  platform::RegisterStrings({
+      {61330,
+       "You can not modify or delete a transaction that is involved in a locked group.\nUse the Groups Screen, "
+       "View = Change Groups, select the locked transaction(s)\nfrom the Groups section (it has a lock symbol on "
+       "its icon) then select Unlock."},
+      {61264,
+       "You can not modify or delete a locked transaction.  This transaction is\nlocked by QM because of a Manual "
+       "Group.  Use the Groups Screen, View =\nChange Groups, select the effected manually grouped "
+       "transaction(s),\nindicated by an M icon, then select Ungroup to remove the restriction."},
+      {61312, "To modify a Journal Out transaction use Edit/Add, Modify Journal Out Event."},
+      {61346, "To delete a Journal Out grouped transaction use Edit/Add, Modify Journal Out Event."},
+      {61217,
+       "To avoid creating an error, you can not modify or delete a transaction associated with a Mark to Market "
+       "event. First use Edit/Mark to Market to change the Mark to Market event that is creating this "
+       "restriction"},
+      {61327,
+       "You can not modify a transaction that is QM managed.\nThis transaction is managed by an exercise/assign "
+       "event.\nUse \"Edit/Exercise, Assign, Expire Option\" to change this."},
+      {61232,
+       "You can not modify/delete a covered transacation.\nUse \"Exercise/Assign/Expire Options Dialog\" to "
+       "change this."},
+      {61233, "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose."},
+  });
+}
+
+// The fixed pair's type from the manual lots screen, or from the group
+// manager's fixed grouping while no such screen is registered.
+bool FixedGroupType(const std::string& transId, int& type) {
+  if (FindPageHandler(kManualLotsPageId)) return HGroupDAO::GetFixedGroupType(transId, type);
+  HFixedGroupTypeSource groupings;
+  return groupings.GetFixedGroupType(transId, type);
+}
+
+bool IsEventResult(int action) {
+  return (action >= TransActionExerciseCall && action <= TransActionExpireSalePutOpen) ||
+         (action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut);
+}
+
+}  // namespace
+
+int TransEditRestrictionCode(const TransEditFacts& facts) {
+  if (facts.locked) return 1;
+  if (facts.markToMarket) return 5;
+  switch (facts.fixedGroupType) {
+    case GroupTypeManual:
+      return 2;
+    case GroupTypeQMManagedOption:
+    case GroupTypeQMManagedCover:
+      return 6;
+    case GroupTypeQMManagedM2M:
+      return 4;
+    case GroupTypeQMManagedJournalOut:
+      return 3;
+    case GroupTypeQMManagedCA:
+      return 8;
+    case GroupTypeAuto:
+    case GroupTypeOpenOnly:
+      return 0;
+    default:
+      break;
+  }
+  if (facts.generatedByEvent) return 6;
+  if (facts.coverEvent) return 7;
+  return 0;
+}
+
+unsigned TransEditChangeMessage(int code) {
+  static const std::map<int, unsigned> messages = {{1, 61330}, {2, 61264}, {3, 61312}, {4, 61217},
+                                                   {5, 61217}, {6, 61327}, {7, 61232}, {8, 61233}};
+  auto it = messages.find(code);
+  return it == messages.end() ? 0 : it->second;
+}
+
+unsigned TransEditDeleteMessage(int code) { return code == 3 ? 61346 : TransEditChangeMessage(code); }
+
+int GetTransEditRestriction(const std::string& transId) {
+  std::string id;
+  if (!SqlWholeNumber(transId, id)) return 0;
+  HGroupManager* manager = GetGroupManager();
+  const HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
+  if (!current) {
+    std::map<std::string, int> codes;
+    TransEditGuard::StoredRestrictions({id}, codes);
+    return codes[id];
+  }
+  TransEditFacts facts;
+  facts.locked = current->GetLockedQuantity(id) != 0.0;
+  if (facts.locked) return TransEditRestrictionCode(facts);
+  HM2MEventDAO m2m;
+  facts.markToMarket = m2m.HasEventsForTrades(id);
+  if (facts.markToMarket) return TransEditRestrictionCode(facts);
+  int type = -1;
+  if (FixedGroupType(id, type)) facts.fixedGroupType = type;
+  if (facts.fixedGroupType >= 0) return TransEditRestrictionCode(facts);
+  EventTable events;
+  facts.generatedByEvent = events.FindEventsByGeneratedTrade(id);
+  facts.coverEvent = !facts.generatedByEvent && events.FindEventsByTrade(id);
+  return TransEditRestrictionCode(facts);
+}
+
+bool CanDeleteTransaction(const std::string& transId, unsigned& msgId) {
+  msgId = 0;
+  msgId = TransEditDeleteMessage(GetTransEditRestriction(transId));
+  return msgId == 0;
+}
+
+bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool showMessage) {
+  msgId = 0;
+  msgId = TransEditChangeMessage(GetTransEditRestriction(transId));
+  if (msgId == 0) return true;
+  if (showMessage) {
+    RegisterTexts();
+    ShowMessageId(msgId, platform::kMbIconWarning);
+  }
+  return false;
+}
+
+int DeleteEventManagedTrade(std::string transId, std::string symbol, int action) {
+  if (action != TransActionBuy && action != TransActionSale && !IsEventResult(action)) return 0;
+  const int code = GetTransEditRestriction(transId);
+  if (code != 6 && code != 7) return 0;
+  if (DeleteOptionEventTrade(transId, action, symbol, 0) != 0) return 2;
+  NotifyRecordChanged(symbol);
+  return 1;
+}
+
+void InstallTransEditRestriction() { TransEditGuard::Install(&GetTransEditRestriction); }

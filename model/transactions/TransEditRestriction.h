@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+
+// The edit restrictions of stored transactions: whether, and why, a
+// transaction may not be changed or deleted by ordinary editing, as a
+// TransEditRestriction code:
+//   0 not protected
+//   1 it holds locked quantity in the current grouping
+//   2 it is in a fixed "Manual" pair
+//   3 it is in a fixed Journal Out pair
+//   4 it is in a fixed mark-to-market pair
+//   5 a mark-to-market event opened or closed it
+//   6 it is in a fixed option or cover pair, or an exercise, assignment or
+//     expiry event generated it
+//   7 a covered-call or covered-put event names it
+//   8 it is in a fixed corporate-action pair
+
+// What is known of one transaction, from whatever source.
+struct TransEditFacts {
+  bool locked = false;
+  bool markToMarket = false;
+  int fixedGroupType = -1;  // GroupType of the fixed pair that holds it; -1 none
+  bool generatedByEvent = false;
+  bool coverEvent = false;
+};
+
+// The one rule that turns the facts into the code: tested in the order 1, 5,
+// the fixed pair's type ("Auto" and "Open Only" give 0 at once, without the
+// event tests), 6, 7.
+int TransEditRestrictionCode(const TransEditFacts& facts);
+
+// The string-table message that refuses a change, or a deletion, of the code
+// (0 for code 0).
+unsigned TransEditChangeMessage(int code);
+unsigned TransEditDeleteMessage(int code);
+
+// The code of one transaction: the locked quantity and the fixed pair come
+// from the group manager's groupings, the events from the event tables. While
+// no group manager has a current grouping the answer comes from the stored
+// groups (TransEditGuard's stored-data answer). An id that is not a number,
+// or not stored, gives 0.
+int GetTransEditRestriction(const std::string& transId);
+
+// msgId becomes the deletion (or change) message of the code; true only for
+// code 0. CanModifyTransaction with showMessage shows a refusal through the
+// message presenter (OK, warning icon).
+bool CanDeleteTransaction(const std::string& transId, unsigned& msgId);
+bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool showMessage);
+
+// Deletes a trade that an option event manages through that event: 0 when
+// the trade is not such a trade (only Buy, Sell, the exercise, assignment and
+// expiry results 13 to 20 and the automatic ones 53 to 56, with code 6 or 7)
+// and nothing was done; 1 when it was deleted; 2 when the deletion failed or
+// the user declined.
+int DeleteEventManagedTrade(std::string transId, std::string symbol, int action);
+
+// Makes GetTransEditRestriction the answer of TransEditGuard, so that the
+// maintenance tools ask the same rule (the program calls it once its group
+// manager exists).
+void InstallTransEditRestriction();

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/events/EventTable.h"
+#include "model/events/EventTableOptionDeletion.h"
+#include "tests/model/events/EventStoreFixture.h"
+
+namespace {
+
+using eventtest::Exec;
+using eventtest::ScalarOf;
+using qmtest::Messages;
+
+const char* const kAreYouSure = "Are you sure you want to delete the selected transaction(s)?";
+
+bool Asked(const std::string& start) {
+  for (const auto& shown : Messages().Messages())
+    if (shown.text.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+class OptionEventTest : public eventtest::EventStoreTest {
+ protected:
+  // An exercise or assignment written by hand: the option trade (301), its
+  // closing trade (302), the underlying trade the event generated (303,
+  // carrying the premium of 200) and the option group; the event's id.
+  std::string Exercise(int openAction, int closeAction, int underAction, double fx = 1, int base = 300) {
+    const std::string option = (openAction == TransActionBuyCall || openAction == TransActionSaleCallToOpen)
+                                   ? "XYZC" : "XYZP";
+    const bool putSide = closeAction == TransActionExercisePut || closeAction == TransActionAssignPut;
+    Add({.id = base + 1, .symbol = option, .action = openAction, .when = "2010-01-05 10:00:00", .qty = 1,
+         .price = 2, .total = 200});
+    Add({.id = base + 2, .symbol = option, .action = closeAction, .when = "2010-02-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = base + 3, .action = underAction, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
+         .total = 5200, .exAssAdj = putSide ? -200 : 200, .fx = fx});
+    Group(base + 1, base + 2, GroupTypeQMManagedOption);
+    return Event(closeAction == TransActionExerciseCall || closeAction == TransActionExercisePut ? 4 : 5,
+                 base + 2, base + 3);
+  }
+};
+
+TEST_F(OptionEventTest, GeneratedBuyAsksOnceAndDeletesTheWholeEvent) {
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
+  Messages().Answer(platform::kIdYes);
+  EXPECT_EQ(DeleteOptionEventTrade("303", TransActionBuy, "XYZ"), 0);
+  ASSERT_EQ(Messages().Messages().size(), 1u);
+  EXPECT_TRUE(Asked("Selected Transaction is a child of an Option Exercise/Assign Event"));
+  EXPECT_FALSE(Exists(302));
+  EXPECT_FALSE(Exists(303));
+  EXPECT_TRUE(Exists(301));
+  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_EQ(Count("event_table"), "0");
+}
+
+// Deleting the option's closing trade and keeping the underlying trade takes
+// the premium out of it: lowered for 13 and 15, raised for 14 and 16, the
+// total recomputed with the trade's multiplier and currency rate.
+TEST_F(OptionEventTest, KeepingTheUnderlyingTakesThePremiumOut) {
+  struct Case {
+    int open, close, under;
+    double fx, exAssAdj, total;
+  };
+  const Case cases[] = {
+      {TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 0, 5000},
+      {TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 2, 0, 10000},
+      {TransActionBuyPut, TransActionExercisePut, TransActionSale, 1, 0, 5000},
+      {TransActionSaleCallToOpen, TransActionAssignCall, TransActionSale, 1, 0, 5000},
+      {TransActionSalePutToOpen, TransActionAssignPut, TransActionBuy, 1, 0, 5000},
+  };
+  int base = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close);
+    Messages().Clear();
+    base += 10;
+    Exercise(c.open, c.close, c.under, c.fx, base);
+    Messages().Answer(platform::kIdNo);
+    EXPECT_EQ(DeleteOptionEventTrade(std::to_string(base + 2), c.close, c.close == TransActionExerciseCall ||
+                                                                            c.close == TransActionAssignCall
+                                                                            ? "XYZC" : "XYZP"),
+              0);
+    EXPECT_TRUE(Asked("Delete all children associated with the Parent Option?"));
+    EXPECT_FALSE(Exists(base + 2));
+    ASSERT_TRUE(Exists(base + 3));
+    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(base + 3)),
+                     c.exAssAdj);
+    EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = " + std::to_string(base + 3)),
+                     c.total);
+  }
+  // Yes deletes the underlying trade too.
+  Messages().Clear();
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 400);
+  Messages().Answer(platform::kIdYes);
+  EXPECT_EQ(DeleteOptionEventTrade("402", TransActionExerciseCall, "XYZC"), 0);
+  EXPECT_FALSE(Exists(402));
+  EXPECT_FALSE(Exists(403));
+  EXPECT_TRUE(Exists(401));
+}
+
+TEST_F(OptionEventTest, AFailedDeletionLeavesThePremiumInPlace) {
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
+  ASSERT_NO_FATAL_FAILURE(Refuse("keep_302", "before delete", "trans_table", "old.trans_id = 302"));
+  Messages().Answer(platform::kIdNo);
+  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), 0);
+  EXPECT_TRUE(Exists(302));
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 200.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5200.0);
+  EXPECT_EQ(Count("event_table"), "1");
+  EXPECT_EQ(Count("grp_table"), "1");
+}
+
+TEST_F(OptionEventTest, CoveredBuyAnsweredNoCancels) {
+  // The covering lot 304 delivers the shares of an assigned call: a cover
+  // event (one id below the assignment) and a cover group.
+  Add({.id = 304, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4000});
+  Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+  Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
+       .price = 0, .total = 0});
+  Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50, .total = 5200,
+       .exAssAdj = 200});
+  Group(301, 302, GroupTypeQMManagedOption);
+  Group(304, 303, GroupTypeQMManagedCover, false, 100);
+  Event(EventTypeCoveredCall, 301, 304, 100, 20);
+  Event(EventTypeAssign, 302, 303, 1, 21);
+  Messages().Answer(platform::kIdYes);
+  Messages().Answer(platform::kIdNo);
+  EXPECT_EQ(DeleteOptionEventTrade("304", TransActionBuy, "XYZ"), -1);
+  EXPECT_TRUE(Asked("Delete all children associated with the Parent Option?"));
+  for (int id : {301, 302, 303, 304}) EXPECT_TRUE(Exists(id)) << id;
+  EXPECT_EQ(Count("event_table"), "2");
+  EXPECT_EQ(Count("grp_table"), "2");
+}
+
+TEST_F(OptionEventTest, ExpiredOptionAsksThePlainQuestion) {
+  Add({.id = 301, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
+  Add({.id = 302, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
+       .price = 0, .total = 0});
+  Group(301, 302, GroupTypeQMManagedOption);
+  Event(EventTypeExpire, 302, 0);
+  Messages().Answer(platform::kIdYes);
+  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExpireBuyCall, "XYZC"), 0);
+  ASSERT_EQ(Messages().Messages().size(), 1u);
+  EXPECT_EQ(Messages().Messages()[0].text, kAreYouSure);
+  EXPECT_FALSE(Exists(302));
+  EXPECT_TRUE(Exists(301));
+  EXPECT_EQ(Count("event_table"), "0");
+  // A trade without an event asks nothing.
+  Messages().Clear();
+  EXPECT_EQ(DeleteOptionEventTrade("301", TransActionBuyCall, "XYZC"), -1);
+  EXPECT_TRUE(Messages().Messages().empty());
+}
+
+TEST_F(OptionEventTest, UndoingAnAutomaticAssignmentKeepsTheOptionTrade) {
+  Add({.id = 301, .symbol = "XYZP", .action = TransActionSalePutToOpen, .qty = 1, .price = 3, .total = 300});
+  Add({.id = 302, .symbol = "XYZP", .action = TransActionAutoAssignPut, .when = "2010-06-19 12:00:00", .qty = 1,
+       .price = 0, .total = 0});
+  Group(301, 302, GroupTypeQMManagedOption);
+  const std::string event = Event(EventTypeAssign, 302, 301);
+  ASSERT_TRUE(UndoOptionEvent(event, TransActionAutoAssignPut, "XYZP", true, true));
+  EXPECT_FALSE(Exists(302));
+  ASSERT_TRUE(Exists(301));
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 301"), 300.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 301"), 0.0);
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_TRUE(UndoOptionEvent("", TransActionExerciseCall, "XYZC", true, true));
+}
+
+TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 300);
+  const std::string refused = Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 310);
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 320);
+  // The second event's underlying trade is in a Manual pair.
+  Add({.id = 399, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 55,
+       .total = 5500});
+  Group(313, 399, GroupTypeManual, false, 100);
+  EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime()));
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), refused);
+  EXPECT_FALSE(Exists(302));
+  EXPECT_TRUE(Exists(312));
+  EXPECT_FALSE(Exists(322));
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 0.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 200.0);
+  // An account of another client is no selection.
+  EXPECT_FALSE(UndoOptionEvents("3", EventTypeExercise, HDateTime(), HDateTime()));
+  EXPECT_TRUE(UndoOptionEvents("2", EventTypeExercise, HDateTime(), HDateTime()));
+  EXPECT_TRUE(Exists(312));
+}
+
+TEST_F(OptionEventTest, IndexOptionEventGoesWithItsTradeInOneUnit) {
+  Add({.id = 301, .symbol = "SPXC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
+  Add({.id = 302, .symbol = "SPXC", .action = TransActionExerciseCall, .when = "2010-02-01 10:00:00", .qty = 1,
+       .price = 3, .total = 300});
+  const std::string group = Group(301, 302, GroupTypeQMManagedOption);
+  const std::string event = Event(EventTypeExercise, 302, 0);
+  HGroupManager* manager = LoadManager();
+  ASSERT_NE(manager->GetFixedGroups()->FindByTransaction("302"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(Refuse("keep_302", "before delete", "trans_table", "old.trans_id = 302"));
+  EventTable events;
+  EXPECT_FALSE(events.DeleteIndexOptionEvent(event, true));
+  EXPECT_TRUE(Exists(302));
+  EXPECT_EQ(Count("grp_table"), "1");
+  EXPECT_NE(manager->GetFixedGroups()->FindByTransaction("302"), nullptr);
+
+  ASSERT_TRUE(Exec("drop trigger keep_302"));
+  Messages().Answer(platform::kIdYes);
+  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "SPXC"), 0);
+  EXPECT_FALSE(Exists(302));
+  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(manager->GetFixedGroups()->FindByTransaction("302"), nullptr);
+}
+
+TEST_F(OptionEventTest, OtherClientsEventsAndBadIdsAreRefused) {
+  Add({.id = 301, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200,
+       .account = 3});
+  Add({.id = 302, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
+       .price = 0, .total = 0, .account = 3});
+  Group(301, 302, GroupTypeQMManagedOption);
+  const std::string event = Event(EventTypeExpire, 302, 0);
+  EventTable events;
+  EXPECT_FALSE(events.DeleteOptionEvent(event, -1, false, false, true));
+  EXPECT_FALSE(events.DeleteIndexOptionEvent(event, false));
+  EXPECT_FALSE(events.DeleteOptionEvent("999", -1, false, false, true));
+  EXPECT_FALSE(events.DeleteOptionEvent(event + " or 1=1", -1, false, false, true));
+  EXPECT_TRUE(Exists(302));
+  EXPECT_EQ(Count("event_table"), "1");
+  DBQueryResult dates;
+  events.GetOpenLotEventDates(dates);
+  EXPECT_EQ(dates.size(), 0);
+}
+
+}  // namespace
