@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libmariadbd-dev mariadb-server-core
   libcrypto++-dev libxerces-c-dev libjsoncpp-dev libcurl4-openssl-dev
-  qt6-base-dev qt6-charts-dev
+  qt6-base-dev qt6-charts-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils tzdata
   python3 openssl

@@ -1,0 +1,197 @@
+#include "screens/HWashSummaryPrinter.h"
+
+#include <string>
+
+#include "core/TextConv.h"
+#include "screens/HViewDataModel.h"
+
+namespace {
+
+// Positions are in hundredths of an inch.
+constexpr int kUsableHeightLandscape = 820;
+constexpr int kUsableHeightPortrait = 1000;
+constexpr int kPageReserve = 100;
+constexpr int kFirstRowCounter = 120;
+constexpr int kRowHeight = 17;
+constexpr int kLeft = 25;
+constexpr int kCellGap = 15;
+
+struct Column {
+  const char* line1;
+  const char* line2;
+  int width;
+  int alignment;
+};
+
+// Cells 1 to 11; cell 7 is not printed (width 0).
+const Column kColumns[11] = {
+    {"", "Security", 95, platform::kPrintAlignLeft},
+    {"", "Quantity", 140, platform::kPrintAlignRight},
+    {"", "Opened", 88, platform::kPrintAlignLeft},
+    {"", "Basis Adj.", 105, platform::kPrintAlignRight},
+    {"", "Account", 100, platform::kPrintAlignLeft},
+    {"", "Closed", 88, platform::kPrintAlignLeft},
+    {"", "", 0, platform::kPrintAlignRight},
+    {"Wash", "Trigger", 88, platform::kPrintAlignRight},
+    {"Trigger", "Account", 100, platform::kPrintAlignLeft},
+    {"", "Washed Amt.", 115, platform::kPrintAlignRight},
+    {"Actual", "Deferred Loss", 128, platform::kPrintAlignRight},
+};
+constexpr size_t kHiddenCell = 7;
+constexpr size_t kStyleCell = 12;
+
+HWashSaleViewModel* ModelOf(platform::PrintDevice* device) {
+  return dynamic_cast<HWashSaleViewModel*>(device->GetPrintModel());
+}
+
+std::string TextAt(const std::vector<std::string>& texts, size_t i) {
+  return i < texts.size() ? texts[i] : std::string();
+}
+
+}  // namespace
+
+HWashSummaryPrinter::HWashSummaryPrinter() {
+  for (const Column& column : kColumns) m_columnWidths.push_back(column.width);
+}
+
+int HWashSummaryPrinter::PreparePrint(platform::PrintDevice* device) {
+  if (!device) return 1;
+  m_device = device;
+  HWashSaleViewModel* model = ModelOf(device);
+  if (!model) return 0;
+  const bool landscape = device->GetOrientation() == platform::kPrintLandscape;
+  const int limit = (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve;
+  const size_t count = model->rows.size();
+  size_t row = 0;
+  while (row < count) {
+    model->pageStarts.push_back(static_cast<int>(row));
+    int counter = kFirstRowCounter;
+    do {
+      ++row;
+      counter += kRowHeight;
+    } while (row < count && counter <= limit);
+  }
+  return 0;
+}
+
+int HWashSummaryPrinter::Print(platform::PrintDevice* device) {
+  if (!device) return 1;
+  m_device = device;
+  const HWashSaleViewModel* model = ModelOf(device);
+  SetupPage();
+  PrintTitle();
+  PrintHeader(model);
+  PrintFooter(model);
+  PrintColumnHeadings();
+  PrintBody(model);
+  return 0;
+}
+
+void HWashSummaryPrinter::SetupPage() {
+  m_sx = m_device->GetLogPixelsX() / 100;
+  m_sy = m_device->GetLogPixelsY() / 100;
+  m_pageWidth = m_device->GetPhysicalWidth();
+  m_pageHeight = m_device->GetPhysicalHeight();
+  m_page = m_device->GetCurrentPage();
+  m_y = Y(40);
+}
+
+void HWashSummaryPrinter::PrintTitle() {
+  m_device->SelectFont(platform::kPrintFont18Bold);
+  m_device->TextOut(X(395), Y(32), "Wash Sale Event Summary");
+}
+
+void HWashSummaryPrinter::PrintHeader(const HWashSaleViewModel* model) {
+  HReportHeader header;
+  if (model) header = model->header;
+  std::string account = header.account;
+  if (Utf8Length(account) > 20) account = Utf8Left(account, 17) + "...";
+
+  m_device->SelectFont(platform::kPrintFont12);
+  m_device->TextOut(X(25), m_y + Y(29), "Account:");
+  m_device->TextOut(X(335), m_y + Y(29), "Range:");
+  m_device->TextOut(X(785), m_y + Y(29), "Printed:");
+  m_device->SelectFont(platform::kPrintFont14Bold);
+  m_device->TextOut(X(125), m_y + Y(30), account);
+  m_device->TextOut(X(395), m_y + Y(30), header.period);
+  m_device->TextOut(X(875), m_y + Y(30), DateToText(header.datePrinted));
+}
+
+void HWashSummaryPrinter::PrintFooter(const HWashSaleViewModel* model) {
+  const int pages = model && !model->pageStarts.empty() ? static_cast<int>(model->pageStarts.size()) : 1;
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_device->SetAlignment(platform::kPrintAlignLeft);
+  m_device->DrawText(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60),
+                     model ? model->header.footNote : std::string());
+  m_device->TextOut(m_pageWidth - X(180), m_pageHeight - Y(60),
+                    "Page " + std::to_string(m_page) + " of " + std::to_string(pages));
+}
+
+void HWashSummaryPrinter::PrintColumnHeadings() {
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_y += Y(87);
+  m_x = X(kLeft);
+  for (size_t c = 0; c < m_columnWidths.size(); ++c) {
+    if (c + 1 == kHiddenCell) continue;
+    const Column& column = kColumns[c];
+    const int right = m_x + X(m_columnWidths[c] - kCellGap);
+    m_device->SetAlignment(column.alignment);
+    m_device->DrawText(m_x, m_y - Y(16), right, m_y, column.line1);
+    m_device->DrawText(m_x, m_y, right, m_y + Y(16), column.line2);
+    m_device->DrawLine(m_x, m_y + Y(17), right, m_y + Y(17));
+    m_x += X(m_columnWidths[c]);
+  }
+}
+
+void HWashSummaryPrinter::PrintBody(const HWashSaleViewModel* model) {
+  m_y += Y(18);
+  const size_t count = model ? model->rows.size() : 0;
+  if (count == 0) {
+    if (m_page == 1) {
+      m_device->SelectFont(platform::kPrintFont12Bold);
+      m_device->TextOut(X(kLeft), m_y + Y(16), "No wash sales data available");
+    }
+    return;
+  }
+  const auto& starts = model->pageStarts;
+  if (m_page < 1 || static_cast<size_t>(m_page) > starts.size()) return;
+  const size_t first = static_cast<size_t>(starts[m_page - 1]);
+  size_t end = static_cast<size_t>(m_page) < starts.size() ? static_cast<size_t>(starts[m_page]) : count;
+  if (end > count) end = count;
+  for (size_t r = first; r < end; ++r) {
+    const HRow& row = model->rows[r];
+    const bool normal = kStyleCell < row.size() && row[kStyleCell] == "Y";
+    m_device->SelectFont(normal ? platform::kPrintFont10 : platform::kPrintFont10Bold);
+    m_x = X(kLeft);
+    for (size_t c = 0; c < m_columnWidths.size(); ++c) {
+      if (c + 1 == kHiddenCell) continue;
+      m_device->SetAlignment(kColumns[c].alignment);
+      m_device->DrawText(m_x, m_y, m_x + X(m_columnWidths[c] - kCellGap), m_y + Y(17), TextAt(row, c + 1));
+      m_x += X(m_columnWidths[c]);
+    }
+    m_y += Y(17);
+  }
+  if (end == count) PrintTotals(model);
+}
+
+void HWashSummaryPrinter::PrintTotals(const HWashSaleViewModel* model) {
+  const std::vector<std::string>& totals = model->totalsTexts;
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_device->SetAlignment(platform::kPrintAlignRight);
+  m_y += Y(17);
+  const int bottom = m_y + Y(17);
+  m_device->DrawText(X(kLeft), m_y, X(333), bottom, "Subtotal:");
+  // Right edges of the Basis Adj., Washed Amt. and Actual Deferred Loss columns.
+  m_device->DrawText(X(kLeft), m_y, X(438), bottom, TextAt(totals, 0));
+  m_device->DrawText(X(kLeft), m_y, X(929), bottom, TextAt(totals, 1));
+  m_device->DrawText(X(kLeft), m_y, X(1057), bottom, TextAt(totals, 2));
+
+  m_y += Y(34);
+  const int lineBottom = m_y + Y(17);
+  m_device->DrawText(X(55), m_y, X(235), lineBottom, "Beginning Loss Carried: ");
+  m_device->DrawText(X(255), m_y, X(345), lineBottom, TextAt(totals, 3));
+  m_device->DrawText(X(405), m_y, X(585), lineBottom, "Ending Loss Carried: ");
+  m_device->DrawText(X(605), m_y, X(695), lineBottom, TextAt(totals, 4));
+  m_device->DrawText(X(755), m_y, X(935), lineBottom, "Basis Adj. Carried In: ");
+  m_device->DrawText(X(955), m_y, X(1045), lineBottom, TextAt(totals, 5));
+}
