@@ -1,30 +1,147 @@
 #pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
-// The corporate-action engine as the rest of the program sees it: it re-applies
-// a symbol's corporate events after that symbol's trades changed.
+#include "core/HDateTime.h"
+
+class CorpActionWork;
+class CorpEventTable;
+class HGroupManager;
+class HTaxGroupPair;
+class HTranItem;
+class TransRecord;
+
+// The corporate-action engine: it turns the corporate events of the event
+// store into bookkeeping. For each event it closes every lot of the symbol
+// that is open on the event date with a generated closing trade, stores that
+// lot as a fixed generated pair, and opens the new position with generated
+// opening trades (split-adjusted, under a merger's target, at a reduced
+// basis, or as a cash receipt), recording each generated trade in
+// ca_trans_table. It re-applies a symbol's events whenever trades of that
+// symbol change.
 //
 // At most one engine is installed at a time; the program installs it once at
-// start-up and until then there is none, and the callers that queue symbols
-// skip it. The engine is used from the thread that changed the trades (the UI
-// thread, or a worker while the UI thread waits).
+// start-up (Create) and until then there is none: the callers that queue
+// symbols skip it, and the group manager does not follow corporate-event
+// links (an installed engine is the engine-active flag). The engine is used
+// from the thread that changed the trades (the UI thread, or a worker while
+// the UI thread waits); it takes no lock of its own.
+//
+// Every event is applied in one database transaction: a failed event leaves
+// none of its trades, pairs, locks or link rows, its pairs leave the
+// groupings, and it stays pending to be tried again. Called inside the
+// thread's open transaction, each event runs under a savepoint of it
+// instead; a caller that then rolls back reloads the event cache and the
+// groups.
 class CorpActionEngine {
  public:
-  virtual ~CorpActionEngine() = default;
+  virtual ~CorpActionEngine();
 
   // The installed engine; null while none is installed.
   static CorpActionEngine* Instance();
   // Installs the engine (null uninstalls); the caller keeps ownership and
   // uninstalls it before deleting it. Returns the engine installed before.
   static CorpActionEngine* Install(CorpActionEngine* engine);
+  // Creates the program's engine and installs it when none is installed;
+  // returns the installed engine.
+  static CorpActionEngine* Create();
+  // Uninstalls and deletes the engine that Create made (at exit).
+  static void DestroyInstance();
 
   // Asks for the symbol's corporate events to be applied again from the date
   // ("MM/DD/YYYY HH:MM:SS" local time) or, for "All", from its first event.
-  // Nothing is applied until the engine's next run.
-  virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate) = 0;
+  // Nothing is applied until the next ApplyPending. A missing entry is made,
+  // empty, also for an empty date (which changes nothing more); "All" stays
+  // and replaces any date; a date replaces an empty entry or a later date.
+  virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate);
+
+  // Applies every queued symbol in ascending name order (ApplySymbol), marks
+  // each dirty, regroups the dirty symbols and empties the queue, whatever
+  // the result. True when nothing is queued or every symbol applied.
+  bool ApplyPending();
+  // Reloads the event cache and queues every symbol that is the source of an
+  // event with "All", then ApplyPending. False when the reload or the select
+  // fails.
+  bool ApplyAll();
+  // Undoes the symbol's applied events dated on or after the date (unless it
+  // is "All"; an empty date undoes all), then applies its pending events in
+  // order, each in one transaction. True when every pending event was
+  // applied and marked applied.
+  bool ApplySymbol(const std::string& symbol, const std::string& fromDate);
+
+  // The lots of the symbol open on the date after regrouping it up to that
+  // date: unlocked, non-cash Open Only pairs, and Auto pairs closed after the
+  // date, opened on or before it. The pairs stay the group manager's. False
+  // when there is no group manager.
+  bool CollectOpenLots(const std::string& symbol, const HDateTime& date, std::vector<HTaxGroupPair*>& lots);
+
+  // The queued symbols and their from-dates.
+  const std::map<std::string, std::string>& GetPending() const { return m_Pending; }
+  // The date ("YYYY-MM-DD HH:MM:SS") and id of the last event handled.
+  const std::string& GetLastDate() const { return m_LastDate; }
+  int GetLastEventId() const { return m_LastEventId; }
 
  protected:
-  CorpActionEngine() = default;
-  CorpActionEngine(const CorpActionEngine&) = default;
-  CorpActionEngine& operator=(const CorpActionEngine&) = default;
+  CorpActionEngine();
+  CorpActionEngine(const CorpActionEngine&) = delete;
+  CorpActionEngine& operator=(const CorpActionEngine&) = delete;
+
+ private:
+  // Applies one pending event inside its own transaction and marks it
+  // applied; on failure everything it generated is taken back.
+  bool ApplyEvent(CorpActionWork& work);
+
+  // Closes the lot with a generated closing trade (Journal Out at the open
+  // price; for a Liquidation the pairing action at the remaining-shares
+  // price), stores the pair (type 7; for a Liquidation a locked Manual pair)
+  // and locks the originating trade. The pair then refers to the stored
+  // clone in the fixed grouping.
+  bool CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair, const HDateTime& date, double quantity);
+  bool ApplySplitOrMerge(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
+  // The fraction of a split or merger closed in a Manual pair (modes 1 and
+  // 2); basisAdj is the fraction's share of the lot's basis adjustment.
+  bool ApplyFractions(HTaxGroupPair* pair, double price, const CorpActionWork& work, double newQuantity,
+                      double basisAdj, const std::string& originId);
+  bool ApplySpinOff(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
+  bool ApplyReturnOfCapital(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
+  bool ApplyLiquidation(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
+
+  // Inserts a "$CASH$" trade (action Cash, CA-locked) of quantity x price;
+  // the new id, or -1 when the insert fails.
+  std::int64_t InsertCashTrade(double quantity, double price, const HDateTime& tradeDate,
+                               const HDateTime& journalDate, const std::string& account);
+  // Inserts a copy of the row of the item's trade with the item's action,
+  // position, quantity, price, dates and symbol, fees and adjustments 0 but
+  // the basis adjustment given, and the total by the amount formula; closing
+  // items are CA-locked, opening ones journaled in. The new id goes into the
+  // item. False when the row cannot be read or the insert fails.
+  bool InsertGeneratedTrade(HTranItem& item, double basisAdj = 0.0);
+  // A link row of the event; false when the insert fails.
+  bool InsertCaTrans(const CorpActionWork& work, const std::string& openId, const std::string& closeId,
+                     const std::string& originId);
+  // Stores a clone of the pair and gives it to the fixed grouping; the clone,
+  // or null when the insert failed.
+  HTaxGroupPair* StoreFixedPair(const HTaxGroupPair& pair);
+  // Gives a new Open Only pair of the item to the current grouping.
+  void AddOpenLot(HTranItem* item, bool markToMarket);
+
+  std::string m_Symbol;
+  std::string m_LastDate;
+  int m_LastEventId = 0;
+  std::map<std::string, std::string> m_Pending;
+  CorpEventTable* m_EventTable = nullptr;
+
+  // What the event being applied gave the groupings, taken back when it
+  // fails: its fixed pairs as (symbol, pair), and the symbols it touched.
+  std::vector<std::pair<std::string, const HTaxGroupPair*>> m_AddedFixed;
+  std::set<std::string> m_Touched;
+  // The trade row last copied for a generated trade (lots copy their
+  // originating row more than once); valid within one event.
+  std::string m_CopiedId;
+  std::unique_ptr<TransRecord> m_CopiedRow;
 };

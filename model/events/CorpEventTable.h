@@ -93,8 +93,9 @@ class CorpActionRecord {
 };
 
 // What an undo leaves for after its transaction: the stored pairs it deleted,
-// as (group id, symbol), one per distinct group id (link rows without a pair
-// share the empty id), and the refusal text when a locked pair stopped it.
+// as (group id, symbol), one per distinct group id and symbol of its trades
+// (link rows without a pair share the empty id), and the refusal text when a
+// locked pair stopped it.
 struct CorpEventUndo {
   std::vector<std::pair<std::string, std::string>> m_Groups;
   std::string m_Refusal;
@@ -162,6 +163,11 @@ class CorpEventTable {
   // date; all in one database transaction. The cached record and rows follow
   // after the commit. False for an id that is not a number above 0, or as
   // erase.
+  //
+  // Called inside the thread's open transaction, it joins that transaction
+  // (a failure takes back only its own statements) and the cache follows at
+  // once; a caller that then rolls back reloads the cache (Reload). A refusal
+  // of the undo is then not shown: the caller shows it after its rollback.
   bool SetApplied(const std::string& eventId, bool applied);
 
   // Removes everything the corporate-action engine generated for the event:
@@ -307,6 +313,10 @@ class CorpEventTable {
   void ClearCache();
   // Rebuilds the symbol events and the two link maps from the records.
   void RebuildLinks();
+  // SetApplied inside the caller's open transaction.
+  bool SetAppliedJoined(int id, bool applied);
+  // The applied flag of the cached record and rows of the event.
+  void SetCachedApplied(int id, bool applied);
   // Lists a cached row under its symbol and, when different, its target.
   void AddRow(CorpActionRow* row);
   // Takes the event's rows and record out of the cache and deletes them.

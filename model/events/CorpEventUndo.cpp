@@ -73,7 +73,10 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
     if (!AddOnce(row[2], trades, seenTrades) || !AddOnce(row[1], trades, seenTrades) ||
         !AddOnce(groupId, groups, seenGroups))
       return false;
-    if (remembered.insert(groupId).second) undo.m_Groups.emplace_back(groupId, row[3]);
+    // A pair is met once for each of its link's trades, and a lot reopened
+    // under another symbol (a merger's or spin-off's target) brings that
+    // symbol: each symbol is remembered, so the pair is found under its own.
+    if (remembered.insert(groupId + '\n' + row[3]).second) undo.m_Groups.emplace_back(groupId, row[3]);
   }
 
   if (!groups.empty()) {

@@ -1,0 +1,52 @@
+#include "model/events/CorpActionWork.h"
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/events/CorpEventTable.h"
+
+namespace {
+
+bool IsBlank(const std::string& text) { return Trim(text).empty(); }
+
+}  // namespace
+
+bool CorpActionWork::Fill(const std::vector<std::string>& row) {
+  if (row.size() < CorpActionRow::kFieldCount) return false;
+  const std::string id = Trim(row[CorpActionRow::kEventId]);
+  if (id.empty() || StrToInt(id) < 1) return false;
+  m_Id = StrToInt(id);
+  m_Type = IsBlank(row[CorpActionRow::kEventType]) ? -1 : StrToInt(row[CorpActionRow::kEventType]);
+  // The pending events come with packed dates; a typed date is read too.
+  m_Date = HDateTime(ParseDateTime(Trim(row[CorpActionRow::kEventDate])));
+  if (m_Date.IsZero()) return false;
+  m_Multiple = StrToDouble(row[CorpActionRow::kEventMultiple]);
+  m_Divisor = StrToDouble(row[CorpActionRow::kEventDivisor]);
+  m_PriceGiven = !IsBlank(row[CorpActionRow::kEventPrice]);
+  m_Price = StrToDouble(row[CorpActionRow::kEventPrice]);
+  m_RemPrice = StrToDouble(row[CorpActionRow::kEventRemPrice]);
+  m_FractMgmt = StrToInt(row[CorpActionRow::kFracMgmtType]);
+  m_Symbol = row[CorpActionRow::kSymName];
+  m_SymbolTo = row[CorpActionRow::kSymNameTo];
+  if (Trim(m_SymbolTo).empty()) m_SymbolTo = m_Symbol;
+  m_Ratio = 0.0;
+  m_OldBasis = m_NewBasis = 0.0;
+  switch (m_Type) {
+    case CorpEventTypeSplit:
+    case CorpEventTypeRevSplit:
+    case CorpEventTypeMerge:
+      m_Ratio = m_Divisor != 0.0 ? RoundTo(m_Multiple / m_Divisor, 6) : 0.0;
+      break;
+    case CorpEventTypeSpinOff:
+      m_OldBasis = StrToDouble(row[CorpActionRow::kOldBasis]);
+      m_NewBasis = StrToDouble(row[CorpActionRow::kNewBasis]);
+      break;
+    case CorpEventTypeLiquidation:
+      m_Ratio = 1.0;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+double CorpActionWork::GetSpinOffMultiple() const { return m_Divisor != 0.0 ? m_Multiple / m_Divisor : 0.0; }

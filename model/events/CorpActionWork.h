@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+
+// The corporate event being applied, read from one row of the event store's
+// pending events (the 25 columns of a CorpActionRow, dates as packed values,
+// the type as a number, amounts as plain numbers).
+class CorpActionWork {
+ public:
+  CorpActionWork() = default;
+  virtual ~CorpActionWork() = default;
+
+  // Fills the work from the row: id, type, date, prices, fraction handling,
+  // symbols, the spin-off allocation and, for splits, reverse splits and
+  // mergers, the ratio new over old (1.0 for a liquidation). False for a row
+  // that is too short, without an id above 0 or without a date.
+  bool Fill(const std::vector<std::string>& row);
+
+  // The distribution per unit of a Return of Capital: event_price, or the
+  // remaining-shares price when event_price is empty (corporate-action files
+  // carry only the closing price).
+  double GetDistribution() const { return m_PriceGiven ? m_Price : m_RemPrice; }
+  // The spin-off multiplier (event_multiple / event_divisor); 0 when the
+  // divisor is 0.
+  double GetSpinOffMultiple() const;
+
+  int m_Id = -1;
+  int m_Type = -1;
+  HDateTime m_Date;
+  double m_Ratio = 0.0;
+  double m_Multiple = 0.0;
+  double m_Divisor = 0.0;
+  double m_Price = 0.0;
+  bool m_PriceGiven = false;
+  double m_RemPrice = 0.0;
+  int m_FractMgmt = 0;
+  std::string m_Symbol;
+  std::string m_SymbolTo;
+  double m_OldBasis = 0.0;
+  double m_NewBasis = 0.0;
+};
