@@ -1,5 +1,7 @@
 #include "ledgerbase/DBQuery.h"
 
+#include "ledgerbase/StatementThread.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -62,20 +64,27 @@ DBQuery::~DBQuery() {
 
 bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& errorNumber) {
   std::string prefix = LowerAscii(sql.substr(0, 6));
-  std::string error;
-  if (!connection.Query(sql.data(), static_cast<unsigned long>(sql.size()), error)) {
-    errorNumber = connection.GetErrorNumber();
-    return false;
-  }
-  if (prefix.rfind("select", 0) == 0 || prefix.rfind("show", 0) == 0) {
-    ParseTableAliases(sql);
-    if (!connection.StoreResult(m_result, error)) return false;
-  } else if (connection.Handle() && mysql_field_count(connection.Handle()) > 0) {
-    // Rows the statement keeps no result for are still read off the
-    // connection, or the next statement would be refused as out of sync.
-    if (MYSQL_RES* unwanted = mysql_store_result(connection.Handle())) mysql_free_result(unwanted);
-  }
-  return true;
+  const bool keepsRows = prefix.rfind("select", 0) == 0 || prefix.rfind("show", 0) == 0;
+  if (keepsRows) ParseTableAliases(sql);
+  bool ok = false;
+  statementthread::Run([&] {
+    std::string error;
+    if (!connection.Query(sql.data(), static_cast<unsigned long>(sql.size()), error)) {
+      errorNumber = connection.GetErrorNumber();
+      return;
+    }
+    if (keepsRows) {
+      ok = connection.StoreResult(m_result, error);
+      return;
+    }
+    if (connection.Handle() && mysql_field_count(connection.Handle()) > 0) {
+      // Rows the statement keeps no result for are still read off the
+      // connection, or the next statement would be refused as out of sync.
+      if (MYSQL_RES* unwanted = mysql_store_result(connection.Handle())) mysql_free_result(unwanted);
+    }
+    ok = true;
+  });
+  return ok;
 }
 
 void DBQuery::ParseTableAliases(const std::string& sql) {

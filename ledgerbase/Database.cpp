@@ -1,5 +1,7 @@
 #include "ledgerbase/Database.h"
 
+#include "ledgerbase/StatementThread.h"
+
 #include <mysql.h>
 
 #include <cstring>
@@ -373,6 +375,7 @@ bool Database::close_db() {
     m_pConn = nullptr;
     for (auto& [id, query] : m_queries) delete query;
     m_queries.clear();
+    statementthread::Stop();
     mysql_server_end();
     g_serverStarted = false;
     g_serverEnded = true;
