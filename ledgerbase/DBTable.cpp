@@ -122,14 +122,90 @@ bool DBTableBase::erase(const DBData& record) {
   return Database::Instance()->Execute(sql);
 }
 
+const std::set<std::string>& DBTableBase::NullRefusingColumns() {
+  if (m_refusesNullKnown) return m_refusesNull;
+  DBQueryResult result;
+  if (!Database::Instance()->Select("show columns from " + m_name, result, false, false, false)) return m_refusesNull;
+  // Field, Type, Null, Key, Default, Extra
+  for (const HRow& row : result)
+    if (row.size() > 5 && row[2] == "NO" && row[5].find("auto_increment") == std::string::npos)
+      m_refusesNull.insert(row[0]);
+  m_refusesNullKnown = true;
+  return m_refusesNull;
+}
+
+bool DBTableBase::RunInsertRows(const std::vector<std::string>& valueLists, const std::string& columns,
+                                bool replace) {
+  std::string sql = (replace ? "replace into " : "insert into ") + m_name + "(" + columns + ") values ";
+  for (size_t i = 0; i < valueLists.size(); ++i) {
+    if (i) sql += ", ";
+    sql += "( " + valueLists[i] + " )";
+  }
+  return Database::Instance()->Execute(sql);
+}
+
 bool DBTableBase::load(HTable& rows, bool replace) {
   TABLE_LOCKS();
   if (!m_schema) return false;
+  // Consecutive rows go in multi-row statements. A statement the server
+  // refuses is sent again row by row, so that exactly the rows it refuses on
+  // their own fail and every other row is stored. A row that gives NULL to a
+  // column refusing it is sent on its own, in its place: inside a multi-row
+  // statement the session's non-strict mode would store the column's default
+  // instead of refusing the row.
+  constexpr size_t kRowsPerStatement = 500;
+  constexpr size_t kBytesPerStatement = 256 * 1024;
+  const std::set<std::string>& refusesNull = NullRefusingColumns();
   bool ok = true;
+  std::string pendingColumns;
+  std::vector<std::string> pending;
+  size_t pendingBytes = 0;
+  auto flush = [&]() {
+    if (pending.empty()) return;
+    if (pending.size() == 1 || !RunInsertRows(pending, pendingColumns, replace)) {
+      for (const std::string& values : pending)
+        if (!RunInsert(values, pendingColumns, replace)) ok = false;
+    }
+    pending.clear();
+    pendingBytes = 0;
+  };
   for (const HRow& row : rows) {
+    if (row.size() > m_schema->getNumOfNodes()) {
+      ok = false;
+      continue;
+    }
     std::string values, columns;
-    if (!m_schema->translate(row, values, columns, false) || !RunInsert(values, columns, replace)) ok = false;
+    bool translated = true, alone = false;
+    for (size_t i = 0; i < row.size() && translated; ++i) {
+      const DBSchemaNode* column = m_schema->node(static_cast<int>(i));
+      std::string literal = row[i];
+      if (i) {
+        values += ", ";
+        columns += ", ";
+      }
+      translated = column && m_schema->translate(column, literal, columns, false);
+      if (!translated) break;
+      if (literal == "NULL" && refusesNull.count(column->m_name)) alone = true;
+      values += literal;
+    }
+    if (!translated) {
+      ok = false;
+      continue;
+    }
+    if (columns != pendingColumns) {
+      flush();
+      pendingColumns = columns;
+    }
+    if (alone) {
+      flush();
+      if (!RunInsert(values, columns, replace)) ok = false;
+      continue;
+    }
+    pendingBytes += values.size();
+    pending.push_back(std::move(values));
+    if (pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) flush();
   }
+  flush();
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/HCriticalSection.h"
 
@@ -42,6 +43,11 @@ class DBTableBase {
   bool RunUpdate(const std::string& assignments, const std::string& where);
   // The columns the server keeps from holding NULL, read once.
   const std::set<std::string>& NotNullColumns();
+  // The columns that refuse an explicit NULL (NOT NULL and not numbered by
+  // the server), read once.
+  const std::set<std::string>& NullRefusingColumns();
+  // One insert statement of several value lists.
+  bool RunInsertRows(const std::vector<std::string>& valueLists, const std::string& columns, bool replace);
 
   int m_group;
   HCriticalSection m_lock;
@@ -49,6 +55,8 @@ class DBTableBase {
   std::string m_name;
   std::set<std::string> m_notNull;
   bool m_notNullKnown = false;
+  std::set<std::string> m_refusesNull;
+  bool m_refusesNullKnown = false;
 };
 
 // The registry of table objects by table name; owns them.

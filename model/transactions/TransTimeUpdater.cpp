@@ -186,6 +186,11 @@ void TransTimeUpdater::Run() {
   platform::RunWithProgress(kCaption, [&](const platform::ProgressReport& report) { return worker.Run(report); });
 }
 
+void TransTimeUpdater::RunWith(const platform::ProgressReport& report) {
+  Worker worker(*this);
+  worker.Run(report);
+}
+
 const std::string& TransTimeUpdater::GetValue(const std::string& column) const {
   switch (m_Kind) {
     case 0: {

@@ -6,6 +6,9 @@
 
 class DBData;
 class HTag;
+namespace platform {
+class ProgressReport;
+}
 
 // Gives the trades of one account and symbol distinct, ordered trade times.
 // It walks a caller's list of new or changed transaction records and moves
@@ -37,6 +40,9 @@ class TransTimeUpdater {
   // Runs the pass on a worker thread under the progress window "Updating
   // Transactions Time" and returns when it is over.
   void Run();
+  // Runs the pass on the calling thread, reporting through the report of the
+  // job that calls it (a worker must not open a window of its own).
+  void RunWith(const platform::ProgressReport& report);
 
   // The current record's value of a column; an empty text for an unknown
   // kind or column.

@@ -1,0 +1,146 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/HTable.h"
+
+class DBData;
+namespace platform {
+class ProgressReport;
+}
+
+// Orders texts by their lower-cased forms, so that lookups ignore letter case.
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// The logs folder of the data folder: the program folder followed by
+// "/qm_data_files/Logs/".
+std::string GetLogsFolder();
+// The logs folder followed by "Import_Export/": the services library's import
+// logs and the corporate-action import's error files.
+std::string GetImportExportFolder();
+
+// The transaction-file importer. It holds the rows of a file being imported:
+// transaction rows (30 text cells in trans_table column order) and one symbol
+// row per distinct symbol of the file (28 text cells in sym_table column
+// order). It builds and checks them, settles the file's new symbols, checks
+// each row's amount and finally writes the rows in one database transaction
+// (CommitImport), bringing the corporate actions, the groups and the
+// selection up to date afterwards. It also runs the services library's
+// automatic import of a broker file on a worker (ImportWithServices).
+//
+// Nothing here throws; every operation reports through its result.
+class HTransImporter {
+ public:
+  // Messages of a rejected row, each followed by the row's position.
+  static const char* const kMissingSymbol;
+  static const char* const kMissingTotalAndPrice;
+  static const char* const kMissingTradeDate;
+
+  HTransImporter();
+  virtual ~HTransImporter();
+  HTransImporter(const HTransImporter&) = delete;
+  HTransImporter& operator=(const HTransImporter&) = delete;
+
+  // ---------------------------------------------------------- automatic import
+  // Imports a broker file into the account through the services library on a
+  // worker, under the progress window "Importing File...", then tells the
+  // user the outcome ("File Import Successful." or "File Import Failed.",
+  // each with where the log is) and reloads the managers and the screens in
+  // both cases. A worker that cannot be started is a failed import. True
+  // when the import succeeded.
+  bool ImportWithServices(std::string path, std::string acctId, std::string acctName);
+  // The worker's part: the services import and the symbol reload; true on
+  // success. Progress goes to the report (at least once a second).
+  static bool ServicesImportThread(const std::string& path, const std::string& acctId,
+                                   const std::string& acctName, const platform::ProgressReport& report);
+
+  // What the importer calls after an automatic import, whatever its outcome:
+  // reload the managers (the corporate actions and the grouping), then tell
+  // every screen to refresh. The shell installs the screens' refresh; empty
+  // functions go back to the defaults (the managers reloaded, no screen).
+  static void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages);
+
+  // ----------------------------------------------------------------- commit
+  // Writes m_Rows to trans_table in one transaction (after giving the trades
+  // distinct times), then applies the corporate actions, regroups and
+  // reloads the selection. On any refused row the transaction is rolled back
+  // and nothing of the import stays, with nothing applied or regrouped. The
+  // progress of the calling job goes to the report.
+  bool CommitImport(const platform::ProgressReport& report);
+  bool CommitImport();
+
+  std::string GetMessage() const { return m_Message; }
+  std::string GetRejectedRows() const { return m_Rejected.str(); }
+  int GetRejectCount() const { return m_RejectCount; }
+
+  // ---------------------------------------------------------- row building
+  // Replaces m_Rows and m_SymbolRows by rows built from the file rows through
+  // the designation (column name -> file field index); columns in excluded
+  // are not taken, file rows whose indexes are in skipped (ascending) are
+  // left out; every non-empty action cell is entered in actionCells. The
+  // designated field indexes must exist in every file row.
+  void BuildRows(const HTable& fileRows, const std::map<std::string, int>& designation,
+                 std::multimap<std::string, std::string*>& actionCells, const std::set<std::string>& excluded,
+                 const std::vector<int>& skipped);
+  // The same; a field index beyond a file row's end gives an empty cell.
+  void BuildRowsChecked(const HTable& fileRows, const std::map<std::string, int>& designation,
+                        std::multimap<std::string, std::string*>& actionCells,
+                        const std::set<std::string>& excluded, const std::vector<int>& skipped);
+
+  // ValidateRows, then ClassifySymbols; the first one's result.
+  bool Parse();
+  // Checks and normalises m_Rows, removing (and recording) the rows it
+  // cannot use; true when at least one row remains.
+  bool ValidateRows();
+  // Normalises the symbol rows and sorts the names into known and new ones.
+  // Always true.
+  bool ClassifySymbols();
+  // Writes the rejected-row line of the row and counts it.
+  void RejectRow(const HRow& row);
+  // Every sym_name of sym_table; false when the query fails.
+  bool GetKnownSymbols(std::set<std::string>& names);
+
+  // ----------------------------------------------------------- new symbols
+  // Builds the template symbol records, one per security type that has one.
+  void InitSymbolTemplates();
+  // Stores the file's new symbols as the user classified them (security type
+  // -> names; 14 for those left undefined) in one transaction, and fits the
+  // transaction rows to the outcome. The result of the symbol insert (true
+  // when nothing needed storing).
+  bool SaveNewSymbols(std::map<int, std::set<std::string>>& classification);
+
+  // ----------------------------------------------------------- amount check
+  // Checks the amount of the row at position (which is m_Rows[position]):
+  // 1 agrees or needs no comparison, 0 disagrees, 2 the position was moved on
+  // (or the row removed). computed receives the amount computed whenever the
+  // comparison runs.
+  int CheckRowAmount(std::size_t& position, HRow& row, double& computed);
+
+  // The tables and sets, read (and the row tables filled) by the wizard.
+  HTable m_Rows;
+  HTable m_SymbolRows;
+  std::string m_Message;
+  std::ostringstream m_Rejected;
+  int m_RejectCount = 0;
+  std::map<std::string, std::string, CaseInsensitiveLess> m_FileAccounts;
+  std::map<std::string, std::string, CaseInsensitiveLess> m_AccountIds;
+  std::map<int, std::unique_ptr<DBData>> m_SymbolTemplates;
+  std::set<std::string> m_KnownSymbols;
+  std::set<std::string> m_NewSymbols;
+  std::map<std::string, std::string> m_NewSymbolDescriptions;
+
+ private:
+  void Build(const HTable& fileRows, const std::map<std::string, int>& designation,
+             std::multimap<std::string, std::string*>& actionCells, const std::set<std::string>& excluded,
+             const std::vector<int>& skipped, bool checked);
+  // One row's checks; false when the row is rejected (and recorded).
+  bool ValidateRow(HRow& row, int position);
+  void UpdateTradeTimes(const platform::ProgressReport& report);
+};

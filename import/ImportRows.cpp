@@ -1,0 +1,247 @@
+// Building the importer's rows from a file's data rows, and checking them.
+#include <cmath>
+
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "import/HTransImporter.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/HSymboDAO.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+
+namespace {
+
+constexpr int kSymbolCells = 28;
+constexpr int kSymResearch = 1;
+constexpr int kSymDesc = 12;
+constexpr std::size_t kSymbolLength = 20;
+
+// The column names of a schema in schema order; empty when the database does
+// not know the schema.
+std::vector<std::string> SchemaColumns(const std::string& schemaName) {
+  std::vector<std::string> names;
+  Database* db = Database::Instance();
+  const DBSchemaDef* schema = db && db->GetSchemaMgr() ? db->GetSchemaMgr()->get(schemaName) : nullptr;
+  if (!schema) return names;
+  for (const auto& column : *schema) names.push_back(column->m_name);
+  return names;
+}
+
+// Trimmed, in capitals, cut to 20 characters and trimmed again.
+std::string NormaliseSymbol(const std::string& symbol) {
+  return Trim(Utf8Left(ToUpper(Trim(symbol)), kSymbolLength));
+}
+
+// A negative number becomes its magnitude (up to 6 decimals, no grouping, no
+// trailing zeros); any other text stays.
+void DropSign(std::string& cell) {
+  const double value = StrToDouble(cell);
+  if (value < 0) cell = FormatNumber(std::fabs(value), false, 6, true);
+}
+
+}  // namespace
+
+const char* const HTransImporter::kMissingSymbol = "Missing Symbol information in line: ";
+const char* const HTransImporter::kMissingTotalAndPrice = "Missing Total and Price information in line: ";
+const char* const HTransImporter::kMissingTradeDate = "Missing Trade date information in line: ";
+
+void HTransImporter::BuildRows(const HTable& fileRows, const std::map<std::string, int>& designation,
+                               std::multimap<std::string, std::string*>& actionCells,
+                               const std::set<std::string>& excluded, const std::vector<int>& skipped) {
+  Build(fileRows, designation, actionCells, excluded, skipped, false);
+}
+
+void HTransImporter::BuildRowsChecked(const HTable& fileRows, const std::map<std::string, int>& designation,
+                                      std::multimap<std::string, std::string*>& actionCells,
+                                      const std::set<std::string>& excluded, const std::vector<int>& skipped) {
+  Build(fileRows, designation, actionCells, excluded, skipped, true);
+}
+
+void HTransImporter::Build(const HTable& fileRows, const std::map<std::string, int>& designation,
+                           std::multimap<std::string, std::string*>& actionCells,
+                           const std::set<std::string>& excluded, const std::vector<int>& skipped, bool) {
+  // Both forms give an empty cell for a field a file row lacks: a shorter row
+  // must never be read past its end.
+  std::vector<std::string> columns = SchemaColumns("trans_schema");
+  if (columns.size() != TransColumnCount) {
+    columns.assign(TransColumnCount, std::string());
+  }
+  auto fieldOf = [&](const std::string& column) {
+    auto it = designation.find(column);
+    if (it == designation.end() || excluded.count(column)) return -1;
+    return it->second;
+  };
+  std::vector<int> fields;
+  fields.reserve(columns.size());
+  for (const std::string& column : columns) fields.push_back(column.empty() ? -1 : fieldOf(column));
+  const int descField = fieldOf("sym_desc");
+  const int symbolField = fields[TransColumnSymName];
+
+  m_Rows.clear();
+  m_SymbolRows.clear();
+  m_Rows.m_Rows.reserve(fileRows.size());
+
+  const std::string changeDate = DateTimeToString(HDateTime::Now());
+  auto cellOf = [](const HRow& fileRow, int field) -> std::string {
+    return field >= 0 && static_cast<std::size_t>(field) < fileRow.size() ? fileRow[field] : std::string();
+  };
+  std::set<std::string> symbolsMet;
+  std::size_t nextSkip = 0;
+  for (std::size_t index = 0; index < fileRows.size(); ++index) {
+    while (nextSkip < skipped.size() && skipped[nextSkip] >= 0 &&
+           static_cast<std::size_t>(skipped[nextSkip]) < index)
+      ++nextSkip;
+    if (nextSkip < skipped.size() && static_cast<std::size_t>(skipped[nextSkip]) == index) {
+      ++nextSkip;
+      continue;
+    }
+    const HRow& fileRow = fileRows[index];
+    HRow row(TransColumnCount);
+    for (std::size_t c = 0; c < fields.size(); ++c) row[c] = cellOf(fileRow, fields[c]);
+
+    if (symbolField >= 0 && symbolsMet.insert(row[TransColumnSymName]).second) {
+      HRow symbolRow(kSymbolCells);
+      symbolRow[0] = row[TransColumnSymName];
+      if (descField >= 0) symbolRow[kSymDesc] = cellOf(fileRow, descField);
+      m_SymbolRows.push_back(std::move(symbolRow));
+    }
+    row[TransColumnChangeDate] = changeDate;
+    m_Rows.push_back(std::move(row));
+    // The cells live in the row's own storage, which keeps its place when the
+    // row list grows or rows are moved within it.
+    std::string& action = m_Rows.m_Rows.back()[TransColumnAction];
+    if (!action.empty()) actionCells.emplace(action, &action);
+  }
+}
+
+bool HTransImporter::Parse() {
+  const bool kept = ValidateRows();
+  ClassifySymbols();
+  return kept;
+}
+
+void HTransImporter::RejectRow(const HRow& row) {
+  static const int kLineCells[] = {
+      TransColumnDtTrade,  TransColumnDtSettle, TransColumnAction,   TransColumnQty,      TransColumnSymName,
+      -1,                  TransColumnUnitPrice, TransColumnCommission, TransColumnSecFee, TransColumnMiscFee,
+      TransColumnFedTax,   TransColumnExAssAdj, TransColumnBaseAdj,  TransColumnTotal,    TransColumnAcctId,
+      TransColumnNoteId,   TransColumnNoteUser};
+  bool first = true;
+  for (int cell : kLineCells) {
+    if (!first) m_Rejected << ", ";
+    first = false;
+    if (cell >= 0 && static_cast<std::size_t>(cell) < row.size()) m_Rejected << row[cell];
+  }
+  m_Rejected << "\n";
+  ++m_RejectCount;
+}
+
+bool HTransImporter::ValidateRow(HRow& row, int position) {
+  if (row.size() < TransColumnCount) row.resize(TransColumnCount);
+  const std::string where = std::to_string(position);
+  auto reject = [&](const char* message) {
+    if (message) m_Message = message + where;
+    RejectRow(row);
+    return false;
+  };
+
+  // A symbol of blanks only is as good as none.
+  if (Trim(row[TransColumnSymName]).empty()) return reject(kMissingSymbol);
+  row[TransColumnSymName] = NormaliseSymbol(row[TransColumnSymName]);
+
+  if (row[TransColumnAcctId].empty()) row[TransColumnAcctId] = "BLANK";
+  m_FileAccounts.emplace(row[TransColumnAcctId], std::string());
+
+  const std::string& trade = row[TransColumnDtTrade];
+  if (trade.empty() || !IsValidDateText(trade)) return reject(kMissingTradeDate);
+
+  if (StrToDouble(row[TransColumnTotal]) == 0.0 && row[TransColumnUnitPrice].empty()) {
+    const int action = GetEnumValue("TransAction", row[TransColumnAction]);
+    HSymbolCache* cache = HSymbolCache::Instance();
+    const int type = cache ? cache->GetSymbolType(row[TransColumnSymName]) : -1;
+    // A closing option trade without money is an expiry.
+    if (TransPosOfAction(action) == 2 && type >= 1 && type <= 4) {
+      row[TransColumnTotal] = "0";
+      row[TransColumnUnitPrice] = "0";
+    } else {
+      return reject(kMissingTotalAndPrice);
+    }
+  }
+
+  if (row[TransColumnQty].empty()) row[TransColumnQty] = "0";
+  for (int cell : {TransColumnQty, TransColumnTotal, TransColumnUnitPrice, TransColumnCommission, TransColumnFedTax,
+                   TransColumnSecFee, TransColumnMiscFee, TransColumnFx})
+    DropSign(row[cell]);
+  row[TransColumnId] = "NULL";
+
+  if (row[TransColumnAction].empty()) return reject(nullptr);
+  const int action = GetEnumValue("TransAction", row[TransColumnAction]);
+  if (action < 0) return reject(nullptr);
+  const int pos = TransPosOfAction(action);
+  const int type = TransTypeOfAction(action);
+  row[TransColumnAction] = std::to_string(action);
+  if (pos == -1 || type == -1) return reject(nullptr);
+  row[TransColumnPos] = std::to_string(pos);
+  row[TransColumnType] = std::to_string(type);
+  row[TransColumnDup] = "0";
+
+  std::string& settle = row[TransColumnDtSettle];
+  if (settle.empty() || !IsValidDateText(settle)) settle = row[TransColumnDtTrade];
+  std::string& journal = row[TransColumnDtJrnl];
+  if (journal.empty() || !IsValidDateText(journal)) journal = row[TransColumnDtTrade];
+
+  const char* time = pos == 1 ? " 09:00AM" : " 03:00PM";
+  if (row[TransColumnDtTrade].find(':') == std::string::npos) row[TransColumnDtTrade] += time;
+  if (settle.find(':') == std::string::npos) settle += time;
+  return true;
+}
+
+bool HTransImporter::ValidateRows() {
+  m_RejectCount = 0;
+  std::vector<HRow>& rows = m_Rows.m_Rows;
+  std::size_t kept = 0;
+  int position = 1;
+  for (std::size_t i = 0; i < rows.size(); ++i, ++position) {
+    if (!ValidateRow(rows[i], position)) continue;
+    if (kept != i) rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  return kept > 0;
+}
+
+bool HTransImporter::ClassifySymbols() {
+  std::set<std::string> known;
+  if (!GetKnownSymbols(known)) known.clear();
+  std::vector<HRow>& rows = m_SymbolRows.m_Rows;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    HRow& row = rows[i];
+    if (row.size() < kSymbolCells) row.resize(kSymbolCells);
+    row[0] = NormaliseSymbol(row[0]);
+    if (row[0].empty()) continue;
+    row[kSymResearch] = row[0];
+    if (known.count(row[0])) {
+      m_KnownSymbols.insert(row[0]);
+    } else {
+      m_NewSymbols.insert(row[0]);
+      m_NewSymbolDescriptions.emplace(row[0], row[kSymDesc]);
+    }
+    if (kept != i) rows[kept] = std::move(row);
+    ++kept;
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  return true;
+}
+
+bool HTransImporter::GetKnownSymbols(std::set<std::string>& names) {
+  HSymboDAO store;
+  DBQueryResult result;
+  if (!store.GetSymbolTypes(result)) return false;
+  for (const HRow& row : result)
+    if (!row.empty()) names.insert(row[0]);
+  return true;
+}

@@ -1,0 +1,201 @@
+// The commit of import rows in one transaction, and the automatic import of
+// broker files through the services library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/FileUtil.h"
+#include "import/HTransImporter.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/tax/HGroupManager.h"
+#include "model/transactions/TransRecord.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
+#include "tests/import/TransImportTestSupport.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+namespace {
+
+using importtest::AddSymbol;
+using importtest::Build;
+using importtest::Trade;
+
+// An engine that records what it is asked to apply again.
+class RecordingEngine : public CorpActionEngine {
+ public:
+  void QueueSymbol(const std::string& symbol, const std::string& fromDate) override {
+    queued.push_back(symbol + " " + fromDate);
+  }
+  std::vector<std::string> queued;
+};
+
+// A runner whose worker never starts.
+class RefusingRunner : public platform::ProgressRunner {
+ public:
+  bool Run(const std::string&, const platform::ProgressJob&) override { return false; }
+};
+
+class TransImportCommitTest : public importtest::ImportTest {
+ protected:
+  void SetUp() override {
+    importtest::ImportTest::SetUp();
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(AddSymbol("IBM", 0));
+    // One corporate event, so that applying them all asks for its symbol.
+    ASSERT_TRUE(qmtest::Exec(
+        "insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, sym_name) "
+        "values (0, 2000000, 1000000, '2010-06-01 00:00:00', 'IBM')"));
+    previousEngine = CorpActionEngine::Install(&engine);
+    groups = CreateGroupManager();
+    groups->LoadGroups();
+    groups->MarkSymbolDirty("ZZZ");
+    HTransImporter::SetRefreshHooks([this] { ++reloads; }, [this] { ++refreshes; });
+  }
+  void TearDown() override {
+    HTransImporter::SetRefreshHooks(nullptr, nullptr);
+    DestroyGroupManager();
+    CorpActionEngine::Install(previousEngine);
+    importtest::ImportTest::TearDown();
+  }
+
+  // Checked rows of account 1 ready for the commit.
+  void Prepare(HTransImporter& importer, const std::vector<HRow>& fileRows) {
+    Build(importer, fileRows);
+    ASSERT_TRUE(importer.Parse());
+    for (HRow& row : importer.m_Rows)
+      if (row[TransColumnAcctId] == "BLANK") row[TransColumnAcctId] = "1";
+  }
+  bool Regrouped() const { return groups->GetDirtySymbols().count("ZZZ") == 0; }
+
+  RecordingEngine engine;
+  CorpActionEngine* previousEngine = nullptr;
+  HGroupManager* groups = nullptr;
+  int reloads = 0;
+  int refreshes = 0;
+};
+
+TEST_F(TransImportCommitTest, RowsAreStoredWithDistinctTimesThenDerivedStateFollows) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-02 10:00:00', 1000000, 1, "
+      "'IBM')"));
+  HTransImporter importer;
+  Prepare(importer, {Trade("3/5/2009", "Buy", "10", "IBM", "80", "800"), Trade("3/5/2009", "Buy", "5", "IBM", "80", "400")});
+  qmtest::RecordingProgress progress;
+  ASSERT_TRUE(platform::RunWithProgress(
+      "Importing", [&](const platform::ProgressReport& report) { return importer.CommitImport(report); }));
+
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "3");
+  // The second purchase of the same time moved on by a second; the rows keep
+  // their file order.
+  ASSERT_EQ(importer.m_Rows.size(), 2u);
+  EXPECT_EQ(importer.m_Rows[0][TransColumnDtTrade], "3/5/2009 09:00AM");
+  EXPECT_EQ(importer.m_Rows[1][TransColumnDtTrade], "03/05/2009 09:00:01");
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  EXPECT_TRUE(Regrouped());
+  // One window: the trade-time update and the storing reported through it.
+  EXPECT_EQ(progress.Window().Captions(), (std::vector<std::string>{"Importing"}));
+  const std::vector<std::string> texts = progress.Window().Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Updating Transactions Time"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Storing Transactions"), texts.end());
+}
+
+TEST_F(TransImportCommitTest, NoRowsCommitsAndStillRegroups) {
+  HTransImporter importer;
+  EXPECT_TRUE(importer.CommitImport());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  EXPECT_TRUE(Regrouped());
+}
+
+TEST_F(TransImportCommitTest, ARefusedRowLeavesTheTableAsItWas) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-05 10:00:00', 1000000, 1, "
+      "'IBM')"));
+  struct Case {
+    const char* name;
+    int column;
+    std::string value;
+  };
+  for (const Case& c : {Case{"no such account", TransColumnAcctId, "99"},
+                        Case{"account not a number", TransColumnAcctId, "BLANK"},
+                        Case{"no action", TransColumnAction, ""}}) {
+    HTransImporter importer;
+    std::vector<HRow> file;
+    for (int i = 0; i < 5000; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", "IBM", "80", "80"));
+    Prepare(importer, file);
+    importer.m_Rows[4321][c.column] = c.value;
+    EXPECT_FALSE(importer.CommitImport()) << c.name;
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1") << c.name;
+    EXPECT_TRUE(engine.queued.empty()) << c.name;
+    EXPECT_FALSE(Regrouped()) << c.name;
+  }
+}
+
+class ServicesImportTest : public TransImportCommitTest {
+ protected:
+  std::string BrokerFile() const {
+    return std::filesystem::path(QM_IMPORT_FIXTURES).parent_path().parent_path() / "services/fixtures/qm_transaction.csv";
+  }
+};
+
+TEST_F(ServicesImportTest, ABrokerFileIsImportedAndTheLogIsWhereTheMessageSays) {
+  const std::string folder = GetImportExportFolder();
+  EXPECT_EQ(folder, GetProgramFolder() + "/qm_data_files/Logs/Import_Export/");
+  EXPECT_EQ(GetLogsFolder(), GetProgramFolder() + "/qm_data_files/Logs/");
+  std::filesystem::remove_all(GetLogsFolder());
+  qmtest::RecordingProgress progress;
+  HTransImporter importer;
+  ASSERT_TRUE(importer.ImportWithServices(BrokerFile(), "1", "Main"));
+
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  const auto& shown = qmtest::Messages().Messages()[0];
+  EXPECT_EQ(shown.text, "File Import Successful.\nFor details, see log in: " + folder);
+  EXPECT_EQ(shown.flags & platform::kMbIconInformation, platform::kMbIconInformation);
+  int logs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("Main-", 0) == 0 && entry.path().extension() == ".log") ++logs;
+  EXPECT_EQ(logs, 1);
+  EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_EQ(progress.Window().Captions(), (std::vector<std::string>{"Importing File..."}));
+  const std::vector<int> percents = progress.Window().Percents();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  const std::vector<std::string> texts = progress.Window().Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Import Complete. Refreshing data..."), texts.end());
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(ServicesImportTest, AFailedImportIsReportedAndStillReloads) {
+  const std::string notBroker = std::string(QM_IMPORT_FIXTURES) + "/investments.qif";
+  struct Case {
+    const char* name;
+    bool refuseWorker;
+  };
+  for (const Case& c : {Case{"not a broker file", false}, Case{"no worker", true}}) {
+    qmtest::Messages().Clear();
+    reloads = refreshes = 0;
+    RefusingRunner refusing;
+    if (c.refuseWorker) platform::SetProgressRunner(&refusing);
+    HTransImporter importer;
+    const bool ok = importer.ImportWithServices(c.refuseWorker ? BrokerFile() : notBroker, "1", "Main");
+    platform::SetProgressRunner(nullptr);
+    EXPECT_FALSE(ok) << c.name;
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << c.name;
+    const auto& shown = qmtest::Messages().Messages()[0];
+    EXPECT_EQ(shown.text, "File Import Failed.\nFor details, see log in: " + GetImportExportFolder()) << c.name;
+    EXPECT_EQ(shown.caption, "Error") << c.name;
+    EXPECT_EQ(shown.flags & platform::kMbIconWarning, platform::kMbIconWarning) << c.name;
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0") << c.name;
+    EXPECT_EQ(reloads, 1) << c.name;
+    EXPECT_EQ(refreshes, 1) << c.name;
+  }
+}
+
+}  // namespace
