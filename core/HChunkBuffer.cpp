@@ -147,8 +147,13 @@ void HLineReader::ParseLine(const std::string& line) {
     std::string text = Trim(line.substr(from, to - from));
     // One pair of enclosing double quotes is removed; a field that opens a
     // quote without closing it keeps its last character.
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    // Inside such a quoted field a doubled quote stands for one quote.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
       text = text.substr(1, text.size() - 2);
+      if (m_Separator != '"')
+        for (std::size_t q = text.find("\"\""); q != std::string::npos; q = text.find("\"\"", q + 1))
+          text.erase(q, 1);
+    }
     if (!text.empty()) anyText = true;
     row.push_back(std::move(text));
   };

@@ -88,7 +88,7 @@ class HRowSink {
 // Cuts a text into lines at line feeds and each line into fields at the
 // separator (not inside double quotes). Each field is trimmed of blanks, TABs,
 // carriage returns and line feeds, and loses one pair of enclosing double
-// quotes. Rows whose fields are all empty are dropped. Rows go to the row
+// quotes; inside those a doubled double quote reads as one. Rows whose fields are all empty are dropped. Rows go to the row
 // sink when one is set, else into the reader's own rows, which stay until the
 // holder clears them.
 class HLineReader {

@@ -1,5 +1,7 @@
 #include "core/HFieldRecord.h"
 
+#include "core/TextConv.h"
+
 int HFieldRecord::AddField(int id, const std::string& initial) {
   int slot = static_cast<int>(m_ids.size());
   m_values.push_back(initial);
@@ -29,23 +31,13 @@ void HFieldRecord::ClearValues() {
   m_ids.clear();
 }
 
-void HFieldRecord::WriteCsv(std::ostream& out, char separator) const {
+void HFieldRecord::WriteCsv(std::ostream& out, char separator, const char* lineEnd) const {
   if (m_values.empty()) return;
   for (size_t i = 0; i < m_values.size(); ++i) {
     if (i) out << separator;
-    const std::string& v = m_values[i];
-    if (v.find(separator) != std::string::npos || v.find_first_of("\"\r\n") != std::string::npos) {
-      out << '"';
-      for (char c : v) {
-        if (c == '"') out << '"';
-        out << c;
-      }
-      out << '"';
-    } else {
-      out << v;
-    }
+    WriteCsvField(out, m_values[i], separator);
   }
-  out << '\n';
+  out << lineEnd;
 }
 
 HPriceRow::HPriceRow() {

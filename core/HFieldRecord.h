@@ -25,10 +25,10 @@ class HFieldRecord {
   void SetULong(int id, std::uint32_t value);
   // Forgets every field.
   void ClearValues();
-  // Writes the values as one line separated by the separator. A value holding
-  // the separator, a double quote or a line end is enclosed in double quotes,
-  // its inner double quotes doubled. A record without fields writes nothing.
-  void WriteCsv(std::ostream& out, char separator) const;
+  // Writes the values as one line separated by the separator, each through
+  // the shared CSV field writer (WriteCsvField, core/TextConv.h), and ends it
+  // with the line end. A record without fields writes nothing.
+  void WriteCsv(std::ostream& out, char separator, const char* lineEnd = "\n") const;
 
   bool HasField(int id) const { return m_ids.count(id) != 0; }
   std::size_t FieldCount() const { return m_values.size(); }

@@ -615,3 +615,17 @@ void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range,
   }
   out = range.m_From.Format("%B %d, %Y") + " - " + range.m_To.Format("%B %d, %Y");
 }
+
+void WriteCsvField(std::ostream& out, const std::string& value, char separator) {
+  const bool quoted = value.find(separator) != std::string::npos || value.find('"') != std::string::npos;
+  if (quoted) out << '"';
+  for (char c : value) {
+    if (c == '\r' || c == '\n') {
+      out << ' ';
+      continue;
+    }
+    if (c == '"' && quoted) out << '"';
+    out << c;
+  }
+  if (quoted) out << '"';
+}

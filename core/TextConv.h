@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <istream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,3 +149,11 @@ bool IsValidDateText(const std::string& text);
 void FormatLongDate(std::string& out, PackedTime value);
 // The text of a report's date range (for the print labels): "from - to".
 void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range, int kind);
+
+// The one field writer of the CSV files the program may read again
+// (HFieldRecord::WriteCsv and DBQueryResult::dump_del write through it): a
+// value holding the separator or a double quote is enclosed in double quotes,
+// its inner double quotes doubled. A carriage return or line feed inside the
+// value is written as a blank, because the line reader ends a row at every
+// line feed.
+void WriteCsvField(std::ostream& out, const std::string& value, char separator);

@@ -1,5 +1,7 @@
 #include "ledgerbase/DBQueryResult.h"
 
+#include "core/TextConv.h"
+
 namespace {
 std::string Tabs(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '\t') : std::string(); }
 }  // namespace
@@ -17,16 +19,13 @@ void DBQueryResult::dump(std::ostream& out, int indent) const {
   out << Tabs(indent) << "</table_results>" << std::endl;
 }
 
-void DBQueryResult::dump_del(std::ostream& out, char delimiter) const {
+void DBQueryResult::dump_del(std::ostream& out, char delimiter, const char* lineEnd) const {
   for (const auto& row : m_rows) {
     for (size_t i = 0; i < m_fields.size(); ++i) {
       if (i) out << delimiter;
-      const std::string& value = i < row.size() ? row[i] : std::string();
-      if (value.find(delimiter) != std::string::npos)
-        out << '"' << value << '"';
-      else
-        out << value;
+      WriteCsvField(out, i < row.size() ? row[i] : std::string(), delimiter);
     }
-    out << std::endl;
+    out << lineEnd;
   }
+  out.flush();
 }

@@ -40,9 +40,10 @@ class DBQueryResult {
 
   // "<table_results>" text: one "<element>" per row, one child per field.
   void dump(std::ostream& out, int indent) const;
-  // One line per row, values separated by the delimiter; a value holding the
-  // delimiter is enclosed in double quotes.
-  void dump_del(std::ostream& out, char delimiter) const;
+  // One line per row, values separated by the delimiter and written through
+  // the shared CSV field writer (WriteCsvField, core/TextConv.h), each line
+  // ended by the line end.
+  void dump_del(std::ostream& out, char delimiter, const char* lineEnd = "\n") const;
 
  private:
   std::vector<std::string> m_fields;

@@ -211,6 +211,7 @@ bool HSymboDAO::GetSymbolDetails(DBQueryResult& result) {
       "s.cur_name",
       "s.sym_under",
       "u.sym_desc",
+      "s.sym_exp_date",
       "round(IFNULL(s.sym_strike,0)/1000000,6)",
       "round(IF(s.sym_cont_size IS NULL OR s.sym_cont_size = 0, 1000000, s.sym_cont_size)/1000000,6)",
       "s.sym_leap",

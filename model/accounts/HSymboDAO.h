@@ -60,7 +60,8 @@ class HSymboDAO {
   // (the session's), or of the given client; each symbol once.
   bool GetClientSymbols(DBQueryResult& result);
   bool GetClientSymbols(DBQueryResult& result, const std::string& clientId);
-  // The symbol-details rows, each joined with its underlying's description.
+  // The symbol-details rows, each joined with its underlying's description
+  // (followed by the symbol's expiration date).
   bool GetSymbolDetails(DBQueryResult& result);
   // Columns 0 to 23 of the symbols of the listed transactions (ids joined by
   // commas) and of their underlyings.

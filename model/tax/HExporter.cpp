@@ -41,6 +41,7 @@ int HExporter::Export(int formatId, HExportRequest* request) {
     case 31: result = WriteTaxWise(); break;
     case 32: result = WriteFixedWidth(); break;
     case 34: result = WriteTxfScheduleD42(request->m_Precision); break;
+    case 35: result = WriteTransactionHistory(); break;
     case 36:
     case 39: result = WriteTxfScheduleD36(request->m_Precision, true); break;
     case 37: result = WriteTxfScheduleD36(capped, false); break;

@@ -20,6 +20,8 @@ class HTaxFileWriter;
 //   32  fixed-width file, 2 decimals
 //   33  TXF Form 4797 (as 29)
 //   34  TXF Schedule D as 28, at the request's decimals
+//   35  transaction history CSV (the request's transactions, or its account
+//       and trade-date range); no report rows
 //   36  as 27, at the request's decimals
 //   37  TXF Schedule D, separate adjustment records, adjustment as cost, at most 2 decimals
 //   38  as 37, at the request's decimals
@@ -70,6 +72,9 @@ class HExporter {
   int WriteFixedWidth();
   int WriteUltraTaxScheduleD();
   int WriteUltraTaxForm4797();
+  // The transaction history (id 35); 0, also when nothing was selected; -1
+  // when the file cannot be written.
+  int WriteTransactionHistory();
 
   // The four header lines of a TXF file, dated today.
   static void WriteTxfHeader(HTaxFileWriter& out, const char* version);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,22 @@ class DBData;
 class DBQueryResult;
 class HFieldRecord;
 class HTag;
+class HTable;
 class TransFilter;
 class TransRecord;
 struct HReportCriteria;
+
+// The sums of a position list, filled by HTransDAO::ComputeRunningPositions.
+struct PositionTotals {
+  double m_SumQuantity = 0;
+  double m_SumCommission = 0;
+  double m_SumFees = 0;
+  double m_SumTotal = 0;
+  // The running position of the last row processed, as written into it.
+  std::string m_strPosition = "0";
+  double m_Bought = 0;
+  double m_Sold = 0;
+};
 
 // During a restore, for each table name the map from old ids to new ids.
 typedef ImportIdMap IdMaps;
@@ -217,13 +231,39 @@ class HTransDAO {
   bool Get1099ReconRows(DBQueryResult& out, const std::string& acctId, const std::string& symTypeList,
                         const int& view, const HDateTime& from, const HDateTime& to, const std::string& transId);
   bool GetTransactionsForCsv(DBQueryResult& out, const TransFilter& f);
-  bool GetTransactionsForExport(const std::string& idList, DBQueryResult& out);
+  // The history rows of the listed transactions; withDuplicates also gives
+  // rows marked as duplicates while the show-duplicates flag is off.
+  bool GetTransactionsForExport(const std::string& idList, DBQueryResult& out, bool withDuplicates = false);
   // The number of unconfirmed placeholder rows; -1 when the statement fails.
   int CountUnconfirmed(const std::string& acctSel);
   bool GetAccountCashMargin(const std::string& acctId, double& cash, double& margin);
   bool GetFundInfo(HFieldRecord& rec, const std::string& transId, bool enumsAsText);
   bool GetPositionTransaction(const std::string& posId, TransRecord& rec, HFieldRecord& position,
                               bool enumsAsText);
+
+  // ------------------------------------------------------------ search and position list
+  // The transactions screen's search by view and the positions screen's
+  // list (HTransDAOSearch.cpp). Search texts enter as encoded literals with
+  // backslashes doubled for LIKE; "%" and "_" stay wildcards. The account of
+  // the filter is "-1", "-2", "-3" or an account of the current client;
+  // anything else lists nothing (false).
+
+  // "select" with the 21 columns of a transaction-list row, the tables and
+  // their join, and the duplicate filter.
+  void AppendTransactionColumns(std::ostringstream& sql);
+  // False, out untouched, when the filter is refused or the statement fails.
+  bool SearchTransactions(DBQueryResult& out, const TransFilter& filter, bool screenPrecision);
+  void FormatTransactionRows(DBQueryResult& rows, const TransFilter& filter, bool screenPrecision);
+  // The transactions linked through corporate actions to those of the id
+  // list, never one of the list; false for a list that is not made of numbers.
+  bool GetCorporateActionLinked(DBQueryResult& out, const TransFilter& filter, const std::string& excludeIds,
+                                bool screenPrecision);
+  // Appends one 14-column position row per search row.
+  bool GetPositionList(HTable& rows, TransFilter filter);
+  void MakePositionRow(const std::vector<std::string>& source, std::vector<std::string>& target);
+  // The running position per symbol by trade time (equal times in list
+  // order) into column 7 of every row, and the sums.
+  void ComputeRunningPositions(HTable& rows, PositionTotals& totals, int decimals);
 
  private:
   // The rows of one account that the sequence and invalid-transaction checks

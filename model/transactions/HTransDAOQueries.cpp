@@ -710,11 +710,12 @@ bool HTransDAO::GetTransactionsForCsv(DBQueryResult& out, const TransFilter& f) 
   return true;
 }
 
-bool HTransDAO::GetTransactionsForExport(const std::string& idList, DBQueryResult& out) {
+bool HTransDAO::GetTransactionsForExport(const std::string& idList, DBQueryResult& out, bool withDuplicates) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   const int first = out.size();
-  if (!Select(std::string(kCsvColumns) + " and a.trans_id IN ( " + ids + " )" + DupFilter("a.") +
+  if (!Select(std::string(kCsvColumns) + " and a.trans_id IN ( " + ids + " )" +
+                  (withDuplicates ? std::string() : DupFilter("a.")) +
                   " order by a.sym_name",
               out, true, true, false))
     return false;

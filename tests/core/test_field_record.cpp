@@ -22,7 +22,8 @@ TEST(FieldRecord, CsvQuotesOnlyWhatNeedsIt) {
   } cases[] = {
       {{"a", "b,c", "d"}, ',', "a,\"b,c\",d\n"},
       {{"5\" pipe", "x"}, ',', "\"5\"\" pipe\",x\n"},  // an inner quote is doubled
-      {{"two\nlines", ""}, ',', "\"two\nlines\",\n"},
+      {{"two\nlines", ""}, ',', "two lines,\n"},  // a line end is written as a blank
+      {{"a\r\nb \"c\"", "d"}, ',', "\"a  b \"\"c\"\"\",d\n"},
       {{"a,b", "c;d"}, ';', "a,b;\"c;d\"\n"},
       {{"", "", ""}, ',', ",,\n"},
   };

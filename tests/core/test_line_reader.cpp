@@ -117,7 +117,9 @@ TEST(HLineReader, CutsLinesIntoFields) {
       {"a,b\r\nc,d\r\n", ',', {{"a", "b"}, {"c", "d"}}},
       {"x,y\tz,w", '\t', {{"x,y", "z,w"}}},
       {" \"x\"  ,  y ", ',', {{"x", "y"}}},
-      {"\"a\"\"b\",c", ',', {{"a\"\"b", "c"}}},        // doubled quotes stay
+      {"\"a\"\"b\",c", ',', {{"a\"b", "c"}}},          // a doubled quote reads as one
+      {"\"ACME, Inc. \"\"A\"\"\",\"\"\"\"", ',', {{"ACME, Inc. \"A\"", "\""}}},
+      {"a\"\"b,c", ',', {{"a\"\"b", "c"}}},            // outside a quoted field quotes stay
       {"\"open,field", ',', {{"\"open,field"}}},        // a quote never closed
       {"\"\"", ',', {}},                                // only an empty quoted field
       {"a\"b\"c", '"', {{"a", "b", "c"}}},              // quotes as separator

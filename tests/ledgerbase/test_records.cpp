@@ -387,7 +387,7 @@ TEST_F(RecordsTest, ResultDumps) {
   db->DeleteQuery(h);
   std::ostringstream del, xml;
   res.dump_del(del, ',');
-  EXPECT_EQ(del.str(), "1,\"a,b\"\n2,say \"x\"\n");
+  EXPECT_EQ(del.str(), "1,\"a,b\"\n2,\"say \"\"x\"\"\"\n");
   res.dump(xml, 0);
   EXPECT_EQ(xml.str().substr(0, 34), "<table_results>\n\t<element>\n\t\t<rec_");
   // getData hands over the rows; they outlive the result.

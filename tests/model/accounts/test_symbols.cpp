@@ -13,6 +13,7 @@
 #include "core/HChunkBuffer.h"
 #include "core/HFieldRecord.h"
 #include "core/HTag.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -282,8 +283,9 @@ TEST_F(SymbolStoreTest, ReadsOfListsDetailsAndSelectedColumns) {
     if (row[3] == "IBM 100C") {
       seen = true;
       EXPECT_EQ(row[9], "IBM description");
-      EXPECT_EQ(row[10], "100.000000");
-      EXPECT_EQ(row[15], "U.S. Dollar");
+      EXPECT_EQ(ParseSqlDateTime(row[10]), HDateTime(2024, 1, 20).GetValue());  // the expiry
+      EXPECT_EQ(row[11], "100.000000");
+      EXPECT_EQ(row[16], "U.S. Dollar");
     }
   EXPECT_TRUE(seen);
 

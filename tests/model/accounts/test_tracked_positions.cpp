@@ -511,7 +511,7 @@ TEST_F(RiskRewardHistoryTest, TheFirstExportWritesTheHeaderLaterOnesAppend) {
   ASSERT_TRUE(dao.ExportRiskRewardHistory(tricky));
   std::string line2 =
       "O'NEIL,v1,v2,v3,v4,\"Buy 1,000, \"\"at market\"\"\",v6,v7,v8,v9,v10,v11,v12,v13,v14,v15,v16,v17,v18,"
-      "\"two\nlines\",v20\n";
+      "two lines,v20\n";  // a line end inside a value is written as a blank
   EXPECT_EQ(Contents(), kHeader + line1 + line2);
 }
 

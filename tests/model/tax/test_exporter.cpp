@@ -198,7 +198,7 @@ TEST_F(Exporter, NoRequestOrNoWriterGivesMinusOneAndNoFile) {
   BuildFixture();
   HExporter exporter;
   EXPECT_EQ(exporter.Export(30, nullptr), -1);
-  for (int id : {0, 26, 35, 40, 41, 44}) {
+  for (int id : {0, 26, 40, 41, 44}) {
     HExportRequest request = Request("none_" + std::to_string(id) + ".txt");
     EXPECT_EQ(HExporter().Export(id, &request), -1) << id;
     EXPECT_FALSE(std::filesystem::exists(request.m_FilePath)) << id;

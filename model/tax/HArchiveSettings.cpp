@@ -1,0 +1,393 @@
+#include "model/tax/HArchiveSettings.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "core/EncryptedFile.h"
+#include "core/EnumTypes.h"
+#include "core/FileUtil.h"
+#include "core/HChunkBuffer.h"
+#include "core/HTag.h"
+#include "core/HTagReader.h"
+#include "core/Messages.h"
+#include "core/ProgramGlobals.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBTable.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/HDataManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymboDAO.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransStoreSql.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+
+namespace {
+
+const char* const kUnableToArchive = "Unable to archive prior transaction(s)";
+const char* const kUnableToDelete = "Archive file created successfully but unable to delete prior transaction(s)";
+const char* const kCannotParse = "Error in File. Cannot parse data.";
+const char* const kRestoringCaption = "Restoring archived data...";
+const char* const kPlainArchiveQuestion =
+    "This archive file is neither encrypted nor authenticated: it cannot be checked for changes made since it "
+    "was written. Restore it anyway?";
+const char kPlainMark[4] = {'I', 'C', 'W', 'V'};
+
+// A file name of the folder itself, never a path of its own.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+// One table element of the archive: the rows under their column names.
+void DumpRows(std::ostream& out, const DBQueryResult& rows, const std::string& table) {
+  std::string schema;
+  Database::Instance()->getSchemaName(table, schema);
+  const std::vector<std::string>& fields = rows.getFields();
+  out << "\t\t<table name=\"" << table << "\" schema=\"" << schema << "\" clear=\"no\">\n";
+  for (const HRow& row : rows) {
+    out << "\t\t\t<element";
+    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
+      out << ' ' << fields[i] << "=\"" << EscapeTagValue(row[i]) << '"';
+    out << "></element>\n";
+  }
+  out << "\t\t</table>\n";
+}
+
+int FieldIndex(const DBQueryResult& rows, const std::string& name) {
+  const std::vector<std::string>& fields = rows.getFields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::unique_ptr<HTag> ParseTagText(const std::string& text) {
+  HChunkBuffer buffer;
+  buffer.Append(text.data(), text.size());
+  std::unique_ptr<HTag> tree;
+  HTagReader reader;
+  if (!reader.Parse(buffer, tree) || !tree) return nullptr;
+  return tree;
+}
+
+// The values of one attribute of the elements of a table of the tree.
+bool TableValues(HTag* tree, const std::string& table, const std::string& attribute, std::set<std::string>& out) {
+  bool found = false;
+  for (HTag* child : tree->GetChildren("table")) {
+    if (!child || child->GetAttribute("name") != table) continue;
+    found = true;
+    for (HTag* element : child->GetChildren("element"))
+      if (element) out.insert(element->GetAttribute(attribute));
+  }
+  return found;
+}
+
+bool WriteArchiveFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  bool ok;
+  {
+    EncryptedFileWriter writer(out, GetDataPassphrase());
+    ok = writer.WriteString(text);
+    ok = writer.Finish() && ok;
+  }
+  out.close();
+  return ok && static_cast<bool>(out);
+}
+
+}  // namespace
+
+HArchiveSettings::HArchiveSettings() = default;
+HArchiveSettings::~HArchiveSettings() = default;
+
+bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
+  plain = false;
+  std::ifstream in(platform::NativePath(path), std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
+    // The plain form: the mark, a 4-byte little-endian length, the text, and
+    // nothing after it.
+    if (bytes.size() < 8) return false;
+    std::uint64_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+    if (bytes.size() != 8 + length) return false;
+    text = bytes.substr(8);
+    plain = true;
+    return true;
+  }
+  const std::string current = GetDataPassphrase();
+  std::vector<std::string> passphrases{current};
+  if (current != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
+  for (const std::string& passphrase : passphrases) {
+    std::istringstream stream(bytes);
+    EncryptedFileReader reader(stream, passphrase);
+    std::string read;
+    if (reader.IsOpen() && reader.IsDecrypted() && reader.ReadString(read) && reader.Remaining() == 0) {
+      text = std::move(read);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds) {
+  tradeIds.clear();
+  HGroupManager* manager = GetGroupManager();
+  if (!manager) return false;
+  manager->RegroupIfDirty();
+  HTaxGroup* groups = manager->GetGroups();
+
+  // 1. The trades dated on or before the cut-off, of the chosen account or of
+  // the current client's accounts only.
+  std::string sql = "select t.trans_id from trans_table t, accts_table a where t.acct_id = a.acct_id and "
+                    "t.trans_dttrade <= " +
+                    transsql::UtcLiteral(cutOff);
+  if (m_nAccountId != -1) {
+    if (m_nAccountId < 1) return false;
+    sql += " and t.acct_id = " + std::to_string(m_nAccountId);
+  } else {
+    std::string client;
+    if (!SqlWholeNumber(HSession::Instance()->GetClientId(), client)) return false;
+    sql += " and a.client_id = " + client;
+  }
+  DBQueryResult rows;
+  if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
+  std::set<std::string> candidates;
+  for (const HRow& row : rows)
+    if (!row.empty()) candidates.insert(row[0]);
+  if (candidates.empty()) return true;
+  // Lots cannot be told apart without the grouping.
+  if (!groups) return false;
+
+  // 2. What stays. Items of a pair by trade id.
+  std::set<std::string> stays;
+  auto idsOf = [](const HTaxGroupPair* pair, std::vector<std::string>& ids) {
+    ids.clear();
+    if (pair->m_Open) ids.push_back(pair->m_Open->m_Id);
+    if (pair->m_Close) ids.push_back(pair->m_Close->m_Id);
+  };
+  std::set<std::int64_t> washSources;
+  manager->CollectWashSources(cutOff, washSources);
+  std::vector<std::string> ids;
+  std::set<const HTaxGroupPair*> kept;
+  std::vector<const HTaxGroupPair*> work;
+  auto keep = [&](const HTaxGroupPair* pair) {
+    if (pair && kept.insert(pair).second) work.push_back(pair);
+  };
+  for (const auto& [symbol, pair] : *groups) {
+    idsOf(pair, ids);
+    bool stay = pair->m_GroupType == GroupTypeOpenOnly || washSources.count(pair->m_Id) != 0;
+    for (const std::string& id : ids)
+      if (!candidates.count(id) || groups->GetQuantityClosedAfter(id, cutOff) > 0.0) stay = true;
+    if (stay) keep(pair);
+  }
+  // Everything a kept pair depends on stays too: the other pairs of its
+  // trades, and the losses carried into it or out of it by wash sales.
+  std::multimap<std::string, const HTaxGroupPair*> pairsOfTrade;
+  for (const auto& [symbol, pair] : *groups) {
+    idsOf(pair, ids);
+    for (const std::string& id : ids) pairsOfTrade.emplace(id, pair);
+  }
+  while (!work.empty()) {
+    const HTaxGroupPair* pair = work.back();
+    work.pop_back();
+    idsOf(pair, ids);
+    for (const std::string& id : ids) {
+      if (!stays.insert(id).second) continue;
+      auto range = pairsOfTrade.equal_range(id);
+      for (auto it = range.first; it != range.second; ++it) keep(it->second);
+    }
+    for (const HTaxSubGroupOpen* sub : pair->m_BasisSubGroups)
+      if (sub) keep(sub->m_OtherPair);
+    for (const HTaxSubGroupClose* sub : pair->m_WashSubGroups)
+      if (sub) keep(sub->m_OtherPair);
+  }
+
+  // 3. The rest goes.
+  for (const std::string& id : candidates)
+    if (!stays.count(id)) tradeIds.insert(id);
+  return true;
+}
+
+bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folder, const std::string& fileName) {
+  HSession* session = HSession::Instance();
+  session->SaveClientData();
+  m_strMessage = kUnableToArchive;
+  if (folder.empty() || !IsPlainName(fileName)) return false;
+  const std::string nativeFolder = platform::NativePath(folder);
+  if (!DirectoryExists(nativeFolder)) MakeDirectory(nativeFolder);
+  const std::string path = platform::NativePath(folder + "\\" + fileName);
+
+  std::set<std::string> trades;
+  if (!CollectArchivableTrades(cutOff, trades)) return false;
+  std::vector<std::string> tradeList(trades.begin(), trades.end());
+  std::string joined;
+  JoinStrings(tradeList, joined);
+
+  // The text: the client's accounts, then the symbols and the trades.
+  DBQueryResult accounts;
+  AccountsTable accountStore;
+  if (!accountStore.GetClientAccountRows(accounts, session->GetClientId())) return false;
+  // Broker sign-on passwords never travel in an archive.
+  const int passColumn = FieldIndex(accounts, "acct_pass");
+  const int idColumn = FieldIndex(accounts, "acct_id");
+  if (idColumn < 0) return false;
+  std::vector<std::string> accountIds;
+  for (HRow& row : accounts) {
+    if (passColumn >= 0 && passColumn < static_cast<int>(row.size())) row[passColumn].clear();
+    if (idColumn < static_cast<int>(row.size())) accountIds.push_back(row[idColumn]);
+  }
+  std::ostringstream text;
+  text << "\t<Database>\n";
+  DumpRows(text, accounts, "accts_table");
+  std::set<std::string> symbols;
+  if (!trades.empty()) {
+    DBQueryResult symbolRows;
+    if (!HSymboDAO().GetSymbolsOfTransactions(symbolRows, joined)) return false;
+    const int nameColumn = FieldIndex(symbolRows, "sym_name");
+    for (const HRow& row : symbolRows)
+      if (nameColumn >= 0 && nameColumn < static_cast<int>(row.size())) symbols.insert(row[nameColumn]);
+    DBQueryResult tradeRows;
+    if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
+      return false;
+    DumpRows(text, symbolRows, "sym_table");
+    DumpRows(text, tradeRows, "trans_table");
+  }
+  text << "\t</Database>\n";
+
+  // The file is finished under a temporary name and read back: it must open
+  // and hold every chosen trade and account before anything is deleted.
+  const std::string temp = path + ".tmp";
+  auto dropTemp = [&temp]() {
+    std::error_code error;
+    std::filesystem::remove(temp, error);
+    return false;
+  };
+  if (!WriteArchiveFile(temp, text.str())) return dropTemp();
+  {
+    std::string back;
+    bool plain = false;
+    if (!ReadArchiveText(temp, back, plain) || plain || back != text.str()) return dropTemp();
+    std::unique_ptr<HTag> tree = ParseTagText(back);
+    if (!tree) return dropTemp();
+    std::set<std::string> written;
+    TableValues(tree.get(), "trans_table", "trans_id", written);
+    if (written != trades) return dropTemp();
+    std::set<std::string> writtenAccounts;
+    TableValues(tree.get(), "accts_table", "acct_id", writtenAccounts);
+    if (writtenAccounts != std::set<std::string>(accountIds.begin(), accountIds.end())) return dropTemp();
+  }
+  std::error_code renameError;
+  std::filesystem::rename(temp, path, renameError);
+  if (renameError) return dropTemp();
+
+  // The trades go and the accounts are marked, together.
+  Database* db = Database::Instance();
+  bool deleted = db->BeginTransaction();
+  if (deleted && !trades.empty()) deleted = HTransDAO().DeleteTransactions(joined, false);
+  if (deleted) {
+    if (m_nAccountId == -1) {
+      for (const std::string& id : accountIds)
+        if (deleted) deleted = accountStore.SetArchived(id, true);
+    } else {
+      deleted = accountStore.SetArchived(std::to_string(m_nAccountId), true);
+    }
+  }
+  if (!deleted) {
+    db->EndTransaction(2);
+    m_strMessage = kUnableToDelete;
+    return false;
+  }
+  if (!db->EndTransaction(1)) {
+    m_strMessage = kUnableToDelete;
+    return false;
+  }
+  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+  m_strMessage.clear();
+  return true;
+}
+
+int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
+                         const std::string& clientId) {
+  progress.SetPercent(5);
+  Database* db = Database::Instance();
+  bool ok = tree && db->BeginTransaction();
+  const bool begun = ok;
+  bool accountsImported = false;
+  if (ok) {
+    IdMaps maps;
+    for (HTag* table : tree->GetChildren("table")) {
+      if (!table) continue;
+      const std::string& name = table->GetAttribute("name");
+      if (name == "accts_table") {
+        AccountsTable accounts;
+        accountsImported = true;
+        ok = accounts.ImportFromTag(table, maps, clientId);
+        auto imported = maps.find("accts_table");
+        if (ok && imported != maps.end())
+          for (const auto& [oldId, newId] : imported->second)
+            if (ok) ok = accounts.SetArchived(std::to_string(newId), false);
+      } else if (name == "sym_table") {
+        ok = HSymboDAO().ImportFromTag(table);
+      } else if (name == "trans_table") {
+        ok = HTransDAO().InsertTree(table, maps);
+      }
+      if (!ok) break;
+    }
+  }
+  if (begun) {
+    if (ok) ok = db->EndTransaction(1);
+    else db->EndTransaction(2);
+  }
+  if (!ok && begun) {
+    // Caches that saw rows of the rolled-back transaction read them again.
+    HSymbolCache::Invalidate(SymbolReloadAll, {});
+    if (accountsImported)
+      if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();
+  }
+  tree.reset();
+  progress.SetPercent(100);
+  return ok ? 1 : 0;
+}
+
+bool HArchiveSettings::Restore(const std::string& path) {
+  std::string text;
+  bool plain = false;
+  std::unique_ptr<HTag> tree;
+  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(text);
+  if (!tree || tree->GetChildren("table").empty()) {
+    m_strMessage = kCannotParse;
+    ShowMessage(kCannotParse, platform::kMbIconError);
+    return false;
+  }
+  if (plain &&
+      ShowMessage(kPlainArchiveQuestion, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) !=
+          platform::kIdYes)
+    return false;
+
+  const std::string clientId = HSession::Instance()->GetClientId();
+  auto shared = std::make_shared<std::unique_ptr<HTag>>(std::move(tree));
+  const bool restored = platform::RunWithProgress(kRestoringCaption, [shared, clientId](const platform::ProgressReport& report) {
+    return RestoreArchiveWorker(std::move(*shared), report, clientId) == 1;
+  });
+  if (!restored) return false;
+  HDataManager::Instance()->OpenGroupings();
+  return true;
+}

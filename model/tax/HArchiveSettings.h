@@ -1,0 +1,80 @@
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/HDateTime.h"
+
+class HTag;
+namespace platform {
+class ProgressReport;
+}
+
+// The prior-year archive: moves the settled trades of past years out of the
+// database into an encrypted tax archive file (".ar") and brings them back.
+// The archive dialog and the restore command make one on their stack.
+//
+// The file holds one text, enciphered under the data passphrase and closed by
+// an authentication code: "\t<Database>\n", the current client's accounts
+// (accts_table), and when trades were archived their symbols with the
+// underlyings (sym_table) and the trades themselves (trans_table), then
+// "\t</Database>\n".
+//
+// Which trades go: those of the current client (or of the chosen account)
+// dated on or before the cut-off whose lots are settled. A trade stays in the
+// database with everything its lots depend on: a lot still open at the
+// cut-off, a lot closed after it, a trade paired with one that stays, and a
+// loss whose disallowed part went into a lot that stays (and the other way
+// round), followed as far as the pairs lead.
+//
+// Archiving finishes the file under a temporary name, reads it back and checks
+// that it holds every chosen trade before anything is deleted; the file then
+// takes its name, and the deletion and the accounts' archive marks commit
+// together. Restoring imports the accounts, symbols and trades of a file in one
+// transaction on a worker thread: a table that fails rolls everything back.
+class HArchiveSettings {
+ public:
+  HArchiveSettings();
+  virtual ~HArchiveSettings();
+  HArchiveSettings(const HArchiveSettings&) = delete;
+  HArchiveSettings& operator=(const HArchiveSettings&) = delete;
+
+  // Writes the archive folder\fileName and takes its trades out of the
+  // database. False with the message set: "Unable to archive prior
+  // transaction(s)" when nothing was written (the database untouched), or
+  // "Archive file created successfully but unable to delete prior
+  // transaction(s)" when the file is complete but the deletion failed (trades
+  // and marks as they were).
+  bool Archive(const HDateTime& cutOff, const std::string& folder, const std::string& fileName);
+  // The ids of the trades to archive at the cut-off (see above); false when
+  // they cannot be read or the current grouping is not available.
+  bool CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds);
+  // Restores the archive at the path into the current client. A file that
+  // cannot be read, deciphered or parsed shows "Error in File. Cannot parse
+  // data." and imports nothing; a plain (unenciphered) archive is restored
+  // only when the user confirms.
+  bool Restore(const std::string& path);
+
+  const std::string& GetMessage() const { return m_strMessage; }
+  // -1 (the default) archives every account of the current client.
+  void SetAccountId(int acctId) { m_nAccountId = acctId; }
+  int GetAccountId() const { return m_nAccountId; }
+
+ private:
+  std::string m_strMessage;
+  int m_nAccountId = -1;
+};
+
+// The restore's import on its worker thread: every "table" child of the tree
+// in order (accts_table, sym_table, trans_table; others are passed over) into
+// the client, in one database transaction that rolls back at the first table
+// that fails. Takes and deletes the tree. 1 when everything committed, 0
+// otherwise.
+int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
+                         const std::string& clientId);
+
+// Reads the text of an archive file: an enciphered file under the data
+// passphrase, else under the built-in one; a file beginning with the plain
+// mark "ICWV" (followed by a 4-byte length and the text) as it stands, with
+// plain set. False when none of these reads.
+bool ReadArchiveText(const std::string& path, std::string& text, bool& plain);

@@ -1,0 +1,389 @@
+// The prior-year archive: which trades go, the file, the deletion, and the
+// restore into the same or a fresh database.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/EncryptedFile.h"
+#include "core/HTag.h"
+#include "core/ProgramGlobals.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "tests/model/tax/GroupStoreFixture.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+namespace {
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+const char* const kUnableToArchive = "Unable to archive prior transaction(s)";
+const char* const kUnableToDelete = "Archive file created successfully but unable to delete prior transaction(s)";
+const char* const kCannotParse = "Error in File. Cannot parse data.";
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The 27 columns of a trade that a restore keeps (all but its id and account).
+const char* const kKeptColumns =
+    "t.trans_action, t.trans_pos, t.trans_type, t.trans_qty, t.trans_unitprice, t.trans_commission, "
+    "t.trans_dttrade, t.trans_dtsettle, t.trans_dtjrnl, t.trans_sec_fee, t.trans_misc_fee, t.trans_fed_tax, "
+    "t.trans_total, t.trans_note_user, t.trans_note_id, t.trans_recon, t.trans_baseadj, t.lock_id, t.undo_id, "
+    "t.sym_name, t.trans_dup, t.trans_ref_id, t.trans_trade_num, t.trans_lot_num, t.trans_jrnl_in, "
+    "t.trans_exassadj, t.trans_fx";
+
+// A client with trades over 2024 and 2025 in accounts 1 and 2, and a second
+// client's trades in account 3; archived at the end of 2024.
+class Archive : public qmtest::GroupStoreTest {
+ protected:
+  void SetUp() override {
+    qmtest::GroupStoreTest::SetUp();
+    qmtest::Messages().Clear();
+    platform::SettingsStore::Instance().Remove(g_strSettingsSection, g_strDataPassphraseKey);
+    m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
+                     "('BBB', 'BBB', 0), ('CCC', 'CCC', 0), ('DDD', 'DDD', 0), ('EEE', 'EEE', 0), "
+                     "('FFF', 'FFF', 0), ('GGG', 'GGG', 0), ('HHH', 'HHH', 0)"));
+    HSymbolCache::Destroy();
+  }
+
+  void TearDown() override {
+    platform::SettingsStore::Instance().Remove(g_strSettingsSection, g_strDataPassphraseKey);
+    qmtest::GroupStoreTest::TearDown();
+  }
+
+  // The trades, named for the checks.
+  //  AAA  bought and sold in 2024: settled.
+  //  BBB  bought in 2024, sold in 2025: stays.
+  //  CCC  a loss sold 12/20/2024, replaced 01/05/2025 (within 30 days after
+  //       the cut-off) and sold months later: the loss stays.
+  //  HHH  a loss sold 12/10/2024, replaced 12/15/2024 and sold in May 2025:
+  //       the replacement lot stays, so the loss carried into it stays.
+  //  DDD  bought in 2024 and still held: stays.
+  //  EEE  100 bought, 40 sold in 2024, 60 still held: both stay.
+  //  FFF  account 2, settled in 2024.
+  //  GGG  the second client's account 3, settled in 2024.
+  void BuildTrades() {
+    struct T {
+      const char* name;
+      const char* symbol;
+      int action;
+      double quantity;
+      double price;
+      const char* day;
+      int account;
+    };
+    const T trades[] = {
+        {"aaa buy", "AAA", TransActionBuy, 100, 10, "2024-01-10", 1},
+        {"aaa sell", "AAA", TransActionSale, 100, 12, "2024-03-10", 1},
+        {"bbb buy", "BBB", TransActionBuy, 100, 20, "2024-06-01", 1},
+        {"bbb sell", "BBB", TransActionSale, 100, 22, "2025-02-01", 1},
+        {"ccc buy", "CCC", TransActionBuy, 100, 50, "2024-11-01", 1},
+        {"ccc loss", "CCC", TransActionSale, 100, 40, "2024-12-20", 1},
+        {"ccc again", "CCC", TransActionBuy, 100, 42, "2025-01-05", 1},
+        {"ccc later", "CCC", TransActionSale, 100, 55, "2025-06-01", 1},
+        {"hhh buy", "HHH", TransActionBuy, 100, 50, "2024-10-01", 1},
+        {"hhh loss", "HHH", TransActionSale, 100, 40, "2024-12-10", 1},
+        {"hhh again", "HHH", TransActionBuy, 100, 41, "2024-12-15", 1},
+        {"hhh later", "HHH", TransActionSale, 100, 45, "2025-05-01", 1},
+        {"ddd buy", "DDD", TransActionBuy, 100, 30, "2024-05-01", 1},
+        {"eee buy", "EEE", TransActionBuy, 100, 15, "2024-02-01", 1},
+        {"eee part", "EEE", TransActionSale, 40, 16, "2024-04-01", 1},
+        {"fff buy", "FFF", TransActionBuy, 10, 5, "2024-02-01", 2},
+        {"fff sell", "FFF", TransActionSale, 10, 6, "2024-08-01", 2},
+        {"ggg buy", "GGG", TransActionBuy, 10, 5, "2024-02-01", 3},
+        {"ggg sell", "GGG", TransActionSale, 10, 6, "2024-08-01", 3},
+    };
+    for (const T& t : trades) {
+      const std::string id = Trade(t.symbol, t.action, t.quantity, t.price, std::string(t.day) + " 12:00:00", 0.0,
+                                   t.account);
+      ASSERT_FALSE(id.empty()) << t.name;
+      m_ids[t.name] = id;
+    }
+    m_manager = CreateGroupManager();
+    m_manager->LoadGroups();
+    ASSERT_NE(m_manager->GetGroups(), nullptr);
+  }
+
+  static HDateTime CutOff() { return HDateTime(2024, 12, 31, 23, 59, 59); }
+  std::string Path(const std::string& name = "Tax_YR_Archive_2024.ar") const { return m_folder + "/" + name; }
+
+  std::set<std::string> Ids(std::initializer_list<const char*> names) {
+    std::set<std::string> ids;
+    for (const char* name : names) ids.insert(m_ids.at(name));
+    return ids;
+  }
+  static std::set<std::string> StoredIds() {
+    DBQueryResult rows;
+    EXPECT_TRUE(Database::Instance()->Select("select trans_id from trans_table", rows, false, false, false));
+    std::set<std::string> ids;
+    for (const HRow& row : rows) ids.insert(row[0]);
+    return ids;
+  }
+  static std::string Archived(int acctId) {
+    return ScalarOf("select acct_archived from accts_table where acct_id = " + std::to_string(acctId));
+  }
+  // The kept columns of every trade of the accounts named, in a fixed order.
+  static std::vector<HRow> TradeRows(const std::string& accountNames) {
+    DBQueryResult rows;
+    EXPECT_TRUE(Database::Instance()->Select(
+        std::string("select a.acct_name, ") + kKeptColumns +
+            " from trans_table t, accts_table a where t.acct_id = a.acct_id and a.acct_name IN (" + accountNames +
+            ") order by t.sym_name, t.trans_dttrade, t.trans_action",
+        rows, false, false, false));
+    return std::vector<HRow>(rows.begin(), rows.end());
+  }
+
+  std::map<std::string, std::string> m_ids;
+  HGroupManager* m_manager = nullptr;
+  std::string m_folder;
+};
+
+TEST_F(Archive, SettledTradesGoAndEverythingALotStillNeedsStays) {
+  BuildTrades();
+  const std::set<std::string> settled = Ids({"aaa buy", "aaa sell", "fff buy", "fff sell"});
+  // Both replacements carry a disallowed loss.
+  for (const char* replacement : {"ccc again", "hhh again"}) {
+    const HTaxGroupPair* pair = m_manager->GetGroups()->FindByTransaction(m_ids.at(replacement));
+    ASSERT_NE(pair, nullptr) << replacement;
+    EXPECT_FALSE(pair->m_BasisSubGroups.empty()) << replacement;
+  }
+  HArchiveSettings settings;
+  std::set<std::string> chosen;
+  ASSERT_TRUE(settings.CollectArchivableTrades(CutOff(), chosen));
+  EXPECT_EQ(chosen, settled);
+
+  const std::set<std::string> before = StoredIds();
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  std::set<std::string> expected;
+  for (const std::string& id : before)
+    if (!settled.count(id)) expected.insert(id);
+  EXPECT_EQ(StoredIds(), expected);
+  // The current client's accounts are marked; the second client's is not.
+  EXPECT_EQ(Archived(1), "1");
+  EXPECT_EQ(Archived(2), "1");
+  EXPECT_EQ(Archived(3), "0");
+
+  // The file: enciphered under the data passphrase, the client's accounts,
+  // the symbols of the trades and the trades; no temporary file is left.
+  EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+  EXPECT_NE(ReadBytes(Path()).substr(0, 4), "ICWV");
+  std::string text;
+  ASSERT_TRUE(ReadEncryptedTextFile(Path(), text, GetDataPassphrase()));
+  EXPECT_EQ(text.rfind("\t<Database>\n", 0), 0u);
+  std::unique_ptr<HTag> tree = qmtest::ReadTagText(text);
+  ASSERT_TRUE(tree);
+  std::map<std::string, std::set<std::string>> tables;
+  for (HTag* table : tree->GetChildren("table"))
+    for (HTag* element : table->GetChildren("element")) {
+      const std::string& name = table->GetAttribute("name");
+      tables[name].insert(element->GetAttribute(name == "accts_table" ? "acct_id"
+                                                : name == "sym_table" ? "sym_name"
+                                                                      : "trans_id"));
+    }
+  EXPECT_EQ(tables["accts_table"], (std::set<std::string>{"1", "2"}));
+  EXPECT_EQ(tables["sym_table"], (std::set<std::string>{"AAA", "FFF"}));
+  EXPECT_EQ(tables["trans_table"], settled);
+}
+
+TEST_F(Archive, ChosenAccountOnlyAndACutOffBeforeTheFirstTrade) {
+  BuildTrades();
+  struct Case {
+    const char* name;
+    int account;
+    HDateTime cutOff;
+    std::vector<const char*> archived;
+    const char* marks;  // accounts 1, 2, 3
+  } cases[] = {
+      {"account 1", 1, CutOff(), {"aaa buy", "aaa sell"}, "100"},
+      {"before the first trade, all", -1, HDateTime(2023, 12, 31, 0, 0, 0), {}, "110"},
+      {"before the first trade, one", 2, HDateTime(2023, 12, 31, 0, 0, 0), {}, "010"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Exec("update accts_table set acct_archived = 0"));
+    const std::set<std::string> before = StoredIds();
+    std::set<std::string> gone;
+    for (const char* name : c.archived) gone.insert(m_ids.at(name));
+    HArchiveSettings settings;
+    settings.SetAccountId(c.account);
+    const std::string file = std::string("archive ") + c.name + ".ar";
+    ASSERT_TRUE(settings.Archive(c.cutOff, m_folder, file)) << c.name;
+    std::set<std::string> expected;
+    for (const std::string& id : before)
+      if (!gone.count(id)) expected.insert(id);
+    EXPECT_EQ(StoredIds(), expected) << c.name;
+    EXPECT_EQ(Archived(1) + Archived(2) + Archived(3), c.marks) << c.name;
+    std::string text;
+    ASSERT_TRUE(ReadEncryptedTextFile(Path(file), text, GetDataPassphrase())) << c.name;
+    EXPECT_EQ(text.find("\"trans_table\"") != std::string::npos, !gone.empty()) << c.name;
+    EXPECT_NE(text.find("\"accts_table\""), std::string::npos) << c.name;
+    // The archived trades' lots are gone from the database; regroup before
+    // the next case.
+    m_manager->ReloadAndRegroup();
+  }
+}
+
+TEST_F(Archive, FailuresLeaveTheDatabaseAsItWas) {
+  BuildTrades();
+  const std::set<std::string> before = StoredIds();
+  {
+    // An archive folder that cannot be made: a file stands in its place.
+    WriteBytes(m_folder + "/blocked", "x");
+    HArchiveSettings settings;
+    EXPECT_FALSE(settings.Archive(CutOff(), m_folder + "/blocked", "a.ar"));
+    EXPECT_EQ(settings.GetMessage(), kUnableToArchive);
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/blocked/a.ar"));
+    EXPECT_FALSE(settings.Archive(CutOff(), m_folder, "../escape.ar"));
+    EXPECT_EQ(StoredIds(), before);
+    EXPECT_EQ(Archived(1) + Archived(2), "00");
+  }
+  {
+    // A deletion that fails once the file is complete.
+    ASSERT_TRUE(Exec("create trigger refuse_delete before delete on trans_table for each row "
+                     "signal sqlstate '45000' set message_text = 'refused'"));
+    HArchiveSettings settings;
+    EXPECT_FALSE(settings.Archive(CutOff(), m_folder, "kept.ar"));
+    ASSERT_TRUE(Exec("drop trigger refuse_delete"));
+    EXPECT_EQ(settings.GetMessage(), kUnableToDelete);
+    EXPECT_TRUE(std::filesystem::exists(Path("kept.ar")));
+    EXPECT_EQ(StoredIds(), before);
+    EXPECT_EQ(Archived(1) + Archived(2), "00");
+  }
+}
+
+TEST_F(Archive, RestoreIntoAFreshDatabaseBringsBackEveryTrade) {
+  BuildTrades();
+  const std::vector<HRow> archivedRows = [&] {
+    std::vector<HRow> rows;
+    for (const HRow& row : TradeRows("'Main', 'Ira'"))
+      if (row[20] == "AAA" || row[20] == "FFF") rows.push_back(row);
+    return rows;
+  }();
+  ASSERT_EQ(archivedRows.size(), 4u);
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar"));
+
+  DestroyGroupManager();
+  HSymbolCache::Destroy();
+  ASSERT_TRUE(qmtest::FreshDatabase());
+  UseClient();
+  ASSERT_TRUE(qmtest::InsertAccount(5, "Other"));  // the file's accounts get new ids
+  qmtest::RecordingProgress progress;
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(Path()));
+  EXPECT_EQ(TradeRows("'Main', 'Ira'"), archivedRows);
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table where acct_name IN ('Main', 'Ira') and acct_archived = 0 "
+                     "and acct_id <> 5"),
+            "2");
+  EXPECT_EQ(ScalarOf("select count(*) from sym_table where sym_name IN ('AAA', 'FFF')"), "2");
+  ASSERT_FALSE(progress.Window().Percents().empty());
+  EXPECT_EQ(progress.Window().Percents().front(), 5);
+  EXPECT_EQ(progress.Window().Percents().back(), 100);
+  EXPECT_EQ(progress.Window().Ends(), 1);
+}
+
+TEST_F(Archive, AFailingTableLeavesNothingOfTheFile) {
+  BuildTrades();
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar"));
+  DestroyGroupManager();
+  HSymbolCache::Destroy();
+  ASSERT_TRUE(qmtest::FreshDatabase());
+  UseClient();
+  const std::string accounts = ScalarOf("select count(*) from accts_table");
+  ASSERT_TRUE(Exec("create trigger refuse_insert before insert on trans_table for each row "
+                   "signal sqlstate '45000' set message_text = 'refused'"));
+  qmtest::RecordingProgress progress;
+  HArchiveSettings restore;
+  EXPECT_FALSE(restore.Restore(Path()));
+  ASSERT_TRUE(Exec("drop trigger refuse_insert"));
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table"), accounts);
+  EXPECT_EQ(ScalarOf("select count(*) from sym_table where sym_name IN ('AAA', 'FFF')"), "0");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_EQ(progress.Window().Ends(), 1);
+}
+
+TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
+  BuildTrades();
+  // Written under the built-in passphrase, restored after the setting changed.
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "builtin.ar"));
+  ASSERT_TRUE(platform::SettingsStore::Instance().SetString(g_strSettingsSection, g_strDataPassphraseKey,
+                                                            "a passphrase of our own"));
+  ASSERT_TRUE(Exec("delete from accts_table where acct_id = 2"));  // comes back with its trades
+  qmtest::RecordingProgress progress;
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(Path("builtin.ar")));
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table t, accts_table a where t.acct_id = a.acct_id and "
+                       "a.acct_name = 'Ira'"),
+              "2");
+  }
+  // New archives use the setting.
+  m_manager->ReloadAndRegroup();
+  HArchiveSettings again;
+  ASSERT_TRUE(again.Archive(CutOff(), m_folder, "own.ar"));
+  std::string text;
+  EXPECT_FALSE(ReadEncryptedTextFile(Path("own.ar"), text, g_strDataPassphrase));
+  EXPECT_TRUE(ReadEncryptedTextFile(Path("own.ar"), text, "a passphrase of our own"));
+
+  // Files that do not open: another passphrase, cut short, a changed byte.
+  const std::string good = ReadBytes(Path("own.ar"));
+  std::string changed = good;
+  changed[changed.size() / 2] ^= 0x20;
+  ASSERT_TRUE(WriteEncryptedTextFile(Path("foreign.ar"), text, "somebody else's"));
+  WriteBytes(Path("cut.ar"), good.substr(0, good.size() - 7));
+  WriteBytes(Path("changed.ar"), changed);
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  for (const char* name : {"foreign.ar", "cut.ar", "changed.ar", "missing.ar"}) {
+    qmtest::Messages().Clear();
+    HArchiveSettings restore;
+    EXPECT_FALSE(restore.Restore(Path(name))) << name;
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << name;
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, kCannotParse) << name;
+    EXPECT_NE(qmtest::Messages().Messages()[0].flags & platform::kMbIconError, 0u) << name;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades) << name;
+  }
+
+  // A plain archive: refused on No, restored on Yes.
+  std::string plain = "ICWV";
+  for (int i = 0; i < 4; ++i) plain.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  plain += text;
+  WriteBytes(Path("plain.ar"), plain);
+  for (int answer : {platform::kIdNo, platform::kIdYes}) {
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(answer);
+    HArchiveSettings restore;
+    EXPECT_EQ(restore.Restore(Path("plain.ar")), answer == platform::kIdYes);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_NE(qmtest::Messages().Messages()[0].text.find("neither encrypted nor authenticated"), std::string::npos);
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"),
+              answer == platform::kIdYes ? std::to_string(std::stoi(trades) + 4) : trades);
+  }
+}
+
+}  // namespace
