@@ -56,17 +56,7 @@ int HForm6781Printer::PreparePrint(platform::PrintDevice* device) {
   m_device = device;
   HViewDataModel* model = ModelOf(device);
   if (!model) return 0;
-  const int limit = (Landscape() ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve;
-  const size_t count = model->rows.size();
-  size_t row = 0;
-  while (row < count) {
-    model->pageStarts.push_back(static_cast<int>(row));
-    int counter = kFirstRowCounter;
-    do {
-      ++row;
-      counter += kRowHeight;
-    } while (row < count && counter <= limit);
-  }
+  model->Paginate(kFirstRowCounter, kRowHeight, (Landscape() ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve);
   return 0;
 }
 

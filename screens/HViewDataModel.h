@@ -19,6 +19,22 @@ class HViewDataModel : public platform::PageCountModel {
   // The number of page starts.
   int GetPageCount() const override { return static_cast<int>(pageStarts.size()); }
 
+  // Appends the page starts of the rows: each page's row counter starts at
+  // firstRow and grows by rowHeight per row; a page takes rows while the
+  // counter stays within limit (always at least one row).
+  void Paginate(int firstRow, int rowHeight, int limit) {
+    const size_t count = rows.size();
+    size_t row = 0;
+    while (row < count) {
+      pageStarts.push_back(static_cast<int>(row));
+      int counter = firstRow;
+      do {
+        ++row;
+        counter += rowHeight;
+      } while (row < count && counter <= limit);
+    }
+  }
+
   // One entry per page: the position of the page's first row.
   std::vector<int> pageStarts;
   // The rows to print, as shown.

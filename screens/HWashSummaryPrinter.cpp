@@ -60,17 +60,7 @@ int HWashSummaryPrinter::PreparePrint(platform::PrintDevice* device) {
   HWashSaleViewModel* model = ModelOf(device);
   if (!model) return 0;
   const bool landscape = device->GetOrientation() == platform::kPrintLandscape;
-  const int limit = (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve;
-  const size_t count = model->rows.size();
-  size_t row = 0;
-  while (row < count) {
-    model->pageStarts.push_back(static_cast<int>(row));
-    int counter = kFirstRowCounter;
-    do {
-      ++row;
-      counter += kRowHeight;
-    } while (row < count && counter <= limit);
-  }
+  model->Paginate(kFirstRowCounter, kRowHeight, (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve);
   return 0;
 }
 
