@@ -9,6 +9,9 @@
 #include "core/FileUtil.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/FileAssociation.h"
+#include "import/ImportEntry.h"
+#include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -213,3 +216,31 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
   return true;
 }
+
+bool HTransImporter::ImportTransactionFile(std::string path) {
+  if (QmServices::CanImportFile(path)) {
+    HImportOptionsPage options;
+    if (options.DoModal() != kAnswerOk) return false;
+    if (options.IsAutomaticImport()) {
+      const std::vector<std::string> ids = options.ChosenIds();
+      const std::vector<std::string> names = options.ChosenNames();
+      if (ids.empty() || names.empty()) return false;
+      return ImportWithServices(path, ids.front(), names.front());
+    }
+  }
+  const std::string extension = ImportFileExtension(path);
+  PromptFileAssociation(extension);
+  if (!IsOfxExtension(extension)) return RunImportWizard(path);
+
+  CImportOfxDlg dialog;
+  dialog.LoadFile(path);
+  if (dialog.DoModal() != kAnswerOk) return false;
+  dialog.ImportTransactions();
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  ReloadManagers();
+  dialog.AutoExpireOptions();
+  NotifyAllPages();
+  return true;
+}
+
+void HTransImporter::NotifyScreens() { NotifyAllPages(); }

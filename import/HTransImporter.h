@@ -48,6 +48,17 @@ class HTransImporter {
   HTransImporter(const HTransImporter&) = delete;
   HTransImporter& operator=(const HTransImporter&) = delete;
 
+  // ------------------------------------------------------------ import entry
+  // The one entry of a transaction file (File > Import, a file handed over
+  // or named on the command line). A file of a broker layout first offers
+  // "Import Options": cancelled, false; "Automatic Import", the services
+  // import into the chosen account; "Manual Import" goes on as for any file.
+  // Then the association step runs for the file's extension, and an OFX or
+  // QFX file goes to the OFX file import (with its follow-ups, the symbol
+  // reload, the managers, the automatic expiry of options and the screens),
+  // any other file to the import wizard. True when the chosen way completed.
+  bool ImportTransactionFile(std::string path);
+
   // ---------------------------------------------------------- automatic import
   // Imports a broker file into the account through the services library on a
   // worker, under the progress window "Importing File...", then tells the
@@ -66,6 +77,8 @@ class HTransImporter {
   // every screen to refresh. The shell installs the screens' refresh; empty
   // functions go back to the defaults (the managers reloaded, no screen).
   static void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages);
+  // Tells every screen to refresh through the installed hook (none: nothing).
+  static void NotifyScreens();
 
   // ----------------------------------------------------------------- commit
   // Writes m_Rows to trans_table in one transaction (after giving the trades
@@ -122,6 +135,19 @@ class HTransImporter {
   // (or the row removed). computed receives the amount computed whenever the
   // comparison runs.
   int CheckRowAmount(std::size_t& position, HRow& row, double& computed);
+
+  // ------------------------------------------------------- import profiles
+  // The application value (CQuillmarkApp) that holds the name of the account
+  // the screens currently show; empty when none is selected.
+  static const char* const kCurrentAccountKey;
+  // The id of that account among the current client's accounts (letter case
+  // of the name ignored); empty when there is none.
+  static std::string CurrentAccountId();
+  // The broker id of the current account's broker; "1010" without one.
+  static std::string CurrentBrokerId();
+  // Adds the names of the stored profiles of the current account's broker,
+  // the two built-in profiles left out; false when the store cannot be read.
+  bool GetBrokerProfileNames(std::set<std::string>& names);
 
   // The tables and sets, read (and the row tables filled) by the wizard.
   HTable m_Rows;

@@ -121,6 +121,42 @@ class HOfxResponse {
   // character on.
   bool IsSpecialBroker() const;
 
+  // ------------------------------------------------------------ storing
+
+  // Stores the response for the program account (its acct_id as text) in
+  // one database transaction: the securities, the positions, the balances,
+  // the new transactions and the splits land together or not at all. Mode 0
+  // is the Sync Download, mode 1 the file import, which also moves the trade
+  // time of a new trade that collides with a stored one and keeps nothing of
+  // a response with status errors. A step stops writing once a status error
+  // is recorded. Duplicates (transactions whose FITID is stored already) go
+  // to the caller's vector, which owns them. A refused write rolls the whole
+  // response back (WriteFailed tells it). The selection is reloaded
+  // afterwards. True when every step succeeded; false at once for an empty
+  // account id.
+  bool ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode);
+  // The positions of "INVSTMTRS": POSSTOCK, then POSOPT, then POSMF entries.
+  bool StorePositions(HTag* statement);
+  // One position record from a POSSTOCK, POSOPT or POSMF entry; false (the
+  // entry left out) without INVPOS, for a POSTYPE other than exactly "LONG"
+  // or "SHORT", or an unlisted security.
+  bool MapPosition(HTag* entry, std::vector<DBData*>& positions);
+  // The balances of "INVBAL"; false without INVBAL, with a status error of
+  // INVBAL or with any status error recorded before.
+  bool StoreBalances(HTag* statement);
+  // The new transactions of "INVTRANLIST" stored, its duplicates handed back.
+  bool ProcessTransactionList(HTag* tranList, std::vector<DBData*>& duplicates, int mode);
+  // The splits of "INVTRANLIST" as corporate events; a split stored already
+  // for the symbol (same date, type, multiple and divisor) is not stored
+  // again.
+  bool StoreSplits(HTag* tranList);
+  // The securities of the security list stored (new ones inserted, known ones
+  // updated); false on a status error, a failed family or a refused write.
+  bool StoreSecurities(HTag* root);
+  // True when a write of the last ApplyOfxResponse was refused by the
+  // database (everything of that response was then rolled back).
+  bool WriteFailed() const { return m_writeFailed; }
+
   // ------------------------------------------------------------ data
 
   std::string m_acctId;
@@ -133,6 +169,7 @@ class HOfxResponse {
   std::set<std::string> m_knownFitIds;
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
+  bool m_writeFailed = false;
 
  private:
   bool MapSecurityFamily(HTag* list, const std::string& family, std::vector<DBData*>& newSymbols,

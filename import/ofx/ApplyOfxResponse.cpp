@@ -1,0 +1,257 @@
+// Storing a parsed OFX response for one program account: securities,
+// positions, balances, transactions and splits, in one database transaction.
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "core/EnumTypes.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "import/ofx/HOfxResponse.h"
+#include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HBrokerPositions.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpEventTable.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransTimeUpdater.h"
+#include "platform/ProgressJob.h"
+
+namespace {
+
+const HTag::ChildList& ChildrenOf(const HTag* node, const std::string& name) {
+  static const HTag::ChildList none;
+  if (!node) return none;
+  const auto& groups = node->GetChildGroups();
+  auto it = groups.find(name);
+  return it == groups.end() ? none : it->second;
+}
+
+void DeleteAll(std::vector<DBData*>& records) {
+  for (DBData* record : records) delete record;
+  records.clear();
+}
+
+bool SameNumber(const std::string& stored, const std::string& wanted) {
+  return std::fabs(StrToDouble(stored) - StrToDouble(wanted)) < 1e-7;
+}
+
+// True when corp_event_table holds an event of the record's symbol with its
+// date, type, multiple and divisor; false also when the look-up fails (the
+// insert then decides).
+bool IsStoredSplit(Database* db, const DBData& event) {
+  std::string type;
+  if (!SqlWholeNumber(event.GetField("event_type"), type)) return false;
+  DBQueryResult rows;
+  if (!db->Select("select event_date, event_multiple, event_divisor from corp_event_table where sym_name = " +
+                      SqlText(event.GetField("sym_name")) + " and event_type = " + type,
+                  rows, false, false, false))
+    return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 3) continue;
+    if (row[0] == event.GetField("event_date") && SameNumber(row[1], event.GetField("event_multiple")) &&
+        SameNumber(row[2], event.GetField("event_divisor")))
+      return true;
+  }
+  return false;
+}
+
+bool SameSplit(const DBData& a, const DBData& b) {
+  return a.GetField("sym_name") == b.GetField("sym_name") && a.GetField("event_type") == b.GetField("event_type") &&
+         a.GetField("event_date") == b.GetField("event_date") &&
+         SameNumber(a.GetField("event_multiple"), b.GetField("event_multiple")) &&
+         SameNumber(a.GetField("event_divisor"), b.GetField("event_divisor"));
+}
+
+}  // namespace
+
+bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode) {
+  m_writeFailed = false;
+  if (acctId.empty()) return false;
+  m_acctId = acctId;
+
+  Database* db = Database::Instance();
+  // The known symbols and FITIDs are read inside the transaction, so a
+  // response applied at the same time for the same account (another sync
+  // worker) waits and then finds what this one stored.
+  if (!db || !db->BeginTransaction()) {
+    m_writeFailed = true;
+    return false;
+  }
+  LoadKnownSymbols();
+  HTag* signOn = root ? root->GetFirstChild("SIGNONMSGSRSV1") : nullptr;
+  CheckStatus(signOn ? signOn->GetFirstChild("SONRS") : nullptr);
+  bool result = StoreSecurities(root);
+
+  HTag* messages = root ? root->GetFirstChild("INVSTMTMSGSRSV1") : nullptr;
+  HTag* transactionSet = messages ? messages->GetFirstChild("INVSTMTTRNRS") : nullptr;
+  HTag* statement = transactionSet ? transactionSet->GetFirstChild("INVSTMTRS") : nullptr;
+  CheckStatus(transactionSet);
+  if (statement) {
+    if (!StorePositions(statement)) result = false;
+    if (!StoreBalances(statement)) result = false;
+    if (HTag* tranList = statement->GetFirstChild("INVTRANLIST")) {
+      m_dtEnd = tranList->GetChildText("DTEND");
+      if (!ProcessTransactionList(tranList, duplicates, mode)) result = false;
+      if (!StoreSplits(tranList)) result = false;
+    }
+  }
+
+  // The file import keeps nothing of a response with status errors; a
+  // refused write keeps nothing in either mode.
+  const bool keep = !m_writeFailed && !(mode == 1 && HasErrors());
+  bool ended = db->EndTransaction(keep ? 1 : 2);
+  if (keep && !ended) {
+    db->EndTransaction(2);
+    m_writeFailed = true;
+  }
+  if (!keep || !ended) {
+    result = false;
+    // The caches may hold what was rolled back: the symbols and the events
+    // are read again.
+    HSymbolCache::Invalidate(SymbolReloadAll, {});
+    CorpEventTable::Reload();
+  }
+
+  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
+  return result;
+}
+
+bool HOfxResponse::StoreSecurities(HTag* root) {
+  std::vector<DBData*> newSymbols;
+  std::vector<DBData*> knownSymbols;
+  const bool result = CollectSecurityList(root, newSymbols, knownSymbols);
+  if (HasErrors()) {
+    DeleteAll(newSymbols);
+    DeleteAll(knownSymbols);
+    return false;
+  }
+  HSymbolCache* cache = HSymbolCache::Instance();
+  bool written = true;
+  if (!newSymbols.empty() && !cache->InsertRecords(newSymbols)) written = false;
+  if (written && !knownSymbols.empty() && !cache->ModifyRecords(knownSymbols)) written = false;
+  DeleteAll(newSymbols);
+  DeleteAll(knownSymbols);
+  if (!written) m_writeFailed = true;
+  return result && written;
+}
+
+bool HOfxResponse::StorePositions(HTag* statement) {
+  HTag* list = statement ? statement->GetFirstChild("INVPOSLIST") : nullptr;
+  if (!list) return true;
+  if (!CheckStatus(list)) return false;
+  std::vector<DBData*> positions;
+  for (const char* kind : {"POSSTOCK", "POSOPT", "POSMF"})
+    for (HTag* entry : ChildrenOf(list, kind)) MapPosition(entry, positions);
+  if (HasErrors()) {
+    DeleteAll(positions);
+    return false;
+  }
+  if (positions.empty()) return true;
+  PortTable ports;
+  const bool saved = ports.SavePositions(positions);
+  DeleteAll(positions);
+  if (!saved) m_writeFailed = true;
+  return saved;
+}
+
+bool HOfxResponse::MapPosition(HTag* entry, std::vector<DBData*>& positions) {
+  HTag* invPos = entry ? entry->GetFirstChild("INVPOS") : nullptr;
+  if (!invPos) return false;
+  auto record = std::make_unique<DBData>("port_schema");
+  record->SetField("acct_id", m_acctId);
+  const std::string side = OfxChildText(invPos, {"POSTYPE"});
+  if (side == "SHORT") {
+    record->SetField("port_type", static_cast<int>(TransTypeShort));
+  } else if (side == "LONG") {
+    record->SetField("port_type", static_cast<int>(TransTypeLong));
+  } else {
+    return false;
+  }
+  if (!ResolveSecurity(invPos, *record)) return false;
+  const std::string units = OfxChildText(invPos, {"UNITS"});
+  record->SetField("port_open_qty", units);
+  record->SetField("port_last_qty", units);
+  record->SetField("port_value", OfxChildText(invPos, {"MKTVAL"}));
+  positions.push_back(record.release());
+  return true;
+}
+
+bool HOfxResponse::StoreBalances(HTag* statement) {
+  HTag* balances = statement ? statement->GetFirstChild("INVBAL") : nullptr;
+  if (!balances) return false;
+  if (!CheckStatus(balances)) return false;
+  // Like every other step: nothing is written once the response has a
+  // recorded status error (a failed sign-on among them).
+  if (HasErrors()) return false;
+  auto* record = new DBData("accts_schema");
+  record->SetField("acct_id", m_acctId);
+  record->SetField("acct_cash_avail", OfxChildText(balances, {"AVAILCASH"}));
+  record->SetField("acct_margin_balance", OfxChildText(balances, {"MARGINBALANCE"}));
+  record->SetField("acct_short_balance", OfxChildText(balances, {"SHORTBALANCE"}));
+  AccountsTable accounts;
+  const bool saved = accounts.ModifyFields(m_acctId, record);  // takes the record
+  if (!saved) m_writeFailed = true;
+  return saved;
+}
+
+bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& duplicates, int mode) {
+  if (!CheckStatus(tranList)) return false;
+  LoadKnownFitIds();
+  std::vector<DBData*> records;
+  bool result = MapTransactions(tranList, records, duplicates);
+  if (mode == 1 && !records.empty()) {
+    // Inside the response's transaction the pass runs on this thread: a
+    // worker of its own would wait for the database this thread holds.
+    TransTimeUpdater updater;
+    updater.m_Kind = 2;
+    updater.m_Records = &records;
+    updater.m_Count = static_cast<int>(records.size());
+    updater.RunWith(platform::ProgressReport());
+  }
+  if (HasErrors()) {
+    DeleteAll(records);
+    return false;
+  }
+  if (!records.empty()) {
+    HTransDAO store;
+    if (!store.InsertRecords(records)) {
+      m_writeFailed = true;
+      result = false;
+    }
+    DeleteAll(records);
+  }
+  return result;
+}
+
+bool HOfxResponse::StoreSplits(HTag* tranList) {
+  std::vector<DBData*> events;
+  MapSplits(tranList, events);
+  if (HasErrors()) {
+    DeleteAll(events);
+    return false;
+  }
+  Database* db = Database::Instance();
+  // A replayed statement must not split a position twice.
+  std::vector<DBData*> fresh;
+  for (DBData* event : events) {
+    bool known = IsStoredSplit(db, *event);
+    for (const DBData* taken : fresh)
+      if (!known && SameSplit(*taken, *event)) known = true;
+    if (known) {
+      delete event;
+    } else {
+      fresh.push_back(event);
+    }
+  }
+  events.clear();
+  if (fresh.empty()) return true;
+  const bool saved = CorpEventTable::Instance()->InsertEvents(fresh);
+  DeleteAll(fresh);
+  if (!saved) m_writeFailed = true;
+  return saved;
+}

@@ -1,0 +1,316 @@
+// The import wizard's page: the analysis, the account list and the timed
+// steps after "Continue" (resolve, amount check, commit).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/AppState.h"
+#include "core/HDateTime.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "import/wizard/CImportSelectProfileDlg.h"
+#include "import/wizard/CImportTransAdjustDlg.h"
+#include "import/wizard/CImportTransDialog.h"
+#include "import/wizard/CResolveUndefSymbolsDlg.h"
+#include "import/wizard/SupportLink.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HDataManager.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "platform/ProgressJob.h"
+
+const char* const CImportTransDialog::kErrorFileHeader =
+    "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. "
+    "Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note";
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) { return ToLower(a) == ToLower(b); }
+
+std::string NumberText(double value) { return FormatNumber(value, false, 6, true); }
+
+}  // namespace
+
+const std::map<int, std::string>& CImportTransDialog::ToolTips() {
+  static const std::map<int, std::string> tips = {
+      {1440, "Number of transactions found in the file."},
+      {1441, "Number of recognized symbols in the file."},
+      {1442, "Number of unrecognized symbols in the file."},
+      {1439, "Click to go to Quillmark support Web page."},
+      {1694,
+       "To change the destination \"To QM Account Name\", click within the right column. Select from the list "
+       "that appears."},
+      {1, "Click to continue to next step of import transaction process."},
+      {2, "Click to close the dialog."}};
+  return tips;
+}
+
+void CImportTransDialog::OnInitDialog() {
+  // The client's accounts, by name.
+  AccountsTable accounts;
+  DBQueryResult result;
+  if (accounts.GetAccountCurrencies(result))
+    for (const HRow& row : result)
+      if (row.size() > 1) m_Importer.m_AccountIds[Trim(row[0])] = Trim(row[1]);
+}
+
+std::vector<std::string> CImportTransDialog::ClientAccountNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, id] : m_Importer.m_AccountIds) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> CImportTransDialog::AccountChoices() const { return ClientAccountNames(); }
+
+bool CImportTransDialog::RunJob(bool (CImportTransDialog::*job)(), const std::string& status) {
+  m_TimerRunning = false;
+  return platform::RunWithProgress(status, [this, job, &status](const platform::ProgressReport& report) {
+    report.SetStatusText(status);
+    return (this->*job)();
+  });
+}
+
+bool CImportTransDialog::AnalyzeJob() {
+  const bool ok = m_Importer.Parse();
+  m_ErrorLines << m_Importer.GetRejectedRows();
+  m_ErrorCount += m_Importer.GetRejectCount();
+  return ok;
+}
+
+void CImportTransDialog::OnShowWindow() {
+  // The job only analyses; what the user sees is shown here, on the page's
+  // own thread, once the job is over.
+  if (RunJob(&CImportTransDialog::AnalyzeJob, "One moment while QM analyzes the Import...")) {
+    m_NotReady = 0;
+    ShowCounts();
+  }
+  if (m_ErrorCount > 0) {
+    const HDateTime now = HDateTime::Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+                  now.GetHour(), now.GetMinute(), now.GetSecond());
+    m_ErrorFilePath = GetDataFolder() + "/import_error_" + stamp + ".csv";
+    ShowMessage(std::to_string(m_ErrorCount) +
+                    " Transaction(s) could not be imported because the transaction type was not recognized or "
+                    "because there was an error within the transaction line. \nThe file will be written to " +
+                    m_ErrorFilePath,
+                platform::kMbIconWarning);
+    WriteErrorFile();
+  } else if (m_FileKind == Csv || m_FileKind == Txt) {
+    SaveUsedProfile();
+  }
+  UpdateContinueButton();
+  FillAccountList();
+}
+
+bool CImportTransDialog::WriteErrorFile() {
+  const std::filesystem::path path(m_ErrorFilePath);
+  std::error_code error;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+  std::ofstream out(m_ErrorFilePath, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out << kErrorFileHeader << "\n" << m_ErrorLines.str();
+    out.flush();
+  }
+  if (!out) {
+    ShowMessage("The file " + m_ErrorFilePath + " cannot be written.", platform::kMbIconWarning);
+    return false;
+  }
+  return true;
+}
+
+void CImportTransDialog::SaveUsedProfile() {
+  HImportProfile& profile = m_ProfileStore.Profile();
+  profile.imp_brok_id = StrToInt(HTransImporter::CurrentBrokerId());
+  if (CImportSelectProfileDlg::IsBuiltInProfile(profile.imp_profile_name)) return;
+  if (!m_ProfileStore.Save()) ShowMessage("Unable to save profile.", platform::kMbIconWarning);
+}
+
+void CImportTransDialog::ShowCounts() {
+  m_Counts[0] = IntToStr(static_cast<std::int32_t>(m_Importer.m_Rows.size()), true);
+  m_Counts[1] = IntToStr(static_cast<std::int32_t>(m_Importer.m_KnownSymbols.size()), true);
+  m_Counts[2] = IntToStr(static_cast<std::int32_t>(m_Importer.m_NewSymbols.size()), true);
+}
+
+void CImportTransDialog::FillAccountList() {
+  const std::vector<std::string> names = ClientAccountNames();
+  auto clientName = [&](const std::string& name) -> std::string {
+    for (const std::string& n : names)
+      if (SameName(n, name)) return n;
+    return std::string();
+  };
+  std::string fallback = m_AccountName;
+  if (fallback.empty()) fallback = GetQuillmarkApp()->GetValue(HTransImporter::kCurrentAccountKey);
+  fallback = clientName(fallback);
+  if (fallback.empty() && !names.empty()) fallback = names.front();
+
+  m_AccountRows.clear();
+  if (m_Importer.m_FileAccounts.empty()) {
+    m_AccountRows.push_back({"", fallback});
+    return;
+  }
+  for (const auto& [text, id] : m_Importer.m_FileAccounts) {
+    const std::string own = clientName(text);
+    m_AccountRows.push_back({text, own.empty() ? fallback : own});
+  }
+}
+
+void CImportTransDialog::SetDestination(size_t row, const std::string& accountName) {
+  if (row >= m_AccountRows.size()) return;
+  for (const std::string& name : ClientAccountNames())
+    if (name == accountName) m_AccountRows[row].to = name;
+}
+
+void CImportTransDialog::ApplyAccountMapping() {
+  for (const AccountRow& row : m_AccountRows) {
+    auto id = m_Importer.m_AccountIds.find(row.to);
+    m_Importer.m_FileAccounts[row.from] = id == m_Importer.m_AccountIds.end() ? std::string() : id->second;
+  }
+  for (HRow& row : m_Importer.m_Rows) {
+    if (row.size() <= TransColumnAcctId) continue;
+    auto it = m_Importer.m_FileAccounts.find(row[TransColumnAcctId]);
+    row[TransColumnAcctId] = it == m_Importer.m_FileAccounts.end() ? std::string() : it->second;
+  }
+}
+
+void CImportTransDialog::OnContinue() {
+  if (m_NotReady == 1) {
+    EndPage(kAnswerCancel);
+    return;
+  }
+  m_ContinueEnabled = false;
+  m_TimerRunning = true;
+}
+
+void CImportTransDialog::OnTimer() {
+  m_TimerRunning = false;
+  if (m_Step == 1) {
+    if (!ResolveUndefinedSymbols()) m_NotReady = 1;
+    m_TimerRunning = true;
+  } else if (m_Step == 2) {
+    if (!CheckImportAmounts()) m_NotReady = 1;
+    m_TimerRunning = true;
+  } else {
+    if (!RunJob(&CImportTransDialog::CommitJob,
+                "QM is processing the import, please wait a moment.\n\nIf the import is missing Symbols or "
+                "Commissions or Amounts then it will take longer (1 min. per 2000)")) {
+      ShowMessage("Error! Cannot import.", platform::kMbIconError);
+      m_NotReady = 1;
+    } else {
+      HTransImporter::NotifyScreens();
+      ShowMessage("Import Successful!", platform::kMbIconInformation);
+      EndPage(kAnswerOk);
+    }
+  }
+  if (m_NotReady == 1) m_TimerRunning = false;
+  ++m_Step;
+  UpdateContinueButton();
+}
+
+void CImportTransDialog::RunTimedSteps() {
+  while (m_TimerRunning && !HasEnded()) OnTimer();
+}
+
+void CImportTransDialog::UpdateContinueButton() {
+  if (m_NotReady == 1) m_ContinueEnabled = false;
+  else if (m_Step == 4) m_ContinueText = "Finish";
+}
+
+unsigned int CImportTransDialog::MarkerColour(int label) const {
+  if (label < 1 || label > 3) return kNoMarker;
+  if (label < m_Step) return kGreenMarker;
+  if (label == m_Step && m_Step != 4) return m_NotReady == 1 ? kRedMarker : kGreenMarker;
+  return kNoMarker;
+}
+
+bool CImportTransDialog::OnSupportLink() { return OpenSupportPage(); }
+
+bool CImportTransDialog::ResolveUndefinedSymbols() {
+  std::map<int, std::set<std::string>> classification;
+  if (!m_Importer.m_NewSymbols.empty()) {
+    CResolveUndefSymbolsDlg page;
+    for (const std::string& symbol : m_Importer.m_NewSymbols) {
+      auto description = m_Importer.m_NewSymbolDescriptions.find(symbol);
+      page.m_Symbols[symbol] =
+          description == m_Importer.m_NewSymbolDescriptions.end() ? std::string() : description->second;
+      // Until the user says otherwise a symbol stays undefined.
+      page.m_Classification[14].insert(symbol);
+    }
+    page.m_Rows = &m_Importer.m_Rows;
+    if (page.DoModal() != kAnswerOk) return false;
+    classification = page.m_Classification;
+  }
+  const bool ok = m_Importer.SaveNewSymbols(classification);
+  ShowCounts();
+  return ok;
+}
+
+bool CImportTransDialog::CheckImportAmounts() {
+  CImportTransAdjustDlg page;
+  page.m_Caption = "Recalculate missing or inconsistent data fields";
+  page.m_Prompt =
+      "The Amount for some transactions does not match the calculated amount. This is often caused by a small "
+      "difference associated with rounding or a missing data field. QM can recalculate a missing field if "
+      "sufficient data is provided. See the alternatives below.";
+  page.m_MiscLabel = "Recalculate the MISC (using Qty, Price, Commission, SEC, Fed Tax && Amount).";
+  page.m_AmountLabel = "Recalculate the Amount (using Qty, Price, Commission && Fees)";
+  page.m_PriceLabel = "Recalculate the Price (using Qty, Commission, Fees && Amount)";
+  page.m_CommissionLabel = "Recalculate the Commission (using Qty, Price, Fees && Amount)";
+  page.m_CurrentOnly = 1;
+  page.m_RecalcAmount = 1;
+
+  std::vector<HRow>& rows = m_Importer.m_Rows.m_Rows;
+  std::size_t position = 0;
+  while (position < rows.size()) {
+    double computed = 0;
+    const int result = m_Importer.CheckRowAmount(position, rows[position], computed);
+    if (result == 2) continue;
+    if (result == 1) {
+      ++position;
+      continue;
+    }
+    HRow& row = rows[position];
+    const std::string commission = row[TransColumnCommission];
+    const std::string price = row[TransColumnUnitPrice];
+    const std::string misc = row[TransColumnMiscFee];
+    if (page.m_CurrentOnly == 1) {
+      HRow recalculated = row;
+      recalculated[TransColumnTotal] = NumberText(computed);
+      page.m_ImportedRow = &row;
+      page.m_RecalculatedRow = &recalculated;
+      const int answer = page.DoModal();
+      page.m_ImportedRow = nullptr;
+      page.m_RecalculatedRow = nullptr;
+      if (answer != kAnswerOk) return false;
+    }
+    if (page.m_RecalcCommission == 1) {
+      RecalcImportCommission(row);
+    } else if (page.m_RecalcAmount == 1) {
+      RecalcImportAmount(row);
+      row[TransColumnTotal] = NumberText(computed);
+    } else if (page.m_RecalcPrice == 1) {
+      RecalcImportPrice(row);
+    } else if (page.m_RecalcMisc == 1) {
+      RecalcImportMiscFee(row);
+    }
+    // A negative fee or price is not kept: the amount gives way instead.
+    for (int cell : {TransColumnMiscFee, TransColumnCommission, TransColumnUnitPrice}) {
+      if (StrToDouble(row[cell]) >= 0) continue;
+      row[cell] = cell == TransColumnMiscFee ? misc : cell == TransColumnCommission ? commission : price;
+      RecalcImportAmount(row);
+    }
+    if (Trim(row[TransColumnTotal]).empty()) {
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(position));
+    } else {
+      ++position;
+    }
+  }
+  return true;
+}
+
+bool CImportTransDialog::CommitJob() {
+  ApplyAccountMapping();
+  return m_Importer.CommitImport();
+}

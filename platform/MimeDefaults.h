@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The desktop's choice of the application that opens a file type, as the
+// freedesktop.org conventions keep it for the user:
+// - the user's MIME applications list, $XDG_CONFIG_HOME/mimeapps.list
+//   (~/.config when the variable is unset), whose section
+//   "[Default Applications]" holds lines "type/subtype=id.desktop;...", the
+//   first id being the default;
+// - desktop entries, $XDG_DATA_HOME/applications/<id> (~/.local/share when
+//   unset), which name the program and the types it opens;
+// - MIME packages, $XDG_DATA_HOME/mime/packages/<name>.xml, which tie file
+//   name patterns to types the system does not know.
+// Nothing here fails on a missing file or folder: it is created when written.
+std::string MimeAppsListPath();
+std::string UserApplicationsFolder();
+std::string UserMimePackagesFolder();
+
+// The first id the user's list names as default of the type; empty when none.
+std::string GetDefaultApplication(const std::string& mimeType);
+// Makes the id the first default of the type (other ids stay behind it);
+// false when the list cannot be written.
+bool SetDefaultApplication(const std::string& mimeType, const std::string& desktopId);
+// Takes the id out of the type's defaults (the line goes when no id is left);
+// false when the list cannot be written.
+bool RemoveDefaultApplication(const std::string& mimeType, const std::string& desktopId);
+
+// Writes the desktop entry of a program that opens files of the types: its
+// name, the quoted program path followed by "%f", and the types. False when
+// it cannot be written.
+bool WriteDesktopEntry(const std::string& desktopId, const std::string& name, const std::string& programPath,
+                       const std::vector<std::string>& mimeTypes);
+// Adds (or replaces) in the user's MIME package of that name the type with
+// its comment and the file name pattern "*" + extension, then asks the
+// desktop to read its packages again when its tool is installed. False when
+// the package cannot be written.
+bool AddMimeType(const std::string& packageName, const std::string& mimeType, const std::string& comment,
+                 const std::string& extension);
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+// The OFX/QFX file import page: loading, the account list, Finish and its
+// failures, and the duplicates file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <tuple>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "core/Enumerations.h"
+#include "core/ProgramGlobals.h"
+#include "import/HTransImporter.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "ledgerbase/DBData.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "platform/TimeZone.h"
+#include "tests/import/OfxTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+class ImportOfxDialogTest : public ofxtest::OfxDatabaseTest {
+ protected:
+  void SetUp() override {
+    ofxtest::OfxDatabaseTest::SetUp();
+    ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
+    qmtest::Messages().Clear();
+  }
+  void TearDown() override {
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    ofxtest::OfxDatabaseTest::TearDown();
+  }
+  static void CurrentAccount(const std::string& name) {
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, name);
+  }
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = qmtest::MakeTempFolder("ofxdlg-" + name) + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> out;
+    for (const auto& m : qmtest::Messages().Messages()) out.push_back(m.text);
+    return out;
+  }
+};
+
+TEST_F(ImportOfxDialogTest, TheCurrentAccountIsPreselectedIgnoringCase) {
+  struct Case {
+    const char* current;
+    int selected;
+  };
+  for (const Case& c : {Case{"second", 1}, Case{"SECOND", 1}, Case{"Nobody", 0}, Case{"", 0}}) {
+    CurrentAccount(c.current);
+    CImportOfxDlg dialog;
+    ASSERT_EQ(dialog.Accounts().size(), 2u);
+    EXPECT_EQ(dialog.GetSelection(), c.selected) << c.current;
+    EXPECT_EQ(dialog.Caption(), "File Import...");
+  }
+}
+
+TEST_F(ImportOfxDialogTest, BadFilesAreToldAndStoreNothing) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"missing",
+       qmtest::MakeTempFolder("ofxdlg-missing") + "/none.ofx",
+       {CImportOfxDlg::kFileNotFound, CImportOfxDlg::kNotOfx}},
+      {"empty", WriteFile("empty.ofx", ""), {CImportOfxDlg::kFileEmpty, CImportOfxDlg::kNotOfx}},
+      {"not OFX", WriteFile("text.ofx", "Date,Action\r\n1/1/2020,Buy\r\n"), {CImportOfxDlg::kNotOfx}},
+      {"unknown status code",
+       WriteFile("unknown.ofx",
+                 "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>4711</CODE><SEVERITY>ERROR</SEVERITY>"
+                 "</STATUS></SONRS></SIGNONMSGSRSV1></OFX>"),
+       {"Error Parsing OFX file. Error -1 : Unknown Ofx Error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    CImportOfxDlg dialog;
+    dialog.LoadFile(c.path);
+    dialog.OnFinish();
+    EXPECT_FALSE(dialog.HasEnded());
+    EXPECT_EQ(Shown(), c.messages);
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+  }
+}
+
+TEST_F(ImportOfxDialogTest, AStatementWithAnErrorKeepsNothingAndTheDialogStaysOpen) {
+  std::string text = ofxtest::ReadBytes(ofxtest::FixturePath("statement-102.ofx"));
+  const std::size_t at = text.find("<DTSTART>20200101");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, "<STATUS><CODE>2000<SEVERITY>ERROR</STATUS>");
+  CImportOfxDlg dialog;
+  ASSERT_TRUE(dialog.LoadFile(WriteFile("error.ofx", text)));
+  dialog.OnFinish();
+  EXPECT_FALSE(dialog.HasEnded());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Error Parsing OFX file. Error 2000 : ", 0), 0u) << Shown()[0];
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table"), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name = 'IBM'"), "0");
+}
+
+TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
+  ASSERT_TRUE(
+      qmtest::Exec("create trigger qm_test_refuse_trades before insert on trans_table for each row "
+                   "signal sqlstate '45000' set message_text = 'refused'"));
+  struct DropTrigger {
+    ~DropTrigger() { qmtest::Exec("drop trigger qm_test_refuse_trades"); }
+  } drop;
+  CImportOfxDlg dialog;
+  ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+  dialog.OnFinish();
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{CImportOfxDlg::kStoreFailed}));
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name = 'IBM'"), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table"), "0");
+  EXPECT_TRUE(dialog.GetDuplicates().empty());
+}
+
+TEST_F(ImportOfxDialogTest, AReplayWritesTheDuplicatesFileWithCrLfLines) {
+  // An account without broker row imports with broker 1010.
+  ASSERT_TRUE(qmtest::Exec("set foreign_key_checks = 0"));
+  const bool moved = qmtest::Exec("update accts_table set brok_id = 99999 where acct_id = 2");
+  ASSERT_TRUE(qmtest::Exec("set foreign_key_checks = 1"));
+  ASSERT_TRUE(moved);
+  CurrentAccount("Second");
+  const std::string path = ofxtest::FixturePath("statement-102.ofx");
+  {
+    CImportOfxDlg first;
+    ASSERT_TRUE(first.LoadFile(path));
+    first.OnFinish();
+    ASSERT_TRUE(first.HasEnded());
+    EXPECT_EQ(first.EndResult(), kAnswerOk);
+    first.ImportTransactions();
+    EXPECT_TRUE(first.GetDuplicatesPath().empty());
+  }
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"), "17");
+  std::filesystem::remove_all(GetDataFolderPath());
+  qmtest::Messages().Clear();
+  CImportOfxDlg second;
+  ASSERT_TRUE(second.LoadFile(path));
+  second.OnFinish();
+  ASSERT_TRUE(second.HasEnded());
+  EXPECT_EQ(second.GetDuplicates().size(), 17u);
+  second.ImportTransactions();
+  const std::string written = second.GetDuplicatesPath();
+  EXPECT_TRUE(std::regex_search(written, std::regex("/Duplicates_[0-9]{14}\\.csv$"))) << written;
+  EXPECT_EQ(std::filesystem::path(written).parent_path(), std::filesystem::path(GetDataFolderPath()));
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown()[0], std::string("Duplicate transactions found. Such transactions will not be imported\n and "
+                                    "will be saved in a file named ") +
+                            written);
+  const std::string file = ofxtest::ReadBytes(written);
+  EXPECT_EQ(file.rfind(std::string(CImportOfxDlg::kDuplicatesHeader) + "\r\n", 0), 0u);
+  size_t lines = 0;
+  for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 18u);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 18);
+  EXPECT_NE(file.find("\r\n01/15/2020 09:30:00,01/17/2020 00:00:00,Buy,100,IBM,120.50,7.95,12057.95,Second,B-1001,"
+                      "BOUGHT IBM B-1001\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_TRUE(second.GetDuplicates().empty());
+  // The options of the statement all have their underlying described.
+  EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(ImportOfxDialogTest, ADuplicatesFileThatCannotBeWrittenIsToldWithItsPath) {
+  const std::string path = ofxtest::FixturePath("statement-102.ofx");
+  for (int pass = 0; pass < 2; ++pass) {
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(path));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+    if (pass == 0) continue;
+    // The data folder is a file: nothing can be written inside it.
+    std::filesystem::remove_all(GetDataFolderPath());
+    std::ofstream(GetDataFolderPath()) << "not a folder";
+    qmtest::Messages().Clear();
+    EXPECT_FALSE(dialog.WriteDuplicatesFile());
+    ASSERT_EQ(Shown().size(), 2u);
+    const std::string prefix =
+        "Duplicate transactions found. Such transactions will not be imported\n and will be "
+        "saved in a file named ";
+    ASSERT_EQ(Shown()[0].rfind(prefix, 0), 0u);
+    const std::string file = Shown()[0].substr(prefix.size());
+    EXPECT_EQ(Shown()[1], CImportOfxDlg::kDuplicatesNotWritten + file);
+    EXPECT_TRUE(dialog.GetDuplicatesPath().empty());
+    std::filesystem::remove(GetDataFolderPath());
+  }
+}
+
+TEST(DuplicateLineTest, ValuesAreWrittenAsTheProgramsCsvFields) {
+  RegisterEnumerations();
+  DBData record("trans_schema");
+  record.SetField("trans_dttrade", std::to_string(qmtest::MakePacked(2020, 3, 5, 14, 7, 9)));
+  record.SetField("trans_dtsettle", std::to_string(qmtest::MakePacked(2020, 3, 9)));
+  record.SetField("trans_action", 2);
+  record.SetField("trans_qty", "40");
+  record.SetField("sym_name", "IBM");
+  record.SetField("trans_unitprice", "125.00");
+  record.SetField("trans_commission", "7.95");
+  record.SetField("trans_total", "4992.05");
+  record.SetField("trans_note_id", "S-1003");
+  record.SetField("trans_note_user", "SOLD IBM, \"LATE\"");
+  EXPECT_EQ(DuplicateLine(record, "Main"),
+            "03/05/2020 14:07:09,03/09/2020 00:00:00,Sell,40,IBM,125.00,7.95,4992.05,Main,S-1003,"
+            "\"SOLD IBM, \"\"LATE\"\"\"");
+}
+
+}  // namespace
+
+namespace {
+
+// Options of account 1 on a stock QQ, all expiring on 19 March 2021: a bought
+// call (101), a bought index call (102) and half a bought call (103).
+class ImportOfxAutoExpireTest : public ImportOfxDialogTest {
+ protected:
+  void SetUp() override {
+    ImportOfxDialogTest::SetUp();
+    platform::SetStandardBiasOverride(0);
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::Exec(
+        "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, sym_cont_size) values "
+        "('QQ', 'QQ', 0, NULL, NULL, NULL), ('QQC', 'QQC', 1, 'QQ', '2021-03-19 00:00:00', 100000000), "
+        "('QIX', 'QIX', 3, '!INDEX!', '2021-03-19 00:00:00', 100000000), "
+        "('QQH', 'QQH', 1, 'QQ', '2021-03-19 00:00:00', 100000000)"));
+    for (const auto& [id, symbol, qty] :
+         {std::tuple{101, "QQC", "1000000"}, std::tuple{102, "QIX", "1000000"}, std::tuple{103, "QQH", "500000"}}) {
+      ASSERT_TRUE(qmtest::Exec(
+          "insert into trans_table (trans_id, acct_id, sym_name, trans_action, trans_pos, trans_type, trans_qty, "
+          "trans_unitprice, trans_total, trans_dttrade, trans_dtsettle) values (" +
+          std::to_string(id) + ", 1, '" + symbol + "', 5, 1, 1, " + qty +
+          ", 1000000, 100000000, '2021-03-01 10:00:00', '2021-03-02 00:00:00')"));
+    }
+    HSymbolCache::Destroy();
+    HSymbolCache::Instance(false)->LoadAll();
+    HDateTime::PinNowUtc(qmtest::MakePacked(2021, 3, 19, 15, 0, 0));
+  }
+  void TearDown() override {
+    HDateTime::PinNowUtc(0);
+    platform::ClearStandardBiasOverride();
+    HSession::Destroy();
+    ImportOfxDialogTest::TearDown();
+  }
+  // Finish on a statement that holds nothing but a sign-on reply.
+  void FinishEmptyStatement(CImportOfxDlg& dialog) {
+    ASSERT_TRUE(
+        dialog.LoadFile(WriteFile("signon.ofx",
+                                  "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS>"
+                                  "</SONRS></SIGNONMSGSRSV1></OFX>")));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+  }
+  static std::string ClosedCount(int id) {
+    return qmtest::ScalarOf("select count(*) from grp_table where trans_id_open = " + std::to_string(id));
+  }
+};
+
+TEST_F(ImportOfxAutoExpireTest, ExpiredBoughtCallsAreExpiredWhenThePreferenceIsOn) {
+  struct Case {
+    bool on;
+    int day;  // of March 2021, 15:00 UTC
+    bool expires;
+  };
+  for (const Case& c : {Case{false, 19, false}, Case{true, 18, false}, Case{true, 19, true}}) {
+    SCOPED_TRACE(std::to_string(c.on) + " " + std::to_string(c.day));
+    const bool on = c.expires;
+    HDateTime::PinNowUtc(qmtest::MakePacked(2021, 3, c.day, 15, 0, 0));
+    HSession::Instance()->GetPreferences()->SetBool(41, c.on);
+    CImportOfxDlg dialog;
+    FinishEmptyStatement(dialog);
+    dialog.AutoExpireOptions();
+    const std::string expired = qmtest::ScalarOf("select count(*) from trans_table where trans_action = " +
+                                                 std::to_string(static_cast<int>(TransActionExpireBuyCall)));
+    EXPECT_EQ(expired, on ? "1" : "0");
+    EXPECT_EQ(ClosedCount(101), on ? "1" : "0");
+    EXPECT_EQ(ClosedCount(102), "0");
+    EXPECT_EQ(ClosedCount(103), "0");
+    for (const std::string& text : Shown()) EXPECT_NE(text, CImportOfxDlg::kAutoExpireFailed);
+  }
+}
+
+}  // namespace
