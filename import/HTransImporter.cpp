@@ -30,18 +30,9 @@ namespace {
 // Rows stored per load while the commit reports its progress.
 constexpr std::size_t kRowsPerLoad = 2000;
 
-// Applies every corporate action again through the installed engine, where
-// the engine offers it.
-template <class Engine>
-void ApplyAllCorporateActions(Engine* engine) {
-  if constexpr (requires(Engine* e) { e->ApplyAll(); }) {
-    if (engine) engine->ApplyAll();
-  }
-}
-
 // The managers after a bulk change: the corporate actions, then the grouping.
 void DefaultReloadManagers() {
-  ApplyAllCorporateActions(CorpActionEngine::Instance());
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
   if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
 }
 
@@ -211,7 +202,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   }
   if (!ok) return false;
 
-  ApplyAllCorporateActions(CorpActionEngine::Instance());
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
   if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
   return true;
@@ -244,3 +235,5 @@ bool HTransImporter::ImportTransactionFile(std::string path) {
 }
 
 void HTransImporter::NotifyScreens() { NotifyAllPages(); }
+
+void HTransImporter::ReloadAllManagers() { ReloadManagers(); }

@@ -79,6 +79,9 @@ class HTransImporter {
   static void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages);
   // Tells every screen to refresh through the installed hook (none: nothing).
   static void NotifyScreens();
+  // Reloads the managers through the installed hook (none: the corporate
+  // actions applied again, then the grouping), as after every bulk change.
+  static void ReloadAllManagers();
 
   // ----------------------------------------------------------------- commit
   // Writes m_Rows to trans_table in one transaction (after giving the trades

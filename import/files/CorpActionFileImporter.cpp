@@ -102,8 +102,10 @@ bool CorpActionFileImporter::ImportText(HTextSource& text) {
 
   CorpEventTable::Instance();
   CorpEventTable::Reload();
-  FileImportReloadManagers();
-  FileImportNotifyAllPages();
+  // The managers reload (the corporate actions applied again, the symbols
+  // regrouped), then every screen refreshes.
+  HTransImporter::ReloadAllManagers();
+  HTransImporter::NotifyScreens();
 
   if (m_ErrorLines.str().size() > 1) {
     m_ErrorFilePath = GetImportExportFolder() + "Import_Corporate_Actions_" + DateTimeToStamp(HDateTime::Now()) + ".csv";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -11,8 +10,6 @@
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymbolExports.h"
-#include "model/events/CorpActionEngine.h"
-#include "model/tax/HGroupManager.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -35,16 +32,6 @@ const char* const kTypeNames[] = {"Stock",
                                   "Cash",
                                   "Index"};
 
-struct RefreshHooks {
-  std::mutex mutex;
-  std::function<void()> reloadManagers;
-  std::function<void()> notifyAllPages;
-};
-
-RefreshHooks& Hooks() {
-  static RefreshHooks hooks;
-  return hooks;
-}
 
 }  // namespace
 
@@ -96,31 +83,3 @@ void AppendErrorLine(std::string& out, const HRow& fields, const char* lineEnd) 
   out += line.str();
 }
 
-void SetFileImportRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages) {
-  std::lock_guard<std::mutex> guard(Hooks().mutex);
-  Hooks().reloadManagers = std::move(reloadManagers);
-  Hooks().notifyAllPages = std::move(notifyAllPages);
-}
-
-void FileImportReloadManagers() {
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> guard(Hooks().mutex);
-    hook = Hooks().reloadManagers;
-  }
-  if (hook) {
-    hook();
-    return;
-  }
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
-  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
-}
-
-void FileImportNotifyAllPages() {
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> guard(Hooks().mutex);
-    hook = Hooks().notifyAllPages;
-  }
-  if (hook) hook();
-}

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,11 +41,3 @@ std::string ImportErrorMessage(const std::string& errorFilePath, bool written);
 // holding a comma or double quote is quoted) and ends the line.
 void AppendErrorLine(std::string& out, const HRow& fields, const char* lineEnd);
 
-// After a corporate-action import: the managers reload (the corporate actions
-// are applied again and the symbols regrouped), then every screen refreshes.
-// The shell installs the screens' refresh; empty functions give the defaults
-// (managers reloaded through the installed engine and group manager, no
-// screen).
-void SetFileImportRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages);
-void FileImportReloadManagers();
-void FileImportNotifyAllPages();

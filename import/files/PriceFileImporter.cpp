@@ -11,6 +11,7 @@
 #include "core/TextConv.h"
 #include "import/files/FileImportShared.h"
 #include "import/files/HPriceListSource.h"
+#include "import/prices/HPriceReplySource.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymboDAO.h"
@@ -150,6 +151,14 @@ bool PriceFileImporter::ImportText(HTextSource& text) {
   }
   if (!applied.empty()) HSymbolCache::Invalidate(SymbolReloadListed, applied);
   return true;
+}
+
+bool PriceFileImporter::ParseReply(HTextSource* text) {
+  if (!text) return false;
+  HPriceReplySource source(new HLineReader(','));
+  if (source.Parse(*text, &m_Rows)) return true;
+  ShowReplyParseError(source.GetErrorKind(), source.GetErrorLine());
+  return false;
 }
 
 void PriceFileImporter::RejectRow(const HRow& row) {

@@ -31,6 +31,12 @@ class PriceFileImporter {
   // warning icon on failure); returns Import's result.
   static bool ImportAndReport(const std::string& path);
 
+  // Reads a web price reply into the reply rows (sym_schema column order);
+  // on a reply that does not have the reply's shape it shows the reply
+  // source's message and returns false.
+  bool ParseReply(HTextSource* text);
+  HTable& GetReplyRows() { return m_Rows; }
+
   const std::string& GetMessage() const { return m_Message; }
   const std::string& GetErrorFilePath() const { return m_ErrorFilePath; }
   std::string GetErrorLines() const { return m_ErrorLines.str(); }

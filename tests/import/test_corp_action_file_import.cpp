@@ -52,7 +52,7 @@ class CorpActionFileImportTest : public qmtest::DatabaseTest {
     HDateTime::PinNowUtc(HDateTime(2026, 7, 1, 9, 30, 0).GetValue());
     std::error_code error;
     std::filesystem::remove_all(GetImportExportFolder(), error);
-    SetFileImportRefreshHooks([this] { ++m_reloads; }, [this] { ++m_refreshes; });
+    HTransImporter::SetRefreshHooks([this] { ++m_reloads; }, [this] { ++m_refreshes; });
     m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     for (const char* symbol : {"ACME", "NEWCO", "BETA", "GAMMA", "DELTA"})
       ASSERT_TRUE(Exec(std::string("insert into sym_table (sym_name, sym_research, sym_type) values ('") + symbol +
@@ -64,7 +64,7 @@ class CorpActionFileImportTest : public qmtest::DatabaseTest {
     std::error_code error;
     if (std::filesystem::is_regular_file(GetLogsFolder() + "Import_Export", error))
       std::filesystem::remove(GetLogsFolder() + "Import_Export", error);
-    SetFileImportRefreshHooks(nullptr, nullptr);
+    HTransImporter::SetRefreshHooks(nullptr, nullptr);
     HDateTime::PinNowUtc(0);
     CorpEventTable::DestroyInstance();
     HSymbolCache::Destroy();
