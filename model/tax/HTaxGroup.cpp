@@ -94,29 +94,23 @@ bool HTaxGroup::Read(HArchiveReader& archive) {
 
 void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
   Counted counted;
-  counted.symbol = pair->m_Equity;
   const bool openOnly = pair->m_GroupType == GroupTypeOpenOnly;
   const bool locked = pair->m_Locked == GroupLockStatusLocked;
 
   if (const HTranItem* close = pair->m_Close) {
     counted.hasClose = true;
     counted.closeId = close->m_Id;
-    counted.closeSymbol = close->m_strEquity;
-    m_byCloseSymbol.emplace(close->m_strEquity, pair);
     counted.groupedClose = close->m_QuantityUsed;
     m_groupedQty[close->m_Id] += close->m_QuantityUsed;
     if (locked) {
       counted.lockedClose = close->m_QuantityUsed;
       m_lockedQty[close->m_Id] += close->m_QuantityUsed;
     }
-    m_symbolTrades.emplace(pair->m_Equity, close->m_Id);
     m_byTransaction.emplace(close->m_Id, pair);
   }
   if (const HTranItem* open = pair->m_Open) {
     counted.hasOpen = true;
     counted.openId = open->m_Id;
-    counted.openSymbol = open->m_strEquity;
-    m_byOpenSymbol.emplace(open->m_strEquity, pair);
     if (!openOnly || withOpenOnly) {
       counted.groupedOpen = open->m_QuantityUsed;
       m_groupedQty[open->m_Id] += open->m_QuantityUsed;
@@ -125,7 +119,6 @@ void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
       counted.lockedOpen = open->m_QuantityUsed;
       m_lockedQty[open->m_Id] += open->m_QuantityUsed;
     }
-    m_symbolTrades.emplace(pair->m_Equity, open->m_Id);
     m_byTransaction.emplace(open->m_Id, pair);
   }
   m_counted[pair] = counted;
@@ -136,15 +129,11 @@ void HTaxGroup::UnindexPair(HTaxGroupPair* pair) {
   if (it == m_counted.end()) return;
   const Counted& counted = it->second;
   if (counted.hasClose) {
-    EraseEntry(m_byCloseSymbol, counted.closeSymbol, pair);
-    EraseEntry(m_symbolTrades, counted.symbol, counted.closeId);
     EraseEntry(m_byTransaction, counted.closeId, pair);
     TakeBack(m_groupedQty, counted.closeId, counted.groupedClose);
     TakeBack(m_lockedQty, counted.closeId, counted.lockedClose);
   }
   if (counted.hasOpen) {
-    EraseEntry(m_byOpenSymbol, counted.openSymbol, pair);
-    EraseEntry(m_symbolTrades, counted.symbol, counted.openId);
     EraseEntry(m_byTransaction, counted.openId, pair);
     TakeBack(m_groupedQty, counted.openId, counted.groupedOpen);
     TakeBack(m_lockedQty, counted.openId, counted.lockedOpen);
@@ -153,11 +142,8 @@ void HTaxGroup::UnindexPair(HTaxGroupPair* pair) {
 }
 
 void HTaxGroup::ClearIndexes() {
-  m_byOpenSymbol.clear();
-  m_byCloseSymbol.clear();
   m_groupedQty.clear();
   m_lockedQty.clear();
-  m_symbolTrades.clear();
   m_byTransaction.clear();
   m_counted.clear();
 }

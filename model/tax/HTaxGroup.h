@@ -12,9 +12,9 @@ class HTaxGroupPair;
 
 // A collection of gain/loss pairs, archived under the class name "HTaxGroup".
 // It owns its pairs, keeps them by symbol (in the order of insertion within a
-// symbol) and indexes them by the symbols of their items and by transaction,
-// with the quantity of every transaction that its pairs use (grouped) and
-// that its locked pairs use (locked).
+// symbol) and indexes them by transaction, with the quantity of every
+// transaction that its pairs use (grouped) and that its locked pairs use
+// (locked).
 //
 // A new collection is empty; the collection numbers the pairs it is given
 // without a number of their own, counting up from its last id.
@@ -121,11 +121,9 @@ class HTaxGroup : public ISerializable {
   // Where one pair is indexed and what it is counted with, so that taking
   // it back is exact even when its items were changed since.
   struct Counted {
-    std::string symbol;
     bool hasOpen = false;
     bool hasClose = false;
     std::string openId, closeId;
-    std::string openSymbol, closeSymbol;
     double groupedOpen = 0.0;
     double groupedClose = 0.0;
     double lockedOpen = 0.0;
@@ -135,18 +133,15 @@ class HTaxGroup : public ISerializable {
   // Indexes the pair and counts it; withOpenOnly counts the opening item of
   // an "Open Only" pair in the grouped quantity too (Reindex).
   void IndexPair(HTaxGroupPair* pair, bool withOpenOnly);
-  // Removes the pair from the item-symbol, trades-of-symbol and
-  // by-transaction indexes and takes back its quantities.
+  // Removes the pair from the by-transaction index and takes back its
+  // quantities.
   void UnindexPair(HTaxGroupPair* pair);
   void ClearIndexes();
 
   PairMap m_bySymbol;                                          // owns the pairs
-  std::multimap<std::string, HTaxGroupPair*> m_byOpenSymbol;   // opening item's symbol -> pair
-  std::multimap<std::string, HTaxGroupPair*> m_byCloseSymbol;  // closing item's symbol -> pair
   std::int64_t m_nLastId = 0;
   std::map<std::string, double> m_groupedQty;                  // transaction id -> quantity
   std::map<std::string, double> m_lockedQty;                   // transaction id -> quantity
-  std::multimap<std::string, std::string> m_symbolTrades;      // symbol -> transaction id
   std::multimap<std::string, HTaxGroupPair*> m_byTransaction;  // transaction id -> pair
   std::map<const HTaxGroupPair*, Counted> m_counted;
 };
