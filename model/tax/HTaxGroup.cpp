@@ -18,7 +18,7 @@ namespace {
 // taking back the same amounts: the entry goes.
 constexpr double kQuantityResidue = 1e-9;
 
-void TakeBack(std::map<std::string, double>& quantities, const std::string& transId, double amount) {
+void TakeBack(std::unordered_map<std::string, double>& quantities, const std::string& transId, double amount) {
   auto it = quantities.find(transId);
   if (it == quantities.end()) return;
   it->second -= amount;

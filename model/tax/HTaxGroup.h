@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "core/HClassFactory.h"
 #include "core/HDateTime.h"
@@ -140,8 +141,8 @@ class HTaxGroup : public ISerializable {
 
   PairMap m_bySymbol;                                          // owns the pairs
   std::int64_t m_nLastId = 0;
-  std::map<std::string, double> m_groupedQty;                  // transaction id -> quantity
-  std::map<std::string, double> m_lockedQty;                   // transaction id -> quantity
+  std::unordered_map<std::string, double> m_groupedQty;        // transaction id -> quantity
+  std::unordered_map<std::string, double> m_lockedQty;         // transaction id -> quantity
   std::multimap<std::string, HTaxGroupPair*> m_byTransaction;  // transaction id -> pair
-  std::map<const HTaxGroupPair*, Counted> m_counted;
+  std::unordered_map<const HTaxGroupPair*, Counted> m_counted;
 };
