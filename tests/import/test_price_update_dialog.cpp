@@ -1,0 +1,247 @@
+// The "Update Market Prices" dialog model in both modes: the rows it lists,
+// the download that marks them, the characters a value cell takes, Apply with
+// its limits and its walk from the last row, and Close.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Enumerations.h"
+#include "import/prices/HWebRequestManager.h"
+#include "import/prices/PriceUpdateDlg.h"
+#include "import/prices/ServiceUrls.h"
+#include "model/accounts/HSymbolCache.h"
+#include "tests/import/WizardTestSupport.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+const char* const kStored =
+    "select group_concat(concat_ws('|', sym_name, ifnull(sym_cur_price, '-'), ifnull(sym_fee, '-')) "
+    "order by sym_name separator ' ') from sym_table where sym_name in ('ACME', 'BETA', 'GONE')";
+
+class PriceUpdateDialogTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    qmtest::DatabaseTest::SetUp();
+    HSymbolCache::Destroy();
+    ASSERT_TRUE(Exec(
+        "insert into sym_table (sym_name, sym_research, sym_type, sym_cur_price, sym_fee, cur_name) values "
+        "('ACME', 'ACME.N', 0, 10000000, 0, 'USD'), ('BETA', 'BETA', 0, 20000000, 0, 'USD'), "
+        "('GONE', 'GONE', 0, 30000000, 0, 'USD')"));
+    HSymbolCache::Instance(false)->LoadAll();
+    HWebRequestManager::DestroyInstance();
+    HWebRequestManager::Instance()->SetStartDelay(0);
+    HWebRequestManager::Instance()->SetPageOpener([](const std::string&) { return true; });
+    m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override {
+    SetServiceUrlLookup(nullptr);
+    HWebRequestManager::DestroyInstance();
+    HSymbolCache::Destroy();
+  }
+
+  void Serve(const std::string& key, const std::string& table) {
+    qmtest::PeerReply reply;
+    reply.body = table;
+    m_peer.SetReply("POST", "/" + key, reply);
+    ASSERT_TRUE(m_peer.Start(m_folder));
+    const std::string url = m_peer.Url("/" + key);
+    SetServiceUrlLookup([key, url](const std::string& asked, std::string* out) {
+      if (asked != key) return false;
+      *out = url;
+      return true;
+    });
+  }
+
+  static const PriceUpdateDlg::Row* Find(const PriceUpdateDlg& dialog, const std::string& symbol) {
+    for (const auto& row : dialog.Rows())
+      if (row.symbol == symbol) return &row;
+    return nullptr;
+  }
+  static size_t IndexOf(const PriceUpdateDlg& dialog, const std::string& symbol) {
+    for (size_t i = 0; i < dialog.Rows().size(); ++i)
+      if (dialog.Rows()[i].symbol == symbol) return i;
+    ADD_FAILURE() << symbol << " not listed";
+    return 0;
+  }
+  static std::vector<std::string> Symbols(const PriceUpdateDlg& dialog) {
+    std::vector<std::string> symbols;
+    for (const auto& row : dialog.Rows()) symbols.push_back(row.symbol);
+    return symbols;
+  }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const auto& shown : qmtest::Messages().Messages()) texts.push_back(shown.text);
+    return texts;
+  }
+
+  std::string m_folder;
+  qmtest::LoopbackPeer m_peer{"price_peer.py"};
+};
+
+TEST_F(PriceUpdateDialogTest, MarketPricesListOrdinarySymbolsAndTheDownloadMarksThem) {
+  Serve("eod_price", "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nGONE,03/02/2026,ERROR,eRRoR\n");
+  PriceUpdateDlg dialog(7);  // taken as 0
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Caption(), "Update Market Prices");
+  EXPECT_EQ(dialog.ColumnHeadings(), (std::vector<std::string>{"Status", "Symbol", "Market Rate", "Fee"}));
+  // Special symbols and FOREX contracts are not listed.
+  for (const std::string& symbol : Symbols(dialog)) {
+    EXPECT_NE(symbol, "$CASH$");
+    EXPECT_EQ(symbol.find('/'), std::string::npos) << symbol;
+  }
+  ASSERT_NE(Find(dialog, "ACME"), nullptr);
+  EXPECT_FALSE(dialog.IsUpdateEnabled());
+  dialog.OnSourceInternet();
+  EXPECT_TRUE(dialog.IsUpdateEnabled());
+
+  qmtest::RecordingProgress progress;
+  dialog.OnUpdate();
+  EXPECT_EQ(Find(dialog, "ACME")->status, "OK");
+  EXPECT_EQ(Find(dialog, "ACME")->value, "12.5000");
+  EXPECT_EQ(Find(dialog, "GONE")->status, "!");
+  EXPECT_EQ(Find(dialog, "GONE")->value, "0.0000");
+  EXPECT_TRUE(Find(dialog, "GONE")->highlighted);
+  EXPECT_EQ(Find(dialog, "BETA")->status, "");
+  const auto shown = Shown();
+  ASSERT_EQ(shown.size(), 3u);  // the notice, success, the symbols not found
+  EXPECT_EQ(shown[1], "Prices imported successfully");
+  EXPECT_EQ(shown[2], "One or more symbols could not be found.\nPlease review the results and choose a solution.");
+  // The dialog's download stores nothing itself.
+  EXPECT_EQ(ScalarOf(kStored), "ACME|10000000|0 BETA|20000000|0 GONE|30000000|0");
+}
+
+TEST_F(PriceUpdateDialogTest, ValueCellsTakeDigitsAndTheFullStopOnly) {
+  PriceUpdateDlg dialog(0);
+  dialog.OnInitDialog();
+  const size_t acme = IndexOf(dialog, "ACME");
+  EXPECT_TRUE(dialog.TypeIntoCell(acme, PriceUpdateDlg::kValue, "1a2-.5B"));
+  EXPECT_EQ(dialog.Rows()[acme].value, "12.5");
+  EXPECT_FALSE(dialog.TypeIntoCell(acme, PriceUpdateDlg::kSymbol, "X"));
+  EXPECT_FALSE(dialog.TypeIntoCell(acme, PriceUpdateDlg::kStatus, "1"));
+  EXPECT_TRUE(dialog.AcceptsChar('\b'));  // control characters pass
+  EXPECT_FALSE(dialog.AcceptsChar('-'));
+}
+
+TEST_F(PriceUpdateDialogTest, ApplyStoresFromTheLastRowAndStopsAtTheLimits) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::pair<std::string, std::string>> values;  // symbol -> value, fee
+    const char* message;  // null: every row stored
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"all within the limits",
+       {{"ACME", {"200000", "100000"}}, {"BETA", {"-5", "-1"}}, {"GONE", {"1.5", "0.25"}}},
+       nullptr,
+       "ACME|200000000000|100000000000 BETA|0|0 GONE|1500000|250000"},
+      {"price too large",
+       {{"ACME", {"200000.01", "0"}}, {"BETA", {"2", "0"}}, {"GONE", {"3", "0"}}},
+       "The price is too large.",
+       nullptr},
+      {"fee too large",
+       {{"ACME", {"1", "100000.01"}}, {"BETA", {"2", "0"}}, {"GONE", {"3", "0"}}},
+       "The estimated fee is too large.",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qmtest::FreshDatabase());
+    ASSERT_TRUE(Exec(
+        "insert into sym_table (sym_name, sym_research, sym_type, sym_cur_price, sym_fee, cur_name) values "
+        "('ACME', 'ACME.N', 0, 10000000, 0, 'USD'), ('BETA', 'BETA', 0, 20000000, 0, 'USD'), "
+        "('GONE', 'GONE', 0, 30000000, 0, 'USD')"));
+    HSymbolCache::Destroy();
+    HSymbolCache::Instance(false)->LoadAll();
+    qmtest::Messages().Clear();
+    PriceUpdateDlg dialog(0);
+    dialog.AddSymbols({"ACME", "BETA", "GONE"});
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.Rows().size(), 3u);
+    for (const auto& [symbol, value] : c.values) {
+      const size_t row = IndexOf(dialog, symbol);
+      dialog.PasteIntoCell(row, PriceUpdateDlg::kValue, value.first);
+      dialog.PasteIntoCell(row, PriceUpdateDlg::kFee, value.second);
+    }
+    // The walk starts at the last row: the rows after the offending one are stored.
+    std::vector<std::string> after;
+    const size_t acme = IndexOf(dialog, "ACME");
+    for (size_t i = acme + 1; i < dialog.Rows().size(); ++i) after.push_back(dialog.Rows()[i].symbol);
+    dialog.OnApply();
+    if (!c.message) {
+      EXPECT_TRUE(dialog.HasEnded());
+      EXPECT_EQ(dialog.EndResult(), platform::kIdOk);
+      EXPECT_TRUE(dialog.Rows().empty());
+      EXPECT_EQ(ScalarOf(kStored), c.stored);
+      EXPECT_TRUE(Shown().empty());
+      continue;
+    }
+    EXPECT_FALSE(dialog.HasEnded());
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+    EXPECT_EQ(dialog.Rows().size(), 3u - after.size());
+    EXPECT_NE(Find(dialog, "ACME"), nullptr);
+    EXPECT_EQ(ScalarOf("select concat(sym_cur_price, '') from sym_table where sym_name = 'ACME'"), "10000000");
+    for (const std::string& symbol : after) EXPECT_EQ(Find(dialog, symbol), nullptr) << symbol;
+    dialog.OnClose();
+    EXPECT_EQ(dialog.EndResult(), after.empty() ? platform::kIdCancel : platform::kIdOk);
+  }
+}
+
+TEST_F(PriceUpdateDialogTest, CloseBeforeApplyCancelsThroughTheHost) {
+  wizardtest::ScopedPages host;
+  host.pages.Then([](WizardPageModel& page) {
+    wizardtest::As<PriceUpdateDlg>(page).OnClose();
+    return kAnswerOk;
+  });
+  PriceUpdateDlg dialog(0);
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_EQ(host.pages.Captions(), std::vector<std::string>{"Update Market Prices"});
+}
+
+TEST_F(PriceUpdateDialogTest, ConversionRatesShowBothDirectionsAndApplyStoresThem) {
+  Serve("eod_fx_rate", "From,To,Rate\nUSD,EUR,0.8\nUSD,GBP,0\n");
+  PriceUpdateDlg dialog(0);
+  dialog.SetMode(1);
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Caption(), "Update QM Currency Conversion Rates");
+  EXPECT_EQ(dialog.ColumnHeadings(), (std::vector<std::string>{"Status", "Symbol", "Market Rate"}));
+  EXPECT_EQ(Find(dialog, "USD/USD"), nullptr);
+  ASSERT_NE(Find(dialog, "EUR/USD"), nullptr);
+
+  qmtest::RecordingProgress progress;
+  dialog.OnUpdate();
+  EXPECT_EQ(Find(dialog, "EUR/USD")->status, "OK");
+  EXPECT_EQ(Find(dialog, "EUR/USD")->value, "1.2500");
+  EXPECT_EQ(Find(dialog, "USD/EUR")->status, "OK");
+  EXPECT_EQ(Find(dialog, "USD/EUR")->value, "0.8000");
+  // A zero rate leaves both pairs not found.
+  for (const char* pair : {"GBP/USD", "USD/GBP", "JPY/USD"}) {
+    EXPECT_EQ(Find(dialog, pair)->status, "!") << pair;
+    EXPECT_EQ(Find(dialog, pair)->value, "0.0000") << pair;
+  }
+  EXPECT_EQ(Shown().back(),
+            "One or more currency rates could not be found.\nPlease review the results and choose a solution.");
+
+  dialog.OnApply();
+  EXPECT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(dialog.EndResult(), platform::kIdOk);
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'EUR/USD'"), "1.250000");
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'USD/EUR'"), "0.800000");
+  // A rate of 0 is not stored.
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'GBP/USD'"), "1.889400");
+  HSymbolCache* cache = HSymbolCache::Instance(true);
+  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadListed);
+  EXPECT_EQ(cache->GetReloadSymbols().count("EUR/USD"), 1u);
+  EXPECT_EQ(cache->GetReloadSymbols().count("USD/EUR"), 1u);
+}
+
+}  // namespace
