@@ -1,5 +1,7 @@
 #include "model/accounts/HSymbolCache.h"
 
+#include <mutex>
+
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "core/HFieldRecord.h"
@@ -11,6 +13,8 @@
 namespace {
 
 HSymbolCache* g_symbolCache = nullptr;
+// Guards the making and freeing of the cache (never held over a statement).
+std::mutex g_symbolCacheLife;
 
 // A number of a record, 1.0 when it is not above 0.
 double PositiveOrOne(const std::string& text) {
@@ -92,20 +96,30 @@ HSymbolCache::HSymbolCache() : m_ReloadMode(SymbolReloadNone) {}
 HSymbolCache::~HSymbolCache() = default;
 
 HSymbolCache* HSymbolCache::Instance(bool noReload) {
-  if (!g_symbolCache) {
-    g_symbolCache = new HSymbolCache;
-    if (!noReload) g_symbolCache->LoadAll();
-    g_symbolCache->FillPseudoSymbols();
-    g_symbolCache->FillSpecialSymbols();
-    return g_symbolCache;
+  HSymbolCache* cache = nullptr;
+  bool made = false;
+  {
+    std::lock_guard<std::mutex> life(g_symbolCacheLife);
+    if (!g_symbolCache) {
+      g_symbolCache = new HSymbolCache;
+      g_symbolCache->FillPseudoSymbols();
+      g_symbolCache->FillSpecialSymbols();
+      made = true;
+    }
+    cache = g_symbolCache;
   }
-  if (noReload || g_symbolCache->m_ReloadMode == SymbolReloadNone) return g_symbolCache;
-  g_symbolCache->EnsureCurrencyPairs();
-  if (g_symbolCache->m_ReloadMode == SymbolReloadAll)
-    g_symbolCache->LoadAll();
-  else if (g_symbolCache->m_ReloadMode == SymbolReloadListed)
-    g_symbolCache->ReloadListed();
-  return g_symbolCache;
+  if (made) {
+    if (!noReload) cache->LoadAll();
+    return cache;
+  }
+  if (noReload || cache->GetReloadMode() == SymbolReloadNone) return cache;
+  cache->EnsureCurrencyPairs();
+  const int mode = cache->GetReloadMode();
+  if (mode == SymbolReloadAll)
+    cache->LoadAll();
+  else if (mode == SymbolReloadListed)
+    cache->ReloadListed();
+  return cache;
 }
 
 void HSymbolCache::Invalidate(int mode, std::set<std::string> symbols) {
@@ -113,8 +127,14 @@ void HSymbolCache::Invalidate(int mode, std::set<std::string> symbols) {
 }
 
 void HSymbolCache::Destroy() {
+  std::lock_guard<std::mutex> life(g_symbolCacheLife);
   delete g_symbolCache;
   g_symbolCache = nullptr;
+}
+
+int HSymbolCache::GetReloadMode() const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return m_ReloadMode;
 }
 
 void HSymbolCache::FillPseudoSymbols() {
@@ -140,11 +160,15 @@ void HSymbolCache::StoreRows(const DBQueryResult& rows) {
   }
 }
 
+// The statements run without the cache's lock (it is only ever taken after
+// the database's, never before); the entries change under it.
 bool HSymbolCache::LoadAll() {
-  m_Entries.clear();
   DBQueryResult rows;
   HSymboDAO dao;
-  if (!dao.GetCacheRows(rows, std::set<std::string>())) return false;
+  const bool read = dao.GetCacheRows(rows, std::set<std::string>());
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  m_Entries.clear();
+  if (!read) return false;
   StoreRows(rows);
   m_ReloadMode = SymbolReloadNone;
   m_ReloadSymbols.clear();
@@ -152,10 +176,17 @@ bool HSymbolCache::LoadAll() {
 }
 
 bool HSymbolCache::ReloadListed() {
-  for (const auto& name : m_ReloadSymbols) m_Entries.erase(name);
+  std::set<std::string> listed;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    listed = m_ReloadSymbols;
+  }
   DBQueryResult rows;
   HSymboDAO dao;
-  if (!dao.GetCacheRows(rows, m_ReloadSymbols)) return false;
+  const bool read = dao.GetCacheRows(rows, listed);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  for (const auto& name : listed) m_Entries.erase(name);
+  if (!read) return false;
   StoreRows(rows);
   m_ReloadMode = SymbolReloadNone;
   m_ReloadSymbols.clear();
@@ -163,6 +194,7 @@ bool HSymbolCache::ReloadListed() {
 }
 
 void HSymbolCache::MarkDirty(int mode, const std::set<std::string>& symbols) {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   switch (m_ReloadMode) {
     case SymbolReloadNone:
       m_ReloadMode = mode;
@@ -210,14 +242,19 @@ HSymbolCacheEntry* HSymbolCache::Find(const std::string& name) {
   return it == m_Entries.end() ? nullptr : it->second.get();
 }
 
-bool HSymbolCache::HasSymbol(const std::string& name) const { return Find(name) != nullptr; }
+bool HSymbolCache::HasSymbol(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
+  return Find(name) != nullptr;
+}
 
 int HSymbolCache::GetSymbolType(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   return e ? e->m_SymType : -1;
 }
 
 bool HSymbolCache::GetResearchSymbol(const std::string& name, std::string& research) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   if (!e) {
     research.clear();
@@ -228,11 +265,13 @@ bool HSymbolCache::GetResearchSymbol(const std::string& name, std::string& resea
 }
 
 double HSymbolCache::GetPrice(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   return e ? e->m_CurPrice : 0.0;
 }
 
 bool HSymbolCache::GetPriceAndFee(const std::string& name, double& price, double& fee) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   price = e ? e->m_CurPrice : 0.0;
   fee = e ? e->m_Fee : 0.0;
@@ -240,6 +279,7 @@ bool HSymbolCache::GetPriceAndFee(const std::string& name, double& price, double
 }
 
 std::string HSymbolCache::GetDescription(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   return e ? e->m_Desc : std::string();
 }
@@ -249,11 +289,13 @@ void HSymbolCache::GetExpirationDate(const std::string& name, PackedTime& expiry
 }
 
 PackedTime HSymbolCache::GetExpirationDate(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   return e ? e->m_ExpDate : 0;
 }
 
 double HSymbolCache::GetContractSize(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   if (!e) return 1.0;
   if (e->m_SymType >= SecurityTypeCall && e->m_SymType <= SecurityTypePutIndexOption)
@@ -262,6 +304,7 @@ double HSymbolCache::GetContractSize(const std::string& name) const {
 }
 
 double HSymbolCache::GetSymMultiplier(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   const HSymbolCacheEntry* e = Find(name);
   if (!e) return 1.0;
   if (e->m_SymType >= SecurityTypeStockFuture && e->m_SymType <= SecurityTypeCash)
@@ -270,6 +313,7 @@ double HSymbolCache::GetSymMultiplier(const std::string& name) const {
 }
 
 double HSymbolCache::GetContractUnits(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (name.empty()) return 0.0;
   const HSymbolCacheEntry* e = Find(name);
   if (!e) return 1.0;
@@ -290,6 +334,7 @@ double HSymbolCache::GetContractUnits(const std::string& name) const {
 }
 
 bool HSymbolCache::GetMultiplierInfo(const std::string& name, int& type, double& factor) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (name.empty()) return false;
   const HSymbolCacheEntry* e = Find(name);
   if (!e) {
@@ -332,6 +377,7 @@ double HSymbolCache::GetMultiplier(const std::string& name) const {
 }
 
 bool HSymbolCache::GetConversionRate(const std::string& name, double& rate) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (name.empty()) return false;
   rate = 1.0;
   const HSymbolCacheEntry* e = Find(name);
@@ -348,6 +394,7 @@ bool HSymbolCache::GetConversionRate(const std::string& name, double& rate) cons
 
 bool HSymbolCache::HasPairSymbol(const std::string& name, std::string& currency,
                                  std::string& reportCurrency) const {
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (name.empty()) return false;
   const HSymbolCacheEntry* e = Find(name);
   if (!e) return false;
@@ -378,6 +425,7 @@ bool HSymbolCache::SaveSymbol(const HSymbolRecord& record) {
   if (!dao.InsertSymbol(record)) return false;
   auto entry = std::make_unique<HSymbolCacheEntry>(1.0, 0, 0.0, 0.0, "", 1.0, 1.0, 1.0, "", "", "", "");
   ApplyRecord(*entry, record);
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_Entries[record.Get(HSymbolRecord::kSymName)] = std::move(entry);
   return true;
 }
@@ -385,6 +433,7 @@ bool HSymbolCache::SaveSymbol(const HSymbolRecord& record) {
 bool HSymbolCache::UpdateSymbol(const HSymbolRecord& record) {
   HSymboDAO dao;
   if (!dao.UpdateSymbol(record)) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (HSymbolCacheEntry* e = Find(record.Get(HSymbolRecord::kSymName))) ApplyRecord(*e, record);
   return true;
 }
@@ -408,6 +457,7 @@ bool HSymbolCache::AddNewSymbol(const std::string& name, int securityType) {
 bool HSymbolCache::SetPrice(const HFieldRecord& priceRow) {
   HSymboDAO dao;
   if (!dao.SetPriceAndFee(priceRow)) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (HSymbolCacheEntry* e = Find(priceRow.Get(0))) {
     e->m_CurPrice = StrToDouble(priceRow.Get(1));
     e->m_Fee = StrToDouble(priceRow.Get(2));
@@ -418,6 +468,7 @@ bool HSymbolCache::SetPrice(const HFieldRecord& priceRow) {
 bool HSymbolCache::DeleteSymbol(const std::string& name) {
   HSymboDAO dao;
   if (!dao.DeleteSymbol(name)) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   m_Entries.erase(name);
   return true;
 }
@@ -451,6 +502,7 @@ bool HSymbolCache::InsertRecords(std::vector<DBData*>& records) {
   HSymboDAO dao;
   bool ok = dao.InsertRecords(records);
   if (ok || records.size() != before) {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_ReloadMode = SymbolReloadAll;
     m_ReloadSymbols.clear();
   }
@@ -462,6 +514,7 @@ bool HSymbolCache::ModifyRecords(std::vector<DBData*>& records) {
   HSymboDAO dao;
   bool ok = dao.ModifyRecords(records);
   if (ok || records.size() != before) {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_ReloadMode = SymbolReloadAll;
     m_ReloadSymbols.clear();
   }
@@ -472,6 +525,7 @@ bool HSymbolCache::ModifyRecords(std::vector<DBData*>& records) {
 // the text, so the cache changes the entry of that name.
 bool HSymbolCache::ApplyPriceDesc(const std::string& symbol, double price, const std::string& description) {
   if (symbol.empty()) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (HSymbolCacheEntry* e = Find(symbol)) {
     if (price > 0) e->m_CurPrice = price;
     e->m_Desc = description;
@@ -481,6 +535,7 @@ bool HSymbolCache::ApplyPriceDesc(const std::string& symbol, double price, const
 
 bool HSymbolCache::ApplyPrice(const std::string& symbol, double price) {
   if (symbol.empty()) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (HSymbolCacheEntry* e = Find(symbol))
     if (price > 0) e->m_CurPrice = price;
   return true;
@@ -488,6 +543,7 @@ bool HSymbolCache::ApplyPrice(const std::string& symbol, double price) {
 
 bool HSymbolCache::ApplyRate(const std::string& symbol, double rate) {
   if (symbol.empty()) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_Lock);
   if (HSymbolCacheEntry* e = Find(symbol)) e->m_ConvRate = rate;
   return true;
 }

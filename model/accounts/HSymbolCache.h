@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,7 +46,9 @@ class HSymbolCacheEntry {
 // are answered from memory; writes go to the store (HSymboDAO) first and
 // change the cache only when the store reports success, so the cache holds
 // what the store holds. Reload requests are merged and applied at the next
-// Instance(false). The cache takes no lock: one thread at a time.
+// Instance(false). The cache has a lock of its own, so the download workers
+// may ask, insert and reload at the same time; it is only ever taken after
+// the database's lock, never before (no statement runs while it is held).
 class HSymbolCache {
  public:
   // The cache; the first call makes it (and, without noReload, loads every
@@ -105,7 +108,7 @@ class HSymbolCache {
   bool ApplyPrice(const std::string& symbol, double price);
   bool ApplyRate(const std::string& symbol, double rate);
 
-  int GetReloadMode() const { return m_ReloadMode; }
+  int GetReloadMode() const;
   const std::set<std::string>& GetReloadSymbols() const { return m_ReloadSymbols; }
 
   virtual ~HSymbolCache();
@@ -128,4 +131,5 @@ class HSymbolCache {
   std::map<std::string, std::unique_ptr<HSymbolCacheEntry>> m_Entries;
   int m_ReloadMode;
   std::set<std::string> m_ReloadSymbols;
+  mutable std::recursive_mutex m_Lock;
 };
