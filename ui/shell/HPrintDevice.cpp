@@ -11,13 +11,13 @@ namespace {
 
 QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-struct FontSpec {
+struct FontStyle {
   int points;
   int weight;
 };
 
 // Kinds 0 to 5; 0 points means the default size, 0 weight the default weight.
-FontSpec SpecOf(int kind) {
+FontStyle StyleOf(int kind) {
   switch (kind) {
     case platform::kPrintFont12Bold: return {12, 700};
     case platform::kPrintFont12: return {12, 400};
@@ -58,10 +58,10 @@ bool HPrintDevice::DrawText(int left, int top, int right, int bottom, const std:
 }
 
 QFont HPrintDevice::MakeFont(int kind) const {
-  const FontSpec spec = SpecOf(kind);
+  const FontStyle style = StyleOf(kind);
   QFont font(QStringLiteral("Arial"));
-  if (spec.points > 0) font.setPointSize(spec.points);
-  if (spec.weight > 0) font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  if (style.points > 0) font.setPointSize(style.points);
+  if (style.weight > 0) font.setWeight(static_cast<QFont::Weight>(style.weight));
   // Made for the printer, so that the point size maps to its resolution.
   if (m_printer) return QFont(font, m_printer);
   return font;
