@@ -7,6 +7,7 @@
 #include "core/HFieldRecord.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolRecord.h"
 
@@ -161,8 +162,12 @@ void HSymbolCache::StoreRows(const DBQueryResult& rows) {
 }
 
 // The statements run without the cache's lock (it is only ever taken after
-// the database's, never before); the entries change under it.
+// the database's, never before); the entries change under it. A reload holds
+// the database's lock from its read to the change of the entries, so a
+// symbol another thread stores meanwhile is either in what it read or added
+// to the cache after it: a reload never drops it.
 bool HSymbolCache::LoadAll() {
+  HLockGuard database(Database::Instance()->GetLock());
   DBQueryResult rows;
   HSymboDAO dao;
   const bool read = dao.GetCacheRows(rows, std::set<std::string>());
@@ -176,6 +181,7 @@ bool HSymbolCache::LoadAll() {
 }
 
 bool HSymbolCache::ReloadListed() {
+  HLockGuard database(Database::Instance()->GetLock());
   std::set<std::string> listed;
   {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
