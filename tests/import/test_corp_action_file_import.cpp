@@ -19,6 +19,7 @@
 #include "model/events/CorpEventExportCsv.h"
 #include "model/events/CorpEventTable.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -26,11 +27,7 @@ namespace {
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const std::string& path) { return qmtest::ReadBytes(path, "<missing>"); }
 
 std::vector<std::string> CrLfLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -18,6 +18,7 @@
 #include "model/accounts/HSymbolExports.h"
 #include "model/events/CorpEventTable.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -25,11 +26,7 @@ namespace {
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const std::string& path) { return qmtest::ReadBytes(path, "<missing>"); }
 
 std::vector<std::string> LfLines(const std::string& text) {
   std::vector<std::string> lines;

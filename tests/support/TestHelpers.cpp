@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "core/HChunkBuffer.h"
 #include "core/HTagReader.h"
@@ -9,6 +11,12 @@
 #include "tests/support/TestDatabase.h"
 
 namespace qmtest {
+
+std::string ReadBytes(const std::string& path, const std::string& whenMissing) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return whenMissing;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::unique_ptr<HTag> ReadTagText(const std::string& text) {
   HChunkBuffer buffer;

@@ -21,6 +21,9 @@ PackedTime MakePacked(int y, int mo, int d, int h = 0, int mi = 0, int s = 0);
 // A packed value as "y-m-d h:m:s", so a failed comparison reads as a date.
 std::string ShowPacked(PackedTime value);
 
+// The bytes of a file; whenMissing when it cannot be opened.
+std::string ReadBytes(const std::string& path, const std::string& whenMissing = "");
+
 // A test that may pin the standard time-zone bias; the pin is cleared after it.
 class PinnedBiasTest : public ::testing::Test {
  protected:

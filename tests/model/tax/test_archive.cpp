@@ -37,10 +37,7 @@ const char* const kUnableToArchive = "Unable to archive prior transaction(s)";
 const char* const kUnableToDelete = "Archive file created successfully but unable to delete prior transaction(s)";
 const char* const kCannotParse = "Error in File. Cannot parse data.";
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qmtest::ReadBytes;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -27,16 +27,13 @@
 #include "model/transactions/TransHistoryCsv.h"
 #include "tests/model/transactions/TransStoreFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
 
 namespace {
 
 using qmtest::Exec;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const std::string& path) { return qmtest::ReadBytes(path, "<missing>"); }
 
 std::vector<HRow> ReadCsv(const std::string& path) {
   HChunkBuffer buffer;
