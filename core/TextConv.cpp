@@ -190,11 +190,32 @@ std::string ReformatAmountText(const std::string& text, int decimals, bool trim)
   return FormatAmount(StrToDouble(text.c_str()), decimals, trim);
 }
 
+namespace {
+
+// Powers of ten for the rounding of amounts: the same values the library's
+// pow gives for whole exponents, without its cost (rounding runs for every
+// amount of every pair).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kNegativePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23,
+                                           1e-24, 1e-25, 1e-26, 1e-27, 1e-28};
+
+double PowerOfTen(int exponent) {
+  constexpr int kUp = static_cast<int>(sizeof kPowersOfTen / sizeof kPowersOfTen[0]);
+  constexpr int kDown = static_cast<int>(sizeof kNegativePowersOfTen / sizeof kNegativePowersOfTen[0]);
+  if (exponent >= 0 && exponent < kUp) return kPowersOfTen[exponent];
+  if (exponent < 0 && -exponent < kDown) return kNegativePowersOfTen[-exponent];
+  return std::pow(10.0, exponent);
+}
+
+}  // namespace
+
 double RoundTo(double value, int decimals) {
-  double scale = std::pow(10.0, decimals);
-  double rounded =
-      std::floor((std::fabs(value) + 0.5 * std::pow(10.0, -decimals)) * scale + std::pow(10.0, -(6 + decimals))) /
-      scale;
+  const double scale = PowerOfTen(decimals);
+  const double rounded =
+      std::floor((std::fabs(value) + 0.5 * PowerOfTen(-decimals)) * scale + PowerOfTen(-(6 + decimals))) / scale;
   return value < 0 ? -rounded : rounded;
 }
 

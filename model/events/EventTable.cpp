@@ -174,7 +174,9 @@ bool EventTable::AddJournalGroup(const TransRecord& source, const TransRecord& g
   const std::string symbol = source.Get(TransColumnSymName);
   const PackedTime openDate = StrToInt64(source.Get(TransColumnDtTrade));
   const PackedTime closeDate = ParseDateTime(generated.Get(TransColumnDtTrade));
-  const int held = HoldingPeriodClass(HDateTime(openDate), HDateTime(closeDate));
+  const int openAction = StrToInt(source.Get(TransColumnAction));
+  const int held = LotHoldingClass(HDateTime(openDate), HDateTime(closeDate),
+                                   IsShortSaleLot(openAction, StrToInt(generated.Get(TransColumnAction))));
   const double ratio = Ratio(source, generated);
   const Prorated p = ProrateSource(source, ratio);
   HSymbolCache* symbols = HSymbolCache::Instance();

@@ -312,7 +312,7 @@ bool HOptionEventProcessor::CreateEventPair(const TransRecord& opening, const Tr
 
   const PackedTime openDate = DateOf(opening, TransColumnDtTrade);
   const PackedTime closeDate = DateOf(closing, TransColumnDtTrade);
-  const int held = HoldingPeriodClass(HDateTime(openDate), HDateTime(closeDate));
+  const int held = LotHoldingClass(HDateTime(openDate), HDateTime(closeDate), IsShortSaleLot(a1, a2));
 
   Side close;
   if (m_nEventType == EventTypeExpire) {

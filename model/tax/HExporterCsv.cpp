@@ -44,7 +44,6 @@ int HExporter::WriteUltraTaxScheduleD() {
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   HTable rows;
   if (!BuildReportRows(rows, ReportMethodScheduleD, m_pRequest->m_Precision, false)) return -1;
-  const int dateColumn = DateColumn(*m_pRequest);
   std::string lastDescription;
   std::string line;
   for (const HRow& row : rows) {
@@ -54,7 +53,9 @@ int HExporter::WriteUltraTaxScheduleD() {
       line = row[1];
       lastDescription = row[1];
     }
-    for (int cell : {dateColumn, 4, 5, 6}) {
+    line += ',';
+    line += DateAcquiredForTax(row);
+    for (int cell : {4, 5, 6}) {
       line += ',';
       line += row[cell];
     }

@@ -82,10 +82,10 @@ int HExporter::WriteTaxWise() {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const HRow& row = rows[i];
     if (IsWashAdjRow(row)) continue;
-    entries.Write(row[1], row[2], row[4], row[5], row[6]);
+    entries.Write(row[1], DateAcquiredForTax(row), row[4], row[5], row[6]);
     if (i + 1 < rows.size() && IsWashAdjRow(rows[i + 1])) {
       const HRow& adj = rows[i + 1];
-      entries.Write(adj[1], row[2], row[4], "0", adj[6]);
+      entries.Write(adj[1], DateAcquiredForTax(row), row[4], "0", adj[6]);
     }
   }
   rows.clear();

@@ -27,10 +27,10 @@ std::string DateLine(const std::string& cell) { return cell == "00/00/0000" ? st
 const char* TermCode(const HRow& row) { return row[9] == "1" ? "N323" : "N321"; }
 
 // The lines of a detail record from "P" to the two amounts (cost, then sales
-// price).
+// price). The date acquired is the one the row's term is measured from.
 void WriteLotLines(HTaxFileWriter& out, const HRow& row) {
   out.Line("P" + row[1]);
-  out.Line(DateLine(row[2]));
+  out.Line(DateLine(DateAcquiredForTax(row)));
   out.Line(DateLine(row[4]));
   out.Line("$" + row[6]);
   out.Line("$" + row[5]);
@@ -69,7 +69,7 @@ int HExporter::WriteTxfScheduleD36(int precision, bool washAsProceeds) {
     out.Line("C1");
     out.Line("L1");
     out.Line("P" + adj[1]);
-    out.Line(DateLine(row[2]));
+    out.Line(DateLine(DateAcquiredForTax(row)));
     out.Line(DateLine(row[4]));
     if (washAsProceeds) {
       out.Line("$" + zero);

@@ -216,7 +216,8 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
         closeMoves();
       }
 
-      const int held = HoldingPeriodClass(HDateTime(ot.date), HDateTime(ct.date));
+      const int held =
+          LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
       HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, held, matched, close);
       HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, StrToInt((*ot.row)[kPos]), held, matched, open);
       auto* pair = new HTaxGroupPair(symbol, matched, closeItem);

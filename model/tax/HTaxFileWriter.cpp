@@ -40,3 +40,5 @@ bool HTaxFileWriter::Close() {
   m_file = nullptr;
   return m_ok;
 }
+
+const std::string& DateAcquiredForTax(const HRow& row) { return row[3].empty() ? row[2] : row[3]; }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/HTable.h"
+
 // The output file of one tax or CSV export: created (or emptied) by Open,
 // written in binary so every line ends in exactly the CR LF that Line adds.
 // Lines are collected in memory and written in large blocks; Flush writes
@@ -29,3 +31,9 @@ class HTaxFileWriter {
   std::string m_buffer;
   bool m_ok = false;
 };
+
+// The date acquired that a tax file writes for a gain/loss report row: the
+// row's adjusted date (cell 3) where it has one, which for a lot carrying a
+// disallowed wash-sale loss is the tacked date its term is measured from,
+// else the date acquired (cell 2).
+const std::string& DateAcquiredForTax(const HRow& row);

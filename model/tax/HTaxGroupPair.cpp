@@ -125,6 +125,7 @@ void HTaxGroupPair::Recompute() {
   m_Fees = OtherFees(*sell) + OtherFees(*buy);
   const double gain = CalcTranItemAmount(sell, false) - CalcTranItemAmount(buy, false);
   const HDateTime closed(m_Close->m_TradeDate);
+  const bool shortSale = IsShort();
 
   // A pair without quantity has no share to split off: its whole gain is
   // measured from the opening item.
@@ -132,17 +133,17 @@ void HTaxGroupPair::Recompute() {
 
   for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) {
     if (basis->m_fBasisAdjShares == 0.0) continue;
-    m_Gains.Add(basis->m_AcquiredDate, closed, gain * shareOf(basis->m_fBasisAdjShares));
-    m_Gains.Add(basis->m_AcquiredDate, closed, -basis->m_fBasisAdjDollars);
+    m_Gains.Add(basis->m_AcquiredDate, closed, gain * shareOf(basis->m_fBasisAdjShares), shortSale);
+    m_Gains.Add(basis->m_AcquiredDate, closed, -basis->m_fBasisAdjDollars, shortSale);
     m_Open->m_QuantityWashed += basis->m_fBasisAdjShares;
   }
   for (const HTaxSubGroupClose* wash : m_WashSubGroups) {
     if (wash->m_fWashShares == 0.0) continue;
-    m_WashAdj.Add(wash->m_AcquiredDate, closed, wash->m_fWashDollars);
+    m_WashAdj.Add(wash->m_AcquiredDate, closed, wash->m_fWashDollars, shortSale);
     m_Close->m_QuantityWashed += wash->m_fWashShares;
   }
   const double rest = m_Quantity != 0.0 ? shareOf(m_Quantity - m_Open->m_QuantityWashed) : 1.0;
-  m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest);
+  m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest, shortSale);
 }
 
 void HTaxGroupPair::ResetWash() {

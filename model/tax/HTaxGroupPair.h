@@ -80,8 +80,8 @@ class HTaxGroupPair {
   // Computes the commission, fees and gains by term from the items and the
   // basis sub-groups, and the items' washed quantities. The term is measured
   // from the opening item's date (or a basis sub-group's tacked acquisition
-  // date) to the closing item's date. The wash adjustment is added to, not
-  // cleared: ResetWash clears it.
+  // date) to the closing item's date; a short sale is short term throughout.
+  // The wash adjustment is added to, not cleared: ResetWash clears it.
   void Recompute();
   // Clears the wash adjustment and both wash flags and deletes every
   // sub-group.

@@ -4,6 +4,7 @@
 
 #include "core/EnumTypes.h"
 #include "model/tax/DumpLines.h"
+#include "model/transactions/TransActionRules.h"
 
 namespace {
 
@@ -56,8 +57,20 @@ int HoldingPeriodClass(const HDateTime& open, const HDateTime& close) {
   return HeldTypeShortTerm;
 }
 
-void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount) {
-  switch (HoldingPeriodClass(open, close)) {
+int LotHoldingClass(const HDateTime& open, const HDateTime& close, bool shortSale) {
+  return shortSale ? HeldTypeShortTerm : HoldingPeriodClass(open, close);
+}
+
+bool IsShortSaleLot(int openAction, int closeAction) {
+  const int closeType = TransTypeOfAction(closeAction);
+  if (closeType != TransTypeBoth) return closeType == TransTypeShort;
+  return TransTypeOfAction(openAction) == TransTypeShort;
+}
+
+void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount) { Add(open, close, amount, false); }
+
+void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale) {
+  switch (LotHoldingClass(open, close, shortSale)) {
     case HeldTypeVeryLongTerm:
       m_dVeryLong += amount;
       break;

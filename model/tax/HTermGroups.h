@@ -19,6 +19,16 @@
 // 2024 is short, on 1 March 2024 long.
 int HoldingPeriodClass(const HDateTime& open, const HDateTime& close);
 
+// The class of a matched lot: a short sale closed by a purchase is short
+// term whatever the dates (the shares delivered were held a day or less);
+// any other lot by HoldingPeriodClass.
+int LotHoldingClass(const HDateTime& open, const HDateTime& close, bool shortSale);
+
+// True when a lot opened by the one action and closed by the other is a short
+// sale: the closing action's long/short type decides, unless it is of both
+// kinds; then the opening action's (as HTaxGroupPair::IsShort).
+bool IsShortSaleLot(int openAction, int closeAction);
+
 // Amounts by holding term: a plain value of three doubles.
 struct HTermGroups {
   double m_dShort = 0.0;     // holding period class 1
@@ -27,6 +37,8 @@ struct HTermGroups {
 
   // Adds the amount to the member chosen by HoldingPeriodClass(open, close).
   void Add(const HDateTime& open, const HDateTime& close, double amount);
+  // The same for a lot of the given kind (LotHoldingClass).
+  void Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale);
   // The sum of the three members.
   double Total() const { return m_dShort + m_dLong + m_dVeryLong; }
   // All three members 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 
 #include "core/EnumTypes.h"
@@ -101,12 +102,24 @@ bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
 void HWashSaleEngine::Clear() {
   m_SaleIndex.clear();
   m_PurchaseIndex.clear();
+  m_NextLive.clear();
   m_Added.clear();
   m_Sorted = true;
   m_LossPair = nullptr;
   m_CarriedSubGroup = nullptr;
   m_Candidate = nullptr;
 }
+
+namespace {
+
+// Pairs that record a sale and may take part in wash sales: not the lots a
+// corporate action closed and reopened, not mark-to-market pairs.
+bool TakesPart(const HTaxGroupPair& pair) {
+  return !pair.IsMarkToMarket() && pair.m_GroupType != GroupTypeQMManagedCA &&
+         pair.m_GroupType != GroupTypeQMManagedM2M;
+}
+
+}  // namespace
 
 void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   if (pair == nullptr || pair->IsMarkToMarket()) return;
@@ -126,13 +139,17 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   m_SaleIndex.push_back(sale);
 
   if (pair->m_Open) {
-    Entry purchase = entry;
+    Entry purchase = std::move(entry);
     const HDateTime bought(pair->m_Open->m_TradeDate);
     purchase.day = DayNumber(bought);
     purchase.first = bought.GetValue();
     purchase.closeRank = pair->m_Close ? 0 : 1;
     purchase.closeDate = pair->m_Close ? pair->m_Close->m_TradeDate : 0;
-    m_PurchaseIndex.push_back(purchase);
+    purchase.closeDay = pair->m_Close ? DayNumber(pair->GetDate()) : std::numeric_limits<std::int64_t>::max();
+    purchase.openDay = purchase.day;
+    purchase.openSeconds = SecondsOfDay(bought);
+    purchase.replaces = TakesPart(*pair);
+    m_PurchaseIndex.push_back(std::move(purchase));
   }
   m_Sorted = false;
 }
@@ -151,7 +168,7 @@ void HWashSaleEngine::Run(bool reset) {
   bool lossSeen = false;
   for (const Entry& entry : m_SaleIndex) {
     HTaxGroupPair* pair = entry.pair;
-    if (!lossSeen && pair->m_Close && pair->m_Open && RoundTo(pair->m_Quantity, 6) > 0.0 &&
+    if (!lossSeen && pair->m_Close && pair->m_Open && TakesPart(*pair) && RoundTo(pair->m_Quantity, 6) > 0.0 &&
         Cents(pair->GetAdjustedPriceGain()) < 0.0) {
       lossSeen = true;
     }
@@ -169,9 +186,26 @@ void HWashSaleEngine::Run(bool reset) {
   if (lossSeen) ProcessLosses();
 }
 
+std::size_t HWashSaleEngine::NextLive(std::size_t index) {
+  // Path halving: every entry passed on the way points further on.
+  while (index < m_PurchaseIndex.size() && m_NextLive[index] != index) {
+    const std::size_t next = m_NextLive[index];
+    if (next < m_PurchaseIndex.size()) m_NextLive[index] = m_NextLive[next];
+    index = m_NextLive[index];
+  }
+  return index;
+}
+
 void HWashSaleEngine::ProcessLosses() {
   m_nBasisEventNum = 1;
   m_nWashEventNum = 1;
+  m_NextLive.resize(m_PurchaseIndex.size());
+  for (std::size_t i = 0; i < m_PurchaseIndex.size(); ++i) {
+    m_NextLive[i] = i;
+    Entry& entry = m_PurchaseIndex[i];
+    entry.basisShares = entry.pair->GetBasisAdjShares();
+    if (!entry.replaces || RoundTo(entry.pair->m_Quantity, 6) <= 0.0) Retire(i);
+  }
   for (const Entry& entry : m_SaleIndex) ProcessLoss(entry.pair);
   m_LossPair = nullptr;
   m_CarriedSubGroup = nullptr;
@@ -183,30 +217,19 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   m_CarriedSubGroup = nullptr;
   m_Candidate = nullptr;
   RecomputeWhole(pair);
-  if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open) return;
+  if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open || !TakesPart(*pair)) return;
   const double quantity = RoundTo(pair->m_Quantity, 6);
   if (quantity <= 0.0) return;
-
-  // The loss against the adjusted basis: the cost plus the disallowed
-  // amounts carried into the pair. Only a loss is washed, and never by more
-  // than the loss the pair reports.
-  const double priceGain = pair->GetAdjustedPriceGain();
-  double carried = 0.0;
-  for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
-    if (basis->m_fBasisAdjShares != 0.0) carried += basis->m_fBasisAdjDollars;
-  }
-  m_LossLimit = std::min(Cents(carried - priceGain), Cents(-pair->GetTotalGain()));
-  if (m_LossLimit <= 0.0) return;
-  m_WashedLoss = 0.0;
-  m_DisallowedTotal = 0.0;
   m_RemainingLossQuantity = quantity;
 
-  // The parts that carry an adjustment from an earlier wash go first, each
-  // held from its own tacked date. The loss pair gains no basis sub-group
-  // while it is washed, so the count taken here holds.
+  // Each part is judged on its own result: the parts that carry an
+  // adjustment from an earlier wash go first, each held from its own tacked
+  // date against its adjusted basis; then the rest of the lot. The loss pair
+  // gains no basis sub-group while it is washed, so the count taken here
+  // holds.
+  const double priceGain = pair->GetAdjustedPriceGain();
   const std::size_t carriedParts = pair->m_BasisSubGroups.size();
   for (std::size_t i = 0; i < carriedParts && !pair->m_FullyWashed; ++i) {
-    if (Cents(m_LossLimit - m_DisallowedTotal) <= 0.0) break;
     HTaxSubGroupOpen* basis = pair->m_BasisSubGroups[i];
     const double shares = RoundTo(basis->m_fBasisAdjShares, 6);
     if (shares <= 0.0) continue;
@@ -219,7 +242,7 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   m_CarriedSubGroup = nullptr;
   m_Candidate = nullptr;
 
-  if (!pair->m_FullyWashed && Cents(m_LossLimit - m_DisallowedTotal) > 0.0) {
+  if (!pair->m_FullyWashed) {
     const double own = RoundTo(quantity - pair->GetBasisAdjShares(), 6);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
@@ -236,21 +259,27 @@ void HWashSaleEngine::Search(double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = DayNumber(pair->GetDate());
   m_QuantityToWash = shares;
+  m_PartLoss = Cents(loss);
+  m_WashedLoss = 0.0;
+  m_DisallowedTotal = 0.0;
 
-  auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
-                                    [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
-  for (auto it = first; it != m_PurchaseIndex.end() && it->day <= saleDay + kWindowDays; ++it) {
-    HTaxGroupPair* candidate = it->pair;
-    if (!IsCandidate(candidate, saleDay)) continue;
-    const double available = RoundTo(candidate->m_Quantity - candidate->GetBasisAdjShares(), 6);
+  const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
+                                          [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
+  for (std::size_t i = NextLive(static_cast<std::size_t>(first - m_PurchaseIndex.begin()));
+       i < m_PurchaseIndex.size() && m_PurchaseIndex[i].day <= saleDay + kWindowDays; i = NextLive(i + 1)) {
+    if (!IsCandidate(i, saleDay)) continue;
+    Entry& entry = m_PurchaseIndex[i];
+    HTaxGroupPair* candidate = entry.pair;
+    const double available = RoundTo(candidate->m_Quantity - entry.basisShares, 6);
     if (available <= 0.0) {
       candidate->m_UsedAsReplacement = true;
+      Retire(i);
       continue;
     }
     m_Candidate = candidate;
-    RecomputeWhole(candidate);
     pair->UpdateLossPerShare();
-    if (!WashStep(available, shares, loss)) break;
+    if (!WashStep(entry, available, shares, loss)) break;
+    if (candidate->m_UsedAsReplacement) Retire(i);
     m_QuantityToWash = RoundTo(m_QuantityToWash - m_WashedQuantity, 6);
     ++m_nBasisEventNum;
     ++m_nWashEventNum;
@@ -261,26 +290,26 @@ void HWashSaleEngine::Search(double shares, double loss) {
   if (m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
 
-bool HWashSaleEngine::IsCandidate(const HTaxGroupPair* candidate, std::int64_t saleDay) const {
+bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
+  const Entry& entry = m_PurchaseIndex[index];
+  const HTaxGroupPair* candidate = entry.pair;
+  // Used up, or sold on or before the day of this loss sale (and so of every
+  // later one): never a replacement again in this run.
+  if (candidate->m_UsedAsReplacement || entry.closeDay <= saleDay) {
+    Retire(index);
+    return false;
+  }
   const HTaxGroupPair* pair = m_LossPair;
-  if (candidate == pair || candidate->IsMarkToMarket() || !candidate->m_Open) return false;
-  if (candidate->m_Equity != pair->m_Equity) return false;
-  if (candidate->m_UsedAsReplacement) return false;
-  if (RoundTo(candidate->m_Quantity, 6) <= 0.0) return false;
-  // Shares sold before the loss sale's day, or on that day, replace nothing.
-  if (candidate->m_Close && DayNumber(candidate->GetDate()) <= saleDay) return false;
+  if (candidate == pair || candidate->m_Equity != pair->m_Equity) return false;
   // Not the same sale, nor the rest of the loss lot's own purchase.
   if (candidate->m_Close && candidate->m_Close->m_Id == pair->m_Close->m_Id) return false;
   if (candidate->m_Open->m_Id == pair->m_Open->m_Id) return false;
   // A purchase of the loss lot's own day within the interval is the same lot.
   const int interval = SecondsOfDay(m_WashLotInterval);
   if (interval > 0) {
-    const HDateTime bought(candidate->m_Open->m_TradeDate);
     const HDateTime lossBought(pair->m_Open->m_TradeDate);
-    if (DayNumber(bought) == DayNumber(lossBought) &&
-        std::abs(SecondsOfDay(bought) - SecondsOfDay(lossBought)) < interval) {
+    if (entry.openDay == DayNumber(lossBought) && std::abs(entry.openSeconds - SecondsOfDay(lossBought)) < interval)
       return false;
-    }
   }
   return true;
 }
@@ -290,17 +319,18 @@ HDateTime HWashSaleEngine::LossAcquiredDate() const {
   return HDateTime(m_LossPair->m_Open->m_TradeDate);
 }
 
-bool HWashSaleEngine::WashStep(double available, double shares, double loss) {
+bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   HTaxGroupPair* candidate = m_Candidate;
-  const double limitLeft = Cents(m_LossLimit - m_DisallowedTotal);
+  const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
   if (limitLeft <= 0.0) return false;
 
   const bool usesAll = available <= m_QuantityToWash;
   m_WashedQuantity = usesAll ? available : m_QuantityToWash;
 
-  // Rounded once per step, from the loss washed so far: when every share of
-  // the loss is replaced the steps add up to the whole loss to the cent.
+  // Rounded once per step, from the part's loss washed so far: when every
+  // share of the part is replaced the steps add up to its whole loss to the
+  // cent.
   const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
   double amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
   if (amount > limitLeft) amount = limitLeft;
@@ -309,9 +339,13 @@ bool HWashSaleEngine::WashStep(double available, double shares, double loss) {
   m_WashedLoss = washedLoss;
   m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
   if (usesAll) candidate->m_UsedAsReplacement = true;
+  entry.basisShares += m_WashedQuantity;
+  ++m_StepCount;
 
   // The replacement is held from its purchase less the days the sold shares
   // were held; the disallowed amount stays in the term of the shares sold.
+  // Only the loss pair's gains are read during the run (and recomputed whole
+  // when it is processed), so the replacement is not recomputed here.
   const HDateTime acquired = LossAcquiredDate();
   const HDateTime sold = pair->GetDate();
   const HDateTime bought(candidate->m_Open->m_TradeDate);
@@ -344,7 +378,5 @@ bool HWashSaleEngine::WashStep(double available, double shares, double loss) {
   wash->m_OtherGroupId = candidate->m_Id;
   wash->m_OtherGroupType = candidate->m_GroupType;
   wash->m_BasisSubGroup = basis;
-
-  RecomputeWhole(candidate);
   return true;
 }

@@ -23,6 +23,13 @@ class HTaxSubGroupOpen;
 // books the disallowed amount on the loss pair in the term of the shares sold
 // and the adjusted basis on the replacement from its tacked acquisition date.
 //
+// A sale is judged share by share: the shares that carry an adjustment from
+// an earlier wash are each a part of their own, held from their tacked date
+// against their adjusted basis, and the rest of the lot is one more part. A
+// part that loses is washed up to its own loss, whatever the other parts
+// gain. Pairs that record no sale (corporate actions, mark-to-market) are
+// neither losses nor replacements.
+//
 // Order, so that the results depend neither on the time of day of the sales
 // nor on the order in which pairs were added:
 // - losses by the calendar day of their sale; sales of one day in the order
@@ -64,9 +71,14 @@ class HWashSaleEngine {
 
   // The number of pairs added since the last Clear.
   std::size_t GetPairCount() const { return m_SaleIndex.size(); }
+  // The number of wash steps (sub-group twins) made since the engine was
+  // made or ResetStepCount was called.
+  std::size_t GetStepCount() const { return m_StepCount; }
+  void ResetStepCount() { m_StepCount = 0; }
 
  private:
-  // One pair in an index with the keys it is ordered by.
+  // One pair in an index with the keys it is ordered by and what the search
+  // asks of it, read once.
   struct Entry {
     std::int64_t day = 0;         // calendar day number of the index date
     PackedTime first = 0;         // sale index: the opening date; purchase index: the purchase date and time
@@ -77,6 +89,12 @@ class HWashSaleEngine {
     std::int64_t pairId = -1;     // the pair's group id
     std::size_t added = 0;        // order of AddPair, the last resort
     HTaxGroupPair* pair = nullptr;
+    // Purchase index only:
+    std::int64_t closeDay = 0;    // the sale's calendar day; none: the largest number
+    std::int64_t openDay = 0;     // the purchase's calendar day
+    int openSeconds = 0;          // the purchase's time of day in seconds
+    bool replaces = false;        // the pair can be a replacement at all
+    double basisShares = 0.0;     // the quantity that already carries adjustments
   };
   static bool SaleOrder(const Entry& a, const Entry& b);
   static bool PurchaseOrder(const Entry& a, const Entry& b);
@@ -88,20 +106,30 @@ class HWashSaleEngine {
   // Looks for replacements of the current part of the loss pair (shares
   // units with the given loss) and washes them step by step.
   void Search(double shares, double loss);
-  // True when the candidate may replace shares of the loss pair.
-  bool IsCandidate(const HTaxGroupPair* candidate, std::int64_t saleDay) const;
+  // True when the purchase entry may replace shares of the loss pair now;
+  // an entry that can never again be a replacement in this run is taken out
+  // of the search for good.
+  bool IsCandidate(std::size_t index, std::int64_t saleDay);
   // One wash step with the current candidate; false when nothing is left to
-  // disallow (the loss pair's loss is used up), so the search ends.
-  bool WashStep(double available, double shares, double loss);
+  // disallow (the part's loss is used up), so the search ends.
+  bool WashStep(Entry& entry, double available, double shares, double loss);
   // The acquisition date the current part of the loss pair is held from: the
   // carried part's tacked date, or the loss lot's opening date.
   HDateTime LossAcquiredDate() const;
+  // The first purchase entry at or after the index still in the search.
+  std::size_t NextLive(std::size_t index);
+  // Takes the purchase entry out of the search for the rest of the run.
+  void Retire(std::size_t index) { m_NextLive[index] = index + 1; }
 
   HTaxGroupPair* m_LossPair = nullptr;         // the loss pair being washed
   HTaxSubGroupOpen* m_CarriedSubGroup = nullptr;  // the carried part being washed; null for the pair's own part
   HTaxGroupPair* m_Candidate = nullptr;        // the replacement of the current step
   std::vector<Entry> m_SaleIndex;              // every pair added
   std::vector<Entry> m_PurchaseIndex;          // every pair added that has an opening item
+  // For each purchase entry, itself while it is in the search, else an entry
+  // further on (followed to the first one still in); one past the end closes
+  // the list.
+  std::vector<std::size_t> m_NextLive;
   std::unordered_set<const HTaxGroupPair*> m_Added;
   bool m_Sorted = true;                        // both indexes are in order
   int m_nBasisEventNum = 1;                    // numbers the steps of a run
@@ -110,8 +138,9 @@ class HWashSaleEngine {
   double m_WashedQuantity = 0.0;               // what the current step washes
   double m_RemainingLossQuantity = 0.0;        // what is left of the loss pair's quantity
   double m_DisallowedAmount = 0.0;             // what the current step disallows, to the cent
-  double m_LossLimit = 0.0;                    // the loss pair's loss against its adjusted basis, to the cent
-  double m_WashedLoss = 0.0;                   // the loss of the shares washed so far, unrounded
-  double m_DisallowedTotal = 0.0;              // the sum of the pair's disallowed amounts so far
+  double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent
+  double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
+  double m_DisallowedTotal = 0.0;              // the part's disallowed amounts so far
+  std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
   HDateTime m_WashLotInterval;                 // hour, minute and second only
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -106,6 +107,33 @@ TEST_F(Exporter, TheGoldenFilesShowTheWashedLot) {
   EXPECT_TRUE(Contains(taxWise, "227 1 44 0 0 0\r\n227 1 45 0 0 -1000\r\n"));
   // UltraTax: the adjustment line names the lot.
   EXPECT_TRUE(Contains(Write(42, Request("42.csv")), "\r\n100 CCC sh. Wash Adj.,03/01/2004,06/01/2004,,-1000.0000, \r\n"));
+}
+
+// A replacement lot sold within a year of its own purchase but more than a
+// year after the date its washed shares were first held: every tax file
+// gives it the tacked date, and its term code agrees with that date.
+TEST_F(Exporter, AReplacementLotIsReportedFromItsTackedDate) {
+  AddSymbol("LNG", SecurityTypeStock);
+  // Held 388 days at a loss of 1,000; bought again 8 days later, so the new
+  // lot is held from 01/18/2003.
+  for (const auto& [action, price, day] : {std::tuple{TransActionBuy, 50.0, "2003-01-10"},
+                                           std::tuple{TransActionSale, 40.0, "2004-02-02"},
+                                           std::tuple{TransActionBuy, 41.0, "2004-02-10"},
+                                           std::tuple{TransActionSale, 45.0, "2004-08-01"}})
+    ASSERT_FALSE(Trade("LNG", action, 100, price, std::string(day) + " 12:00:00").empty());
+  BuildFixture();
+
+  EXPECT_TRUE(Contains(Write(28, Request("28.txf")),
+                       "TD\r\nN323\r\nC1\r\nL1\r\nP100 LNG sh.\r\nD01/18/2003\r\nD08/01/2004\r\n$5100.00\r\n"
+                       "$4500.00\r\n^\r\n"));
+  EXPECT_TRUE(Contains(Write(27, Request("27.txf")), "TD\r\nN323\r\nC1\r\nL1\r\nP100 LNG sh.\r\nD01/18/2003\r\n"));
+  const std::string taxWise = Write(31, Request("31.tw"));
+  EXPECT_TRUE(Contains(taxWise, " 01/18/2003\r\n"));
+  EXPECT_FALSE(Contains(taxWise, " 02/10/2004\r\n"));
+  HExportRequest shown = Request("42.csv");
+  shown.m_ShowDateAcquired = true;
+  EXPECT_TRUE(Contains(Write(42, shown), "\r\n100 LNG sh.,01/18/2003,08/01/2004,4500.0000,5100.0000, \r\n"));
+  EXPECT_TRUE(Contains(Write(32, Request("32.txt")), "100 LNG sh.    0118200308012004"));
 }
 
 // A closing trade (AAA, sold 03/10/2004 12:00:00) exactly at either bound is
@@ -271,7 +299,7 @@ namespace {
 // replacement CCC lot was bought 06/15/2004 and carries the date 03/15/2004.
 // Form 4797 rows have no adjusted date, so that file writes the date acquired
 // either way.
-TEST_F(Exporter, TheAcquiredDateChoiceSwapsTheCsvDateColumn) {
+TEST_F(Exporter, TheAcquiredDateChoiceSwapsTheCsvDateColumnNotTheTaxDate) {
   BuildFixture();
   struct Case {
     int id;
@@ -281,7 +309,9 @@ TEST_F(Exporter, TheAcquiredDateChoiceSwapsTheCsvDateColumn) {
   const std::vector<Case> cases = {
       {30, true, "\"100 CCC sh.\",\"06/15/2004\",\"09/01/2004\",\"5500.0000\",\"5200.0000\",\"300.0000\"\r\n"},
       {30, false, "\"100 CCC sh.\",\"03/15/2004\",\"09/01/2004\",\"5500.0000\",\"5200.0000\",\"300.0000\"\r\n"},
-      {42, true, "\r\n100 CCC sh.,06/15/2004,09/01/2004,5500.0000,5200.0000, \r\n"},
+      // The UltraTax file always writes the date the lot's term runs from:
+      // for this replacement lot the tacked date.
+      {42, true, "\r\n100 CCC sh.,03/15/2004,09/01/2004,5500.0000,5200.0000, \r\n"},
       {42, false, "\r\n100 CCC sh.,03/15/2004,09/01/2004,5500.0000,5200.0000, \r\n"},
       {43, true, "10 MTM sh.,02/10/2004,05/10/2004,1100.0000,1000.0000, \r\n"},
       {43, false, "10 MTM sh.,02/10/2004,05/10/2004,1100.0000,1000.0000, \r\n"},

@@ -6,6 +6,7 @@
 
 #include "core/EnumTypes.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTermGroups.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
 #include "tests/model/tax/PairTestSupport.h"
@@ -141,13 +142,18 @@ TEST(TaxGroupPair, DirectionComesFromTheClosingItemUnlessItIsBoth) {
   }
 }
 
-TEST(TaxGroupPair, ShortSaleGainIsMeasuredFromTheOpeningItem) {
-  // Sold short 1 January 2003 at 15, covered 1 June 2004 at 10.
+TEST(TaxGroupPair, ShortSaleIsShortTermHoweverLongItWasOpen) {
+  // Sold short 1 January 2003 at 15, covered 1 June 2004 at 10: the shares
+  // delivered were bought on the day of the cover.
   HTaxGroupPair pair("ACME", 100.0, MakeItem("2", TransActionBuyToCover, 100, 10.0, MakePacked(2004, 6, 1)));
   pair.SetOpen(MakeItem("1", TransActionShortSale, 100, 15.0, MakePacked(2003, 1, 1)));
   ASSERT_TRUE(pair.IsShort());
-  EXPECT_DOUBLE_EQ(pair.m_Gains.m_dLong, 500.0);
-  EXPECT_DOUBLE_EQ(pair.m_Gains.m_dShort, 0.0);
+  EXPECT_DOUBLE_EQ(pair.m_Gains.m_dShort, 500.0);
+  EXPECT_DOUBLE_EQ(pair.m_Gains.m_dLong, 0.0);
+  EXPECT_EQ(LotHoldingClass(HDateTime(MakePacked(2003, 1, 1)), HDateTime(MakePacked(2004, 6, 1)),
+                            IsShortSaleLot(TransActionShortSale, TransActionBuyToCover)),
+            HeldTypeShortTerm);
+  EXPECT_FALSE(IsShortSaleLot(TransActionBuy, TransActionSale));
   EXPECT_DOUBLE_EQ(pair.GetAdjustedPriceGain(), 500.0);
 }
 

@@ -360,13 +360,24 @@ std::vector<WashCase> GenericCases() {
         {"M", At("2", MakePacked(2003, 2, 20, 10), 50, 7.0), At("3", MakePacked(2003, 3, 3, 10), 150, 8.0), 50},
         {"X", At("4", MakePacked(2003, 3, 3, 11), 100, 8.0), At("5", MakePacked(2003, 3, 3, 15), 100, 8.5), 100}},
        {}},
-      {"a gain is never washed and leaves the candidate whole",
+      {"a part that loses is washed though the lot gains as a whole",
        // R takes 50 units of L's long-term loss; sold at a gain against its
-       // adjusted basis (a long-term loss on the carried part, a larger
-       // short-term gain on the rest), it disallows nothing and N stays whole.
+       // adjusted basis as a whole, its carried part still loses 25.00 long
+       // term (a larger short-term gain on the rest cancels nothing): N takes
+       // that loss on 50 units, held from the carried part's tacked date.
        {{"L", At("1", MakePacked(2002, 1, 2, 10), 50, 10.0), At("3", MakePacked(2003, 3, 3, 10), 50, 8.0), 50},
         {"R", At("2", MakePacked(2003, 2, 20, 10), 100, 9.0, "Second"),
          At("4", MakePacked(2003, 3, 20, 10), 100, 10.5, "Second"), 100},
+        {"N", At("5", MakePacked(2003, 3, 25, 10), 100, 10.0, "Second"), std::nullopt, 100}},
+       {{"L", 0.0, 100.0},
+        {"R", 0.0, 25.0, {100.0}, 50.0, "2001-12-22"},
+        {"N", 0.0, 0.0, {25.0}, 50.0, "2001-12-27"}}},
+      {"a gain is never washed and leaves the candidate whole",
+       // R's carried part breaks even and the rest gains: nothing of N is
+       // used.
+       {{"L", At("1", MakePacked(2002, 1, 2, 10), 50, 10.0), At("3", MakePacked(2003, 3, 3, 10), 50, 8.0), 50},
+        {"R", At("2", MakePacked(2003, 2, 20, 10), 100, 9.0, "Second"),
+         At("4", MakePacked(2003, 3, 20, 10), 100, 11.0, "Second"), 100},
         {"N", At("5", MakePacked(2003, 3, 25, 10), 100, 10.0, "Second"), std::nullopt, 100}},
        {{"L", 0.0, 100.0}, {"R", 0.0, 0.0, {100.0}, 50.0, "2001-12-22"}}},
       {"a chain of two washes tacks twice; each adjustment stays in its loss lot's term",
@@ -552,3 +563,74 @@ TEST(WashSaleEngine, WashLotIntervalKeepsOnlyTheTimeOfDay) {
 }
 
 }  // namespace
+
+// A sale is judged share by share: the shares that carry an earlier wash are
+// a part of their own, held from their tacked date against their adjusted
+// basis; a gain on the other shares of the lot cancels nothing.
+TEST(WashSaleEngine, EachPartOfASaleIsJudgedOnItsOwnShares) {
+  struct Case {
+    double secondSale;  // the price of the 150 units sold on 2024-05-06
+    double disallowed;  // the loss of the carried 100 units
+  };
+  for (const Case& c : {Case{19.50, 50.0}, Case{18.50, 150.0}}) {
+    SCOPED_TRACE(c.secondSale);
+    WashBook book;
+    // 100 bought at 20.00 and sold at 18.00 (200.00 lost); 150 bought four
+    // days later, 100 of them taking that loss; all 150 sold a month later;
+    // 100 bought a week after that.
+    HTaxGroupPair* first = book.Sold(At("1", MakePacked(2024, 3, 1, 10), 100, 20.0),
+                                     At("2", MakePacked(2024, 4, 1, 10), 100, 18.0), 100);
+    HTaxGroupPair* second = book.Sold(At("3", MakePacked(2024, 4, 5, 10), 150, 18.0),
+                                      At("4", MakePacked(2024, 5, 6, 10), 150, c.secondSale), 150);
+    HTaxGroupPair* third = book.Held(At("5", MakePacked(2024, 5, 13, 10), 100, 17.0), 100);
+    book.Wash();
+
+    EXPECT_NEAR(first->m_WashAdj.Total(), 200.0, 1e-9);
+    ASSERT_EQ(second->m_BasisSubGroups.size(), 1u);
+    EXPECT_NEAR(second->m_BasisSubGroups[0]->m_fBasisAdjDollars, 200.0, 1e-9);
+    EXPECT_EQ(DayText(second->m_BasisSubGroups[0]->m_AcquiredDate), "2024-03-05");
+    EXPECT_NEAR(second->m_WashAdj.m_dShort, c.disallowed, 1e-9);
+    ASSERT_EQ(third->m_BasisSubGroups.size(), 1u);
+    EXPECT_NEAR(third->m_BasisSubGroups[0]->m_fBasisAdjShares, 100.0, 1e-9);
+    EXPECT_NEAR(AdjustedBasis(*third), 1700.0 + c.disallowed, 1e-9);
+    // Held 31 days before the first sale and 31 more before the second.
+    EXPECT_EQ(DayText(third->m_BasisSubGroups[0]->m_AcquiredDate), "2024-03-12");
+  }
+}
+
+// A lot closed and reopened by a corporate action records no sale: its loss
+// is not washed and it replaces no other loss. A real loss sale in the same
+// window still washes.
+TEST(WashSaleEngine, CorporateActionPairsAreNeitherLossesNorReplacements) {
+  for (bool withRealLoss : {false, true}) {
+    SCOPED_TRACE(withRealLoss ? "with a real loss sale" : "corporate actions only");
+    WashBook book;
+    // A return of capital closes 100 units at the reduced price (300.00
+    // below their cost); 50 units bought a week later.
+    HTaxGroupPair* returned = book.Sold(At("1", MakePacked(2024, 1, 2, 10), 100, 20.0),
+                                        At("2", MakePacked(2024, 3, 1, 10), 100, 17.0), 100);
+    returned->m_GroupType = GroupTypeQMManagedCA;
+    // A split closes 40 units bought twelve days before it.
+    HTaxGroupPair* split = book.Sold(At("3", MakePacked(2024, 2, 18, 10), 40, 18.0, "Second"),
+                                     At("4", MakePacked(2024, 3, 1, 10), 40, 18.0, "Second"), 40);
+    split->m_GroupType = GroupTypeQMManagedCA;
+    HTaxGroupPair* bought = book.Held(At("5", MakePacked(2024, 3, 8, 10), 50, 17.0), 50);
+    HTaxGroupPair* loss = nullptr;
+    if (withRealLoss)
+      loss = book.Sold(At("6", MakePacked(2024, 1, 3, 10), 100, 20.0),
+                       At("7", MakePacked(2024, 3, 4, 10), 100, 18.0), 100);
+    book.Wash();
+
+    EXPECT_NEAR(returned->m_WashAdj.Total(), 0.0, 1e-9);
+    EXPECT_TRUE(returned->m_WashSubGroups.empty());
+    // The split lot, bought inside the real loss's window, takes none of it.
+    EXPECT_TRUE(split->m_BasisSubGroups.empty());
+    if (!withRealLoss) {
+      EXPECT_TRUE(bought->m_BasisSubGroups.empty());
+      continue;
+    }
+    EXPECT_NEAR(loss->m_WashAdj.Total(), 100.0, 1e-9);
+    ASSERT_EQ(bought->m_BasisSubGroups.size(), 1u);
+    EXPECT_NEAR(bought->m_BasisSubGroups[0]->m_fBasisAdjDollars, 100.0, 1e-9);
+  }
+}
