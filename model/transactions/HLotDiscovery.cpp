@@ -154,9 +154,8 @@ void HLotDiscovery::MergeFill(TransRecord& lot, const TransRecord& fill) const {
                       Slot(lot, TransColumnCommission);
   const double adjustments = Slot(lot, TransColumnBaseAdj) + Slot(lot, TransColumnExAssAdj);
   // The symbol's multiplier times the lot's currency rate (the first fill's),
-  // as every other amount of the store is computed; a rate of 0 counts as 1.
-  const double multiplier =
-      HSymbolCache::Instance()->GetMultiplier(lot.Get(TransColumnSymName)) * Slot(lot, TransColumnFx);
+  // as every other amount of the store is computed.
+  const double multiplier = TransAmountMultiplier(lot.Get(TransColumnSymName), lot.Get(TransColumnFx));
   lot.Set(TransColumnTotal, Plain(CalcTransAmount(StrToInt(lot.Get(TransColumnAction)), Slot(lot, TransColumnQty),
                                                   Slot(lot, TransColumnUnitPrice), fees, adjustments, multiplier)));
 }

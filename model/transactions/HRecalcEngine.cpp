@@ -55,14 +55,15 @@ ScanValues ValuesOf(const HRow& row, const HSymbolCache* cache) {
   v.fedTax = number(HRecalcEngine::CellFedTax);
   v.exAssAdj = number(HRecalcEngine::CellExAssAdj);
   v.baseAdj = number(HRecalcEngine::CellBaseAdj);
-  v.fx = number(HRecalcEngine::CellFx);
+  // The rate as the amounts use it: a trade without one (empty or 0) is in
+  // the account's own currency.
+  v.fx = TransAmountRate(static_cast<size_t>(HRecalcEngine::CellFx) < row.size() ? row[HRecalcEngine::CellFx]
+                                                                                  : std::string());
   v.total = number(HRecalcEngine::CellTotal);
   const double symbolMultiplier =
       cache && static_cast<size_t>(HRecalcEngine::CellSymbol) < row.size()
           ? cache->GetMultiplier(row[HRecalcEngine::CellSymbol])
           : 1.0;
-  // The amount formulas count a multiplier that is not above 0 as 1, so a
-  // rate of 0 (none given) counts as 1 as well.
   v.multiplier = symbolMultiplier * v.fx;
   return v;
 }

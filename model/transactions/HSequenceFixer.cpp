@@ -216,8 +216,7 @@ bool HSequenceFixer::BuildCorrectedRecord(const std::string& transId, double bef
     added.Set(field, existing.Get(field));
 
   const std::string& symbol = existing.Get(TransColumnSymName);
-  const double rate = Slot(existing, TransColumnFx);
-  const double multiplier = HSymbolCache::Instance()->GetMultiplier(symbol) * (rate > 0 ? rate : 1.0);
+  const double multiplier = TransAmountMultiplier(symbol, existing.Get(TransColumnFx));
 
   SetAction(added, addedAction);
   added.Set(TransColumnQty, Plain(q2));

@@ -1,6 +1,7 @@
 #include "model/transactions/TransActionRules.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -273,11 +274,8 @@ ImportNumbers ReadImportRow(HRow& row, bool round) {
   n.fedTax = read(TransColumnFedTax);
   n.baseAdj = read(TransColumnBaseAdj);
   n.exAssAdj = StrToDouble(row[TransColumnExAssAdj]);
-  double fx = read(TransColumnFx);
-  if (fx == 0.0) {
-    fx = 1.0;
-    row[TransColumnFx] = "1";
-  }
+  const double fx = TransAmountRate(read(TransColumnFx));
+  if (fx != read(TransColumnFx)) row[TransColumnFx] = "1";
   n.multiplier = SymbolMultiplier(row[TransColumnSymName]) * fx;
   return n;
 }
@@ -437,6 +435,14 @@ double CalcTransQuantity(int action, const double& fees, const double& price, co
   return numerator;
 }
 
+double TransAmountRate(double fx) { return std::isfinite(fx) && fx > 0.0 ? fx : 1.0; }
+
+double TransAmountRate(const std::string& fxText) { return TransAmountRate(StrToDouble(Trim(fxText))); }
+
+double TransAmountMultiplier(const std::string& symbol, const std::string& fxText) {
+  return SymbolMultiplier(symbol) * TransAmountRate(fxText);
+}
+
 bool RecalcRecordTotal(HTag* record) {
   if (record == nullptr) return true;
   auto number = [record](const char* name) { return StrToDouble(record->GetAttribute(name)); };
@@ -452,12 +458,9 @@ bool RecalcRecordTotal(HTag* record) {
   double baseAdj = number("trans_baseadj");
   double exAssAdj = number("trans_exassadj");
 
-  // A tag without a rate (or with a rate of 0) is in the account's own
-  // currency; multiplying by 0 would drop the contract size of an option.
-  if (fx == 0.0) fx = 1.0;
   double fees = commission + fedTax + secFee + miscFee;
   double adj = exAssAdj + baseAdj;
-  double multiplier = SymbolMultiplier(record->GetAttribute("sym_name")) * fx;
+  double multiplier = SymbolMultiplier(record->GetAttribute("sym_name")) * TransAmountRate(fx);
 
   // Income, interest, cash and expense entries keep the total they hold.
   if (TransPosOfAction(action) != TransPosNull && TransTypeOfAction(action) != TransTypeNull) {

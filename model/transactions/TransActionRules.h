@@ -105,6 +105,17 @@ double CalcTransMiscFee(int action, const double& qty, const double& price, cons
 double CalcTransQuantity(int action, const double& fees, const double& price, const double& total, const double& adj,
                          double multiplier);
 
+// The currency rate of a transaction as its amounts use it: the stored
+// trans_fx, or 1 when it is empty, 0, below 0 or no number (no rate recorded:
+// the trade is in the account's own currency). Every amount formula of a
+// stored or imported transaction reads its rate through this rule; reading an
+// empty rate as 0 would drop the contract size of an option from its amount.
+double TransAmountRate(double fx);
+double TransAmountRate(const std::string& fxText);
+// The multiplier m of a transaction's amount formulas: the symbol's value
+// multiplier (HSymbolCache) times TransAmountRate of its trans_fx.
+double TransAmountMultiplier(const std::string& symbol, const std::string& fxText);
+
 // Sets the trans_total attribute of a transaction tag from its other
 // attributes. The income, interest, cash and expense actions keep the total
 // they hold. A currency rate that is empty or 0 counts as 1. Always true (a

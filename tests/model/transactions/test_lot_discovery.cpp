@@ -126,6 +126,30 @@ TEST_F(LotDiscoveryTest, SelectedFillsMergeIntoTheFirstSelected) {
   EXPECT_EQ(m_engine.m_queued.size(), 4u);  // two rewrites queued by the store, two announcements
 }
 
+// Option fills stored without a rate merge into a lot that keeps the
+// contract size in its amount.
+TEST_F(LotDiscoveryTest, OptionFillsWithoutARateKeepTheContractSize) {
+  Add({.id = 3061, .symbol = "TC", .action = TransActionBuyCall, .when = "2010-03-01 10:00:00", .qty = 2, .price = 1.5,
+       .total = 301, .commission = 1});
+  Add({.id = 3062, .symbol = "TC", .action = TransActionBuyCall, .when = "2010-03-01 10:00:05", .qty = 3, .price = 1.5,
+       .total = 451, .commission = 1});
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_fx = NULL where trans_id = 3061"));
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_fx = 0 where trans_id = 3062"));
+  UseClient();
+
+  HLotDiscovery lots;
+  lots.SetTimeSpan(60);
+  ASSERT_TRUE(lots.DiscoverLotsForAccount({"4"}));
+  ASSERT_EQ(GroupIds(lots), (std::vector<std::vector<std::string>>{{"3061", "3062"}}));
+  Select(lots, {"3061", "3062"});
+  bool any = false;
+  ASSERT_TRUE(lots.ConvertFillsToLots(any));
+  EXPECT_TRUE(any);
+  EXPECT_EQ(Stored(3061, "trans_qty"), "5.000000");
+  EXPECT_EQ(Stored(3061, "trans_total"), "752");  // 5 x 1.5 x 100 + 2
+  EXPECT_FALSE(Exists(3062));
+}
+
 TEST_F(LotDiscoveryTest, AFillInALockedGroupRollsItsGroupBackAndWarnsAfterTheJob) {
   Add({.id = 3061, .when = "2010-03-01 10:00:00"});
   Add({.id = 3062, .when = "2010-03-01 10:00:10"});

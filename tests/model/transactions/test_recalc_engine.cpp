@@ -160,6 +160,61 @@ TEST_F(RecalcEngineTest, ApplyWritesAcceptableValuesAndReportsTheRest) {
   }
 }
 
+// A trade stored without a rate (NULL, or 0) is in the account's own
+// currency: an option keeps its contract size in every amount.
+TEST_F(RecalcEngineTest, ATradeWithoutARateIsInTheAccountsOwnCurrency) {
+  struct RateCase {
+    const char* name;
+    ToolRow row;
+    const char* rate;  // the stored trans_fx
+    bool listed;
+    const char* fixedTotal;  // what the amount fix writes, when listed
+  };
+  const RateCase cases[] = {
+      {"option, rate NULL", {.id = 1301, .symbol = "TC", .action = TransActionBuyCall, .qty = 3, .price = 2, .total = 600},
+       "NULL", false, ""},
+      {"option, rate 0", {.id = 1302, .symbol = "TC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2.5,
+       .total = 249, .commission = 1}, "0", false, ""},
+      {"option, rate NULL, amount wrong", {.id = 1303, .symbol = "TC", .action = TransActionBuyCall, .qty = 4,
+       .price = 1.5, .total = 6}, "NULL", true, "600"},
+      {"stock, rate NULL, amount wrong", {.id = 1304, .qty = 10, .price = 100, .total = 999, .commission = 5}, "NULL",
+       true, "1005"},
+  };
+  for (const RateCase& c : cases) {
+    Add(c.row);
+    ASSERT_TRUE(qmtest::Exec("update trans_table set trans_fx = " + std::string(c.rate) +
+                             " where trans_id = " + std::to_string(c.row.id)));
+  }
+  UseClient();
+
+  HRecalcEngine engine;
+  HTable table;
+  ASSERT_TRUE(engine.Scan(&table, "4"));
+  const std::set<int> listed = ListedIds(table);
+  std::set<int> toFix;
+  for (const RateCase& c : cases) {
+    EXPECT_EQ(listed.count(c.row.id) == 1, c.listed) << c.name;
+    if (c.listed) toFix.insert(c.row.id);
+  }
+  // The list shows the rate the amount was computed with.
+  for (const HRow& row : table)
+    if (row[2] == "1303") EXPECT_EQ(row[9], "1");
+
+  std::set<int> failed;
+  EXPECT_EQ(engine.Apply(toFix, HRecalcEngine::FieldAmount, failed), HRecalcEngine::StatusDone);
+  EXPECT_TRUE(failed.empty());
+  for (const RateCase& c : cases) {
+    if (!c.listed) continue;
+    EXPECT_EQ(Stored(c.row.id, "trans_total"), c.fixedTotal) << c.name;
+    EXPECT_EQ(Stored(c.row.id, "IFNULL(trans_fx, 'NULL')"), "NULL") << c.name;  // the rate itself is left as stored
+  }
+  // Fixed, nothing is listed any more.
+  HRecalcEngine again;
+  HTable after;
+  ASSERT_TRUE(again.Scan(&after, "4"));
+  for (const RateCase& c : cases) EXPECT_EQ(ListedIds(after).count(c.row.id), 0u) << c.name;
+}
+
 TEST_F(RecalcEngineTest, AnIdNotFoundIsStatusFourAndTheResultLineShowsTheRecomputedTrade) {
   Add({.id = 1201, .qty = 10, .price = 100, .total = 1100, .commission = 5, .secFee = 1, .fx = 1});
   UseClient();

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -62,6 +63,16 @@ TEST(TransAmounts, EachFormulaGivesBackItsInput) {
                                  c.multiplier),
                 c.miscFee, 1e-9);
   }
+}
+
+// The one rule for a transaction's rate: none recorded (empty, 0, below 0 or
+// no number) is the account's own currency.
+TEST(TransAmounts, ATransactionWithoutARateCountsAsRateOne) {
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"", 1.0}, {"0", 1.0}, {"0.000000", 1.0}, {" ", 1.0}, {"-2", 1.0}, {"n/a", 1.0}, {"1.25", 1.25}, {"1", 1.0}};
+  for (const auto& [text, rate] : cases) EXPECT_DOUBLE_EQ(TransAmountRate(text), rate) << "'" << text << "'";
+  EXPECT_DOUBLE_EQ(TransAmountRate(0.0), 1.0);
+  EXPECT_DOUBLE_EQ(TransAmountRate(0.8), 0.8);
 }
 
 TEST(TransAmounts, AZeroDivisorGivesTheUndividedNumerator) {
