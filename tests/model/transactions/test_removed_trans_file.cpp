@@ -143,6 +143,59 @@ TEST_F(RemovedTransFile, AFailingDeletionLeavesTheMonthFileAsItWas) {
   EXPECT_EQ(Present("105,106"), "2");
   EXPECT_EQ(ReadBytes(MonthFile("202603")), before);
   EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + ".prev"));
+}
+
+// The step that the hook makes fail, for the next removal.
+std::string g_failingStep;
+bool FailStep(const std::string& step) { return step != g_failingStep; }
+
+class RemovedTransFileSteps : public RemovedTransFile {
+ protected:
+  void SetUp() override {
+    RemovedTransFile::SetUp();
+    SetRemovalStepHook(&FailStep);
+  }
+  void TearDown() override {
+    SetRemovalStepHook(nullptr);
+    g_failingStep.clear();
+    RemovedTransFile::TearDown();
+  }
+};
+
+// A failure after the record was written, before the deletion committed (the
+// rename that puts it in place, the deletion, the commit): nothing is
+// deleted, the result is false and the month's file is as it was (absent
+// when there was none), with nothing left beside it.
+TEST_F(RemovedTransFileSteps, AFailureBeforeTheCommitLeavesRowsAndTheMonthFileAsTheyWere) {
+  for (const char* step : {"place", "delete", "commit"}) {
+    for (bool withFile : {false, true}) {
+      SCOPED_TRACE(std::string(step) + (withFile ? ", month file present" : ", no month file"));
+      std::error_code error;
+      std::filesystem::remove(MonthFile("202603"), error);
+      const std::string before = std::string(kTransHistoryHeader) + "\r\nan earlier removal\r\n";
+      if (withFile) {
+        std::filesystem::create_directories(GetDataFolderPath());
+        std::ofstream(MonthFile("202603"), std::ios::binary) << before;
+      }
+
+      g_failingStep = step;
+      EXPECT_FALSE(RemoveTransactionsToFile({"105", "106"}));
+      EXPECT_EQ(Present("105,106"), "2");
+      EXPECT_EQ(std::filesystem::exists(MonthFile("202603")), withFile);
+      if (withFile) EXPECT_EQ(ReadBytes(MonthFile("202603")), before);
+      for (const char* left : {".tmp", ".prev"}) EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + left));
+    }
+  }
+
+  // Without a failing step the same removal goes through and is recorded.
+  g_failingStep.clear();
+  ASSERT_TRUE(RemoveTransactionsToFile({"105", "106"}));
+  EXPECT_EQ(Present("105,106"), "0");
+  const std::string after = ReadBytes(MonthFile("202603"));
+  EXPECT_EQ(after.rfind(std::string(kTransHistoryHeader) + "\r\nan earlier removal\r\n", 0), 0u);
+  EXPECT_EQ(Occurrences(after, "\r\n"), 4u);
+  EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + ".prev"));
 }
 
 }  // namespace
