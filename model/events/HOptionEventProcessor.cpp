@@ -458,6 +458,13 @@ void HOptionEventProcessor::DeletePairs(std::vector<HTaxGroupPair*>& pairs) {
 // ---------------------------------------------------------------------------
 // The steps of one trade; each writes its rows as one unit.
 
+bool HOptionEventProcessor::DeleteReminders(HTransDAO& store) {
+  if (m_RemindersToDelete.empty()) return true;
+  std::string list;
+  for (const std::string& id : m_RemindersToDelete) list += (list.empty() ? "" : ", ") + id;
+  return store.DeleteTransactions(list, false);
+}
+
 bool HOptionEventProcessor::ExpireOption() {
   HTransDAO store;
   TransRecord option;
@@ -470,12 +477,7 @@ bool HOptionEventProcessor::ExpireOption() {
   HTaxGroupPair* pair = nullptr;
   bool ok = store.Insert(*closing) && CreateEventPair(option, *closing, pair);
   if (pair) pairs.push_back(pair);
-  ok = ok && InsertEventRow(nullptr, *closing, 0, nullptr);
-  if (ok && !m_RemindersToDelete.empty()) {
-    std::string list;
-    for (const std::string& id : m_RemindersToDelete) list += (list.empty() ? "" : ", ") + id;
-    ok = store.DeleteTransactions(list, false);
-  }
+  ok = ok && InsertEventRow(nullptr, *closing, 0, nullptr) && DeleteReminders(store);
   if (!ok || !unit.Commit()) {
     unit.Rollback();
     DeletePairs(pairs);
@@ -562,7 +564,7 @@ bool HOptionEventProcessor::ExpireIndexOption(OptionTradeEditor* editor) {
   HTaxGroupPair* pair = nullptr;
   ok = ok && CreateEventPair(option, saved, pair);
   if (pair) pairs.push_back(pair);
-  ok = ok && InsertEventRow(nullptr, saved, 0, nullptr);
+  ok = ok && InsertEventRow(nullptr, saved, 0, nullptr) && DeleteReminders(store);
   if (!ok || !unit.Commit()) {
     unit.Rollback();
     DeletePairs(pairs);

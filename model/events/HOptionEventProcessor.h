@@ -9,6 +9,7 @@
 
 class DBQueryResult;
 class HTaxGroupPair;
+class HTransDAO;
 class TransRecord;
 
 // The trade editor that a calling window supplies for the expiry of a
@@ -135,6 +136,9 @@ class HOptionEventProcessor {
  private:
   // Applies the exercise or assignment inside the caller's unit.
   bool WriteExerciseAssign(long long coverEventId, std::vector<HTaxGroupPair*>& pairs);
+  // Deletes the expired-worthless reminders that an automatic expiry took
+  // over, inside the caller's unit; true when there were none.
+  bool DeleteReminders(HTransDAO& store);
   void AddPairs(std::vector<HTaxGroupPair*>& pairs);
   static void DeletePairs(std::vector<HTaxGroupPair*>& pairs);
   void ResetRow();

@@ -12,6 +12,7 @@
 #include "model/transactions/TransRecord.h"
 #include "tests/model/events/OptionEventFixture.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/TestHelpers.h"
 
 namespace {
 
@@ -346,6 +347,59 @@ TEST_F(OptionEventProcessorTest, AutomaticExpiryTakesRemindersAndTellsTheOutcome
   EXPECT_NE(ClosingOf(104), 0);
   ASSERT_FALSE(Messages().Messages().empty());
   EXPECT_EQ(Messages().Messages().back().text, kAutoExpireComplete);
+}
+
+// Automatic expiry of a cash-settled index option, as of an equity option,
+// takes the contracts grouped against an expired-worthless reminder and
+// deletes the reminder with the rest of the trade's rows: a unit that does
+// not stand leaves the reminder in place. (The index rules pair no reminder
+// themselves; the pair here is a stored automatic one.)
+TEST_F(OptionEventProcessorTest, AutomaticIndexExpiryDeletesItsReminders) {
+  Add({.id = 101, .symbol = "QIX", .action = TransActionBuyCall, .when = kOpened, .qty = 10, .price = 1,
+       .total = 1000});
+  Add({.id = 102, .symbol = "QIX", .action = TransActionCallExpireRemind, .when = "2003-12-20 10:00:00", .qty = 4,
+       .price = 0, .total = 0});
+  HGroupManager* manager = LoadManager();
+  {
+    auto item = [](const char* id, int action, int pos, double qty, PackedTime when) {
+      return new HTranItem(id, SecurityTypeCallIndexOption, when, 0, action, pos, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           qty, 0, qty, "Main", "QIX", "1", 0, 0, 0, 0, 0, 100, 0, 1);
+    };
+    auto* pair = new HTaxGroupPair("QIX", 4,
+                                   item("102", TransActionCallExpireRemind, TransPosClose, 4,
+                                        qmtest::MakePacked(2003, 12, 20, 10)));
+    pair->m_GroupType = GroupTypeAuto;
+    pair->SetOpen(item("101", TransActionBuyCall, TransPosOpen, 4, qmtest::MakePacked(2003, 12, 1, 10)));
+    manager->GetFixedGroups()->Add(pair);
+    manager->GetFixedGroups()->Reindex();
+    manager->RegroupSymbols({"QIX"}, "");
+  }
+  ASSERT_DOUBLE_EQ(manager->GetGroups()->GetGroupedQuantity("101"), 4);
+
+  Refuse("refuse_group", "before insert", "grp_table", "new.trans_id_open = 101");
+  {
+    qmtest::RecordingProgress progress;
+    HOptionEventProcessor processor;
+    EXPECT_FALSE(processor.AutoExpire());
+  }
+  EXPECT_EQ(ClosingOf(101), 0);
+  EXPECT_TRUE(Exists(102));
+  EXPECT_EQ(Count("trans_table"), "2");
+
+  Exec("drop trigger if exists refuse_group");
+  {
+    qmtest::RecordingProgress progress;
+    HOptionEventProcessor processor;
+    EXPECT_TRUE(processor.AutoExpire());
+  }
+  const int closing = ClosingOf(101);
+  ASSERT_NE(closing, 0);
+  EXPECT_EQ(Stored(closing, "trans_action"), std::to_string(TransActionExpireBuyCall));
+  EXPECT_DOUBLE_EQ(Amount("select trans_qty from trans_table where trans_id = " + std::to_string(closing)), 10);
+  EXPECT_FALSE(Exists(102));
+  EXPECT_EQ(ScalarOf("select IFNULL(gen_trans_id, 'NULL') from event_table where trans_id = " +
+                     std::to_string(closing)),
+            "NULL");
 }
 
 // An index option expires through the value question and the trade editor;
