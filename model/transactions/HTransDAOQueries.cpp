@@ -12,6 +12,8 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
@@ -529,9 +531,14 @@ bool HTransDAO::GetOptionTransactions(DBQueryResult& out, const std::string& acc
   const int first = out.size();
   if (!Select(sql, out, true, false, false)) return false;
 
+  // What the current grouping holds of each trade; nothing while no group
+  // manager exists.
+  const HGroupManager* manager = GetGroupManager();
+  const HTaxGroup* grouping = manager ? manager->GetGroups() : nullptr;
   int index = 0;
   for (HRow& row : out) {
     if (index++ < first || row.size() < 18) continue;
+    const std::string transId = Trim(row[0]);
     for (size_t cell : {1, 15, 17}) row[cell] = DateOnly(row[cell]);
     const int action = StrToInt(row[3]);
     std::string actionText, positionText;
@@ -542,9 +549,9 @@ bool HTransDAO::GetOptionTransactions(DBQueryResult& out, const std::string& acc
     if (TransPosOfAction(action) == TransPosNull && TransTypeOfAction(action) == TransTypeNull) {
       for (size_t cell : {5, 6, 7, 8}) row[cell] = "N/A";
     } else {
-      // The quantity not yet grouped: the groupings hold no pairs of their own
-      // yet, so the whole quantity is open.
-      row[5] = FormatNumber(Number(row[5]), true, 6, true);
+      // The quantity not yet grouped.
+      const double grouped = grouping ? grouping->GetGroupedQuantity(transId) : 0.0;
+      row[5] = FormatNumber(RoundTo(Number(row[5]) - grouped, 6), true, 6, true);
       for (size_t cell : {6, 7, 8}) row[cell] = FormatAmount(Number(row[cell]), 6, false);
     }
     double total = Number(row[9]);

@@ -7,6 +7,8 @@
 
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
 #include "screens/HReportCriteria.h"
@@ -302,6 +304,33 @@ TEST_F(TransStoreQueries, OptionTransactionsReadyForDisplay) {
   ASSERT_TRUE(dao.GetOptionTransactions(rows, "-1", ""));  // no client: the one-account form
   EXPECT_EQ(rows.size(), 0);
   EXPECT_FALSE(dao.GetOptionTransactions(rows, "-1", "1 or 1=1"));
+}
+
+// The quantity of an option row is what no grouping holds of the trade:
+// nothing is subtracted while there is no group manager.
+TEST_F(TransStoreQueries, OptionTransactionsGiveTheQuantityNoGroupingHolds) {
+  AddTrade(160, 1, "SPXC", TransActionSaleCall, "2009-03-20", 120);
+  ASSERT_TRUE(Exec("update trans_table set trans_qty = 4000000 where trans_id = 160"));
+  UseClient();
+  auto quantityOf = [](const DBQueryResult& rows, const std::string& id) {
+    for (const HRow& row : rows)
+      if (row[0] == id) return row[5];
+    return std::string("<absent>");
+  };
+  HTransDAO dao;
+  DBQueryResult rows;
+  ASSERT_TRUE(dao.GetOptionTransactions(rows, "-1", "1"));
+  EXPECT_EQ(quantityOf(rows, "114"), "10");
+
+  HGroupManager* manager = CreateGroupManager();
+  manager->SetWashSale(false);
+  manager->LoadGroups();
+  manager->RegroupSymbols({"SPXC"}, "");
+  ASSERT_DOUBLE_EQ(manager->GetGroups()->GetGroupedQuantity("114"), 4);
+  rows.clear();
+  ASSERT_TRUE(dao.GetOptionTransactions(rows, "-1", "1"));
+  EXPECT_EQ(quantityOf(rows, "114"), "6");
+  EXPECT_EQ(quantityOf(rows, "160"), "<absent>");  // a closing trade is no option opening
 }
 
 TEST_F(TransStoreQueries, FirstTradeDateAndSymbols) {
