@@ -33,6 +33,15 @@ namespace {
 const char* const kRemovingText = "QM is removing canceled transactions";
 const char* const kFinishedJobText = "Process finished.";
 const char* const kFinishedText = "Processing Canceled Trades Finished!";
+const char* const kNoDomainText =
+    "No transactions were examined: the broker whose accounts carry canceled trades is not set.\n\nEnter the "
+    "domain name of its OFX address (for example \"broker.com\") as \"cancel_broker_domain\" in the "
+    "\"Settings\" section of the settings file.";
+const char* const kBadDomainPrefix = "No transactions were examined: the broker domain \"";
+const char* const kBadDomainSuffix =
+    "\" set as \"cancel_broker_domain\" in the \"Settings\" section of the settings file holds characters "
+    "other than letters, digits, \".\" and \"-\".\n\nEnter the plain domain name of the broker's OFX address "
+    "(for example \"broker.com\").";
 constexpr unsigned int kStrCannotDeleteGrouped = 61284;
 const char* const kCannotDeleteGrouped =
     "Some of the transactions cannot be deleted as they are being used in manual or QM managed groups.";
@@ -82,17 +91,36 @@ HTradeCancelProcessor::HTradeCancelProcessor() : m_db(Database::Instance()) {
 // ---------------------------------------------------------------------------
 // Settings, file and texts
 
-std::string HTradeCancelProcessor::BrokerDomain() {
-  const std::string domain =
-      Trim(platform::SettingsStore::Instance().GetString(g_strSettingsSection, g_strSettingCancelBrokerDomain, ""));
+namespace {
+
+std::string ConfiguredDomain() {
+  return Trim(
+      platform::SettingsStore::Instance().GetString(g_strSettingsSection, g_strSettingCancelBrokerDomain, ""));
+}
+
+bool IsPlainDomain(const std::string& domain) {
   for (char c : domain) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                        c == '-';
     // Anything else (the pattern characters "%" and "_" above all) could
     // widen the broker test: such a domain examines no account.
-    if (!plain) return std::string();
+    if (!plain) return false;
   }
-  return domain;
+  return true;
+}
+
+}  // namespace
+
+std::string HTradeCancelProcessor::BrokerDomain() {
+  const std::string domain = ConfiguredDomain();
+  return IsPlainDomain(domain) ? domain : std::string();
+}
+
+std::string HTradeCancelProcessor::MissingDomainText() {
+  const std::string domain = ConfiguredDomain();
+  if (domain.empty()) return kNoDomainText;
+  if (!IsPlainDomain(domain)) return kBadDomainPrefix + domain + kBadDomainSuffix;
+  return std::string();
 }
 
 const char* HTradeCancelProcessor::HeaderLine() {
@@ -380,6 +408,13 @@ bool HTradeCancelProcessor::ConfirmWriteAndDelete(Pass& pass) {
 }
 
 bool HTradeCancelProcessor::RemoveCanceledTradesWithProgress() {
+  // Without the broker's domain no account can be examined: say so rather
+  // than report a pass that looked at nothing.
+  const std::string missing = MissingDomainText();
+  if (!missing.empty()) {
+    ShowMessage(missing, platform::kMbIconWarning);
+    return false;
+  }
   std::set<std::string> accounts;
   {
     AccountsTable table;

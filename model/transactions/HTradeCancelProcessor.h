@@ -77,7 +77,9 @@ class HTradeCancelProcessor {
   // count and the file's path; on OK a second job writes the file and then
   // deletes. Cancel writes and deletes nothing. Warning 61284 follows when a
   // transaction was protected, then "Processing Canceled Trades Finished!".
-  // False when a collection, the file or a deletion failed.
+  // False when a collection, the file or a deletion failed. Without a usable
+  // broker domain nothing is examined: a warning says so and why
+  // (MissingDomainText), and the result is false.
   bool RemoveCanceledTradesWithProgress();
 
   // The silent entry (imports and sync downloads), on the caller's thread:
@@ -119,6 +121,9 @@ class HTradeCancelProcessor {
   // The configured broker domain, or empty when it is unset or holds more
   // than letters, digits, "." and "-".
   static std::string BrokerDomain();
+  // Why no account can be examined: the setting is unset, or holds more than
+  // a plain domain name. Empty when the domain is usable.
+  static std::string MissingDomainText();
 
   // The three selects; false when the query fails. Without a configured
   // broker domain the first two read no rows.

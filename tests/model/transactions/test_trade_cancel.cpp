@@ -288,6 +288,42 @@ TEST_F(TradeCancelTest, TheInteractiveEntryAsksOnTheCallingThreadAndCancelChange
   platform::SetMessagePresenter(&qmtest::Messages());
 }
 
+// Without a usable broker domain the interactive entry examines nothing and
+// says why, rather than reporting a pass; nothing is deleted or written.
+TEST_F(TradeCancelTest, WithoutABrokerDomainNothingIsExaminedAndTheUserIsToldWhy) {
+  AddMatchingRows();
+  UseClient();
+  struct DomainCase {
+    const char* domain;  // nullptr: the setting removed
+    const char* says;
+  };
+  const DomainCase cases[] = {
+      {nullptr, "is not set"},
+      {"", "is not set"},
+      {"cancel%broker.com", "\"cancel%broker.com\" set as \"cancel_broker_domain\""},
+  };
+  for (const DomainCase& c : cases) {
+    SCOPED_TRACE(c.domain ? c.domain : "(removed)");
+    if (c.domain)
+      SetDomain(c.domain);
+    else
+      platform::SettingsStore::Instance().Remove(g_strSettingsSection, g_strSettingCancelBrokerDomain);
+    qmtest::Messages().Clear();
+    qmtest::RecordingProgress progress;
+    HTradeCancelProcessor processor;
+    EXPECT_FALSE(processor.RemoveCanceledTradesWithProgress());
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    const std::string text = qmtest::Messages().Messages()[0].text;
+    EXPECT_EQ(text.rfind("No transactions were examined: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("Finished"), std::string::npos) << text;
+    EXPECT_EQ(qmtest::Messages().Messages()[0].flags, 0x30u);
+    EXPECT_TRUE(progress.Window().Captions().empty());
+    for (int id : {4101, 4102, 4121, 4122, 4123}) EXPECT_TRUE(Exists(id)) << id;
+    EXPECT_FALSE(std::filesystem::exists(ExpectedPath()));
+  }
+}
+
 TEST_F(TradeCancelTest, WithNothingFoundOnlyTheEndIsShown) {
   UseClient();
   HTradeCancelProcessor processor;
