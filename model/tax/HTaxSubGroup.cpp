@@ -1,6 +1,8 @@
 #include "model/tax/HTaxSubGroup.h"
 
 #include "model/tax/DumpLines.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
 
 void HTaxSubGroup::dump(std::ostream& out, int depth, bool /*deep*/) const {
   taxdump::StartTag(out, depth, "HTaxSubGroup");
@@ -23,4 +25,9 @@ void HTaxSubGroupClose::dump(std::ostream& out, int depth, bool /*deep*/) const 
   taxdump::Member(out, depth + 1, "m_fWashShares", "double", m_fWashShares);
   taxdump::Member(out, depth + 1, "m_fWashDollars", "double", m_fWashDollars);
   taxdump::EndTag(out, depth, "HTaxSubGroupClose");
+}
+
+const std::string& HTaxSubGroupClose::ReplacementAccount() const {
+  static const std::string kNone;
+  return m_OtherPair && m_OtherPair->m_Open ? m_OtherPair->m_Open->m_Account : kNone;
 }

@@ -52,7 +52,9 @@ class HTaxSubGroupClose : public HTaxSubGroup {
  public:
   void dump(std::ostream& out, int depth, bool deep) const override;
 
-  std::string m_ReplacementAccount;  // account name of the replacement's opening item
+  // The account name of the replacement's opening item (read from the other
+  // pair, so a wash step stores no text of its own); empty without one.
+  const std::string& ReplacementAccount() const;
   HDateTime m_ReplacementDate;       // trade date of the replacement's opening item
   int m_nWashEventNum = 0;           // the wash step that made it
   // The date the washed shares were held from (the loss lot's opening date,

@@ -372,7 +372,6 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
   wash->m_fWashShares = m_WashedQuantity;
   wash->m_fWashDollars = amount;
   wash->m_ReplacementDate = bought;
-  wash->m_ReplacementAccount = candidate->m_Open->m_Account;
   wash->m_SourceBasisSubGroup = m_CarriedSubGroup;
   wash->m_OtherPair = candidate;
   wash->m_OtherGroupId = candidate->m_Id;

@@ -349,7 +349,7 @@ TEST_F(GroupMatching, WashAcrossTwoAccountsOfTheClient) {
   EXPECT_EQ(FindPair("TWO", "X", ""), nullptr);
   EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 500.0);
   ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-  EXPECT_EQ(loss->m_WashSubGroups[0]->m_ReplacementAccount, "Account B");
+  EXPECT_EQ(loss->m_WashSubGroups[0]->ReplacementAccount(), "Account B");
   EXPECT_EQ(DateToText(loss->m_WashSubGroups[0]->m_ReplacementDate), "03/14/2003");
   ASSERT_EQ(lot->m_BasisSubGroups.size(), 1u);
   EXPECT_EQ(DateToText(lot->m_BasisSubGroups[0]->m_AcquiredDate), "02/14/2003");

@@ -146,7 +146,7 @@ TEST(WashSaleEngine, PublicationExampleOneTacksTheHoldingPeriod) {
       EXPECT_EQ(DayText(wash->m_ReplacementDate), "2003-03-20");
       EXPECT_EQ(DayText(wash->m_EventDate), "2003-03-03");
       EXPECT_EQ(DayText(wash->m_AcquiredDate), "2003-01-02");
-      EXPECT_EQ(wash->m_ReplacementAccount, "Main");
+      EXPECT_EQ(wash->ReplacementAccount(), "Main");
       EXPECT_EQ(wash->m_OtherPair, replacement);
       EXPECT_EQ(wash->m_OtherGroupId, replacement->m_Id);
       EXPECT_EQ(wash->m_nWashEventNum, 1);
@@ -253,7 +253,7 @@ TEST(WashSaleEngine, ReplacementInAnotherAccountOfTheClient) {
     ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
     const HTaxSubGroupClose* wash = loss->m_WashSubGroups[0];
     EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 500.0);
-    EXPECT_EQ(wash->m_ReplacementAccount, "Account B");
+    EXPECT_EQ(wash->ReplacementAccount(), "Account B");
     EXPECT_EQ(qmtest::ShowPacked(wash->m_ReplacementDate.GetValue()), qmtest::ShowPacked(MakePacked(2003, 3, 14, 10)));
     ASSERT_EQ(bought->m_BasisSubGroups.size(), 1u);
     EXPECT_DOUBLE_EQ(AdjustedBasis(*bought), 2100.0);
@@ -274,7 +274,7 @@ TEST(WashSaleEngine, ReplacementInAnotherAccountOfTheClient) {
   expectClient();
   ASSERT_EQ(otherPurchase->m_BasisSubGroups.size(), 1u);
   EXPECT_DOUBLE_EQ(otherPurchase->m_BasisSubGroups[0]->m_fBasisAdjDollars, 500.0);
-  EXPECT_EQ(otherLoss->m_WashSubGroups[0]->m_ReplacementAccount, "Other");
+  EXPECT_EQ(otherLoss->m_WashSubGroups[0]->ReplacementAccount(), "Other");
 }
 
 // ---------------------------------------------------------------- generic cases
