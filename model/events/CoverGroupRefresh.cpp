@@ -43,9 +43,7 @@ bool RefreshCoverGroups(TransRecord& trade) {
   const double fedTax = Num(trade, TransColumnFedTax);
   const double baseAdj = Num(trade, TransColumnBaseAdj);
   const double exAdj = Num(trade, TransColumnExAssAdj);
-  double fx = Num(trade, TransColumnFx);
-  if (fx == 0.0) fx = 1.0;
-  const double multiplier = HSymbolCache::Instance()->GetMultiplier(trade.Get(TransColumnSymName)) * fx;
+  const double multiplier = TransAmountMultiplier(trade.Get(TransColumnSymName), trade.Get(TransColumnFx));
   AccountsTable accounts;
   const bool markToMarket = accounts.IsMarkToMarket(acctId);
 

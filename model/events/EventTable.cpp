@@ -161,9 +161,7 @@ void EventTable::ProrateJournalTrade(const TransRecord& source, TransRecord& gen
                    TransColumnExAssAdj})
     generated.Set(slot, "0");
   generated.Set(TransColumnBaseAdj, Six(adjustment));
-  double fx = Num(source, TransColumnFx);
-  if (fx == 0.0) fx = 1.0;
-  const double multiplier = HSymbolCache::Instance()->GetMultiplier(source.Get(TransColumnSymName)) * fx;
+  const double multiplier = TransAmountMultiplier(source.Get(TransColumnSymName), source.Get(TransColumnFx));
   const double total = CalcTransAmount(StrToInt(generated.Get(TransColumnAction)), Num(generated, TransColumnQty),
                                        Num(source, TransColumnUnitPrice), 0.0, adjustment, multiplier);
   generated.Set(TransColumnTotal, Six(total));

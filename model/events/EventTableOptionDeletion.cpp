@@ -72,9 +72,7 @@ bool RemovePremium(EventTable& events, const std::string& eventId, int optionAct
   if (!store.GetTransaction(generated, trade) || trade.Get(TransColumnId).empty()) return false;
   auto number = [&trade](int slot) { return StrToDouble(trade.Get(slot)); };
   const double exAssAdj = number(TransColumnExAssAdj) - premium;
-  double fx = number(TransColumnFx);
-  if (fx == 0.0) fx = 1.0;
-  const double multiplier = HSymbolCache::Instance()->GetMultiplier(trade.Get(TransColumnSymName)) * fx;
+  const double multiplier = TransAmountMultiplier(trade.Get(TransColumnSymName), trade.Get(TransColumnFx));
   const double total = CalcTransAmount(
       StrToInt(trade.Get(TransColumnAction)), number(TransColumnQty), number(TransColumnUnitPrice),
       number(TransColumnFedTax) + number(TransColumnMiscFee) + number(TransColumnSecFee) +
