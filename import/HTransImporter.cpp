@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <numeric>
 #include <system_error>
 
@@ -23,48 +22,13 @@
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
 #include "services/QmServices.h"
 
 namespace {
 
 // Rows stored per load while the commit reports its progress.
 constexpr std::size_t kRowsPerLoad = 2000;
-
-// The managers after a bulk change: the corporate actions, then the grouping.
-void DefaultReloadManagers() {
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
-  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
-}
-
-struct RefreshHooks {
-  std::mutex mutex;
-  std::function<void()> reloadManagers;
-  std::function<void()> notifyAllPages;
-};
-
-RefreshHooks& Hooks() {
-  static RefreshHooks hooks;
-  return hooks;
-}
-
-void ReloadManagers() {
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> guard(Hooks().mutex);
-    hook = Hooks().reloadManagers;
-  }
-  if (hook) hook();
-  else DefaultReloadManagers();
-}
-
-void NotifyAllPages() {
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> guard(Hooks().mutex);
-    hook = Hooks().notifyAllPages;
-  }
-  if (hook) hook();
-}
 
 // The services library reports through a plain function; the report of the
 // worker that called it is found through the thread.
@@ -96,10 +60,10 @@ HTransImporter::~HTransImporter() {
   m_SymbolRows.clear();
 }
 
+// The hooks are the program's one pair, shared with every other change of
+// stored data.
 void HTransImporter::SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages) {
-  std::lock_guard<std::mutex> guard(Hooks().mutex);
-  Hooks().reloadManagers = std::move(reloadManagers);
-  Hooks().notifyAllPages = std::move(notifyAllPages);
+  ::SetRefreshHooks(std::move(reloadManagers), std::move(notifyAllPages));
 }
 
 bool HTransImporter::ImportWithServices(std::string path, std::string acctId, std::string acctName) {
@@ -202,9 +166,13 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   }
   if (!ok) return false;
 
+  report.SetStatusText("Applying Corporate Actions");
   if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
+  report.SetStatusText("Regrouping Transactions");
   if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+  report.SetStatusText("Reloading the Selection");
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
+  report.SetPercent(100);
   return true;
 }
 

@@ -1,9 +1,136 @@
 #include "screens/ChangeNotification.h"
 
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "core/HCriticalSection.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
+#include "screens/EngineStartup.h"
+
+namespace {
+
+struct RefreshHooks {
+  std::mutex mutex;
+  std::function<void()> reloadManagers;
+  std::function<void()> notifyAllPages;
+  std::function<void(std::function<void()>)> post;
+};
+
+RefreshHooks& Hooks() {
+  static RefreshHooks hooks;
+  return hooks;
+}
+
+// A follow-up is running (the engine and the groupings are used by one
+// thread at a time, so one flag serves every thread).
+std::atomic<bool> g_following{false};
+// A follow-up was handed to the shell's poster and has not run yet.
+std::atomic<bool> g_posted{false};
+
+// True when the calling thread holds an open database transaction (or the
+// state cannot be read). The connection is shared; a thread that holds a
+// transaction keeps the database lock until it ends, so with the lock taken
+// an open transaction is the caller's own.
+bool HoldsTransaction() {
+  Database* db = Database::Instance();
+  if (!db) return true;
+  HLockGuard guard(db->GetLock());
+  DBQueryResult state;
+  if (!db->Select("select @@in_transaction", state, false, false, false) || state.size() == 0 || state[0].empty())
+    return true;
+  return Trim(state[0][0]) == "1";
+}
+
+}  // namespace
 
 void NotifyRecordChanged(const std::string& symbol) {
   if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->QueueSymbol(symbol, "All");
   if (HGroupManager* groups = GetGroupManager()) groups->MarkSymbolDirty(symbol);
+  RequestChangeFollowUp();
+}
+
+void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages) {
+  std::lock_guard<std::mutex> guard(Hooks().mutex);
+  Hooks().reloadManagers = std::move(reloadManagers);
+  Hooks().notifyAllPages = std::move(notifyAllPages);
+}
+
+void SetChangeFollowUpPoster(std::function<void(std::function<void()>)> post) {
+  std::lock_guard<std::mutex> guard(Hooks().mutex);
+  Hooks().post = std::move(post);
+  g_posted = false;
+}
+
+bool ApplyDataChanges() {
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (engine && engine->IsApplying()) return false;
+  if (g_following.exchange(true)) return false;
+  if (engine) engine->ApplyPending();
+  if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
+  g_following = false;
+  return true;
+}
+
+void NotifyAllPages() {
+  ApplyDataChanges();
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> guard(Hooks().mutex);
+    hook = Hooks().notifyAllPages;
+  }
+  if (hook) hook();
+}
+
+void ReloadManagers() {
+  ApplyDataChanges();
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> guard(Hooks().mutex);
+    hook = Hooks().reloadManagers;
+  }
+  if (hook) {
+    hook();
+    return;
+  }
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
+  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+}
+
+void DataChanged(bool bulk) {
+  if (!IsEngineStarted() || g_following) return;
+  if (CorpActionEngine* engine = CorpActionEngine::Instance())
+    if (engine->IsApplying()) return;
+  if (HoldsTransaction()) return;
+  if (bulk) ReloadManagers();
+  NotifyAllPages();
+}
+
+void NotifyStoredChange(const std::set<std::string>& symbols) {
+  if (!IsEngineStarted()) return;
+  for (const std::string& symbol : symbols)
+    if (!symbol.empty()) NotifyRecordChanged(symbol);
+  DataChanged();
+}
+
+void RequestChangeFollowUp() {
+  if (!IsEngineStarted()) return;
+  std::function<void(std::function<void()>)> post;
+  {
+    std::lock_guard<std::mutex> guard(Hooks().mutex);
+    post = Hooks().post;
+  }
+  if (!post || g_posted.exchange(true)) return;
+  post([] {
+    g_posted = false;
+    DataChanged();
+  });
+}
+
+void DataSetLoaded() {
+  if (IsEngineStarted()) OpenEngineGroupings();
 }

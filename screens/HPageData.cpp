@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/HArchive.h"
+#include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
 
 HPageData::~HPageData() { Clear(); }
@@ -99,6 +100,8 @@ bool ResetPageData(std::string name) {
   g_strPageDataName = std::move(name);
   delete g_pPageData;
   g_pPageData = new HPageData();
+  // The groupings of the new data come first, so the screens read them.
+  DataSetLoaded();
   BroadcastPageMessage(PageMsgFileLoaded, 0);
   return true;
 }

@@ -67,7 +67,8 @@ HPageData* GetPageData();
 const std::string& GetPageDataName();
 
 // Stores the name as the data-set name, replaces the page data by a new empty
-// one (deleting the old one with its objects) and tells every registered
+// one (deleting the old one with its objects), lets the engine open the new
+// data's groupings when it runs (DataSetLoaded) and tells every registered
 // screen model that new data is loaded (PageMsgFileLoaded, argument 0).
 // Returns true.
 bool ResetPageData(std::string name);

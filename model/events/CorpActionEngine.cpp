@@ -19,6 +19,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransRecord.h"
+#include "screens/ChangeNotification.h"
 
 namespace {
 
@@ -33,6 +34,18 @@ const char* const kSavepoint = "qm_corp_action";
 class ProgramEngine : public CorpActionEngine {
  public:
   ProgramEngine() = default;
+};
+
+// Counts an application in progress for as long as it lives.
+class ApplyingScope {
+ public:
+  explicit ApplyingScope(int& depth) : m_depth(depth) { ++m_depth; }
+  ~ApplyingScope() { --m_depth; }
+  ApplyingScope(const ApplyingScope&) = delete;
+  ApplyingScope& operator=(const ApplyingScope&) = delete;
+
+ private:
+  int& m_depth;
 };
 
 }  // namespace
@@ -68,16 +81,18 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
   if (!Instance()) return;
   std::string& entry = m_Pending[symbol];
   const std::string date = Trim(fromDate);
-  if (date.empty() || entry == kAll) return;
-  if (date == kAll || entry.empty()) {
-    entry = date;
-    return;
+  if (!date.empty() && entry != kAll) {
+    if (date == kAll || entry.empty())
+      entry = date;
+    else if (HDateTime(ParseDateTime(date)) < HDateTime(ParseDateTime(entry)))
+      entry = date;
   }
-  if (HDateTime(ParseDateTime(date)) < HDateTime(ParseDateTime(entry))) entry = date;
+  RequestChangeFollowUp();
 }
 
 bool CorpActionEngine::ApplyPending() {
   if (!Instance()) return true;
+  ApplyingScope applying(m_Applying);
   HSymbolCache::Instance(false);
   if (m_Pending.empty()) return true;
   // Applying queues the symbols it changes again; those entries are dropped
@@ -94,6 +109,7 @@ bool CorpActionEngine::ApplyPending() {
 }
 
 bool CorpActionEngine::ApplyAll() {
+  ApplyingScope applying(m_Applying);
   m_EventTable = CorpEventTable::Instance();
   if (!CorpEventTable::Reload()) return false;
   DBQueryResult symbols;
@@ -108,6 +124,7 @@ bool CorpActionEngine::ApplyAll() {
 // Applying
 
 bool CorpActionEngine::ApplySymbol(const std::string& symbol, const std::string& fromDate) {
+  ApplyingScope applying(m_Applying);
   m_Symbol = symbol;
   m_LastEventId = 0;
   m_EventTable = CorpEventTable::Instance();

@@ -55,7 +55,8 @@ class CorpActionEngine {
 
   // Asks for the symbol's corporate events to be applied again from the date
   // ("MM/DD/YYYY HH:MM:SS" local time) or, for "All", from its first event.
-  // Nothing is applied until the next ApplyPending. A missing entry is made,
+  // Nothing is applied until the next ApplyPending; once the engine runs, a
+  // follow-up of the change is asked for (RequestChangeFollowUp). A missing entry is made,
   // empty, also for an empty date (which changes nothing more); "All" stays
   // and replaces any date; a date replaces an empty entry or a later date.
   virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate);
@@ -82,6 +83,9 @@ class CorpActionEngine {
 
   // The queued symbols and their from-dates.
   const std::map<std::string, std::string>& GetPending() const { return m_Pending; }
+  // True while ApplyPending, ApplyAll or ApplySymbol runs: what the engine
+  // changes on the way must not start another application.
+  bool IsApplying() const { return m_Applying > 0; }
   // The date ("YYYY-MM-DD HH:MM:SS") and id of the last event handled.
   const std::string& GetLastDate() const { return m_LastDate; }
   int GetLastEventId() const { return m_LastEventId; }
@@ -135,6 +139,7 @@ class CorpActionEngine {
   int m_LastEventId = 0;
   std::map<std::string, std::string> m_Pending;
   CorpEventTable* m_EventTable = nullptr;
+  int m_Applying = 0;
 
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.

@@ -16,6 +16,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventShared.h"
 #include "model/tax/HGroupManager.h"
+#include "screens/ChangeNotification.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ bool CorpEventTable::insert(CorpActionRow& row) {
   m_RecordsById[record2->m_Id] = record2;
   m_RecordsByDate.emplace(record2->m_Date.GetValue(), record2);
   RebuildLinks();
+  NotifyStoredChange({row.Get(CorpActionRow::kSymName), row.Get(CorpActionRow::kSymNameTo)});
   return true;
 }
 
@@ -289,6 +291,7 @@ bool CorpEventTable::modify(CorpActionRow& row) {
   m_RecordsByDate.emplace(record2->m_Date.GetValue(), record2);
   AddRow(cached);
   RebuildLinks();
+  NotifyStoredChange({row.Get(CorpActionRow::kSymName), row.Get(CorpActionRow::kSymNameTo)});
   return true;
 }
 
@@ -319,6 +322,10 @@ bool CorpEventTable::erase(const int& eventId) {
     }
   }
   RebuildLinks();
+  std::set<std::string> changed;
+  for (const HRow& row : symbols)
+    for (const std::string& symbol : row) changed.insert(symbol);
+  NotifyStoredChange(changed);
   return true;
 }
 

@@ -382,12 +382,23 @@ bool HArchiveSettings::Restore(const std::string& path) {
           platform::kIdYes)
     return false;
 
+  // The symbols of the restored trades, read before the worker takes the tree.
+  std::set<std::string> symbols;
+  TableValues(tree.get(), "trans_table", "sym_name", symbols);
   const std::string clientId = HSession::Instance()->GetClientId();
   auto shared = std::make_shared<std::unique_ptr<HTag>>(std::move(tree));
   const bool restored = platform::RunWithProgress(kRestoringCaption, [shared, clientId](const platform::ProgressReport& report) {
     return RestoreArchiveWorker(std::move(*shared), report, clientId) == 1;
   });
   if (!restored) return false;
+  // The restored accounts come with their report methods, which the exports
+  // read from the cache.
+  if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();
   HDataManager::Instance()->OpenGroupings();
+  // The restored trades join the pairs: their symbols are re-applied and
+  // regrouped, then the screens refresh.
+  for (const std::string& symbol : symbols)
+    if (!symbol.empty()) NotifyRecordChanged(symbol);
+  NotifyAllPages();
   return true;
 }

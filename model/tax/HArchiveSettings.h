@@ -52,7 +52,10 @@ class HArchiveSettings {
   // Restores the archive at the path into the current client. A file that
   // cannot be read, deciphered or parsed shows "Error in File. Cannot parse
   // data." and imports nothing; a plain (unenciphered) archive is restored
-  // only when the user confirms.
+  // only when the user confirms. After a restore the groupings are reopened,
+  // the symbols of the restored trades are marked changed and brought up to
+  // date (their corporate actions applied, regrouped), and the screens are
+  // told (NotifyAllPages).
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }

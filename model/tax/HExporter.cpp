@@ -16,20 +16,50 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
+#include "screens/ChangeNotification.h"
 
 namespace {
 
 const char* const kAllAccounts = "All Accounts";
+
+// The ids whose files are built from the pairs (all but the transaction
+// history).
+bool BuiltFromPairs(int formatId) {
+  switch (formatId) {
+    case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
+    case 36: case 37: case 38: case 39: case 42: case 43:
+      return true;
+    default:
+      return false;
+  }
+}
 // The closing action of a journal-out trade.
 constexpr int kActionJournalOut = 48;
 
 }  // namespace
 
+const char* const HExporter::kNoGroupings =
+    "The gain/loss pairs are not loaded, so there is nothing to export. Open the data set and try again.";
+
 HExporter::~HExporter() { m_ReportTypes.clear(); }
+
+bool HExporter::HasGroupings() {
+  HGroupManager* manager = GetGroupManager();
+  if (manager && manager->GetGroups()) return true;
+  m_Message = kNoGroupings;
+  return false;
+}
 
 int HExporter::Export(int formatId, HExportRequest* request) {
   m_pRequest = request;
+  m_Message.clear();
   if (!request) return -1;
+  // Every file but the transaction history is built from the pairs: without
+  // them nothing is written, not even a header.
+  if (BuiltFromPairs(formatId) && !HasGroupings()) {
+    m_pRequest = nullptr;
+    return -1;
+  }
   const int capped = std::min(request->m_Precision, 2);
   int result = -1;
   switch (formatId) {
@@ -57,7 +87,11 @@ int HExporter::Export(int formatId, HExportRequest* request) {
 }
 
 bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool summary) {
-  if (!m_pRequest) return false;
+  if (!m_pRequest || !HasGroupings()) return false;
+  // The pairs follow every change made so far: the queued corporate actions
+  // applied, the dirty symbols regrouped.
+  ApplyDataChanges();
+  HGroupManager* manager = GetGroupManager();
   const HExportRequest& request = *m_pRequest;
   HReportTotals totals(&rows);
   totals.m_bKeepFormatting = false;
@@ -67,9 +101,8 @@ bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool 
   const bool oneAccount = !request.m_AcctName.empty() && request.m_AcctName != kAllAccounts;
   if (oneAccount ? !LoadAccountReportTypes(formKind, request.m_AcctId) : !LoadAllReportTypes(formKind)) return false;
 
-  HGroupManager* manager = GetGroupManager();
-  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
-  if (!groups) return true;
+  HTaxGroup* groups = manager->GetGroups();
+  if (!groups) return false;
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
     if (!pair || !pair->m_Close) continue;

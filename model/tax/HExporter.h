@@ -40,18 +40,29 @@ class HExporter {
   HExporter(const HExporter&) = delete;
   HExporter& operator=(const HExporter&) = delete;
 
-  // 0 when the file was written; -1 when it was not: a null request or an id
-  // without a writer (no file is created then), a file that cannot be created
-  // or written, an account without report preferences, or a fixed-width
-  // amount too wide for its field.
+  // 0 when the file was written; -1 when it was not: a null request, an id
+  // without a writer or, for every file built from the pairs, no groupings
+  // loaded (no file is created then: GetMessage says why), a file that cannot
+  // be created or written, an account without report preferences, or a
+  // fixed-width amount too wide for its field. A client without trades has
+  // empty groupings once they are loaded: its files are written as files
+  // without pairs.
   int Export(int formatId, HExportRequest* request);
 
   // Appends the rows of every selected pair to the table (one table for all
   // classes), built for the form kind (ReportMethod 0 Schedule D, 1 Form
   // 4797; summary chooses summary rows over rows by wash event) with amounts
-  // at the precision. False when the account report preferences cannot be
-  // read; no row is built then.
+  // at the precision. The pairs are brought up to date first: the corporate
+  // actions the engine has queued are applied and the dirty symbols
+  // regrouped. False when no groupings are loaded (with the message set) or
+  // the account report preferences cannot be read; no row is built then.
   bool BuildReportRows(HTable& rows, int formKind, int precision, bool summary);
+
+  // Why the last Export or BuildReportRows failed, when it says; empty
+  // otherwise.
+  const std::string& GetMessage() const { return m_Message; }
+  // The message of an export without loaded groupings.
+  static const char* const kNoGroupings;
 
   // The security types that the account reports on the form, read from its
   // report preferences (its first investor type) and kept; false when the id
@@ -79,6 +90,11 @@ class HExporter {
   // The four header lines of a TXF file, dated today.
   static void WriteTxfHeader(HTaxFileWriter& out, const char* version);
 
+  // True when the group manager holds a current grouping; otherwise the
+  // message is set.
+  bool HasGroupings();
+
   HExportRequest* m_pRequest = nullptr;
   std::map<std::string, std::set<int>> m_ReportTypes;
+  std::string m_Message;
 };

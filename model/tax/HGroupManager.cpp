@@ -283,8 +283,9 @@ void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
   }
   m_WashSaleEngine.Clear();
   ReloadAndRegroup();
-  // The corporate-action engine re-applies every symbol once it offers that;
-  // until then the groupings stand as regrouped here.
+  // The corporate actions are applied again over the new groupings, so that
+  // events restored without their generated trades are applied now.
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
 }
 
 void HGroupManager::RemoveAccountGroups(const std::string& acctId) {

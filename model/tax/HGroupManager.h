@@ -23,10 +23,10 @@ class HTaxGroupPair;
 // locker). It also carries the matching settings of the current client's
 // preferences.
 //
-// The screen layer creates the one instance (CreateGroupManager) before the
-// first client is selected and destroys it at exit; everything else reaches it
-// through GetGroupManager and skips it while it does not exist. It is used on
-// the user-interface thread only.
+// The engine's start-up (StartEngine) creates the one instance
+// (CreateGroupManager) before the first client is selected and destroys it at
+// exit; everything else reaches it through GetGroupManager and skips it while
+// it does not exist. It is used on the user-interface thread only.
 class HGroupManager {
  public:
   // No groupings, wash sales on, matching method "fifo".
@@ -92,8 +92,9 @@ class HGroupManager {
   // SetFixedGroups. Stored gains are kept as stored.
   void LoadGroups();
   // The fixed grouping becomes the given one (taken, reindexed); the current
-  // grouping is rebuilt from it and the kept pairs (not taken), then every
-  // symbol is regrouped.
+  // grouping is rebuilt from it and the kept pairs (not taken), every symbol
+  // is regrouped, and the installed corporate-action engine applies every
+  // symbol's events again (ApplyAll).
   void SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept);
   // Takes every fixed pair of the account out of the fixed grouping and
   // announces its symbol changed.

@@ -51,6 +51,9 @@ class TransImportCommitTest : public importtest::ImportTest {
     previousEngine = CorpActionEngine::Install(&engine);
     groups = CreateGroupManager();
     groups->LoadGroups();
+    // Loading the groups lets the engine apply every symbol again; the tests
+    // look at what the commit asks for.
+    engine.queued.clear();
     groups->MarkSymbolDirty("ZZZ");
     HTransImporter::SetRefreshHooks([this] { ++reloads; }, [this] { ++refreshes; });
   }

@@ -1,0 +1,84 @@
+#include "screens/EngineStartup.h"
+
+#include <atomic>
+
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HGroupManager.h"
+#include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
+
+namespace {
+
+std::atomic<bool> g_started{false};
+
+// The steps of StartEngine that have run, undone by StopSteps.
+struct Steps {
+  bool symbols = false;
+  bool engine = false;
+  bool groups = false;
+  bool client = false;
+  bool editRule = false;
+};
+
+void StopSteps(const Steps& steps) {
+  if (steps.editRule) TransEditGuard::Install(nullptr);
+  if (steps.client) HSession::Instance()->SaveClientData();
+  if (steps.groups) {
+    DestroyGroupManager();
+    HGroupLocker::DestroyInstance();
+  }
+  if (steps.engine) {
+    CorpActionEngine::DestroyInstance();
+    CorpEventTable::DestroyInstance();
+  }
+  if (steps.symbols) HSymbolCache::Destroy();
+}
+
+Steps g_steps;
+
+}  // namespace
+
+bool StartEngine(const std::string& clientName) {
+  if (g_started) return true;
+  Steps steps;
+  HSymbolCache* cache = HSymbolCache::Instance(false);
+  steps.symbols = true;
+  if (!cache || !cache->LoadAll()) {
+    StopSteps(steps);
+    return false;
+  }
+  CorpActionEngine::Create();
+  steps.engine = true;
+  CreateGroupManager();
+  steps.groups = true;
+  if (!HSession::Instance()->SelectClient(clientName)) {
+    StopSteps(steps);
+    return false;
+  }
+  steps.client = true;
+  OpenEngineGroupings();
+  InstallTransEditRestriction();
+  steps.editRule = true;
+  g_steps = steps;
+  g_started = true;
+  return true;
+}
+
+void StopEngine() {
+  if (!g_started.exchange(false)) return;
+  StopSteps(g_steps);
+  g_steps = Steps();
+}
+
+bool IsEngineStarted() { return g_started; }
+
+bool OpenEngineGroupings() {
+  HGroupManager* manager = GetGroupManager();
+  if (!manager) return false;
+  manager->LoadGroups();
+  return manager->GetGroups() != nullptr;
+}
