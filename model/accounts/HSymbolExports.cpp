@@ -11,6 +11,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HSymbolRecord.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -157,12 +158,7 @@ std::vector<std::string> BuildSymbolExportColumns(int kind) {
 }
 
 bool WriteWholeTextFile(const std::string& path, const std::string& text) {
-  if (path.empty()) return false;
-  std::ofstream out(platform::NativePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+  return platform::WriteFileReplacing(path, text);
 }
 
 bool ExportSymbolDetailsCsv(const std::string& path) {

@@ -97,16 +97,13 @@ int HExporter::WriteFixedWidth() {
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   HTable rows;
   if (!BuildReportRows(rows, ReportMethodScheduleD, 2, false)) return -1;
-  // Every line is made before any is written, so an amount too wide for its
-  // field leaves the file empty.
+  // Every line is made before any is written: an amount too wide for its
+  // field fails the export before anything is written.
   std::vector<std::string> lines;
   lines.reserve(rows.size());
   for (const HRow& row : rows) {
     std::string line = "T    " + Field(row[1], 15) + DateField(row[3]) + DateField(row[4]);
-    if (!AmountField(row[5], line) || !AmountField(row[6], line)) {
-      out.Close();
-      return -1;
-    }
+    if (!AmountField(row[5], line) || !AmountField(row[6], line)) return -1;
     line += "  ";
     lines.push_back(std::move(line));
   }

@@ -4,13 +4,11 @@ namespace {
 constexpr std::size_t kBlock = 1 << 16;
 }
 
-HTaxFileWriter::~HTaxFileWriter() { Close(); }
+HTaxFileWriter::~HTaxFileWriter() { Discard(); }
 
 bool HTaxFileWriter::Open(const std::string& path) {
-  Close();
-  m_buffer.clear();
-  m_file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  m_ok = m_file != nullptr;
+  Discard();
+  m_ok = m_file.Open(path);
   return m_ok;
 }
 
@@ -21,24 +19,32 @@ void HTaxFileWriter::Line(std::string_view text) {
 }
 
 bool HTaxFileWriter::Flush() {
-  if (!m_file) {
+  if (!m_file.IsOpen()) {
     m_buffer.clear();
     return false;
   }
   if (!m_buffer.empty()) {
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size()) m_ok = false;
+    if (!m_file.Write(m_buffer)) m_ok = false;
     m_buffer.clear();
   }
-  if (std::fflush(m_file) != 0) m_ok = false;
   return m_ok;
 }
 
 bool HTaxFileWriter::Close() {
-  if (!m_file) return false;
+  if (!m_file.IsOpen()) return false;
   Flush();
-  if (std::fclose(m_file) != 0) m_ok = false;
-  m_file = nullptr;
+  if (!m_ok) {
+    Discard();
+    return false;
+  }
+  m_ok = m_file.Commit();
   return m_ok;
+}
+
+void HTaxFileWriter::Discard() {
+  m_file.Discard();
+  m_buffer.clear();
+  m_ok = false;
 }
 
 const std::string& DateAcquiredForTax(const HRow& row) { return row[3].empty() ? row[2] : row[3]; }

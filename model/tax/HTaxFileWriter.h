@@ -1,15 +1,16 @@
 #pragma once
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "core/HTable.h"
+#include "platform/ReplacingFile.h"
 
-// The output file of one tax or CSV export: created (or emptied) by Open,
-// written in binary so every line ends in exactly the CR LF that Line adds.
-// Lines are collected in memory and written in large blocks; Flush writes
-// what is collected. Every write failure is remembered: Close reports whether
-// the whole file reached the disk.
+// The output file of one tax or CSV export, written in binary so every line
+// ends in exactly the CR LF that Line adds. Lines are collected in memory and
+// written in large blocks to a new file beside the chosen one; Close puts it
+// in place only when all of it reached the disk. Until then, and after any
+// failure, whatever was at the chosen path stays as it was; a writer left
+// without Close leaves no file.
 class HTaxFileWriter {
  public:
   HTaxFileWriter() = default;
@@ -17,17 +18,20 @@ class HTaxFileWriter {
   HTaxFileWriter(const HTaxFileWriter&) = delete;
   HTaxFileWriter& operator=(const HTaxFileWriter&) = delete;
 
-  // Creates or empties the file; false when it cannot.
+  // Starts the file; false when it cannot be made, or when something other
+  // than a regular file is at the path.
   bool Open(const std::string& path);
   // Appends the text and CR LF.
   void Line(std::string_view text);
   // The collected text is written; false after any failure so far.
   bool Flush();
-  // Flushes and closes; false after any failure.
+  // Flushes and puts the file in place; false after any failure.
   bool Close();
+  // Drops what was written; the chosen path stays as it was.
+  void Discard();
 
  private:
-  std::FILE* m_file = nullptr;
+  platform::ReplacingFile m_file;
   std::string m_buffer;
   bool m_ok = false;
 };

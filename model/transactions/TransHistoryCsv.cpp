@@ -7,6 +7,7 @@
 #include "core/HFieldRecord.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 
 const char* const kTransHistoryHeader =
     "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. "
@@ -33,7 +34,9 @@ bool WriteTransactionsCsv(const DBQueryResult& rows, const std::string& path, bo
   std::error_code error;
   const bool withHeader = !append || !std::filesystem::exists(native, error);
   const std::string text = BuildTransactionsCsvText(rows, withHeader);
-  std::ofstream out(native, append ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
+  if (!append) return platform::WriteFileReplacing(path, text);
+  if (!platform::IsReplaceablePath(path)) return false;
+  std::ofstream out(native, std::ios::binary | std::ios::app);
   if (!out) return false;
   out << text;
   out.close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -245,12 +246,39 @@ TEST_F(Exporter, AFileThatCannotBeWrittenGivesMinusOne) {
   }
 }
 
-// An account without report preferences fails the export: a TXF file keeps
-// its four header lines, the others stay empty.
+// A failed write never destroys the file the export would replace, and only
+// a regular file is ever replaced.
+TEST_F(Exporter, AFailedExportLeavesTheEarlierFileAsItWas) {
+  BuildFixture();
+  const std::string earlier = "the earlier export\r\n";
+  for (const GoldenCase& c : kGoldenCases) {
+    HExportRequest request = Request(c.file);
+    {
+      std::ofstream(request.m_FilePath, std::ios::binary) << earlier;
+    }
+    // The account has no report preferences: the export fails midway.
+    request.m_AcctId = "abc";
+    request.m_AcctName = "Nothing";
+    EXPECT_EQ(HExporter().Export(c.id, &request), -1) << c.id;
+    EXPECT_EQ(ReadFile(request.m_FilePath), earlier) << c.id;
+    // A link at the path is refused and left pointing where it pointed.
+    const std::string link = m_folder + "/link_" + c.file;
+    std::filesystem::create_symlink(request.m_FilePath, link);
+    HExportRequest linked = Request(c.file);
+    linked.m_FilePath = link;
+    EXPECT_EQ(HExporter().Export(c.id, &linked), -1) << c.id;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.id;
+    EXPECT_EQ(ReadFile(request.m_FilePath), earlier) << c.id;
+  }
+  // Nothing but the files themselves is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+    EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+}
+
+// An account without report preferences fails the export: no file is left.
 TEST_F(Exporter, AnAccountWithoutReportPreferencesFails) {
   BuildFixture();
   ASSERT_TRUE(qmtest::InsertAccount(5, "Bare"));
-  const std::string header36 = "V36\r\nAQuillmark\r\nD02/16/2026\r\n^\r\n";
   struct Case {
     const char* acctId;
     const char* acctName;
@@ -261,12 +289,7 @@ TEST_F(Exporter, AnAccountWithoutReportPreferencesFails) {
       request.m_AcctId = account.acctId;
       request.m_AcctName = account.acctName;
       EXPECT_EQ(HExporter().Export(c.id, &request), -1) << c.id;
-      const std::string written = ReadFile(request.m_FilePath);
-      std::string expected;
-      if (c.id == 27 || (c.id >= 36 && c.id <= 39)) expected = header36;
-      if (c.id == 28 || c.id == 34) expected = "V042\r\nAQuillmark\r\nD02/16/2026\r\n^\r\n";
-      if (c.id == 29 || c.id == 33) expected = "V39\r\nAQuillmark\r\nD02/16/2026\r\n^\r\n";
-      EXPECT_EQ(written, expected) << c.id << " " << account.acctName;
+      EXPECT_EQ(ReadFile(request.m_FilePath), "<missing>") << c.id << " " << account.acctName;
     }
   }
 }

@@ -114,7 +114,7 @@ TEST_F(ExporterFiles, TaxWisePageLinesCountAdjustmentRows) {
 
 // Fixed-width lines: description cut to 15, dates without slashes, amounts at
 // 2 decimals in 8 characters; an amount wider than its field fails the
-// export and leaves the file empty.
+// export and writes no file.
 TEST_F(ExporterFiles, FixedWidthFieldsAndAmountsTooWide) {
   AddPair(100, 12.0);
   int result = 1;
@@ -124,7 +124,7 @@ TEST_F(ExporterFiles, FixedWidthFieldsAndAmountsTooWide) {
   EXPECT_EQ(result, 0);
 
   AddPair(1000, 100.0);  // sales price 100000.00: nine characters
-  EXPECT_EQ(Write(32, Request("wide.txt"), &result), "");
+  EXPECT_EQ(Write(32, Request("wide.txt"), &result), "<missing>");
   EXPECT_EQ(result, -1);
 }
 

@@ -1,0 +1,109 @@
+#include "platform/ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/ProgramFolder.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool IsReplaceablePath(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat info {};
+  if (::lstat(NativePath(path).c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+ReplacingFile::ReplacingFile(mode_t mode) : m_mode(mode) {}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Open(const std::string& path) {
+  Discard();
+  if (!IsReplaceablePath(path)) return false;
+  m_target = NativePath(path);
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(m_target);
+  const std::string name = m_target.substr(m_target.find_last_of('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    m_temp = folder + "/." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
+    if (m_fd >= 0 || errno != EEXIST) break;
+  }
+  m_ok = m_fd >= 0;
+  if (!m_ok) m_temp.clear();
+  return m_ok;
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  if (m_fd < 0) return false;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (m_ok && left > 0) {
+    const ssize_t done = ::write(m_fd, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      m_ok = false;
+      break;
+    }
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  return m_ok;
+}
+
+bool ReplacingFile::Commit() {
+  if (m_fd < 0) return false;
+  bool ok = m_ok && ::fsync(m_fd) == 0;
+  ok = ::close(m_fd) == 0 && ok;
+  m_fd = -1;
+  // The path may have changed since Open: it is checked again just before
+  // the rename.
+  ok = ok && IsReplaceablePath(m_target) && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    return false;
+  }
+  m_temp.clear();
+  SyncFolderOf(m_target);
+  return true;
+}
+
+void ReplacingFile::Discard() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_temp.empty()) ::unlink(m_temp.c_str());
+  m_temp.clear();
+  m_ok = false;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode) {
+  ReplacingFile file(mode);
+  return file.Open(path) && file.Write(bytes) && file.Commit();
+}
+
+}  // namespace platform

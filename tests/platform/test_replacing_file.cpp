@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/ReplacingFile.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t EntriesIn(const std::string& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(ReplacingFile, ReplacesOnlyWhenCompleteAndOnlyARegularFile) {
+  const std::string folder = qmtest::MakeTempFolder("replacing");
+  const std::string path = folder + "/export.csv";
+  EXPECT_TRUE(platform::WriteFileReplacing(path, "first\r\n"));
+  EXPECT_TRUE(platform::WriteFileReplacing(path, "second\r\n"));
+  EXPECT_EQ(Slurp(path), "second\r\n");
+
+  // Discarded without Commit: the earlier file stays, nothing else is left.
+  {
+    platform::ReplacingFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_TRUE(file.Write("third"));
+  }
+  EXPECT_EQ(Slurp(path), "second\r\n");
+  EXPECT_EQ(EntriesIn(folder), 1u);
+
+  // Never a device, a folder or a link, whatever it points to.
+  const std::string link = folder + "/link.csv";
+  std::filesystem::create_symlink(path, link);
+  std::filesystem::create_directory(folder + "/sub");
+  for (const std::string& target : {std::string("/dev/null"), link, folder + "/sub", std::string()}) {
+    EXPECT_FALSE(platform::IsReplaceablePath(target)) << target;
+    EXPECT_FALSE(platform::WriteFileReplacing(target, "x")) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_EQ(Slurp(path), "second\r\n");
+  // A folder that does not exist takes nothing.
+  EXPECT_FALSE(platform::WriteFileReplacing(folder + "/none/file.csv", "x"));
+
+  // The permission bits asked for.
+  const std::string secret = folder + "/secret.ar";
+  ASSERT_TRUE(platform::WriteFileReplacing(secret, "s", 0600));
+  struct stat info {};
+  ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A disk that fills up during the write (a file size limit in a child
+// process stands in for it): the write fails and the earlier file is whole.
+TEST(ReplacingFile, AFullDiskLeavesTheEarlierFileWhole) {
+  const std::string folder = qmtest::MakeTempFolder("replacing-full");
+  const std::string path = folder + "/report.txf";
+  const std::string earlier(200, 'e');
+  ASSERT_TRUE(platform::WriteFileReplacing(path, earlier));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = platform::WriteFileReplacing(path, std::string(5000, 'n'));
+    ::_exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(Slurp(path), earlier);
+  EXPECT_EQ(EntriesIn(folder), 1u);
+}
