@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -188,37 +189,6 @@ bool EncryptedFileReader::ReadRaw(void* data, std::size_t count) {
 // ---------------------------------------------------------------------------
 // Whole files
 
-namespace {
-
-// Writes all bytes to the descriptor.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Creates a new file beside the target under a name of its own, with the
-// permission bits given (before the process's mask).
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath, mode_t mode) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-}  // namespace
-
 bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
                             bool ownerOnly) {
   std::string target = platform::NativePath(path);
@@ -229,18 +199,11 @@ bool WriteEncryptedTextFile(const std::string& path, const std::string& text, co
     EncryptedFileWriter writer(bytes, passphrase);
     if (!writer.WriteText(text) || !writer.Finish()) return false;
   }
-  const std::string data = bytes.str();
-
-  std::string tempPath;
-  // The file takes the new file's bits when it replaces an old one, so an
-  // owner-only file never passes through a state that others may read.
-  int fd = CreateTemporaryBeside(target, tempPath, ownerOnly ? 0600 : 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
-  return ok;
+  // Written beside and renamed over the target only when complete; only a
+  // regular file is ever replaced. The file takes the new file's bits when it
+  // replaces an old one, so an owner-only file never passes through a state
+  // that others may read.
+  return platform::WriteFileReplacing(target, bytes.str(), ownerOnly ? 0600 : 0666);
 }
 
 bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std::string& passphrase,

@@ -281,6 +281,15 @@ TEST_F(EncryptedFileTest, WholeFileHelpersReplaceTheFileOnlyWhenComplete) {
 
   EXPECT_FALSE(WriteEncryptedTextFile(Path("missing-folder/data.dat"), "x", kPassphrase));
   EXPECT_FALSE(std::filesystem::exists(Path("missing-folder")));
+
+  // A backup is never written over a device or through a link.
+  std::filesystem::create_symlink(Path("data.dat"), Path("link.dat"));
+  EXPECT_FALSE(WriteEncryptedTextFile(Path("link.dat"), "third", kPassphrase));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.dat")));
+  EXPECT_FALSE(WriteEncryptedTextFile("/dev/null", "third", kPassphrase));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  ASSERT_TRUE(ReadEncryptedTextFile(Path("data.dat"), text, kPassphrase));
+  EXPECT_EQ(text, "second");
 }
 
 }  // namespace
