@@ -570,28 +570,25 @@ void ParseOfxDateTime(PackedTime& out, const std::string& text) {
   if (text.size() < 8) return;
   const size_t npos = std::string::npos;
   std::string digits = text;
-  long long zoneHour = 0, zoneMinutes = 0;
+  // The zone is read only to tell a damaged date: the calendar date and the
+  // clock time stay as the statement wrote them, whatever its zone and the
+  // machine's, so a trade of 5 January is a 5 January trade everywhere.
   size_t bracket = digits.find('[');
   if (bracket != npos) {
     std::string zone = digits.substr(bracket);
     size_t point = zone.find('.');
+    long long zoneHour = 0;
     if (point != npos) {
       zoneHour = LeadingInteger(zone, 1, point);
-      zoneMinutes = LeadingInteger(zone, point + 1, point + 3);
     } else {
       size_t colon = zone.find(':');
       zoneHour = LeadingInteger(zone, 1, colon != npos ? colon : zone.size() - 1);
     }
+    // A zone hour with more digits than any offset can have marks a damaged
+    // date: refused rather than read.
+    if (zoneHour > INT_MAX || zoneHour < -INT_MAX) return;
     digits.erase(bracket);
   }
-  // A zone hour with more digits than the shift can take (its negation must
-  // fit an int) marks a damaged date: refused rather than shifted by garbage.
-  // The zone minutes are at most two characters and the date fields have fixed
-  // columns, so no other number here can grow past its type.
-  if (zoneHour > INT_MAX || zoneHour < -INT_MAX) return;
-  // East of UTC the minutes count the same way as the hours.
-  long long localHour = -zoneHour;
-  long long localMinutes = localHour < 0 ? -std::llabs(zoneMinutes) : std::llabs(zoneMinutes);
 
   size_t fraction = digits.find('.');
   if (fraction != npos) digits.erase(fraction);
@@ -607,8 +604,6 @@ void ParseOfxDateTime(PackedTime& out, const std::string& text) {
   } else {
     return;
   }
-  if (localHour != 0 && result.GetValue() != 0)
-    result.ZoneToLocal(static_cast<int>(localHour), static_cast<int>(localMinutes));
   out = result.GetValue();
 }
 

@@ -140,8 +140,9 @@ PackedTime ParseSqlDateTime(const std::string& text);
 PackedTime ParseDateTime(const std::string& text);
 void ParseDateTimeTo(PackedTime& out, const std::string& text);
 // Reads an OFX date-time ("YYYYMMDD" or "YYYYMMDDHHMMSS", optional ".XXX" and
-// "[zone:NAME]") into local time; 0 when it does not read, or when the zone
-// hour lies beyond the int range.
+// "[zone:NAME]"): the calendar date and clock time as written, on every
+// machine, whatever the zone says (a date without zone likewise); 0 when it
+// does not read, or when the zone hour lies beyond the int range.
 void ParseOfxDateTime(PackedTime& out, const std::string& text);
 // True when HDateTime::Parse gives a value other than 0.
 bool IsValidDateText(const std::string& text);

@@ -69,8 +69,11 @@ bool SameSplit(const DBData& a, const DBData& b) {
 
 }  // namespace
 
-bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode) {
+bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
+                                    HTag* statementSet) {
   m_writeFailed = false;
+  m_notImported.clear();
+  m_unstoredNames.clear();
   if (acctId.empty()) return false;
   m_acctId = acctId;
 
@@ -83,13 +86,18 @@ bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates
     return false;
   }
   LoadKnownSymbols();
+  HTag* messages = root ? root->GetFirstChild("INVSTMTMSGSRSV1") : nullptr;
+  HTag* transactionSet = statementSet ? statementSet : messages ? messages->GetFirstChild("INVSTMTTRNRS") : nullptr;
+  HTag* statement = transactionSet ? transactionSet->GetFirstChild("INVSTMTRS") : nullptr;
+  if (m_statementName.empty() && statement) {
+    m_statementName = OfxChildText(statement, {"INVACCTFROM", "BROKERID"});
+    const std::string account = OfxChildText(statement, {"INVACCTFROM", "ACCTID"});
+    if (!account.empty()) m_statementName += (m_statementName.empty() ? "" : " ") + account;
+  }
+
   HTag* signOn = root ? root->GetFirstChild("SIGNONMSGSRSV1") : nullptr;
   CheckStatus(signOn ? signOn->GetFirstChild("SONRS") : nullptr);
   bool result = StoreSecurities(root);
-
-  HTag* messages = root ? root->GetFirstChild("INVSTMTMSGSRSV1") : nullptr;
-  HTag* transactionSet = messages ? messages->GetFirstChild("INVSTMTTRNRS") : nullptr;
-  HTag* statement = transactionSet ? transactionSet->GetFirstChild("INVSTMTRS") : nullptr;
   CheckStatus(transactionSet);
   if (statement) {
     if (!StorePositions(statement)) result = false;
@@ -130,14 +138,12 @@ bool HOfxResponse::StoreSecurities(HTag* root) {
     DeleteAll(knownSymbols);
     return false;
   }
-  HSymbolCache* cache = HSymbolCache::Instance();
-  bool written = true;
-  if (!newSymbols.empty() && !cache->InsertRecords(newSymbols)) written = false;
-  if (written && !knownSymbols.empty() && !cache->ModifyRecords(knownSymbols)) written = false;
-  DeleteAll(newSymbols);
-  DeleteAll(knownSymbols);
-  if (!written) m_writeFailed = true;
-  return result && written;
+  // A security the database refuses is left out with the entries that name
+  // it; the rest of the statement is stored.
+  const size_t before = m_notImported.size();
+  WriteSymbols(newSymbols, true);
+  WriteSymbols(knownSymbols, false);
+  return result && m_notImported.size() == before;
 }
 
 bool HOfxResponse::StorePositions(HTag* statement) {
@@ -145,8 +151,14 @@ bool HOfxResponse::StorePositions(HTag* statement) {
   if (!list) return true;
   if (!CheckStatus(list)) return false;
   std::vector<DBData*> positions;
-  for (const char* kind : {"POSSTOCK", "POSOPT", "POSMF"})
-    for (HTag* entry : ChildrenOf(list, kind)) MapPosition(entry, positions);
+  for (const char* kind : {"POSSTOCK", "POSOPT", "POSMF"}) {
+    for (HTag* entry : ChildrenOf(list, kind)) {
+      m_skipReason.clear();
+      if (!MapPosition(entry, positions))
+        NoteSkipped(entry, kind, m_skipReason.empty() ? "the position could not be read" : m_skipReason);
+    }
+  }
+  NoteOtherKinds(list, {"POSSTOCK", "POSOPT", "POSMF", "STATUS"}, "positions of this kind are not imported");
   if (HasErrors()) {
     DeleteAll(positions);
     return false;
@@ -170,6 +182,7 @@ bool HOfxResponse::MapPosition(HTag* entry, std::vector<DBData*>& positions) {
   } else if (side == "LONG") {
     record->SetField("port_type", static_cast<int>(TransTypeLong));
   } else {
+    m_skipReason = "POSTYPE \"" + side + "\" is not known";
     return false;
   }
   if (!ResolveSecurity(invPos, *record)) return false;
@@ -226,6 +239,44 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     DeleteAll(records);
   }
   return result;
+}
+
+void HOfxResponse::NoteSkipped(HTag* entry, const std::string& kind, const std::string& reason) {
+  OfxSkippedEntry skipped;
+  skipped.statement = m_statementName;
+  skipped.kind = kind;
+  skipped.reason = reason;
+  if (entry) {
+    for (std::initializer_list<const char*> path :
+         {std::initializer_list<const char*>{"INVTRAN", "FITID"}, {"INVBUY", "INVTRAN", "FITID"},
+          {"INVSELL", "INVTRAN", "FITID"}, {"STMTTRN", "FITID"}}) {
+      skipped.fitId = OfxChildText(entry, path);
+      if (!skipped.fitId.empty()) break;
+    }
+    for (std::initializer_list<const char*> path :
+         {std::initializer_list<const char*>{"SECID", "UNIQUEID"}, {"INVBUY", "SECID", "UNIQUEID"},
+          {"INVSELL", "SECID", "UNIQUEID"}, {"INVPOS", "SECID", "UNIQUEID"}, {"SECINFO", "SECID", "UNIQUEID"}}) {
+      skipped.security = OfxChildText(entry, path);
+      if (!skipped.security.empty()) break;
+    }
+    UnescapeAmp(skipped.security);
+  }
+  m_notImported.push_back(skipped);
+}
+
+void HOfxResponse::NoteOtherKinds(HTag* list, std::initializer_list<const char*> read, const std::string& reason) {
+  if (!list) return;
+  for (const auto& order : list->GetDocumentOrder()) {
+    if (order.second != HTag::kOrderChildGroup) continue;
+    const std::string& name = order.first;
+    bool known = false;
+    for (const char* kind : read)
+      if (name == kind) known = true;
+    if (known) continue;
+    for (HTag* entry : ChildrenOf(list, name))
+      if (entry->GetFirstChild("INVTRAN") || !entry->GetChildGroups().empty() || name.rfind("POS", 0) == 0)
+        NoteSkipped(entry, name, reason);
+  }
 }
 
 bool HOfxResponse::StoreSplits(HTag* tranList) {

@@ -20,6 +20,7 @@
 #include "import/ofx/HOfxSgmlReader.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
@@ -47,6 +48,11 @@ const char* const CImportOfxDlg::kStoreFailed =
 const char* const CImportOfxDlg::kDuplicatesNotWritten = "The file of duplicate transactions could not be written: ";
 const char* const CImportOfxDlg::kDuplicatesHeader =
     "Date Transacted,Date Settled,Action,Quantity,Symbol,Price,Commission,Amount,Account,ID,Note";
+const char* const CImportOfxDlg::kNotImportedFormat =
+    "%d entries of the statement were not imported. They are listed with the reason in the file %s";
+const char* const CImportOfxDlg::kNotImportedNotWritten =
+    "Some entries of the statement were not imported; the file that lists them could not be written: ";
+const char* const CImportOfxDlg::kNotImportedHeader = "Statement,FITID,Kind,Security,Reason";
 
 namespace {
 
@@ -81,6 +87,45 @@ std::string DuplicateLine(const DBData& record, const std::string& accountName) 
   return line.str();
 }
 
+bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::string& path) {
+  const std::string folder = GetDataFolderPath();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  path = (std::filesystem::path(folder) / ("NotImported_" + DateTimeToStamp(HDateTime::Now()) + ".csv")).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << CImportOfxDlg::kNotImportedHeader << "\r\n";
+  for (const OfxSkippedEntry& entry : entries) {
+    bool first = true;
+    for (const std::string* value : {&entry.statement, &entry.fitId, &entry.kind, &entry.security, &entry.reason}) {
+      if (!first) out << ',';
+      first = false;
+      WriteCsvField(out, *value, ',');
+    }
+    out << "\r\n";
+  }
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+namespace {
+
+// The "INVSTMTTRNRS" aggregates of every investment message set, in order.
+std::vector<HTag*> StatementSets(HTag* root) {
+  std::vector<HTag*> sets;
+  if (!root) return sets;
+  auto groups = root->GetChildGroups().find("INVSTMTMSGSRSV1");
+  if (groups == root->GetChildGroups().end()) return sets;
+  for (HTag* messages : groups->second) {
+    auto list = messages->GetChildGroups().find("INVSTMTTRNRS");
+    if (list == messages->GetChildGroups().end()) continue;
+    sets.insert(sets.end(), list->second.begin(), list->second.end());
+  }
+  return sets;
+}
+
+}  // namespace
+
 CImportOfxDlg::CImportOfxDlg() { OnInitDialog(); }
 
 CImportOfxDlg::~CImportOfxDlg() { ClearDuplicates(); }
@@ -88,6 +133,42 @@ CImportOfxDlg::~CImportOfxDlg() { ClearDuplicates(); }
 void CImportOfxDlg::ClearDuplicates() {
   for (DBData* record : m_Duplicates) delete record;
   m_Duplicates.clear();
+  m_DuplicateAccounts.clear();
+}
+
+void CImportOfxDlg::ListStatements(HTag* root) {
+  const std::vector<HTag*> sets = StatementSets(root);
+  if (sets.size() == m_Statements.size()) return;
+  m_Statements.clear();
+  // The account numbers of the listed accounts, to find each statement's own.
+  std::vector<std::string> numbers(m_Accounts.size());
+  if (Database* db = Database::Instance()) {
+    DBQueryResult rows;
+    if (db->Select("select acct_id, acct_num from accts_table", rows, false, false, false)) {
+      for (const HRow& row : rows) {
+        if (row.size() < 2) continue;
+        for (std::size_t i = 0; i < m_Accounts.size(); ++i)
+          if (m_Accounts[i].first == StrToInt(row[0])) numbers[i] = Trim(row[1]);
+      }
+    }
+  }
+  for (HTag* set : sets) {
+    StatementChoice choice;
+    choice.brokerId = OfxChildText(set, {"INVSTMTRS", "INVACCTFROM", "BROKERID"});
+    choice.accountNumber = OfxChildText(set, {"INVSTMTRS", "INVACCTFROM", "ACCTID"});
+    if (!m_Statements.empty() && !choice.accountNumber.empty()) {
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] == choice.accountNumber) choice.account = static_cast<int>(i);
+    }
+    m_Statements.push_back(choice);
+  }
+}
+
+bool CImportOfxDlg::SelectStatementAccount(std::size_t statement, int accountIndex) {
+  if (statement == 0 || statement >= m_Statements.size()) return false;
+  if (accountIndex < -1 || accountIndex >= static_cast<int>(m_Accounts.size())) return false;
+  m_Statements[statement].account = accountIndex;
+  return true;
 }
 
 bool CImportOfxDlg::LoadFile(const std::string& path) {
@@ -102,6 +183,12 @@ bool CImportOfxDlg::LoadFile(const std::string& path) {
     ShowMessage(kFileEmpty, platform::kMbIconWarning);
     return false;
   }
+  // The statements of the file, so that each can be given its account.
+  m_Statements.clear();
+  HOfxSgmlReader reader;
+  m_FileText.Seek(0);
+  std::unique_ptr<HTag> tree(reader.Parse(m_FileText));
+  ListStatements(tree.get());
   return true;
 }
 
@@ -168,32 +255,90 @@ bool CImportOfxDlg::ParseAndStore() {
 
   ClearDuplicates();
   m_OptionsWithoutUnderlying.clear();
-  HOfxResponse response;
-  response.m_brokerId = IsSqlInteger(brokerId) ? StrToInt(brokerId) : 0;
-  response.m_brokerOfxUrl = brokerUrl;
-  response.ApplyOfxResponse(tree.get(), m_Duplicates, accountId, 1);
+  m_NotImported.clear();
+  m_StoredAccounts.clear();
+  ListStatements(tree.get());
+  std::vector<HTag*> sets = StatementSets(tree.get());
+  // A file without an investment statement is still read (its securities,
+  // its sign-on status) into the page's account.
+  if (sets.empty()) sets.push_back(nullptr);
 
-  if (response.HasErrors()) {
-    // Nothing of the response was kept.
-    const HOfxError& error = response.GetErrors().front();
-    char text[512];
-    std::snprintf(text, sizeof text, kOfxErrorFormat, error.code, error.message.c_str());
-    ShowMessage(text, platform::kMbIconWarning);
-    ClearDuplicates();
-    return false;
+  std::set<std::string> withoutUnderlying;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const int choice = i == 0 ? m_Selection : m_Statements[i].account;
+    if (choice < 0 || choice >= static_cast<int>(m_Accounts.size())) {
+      OfxSkippedEntry skipped;
+      skipped.statement = m_Statements[i].brokerId;
+      if (!m_Statements[i].accountNumber.empty())
+        skipped.statement += (skipped.statement.empty() ? "" : " ") + m_Statements[i].accountNumber;
+      skipped.kind = "INVSTMTRS";
+      skipped.reason = "no account was chosen for this statement";
+      m_NotImported.push_back(skipped);
+      continue;
+    }
+    const int account = m_Accounts[choice].first;
+    const std::string accountText = std::to_string(account);
+    std::string statementBroker = brokerId;
+    std::string statementUrl = brokerUrl;
+    if (i > 0) {
+      DBQueryResult own;
+      statementBroker = "1010";
+      statementUrl.clear();
+      if (brokers.GetAccountBrokerUrl(own, accountText) && own.size() > 0 && own[0].size() >= 2) {
+        statementBroker = own[0][0];
+        statementUrl = own[0][1];
+      }
+    }
+    std::vector<DBData*> duplicates;
+    HOfxResponse response;
+    response.m_brokerId = IsSqlInteger(statementBroker) ? StrToInt(statementBroker) : 0;
+    response.m_brokerOfxUrl = statementUrl;
+    response.ApplyOfxResponse(tree.get(), duplicates, accountText, 1, sets[i]);
+    for (DBData* record : duplicates) {
+      m_Duplicates.push_back(record);
+      m_DuplicateAccounts.push_back(m_Accounts[choice].second);
+    }
+
+    if (response.HasErrors()) {
+      // Nothing of this statement was kept.
+      const HOfxError& error = response.GetErrors().front();
+      char text[512];
+      std::snprintf(text, sizeof text, kOfxErrorFormat, error.code, error.message.c_str());
+      ShowMessage(text, platform::kMbIconWarning);
+      ClearDuplicates();
+      return false;
+    }
+    if (response.WriteFailed()) {
+      ShowMessage(kStoreFailed, platform::kMbIconWarning);
+      ClearDuplicates();
+      return false;
+    }
+    m_NotImported.insert(m_NotImported.end(), response.m_notImported.begin(), response.m_notImported.end());
+    withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
+    m_StoredAccounts.push_back(account);
   }
-  if (response.WriteFailed()) {
-    ShowMessage(kStoreFailed, platform::kMbIconWarning);
-    ClearDuplicates();
-    return false;
+  // Bank and card statements in the file are not imported.
+  for (const char* messages : {"BANKMSGSRSV1", "CREDITCARDMSGSRSV1"}) {
+    HTag* set = tree->GetFirstChild(messages);
+    if (!set) continue;
+    for (const auto& [name, children] : set->GetChildGroups()) {
+      for (HTag* child : children) {
+        OfxSkippedEntry skipped;
+        skipped.statement = OfxChildText(child, {"STMTRS", "BANKACCTFROM", "ACCTID"});
+        if (skipped.statement.empty()) skipped.statement = OfxChildText(child, {"CCSTMTRS", "CCACCTFROM", "ACCTID"});
+        skipped.kind = name;
+        skipped.reason = "bank and credit card statements are not imported";
+        m_NotImported.push_back(skipped);
+      }
+    }
   }
-  m_OptionsWithoutUnderlying.assign(response.m_optionsWithoutUnderlying.begin(),
-                                    response.m_optionsWithoutUnderlying.end());
+  m_OptionsWithoutUnderlying.assign(withoutUnderlying.begin(), withoutUnderlying.end());
   return true;
 }
 
 void CImportOfxDlg::ImportTransactions() {
   WriteDuplicatesFile();
+  WriteNotImportedFile();
   ProcessAccountCanceledTrades();
   if (!m_OptionsWithoutUnderlying.empty()) ShowMessage(kMissingUnderlying, platform::kMbIconInformation);
 }
@@ -215,7 +360,10 @@ bool CImportOfxDlg::WriteDuplicatesFile() {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) {
       out << kDuplicatesHeader << "\r\n";
-      for (const DBData* record : m_Duplicates) out << DuplicateLine(*record, m_AccountName) << "\r\n";
+      for (std::size_t i = 0; i < m_Duplicates.size(); ++i) {
+        const std::string& account = i < m_DuplicateAccounts.size() ? m_DuplicateAccounts[i] : m_AccountName;
+        out << DuplicateLine(*m_Duplicates[i], account) << "\r\n";
+      }
       out.flush();
       written = static_cast<bool>(out);
     }
@@ -229,12 +377,31 @@ bool CImportOfxDlg::WriteDuplicatesFile() {
   return true;
 }
 
+bool CImportOfxDlg::WriteNotImportedFile() {
+  if (m_NotImported.empty()) return true;
+  std::string path;
+  const bool written = WriteNotImportedEntries(m_NotImported, path);
+  if (!written) {
+    ShowMessage(kNotImportedNotWritten + path, platform::kMbIconWarning);
+    return false;
+  }
+  char text[2048];
+  std::snprintf(text, sizeof text, kNotImportedFormat, static_cast<int>(m_NotImported.size()), path.c_str());
+  ShowMessage(text, platform::kMbIconInformation);
+  m_NotImportedPath = path;
+  return true;
+}
+
 void CImportOfxDlg::ProcessAccountCanceledTrades() {
-  if (m_AccountId <= 0) return;
+  std::set<std::string> accounts;
+  if (m_AccountId > 0) accounts.insert(std::to_string(m_AccountId));
+  for (int account : m_StoredAccounts)
+    if (account > 0) accounts.insert(std::to_string(account));
+  if (accounts.empty()) return;
   HTradeCancelProcessor processor;
   int count = 0;
   std::string path;
-  processor.ProcessCanceledTrades({std::to_string(m_AccountId)}, count, path);
+  processor.ProcessCanceledTrades(accounts, count, path);
 }
 
 void CImportOfxDlg::AutoExpireOptions() {

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "core/HChunkBuffer.h"
+#include "import/ofx/HOfxResponse.h"
 #include "import/wizard/WizardPage.h"
 
 class DBData;
+class HTag;
 
 // The OFX/QFX file import dialog "File Import...": the model of the page on
 // which the user picks the program account a broker's OFX statement belongs
@@ -14,12 +16,21 @@ class DBData;
 // account in one database transaction (HOfxResponse::ApplyOfxResponse, file
 // mode); the page then closes with OK. A statement with status errors, a
 // text that is no OFX statement or a refused write leaves the page open with
-// a message and nothing stored.
+// a message and nothing of that statement stored (the statements before it
+// in the file stay stored, and a second Finish finds them as duplicates).
+//
+// A file may hold several investment statements: each is stored into the
+// account chosen for it (the first into the page's account, the others into
+// the account whose number is the statement's ACCTID unless the user chooses
+// another), each in its own database transaction; a statement without an
+// account is not imported and is listed as such.
 //
 // After OK the importer runs the follow-ups on the closed page: the
-// duplicates file, the account's canceled trades, the warning about options
-// without underlying (ImportTransactions), and the automatic expiry of
-// options (AutoExpireOptions).
+// duplicates file, the list of entries not imported (a file beside the
+// duplicates file, its path and the count told to the user), the accounts'
+// canceled trades, the warning about options without underlying
+// (ImportTransactions), and the automatic expiry of options
+// (AutoExpireOptions).
 class CImportOfxDlg : public WizardPageModel {
  public:
   // The messages of the page.
@@ -32,8 +43,21 @@ class CImportOfxDlg : public WizardPageModel {
   static const char* const kAutoExpireFailed;      // the automatic expiry failed
   static const char* const kStoreFailed;           // the statement could not be stored
   static const char* const kDuplicatesNotWritten;  // followed by the file's path
+  static const char* const kNotImportedFormat;     // the count and the file's path
+  static const char* const kNotImportedNotWritten;  // followed by the file's path
   // The first line of the duplicates file.
   static const char* const kDuplicatesHeader;
+  // The first line of the file of entries not imported.
+  static const char* const kNotImportedHeader;
+
+  // One investment statement of the loaded file: its BROKERID and ACCTID,
+  // and the position in Accounts() of the account it goes to (-1: not
+  // imported). The first statement always goes to the page's selection.
+  struct StatementChoice {
+    std::string brokerId;
+    std::string accountNumber;
+    int account = -1;
+  };
 
   // The account list is filled from the current client's accounts, the
   // first preselected, or the one whose name equals the application's
@@ -69,8 +93,12 @@ class CImportOfxDlg : public WizardPageModel {
   // The Finish button: parses and stores, and closes the page with OK when
   // that succeeded.
   void OnFinish();
-  // Parses the file text and stores the statement into the selected
-  // account. False (with a message, apart from no selection) when nothing
+  // The investment statements of the loaded file, in file order.
+  const std::vector<StatementChoice>& Statements() const { return m_Statements; }
+  // Chooses the account (a position in Accounts(), -1 for none) of a
+  // statement after the first; false for a position outside the lists.
+  bool SelectStatementAccount(std::size_t statement, int accountIndex);
+  // Parses the file text and stores each statement into its account. False (with a message, apart from no selection) when nothing
   // was stored.
   bool ParseAndStore();
 
@@ -81,6 +109,10 @@ class CImportOfxDlg : public WizardPageModel {
   // its path) and frees the duplicates. Nothing without an account name or
   // duplicates. False when the file could not be written (the user is told).
   bool WriteDuplicatesFile();
+  // Writes the entries not imported into the data folder and tells the user
+  // their count and the file's path. Nothing when every entry was imported.
+  // False when the file could not be written (the user is told).
+  bool WriteNotImportedFile();
   void ProcessAccountCanceledTrades();
   // With the client preference "auto_expire_options" on: expires the chosen
   // account's opening option trades whose expiry has come.
@@ -93,15 +125,28 @@ class CImportOfxDlg : public WizardPageModel {
   const std::vector<std::string>& GetOptionsWithoutUnderlying() const { return m_OptionsWithoutUnderlying; }
   // The path of the last duplicates file written; empty when none was.
   const std::string& GetDuplicatesPath() const { return m_DuplicatesPath; }
+  // The entries of the last Finish that were not imported.
+  const std::vector<OfxSkippedEntry>& GetNotImported() const { return m_NotImported; }
+  // The path of the last file of entries not imported; empty when none was.
+  const std::string& GetNotImportedPath() const { return m_NotImportedPath; }
 
  private:
   void ClearDuplicates();
+  // The statements of the tree; the choices are made anew when their number
+  // changed.
+  void ListStatements(HTag* root);
 
   HChunkBuffer m_FileText;
   std::vector<std::pair<int, std::string>> m_Accounts;
   int m_Selection = -1;
   std::string m_AccountName;
   std::vector<DBData*> m_Duplicates;
+  // The account name of each duplicate.
+  std::vector<std::string> m_DuplicateAccounts;
+  std::vector<StatementChoice> m_Statements;
+  std::vector<OfxSkippedEntry> m_NotImported;
+  std::vector<int> m_StoredAccounts;
+  std::string m_NotImportedPath;
   std::vector<std::string> m_OptionsWithoutUnderlying;
   int m_AccountId = 0;
   std::string m_DuplicatesPath;
@@ -111,3 +156,9 @@ class CImportOfxDlg : public WizardPageModel {
 // line end: eleven values joined by ",", each written by the program's CSV
 // field writer (a value holding a comma or a double quote is quoted).
 std::string DuplicateLine(const DBData& record, const std::string& accountName);
+
+// Writes the entries not imported into a new file "NotImported_<stamp>.csv"
+// of the data folder: the header line, then statement, FITID, kind,
+// security and reason of each entry through the CSV field writer, each line
+// ending with CR LF. False when the file could not be written.
+bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::string& path);

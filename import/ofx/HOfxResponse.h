@@ -10,6 +10,16 @@
 class DBData;
 class HTag;
 
+// An entry of a statement that was not imported (a transaction, a position,
+// a security or a whole statement), for the list shown after an import.
+struct OfxSkippedEntry {
+  std::string statement;  // the statement: its broker and account ids
+  std::string fitId;      // the entry's FITID (empty for positions and securities)
+  std::string kind;       // the aggregate's name ("BUYDEBT", "POSOTHER", "MFINFO", ...)
+  std::string security;   // the UNIQUEID of its security, when it names one
+  std::string reason;
+};
+
 // The setting (section "Settings") that names the host domain of the
 // clearing firm's OFX servers, and its default. A broker whose OFX address
 // holds that domain sends its statements in the clearing firm's manner.
@@ -30,7 +40,13 @@ inline constexpr const char* g_strDefaultOfxClearingDomain = "penson.com";
 // the symbol cache, and remembers each entry by its "UNIQUEID", so that a
 // transaction's "SECID" resolves to the program's symbol name
 // (ResolveSecurity). A security whose id is already stored under another
-// symbol name is filed under the stored name.
+// symbol name is filed under the stored name. A security without ticker is
+// named by its SECNAME, cut to the symbol column and made unique; every
+// look-up of the entry gives that one name.
+//
+// Entries left out (an unlisted or refused security, a kind that is not
+// imported, a word that is not known) are collected in m_notImported with
+// their reason, for the callers to list.
 //
 // Transactions: MapTransactions turns the aggregates of "INVTRANLIST" into
 // transaction records and sorts them into new ones and duplicates by their
@@ -72,21 +88,26 @@ class HOfxResponse {
   // and the records of known symbols go to the two vectors (the caller owns
   // them). False when the list's status is an error or a family failed.
   bool CollectSecurityList(HTag* root, std::vector<DBData*>& newSymbols, std::vector<DBData*>& knownSymbols);
-  // Sets sym_name of the record to the symbol of the holder's "SECID";
-  // false when the holder has no SECID or the security is not listed.
+  // Sets sym_name of the record to the symbol of the holder's "SECID" (the
+  // settled name of its list entry, or the name its CUSIP is stored under);
+  // false when the holder has no SECID, the security is not listed or was
+  // not stored.
   bool ResolveSecurity(HTag* holder, DBData& record);
   // sym_name, sym_desc, sym_research (and sym_cur_price when the entry
-  // gives a price above 0) of a symbol record from a "SECINFO"; false
-  // without node or record, or when the security has neither ticker nor
-  // name.
+  // gives a price above 0) of a symbol record from a "SECINFO": the name is
+  // the settled name of its entry (see SettledSymbolName), the description
+  // the whole SECNAME (and the memo); false without node or record, or when
+  // the security has neither ticker nor name.
   bool FillSymbol(HTag* secInfo, DBData* record, int securityType);
   // Appends the record to the new symbols (which then own it) unless its
   // name is known already; false, with the record left to the caller, then.
   bool QueueSymbol(std::vector<DBData*>& newSymbols, DBData* record, int securityType);
   // The underlying of an "OPTINFO": the symbol stored or listed under the
-  // CUSIP of its own "SECID", for broker 13 the first word of the option's
-  // memo (queued as a new stock), else "!STOCK!". False without a node, and
-  // for broker 13 without a "SECINFO".
+  // CUSIP of its own "SECID" unless that symbol is an option, for broker 13
+  // the first word of the option's memo (queued as a new stock); else the
+  // underlying stored for the option already, else "!STOCK!". An option is
+  // never an underlying. False without a node, and for broker 13 without a
+  // "SECINFO".
   bool ResolveUnderlying(HTag* optInfo, std::string& underlying, std::vector<DBData*>& newSymbols);
 
   // ------------------------------------------------------------ transactions
@@ -123,7 +144,8 @@ class HOfxResponse {
 
   // ------------------------------------------------------------ storing
 
-  // Stores the response for the program account (its acct_id as text) in
+  // Stores the response (its first investment statement, or the given
+  // "INVSTMTTRNRS" of it) for the program account (its acct_id as text) in
   // one database transaction: the securities, the positions, the balances,
   // the new transactions and the splits land together or not at all. Mode 0
   // is the Sync Download, mode 1 the file import, which also moves the trade
@@ -134,7 +156,11 @@ class HOfxResponse {
   // response back (WriteFailed tells it). The selection is reloaded
   // afterwards. True when every step succeeded; false at once for an empty
   // account id.
-  bool ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode);
+  // Every entry left out goes to m_notImported with its reason; a security
+  // that the database refuses is left out with the entries that name it, and
+  // the rest of the statement is stored.
+  bool ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
+                        HTag* statementSet = nullptr);
   // The positions of "INVSTMTRS": POSSTOCK, then POSOPT, then POSMF entries.
   bool StorePositions(HTag* statement);
   // One position record from a POSSTOCK, POSOPT or POSMF entry; false (the
@@ -170,14 +196,34 @@ class HOfxResponse {
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
   bool m_writeFailed = false;
+  // The entries of the last ApplyOfxResponse that were not imported, and
+  // the statement's name they carry (its BROKERID and ACCTID unless the
+  // caller set one before).
+  std::vector<OfxSkippedEntry> m_notImported;
+  std::string m_statementName;
+
+  // Records an entry as not imported.
+  void NoteSkipped(HTag* entry, const std::string& kind, const std::string& reason);
+  // The program's symbol name of a security-list entry, the same for every
+  // look-up: its ticker, else its SECNAME, in upper case, cut on a character
+  // boundary to the symbol column, and for a name that another security
+  // holds already, made unique with a short suffix ("~2", "~3", ...).
+  std::string SettledSymbolName(HTag* entry);
+  // The width of the symbol column in characters.
+  static int SymbolNameLimit();
 
  private:
   bool MapSecurityFamily(HTag* list, const std::string& family, std::vector<DBData*>& newSymbols,
                          std::vector<DBData*>& knownSymbols);
+  // Writes the symbol records one by one; a record the database refuses is
+  // reported and its symbol left out (with every entry that names it).
+  void WriteSymbols(std::vector<DBData*>& records, bool insert);
+  // The entries of the list's children other than the names given.
+  void NoteOtherKinds(HTag* list, std::initializer_list<const char*> read, const std::string& reason);
 
   // The families of MapTransactions; each returns false when an entry failed.
   bool MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
-  void MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
+  bool MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
   bool MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
   bool MapJournal(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
   bool MapOtherTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates);
@@ -202,6 +248,18 @@ class HOfxResponse {
   std::string m_entryKind;
   // Entries without FITID met so far, by their content.
   std::map<std::string, int> m_idlessCounts;
+  // Why the entry being mapped was refused (empty: no particular reason).
+  std::string m_skipReason;
+  // The settled symbol name of each security-list entry.
+  std::map<const HTag*, std::string> m_nameByEntry;
+  // sym_cusid of a known symbol name (stored, or added by this response).
+  std::map<std::string, std::string> m_cusipByName;
+  // Securities of the list that are not mapped, by UNIQUEID, with the reason.
+  std::map<std::string, std::string> m_unmappedIds;
+  // Symbols the database refused: entries naming them are left out.
+  std::set<std::string> m_unstoredNames;
+  // The stored underlying of each stored option.
+  std::map<std::string, std::string> m_storedUnderlying;
 };
 
 // Replaces every "&amp;" by "&" until none is left; no other entity is

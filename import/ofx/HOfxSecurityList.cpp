@@ -8,6 +8,8 @@
 #include "import/ofx/HOfxResponse.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HSymbolRecord.h"
@@ -33,12 +35,26 @@ std::string Unescaped(std::string text) {
   return text;
 }
 
-// The program's symbol name of a "SECINFO": its ticker, else its name, in
-// upper case.
-std::string SymbolNameOf(const HTag* secInfo) {
+// The symbol name a "SECINFO" asks for: its ticker, else its name, in upper
+// case; the second value tells whether it came from the name.
+std::pair<std::string, bool> RawSymbolNameOf(const HTag* secInfo) {
   std::string ticker = Unescaped(OfxChildText(secInfo, {"TICKER"}));
-  if (ticker.empty()) ticker = Unescaped(OfxChildText(secInfo, {"SECNAME"}));
-  return ToUpper(ticker);
+  const bool fromName = ticker.empty();
+  if (fromName) ticker = Unescaped(OfxChildText(secInfo, {"SECNAME"}));
+  return {ToUpper(ticker), fromName};
+}
+
+// The text cut to the column on a character boundary, without the blanks
+// the column would drop at its end.
+std::string CutToColumn(const std::string& text, int limit) {
+  std::string out = Utf8Left(text, static_cast<size_t>(limit > 0 ? limit : 0));
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+bool IsOptionType(int type) {
+  return type == SecurityTypeCall || type == SecurityTypePut || type == SecurityTypeCallIndexOption ||
+         type == SecurityTypePutIndexOption;
 }
 
 void DeleteAll(std::vector<DBData*>& records) {
@@ -57,9 +73,64 @@ bool HOfxResponse::LoadKnownSymbols() {
     const std::string& name = row[0];
     const std::string& cusip = row[1];
     m_symbolTypeByName[name] = StrToInt(row[2]);
-    if (!cusip.empty()) m_symbolByCusip.emplace(cusip, name);
+    if (!cusip.empty()) {
+      m_symbolByCusip.emplace(cusip, name);
+      m_cusipByName[name] = cusip;
+    }
+  }
+  // The underlyings of the stored options, which a statement that does not
+  // settle them leaves as they are.
+  DBQueryResult options;
+  if (Database* db = Database::Instance()) {
+    if (db->Select("select sym_name, sym_under from sym_table where sym_type in (1, 2, 3, 4)", options, false, false,
+                   false)) {
+      for (const auto& row : options)
+        if (row.size() >= 2 && !row[0].empty() && !row[1].empty()) m_storedUnderlying[row[0]] = row[1];
+    }
   }
   return true;
+}
+
+int HOfxResponse::SymbolNameLimit() {
+  static const int limit = [] {
+    DBData probe("sym_schema");
+    const DBSchemaDef* schema = probe.GetSchema();
+    const DBSchemaNode* column = schema ? schema->node("sym_name") : nullptr;
+    return column && column->m_maxChars > 0 ? column->m_maxChars : 30;
+  }();
+  return limit;
+}
+
+std::string HOfxResponse::SettledSymbolName(HTag* entry) {
+  if (!entry) return std::string();
+  auto settled = m_nameByEntry.find(entry);
+  if (settled != m_nameByEntry.end()) return settled->second;
+  HTag* secInfo = entry->GetFirstChild("SECINFO");
+  if (!secInfo) return std::string();
+  const auto [raw, fromName] = RawSymbolNameOf(secInfo);
+  const int limit = SymbolNameLimit();
+  std::string name = CutToColumn(raw, limit);
+  const bool cut = name != raw;
+  // A name made from a security's description (or cut) may be held by
+  // another security: the names differ by a short suffix then.
+  const std::string id = Unescaped(OfxChildText(secInfo, {"SECID", "UNIQUEID"}));
+  auto heldByOther = [&](const std::string& candidate) {
+    if (m_symbolTypeByName.count(candidate) == 0) return false;
+    auto cusip = m_cusipByName.find(candidate);
+    return !id.empty() && cusip != m_cusipByName.end() && !cusip->second.empty() && cusip->second != id;
+  };
+  if (!name.empty() && (fromName || cut) && heldByOther(name)) {
+    for (int n = 2; n < 1000; ++n) {
+      const std::string suffix = "~" + std::to_string(n);
+      const std::string candidate = CutToColumn(raw, limit - static_cast<int>(suffix.size())) + suffix;
+      if (!heldByOther(candidate)) {
+        name = candidate;
+        break;
+      }
+    }
+  }
+  m_nameByEntry[entry] = name;
+  return name;
 }
 
 bool HOfxResponse::FillSymbol(HTag* secInfo, DBData* record, int securityType) {
@@ -68,7 +139,10 @@ bool HOfxResponse::FillSymbol(HTag* secInfo, DBData* record, int securityType) {
   const std::string memo = Unescaped(OfxChildText(secInfo, {"MEMO"}));
   std::string description = secName;
   if (!memo.empty() && memo != secName) description += "; " + memo;
-  const std::string name = SymbolNameOf(secInfo);
+  std::string name;
+  for (const auto& [entry, settled] : m_nameByEntry)
+    if (entry && entry->GetFirstChild("SECINFO") == secInfo) name = settled;
+  if (name.empty()) name = CutToColumn(RawSymbolNameOf(secInfo).first, SymbolNameLimit());
   if (name.empty()) return false;
   record->SetField("sym_name", name);
   record->SetField("sym_desc", description);
@@ -85,7 +159,10 @@ bool HOfxResponse::QueueSymbol(std::vector<DBData*>& newSymbols, DBData* record,
   newSymbols.push_back(record);
   m_symbolTypeByName[name] = securityType;
   const std::string cusip = record->GetField("sym_cusid");
-  if (!cusip.empty()) m_symbolByCusip.emplace(cusip, name);
+  if (!cusip.empty()) {
+    m_symbolByCusip.emplace(cusip, name);
+    m_cusipByName.emplace(name, cusip);
+  }
   return true;
 }
 
@@ -110,7 +187,25 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
     }
   } else if (!id.empty()) {
     auto it = m_symbolByCusip.find(id);
-    if (it != m_symbolByCusip.end()) underlying = it->second;
+    // An option is never an underlying: a statement that gives the option's
+    // own id here names no underlying.
+    if (it != m_symbolByCusip.end()) {
+      auto type = m_symbolTypeByName.find(it->second);
+      if (type == m_symbolTypeByName.end() || !IsOptionType(type->second)) underlying = it->second;
+    }
+  }
+  if (underlying.empty()) {
+    // The underlying stored for the option (set by the user, or by an
+    // earlier statement) stays.
+    std::string self = SettledSymbolName(optInfo);
+    const std::string ownId = Unescaped(OfxChildText(optInfo, {"SECINFO", "SECID", "UNIQUEID"}));
+    auto known = ownId.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(ownId);
+    if (known != m_symbolByCusip.end()) self = known->second;
+    auto stored = m_storedUnderlying.find(self);
+    if (stored != m_storedUnderlying.end()) {
+      auto type = m_symbolTypeByName.find(stored->second);
+      if (type == m_symbolTypeByName.end() || !IsOptionType(type->second)) underlying = stored->second;
+    }
   }
   if (underlying.empty()) underlying = "!STOCK!";
   return true;
@@ -119,12 +214,26 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
 bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std::vector<DBData*>& newSymbols,
                                      std::vector<DBData*>& knownSymbols) {
   const bool special = IsSpecialBroker();
-  if ((family == "OTHERINFO" || family == "DEBTINFO") && !special) return true;
+  if ((family == "OTHERINFO" || family == "DEBTINFO") && !special) {
+    // Not read for this broker: the securities and every entry naming them
+    // are left out, and listed.
+    for (HTag* entry : ChildrenOf(list, family)) {
+      const std::string id = Unescaped(OfxChildText(entry, {"SECINFO", "SECID", "UNIQUEID"}));
+      if (!id.empty()) m_unmappedIds.emplace(id, "its security (" + family + ") is not imported");
+      NoteSkipped(entry, family, "securities of this kind are not imported");
+    }
+    return true;
+  }
   const bool optional = family == "STOCKINFO" || family == "MFINFO";
-  for (HTag* entry : ChildrenOf(list, family)) {
+  const auto& entries = ChildrenOf(list, family);
+  for (auto at = entries.begin(); at != entries.end(); ++at) {
+    HTag* entry = *at;
     HTag* secInfo = entry->GetFirstChild("SECINFO");
     if (!secInfo) {
+      NoteSkipped(entry, family, "the security has no SECINFO");
       if (optional) continue;
+      for (auto rest = std::next(at); rest != entries.end(); ++rest)
+        NoteSkipped(*rest, family, "the security list could not be read past an entry without SECINFO");
       return false;
     }
     const std::string memo = Unescaped(OfxChildText(secInfo, {"MEMO"}));
@@ -137,6 +246,9 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
       } else if (optType == "PUT") {
         type = index ? SecurityTypePutIndexOption : SecurityTypePut;
       } else {
+        const std::string id = Unescaped(OfxChildText(secInfo, {"SECID", "UNIQUEID"}));
+        if (!id.empty()) m_unmappedIds.emplace(id, "its option type \"" + optType + "\" is not known");
+        NoteSkipped(entry, family, "option type \"" + optType + "\" is not known");
         continue;
       }
     } else if (family == "MFINFO") {
@@ -152,7 +264,12 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
     auto record = std::make_unique<DBData>("sym_schema");
     record->SetField("sym_cusid", id);
     record->SetField("sym_type", type);
-    if (!FillSymbol(secInfo, record.get(), type)) continue;
+    SettledSymbolName(entry);
+    if (!FillSymbol(secInfo, record.get(), type)) {
+      if (!id.empty()) m_unmappedIds.emplace(id, "its security has neither ticker nor name");
+      NoteSkipped(entry, family, "the security has neither ticker nor name");
+      continue;
+    }
     const std::string name = record->GetField("sym_name");
     if (!id.empty()) m_secNodeById[id] = entry;
 
@@ -165,6 +282,7 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
       std::string underlying;
       if (!ResolveUnderlying(entry, underlying, newSymbols)) {
         m_optionsWithoutUnderlying.insert(name);
+        if (!id.empty()) m_unmappedIds.emplace(id, "its option has no underlying");
         continue;
       }
       if (expiry != 0) record->SetField("sym_exp_date", UIntToStr(static_cast<std::uint64_t>(expiry)));
@@ -183,6 +301,8 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
       record->SetField("sym_name", known->second);
       record->SetField("sym_research", GetResearchSymbol(known->second, type));
     }
+    // Every later look-up of the entry gives the name it is filed under.
+    m_nameByEntry[entry] = record->GetField("sym_name");
     if (QueueSymbol(newSymbols, record.get(), type)) {
       record.release();
     } else {
@@ -213,19 +333,48 @@ bool HOfxResponse::MapSecurityList(HTag* root) {
     DeleteAll(knownSymbols);
     return false;
   }
-  HSymbolCache* cache = HSymbolCache::Instance();
-  // A failed store is not reported; what it left is freed.
-  if (!newSymbols.empty() && !cache->InsertRecords(newSymbols)) DeleteAll(newSymbols);
-  if (!knownSymbols.empty() && !cache->ModifyRecords(knownSymbols)) DeleteAll(knownSymbols);
-  DeleteAll(newSymbols);
-  DeleteAll(knownSymbols);
+  // A symbol the database refuses is reported and left out.
+  WriteSymbols(newSymbols, true);
+  WriteSymbols(knownSymbols, false);
   return result;
+}
+
+void HOfxResponse::WriteSymbols(std::vector<DBData*>& records, bool insert) {
+  HSymbolCache* cache = HSymbolCache::Instance();
+  Database* db = Database::Instance();
+  for (DBData*& record : records) {
+    if (!record) continue;
+    const std::string name = record->GetField("sym_name");
+    const std::string id = record->GetField("sym_cusid");
+    std::vector<DBData*> one{record};
+    record = nullptr;
+    // Each symbol in a savepoint of the response's transaction, so a refused
+    // one leaves nothing of itself behind.
+    const bool marked = db && db->Execute("SAVEPOINT qm_ofx_symbol");
+    const bool written = insert ? cache->InsertRecords(one) : cache->ModifyRecords(one);
+    if (marked) db->Execute(written ? "RELEASE SAVEPOINT qm_ofx_symbol" : "ROLLBACK TO SAVEPOINT qm_ofx_symbol");
+    if (!written) {
+      OfxSkippedEntry skipped;
+      skipped.statement = m_statementName;
+      skipped.kind = "SECINFO";
+      skipped.security = id.empty() ? name : id;
+      skipped.reason = "the security \"" + name + "\" could not be stored";
+      m_notImported.push_back(skipped);
+      // A symbol that exists already still takes the entries that name it.
+      if (insert) m_unstoredNames.insert(name);
+    }
+    DeleteAll(one);
+  }
+  records.clear();
 }
 
 bool HOfxResponse::ResolveSecurity(HTag* holder, DBData& record) {
   if (!holder) return false;
   HTag* secId = holder->GetFirstChild("SECID");
-  if (!secId) return false;
+  if (!secId) {
+    m_skipReason = "it names no security";
+    return false;
+  }
   const std::string key = Unescaped(OfxChildText(secId, {"UNIQUEID"}));
   HTag* entry = nullptr;
   auto it = key.empty() ? m_secNodeById.end() : m_secNodeById.find(key);
@@ -237,11 +386,23 @@ bool HOfxResponse::ResolveSecurity(HTag* holder, DBData& record) {
     if (byWord != m_secNodeById.end()) entry = byWord->second;
   }
   HTag* secInfo = entry ? entry->GetFirstChild("SECINFO") : nullptr;
-  if (!secInfo) return false;
-  std::string symbol = SymbolNameOf(secInfo);
+  if (!secInfo) {
+    auto unmapped = key.empty() ? m_unmappedIds.end() : m_unmappedIds.find(key);
+    m_skipReason = unmapped != m_unmappedIds.end() ? unmapped->second
+                                                   : "its security is not in the statement's security list";
+    return false;
+  }
+  std::string symbol = SettledSymbolName(entry);
   auto stored = key.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(key);
   if (stored != m_symbolByCusip.end()) symbol = stored->second;
-  if (symbol.empty()) return false;
+  if (symbol.empty()) {
+    m_skipReason = "its security has neither ticker nor name";
+    return false;
+  }
+  if (m_unstoredNames.count(symbol) != 0) {
+    m_skipReason = "its security \"" + symbol + "\" could not be stored";
+    return false;
+  }
   record.SetField("sym_name", symbol);
   return true;
 }

@@ -106,7 +106,10 @@ void HOfxResponse::FixTradeTime(DBData& record, int hour) {
 
 bool HOfxResponse::SymbolTypeOf(const DBData& record, int& type) const {
   auto it = m_symbolTypeByName.find(record.GetField("sym_name"));
-  if (it == m_symbolTypeByName.end()) return false;
+  if (it == m_symbolTypeByName.end()) {
+    const_cast<HOfxResponse*>(this)->m_skipReason = "the type of its security is not known";
+    return false;
+  }
   type = it->second;
   return true;
 }
@@ -137,7 +140,10 @@ std::string HOfxResponse::ContentNoteId(HTag* holder, HTag* invTran) {
 
 bool HOfxResponse::ReadInvTranFields(HTag* holder, DBData& record) {
   HTag* invTran = holder ? holder->GetFirstChild("INVTRAN") : nullptr;
-  if (!invTran) return false;
+  if (!invTran) {
+    m_skipReason = "it has no INVTRAN";
+    return false;
+  }
   const std::string trade = OfxChildText(invTran, {"DTTRADE"});
   std::string settle = OfxChildText(invTran, {"DTSETTLE"});
   const std::string fitId = OfxChildText(invTran, {"FITID"});
@@ -236,7 +242,10 @@ bool HOfxResponse::MapOptionAction(HTag* holder, DBData& record, const std::stri
 bool HOfxResponse::MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>& newRecords,
                                  std::vector<DBData*>& duplicates) {
   HTag* inner = entry->GetFirstChild(buying ? "INVBUY" : "INVSELL");
-  if (!inner) return false;
+  if (!inner) {
+    m_skipReason = std::string("it has no ") + (buying ? "INVBUY" : "INVSELL");
+    return false;
+  }
   const std::string word = OfxChildText(entry, {buying ? "BUYTYPE" : "SELLTYPE"});
   int action;
   int hour;
@@ -253,6 +262,7 @@ bool HOfxResponse::MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>&
     action = TransActionShortSale;
     hour = 9;
   } else {
+    m_skipReason = std::string(buying ? "BUYTYPE" : "SELLTYPE") + " \"" + word + "\" is not known";
     return false;
   }
   auto record = std::make_unique<DBData>("trans_schema");
@@ -267,7 +277,7 @@ bool HOfxResponse::MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>&
   return true;
 }
 
-void HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+bool HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
   const std::string kind = entry->GetName();
   HTag* inner = entry;
   const char* wordName = "OPTACTION";
@@ -278,16 +288,21 @@ void HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords,
     inner = entry->GetFirstChild("INVSELL");
     wordName = "OPTSELLTYPE";
   }
-  if (!inner) return;
+  if (!inner) {
+    m_skipReason = "it has no INVBUY or INVSELL";
+    return false;
+  }
   auto record = std::make_unique<DBData>("trans_schema");
   record->SetField("acct_id", m_acctId);
-  if (!ResolveSecurity(inner, *record)) return;
+  if (!ResolveSecurity(inner, *record)) return false;
   bool duplicate = false;
-  if (!ReadInvTran(inner, *record, duplicate)) return;
+  if (!ReadInvTran(inner, *record, duplicate)) return false;
   const std::string word = OfxChildText(entry, {wordName});
-  if (word.empty()) return;
   int action = 0;
-  if (!MapOptionAction(inner, *record, word, action)) return;
+  if (word.empty() || !MapOptionAction(inner, *record, word, action)) {
+    m_skipReason = std::string(wordName) + " \"" + word + "\" does not fit its option";
+    return false;
+  }
   SetAmounts(*record, inner, action);
   if (kind == "CLOSUREOPT") {
     record->SetField("trans_total", "0");
@@ -296,6 +311,7 @@ void HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords,
     FixTradeTime(*record, kind == "BUYOPT" ? 9 : 15);
   }
   Deliver(std::move(record), duplicate, newRecords, duplicates);
+  return true;
 }
 
 bool HOfxResponse::MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
@@ -334,6 +350,7 @@ bool HOfxResponse::MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, st
       }
     }
   } else {
+    m_skipReason = "TFERACTION \"" + direction + "\" is not known";
     return false;
   }
   action = AdjustActionForSecurityType(action, type);
@@ -424,7 +441,10 @@ int IncomeActionOf(const std::string& word) {
 
 bool HOfxResponse::MapIncome(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
   const int action = IncomeActionOf(OfxChildText(entry, {"INCOMETYPE"}));
-  if (action < 0) return false;
+  if (action < 0) {
+    m_skipReason = "INCOMETYPE \"" + OfxChildText(entry, {"INCOMETYPE"}) + "\" is not known";
+    return false;
+  }
   auto record = std::make_unique<DBData>("trans_schema");
   record->SetField("acct_id", m_acctId);
   SetAction(*record, action);
@@ -456,7 +476,11 @@ bool HOfxResponse::MapReinvest(HTag* entry, std::vector<DBData*>& newRecords, st
   // The income that paid for it: the purchase's amount as a positive income
   // of its kind, under the purchase's id with ":INC".
   const int action = IncomeActionOf(OfxChildText(entry, {"INCOMETYPE"}));
-  if (action < 0) return false;
+  if (action < 0) {
+    m_skipReason = "the income of the reinvestment: INCOMETYPE \"" + OfxChildText(entry, {"INCOMETYPE"}) +
+                   "\" is not known";
+    return false;
+  }
   auto income = std::make_unique<DBData>("trans_schema");
   income->SetField("acct_id", m_acctId);
   SetAction(*income, action);
@@ -500,23 +524,35 @@ bool HOfxResponse::MapTransactions(HTag* tranList, std::vector<DBData*>& newReco
   if (!tranList) return true;
   bool result = true;
   // Every entry of a family name in document order, the names in this order.
+  // An entry left out is listed with its reason.
   auto each = [&](const char* name, auto&& map) {
     m_entryKind = name;
-    for (HTag* entry : ChildrenOf(tranList, name))
-      if (!map(entry)) result = false;
+    for (HTag* entry : ChildrenOf(tranList, name)) {
+      m_skipReason.clear();
+      if (!map(entry)) {
+        result = false;
+        NoteSkipped(entry, name, m_skipReason.empty() ? "the entry could not be read" : m_skipReason);
+      }
+    }
     m_entryKind.clear();
   };
-  auto options = [&](HTag* entry) {
-    MapOptionTrade(entry, newRecords, duplicates);
-    return true;
+  auto options = [&](const char* name) {
+    m_entryKind = name;
+    for (HTag* entry : ChildrenOf(tranList, name)) {
+      m_skipReason.clear();
+      // An option entry is left out without failing its family.
+      if (!MapOptionTrade(entry, newRecords, duplicates))
+        NoteSkipped(entry, name, m_skipReason.empty() ? "the entry could not be read" : m_skipReason);
+    }
+    m_entryKind.clear();
   };
   each("BUYSTOCK", [&](HTag* e) { return MapStockTrade(e, true, newRecords, duplicates); });
   each("SELLSTOCK", [&](HTag* e) { return MapStockTrade(e, false, newRecords, duplicates); });
   each("BUYMF", [&](HTag* e) { return MapStockTrade(e, true, newRecords, duplicates); });
   each("SELLMF", [&](HTag* e) { return MapStockTrade(e, false, newRecords, duplicates); });
-  each("BUYOPT", options);
-  each("SELLOPT", options);
-  each("CLOSUREOPT", options);
+  options("BUYOPT");
+  options("SELLOPT");
+  options("CLOSUREOPT");
   each("TRANSFER", [&](HTag* e) { return MapTransfer(e, newRecords, duplicates); });
   each("JRNLSEC", [&](HTag* e) { return MapJournal(e, newRecords, duplicates); });
   each("BUYOTHER", [&](HTag* e) { return MapOtherTrade(e, true, newRecords, duplicates); });
@@ -525,6 +561,12 @@ bool HOfxResponse::MapTransactions(HTag* tranList, std::vector<DBData*>& newReco
   each("REINVEST", [&](HTag* e) { return MapReinvest(e, newRecords, duplicates); });
   each("RETOFCAP", [&](HTag* e) { return MapCashEntry(e, TransActionRetOfCapRemind, newRecords, duplicates); });
   each("INVEXPENSE", [&](HTag* e) { return MapCashEntry(e, TransActionInvExpense, newRecords, duplicates); });
+  // Every other kind (BUYDEBT, SELLDEBT, INVBANKTRAN, ...) is not imported.
+  NoteOtherKinds(tranList,
+                 {"BUYSTOCK", "SELLSTOCK", "BUYMF", "SELLMF", "BUYOPT", "SELLOPT", "CLOSUREOPT", "TRANSFER", "JRNLSEC",
+                  "BUYOTHER", "SELLOTHER", "INCOME", "REINVEST", "RETOFCAP", "INVEXPENSE", "SPLIT", "DTSTART", "DTEND",
+                  "STATUS"},
+                 "entries of this kind are not imported");
   return result;
 }
 
@@ -537,9 +579,16 @@ void HOfxResponse::MapSplits(HTag* tranList, std::vector<DBData*>& events) {
     event->SetField("event_multiple", n);
     event->SetField("event_divisor", d);
     HTag* invTran = entry->GetFirstChild("INVTRAN");
-    if (!invTran) continue;
+    if (!invTran) {
+      NoteSkipped(entry, "SPLIT", "it has no INVTRAN");
+      continue;
+    }
     event->SetField("event_date", PackedText(OfxDate(OfxChildText(invTran, {"DTTRADE"}))));
-    if (!ResolveSecurity(entry, *event)) continue;
+    m_skipReason.clear();
+    if (!ResolveSecurity(entry, *event)) {
+      NoteSkipped(entry, "SPLIT", m_skipReason.empty() ? "its security is not known" : m_skipReason);
+      continue;
+    }
     events.push_back(event.release());
   }
 }

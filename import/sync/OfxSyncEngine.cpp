@@ -26,6 +26,8 @@
 
 const char* const OfxSyncEngine::kNoSyncAccounts =
     "None of the accounts is set for Sync download, please review the Add/Modify Account dialog.";
+const char* const OfxSyncEngine::kAccountsNotRead =
+    "The accounts could not be read from the database, so nothing was downloaded. Please try the Sync again.";
 const char* const OfxSyncEngine::kMissingUnderlying =
     " One or more Option is missing an Underlying Stock definition. After import use Edit/Symbol(s) \xE2\x80\x93 "
     "Add/Modify to correct this.";
@@ -107,7 +109,10 @@ bool OfxSyncEngine::Start(HSyncListener* listener, bool force) {
     std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
     if (m_listener) m_listener->RunEnded();
   }
-  if (ok) ShowMessage(kNoSyncAccounts, platform::kMbIconWarning);
+  if (m_accountsUnreadable)
+    ShowMessage(kAccountsNotRead, platform::kMbIconWarning);
+  else if (ok)
+    ShowMessage(kNoSyncAccounts, platform::kMbIconWarning);
   return false;
 }
 
@@ -251,12 +256,16 @@ bool OfxSyncEngine::BuildWorkList(bool force) {
   JoinWorkers();
   m_finished.clear();
   m_gapByAccount.clear();
+  m_accountsUnreadable = false;
   if (!IsInternetReachable() && !force) return false;
   if (HLog* log = HLog::Instance()) log->Write(kOfxLogChannel, "Sync called\n");
 
   DBQueryResult rows;
   AccountsTable accounts;
-  if (!accounts.GetSyncAccounts(rows)) return true;
+  if (!accounts.GetSyncAccounts(rows)) {
+    m_accountsUnreadable = true;
+    return false;
+  }
   for (const HRow& source : rows) {
     if (source.size() < AcctColCount) continue;
     HRow row = source;
@@ -264,7 +273,11 @@ bool OfxSyncEngine::BuildWorkList(bool force) {
     if (m_newPasswordRun && m_requestedPasswords.find(acctId) == m_requestedPasswords.end()) continue;
     AccountRow account;
     account.Set(AcctColId, row[AcctColId]);
-    if (!accounts.GetAccount(account)) return false;
+    if (!accounts.GetAccount(account)) {
+      m_workTable.clear();
+      m_accountsUnreadable = true;
+      return false;
+    }
     const int days = std::atoi(account.Get(AcctColDaysPerReq).c_str());
     if (row[AcctColBrokOfxUrl].empty()) continue;
     const std::string method = row[AcctColSyncMthd];
@@ -357,6 +370,37 @@ void OfxSyncEngine::AddMissingUnderlyings(const std::set<std::string>& symbols) 
   m_optionsWithoutUnderlying.insert(m_optionsWithoutUnderlying.end(), symbols.begin(), symbols.end());
 }
 
+void OfxSyncEngine::RecordNotImported(const std::vector<OfxSkippedEntry>& entries) {
+  std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
+  m_notImported.insert(m_notImported.end(), entries.begin(), entries.end());
+}
+
+std::string OfxSyncEngine::LastNotImportedPath() {
+  std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
+  return m_lastNotImportedPath;
+}
+
+void OfxSyncEngine::WriteNotImportedFile() {
+  std::vector<OfxSkippedEntry> entries;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
+    entries.swap(m_notImported);
+    m_lastNotImportedPath.clear();
+  }
+  if (entries.empty()) return;
+  std::string path;
+  if (!WriteNotImportedEntries(entries, path)) {
+    ShowMessage(CImportOfxDlg::kNotImportedNotWritten + path, platform::kMbIconWarning);
+    return;
+  }
+  char text[2048];
+  std::snprintf(text, sizeof text, CImportOfxDlg::kNotImportedFormat, static_cast<int>(entries.size()),
+                path.c_str());
+  ShowMessage(text, platform::kMbIconInformation);
+  std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
+  m_lastNotImportedPath = path;
+}
+
 void OfxSyncEngine::SyncWorker(std::vector<int> workIndexes) {
   for (int index : workIndexes) {
     HRow row;
@@ -408,6 +452,7 @@ void OfxSyncEngine::AccountDone(int workIndex) {
     if (m_listener) m_listener->RunFinished();
   }
   WriteDuplicatesFile();
+  WriteNotImportedFile();
   bool missing = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_listenerLock);

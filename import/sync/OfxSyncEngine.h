@@ -8,6 +8,7 @@
 
 #include "core/HDateTime.h"
 #include "core/HTable.h"
+#include "import/ofx/HOfxResponse.h"
 #include "platform/HttpClient.h"
 
 class DBData;
@@ -45,6 +46,8 @@ class OfxSyncEngine {
 
   // The message shown when no account is set for sync.
   static const char* const kNoSyncAccounts;
+  // The message shown when the accounts could not be read.
+  static const char* const kAccountsNotRead;
   static const char* const kMissingUnderlying;
   static const char* const kDuplicatesFormat;
   static const char* const kProcessFinished;
@@ -75,6 +78,11 @@ class OfxSyncEngine {
   // Takes the records over.
   void RecordDuplicates(const std::string& acctId, std::vector<DBData*>& records);
   void AddMissingUnderlyings(const std::set<std::string>& symbols);
+  // Entries of the stored replies that were not imported; listed in a file
+  // and told to the user when the run ends.
+  void RecordNotImported(const std::vector<OfxSkippedEntry>& entries);
+  // The path of the last file of entries not imported (empty when none).
+  std::string LastNotImportedPath();
   void SetPasswordChangeRequired();
   int GetState();
   HDateTime GetReferenceTime();
@@ -126,6 +134,12 @@ class OfxSyncEngine {
   // later windows leave acct_last_dtend where it is.
   std::map<std::string, bool> m_gapByAccount;
   std::string m_lastDuplicatesPath;
+  std::vector<OfxSkippedEntry> m_notImported;
+  std::string m_lastNotImportedPath;
+  // True when the last BuildWorkList could not read the accounts.
+  bool m_accountsUnreadable = false;
+  // Writes the entries not imported (see RecordNotImported).
+  void WriteNotImportedFile();
   platform::HttpOptions m_httpOptions;
   std::mutex m_optionsLock;
 };

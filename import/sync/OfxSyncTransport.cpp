@@ -204,7 +204,10 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
     ReportFailure();
     return false;
   }
-  if (!stored || response.WriteFailed()) {
+  // The result of the store is no verdict (a statement without balances, an
+  // entry left out): the item fails on status errors and refused writes only.
+  (void)stored;
+  if (response.WriteFailed()) {
     ReportError(-1, kStoreFailed);
     dropDuplicates();
     ReportFailure();
@@ -222,6 +225,7 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
   if (m_engine) {
     if (!duplicates.empty()) m_engine->RecordDuplicates(acctId, duplicates);
     m_engine->AddMissingUnderlyings(response.m_optionsWithoutUnderlying);
+    m_engine->RecordNotImported(response.m_notImported);
   }
   dropDuplicates();
 

@@ -12,6 +12,7 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
+#include "platform/TimeZone.h"
 #include "tests/support/TestHelpers.h"
 
 using qmtest::MakePacked;
@@ -519,57 +520,67 @@ TEST(TextConv, ParseDateTime) {
 
 TEST_F(TextConvZone, ParseOfxDateTime) {
   struct Case {
-    int bias;
     const char* text;
     PackedTime expected;
   };
+  // The calendar date and clock time written in the statement, on every
+  // machine: the zone never moves them.
   const Case cases[] = {
-      {300, "20090105", MakePacked(2009, 1, 5)},
-      {300, "20090105093000.123", MakePacked(2009, 1, 5, 9, 30)},
-      {300, "200901050930", 0},
-      {300, "2009010", 0},
-      {300, "", 0},
-      {300, "20090105093000[-5:EST]", MakePacked(2009, 1, 5, 9, 30)},
-      {480, "20090105093000[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
-      {300, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
-      {480, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
-      {480, "20090105093000.000[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
-      {0, "20090105093000[-5]", MakePacked(2009, 1, 5, 14, 30)},
-      {0, "20090105093000[+5.30:IST]", MakePacked(2009, 1, 5, 4, 0)},
-      {0, "20090105093000[-3.30:NST]", MakePacked(2009, 1, 5, 13, 0)},
-      {0, "20090105[-5:EST]", MakePacked(2009, 1, 5, 5, 0)},
-      {300, "20091231220000[+1:CET]", MakePacked(2009, 12, 31, 16, 0)},
-      {-60, "20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105", MakePacked(2009, 1, 5)},
+      {"20090105093000.123", MakePacked(2009, 1, 5, 9, 30)},
+      {"200901050930", 0},
+      {"2009010", 0},
+      {"", 0},
+      {"20090105093000[-5:EST]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000[0:GMT]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000.000[-5:EST]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000[-5]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000[+5.30:IST]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000[-3.30:NST]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105[-5:EST]", MakePacked(2009, 1, 5)},
+      // Midnight west of UTC and a late hour east of it stay on their day.
+      {"20120223000000.000[-4:EDT]", MakePacked(2012, 2, 23)},
+      {"20120223160000.000[-5:EST]", MakePacked(2012, 2, 23, 16, 0)},
+      {"20090105093000[-4:EST]", MakePacked(2009, 1, 5, 9, 30)},
+      {"20090105093000[-:EST]", MakePacked(2009, 1, 5, 9, 30)},
+      // The last trading day of a year stays in its tax year.
+      {"20231231093000[-5:EST]", MakePacked(2023, 12, 31, 9, 30)},
+      {"20091231230000[-5:EST]", MakePacked(2009, 12, 31, 23, 0)},
+      {"20100101010000[+2:EET]", MakePacked(2010, 1, 1, 1, 0)},
+      {"20080301020000[+3:MSK]", MakePacked(2008, 3, 1, 2, 0)},
+      {"20090105093000[-48:X]", MakePacked(2009, 1, 5, 9, 30)},
       // Too short, or an unusual length once the zone and fraction are gone.
-      {300, "2009010[-5]", 0},
-      {300, "200901051[-5:EST]", 0},
-      {480, "20090105093000.123[-5:EST]", MakePacked(2009, 1, 5, 6, 30)},
-      // Shifts across the year end and a leap day.
-      {0, "20091231230000[-5:EST]", MakePacked(2010, 1, 1, 4, 0)},
-      {0, "20100101010000[+2:EET]", MakePacked(2009, 12, 31, 23, 0)},
-      {300, "20080301020000[0:GMT]", MakePacked(2008, 3, 1, 2, 0)},
-      {0, "20080301020000[+3:MSK]", MakePacked(2008, 2, 29, 23, 0)},
-      {480, "20090301010000[-5:EST]", MakePacked(2009, 2, 28, 22, 0)},
-      // A date without time in the zone of the machine.
-      {300, "20090105[-5:EST]", MakePacked(2009, 1, 5)},
-      // Offsets of a few days still shift; a zone hour too long for the shift
-      // refuses the date, whatever the form of the zone text.
-      {0, "20090105093000[-48:X]", MakePacked(2009, 1, 7, 9, 30)},
-      {300, "20090105120000[-99999999999999999999:EST]", 0},
-      {300, "20090105120000[9223372036854775808]", 0},
-      {300, "20090105120000[-9223372036854775808]", 0},
-      {300, "20090105120000[9223372036854775807]", 0},
-      {300, "20090105120000[-9999999999999999999:EST]", 0},
-      {300, "20090105120000[1234567890123456789012345678901234567890:X]", 0},
-      {300, "20090105[+99999999999999999999.30:IST]", 0},
-      {300, "20090105120000[-2147483648:X]", 0},
-      {300, "20090105120000[2147483648]", 0},
+      {"2009010[-5]", 0},
+      {"200901051[-5:EST]", 0},
+      // A zone hour too long for any offset refuses the date, whatever the
+      // form of the zone text.
+      {"20090105120000[-99999999999999999999:EST]", 0},
+      {"20090105120000[9223372036854775808]", 0},
+      {"20090105120000[-9223372036854775808]", 0},
+      {"20090105120000[9223372036854775807]", 0},
+      {"20090105120000[-9999999999999999999:EST]", 0},
+      {"20090105120000[1234567890123456789012345678901234567890:X]", 0},
+      {"20090105[+99999999999999999999.30:IST]", 0},
+      {"20090105120000[-2147483648:X]", 0},
+      {"20090105120000[2147483648]", 0},
   };
-  for (const Case& c : cases) {
-    Bias(c.bias);
-    PackedTime out = 1;
-    ParseOfxDateTime(out, c.text);
-    EXPECT_EQ(ShowPacked(out), ShowPacked(c.expected)) << c.text << " bias " << c.bias;
+  // Pinned biases and real zones read from tzdata alike.
+  for (int bias : {300, 480, 0, -60, -540}) {
+    Bias(bias);
+    for (const Case& c : cases) {
+      PackedTime out = 1;
+      ParseOfxDateTime(out, c.text);
+      EXPECT_EQ(ShowPacked(out), ShowPacked(c.expected)) << c.text << " bias " << bias;
+    }
+  }
+  platform::ClearStandardBiasOverride();
+  for (const char* tz : {"America/New_York", "UTC", "Asia/Tokyo"}) {
+    qmtest::ScopedTz zone(tz);
+    for (const Case& c : cases) {
+      PackedTime out = 1;
+      ParseOfxDateTime(out, c.text);
+      EXPECT_EQ(ShowPacked(out), ShowPacked(c.expected)) << c.text << " in " << tz;
+    }
   }
 }
 

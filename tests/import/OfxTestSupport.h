@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -33,6 +34,17 @@ namespace ofxtest {
 
 inline std::string FixturePath(const std::string& name) { return std::string(QM_IMPORT_FIXTURES) + "/" + name; }
 inline std::string TestDataPath(const std::string& name) { return std::string(QM_TESTDATA_DIR) + "/" + name; }
+
+// True when the shared test data folder is there.
+inline bool HasTestData() { return std::filesystem::is_directory(QM_TESTDATA_DIR); }
+
+// Opens a test that reads the shared test data: the test is skipped, with a
+// message naming the folder, when the folder is absent.
+#define QM_REQUIRE_TESTDATA()                                                                          \
+  do {                                                                                                 \
+    if (!::ofxtest::HasTestData())                                                                     \
+      GTEST_SKIP() << "The shared test data folder " << QM_TESTDATA_DIR << " is absent; test skipped."; \
+  } while (0)
 
 // The file's bytes as they are; empty when it cannot be read.
 inline std::string ReadBytes(const std::string& path) {

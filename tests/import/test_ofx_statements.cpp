@@ -310,6 +310,7 @@ std::map<std::string, size_t> ChildCounts(const HTag* node) {
 }
 
 TEST(OfxRealStatementTest, InvestmentStatementsReadWithTheirTransactionsAndSecurities) {
+  QM_REQUIRE_TESTDATA();
   for (const RealFile& f : RealFiles()) {
     SCOPED_TRACE(f.file);
     const std::string text = ofxtest::ReadBytes(ofxtest::TestDataPath(std::string("ofx/") + f.file));
@@ -330,6 +331,7 @@ TEST(OfxRealStatementTest, InvestmentStatementsReadWithTheirTransactionsAndSecur
 }
 
 TEST(OfxRealStatementTest, StatusErrorsOfRealReplies) {
+  QM_REQUIRE_TESTDATA();
   {
     std::unique_ptr<HTag> tree =
         ofxtest::ParseSgml(ofxtest::ReadBytes(ofxtest::TestDataPath("ofx/ofxparse-signon_fail.ofx")));
@@ -355,6 +357,7 @@ TEST(OfxRealStatementTest, StatusErrorsOfRealReplies) {
 }
 
 TEST(OfxRealStatementTest, BankStatementsReadWithoutInvestmentData) {
+  QM_REQUIRE_TESTDATA();
   for (const char* file : {"ofxparse-checking.ofx", "ofxparse-suncorp.ofx", "ofxparse-chase_cc.qfx",
                            "ofxgo-wellsfargo.qfx", "ofxgo-bmo_v102__no_header_newline.qfx"}) {
     SCOPED_TRACE(file);
@@ -374,6 +377,7 @@ TEST(OfxRealStatementTest, BankStatementsReadWithoutInvestmentData) {
 }
 
 TEST(OfxRealStatementTest, MalformedFilesGiveNoStatement) {
+  QM_REQUIRE_TESTDATA();
   for (const char* file : {"libofx-heap-buffer-overflow-2.ofx", "libofx-null-ptr-deref-1.ofx",
                            "libofx-failing-ofx-file1.ofx"}) {
     SCOPED_TRACE(file);
@@ -393,6 +397,7 @@ TEST(OfxRealStatementTest, MalformedFilesGiveNoStatement) {
 }
 
 TEST(OfxRealStatementTest, EveryCutOfAStatementReadsWithoutHarm) {
+  QM_REQUIRE_TESTDATA();
   // Each prefix of a real statement reads to a tree or to none; a prefix
   // that holds the sign-on reply keeps it.
   const std::string text = ofxtest::ReadBytes(ofxtest::TestDataPath("ofx/ledgerautosync-cusip.ofx"));
@@ -452,6 +457,7 @@ TEST_F(OfxStatementTest, DamagedStatementsNeverHarmTheReadersOrTheMapping) {
 class OfxRealMappingTest : public ofxtest::OfxDatabaseTest {};
 
 TEST_F(OfxRealMappingTest, AReinvestmentOfARealStatement) {
+  QM_REQUIRE_TESTDATA();
   platform::SetStandardBiasOverride(300);  // the statement's own zone, so its times stay
   std::unique_ptr<HTag> tree =
       ofxtest::ParseSgml(ofxtest::ReadBytes(ofxtest::TestDataPath("ofx/beancountimport-vanguard_roth_ira.ofx")));
@@ -475,6 +481,7 @@ TEST_F(OfxRealMappingTest, AReinvestmentOfARealStatement) {
 }
 
 TEST_F(OfxRealMappingTest, EveryRealStatementMapsWithoutHarm) {
+  QM_REQUIRE_TESTDATA();
   // Mapping the real statements one after the other into one account: every
   // record is complete enough to be stored.
   for (const RealFile& f : RealFiles()) {

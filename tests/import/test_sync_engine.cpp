@@ -585,4 +585,68 @@ TEST_F(SyncEngineTest, NoSyncableAccountEndsTheRunAtOnce) {
   EXPECT_TRUE(m_engine.IsIdle());
 }
 
+TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForTheDaysSince) {
+  // No INVBAL, and an entry that is not imported (a BUYDEBT): the reply is
+  // stored all the same.
+  std::string reply = SmallReply(0, 0, -1, "20200630");
+  const std::size_t balances = reply.find("<INVBAL>");
+  ASSERT_NE(balances, std::string::npos);
+  reply.erase(balances, reply.find("</INVBAL>\n") + 10 - balances);
+  reply.insert(reply.find("</INVTRANLIST>"),
+               "<BUYDEBT>\n<INVBUY>\n<INVTRAN>\n<FITID>D-1\n<DTTRADE>20200615\n</INVTRAN>\n<SECID>\n<UNIQUEID>"
+               "912796XY1\n<UNIQUEIDTYPE>CUSIP\n</SECID>\n<UNITS>1000\n<UNITPRICE>99.5\n<TOTAL>-995\n</INVBUY>\n"
+               "</BUYDEBT>\n");
+  m_peer.SetReply("POST", "/acct/NB-1", Reply(200, reply));
+  m_peer.SetReply("POST", "/acct/NB-1", Reply(200, reply));
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  AddAccount(95, 8, "NB-1", 0, qmtest::MakePacked(2019, 1, 1), 0);
+  const PackedTime before = HDateTime::Now().GetValue();
+
+  ASSERT_TRUE(RunOnce());
+  const int index = m_listener.Index(95);
+  EXPECT_EQ(m_listener.LastStatus(index), "Successful");
+  EXPECT_TRUE(m_listener.Errors(index).empty());
+  EXPECT_FALSE(m_listener.SawStatus(index, "Failed"));
+  EXPECT_EQ(Local(Column(95, AcctColLastDtEnd)), "2020-06-30 00:00:00");
+  EXPECT_GE(std::stoll(Column(95, AcctColLastSync)), before);
+  EXPECT_EQ(m_engine.SucceededAccounts(), std::set<std::string>{"95"});
+  // The entry left out is listed for the user.
+  const std::string listed = m_engine.LastNotImportedPath();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_NE(ofxtest::ReadBytes(listed).find(",D-1,BUYDEBT,912796XY1,entries of this kind are not imported\r\n"),
+            std::string::npos);
+  bool told = false;
+  for (const auto& shown : qmtest::Messages().Messages())
+    if (shown.text.rfind("1 entries of the statement were not imported.", 0) == 0 &&
+        shown.text.find(listed) != std::string::npos)
+      told = true;
+  EXPECT_TRUE(told);
+
+  // The next sync starts where the stored statement ended (local midnight,
+  // five hours behind UTC).
+  ASSERT_TRUE(RunOnce());
+  const auto requests = RequestsFor("NB-1");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(synctest::ElementValue(requests[1].body, "DTSTART"), "20200630050000");
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Successful");
+}
+
+TEST_F(SyncEngineTest, AnAccountListThatCannotBeReadIsToldAsSuch) {
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  AddAccount(96, 8, "UR-1", 1, qmtest::MakePacked(2007, 1, 1), qmtest::MakePacked(2007, 1, 31));
+  ASSERT_TRUE(qmtest::Exec("rename table accts_table to accts_table_away"));
+  struct Restore {
+    ~Restore() { qmtest::Exec("rename table accts_table_away to accts_table"); }
+  } restore;
+  EXPECT_FALSE(m_engine.Start(&m_listener, true));
+  EXPECT_EQ(m_listener.m_begun, 0);
+  EXPECT_EQ(m_listener.m_ended, 1);
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text, OfxSyncEngine::kAccountsNotRead);
+  EXPECT_TRUE(m_peer.Requests().empty());
+  EXPECT_TRUE(m_engine.IsIdle());
+}
+
 }  // namespace
