@@ -31,6 +31,9 @@ RefreshHooks& Hooks() {
 std::atomic<bool> g_following{false};
 // A follow-up was handed to the shell's poster and has not run yet.
 std::atomic<bool> g_posted{false};
+// Follow-ups completed; a posted follow-up overtaken by a completed one is
+// passed over.
+std::atomic<unsigned> g_completed{0};
 
 // True when the calling thread holds an open database transaction (or the
 // state cannot be read). The connection is shared; a thread that holds a
@@ -108,6 +111,7 @@ void DataChanged(bool bulk) {
   if (HoldsTransaction()) return;
   if (bulk) ReloadManagers();
   NotifyAllPages();
+  ++g_completed;
 }
 
 void NotifyStoredChange(const std::set<std::string>& symbols) {
@@ -118,16 +122,21 @@ void NotifyStoredChange(const std::set<std::string>& symbols) {
 }
 
 void RequestChangeFollowUp() {
-  if (!IsEngineStarted()) return;
+  // What a follow-up or an application of the engine changes on its way is
+  // covered by that run itself.
+  if (!IsEngineStarted() || g_following) return;
+  if (CorpActionEngine* engine = CorpActionEngine::Instance())
+    if (engine->IsApplying()) return;
   std::function<void(std::function<void()>)> post;
   {
     std::lock_guard<std::mutex> guard(Hooks().mutex);
     post = Hooks().post;
   }
   if (!post || g_posted.exchange(true)) return;
-  post([] {
+  const unsigned completed = g_completed;
+  post([completed] {
     g_posted = false;
-    DataChanged();
+    if (g_completed == completed) DataChanged();
   });
 }
 

@@ -65,7 +65,8 @@ void DataChanged(bool bulk = false);
 void NotifyStoredChange(const std::set<std::string>& symbols);
 
 // Asks the shell's poster for one follow-up (DataChanged) while the engine
-// runs; a follow-up already posted and not yet run covers this one.
+// runs; a follow-up already posted and not yet run covers this one, and so
+// does a follow-up or an application of the engine in progress.
 void RequestChangeFollowUp();
 
 // A new data set was loaded (a client selected, a restore, a new or cleared

@@ -12,6 +12,7 @@
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "core/TextConv.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/AcctRptPref.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -131,6 +132,21 @@ class EngineStartup : public qmtest::DatabaseTest {
     return qmtest::ReadBytes(request.m_FilePath, "<missing>");
   }
 
+  // A 2:1 split of AAA on 06/01/2024, fractions retained.
+  static CorpActionRow SplitOfAaa() {
+    CorpActionRow split;
+    split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+    split.Set(CorpActionRow::kSymName, "AAA");
+    split.Set(CorpActionRow::kSymNameTo, "AAA");
+    split.Set(CorpActionRow::kEventDate, "06/01/2024");
+    split.Set(CorpActionRow::kCaRecordDate, "06/01/2024");
+    split.Set(CorpActionRow::kCaSeqNum, "1");
+    split.Set(CorpActionRow::kEventMultiple, "2");
+    split.Set(CorpActionRow::kEventDivisor, "1");
+    split.Set(CorpActionRow::kFracMgmtType, "0");
+    return split;
+  }
+
   static std::vector<std::string> Strings(std::initializer_list<const char*> texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
   }
@@ -184,17 +200,10 @@ TEST_F(EngineStartup, ASplitStoredAfterTheTradesIsAppliedAndRegrouped) {
   ASSERT_EQ(PairsOf("AAA"), Strings({"2 100"}));
   int refreshes = 0;
   SetRefreshHooks(nullptr, [&] { ++refreshes; });
+  std::vector<std::function<void()>> posted;
+  SetChangeFollowUpPoster([&](std::function<void()> followUp) { posted.push_back(std::move(followUp)); });
 
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "AAA");
-  split.Set(CorpActionRow::kSymNameTo, "AAA");
-  split.Set(CorpActionRow::kEventDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "2");
-  split.Set(CorpActionRow::kEventDivisor, "1");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = SplitOfAaa();
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
 
   // The old lot closed by the split (a generated corporate-action pair) and
@@ -205,11 +214,48 @@ TEST_F(EngineStartup, ASplitStoredAfterTheTradesIsAppliedAndRegrouped) {
                      "trans_unitprice = 5000000"),
             "1");
   EXPECT_EQ(refreshes, 1);
+  // The store followed its change up at once: what it asked the shell for
+  // meanwhile finds nothing left to do.
+  for (auto& followUp : posted) followUp();
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
   // The new lot keeps the purchase's date.
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id <> " + lot +
                      " and trans_qty = 200000000 and trans_dttrade = (select trans_dttrade from trans_table "
                      "where trans_id = " + lot + ")"),
             "1");
+}
+
+// A change made inside the caller's transaction is followed up after it, by
+// the next completed change or refresh, never within it.
+TEST_F(EngineStartup, AChangeInsideATransactionWaitsForItsEnd) {
+  Trade("AAA", TransActionBuy, 100, 10, "2024-01-05");
+  ASSERT_TRUE(StartEngine());
+  Database* db = Database::Instance();
+  ASSERT_TRUE(db->BeginTransaction());
+  CorpActionRow split = SplitOfAaa();
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  EXPECT_EQ(PairsOf("AAA"), Strings({"2 100"}));
+  ASSERT_TRUE(db->EndTransaction(1));
+  NotifyAllPages();
+  EXPECT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
+}
+
+// Another client's data gets its own groupings as soon as it is selected.
+TEST_F(EngineStartup, SelectingAnotherClientOpensItsGroupings) {
+  Trade("AAA", TransActionBuy, 100, 10, "2024-01-05");
+  ASSERT_TRUE(Exec("insert into client_table (client_id, client_name, client_first, user_id) "
+                   "values (2, 'second', 'second', 1)"));
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Theirs", 1010, 2));
+  ASSERT_TRUE(Exec("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+                   "trans_dttrade, trans_total, acct_id, sym_name) values (0, 1, 1, 30000000, 20000000, "
+                   "'2024-02-01 12:00:00', 600000000, 2, 'BBB')"));
+  ASSERT_TRUE(StartEngine());
+  ASSERT_EQ(PairsOf("AAA"), Strings({"2 100"}));
+  ASSERT_EQ(PairsOf("BBB"), Strings({}));
+  ASSERT_TRUE(HSession::Instance()->SelectClient("second"));
+  EXPECT_EQ(PairsOf("AAA"), Strings({}));
+  EXPECT_EQ(PairsOf("BBB"), Strings({"2 30"}));
 }
 
 TEST_F(EngineStartup, AnEditOfOneTradeRegroupsItsSymbol) {
