@@ -52,6 +52,18 @@ std::string CutToColumn(const std::string& text, int limit) {
   return out;
 }
 
+// A security id as the symbol table keeps it: cut to the width of its
+// column, so a long id stored once is found again.
+std::string CusipKey(const std::string& id) {
+  static const size_t width = [] {
+    DBData probe("sym_schema");
+    const DBSchemaDef* schema = probe.GetSchema();
+    const int size = schema ? schema->fieldSize("sym_cusid") : 0;
+    return static_cast<size_t>(size > 0 ? size : 10);
+  }();
+  return id.size() > width ? id.substr(0, width) : id;
+}
+
 bool IsOptionType(int type) {
   return type == SecurityTypeCall || type == SecurityTypePut || type == SecurityTypeCallIndexOption ||
          type == SecurityTypePutIndexOption;
@@ -117,7 +129,7 @@ std::string HOfxResponse::SettledSymbolName(HTag* entry) {
   auto heldByOther = [&](const std::string& candidate) {
     if (m_symbolTypeByName.count(candidate) == 0) return false;
     auto cusip = m_cusipByName.find(candidate);
-    return !id.empty() && cusip != m_cusipByName.end() && !cusip->second.empty() && cusip->second != id;
+    return !id.empty() && cusip != m_cusipByName.end() && !cusip->second.empty() && cusip->second != CusipKey(id);
   };
   if (!name.empty() && (fromName || cut) && heldByOther(name)) {
     for (int n = 2; n < 1000; ++n) {
@@ -160,8 +172,8 @@ bool HOfxResponse::QueueSymbol(std::vector<DBData*>& newSymbols, DBData* record,
   m_symbolTypeByName[name] = securityType;
   const std::string cusip = record->GetField("sym_cusid");
   if (!cusip.empty()) {
-    m_symbolByCusip.emplace(cusip, name);
-    m_cusipByName.emplace(name, cusip);
+    m_symbolByCusip.emplace(CusipKey(cusip), name);
+    m_cusipByName.emplace(name, CusipKey(cusip));
   }
   return true;
 }
@@ -186,7 +198,7 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
       underlying = word;
     }
   } else if (!id.empty()) {
-    auto it = m_symbolByCusip.find(id);
+    auto it = m_symbolByCusip.find(CusipKey(id));
     // An option is never an underlying: a statement that gives the option's
     // own id here names no underlying.
     if (it != m_symbolByCusip.end()) {
@@ -199,7 +211,7 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
     // earlier statement) stays.
     std::string self = SettledSymbolName(optInfo);
     const std::string ownId = Unescaped(OfxChildText(optInfo, {"SECINFO", "SECID", "UNIQUEID"}));
-    auto known = ownId.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(ownId);
+    auto known = ownId.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(ownId));
     if (known != m_symbolByCusip.end()) self = known->second;
     auto stored = m_storedUnderlying.find(self);
     if (stored != m_storedUnderlying.end()) {
@@ -296,7 +308,7 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
 
     // A security whose id is stored (or listed before) under another name
     // is that symbol: its record updates the symbol of that name.
-    auto known = id.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(id);
+    auto known = id.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(id));
     if (known != m_symbolByCusip.end() && known->second != name) {
       record->SetField("sym_name", known->second);
       record->SetField("sym_research", GetResearchSymbol(known->second, type));
@@ -393,7 +405,7 @@ bool HOfxResponse::ResolveSecurity(HTag* holder, DBData& record) {
     return false;
   }
   std::string symbol = SettledSymbolName(entry);
-  auto stored = key.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(key);
+  auto stored = key.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(key));
   if (stored != m_symbolByCusip.end()) symbol = stored->second;
   if (symbol.empty()) {
     m_skipReason = "its security has neither ticker nor name";

@@ -271,10 +271,12 @@ TEST_F(OfxRealImportTest, LongNamesAreCutOnACharacterAndMadeUniqueTheSameWayOnEv
   const std::string sameStart = "GLOBAL INDEX FUND INSTITUTIONAL ";
   // "É" is the thirtieth character: its second byte lies beyond thirty bytes.
   const std::string accented = "FONDS DES MARCHES EMERGENTS 1\xC3\x89RE CLASSE";
-  const std::string securities =
-      Fund("AAA000001", sameStart + "CLASS A") + Fund("AAA000002", sameStart + "CLASS B") + Fund("AAA000003", accented);
+  // A fourth fund has an id longer than the symbol table keeps.
+  const std::string securities = Fund("AAA000001", sameStart + "CLASS A") + Fund("AAA000002", sameStart + "CLASS B") +
+                                 Fund("AAA000003", accented) + Fund("AAA000004-LONG-ID", "SMALL FUND");
   std::string trades = Buy("BUYMF", "L-1", "20230301", "AAA000001") + Buy("BUYMF", "L-2", "20230301", "AAA000002") +
-                       Buy("BUYMF", "L-3", "20230301", "AAA000003");
+                       Buy("BUYMF", "L-3", "20230301", "AAA000003") +
+                       Buy("BUYMF", "L-4", "20230301", "AAA000004-LONG-ID");
   std::string text = SmallStatement(trades, securities);
   const std::string positions =
       "<INVPOSLIST><POSMF><INVPOS><SECID><UNIQUEID>AAA000002</UNIQUEID><UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE></SECID>"
@@ -294,13 +296,12 @@ TEST_F(OfxRealImportTest, LongNamesAreCutOnACharacterAndMadeUniqueTheSameWayOnEv
     response.ApplyOfxResponse(tree.get(), duplicates.records, "1", 1);
     EXPECT_FALSE(response.WriteFailed());
     EXPECT_TRUE(response.m_notImported.empty());
-    EXPECT_EQ(duplicates.size(), pass == 0 ? 0u : 3u);
-    EXPECT_EQ(Rows("select sym_cusid, sym_name, sym_desc from sym_table where sym_cusid <> '' order by sym_cusid"),
-              (std::vector<std::string>{"AAA000001|" + first + "|" + sameStart + "CLASS A",
-                                        "AAA000002|" + second + "|" + sameStart + "CLASS B",
-                                        "AAA000003|" + third + "|" + accented}));
+    EXPECT_EQ(duplicates.size(), pass == 0 ? 0u : 4u);
+    EXPECT_EQ(Rows("select sym_name, sym_desc from sym_table where sym_cusid <> '' order by sym_cusid"),
+              (std::vector<std::string>{first + "|" + sameStart + "CLASS A", second + "|" + sameStart + "CLASS B",
+                                        third + "|" + accented, "SMALL FUND|SMALL FUND"}));
     EXPECT_EQ(Rows("select trans_note_id, sym_name from trans_table order by trans_note_id"),
-              (std::vector<std::string>{"L-1|" + first, "L-2|" + second, "L-3|" + third}));
+              (std::vector<std::string>{"L-1|" + first, "L-2|" + second, "L-3|" + third, "L-4|SMALL FUND"}));
     EXPECT_EQ(Rows("select sym_name from port_table"), (std::vector<std::string>{second}));
   }
 }
