@@ -16,8 +16,10 @@ void Step(const std::string& step) {
 }  // namespace
 
 void DBCreator::SetStepHook(StepHook hook) { g_stepHook = hook; }
+void DBCreator::ReportStep(const std::string& step) { Step(step); }
 
-DBCreator::DBCreator() : m_db(Database::Instance()) {}
+DBCreator::DBCreator() : m_db(Database::Instance()), m_name(DatabaseName()) {}
+DBCreator::DBCreator(const std::string& database) : m_db(Database::Instance()), m_name(database) {}
 
 const std::vector<std::string>& DBCreator::CreationOrder() {
   static const std::vector<std::string> order = {
@@ -51,19 +53,19 @@ bool DBCreator::Run(const std::string& sql) { return m_db->Execute(sql); }
 
 bool DBCreator::create() {
   // An existing database is left alone.
-  if (!Run(std::string("create database ") + DatabaseName() + " character set latin1")) return false;
+  if (!Run("create database " + m_name + " character set latin1")) return false;
   Step("database");
   if (CreateContent()) return true;
   // Leave no half-built database behind; the failed statement's error stays
   // the last error.
   DBErrors error = m_db->GetErrorCode();
-  Run(std::string("drop database ") + DatabaseName());
+  Run("drop database " + m_name);
   m_db->SetErrorCode(error);
   return false;
 }
 
 bool DBCreator::CreateContent() {
-  if (!Run(std::string("use ") + DatabaseName())) return false;
+  if (!Run("use " + m_name)) return false;
   std::vector<std::pair<std::string, std::string>> tables;
   if (!CreateStatements(tables)) return false;
   for (const auto& [name, sql] : tables) {
@@ -86,9 +88,9 @@ bool DBCreator::CreateContent() {
 
 bool DBCreator::drop() {
   // No database: nothing is removed.
-  if (!Run(std::string("use ") + DatabaseName())) return false;
+  if (!Run("use " + m_name)) return false;
   // Dropping the database removes every table with it, whatever refers to
   // what, in one statement.
-  if (!Run(std::string("drop database ") + DatabaseName())) return false;
+  if (!Run("drop database " + m_name)) return false;
   return m_db->EndTransaction(1);
 }

@@ -257,6 +257,9 @@ bool Database::init(const char* database, const char* host, const char* user, co
 
   m_pConn = m_connectionMgr->Connect(host, database, user, password, static_cast<unsigned>(port), nullptr, 0);
   if (m_pConn) {
+    // What a re-creation cut short left beside the database: the server has
+    // already finished or undone its switch, so these are never the data.
+    DropLeftovers();
     // A creation cut short (the process ended part-way) leaves a database
     // with no data in any table: it is made again whole.
     if (IsUnfinishedCreation()) {
@@ -279,6 +282,7 @@ bool Database::init(const char* database, const char* host, const char* user, co
     m_startError = "The database server does not answer.";
     return false;
   }
+  DropLeftovers();
   if (!DBCreator().create()) {
     m_startError = "The database could not be created: " + LastServerText();
     return false;
@@ -385,11 +389,91 @@ bool Database::close_db() {
   return true;
 }
 
-bool Database::ReCreateDB() {
+namespace {
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "`";
+  for (char c : name) quoted += (c == '`') ? std::string("``") : std::string(1, c);
+  return quoted + "`";
+}
+}  // namespace
+
+bool Database::DropLeftovers() {
+  // Outside the handle numbering, as the start-up checks are.
+  if (!m_pConn) return false;
+  bool ok = true;
+  for (const char* name : {DBCreator::StagingName(), DBCreator::ReplacedName()}) {
+    DBQuery query;
+    int error = 0;
+    if (!query.Execute(*m_pConn, std::string("drop database if exists ") + name, error)) {
+      if (error != 0) m_lastError = error;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool Database::ReCreateDB() { return ReCreateDB(nullptr); }
+
+bool Database::ReCreateDB(const std::function<bool()>& fill) {
   HLockGuard guard(m_lock);
   if (!m_pConn || !m_pConn->IsConnected()) return false;
-  DBCreator creator;
-  return creator.drop() && creator.create();
+  const std::string live = DBCreator::DatabaseName();
+  const std::string staging = DBCreator::StagingName();
+  const std::string replaced = DBCreator::ReplacedName();
+  // Without a database there is nothing to replace.
+  if (!Execute("use " + live)) return false;
+  std::set<std::string> oldTables;
+  if (!GetTables(oldTables) || !DropLeftovers()) return false;
+
+  // Puts the live database back as the current one and removes the new
+  // tables; the error of the step that failed stays the last error.
+  auto abandon = [&] {
+    DBErrors error = m_lastError;
+    Execute("use " + live);
+    DropLeftovers();
+    m_lastError = error;
+    return false;
+  };
+  // The new database, complete, under the staging name. Until the switch the
+  // live database is untouched: a process ending here leaves it as it was,
+  // and the next start drops the staging database.
+  if (!DBCreator(staging).create()) return abandon();
+  if (fill && !fill()) return abandon();
+  if (!Execute("use " + live)) return abandon();
+  // Triggers and views cannot move to another database; the program makes
+  // none, and a new database has none, so they go first.
+  DBQueryResult triggers, views;
+  if (!Select("select trigger_name from information_schema.triggers where trigger_schema = '" + live + "'",
+              triggers, false, false, false) ||
+      !Select("select table_name from information_schema.views where table_schema = '" + live + "'", views,
+              false, false, false))
+    return abandon();
+  for (const HRow& row : triggers)
+    if (row.empty() || !Execute("drop trigger " + live + "." + QuotedName(row[0]))) return abandon();
+  for (const HRow& row : views) {
+    if (row.empty() || !Execute("drop view " + live + "." + QuotedName(row[0]))) return abandon();
+    oldTables.erase(row[0]);
+  }
+  if (!Execute("create database " + replaced + " character set latin1")) return abandon();
+
+  // One statement moves every old table aside and every new one in. The
+  // server logs a multi-table rename before it runs it and, after a crash,
+  // finishes or reverses it whole at its next start.
+  std::string rename;
+  for (const std::string& name : oldTables)
+    rename += (rename.empty() ? "" : ", ") + live + "." + QuotedName(name) + " to " + replaced + "." +
+              QuotedName(name);
+  for (const std::string& name : DBCreator::CreationOrder())
+    rename += (rename.empty() ? "" : ", ") + staging + "." + QuotedName(name) + " to " + live + "." +
+              QuotedName(name);
+  DBCreator::ReportStep("switch");
+  if (!Execute("rename table " + rename)) return abandon();
+  DBCreator::ReportStep("switched");
+
+  // The old tables and the empty staging database go; a process that ends
+  // before this leaves them to the next start.
+  DropLeftovers();
+  return EndTransaction(1);
 }
 
 bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount) {

@@ -51,7 +51,17 @@ class Database {
   // Closes the server at an ordinary end of the process (exit, stop signals).
   static void CloseAtExit();
   static const platform::InstanceLock& HomeLock();
+  // Replaces the database with a new one of the current schema and its seed
+  // rows, all or nothing: the new tables are built (and, with fill, filled)
+  // under another database name and then take the place of the old ones by
+  // one RENAME TABLE, which the server completes or undoes as a whole even
+  // when the process ends in the middle of it. A process that ends at any
+  // point leaves the old database or the complete new one; a failure leaves
+  // the old one. fill runs with the new database current, after its seeds,
+  // on this thread, and gives false to keep the old database. False without
+  // a database to replace.
   bool ReCreateDB();
+  bool ReCreateDB(const std::function<bool()>& fill);
 
   bool Query(int& id, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount);
   bool Query(int& id, const std::string& sql) { return Query(id, sql, true, true, true); }
@@ -129,6 +139,8 @@ class Database {
   bool CheckRows(const std::string& sql, long long& rows);
   std::string LastServerText() const;
   bool CreateDatabase();
+  // Drops what a re-creation cut short left under the other names.
+  bool DropLeftovers();
   bool HoldsTransaction() const;
   void ReleaseTransaction();
   std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);

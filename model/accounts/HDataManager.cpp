@@ -24,6 +24,7 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/Acct1099.h"
 #include "model/accounts/AcctRptPref.h"
@@ -36,6 +37,8 @@
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HTradeTablesImport.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/EventTable.h"
+#include "model/events/HM2MEventDAO.h"
 #include "model/tax/HGroupDAO.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -319,6 +322,59 @@ bool RunOnWorker(HDataProgress* progress, const std::string& caption, const std:
   return platform::RunWithProgress(caption, job);
 }
 
+// The new-id map of a table that this import brought in; null when none.
+const ImportIds* MapOf(const ImportIdMap& ids, const char* table) {
+  auto found = ids.find(table);
+  return found == ids.end() ? nullptr : &found->second;
+}
+
+// True when the text is an id that the map translates.
+bool IsMapped(const ImportIds* map, const std::string& text) {
+  const std::string id = Trim(text);
+  return map && !id.empty() && IsSqlInteger(id) && map->count(StrToInt64(id)) != 0;
+}
+
+// True when the text names no row (empty, NULL or 0).
+bool NamesNoRow(const std::string& text) {
+  const std::string id = Trim(text);
+  return id.empty() || id == "NULL" || (IsSqlInteger(id) && StrToInt64(id) == 0);
+}
+
+// Takes out (and deletes) the rows that the keep test refuses, before the
+// table's importer sees them.
+void PassOver(HTag* table, const std::function<bool(const HTag&)>& keep) {
+  const HTag::ChildList rows = table->GetChildren("element");
+  for (HTag* row : rows)
+    if (row && !keep(*row) && table->DetachChild(row)) delete row;
+}
+
+// The event importers keep an account, trade or event id that this import did
+// not bring in as it stands, which would tie the row to data of another
+// client (a client backup carries the event tables whole). Such rows are
+// passed over first.
+void KeepImportedOptionEvents(HTag* table, const ImportIdMap& ids) {
+  const ImportIds* trades = MapOf(ids, "trans_table");
+  PassOver(table, [&](const HTag& row) {
+    const std::string& generated = row.GetAttribute("gen_trans_id");
+    return IsMapped(trades, row.GetAttribute("trans_id")) &&
+           (NamesNoRow(generated) || IsMapped(trades, generated));
+  });
+}
+
+void KeepImportedM2MEvents(HTag* table, const ImportIdMap& ids) {
+  const ImportIds* accounts = MapOf(ids, "accts_table");
+  PassOver(table, [&](const HTag& row) { return IsMapped(accounts, row.GetAttribute("acct_id")); });
+}
+
+void KeepImportedM2MTrades(HTag* table, const ImportIdMap& ids) {
+  const ImportIds* trades = MapOf(ids, "trans_table");
+  const ImportIds* events = MapOf(ids, "m2m_event_table");
+  PassOver(table, [&](const HTag& row) {
+    return IsMapped(events, row.GetAttribute("event_id")) && IsMapped(trades, row.GetAttribute("open_trans_id")) &&
+           IsMapped(trades, row.GetAttribute("close_trans_id"));
+  });
+}
+
 // The import worker's job: every table of the tree through its importer, in
 // document order, in one transaction.
 bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress) {
@@ -330,6 +386,8 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
   HGroupDAO groups;
   HPortfolioDAO portfolio;
   HTradeTablesImport trades;
+  EventTable optionEvents;
+  HM2MEventDAO m2mEvents;
   HClientDAO* clients = HClientDAO::Instance();
   AcctRptPrefTable* reportPrefs = AcctRptPrefTable::Instance();
   ImportIdMap ids;
@@ -365,13 +423,18 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     } else if (name == "grp_table") {
       ok = groups.ImportGroups(table, ids);
     } else if (name == "event_table") {
-      ok = trades.ImportOptionEvents(table, ids);
+      // A cover event and the exercise or assignment after it come in
+      // under adjacent ids, which is what ties them.
+      KeepImportedOptionEvents(table, ids);
+      ok = optionEvents.ImportTag(table, ids);
     } else if (name == "mutual_fund_table") {
       ok = trades.ImportFunds(table, ids);
     } else if (name == "m2m_event_table") {
-      ok = trades.ImportM2MEvents(table, ids);
+      KeepImportedM2MEvents(table, ids);
+      ok = m2mEvents.ImportEventTag(table, ids);
     } else if (name == "m2m_trans_table") {
-      ok = trades.ImportM2MTrades(table, ids);
+      KeepImportedM2MTrades(table, ids);
+      ok = m2mEvents.ImportTransTag(table, ids);
     } else if (name == "acct_1099_table") {
       ok = totals.ImportFromTag(table, ids);
     } else if (name == "port_table") {
@@ -726,8 +789,14 @@ bool HDataManager::UpgradeDatabase() {
   m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
-  if (!Database::Instance()->ReCreateDB()) return Fail(DataManagerError::RecreateFailed);
-  if (!LoadDumpText(stream)) return Fail(DataManagerError::LoadFailed);
+  // The dump goes into the new tables before they replace the old ones: a
+  // failing load, or a process that ends part-way, leaves the old database.
+  bool loadFailed = false;
+  const bool replaced = Database::Instance()->ReCreateDB([&] {
+    loadFailed = !LoadDumpText(stream);
+    return !loadFailed;
+  });
+  if (!replaced) return Fail(loadFailed ? DataManagerError::LoadFailed : DataManagerError::RecreateFailed);
   return true;
 }
 

@@ -116,9 +116,12 @@ class HDataManager {
   // Safety dump, recreate the database with the current schema and seeds,
   // then load the dump back in one transaction. Users, clients, preferences,
   // brokers and the other tables that backups do not carry are merged back
-  // over the new seed rows.
+  // over the new seed rows. The dump is loaded into the new tables before
+  // they replace the old ones, so a failing load or a process that ends
+  // part-way leaves the old database as it was.
   bool UpgradeDatabase();
-  // Safety dump, recreate the database, open the groupings.
+  // Safety dump, recreate the database (the old one stays whole until the
+  // new one is complete), open the groupings.
   bool CreateEmptyDatabase();
   // Safety dump, empty the data tables, open the groupings.
   bool ClearDatabase();

@@ -248,6 +248,42 @@ TEST_F(DBCreationTest, ACreationFailingPartWayLeavesNoDatabase) {
   EXPECT_EQ(Count("cur_table"), 159);
 }
 
+TEST_F(DBCreationTest, AReCreationReplacesTheDatabaseOnlyWhenTheNewOneIsComplete) {
+  const std::string fresh = DumpAll();
+  auto spare = [] { return ScalarOf("select count(*) from information_schema.schemata where schema_name like "
+                                    "'qm\\_db\\_%'"); };
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Old"));
+  // A trigger (which cannot move to another database) and a table of the
+  // database's own go with the old tables.
+  ASSERT_TRUE(Exec("create trigger keep_old before delete on accts_table for each row set @deleted = 1"));
+  ASSERT_TRUE(Exec("create table extra_table (id int) engine=InnoDB"));
+  const std::string old = DumpAll();
+
+  // The fill runs in the new tables, with the new database current; when it
+  // fails, the old database stays whole and current.
+  std::string current;
+  EXPECT_FALSE(db->ReCreateDB([&] {
+    current = ScalarOf("select database()");
+    return qmtest::InsertAccount(2, "Filled") && false;
+  }));
+  EXPECT_EQ(current, DBCreator::StagingName());
+  EXPECT_EQ(ScalarOf("select database()"), "qm_db");
+  EXPECT_EQ(DumpAll(), old);
+  EXPECT_EQ(ScalarOf("select acct_name from accts_table"), "Old");
+  EXPECT_EQ(spare(), "0");
+
+  // A fill that succeeds is part of the new database.
+  ASSERT_TRUE(db->ReCreateDB([&] { return qmtest::InsertAccount(2, "Filled"); }));
+  EXPECT_EQ(ScalarOf("select group_concat(acct_name) from accts_table"), "Filled");
+  EXPECT_EQ(ScalarOf("select count(*) from information_schema.triggers where trigger_schema = 'qm_db'"), "0");
+  EXPECT_EQ(ScalarOf("show tables like 'extra_table'"), "<none>");
+  EXPECT_EQ(spare(), "0");
+
+  ASSERT_TRUE(db->ReCreateDB());
+  EXPECT_EQ(DumpAll(), fresh);
+  EXPECT_EQ(spare(), "0");
+}
+
 TEST(DBSeedRows, OneStatementPerTableAndColumnList) {
   std::vector<std::string> statements = SeedInsertStatements();
   ASSERT_EQ(statements.size(), SeedRowGroups().size());

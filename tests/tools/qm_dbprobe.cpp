@@ -10,6 +10,22 @@
 //   qm_dbprobe HOME rows              print the ids of the rows written by "write"
 //   qm_dbprobe HOME stop-at STEP      create the database and wait to be killed at STEP
 //   qm_dbprobe HOME time              print the milliseconds the start took
+// Whole-database operations, for kills at any point of them. Each first
+// prints "state ..." (what the start found: every account with its number of
+// trades, whether the seed rows are whole, and any database left beside the
+// program's own), then does its work, printing "go" just before the
+// operation and "done MS" after it. Options: data=NAME:N puts that data in
+// place (as the "data" mode does) before "go"; at=STEP stops at that step of
+// a re-creation and waits to be killed ("at STEP"); trace prints each step
+// with the milliseconds since "go" ("step NAME MS").
+//   qm_dbprobe HOME state                  print the state only
+//   qm_dbprobe HOME data NAME N            replace the accounts and trades with
+//                                          account NAME holding N trades
+//   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
+//   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
+//   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
+//   qm_dbprobe HOME upgrade [OPTIONS]      the data manager's upgrade
+//   qm_dbprobe HOME restore FILE [OPTIONS] the data manager's restore of FILE
 // With --as-nobody first (when run as root) it gives up its rights first.
 #include <grp.h>
 #include <sys/stat.h>
@@ -18,19 +34,31 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/Enumerations.h"
 #include "ledgerbase/DBCreator.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/accounts/HDataManager.h"
+#include "model/accounts/HSession.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
 std::string g_stopAt;
 
+std::chrono::steady_clock::time_point g_go;
+bool g_trace = false;
+
 void StopAt(const std::string& step) {
+  if (g_trace)
+    std::cout << "step " << step << " "
+              << static_cast<long>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_go).count())
+              << std::endl;
   if (step != g_stopAt) return;
   std::cout << "at " << step << std::endl;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -57,6 +85,100 @@ bool Start(bool& created) {
 int Fail() {
   std::cout << "error: " << Database::Instance()->GetStartError() << std::endl;
   return 1;
+}
+
+// The seed rows' counts in the tables that only seeds fill.
+bool SeedsWhole() {
+  const std::pair<const char*, const char*> counts[] = {
+      {"pref_table", "42"}, {"cur_table", "159"}, {"lock_table", "3"}, {"imp_transtype_table", "49"},
+      {"imp_profile_table", "2"}, {"user_table", "1"}, {"exch_table", "1"},
+      {"sym_table where sym_name in ('!STOCK!', '$CASH$', '!INDEX!', 'USD/USD')", "4"}};
+  for (const auto& [table, count] : counts)
+    if (Scalar(std::string("select count(*) from ") + table) != count) return false;
+  return true;
+}
+
+// "state" followed by each account "name:trades" and the seeds.
+std::string State() {
+  DBQueryResult r;
+  std::string state = "state";
+  if (!Database::Instance()->Select("select a.acct_name, count(t.trans_id) from accts_table a left join "
+                                    "trans_table t on t.acct_id = a.acct_id group by a.acct_id, a.acct_name "
+                                    "order by a.acct_name",
+                                    r, false, false, false))
+    return "state unreadable";
+  for (const auto& row : r) state += " " + row[0] + ":" + row[1];
+  if (r.size() == 0) state += " none";
+  state += SeedsWhole() ? " seeds=whole" : " seeds=broken";
+  // Databases beside the program's own (what a re-creation left behind).
+  DBQueryResult others;
+  Database::Instance()->Select("show databases like 'qm\\_db\\_%'", others, false, false, false);
+  for (const auto& row : others) state += " spare=" + row[0];
+  return state;
+}
+
+// One account of the default client with n trades, in place of all others.
+bool PutData(const std::string& name, int n) {
+  Database* db = Database::Instance();
+  if (!db->BeginTransaction()) return false;
+  bool ok = Run("delete from accts_table") &&
+            Run("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+                "client_id, acct_start_cash) values (1, '" + name + "', 0, 0, 1, 1010, 1, 0)");
+  for (int i = 0; ok && i < n; i += 100) {
+    std::string sql =
+        "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+        "trans_total, acct_id, sym_name, trans_note_user) values ";
+    for (int k = i; k < n && k < i + 100; ++k)
+      sql += std::string(k == i ? "" : ", ") + "(0, 1, 1, 1000000, 12000000, '2009-01-15 10:30:00', 12000000, 1, " +
+             "'!STOCK!', 'trade " + std::to_string(k) + " of " + name + "')";
+    ok = Run(sql);
+  }
+  return db->EndTransaction(ok ? 1 : 2) && ok;
+}
+
+// Runs a whole-database operation between "go" and "done".
+int Operation(const std::string& mode, const std::string& file, const std::vector<std::string>& options) {
+  for (const std::string& option : options) {
+    if (option == "trace") {
+      g_trace = true;
+      DBCreator::SetStepHook(StopAt);
+    } else if (option.rfind("at=", 0) == 0) {
+      g_stopAt = option.substr(3);
+      DBCreator::SetStepHook(StopAt);
+    } else if (option.rfind("data=", 0) == 0) {
+      const size_t colon = option.find(':');
+      if (colon == std::string::npos ||
+          !PutData(option.substr(5, colon - 5), std::atoi(option.substr(colon + 1).c_str()))) {
+        std::cout << "error: data" << std::endl;
+        return 1;
+      }
+    }
+  }
+  RegisterEnumerations();
+  if (!HSession::Instance()->SelectClient("default")) {
+    std::cout << "error: no client" << std::endl;
+    return 1;
+  }
+  HDataManager* manager = HDataManager::Instance();
+  std::cout << "go" << std::endl;
+  auto t0 = g_go = std::chrono::steady_clock::now();
+  bool ok = false;
+  if (mode == "recreate") ok = Database::Instance()->ReCreateDB();
+  else if (mode == "empty") ok = manager->CreateEmptyDatabase();
+  else if (mode == "upgrade") ok = manager->UpgradeDatabase();
+  else if (mode == "restore") ok = manager->Restore(file);
+  else if (mode == "backup") ok = manager->Backup(std::filesystem::path(file).parent_path().string(),
+                                                  std::filesystem::path(file).filename().string(), false);
+  auto t1 = std::chrono::steady_clock::now();
+  if (!ok) {
+    std::cout << "failed " << DataManagerErrorText(manager->GetLastError()) << std::endl;
+    return 1;
+  }
+  std::cout << "done " << static_cast<long>(std::chrono::duration<double, std::milli>(t1 - t0).count())
+            << std::endl;
+  HSession::Destroy();
+  HDataManager::Destroy();
+  return 0;
 }
 }  // namespace
 
@@ -115,6 +237,17 @@ int main(int argc, char** argv) {
     std::string ids;
     for (const auto& row : r) ids += (ids.empty() ? "" : ",") + row[0];
     std::cout << "rows " << ids << std::endl;
+  } else if (mode == "state") {
+    std::cout << State() << std::endl;
+  } else if (mode == "data") {
+    std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
+  } else if (mode == "recreate" || mode == "empty" || mode == "upgrade" || mode == "restore" ||
+             mode == "backup") {
+    std::cout << State() << std::endl;
+    const bool withFile = mode == "restore" || mode == "backup";
+    std::vector<std::string> options;
+    for (int i = a + (withFile ? 3 : 2); i < argc; ++i) options.push_back(argv[i]);
+    return Operation(mode, withFile ? arg : "", options);
   } else {
     return 2;
   }

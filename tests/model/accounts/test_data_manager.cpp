@@ -20,11 +20,13 @@
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBCreator.h"
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/AcctRptPref.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/EventTable.h"
 #include "platform/MessageBox.h"
 #include "platform/SecretStore.h"
 #include "platform/SettingsStore.h"
@@ -552,6 +554,54 @@ TEST_F(DataManagerTest, ClientBackupImportsIntoAnotherDatabaseWithNewIds) {
   AcctRptPrefSet* set = nullptr;
   EXPECT_TRUE(AcctRptPrefTable::Instance()->Find(std::to_string(main), set));
   EXPECT_TRUE(HSymbolCache::Instance()->HasSymbol("O'NEIL"));
+}
+
+TEST_F(DataManagerTest, ACoverEventAndTheEventAfterItStayTiedThroughAnImport) {
+  SeedData();
+  // A covered call (10) and the exercise that follows it (11); events of the
+  // other client's trade (12) and account (8) that a client backup carries
+  // too, since it writes the event tables whole.
+  ASSERT_TRUE(Exec("insert into event_table (event_id, event_type, event_date, event_qty, trans_id, gen_trans_id) "
+                   "values (10, 2, '2009-03-01', 1000000, 101, 102), (11, 4, '2009-03-01', 1000000, 103, 104), "
+                   "(12, 1, '2009-03-02', 1000000, 201, NULL)"));
+  ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values (8, '2009-12-31', 3)"));
+  ASSERT_TRUE(Exec("insert into m2m_trans_table (event_id, open_trans_id, close_trans_id) values (8, 201, 201)"));
+  ASSERT_TRUE(Manager()->BackupClient(m_folder, "client.bk"));
+
+  // The other installation's counter steps by more than one (as a server
+  // set up for replication does), so rows inserted one after another get
+  // ids with gaps; its own trade 201 and event are left alone.
+  NewDatabase();
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Other"));
+  ASSERT_TRUE(qmtest::InsertAccount(5, "Ira"));  // the backup's broker is not here
+  AddTrans(201, 1, "$CASH$", 24, 0, "mine");
+  ASSERT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id) "
+                   "values (1, '2009-01-01', 1000000, 201)"));
+  ASSERT_TRUE(Exec("set session auto_increment_increment = 3"));
+  const bool imported = Manager()->ImportFile(Path("client.bk"));
+  ASSERT_TRUE(Exec("set session auto_increment_increment = 1"));
+  ASSERT_TRUE(imported);
+
+  const int cover = Count("select event_id from event_table where event_type = 2");
+  const int exercise = Count("select event_id from event_table where event_type = 4");
+  ASSERT_GT(cover, 1);
+  EXPECT_EQ(exercise, cover + 1);
+  // What ties them: the event before the exercise is its cover event.
+  EventTable events;
+  DBQueryResult found;
+  ASSERT_TRUE(events.FindCoverEvent(std::to_string(exercise), found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(StrToInt(found[0][0]), cover);
+  // Both point at the imported trades.
+  const std::string main = ScalarOf("select acct_id from accts_table where acct_name = 'Main'");
+  EXPECT_EQ(Count("select count(*) from event_table e, trans_table t where t.trans_id = e.trans_id and "
+                  "e.event_type in (2, 4) and t.acct_id = " + main),
+            2);
+  // Nothing of the other client came in, nor attached to this one's trade.
+  EXPECT_EQ(Count("select count(*) from event_table where trans_id = 201"), 1);
+  EXPECT_EQ(Count("select count(*) from m2m_event_table"), 1);
+  EXPECT_EQ(Count("select acct_id from m2m_event_table"), StrToInt(main));
+  EXPECT_EQ(Count("select count(*) from m2m_trans_table"), 1);
 }
 
 TEST_F(DataManagerTest, ClientBackupWithCredentialsOpensOnlyWithItsOwnPassphrase) {
