@@ -37,6 +37,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgressJob.h"
+#include "platform/ReplacingFile.h"
 #include "screens/ChangeNotification.h"
 
 namespace {
@@ -98,17 +99,15 @@ bool TableValues(HTag* tree, const std::string& table, const std::string& attrib
   return found;
 }
 
+// The archive, enciphered, in a file readable by its owner only, flushed to
+// disk before this returns.
 bool WriteArchiveFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  bool ok;
+  std::ostringstream bytes(std::ios::out | std::ios::binary);
   {
-    EncryptedFileWriter writer(out, GetDataPassphrase());
-    ok = writer.WriteString(text);
-    ok = writer.Finish() && ok;
+    EncryptedFileWriter writer(bytes, GetDataPassphrase());
+    if (!writer.WriteString(text) || !writer.Finish()) return false;
   }
-  out.close();
-  return ok && static_cast<bool>(out);
+  return platform::WriteFileReplacing(path, bytes.str(), 0600);
 }
 
 }  // namespace
@@ -245,13 +244,17 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   DBQueryResult accounts;
   AccountsTable accountStore;
   if (!accountStore.GetClientAccountRows(accounts, session->GetClientId())) return false;
-  // Broker sign-on passwords never travel in an archive.
-  const int passColumn = FieldIndex(accounts, "acct_pass");
+  // Broker sign-on names, account numbers and passwords never travel in an
+  // archive: a restore finds the account by its name and keeps its own.
+  std::vector<int> secretColumns;
+  for (const char* column : {"acct_pass", "acct_username", "acct_num"})
+    if (const int index = FieldIndex(accounts, column); index >= 0) secretColumns.push_back(index);
   const int idColumn = FieldIndex(accounts, "acct_id");
   if (idColumn < 0) return false;
   std::vector<std::string> accountIds;
   for (HRow& row : accounts) {
-    if (passColumn >= 0 && passColumn < static_cast<int>(row.size())) row[passColumn].clear();
+    for (const int column : secretColumns)
+      if (column < static_cast<int>(row.size())) row[column].clear();
     if (idColumn < static_cast<int>(row.size())) accountIds.push_back(row[idColumn]);
   }
   std::ostringstream text;
@@ -273,7 +276,9 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   text << "\t</Database>\n";
 
   // The file is finished under a temporary name and read back: it must open
-  // and hold every chosen trade and account before anything is deleted.
+  // and hold every chosen trade and account before anything is deleted. Only
+  // a regular file at the chosen path is replaced.
+  if (!platform::IsReplaceablePath(path)) return false;
   const std::string temp = path + ".tmp";
   auto dropTemp = [&temp]() {
     std::error_code error;
@@ -297,6 +302,8 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   std::error_code renameError;
   std::filesystem::rename(temp, path, renameError);
   if (renameError) return dropTemp();
+  // The archive's place in its folder reaches the disk before the trades go.
+  platform::SyncFolderOf(path);
 
   // The trades go and the accounts are marked, together.
   Database* db = Database::Instance();

@@ -207,6 +207,30 @@ TEST_F(Archive, SettledTradesGoAndEverythingALotStillNeedsStays) {
   EXPECT_EQ(tables["trans_table"], settled);
 }
 
+// The archive is its owner's alone and carries no sign-on name, account
+// number or password; a restore keeps the account's own.
+TEST_F(Archive, NoSignOnDetailsTravelAndTheFileIsTheOwnersOnly) {
+  BuildTrades();
+  ASSERT_TRUE(Exec("update accts_table set acct_username = 'trader7', acct_num = 'X-991-204', "
+                   "acct_pass = 'hunter2' where acct_id = 1"));
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::string text;
+  ASSERT_TRUE(ReadEncryptedTextFile(Path(), text, GetDataPassphrase()));
+  for (const char* secret : {"trader7", "X-991-204", "hunter2"}) EXPECT_EQ(text.find(secret), std::string::npos);
+
+  ASSERT_TRUE(settings.Restore(Path())) << settings.GetMessage();
+  EXPECT_EQ(ScalarOf("select acct_username from accts_table where acct_id = 1"), "trader7");
+  EXPECT_EQ(ScalarOf("select acct_num from accts_table where acct_id = 1"), "X-991-204");
+
+  // Never written through a link.
+  std::filesystem::create_symlink(Path(), Path("link.ar"));
+  EXPECT_FALSE(settings.Archive(CutOff(), m_folder, "link.ar"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.ar")));
+}
+
 TEST_F(Archive, ChosenAccountOnlyAndACutOffBeforeTheFirstTrade) {
   BuildTrades();
   struct Case {
