@@ -108,6 +108,23 @@ bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::s
   return static_cast<bool>(out);
 }
 
+void AppendNotImported(std::vector<OfxSkippedEntry>& list, const std::vector<OfxSkippedEntry>& entries) {
+  for (const OfxSkippedEntry& entry : entries) {
+    const bool security = entry.fitId.empty() && entry.kind.size() >= 4 &&
+                          entry.kind.compare(entry.kind.size() - 4, 4, "INFO") == 0;
+    bool listed = false;
+    for (const OfxSkippedEntry& other : list) {
+      const bool same = other.kind == entry.kind && other.security == entry.security &&
+                        other.reason == entry.reason && other.fitId == entry.fitId;
+      if (same && (security || other.statement == entry.statement)) {
+        listed = true;
+        break;
+      }
+    }
+    if (!listed) list.push_back(entry);
+  }
+}
+
 namespace {
 
 // The "INVSTMTTRNRS" aggregates of every investment message set, in order.
@@ -313,7 +330,7 @@ bool CImportOfxDlg::ParseAndStore() {
       ClearDuplicates();
       return false;
     }
-    m_NotImported.insert(m_NotImported.end(), response.m_notImported.begin(), response.m_notImported.end());
+    AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
   }

@@ -162,3 +162,7 @@ std::string DuplicateLine(const DBData& record, const std::string& accountName);
 // security and reason of each entry through the CSV field writer, each line
 // ending with CR LF. False when the file could not be written.
 bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::string& path);
+
+// Appends the entries to the list, each once: a security met again by a later
+// statement or window of the same file or run is not listed a second time.
+void AppendNotImported(std::vector<OfxSkippedEntry>& list, const std::vector<OfxSkippedEntry>& entries);

@@ -372,7 +372,7 @@ void OfxSyncEngine::AddMissingUnderlyings(const std::set<std::string>& symbols) 
 
 void OfxSyncEngine::RecordNotImported(const std::vector<OfxSkippedEntry>& entries) {
   std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
-  m_notImported.insert(m_notImported.end(), entries.begin(), entries.end());
+  AppendNotImported(m_notImported, entries);
 }
 
 std::string OfxSyncEngine::LastNotImportedPath() {

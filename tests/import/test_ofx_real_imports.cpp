@@ -407,8 +407,13 @@ TEST_F(OfxRealImportTest, AnUnlistedSecurityAndABuyDebtAreListedAndTheRestIsStor
 }
 
 TEST_F(OfxRealImportTest, EachStatementOfAFileGoesToItsOwnAccountOrIsListed) {
-  std::string text = SmallStatement(Buy("BUYSTOCK", "M-1", "20230301", "GGG000001"), Stock("GGG000001", "GOOD", "Good"),
-                                    "A-1");
+  // The security list also names a bond, which is not imported: it is
+  // listed once for the file, not once per statement.
+  const std::string bond =
+      "<DEBTINFO><SECINFO><SECID><UNIQUEID>912796XY1</UNIQUEID><UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE></SECID>"
+      "<SECNAME>TREASURY BILL</SECNAME></SECINFO><PARVALUE>1000</PARVALUE><DEBTTYPE>ZERO</DEBTTYPE></DEBTINFO>";
+  std::string text = SmallStatement(Buy("BUYSTOCK", "M-1", "20230301", "GGG000001"),
+                                    Stock("GGG000001", "GOOD", "Good") + bond, "A-1");
   // A second statement for another account number.
   const std::string second =
       "<INVSTMTTRNRS><TRNUID>2</TRNUID><STATUS><CODE>0</CODE><SEVERITY>INFO</SEVERITY></STATUS><INVSTMTRS>"
@@ -429,10 +434,11 @@ TEST_F(OfxRealImportTest, EachStatementOfAFileGoesToItsOwnAccountOrIsListed) {
     dialog.OnFinish();
     ASSERT_TRUE(dialog.HasEnded());
     EXPECT_EQ(Rows(byAccount), (std::vector<std::string>{"1|M-1"}));
-    ASSERT_EQ(dialog.GetNotImported().size(), 1u);
-    EXPECT_EQ(dialog.GetNotImported()[0].statement, "example.com B-2");
-    EXPECT_EQ(dialog.GetNotImported()[0].kind, "INVSTMTRS");
-    EXPECT_EQ(dialog.GetNotImported()[0].reason, "no account was chosen for this statement");
+    ASSERT_EQ(dialog.GetNotImported().size(), 2u);
+    EXPECT_EQ(dialog.GetNotImported()[0].kind, "DEBTINFO");
+    EXPECT_EQ(dialog.GetNotImported()[1].statement, "example.com B-2");
+    EXPECT_EQ(dialog.GetNotImported()[1].kind, "INVSTMTRS");
+    EXPECT_EQ(dialog.GetNotImported()[1].reason, "no account was chosen for this statement");
   }
   // The user chooses the second account for it.
   {
@@ -444,7 +450,9 @@ TEST_F(OfxRealImportTest, EachStatementOfAFileGoesToItsOwnAccountOrIsListed) {
     dialog.OnFinish();
     ASSERT_TRUE(dialog.HasEnded());
     EXPECT_EQ(dialog.GetDuplicates().size(), 1u);
-    EXPECT_TRUE(dialog.GetNotImported().empty());
+    ASSERT_EQ(dialog.GetNotImported().size(), 1u);
+    EXPECT_EQ(dialog.GetNotImported()[0].kind, "DEBTINFO");
+    EXPECT_EQ(dialog.GetNotImported()[0].security, "912796XY1");
     EXPECT_EQ(Rows(byAccount), (std::vector<std::string>{"1|M-1", "2|M-2"}));
   }
   // An account whose number is the statement's is chosen for it.
