@@ -105,6 +105,14 @@ PackedTime Pack(long long year, long long month, long long day, long long hour, 
   return static_cast<PackedTime>(v);
 }
 
+// A year written with one or two digits, as ParseDateTime reads it: below 30
+// in this century, 30 to 99 in the last; any other year as written.
+long long FullYearOfWritten(long long year) {
+  if (year >= 0 && year < 30) return 2000 + year;
+  if (year >= 30 && year < 100) return 1900 + year;
+  return year;
+}
+
 PackedTime FailedConversion() { return Pack(0, 0, 0, 255, 255, 255, 0); }
 
 PackedTime FromTm(const std::tm& t) {
@@ -162,6 +170,7 @@ void HDateTime::Parse(const std::string& text) {
   bool hasTime = text.find(':') != std::string::npos;
   if (text.find('/') != std::string::npos) {
     int n = ScanDateNumbers(text, hasTime ? "%d/%d/%d %d:%d:%d" : "%d/%d/%d", f, 6);
+    if (n >= 3 && f[0] != 0 && f[1] != 0) f[2] = FullYearOfWritten(f[2]);
     if (n > 0) Set(static_cast<int>(f[2]), static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[3]),
                    static_cast<int>(f[4]), static_cast<int>(f[5]));
   } else if (text.find('-') != std::string::npos) {

@@ -51,8 +51,11 @@ class HDateTime {
   // be converted, year, month and day become 0 and hour, minute and second 255.
   void SetTime64(std::int64_t seconds);
   // Reads "m/d/y[ h:m:s]", "y-m-d[ h:m:s]" or the decimal packed value (values
-  // below 100 give 0). Nothing is range-checked; unreadable text, and a date
-  // with a field number beyond the signed 64-bit range, give 0.
+  // below 100 give 0). A month-first date whose year is below 100 ("3/14/08")
+  // takes ParseDateTime's two-digit rule: below 30 is 20yy, 30 to 99 is 19yy
+  // (not for "0/0/0", which is no date). Nothing is range-checked; unreadable
+  // text, and a date with a field number beyond the signed 64-bit range,
+  // give 0.
   void Parse(const std::string& text);
 
   PackedTime GetValue() const { return m_value; }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/EnumTypes.h"
+#include "core/HDateTime.h"
 #include "services/ValueHelpers.h"
 
 namespace {
@@ -52,12 +53,22 @@ int Lookup(const std::map<int, int>& table, int key) {
   return it == table.end() ? 0 : it->second;
 }
 
-// 0 Sunday .. 6 Saturday, Gregorian calendar.
+// 0 Sunday .. 6 Saturday, Gregorian calendar; month 1..12, year 1..9999.
 int DayOfWeek(int year, int month, int day) {
   static const int offsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 3) year -= 1;
-  int dow = (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
-  return dow < 0 ? dow + 7 : dow;
+  long long y = year;
+  if (month < 3) y -= 1;
+  const long long dow = (y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + day) % 7;
+  return static_cast<int>(dow < 0 ? dow + 7 : dow);
+}
+
+// The year of a date text as written: the two-digit rule of the program's
+// date reader (below 30 counts from 2000, 30 to 99 from 1900) for a year
+// below 100, then bounded to 1..9999.
+int FullYear(int written) {
+  if (written >= 0 && written < 30) return CheckedYear(2000LL + written);
+  if (written >= 30 && written < 100) return CheckedYear(1900LL + written);
+  return CheckedYear(written);
 }
 
 std::string LeftPadded(const std::string& text, size_t width) {
@@ -181,14 +192,48 @@ int MonthNumber(const std::string& name) {
   return it == months.end() ? 0 : it->second;
 }
 
+int CheckedYear(long long year) {
+  if (year < kFirstYear || year > kLastYear)
+    throw ValueReadError("Year " + std::to_string(year) + " outside " + std::to_string(kFirstYear) + ".." +
+                         std::to_string(kLastYear));
+  return static_cast<int>(year);
+}
+
 int ThirdFriday(int year, int month) {
-  const int first = DayOfWeek(year, month, 1);
+  if (month < 1 || month > 12) return 0;
+  const int first = DayOfWeek(CheckedYear(year), month, 1);
   return 1 + (5 - first + 7) % 7 + 14;
+}
+
+std::string DateTextProblem(const std::string& text) {
+  long long f[3] = {0, 0, 0};
+  long long year = 0;
+  bool dated = false;
+  if (text.find('/') != std::string::npos) {
+    const int n = ScanDateNumbers(text, "%d/%d/%d", f, 3);
+    if (n < 0) return "is not a readable date";
+    dated = n == 3 && (f[0] != 0 || f[1] != 0);
+    year = f[2];
+    if (dated && f[0] != 0 && f[1] != 0 && year >= 0 && year < 100) year += year < 30 ? 2000 : 1900;
+  } else if (text.find('-') != std::string::npos) {
+    const int n = ScanDateNumbers(text, "%d-%d-%d", f, 3);
+    if (n < 0) return "is not a readable date";
+    dated = n == 3 && (f[1] != 0 || f[2] != 0);
+    year = f[0];
+  } else {
+    const HDateTime packed(text);
+    dated = !packed.IsZero();
+    year = packed.GetYear();
+  }
+  if (dated && (year < kFirstYear || year > kLastYear))
+    return "has a year outside " + std::to_string(kFirstYear) + ".." + std::to_string(kLastYear);
+  return std::string();
 }
 
 std::string ExpirationDateText(int year, int month, int day) {
   if (month < 1 || month > 12) return std::string();
-  if (year < 100) year += 2000;
+  if (year >= 0 && year < 100) year += 2000;
+  year = CheckedYear(year);
   if (day < 1) day = ThirdFriday(year, month);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%d/%d/%d 23:59:59", month, day, year);
@@ -215,10 +260,10 @@ std::string OptionCodeExpiration(const std::string& optionCode, const std::strin
   while (parts.size() < 3) parts.emplace_back();
   const int tradeMonth = ToInt(LeftPadded(parts[0], 2));
   const int tradeDay = ToInt(LeftPadded(parts[1], 2));
-  const int year = ToInt(parts[2].size() > 2 ? parts[2].substr(2) : std::string());
-  const int day = ThirdFriday(2000 + year, month);
+  const int year = FullYear(ToInt(parts[2]));
+  const int day = ThirdFriday(year, month);
   if (month > tradeMonth || (month == tradeMonth && day >= tradeDay)) return ExpirationDateText(year, month, day);
-  return ExpirationDateText(year + 1, month, 0);
+  return ExpirationDateText(CheckedYear(year + 1LL), month, 0);
 }
 
 bool MakeOptionSymbol(int securityType, const std::string& underlying, const std::string& expiration,

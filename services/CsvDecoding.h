@@ -48,25 +48,44 @@ std::string ActionOfTradeCode(int securityType, int code);
 // 1..12 for "JAN"/"Jan" .. "DEC"/"Dec"; 0 for any other text.
 int MonthNumber(const std::string& name);
 
-// The day of the third Friday of the month (15..21).
+// The years a date can hold.
+constexpr long long kFirstYear = 1;
+constexpr long long kLastYear = 9999;
+
+// The year, when it lies within kFirstYear..kLastYear; else throws
+// ValueReadError ("Year 12345 outside 1..9999"), which leaves the row out.
+int CheckedYear(long long year);
+
+// Why a date text from a file cannot be stored as the store's date reader
+// would read it: "has a year outside 1..9999" (a month-first year below 100
+// counted by the two-digit rule), "is not a readable date" (a number too long
+// to read); empty when it can. A text that holds no full date (empty, "0/0/0")
+// is no problem here.
+std::string DateTextProblem(const std::string& text);
+
+// The day of the third Friday of the month (15..21); 0 for a month outside
+// 1..12. Throws ValueReadError for a year outside 1..9999.
 int ThirdFriday(int year, int month);
 
-// "month/day/year 23:59:59": a year below 100 counts from 2000, a day below 1
-// is the month's third Friday. The empty text for a month outside 1..12,
-// which names no expiration.
+// "month/day/year 23:59:59": a year from 0 to 99 counts from 2000, a day
+// below 1 is the month's third Friday. The empty text for a month outside
+// 1..12, which names no expiration. Throws ValueReadError when the year then
+// lies outside 1..9999.
 std::string ExpirationDateText(int year, int month, int day);
 
 // ExpirationDateText(ToInt(year), MonthNumber(monthName), ToInt(day) or 0
 // when the day is empty). Throws ValueReadError when the year, or a day that
-// is given, holds no number.
+// is given, holds no number, or the year lies outside 1..9999.
 std::string ExpirationFromText(const std::string& year, const std::string& monthName, const std::string& day);
 
 // The expiration of an option from the month letter of its old-style code
 // (the second-to-last character: A..L calls January..December, M..X puts
-// January..December) and the trade date ("m/d/yyyy"): the third Friday of
-// that month in the trade's year, or of the next year when that day has
-// passed at the trade. The empty text for a letter outside A..X. Throws
-// ValueReadError when the trade date holds no numbers where they belong.
+// January..December) and the trade date ("m/d/yyyy", or "m/d/yy" read by the
+// date reader's two-digit rule: below 30 from 2000, else from 1900): the
+// third Friday of that month in the trade's year, or of the next year when
+// that day has passed at the trade. The empty text for a letter outside
+// A..X. Throws ValueReadError when the trade date holds no numbers where they
+// belong, or when the year (or the next one) lies outside 1..9999.
 std::string OptionCodeExpiration(const std::string& optionCode, const std::string& tradeDate);
 
 // The option symbol underlying + yymmdd + "C" (security type 1) or "P" +

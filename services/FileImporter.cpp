@@ -28,6 +28,10 @@ namespace {
 // have been read.
 constexpr unsigned kHeaderSearchLines = 25;
 
+// The reasons of refused rows that the summary of an import that stored
+// nothing repeats.
+constexpr size_t kSummaryReasons = 3;
+
 // The transaction of one import: rolled back unless it was committed, also
 // when the import leaves early.
 class ImportTransaction {
@@ -149,15 +153,19 @@ unsigned FileImporter::ParseFile(CsvParser& parser) {
   m_Log->Info("Format Name: " + parser.GetFormatName());
   m_Progress.Step("Parsing");
   unsigned count = 0;
+  m_LinesRefused = 0;
   std::string line;
   while (ReadLine(line)) {
-    if (parser.Parse(line))
+    if (parser.Parse(line)) {
       ++count;
-    else
+    } else {
+      ++m_LinesRefused;
       m_Log->Error("Failed to parse line " + UIntToText(m_LinesRead) + ": " + line);
+    }
     m_Progress.Rows(count);
   }
   Close();
+  m_RowsParsed = count;
   m_Log->Info(UIntToText(count) + " records parsed.\n");
   return count;
 }
@@ -173,6 +181,19 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   m_Log->Info(UIntToText(static_cast<unsigned>(symbols.size())) + " unique symbols and " +
               UIntToText(static_cast<unsigned>(transactions.size())) + " unique transactions decoded.\n");
   if (!ok) return false;
+  if (transactions.empty()) {
+    // Nothing to store: the import says so rather than succeed.
+    if (m_RowsParsed == 0 && m_LinesRefused == 0) {
+      m_Log->Fatal("Nothing of this file was stored: it holds no rows after its header.");
+    } else {
+      std::string detail;
+      if (m_LinesRefused) detail += UIntToText(m_LinesRefused) + " could not be parsed";
+      if (m_RowsParsed) detail += (detail.empty() ? "" : ", ") + UIntToText(m_RowsParsed) + " left out while decoding";
+      m_Log->Fatal("Nothing of this file was stored: of its " + UIntToText(m_RowsParsed + m_LinesRefused) +
+                   " rows, " + detail + " (the reasons are above).");
+    }
+    return false;
+  }
 
   ImportTransaction transaction;
   if (!transaction.Begin()) {
@@ -184,6 +205,16 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   // written.
   std::map<std::string, SymbolFields>().swap(symbols);
   if (!WriteTransactions(transactions)) return false;
+  if (m_TransactionsWritten == 0) {
+    // Every transaction was refused: the symbols go too, and the import fails
+    // with the reasons.
+    std::string reasons;
+    for (const std::string& reason : m_RefusalReasons) reasons += (reasons.empty() ? "" : "; ") + reason;
+    if (m_RefusalReasons.size() < m_RefusalCount) reasons += "; ...";
+    m_Log->Fatal("Nothing of this file was stored: every one of its " +
+                 UIntToText(static_cast<unsigned>(transactions.size())) + " transactions was refused - " + reasons);
+    return false;
+  }
   if (!transaction.Commit()) {
     m_Log->Fatal("Failed to commit to QM DB - nothing of this file was stored.");
     return false;
@@ -201,7 +232,9 @@ bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbo
   m_Progress.Step("Writing symbols");
   RowBatchWriter writer(
       "sym_table", "sym_schema",
-      [this](const std::string& name) { m_Log->Error("Failed to insert (NOT duplicate) into DB: " + name); },
+      [this](const std::string& name, const std::string& reason) {
+        m_Log->Error("Failed to insert (NOT duplicate) into DB: " + name + " - " + reason);
+      },
       &m_Progress);
   if (!writer.Open()) {
     m_Log->Fatal("Unable to access QM DB.");
@@ -227,9 +260,18 @@ bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbo
 bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& transactions) {
   m_Log->Info("Writing transactions to DB...");
   m_Progress.Step("Writing transactions");
+  m_TransactionsWritten = 0;
+  m_RefusalCount = 0;
+  m_RefusalReasons.clear();
   RowBatchWriter writer(
       "trans_table", "trans_schema",
-      [this](const std::string& key) { m_Log->Error("Failed to insert into DB: " + key); }, &m_Progress);
+      [this](const std::string& key, const std::string& reason) {
+        m_Log->Error("Failed to insert into DB: " + key + " - " + reason);
+        ++m_RefusalCount;
+        // The first few reasons, for the summary of an import that stored nothing.
+        if (m_RefusalReasons.size() < kSummaryReasons) m_RefusalReasons.push_back(reason);
+      },
+      &m_Progress);
   if (!writer.Open()) {
     m_Log->Fatal("Unable to access QM DB.");
     return false;
@@ -248,6 +290,7 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
     m_Log->Fatal("Lost the connection to QM DB - nothing of this file was stored.");
     return false;
   }
+  m_TransactionsWritten = writer.Written();
   m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(transactions.size())) +
               " transactions inserted into DB.\n");
   return true;

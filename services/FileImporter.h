@@ -33,8 +33,10 @@ class FileImporter {
   bool CanImport(const std::string& file);
   // Imports the file; false when the database cannot be reached, the file
   // cannot be read, no layout recognises it, the stored symbol names cannot
-  // be read or the writing was cut short. Single rows that fail to be stored
-  // are logged and do not make it fail.
+  // be read, the writing was cut short, or nothing was stored: no row gave a
+  // transaction, or every transaction was refused (the symbols are then not
+  // kept either). Single rows that fail to be stored are logged with the
+  // reason and do not make it fail while others are stored.
   bool Import(const std::string& file);
 
   // The next non-empty line (a line wrapped whole in double quotes loses
@@ -46,12 +48,14 @@ class FileImporter {
   CsvParser* FindParser();
   // Hands every further line to the layout; the number of rows it accepted.
   unsigned ParseFile(CsvParser& parser);
-  // Decodes the rows and writes symbols and transactions in one transaction.
+  // Decodes the rows and writes symbols and transactions in one transaction;
+  // false, and nothing stored, when no transaction is stored.
   bool DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao);
   // Inserts the symbols the database does not hold yet. False when the
   // stored names cannot be read or the connection was lost.
   bool WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao);
-  // Inserts the transactions. False when the connection was lost.
+  // Inserts the transactions, logging each refused one with its reason.
+  // False when the connection was lost.
   bool WriteTransactions(const std::map<std::string, TransFields>& transactions);
 
   // Where the steps and row counts are reported; null for nowhere.
@@ -72,5 +76,12 @@ class FileImporter {
   // The file's lines, and the next one to read.
   std::vector<std::string> m_Lines;
   size_t m_NextLine = 0;
+  // What the parsing kept and refused, and what the writing stored and why
+  // it refused rows.
+  unsigned m_RowsParsed = 0;
+  unsigned m_LinesRefused = 0;
+  unsigned m_TransactionsWritten = 0;
+  unsigned m_RefusalCount = 0;
+  std::vector<std::string> m_RefusalReasons;
   ImportProgress m_Progress{nullptr};
 };

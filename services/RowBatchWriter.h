@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,16 +17,25 @@ class ImportProgress;
 // row is stored. A row whose values cannot be written (a text in a number
 // column) or that gives NULL to a column that refuses it is sent on its own,
 // in its place in the order, so it fails exactly as a single insert fails.
+//
+// Nothing is stored differently from what the row holds: a row is refused,
+// before any statement, when a number does not fit its column as the server
+// would keep it (a whole number, or a scaled amount of millionths, beyond
+// the column's integer type, or a negative one in an unsigned column), when
+// a date's year lies outside 1..9999 or cannot be read, or when a limited
+// text is over its limit; the server would otherwise clamp or wrap them.
 class RowBatchWriter {
  public:
-  // rowFailed is called with the key of every row that was not stored.
-  RowBatchWriter(std::string table, const std::string& schemaName, std::function<void(const std::string&)> rowFailed,
+  // rowFailed is called with the key of every row that was not stored and
+  // the reason: the field and what is wrong with it, or the server's message.
+  using RowFailedCall = std::function<void(const std::string& key, const std::string& reason)>;
+  RowBatchWriter(std::string table, const std::string& schemaName, RowFailedCall rowFailed,
                  ImportProgress* progress = nullptr);
   RowBatchWriter(const RowBatchWriter&) = delete;
   RowBatchWriter& operator=(const RowBatchWriter&) = delete;
 
-  // Reads what the table refuses NULL in; false when the schema is unknown
-  // or the table cannot be read.
+  // Reads what the table refuses NULL in and the range of its integer
+  // columns; false when the schema is unknown or the table cannot be read.
   bool Open();
 
   // Adds a row (column name, text) under its key. False when the connection
@@ -51,16 +61,25 @@ class RowBatchWriter {
     // Schema position -> SQL literal, in schema order.
     std::vector<std::pair<unsigned, std::string>> literals;
   };
+  // The range of an integer column, as decimal digits without sign.
+  struct IntegerRange {
+    std::string max;       // the largest value
+    std::string minAbs;    // the size of the smallest (negative) value; empty when unsigned
+  };
   bool Send(const std::string& sql);
   bool SendAlone(const PendingRow& row);
-  void RowFailed(const std::string& key);
+  void RowFailed(const std::string& key, const std::string& reason);
+  // Why the field cannot be stored as it is; empty when it can. literal is
+  // its SQL form (empty when it has none).
+  std::string FieldProblem(const std::string& name, const std::string& text, const std::string& literal) const;
   void Report();
 
   std::string m_Table;
   const DBSchemaDef* m_Schema = nullptr;
-  std::function<void(const std::string&)> m_RowFailed;
+  RowFailedCall m_RowFailed;
   ImportProgress* m_Progress;
   std::set<std::string> m_NotNull;
+  std::map<std::string, IntegerRange> m_Ranges;
   std::vector<PendingRow> m_Pending;
   unsigned m_Written = 0;
   unsigned m_Failed = 0;

@@ -2,6 +2,8 @@
 
 #include "model/tax/HTermGroups.h"
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "core/EnumTypes.h"
@@ -74,6 +76,23 @@ std::string DoubleToText(double value) {
   std::ostringstream out;
   out << value;
   return out.str();
+}
+
+std::string AmountToText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  const int size = std::snprintf(nullptr, 0, "%.6f", value);
+  if (size <= 0) return "nan";
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.6f", value);
+  text.resize(static_cast<size_t>(size));
+  const size_t point = text.find('.');
+  if (point != std::string::npos) {
+    const size_t last = text.find_last_not_of('0');
+    text.erase(last == point ? point : last + 1);
+  }
+  if (text == "-0") text = "0";
+  return text;
 }
 
 PackedTime DateTextToValue(const std::string& text) { return ParseDateTime(text); }

@@ -36,6 +36,11 @@ std::string IntToText(int value);
 std::string UIntToText(unsigned int value);
 // Stream insertion with the default format (six significant digits).
 std::string DoubleToText(double value);
+// The value to the millionth, the precision the store keeps, whatever its
+// size: fixed notation, no grouping, no trailing zeros ("10459.99", "3",
+// "-0.5"); "nan" or "inf" for a value that is no number, which no number
+// column takes.
+std::string AmountToText(double value);
 // The packed date-time that ParseDateTime reads from the text.
 PackedTime DateTextToValue(const std::string& text);
 

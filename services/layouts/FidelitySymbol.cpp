@@ -35,7 +35,9 @@ void AddFidelitySymbol(std::map<std::string, SymbolFields>& symbols, int securit
         strike.clear();
       }
       month = m;
-      year = ToInt(date[2]) + (ToInt(date[0]) > month ? 1 : 0);
+      // A year beyond the calendar leaves the row out rather than wrap.
+      const long long next = static_cast<long long>(ToInt(date[2])) + (ToInt(date[0]) > month ? 1 : 0);
+      year = next >= 0 && next < 100 ? static_cast<int>(next) : CheckedYear(next);
     }
     if (month != 0) {
       fields[SymColumnExpDate] = ExpirationDateText(year, month, 0);

@@ -52,7 +52,14 @@ bool PensonTaxWorksheet::Decode(std::map<std::string, SymbolFields>& symbols,
                                 std::map<std::string, TransFields>& transactions) {
   DecodeRows(m_Row, [&] {
     if (IsDiscardedRow()) return;
-    // The amounts are read before anything of the row is kept.
+    // The dates and amounts are read before anything of the row is kept, so
+    // a row is stored whole (both its transactions) or not at all.
+    for (const int date : {kDateAcquired, kDateSold}) {
+      const std::string problem = DateTextProblem(Column(date));
+      if (!problem.empty())
+        throw ValueReadError(std::string(date == kDateAcquired ? "Date Acquired " : "Date Sold ") + problem + ": " +
+                             Column(date));
+    }
     double open = 0, close = 0;
     UnitPrices(false, open, close);
     AddSymbol(symbols);
@@ -181,8 +188,10 @@ void PensonTaxWorksheet::AddTransactions(std::map<std::string, TransFields>& tra
     t[TransColumnAction] = ActionOfTradeCode(type, code);
     t[TransColumnQty] = quantity;
     t[TransColumnSymName] = Column(kSymbol);
-    t[TransColumnUnitPrice] = DoubleToText(price);
-    t[TransColumnTotal] = DoubleToText(factor * price);
+    // To the millionth, as the store keeps them: six significant digits
+    // would lose the cents of any amount above 10,000.
+    t[TransColumnUnitPrice] = AmountToText(price);
+    t[TransColumnTotal] = AmountToText(factor * price);
     transactions[key] = std::move(t);
   };
   add("Opening " + row, openDate, openCode, openPrice);

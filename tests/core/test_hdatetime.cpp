@@ -5,6 +5,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "core/TextConv.h"
 #include "tests/support/TestHelpers.h"
 
 using qmtest::MakePacked;
@@ -562,4 +563,33 @@ TEST(HDateTime, PeriodOfTheCurrentYearEndsNoLaterThanNow) {
   EXPECT_EQ(from, MakePacked(now.GetYear(), 1, 1));
   EXPECT_LE(to, GetNowValue());
   EXPECT_GE(to, now.GetValue());
+}
+
+TEST(HDateTime, TwoDigitYearsFollowTheDateReadersRule) {
+  // A month-first date read by the store's reader gives the year that
+  // ParseDateTime gives: below 30 in this century, 30 to 99 in the last.
+  struct Case {
+    const char* text;
+    PackedTime expected;
+  };
+  const Case cases[] = {
+      {"03/14/08", MakePacked(2008, 3, 14)},
+      {"3/14/8", MakePacked(2008, 3, 14)},
+      {"3/14/00", MakePacked(2000, 3, 14)},
+      {"3/14/29", MakePacked(2029, 3, 14)},
+      {"3/14/30", MakePacked(1930, 3, 14)},
+      {"3/14/99 10:20:30", MakePacked(1999, 3, 14, 10, 20, 30)},
+      {"03/14/2008", MakePacked(2008, 3, 14)},
+      {"3/14/100", MakePacked(100, 3, 14)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), c.expected) << c.text;
+    EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), ParseDateTime(c.text)) << c.text;
+  }
+  // What is no full date stays as it was: no date, or no year.
+  EXPECT_EQ(HDateTime(std::string("0/0/0")).GetValue(), 0);
+  EXPECT_EQ(HDateTime(std::string("00/00/0000")).GetValue(), 0);
+  EXPECT_EQ(HDateTime(std::string("3/4")).GetValue(), MakePacked(0, 3, 4));
+  // The year-first form keeps its year as written.
+  EXPECT_EQ(HDateTime(std::string("0008-03-14")).GetValue(), MakePacked(8, 3, 14));
 }

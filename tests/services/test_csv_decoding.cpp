@@ -3,6 +3,7 @@
 // symbols.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,64 @@ TEST(Expirations, FromTheMonthLetterOfAnOptionCode) {
     EXPECT_EQ(OptionCodeExpiration(c.code, c.trade), c.expected);
   }
   EXPECT_THROW(OptionCodeExpiration("IBMAT", "Jan 7"), ValueReadError);
+}
+
+TEST(Expirations, YearsOutsideTheCalendarLeaveTheRowOutWithTheYearNamed) {
+  // Each throws the error that leaves the row out; none wraps or overflows.
+  struct Case {
+    const char* name;
+    std::function<std::string()> call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ten-digit year", [] { return ExpirationDateText(2147483647, 3, 0); }, "Year 2147483647 outside 1..9999"},
+      {"five-digit year", [] { return ExpirationDateText(10000, 3, 1); }, "Year 10000 outside 1..9999"},
+      {"negative year", [] { return ExpirationDateText(-5, 3, 0); }, "Year -5 outside 1..9999"},
+      {"smallest year", [] { return ExpirationDateText(-2147483647 - 1, 3, 0); },
+       "Year -2147483648 outside 1..9999"},
+      {"year word", [] { return ExpirationFromText("2147483647", "MAR", ""); }, "Year 2147483647 outside 1..9999"},
+      {"trade year of an option code", [] { return OptionCodeExpiration("XYZAT", "01/10/2147483647"); },
+       "Year 2147483647 outside 1..9999"},
+      {"trade year with leading zeros", [] { return OptionCodeExpiration("XYZAT", "01/10/002147483647"); },
+       "Year 2147483647 outside 1..9999"},
+      {"trade year beyond int", [] { return OptionCodeExpiration("XYZAT", "01/10/99999999999"); },
+       "ToInt(\"99999999999\")"},
+      {"expiry in the year after the last", [] { return OptionCodeExpiration("XYZAT", "12/31/9999"); },
+       "Year 10000 outside 1..9999"},
+      {"third Friday", [] { return std::to_string(ThirdFriday(2147483647, 1)); }, "Year 2147483647 outside 1..9999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const std::string text = c.call();
+      ADD_FAILURE() << "no error, gave " << text;
+    } catch (const ValueReadError& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
+  }
+  // The ends of the calendar still give their expirations.
+  EXPECT_EQ(ExpirationDateText(9999, 12, 0), "12/17/9999 23:59:59");
+  EXPECT_EQ(ExpirationDateText(1, 1, 0), "1/19/2001 23:59:59");
+  EXPECT_EQ(OptionCodeExpiration("XYZLT", "12/1/9999"), "12/17/9999 23:59:59");
+  EXPECT_EQ(ThirdFriday(2008, 13), 0);
+}
+
+TEST(Expirations, AnOptionCodeTradedOnATwoDigitYearReadsItAsTheDateReaderDoes) {
+  struct Case {
+    const char* trade;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"6/20/08", "1/16/2009 23:59:59"},  // below 30: this century
+      {"3/3/29", "12/21/2029 23:59:59"},
+      {"3/3/99", "12/17/1999 23:59:59"},  // 30 and above: the last one
+      {"3/3/1999", "12/17/1999 23:59:59"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trade);
+    const std::string code = std::string(c.trade).substr(0, 2) == "6/" ? "IBMMT" : "IBMLT";
+    EXPECT_EQ(OptionCodeExpiration(code, c.trade), c.expected);
+  }
 }
 
 TEST(OptionSymbols, UnderlyingDateKindAndStrike) {

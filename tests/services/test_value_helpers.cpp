@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "core/EnumTypes.h"
@@ -84,6 +86,28 @@ TEST(ValueHelpers, TextsOfNumbersAndDates) {
   EXPECT_EQ(DoubleToText(1234567.0), "1.23457e+06");
   EXPECT_EQ(DateTextToValue("01/05/2009 09:03:07"), qmtest::MakePacked(2009, 1, 5, 9, 3, 7));
   EXPECT_EQ(DateTextToValue("1/5/09"), qmtest::MakePacked(2009, 1, 5));
+}
+
+TEST(ValueHelpers, AmountsKeepEveryMillionthWhateverTheirSize) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {10459.99, "10459.99"},
+      {104.5999, "104.5999"},
+      {100 * (10459.99 / 100), "10459.99"},
+      {1234567.891, "1234567.891"},
+      {3.0, "3"},
+      {-0.5, "-0.5"},
+      {0.0000004, "0"},
+      {-0.0000004, "0"},
+      {1e20, "100000000000000000000"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::nan(""), "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AmountToText(c.value), c.expected) << c.value;
 }
 
 TEST(ValueHelpers, PositionAndTypeOfEveryAction) {
