@@ -40,6 +40,13 @@ bool AskText(const std::string& prompt, const std::string& caption, bool secret,
   return false;
 }
 
+bool MessagePresenter::AskNumber(const std::string&, const std::string&, double&) { return false; }
+
+bool AskNumber(const std::string& prompt, const std::string& caption, double& value) {
+  if (MessagePresenter* p = g_presenter.load()) return p->AskNumber(prompt, caption, value);
+  return false;
+}
+
 void SetApplicationTitle(const std::string& title) {
   std::lock_guard<std::mutex> guard(g_titleMutex);
   g_title = title;

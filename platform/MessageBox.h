@@ -50,6 +50,12 @@ class MessagePresenter {
   // the answer when the user confirmed; false (answer untouched) when the
   // question was cancelled or cannot be asked. The default cannot ask.
   virtual bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer);
+  // Asks for a number, the question preset with value (0 shows "0"). Only a
+  // plain decimal number without sign, grouping or blanks is taken (digits
+  // with at most one point, not ending in it). True with the number in value
+  // when the user confirmed one; false (value untouched) when the question
+  // was cancelled or cannot be asked. The default cannot ask.
+  virtual bool AskNumber(const std::string& prompt, const std::string& caption, double& value);
 };
 
 // Installs the presenter (not owned); null goes back to the default. Install
@@ -63,6 +69,10 @@ int PresentMessage(const std::string& text, const std::string& caption, unsigned
 // Asks for a text through the installed presenter; false (answer untouched)
 // when it was cancelled or no presenter is installed.
 bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer);
+
+// Asks for a number through the installed presenter; false (value untouched)
+// when it was cancelled or no presenter is installed.
+bool AskNumber(const std::string& prompt, const std::string& caption, double& value);
 
 // The application's title, used as the caption of ShowMessage.
 void SetApplicationTitle(const std::string& title);

@@ -498,14 +498,17 @@ bool HOptionEventProcessor::ExpireIndexOption(OptionTradeEditor* editor) {
   m_bNoGeneratedTrade = true;
   double value = m_Current.m_Price;
   if (!m_bAutomatic) {
-    // The settlement value, preset with the option's unit price; asked before
-    // any write, so no transaction waits on the user.
-    std::string answer = Six(Num(option, TransColumnUnitPrice));
-    if (!platform::AskText("Value", platform::ApplicationTitle(), false, answer)) {
+    // The settlement price, preset with the option's unit price; asked before
+    // any write, so no transaction waits on the user. Only a plain number is
+    // taken.
+    double asked = Num(option, TransColumnUnitPrice);
+    if (!platform::AskNumber("Enter the Settlement Price then select OK. The Add Transaction dialog will open with "
+                             "the amount calculated.",
+                             "Settlement Price", asked)) {
       m_bCancelled = true;
       return false;
     }
-    value = StrToDouble(Trim(answer));
+    value = asked;
   }
   if (value < 0) value = 0;
 

@@ -34,6 +34,9 @@ class ScriptedMessages : public platform::MessagePresenter {
   // Answers the next question from the queued texts; with none queued (or a
   // queued cancel) the question is cancelled.
   bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer) override;
+  // Answers a number question from the same queued texts, read as a number;
+  // recorded with the text questions.
+  bool AskNumber(const std::string& prompt, const std::string& caption, double& value) override;
   void Answer(int button) {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_answers.push_back(button);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/TextConv.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestDatabase.h"
@@ -46,6 +47,13 @@ bool ScriptedMessages::AskText(const std::string& prompt, const std::string& cap
   m_texts.pop_front();
   if (!text) return false;
   answer = *text;
+  return true;
+}
+
+bool ScriptedMessages::AskNumber(const std::string& prompt, const std::string& caption, double& value) {
+  std::string text;
+  if (!AskText(prompt, caption, false, text)) return false;
+  value = StrToDouble(text);
   return true;
 }
 

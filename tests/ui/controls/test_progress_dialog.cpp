@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/controls/QtMessagePresenter.h"
+#include "ui/controls/UiThread.h"
+
+namespace {
+
+// The dialog installed under every long job, as the program installs it.
+class ProgressDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qmtest::EnsureApplication();
+    m_dialog = std::make_unique<CProgressDialog>();
+    m_runner = std::make_unique<platform::WorkerProgressRunner>(m_dialog.get());
+    platform::SetProgressRunner(m_runner.get());
+  }
+  void TearDown() override {
+    platform::SetProgressRunner(nullptr);
+    platform::SetMessagePresenter(&qmtest::Messages());
+  }
+  QLabel* Label(int id) { return static_cast<QLabel*>(FindDialogControl(m_dialog.get(), id)); }
+  std::string Status() { return Label(CProgressDialog::kIdStatus)->text().toStdString(); }
+
+  // Runs on the user-interface thread, from the dialog's modal loop, once
+  // the dialog shows.
+  void WhileShown(std::function<void()> act) {
+    CProgressDialog* dialog = m_dialog.get();
+    qmtest::WhenModal([act = std::move(act)](QWidget*) { act(); },
+                      [dialog](QWidget* w) { return w == dialog; });
+  }
+
+  std::unique_ptr<CProgressDialog> m_dialog;
+  std::unique_ptr<platform::WorkerProgressRunner> m_runner;
+};
+
+TEST_F(ProgressDialogTest, TheDialogShowsTheStatusLineOnlyAndHasNoCloseBox) {
+  EXPECT_EQ(m_dialog->windowTitle().toStdString(), "Please Wait");
+  EXPECT_FALSE(m_dialog->windowFlags() & Qt::WindowCloseButtonHint);
+  std::atomic<bool> seen{false};
+  bool barHidden = false, percentHidden = false;
+  std::string percentText;
+  int barValue = -1;
+  WhileShown([&] {
+    // The job waits until the line it set was shown.
+    qmtest::WaitUntil([&] { return Status() == "Importing File..."; });
+    qmtest::WaitUntil([&] { return Label(CProgressDialog::kIdPercent)->text() == "40% Complete"; });
+    barHidden = !FindDialogControl(m_dialog.get(), CProgressDialog::kIdBar)->isVisible();
+    percentHidden = !Label(CProgressDialog::kIdPercent)->isVisible();
+    percentText = Label(CProgressDialog::kIdPercent)->text().toStdString();
+    barValue = static_cast<QProgressBar*>(FindDialogControl(m_dialog.get(), CProgressDialog::kIdBar))->value();
+    seen = true;
+  });
+  int result = 0;
+  const bool ok = platform::RunWithProgress("Contacting Site", [&](const platform::ProgressReport& report) {
+    report.SetStatusText("Importing File...");
+    report.SetPercent(40);
+    while (!seen) std::this_thread::yield();
+    result = 42;
+    return true;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(result, 42);
+  EXPECT_FALSE(m_dialog->isVisible());
+  EXPECT_TRUE(barHidden);
+  EXPECT_TRUE(percentHidden);
+  EXPECT_EQ(percentText, "40% Complete");
+  EXPECT_EQ(barValue, 40);
+}
+
+TEST_F(ProgressDialogTest, AJobThatEndsAtOnceClosesTheDialog) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(platform::RunWithProgress("Restoring data...", [](const platform::ProgressReport&) { return true; }));
+    EXPECT_FALSE(m_dialog->isVisible());
+  }
+  EXPECT_FALSE(platform::RunWithProgress("Restoring data...", [](const platform::ProgressReport&) { return false; }));
+  EXPECT_FALSE(m_dialog->isVisible());
+}
+
+TEST_F(ProgressDialogTest, NothingTheUserDoesClosesTheDialogWhileTheJobRuns) {
+  std::atomic<bool> done{false};
+  bool openAfterEscape = false, openAfterEnter = false, openAfterClose = false;
+  WhileShown([&] {
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    QTest::qWait(CProgressDialog::kTickMs * 2);
+    openAfterEscape = m_dialog->isVisible();
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Enter);
+    QTest::qWait(CProgressDialog::kTickMs * 2);
+    openAfterEnter = m_dialog->isVisible();
+    m_dialog->close();
+    m_dialog->reject();
+    QTest::qWait(CProgressDialog::kTickMs * 2);
+    openAfterClose = m_dialog->isVisible();
+    done = true;
+  });
+  EXPECT_TRUE(platform::RunWithProgress("QM is working...", [&](const platform::ProgressReport&) {
+    while (!done) std::this_thread::yield();
+    return true;
+  }));
+  EXPECT_TRUE(openAfterEscape);
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_TRUE(openAfterClose);
+  EXPECT_FALSE(m_dialog->isVisible());
+}
+
+TEST_F(ProgressDialogTest, OfTwoTextsBetweenTwoTicksOnlyTheLaterShows) {
+  std::atomic<bool> done{false};
+  std::string first, later;
+  WhileShown([&] {
+    qmtest::WaitUntil([&] { return Status() == "Finding and Fixing Sequence Errors..."; });
+    // Both handed in before the next tick.
+    m_dialog->SetStatusText("Step one");
+    m_dialog->SetStatusText("Step two");
+    first = Status();
+    qmtest::WaitUntil([&] { return Status() != first; });
+    later = Status();
+    done = true;
+  });
+  EXPECT_TRUE(platform::RunWithProgress("Finding and Fixing Sequence Errors...",
+                                        [&](const platform::ProgressReport&) {
+                                          while (!done) std::this_thread::yield();
+                                          return true;
+                                        }));
+  EXPECT_EQ(first, "Finding and Fixing Sequence Errors...");
+  EXPECT_EQ(later, "Step two");
+}
+
+TEST_F(ProgressDialogTest, AThrowingJobEndsTheDialogAndFails) {
+  EXPECT_FALSE(platform::RunWithProgress("Importing File...", [](const platform::ProgressReport& report) -> bool {
+    report.SetPercent(50);
+    throw std::runtime_error("broken file");
+  }));
+  EXPECT_FALSE(m_dialog->isVisible());
+}
+
+// A worker's question is shown on the user-interface thread while the worker
+// waits, and the worker gets the answer.
+TEST_F(ProgressDialogTest, AWorkersQuestionIsAnsweredOnTheUserInterfaceThread) {
+  QtMessagePresenter presenter;
+  platform::SetMessagePresenter(&presenter);
+  std::string shownText;
+  bool shownOnUiThread = false;
+  qmtest::WhenModal(
+      [&](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        shownText = box->text().toStdString();
+        shownOnUiThread = IsUiThread();
+        box->button(QMessageBox::No)->click();
+      },
+      [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; });
+  int answer = 0;
+  EXPECT_TRUE(platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport&) {
+    answer = platform::PresentMessage("Replace the existing trades?", "Quillmark", platform::kMbYesNo);
+    return true;
+  }));
+  EXPECT_EQ(answer, platform::kIdNo);
+  EXPECT_EQ(shownText, "Replace the existing trades?");
+  EXPECT_TRUE(shownOnUiThread);
+}
+
+TEST_F(ProgressDialogTest, FunctionsRunOnTheUserInterfaceThreadFromAWorker) {
+  std::atomic<int> posted{0};
+  bool ranOnUi = false, postedOnUi = false;
+  std::string caught;
+  EXPECT_TRUE(platform::RunWithProgress("QM is working...", [&](const platform::ProgressReport&) {
+    CallOnUiThread([&] { ranOnUi = IsUiThread(); });
+    try {
+      CallOnUiThread([] { throw std::runtime_error("refused"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    PostToUiThread([&] {
+      postedOnUi = IsUiThread();
+      ++posted;
+    });
+    return !IsUiThread();
+  }));
+  EXPECT_TRUE(ranOnUi);
+  EXPECT_EQ(caught, "refused");
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return posted == 1; }));
+  EXPECT_TRUE(postedOnUi);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "ui/controls/CProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "ui/controls/DialogIds.h"
+
+CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
+  setWindowTitle(tr("Please Wait"));
+  // A title bar without a close box.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(true);
+
+  m_status = new QLabel(this);
+  m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_status->setTextFormat(Qt::PlainText);
+  m_status->setMinimumWidth(m_status->fontMetrics().averageCharWidth() * 45);
+  SetDialogId(m_status, kIdStatus);
+  m_bar = new QProgressBar(this);
+  m_bar->setTextVisible(false);
+  m_bar->setVisible(false);
+  SetDialogId(m_bar, kIdBar);
+  m_percentText = new QLabel(tr("0% Complete"), this);
+  m_percentText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_percentText->setVisible(false);
+  SetDialogId(m_percentText, kIdPercent);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_status);
+  layout->addWidget(m_bar);
+  layout->addWidget(m_percentText);
+
+  m_timer.setInterval(kTickMs);
+  connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+bool CProgressDialog::OnInitDialog() {
+  GDialog::OnInitDialog();
+  m_bar->setRange(0, 100);
+  return true;
+}
+
+void CProgressDialog::Begin(const std::string& caption) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_percent = 0;
+    m_ended = false;
+    m_pendingText = caption;
+    m_textChanged = true;
+  }
+  m_status->clear();
+  m_bar->setValue(0);
+  m_percentText->setText(tr("0% Complete"));
+}
+
+void CProgressDialog::SetStatusText(const std::string& text) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pendingText = text;
+  m_textChanged = true;
+}
+
+void CProgressDialog::SetPercent(int percent) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_percent = percent;
+}
+
+void CProgressDialog::End() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_ended = true;
+}
+
+std::string CProgressDialog::TakePendingText() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_textChanged = false;
+  return m_pendingText;
+}
+
+void CProgressDialog::RunModal() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended) return;
+  }
+  m_timer.start();
+  exec();
+  m_timer.stop();
+}
+
+void CProgressDialog::Tick() {
+  int percent = 0;
+  bool ended = false, textChanged = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    percent = m_percent;
+    ended = m_ended;
+    textChanged = m_textChanged;
+  }
+  if (ended) {
+    m_timer.stop();
+    QDialog::done(QDialog::Rejected);
+    return;
+  }
+  const int shown = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+  m_bar->setValue(shown);
+  m_percentText->setText(tr("%1% Complete").arg(shown));
+  if (textChanged) m_status->setText(QString::fromStdString(TakePendingText()));
+}
+
+void CProgressDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape do nothing here.
+  event->accept();
+}
+
+void CProgressDialog::closeEvent(QCloseEvent* event) {
+  // Only the end of the job closes the dialog.
+  if (isVisible() && m_timer.isActive()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <mutex>
+#include <string>
+
+#include <QTimer>
+
+#include "platform/ProgressJob.h"
+#include "ui/controls/GDialog.h"
+
+class QLabel;
+class QProgressBar;
+
+// The modal "Please Wait" window shown while a job runs on its worker. The
+// worker hands in a status line and a percentage under the dialog's lock;
+// every 100 ms the dialog shows what it was handed (only the status line is
+// visible: the bar and the "n% Complete" text are kept up to date hidden).
+// End closes it at the next tick, and at once when End came before RunModal.
+// Nothing the user does closes it: it has no close box, and Enter, Escape and
+// a close request are ignored.
+//
+// One dialog serves one job at a time; Begin and RunModal are called on the
+// user-interface thread, the rest from the job's worker.
+class CProgressDialog : public GDialog, public platform::ProgressWindow {
+ public:
+  static constexpr int kIdStatus = 1299;
+  static constexpr int kIdBar = 1336;
+  static constexpr int kIdPercent = 1337;
+  static constexpr int kTickMs = 100;
+
+  explicit CProgressDialog(QWidget* parent = nullptr);
+
+  void Begin(const std::string& caption) override;
+  void SetStatusText(const std::string& text) override;
+  void SetPercent(int percent) override;
+  void RunModal() override;
+  void End() override;
+
+  // The status line waiting to be shown; clears the waiting mark.
+  std::string TakePendingText();
+
+  bool OnInitDialog() override;
+  void reject() override {}
+  void accept() override {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Tick();
+
+  QLabel* m_status;
+  QProgressBar* m_bar;
+  QLabel* m_percentText;
+  QTimer m_timer;
+
+  std::mutex m_lock;  // guards the four fields below
+  int m_percent = 0;
+  bool m_textChanged = false;
+  std::string m_pendingText;
+  bool m_ended = false;
+};

@@ -1,0 +1,136 @@
+#include "ui/controls/QtMessagePresenter.h"
+
+#include <vector>
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/controls/CGenericInputDialog.h"
+#include "ui/controls/UiThread.h"
+
+namespace {
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int id;
+};
+
+std::vector<ButtonSpec> ButtonsOf(unsigned int flags) {
+  using B = QMessageBox;
+  switch (flags & platform::kMbButtonsMask) {
+    case platform::kMbOkCancel: return {{B::Ok, platform::kIdOk}, {B::Cancel, platform::kIdCancel}};
+    case platform::kMbAbortRetryIgnore:
+      return {{B::Abort, platform::kIdAbort}, {B::Retry, platform::kIdRetry}, {B::Ignore, platform::kIdIgnore}};
+    case platform::kMbYesNoCancel:
+      return {{B::Yes, platform::kIdYes}, {B::No, platform::kIdNo}, {B::Cancel, platform::kIdCancel}};
+    case platform::kMbYesNo: return {{B::Yes, platform::kIdYes}, {B::No, platform::kIdNo}};
+    case platform::kMbRetryCancel: return {{B::Retry, platform::kIdRetry}, {B::Cancel, platform::kIdCancel}};
+    default: return {{B::Ok, platform::kIdOk}};
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned int flags) {
+  switch (flags & 0xF0u) {
+    case platform::kMbIconError: return QMessageBox::Critical;
+    case platform::kMbIconQuestion: return QMessageBox::Question;
+    case platform::kMbIconWarning: return QMessageBox::Warning;
+    case platform::kMbIconInformation: return QMessageBox::Information;
+    default: break;
+  }
+  // Boxes that refuse or ask without saying how carry the exclamation.
+  switch (flags & platform::kMbButtonsMask) {
+    case platform::kMbOk:
+    case platform::kMbOkCancel:
+    case platform::kMbYesNoCancel:
+    case platform::kMbYesNo: return QMessageBox::Warning;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+std::string CaptionOr(const std::string& caption) {
+  return caption.empty() ? platform::ApplicationTitle() : caption;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, const std::string& caption, unsigned int flags,
+                                             QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setWindowTitle(QString::fromStdString(CaptionOr(caption)));
+  box->setText(QString::fromStdString(text));
+  box->setTextFormat(Qt::PlainText);
+  box->setIcon(IconOf(flags));
+  const std::vector<ButtonSpec> buttons = ButtonsOf(flags);
+  QMessageBox::StandardButtons set;
+  for (const ButtonSpec& b : buttons) set |= b.button;
+  box->setStandardButtons(set);
+  const std::size_t def = ((flags & platform::kMbDefButton2) && buttons.size() > 1) ? 1 : 0;
+  box->setDefaultButton(buttons[def].button);
+  for (const ButtonSpec& b : buttons)
+    if (b.button == QMessageBox::Cancel) box->setEscapeButton(QMessageBox::Cancel);
+  if (buttons.size() == 1) box->setEscapeButton(buttons.front().button);
+  return box;
+}
+
+int MessageBoxAnswer(const QMessageBox& box, const QAbstractButton* clicked, unsigned int flags) {
+  const std::vector<ButtonSpec> buttons = ButtonsOf(flags);
+  if (clicked) {
+    const QMessageBox::StandardButton which = box.standardButton(const_cast<QAbstractButton*>(clicked));
+    for (const ButtonSpec& b : buttons)
+      if (b.button == which) return b.id;
+  }
+  for (const ButtonSpec& b : buttons)
+    if (b.button == QMessageBox::Cancel) return b.id;
+  return buttons.size() == 1 ? buttons.front().id : platform::DefaultAnswer(flags);
+}
+
+int QtMessagePresenter::Show(const std::string& text, const std::string& caption, unsigned int flags) {
+  int answer = platform::DefaultAnswer(flags);
+  CallOnUiThread([&] {
+    std::unique_ptr<QMessageBox> box = BuildMessageBox(text, caption, flags, m_parent);
+    box->exec();
+    answer = MessageBoxAnswer(*box, box->clickedButton(), flags);
+  });
+  return answer;
+}
+
+bool QtMessagePresenter::AskText(const std::string& prompt, const std::string& caption, bool secret,
+                                 std::string& answer) {
+  bool confirmed = false;
+  CallOnUiThread([&] {
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(QString::fromStdString(CaptionOr(caption)));
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (secret) {
+      // A passphrase: shown as bullets, kept from input methods and never
+      // preset.
+      dialog.setTextEchoMode(QLineEdit::Password);
+      dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    } else {
+      dialog.setTextValue(QString::fromStdString(answer));
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+      answer = dialog.textValue().toStdString();
+      confirmed = true;
+    }
+    dialog.setTextValue(QString());
+  });
+  return confirmed;
+}
+
+bool QtMessagePresenter::AskNumber(const std::string& prompt, const std::string& caption, double& value) {
+  bool confirmed = false;
+  CallOnUiThread([&] {
+    CGenericInputDialog dialog(value, m_parent);
+    if (!prompt.empty()) dialog.SetPrompt(prompt);
+    if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
+    if (dialog.exec() == QDialog::Accepted) {
+      value = dialog.Value();
+      confirmed = true;
+    }
+  });
+  return confirmed;
+}
