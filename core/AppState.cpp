@@ -30,6 +30,15 @@ bool CQuillmarkApp::HasValue(const std::string& key) const {
   return m_values.count(key) != 0;
 }
 
+void CQuillmarkApp::SetCriteria(const HReportCriteria& criteria) {
+  m_Criteria = criteria;
+  m_ReportRange.m_bTaxPeriod = criteria.m_RangeType == 1;
+  m_ReportRange.m_nYearIndex = criteria.m_YearIndex;
+  m_ReportRange.m_nPeriodType = criteria.m_PeriodIndex;
+  m_ReportRange.m_From = criteria.m_From;
+  m_ReportRange.m_To = criteria.m_To;
+}
+
 std::string CQuillmarkApp::GetReportCurrency() const { return GetValue(kReportCurrencyKey); }
 
 void CQuillmarkApp::SetReportCurrency(const std::string& code) { SetValue(kReportCurrencyKey, code); }

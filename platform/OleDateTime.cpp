@@ -1,5 +1,7 @@
 #include "platform/OleDateTime.h"
 
+#include <atomic>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -97,7 +99,17 @@ COleDateTime COleDateTime::FromTimeCount(std::time_t seconds) {
   return result;
 }
 
-COleDateTime COleDateTime::GetCurrentTime() { return FromTimeCount(std::time(nullptr)); }
+namespace {
+std::atomic<double> g_pinnedLocalDays{0.0};
+}  // namespace
+
+COleDateTime COleDateTime::GetCurrentTime() {
+  const double pinned = g_pinnedLocalDays.load();
+  if (pinned != 0.0) return COleDateTime(pinned);
+  return FromTimeCount(std::time(nullptr));
+}
+
+void COleDateTime::PinCurrentTime(double localDays) { g_pinnedLocalDays = localDays; }
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
   if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > MonthLength(month, year) ||

@@ -31,8 +31,11 @@ class COleDateTime {
   // time; invalid when it cannot be converted.
   static COleDateTime FromTimeCount(std::time_t seconds);
 
-  // The current local date and time.
+  // The current local date and time; the pinned value while one is pinned.
   static COleDateTime GetCurrentTime();
+  // Pins the clock of GetCurrentTime (tests) to a local day count; 0 lets it
+  // run again. Pin it together with the clock of the core's date-time.
+  static void PinCurrentTime(double localDays);
 
   // Set all fields; returns 0 on success, 1 when a field is out of range
   // (year 100..9999, month 1..12, day 1..days of the month, hour 0..23,

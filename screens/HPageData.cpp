@@ -107,9 +107,8 @@ bool ResetPageData(std::string name) {
 }
 
 bool ExchangePageDataName(std::string name) {
-  if (name.empty()) return false;
-  g_strPageDataName = std::move(name);
-  return true;
+  if (!name.empty()) g_strPageDataName = std::move(name);
+  return !g_strPageDataName.empty();
 }
 
 void DestroyPageData() {

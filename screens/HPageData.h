@@ -72,8 +72,9 @@ const std::string& GetPageDataName();
 // screen model that new data is loaded (PageMsgFileLoaded, argument 0).
 // Returns true.
 bool ResetPageData(std::string name);
-// Stores a non-empty name as the data-set name and returns true; an empty
-// name changes nothing and returns false.
+// Stores a non-empty name as the data-set name; an empty name leaves the
+// name as it is. True when the data-set name is non-empty afterwards (the
+// given one, or the earlier one for an empty name).
 bool ExchangePageDataName(std::string name);
 // Deletes the program-wide page data (at exit).
 void DestroyPageData();

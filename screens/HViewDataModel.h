@@ -1,5 +1,7 @@
 #pragma once
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/HReportHeader.h"
@@ -54,4 +56,66 @@ class HWashSaleViewModel : public HViewDataModel {
   // beginning loss carried, the ending loss carried and the basis adjustment
   // carried in.
   std::vector<std::string> totalsTexts;
+};
+
+// The view data model of the three Schedule D reports and Form 4797: the
+// short-term and long-term rows and their totals beside the printed rows.
+class HScheduleDViewModel : public HViewDataModel {
+ public:
+  HTable shortTermRows;
+  HTable longTermRows;
+  std::vector<std::string> shortTermTotals;
+  std::vector<std::string> longTermTotals;
+};
+
+// One laid-out line of the Gain/Loss Status Summary, in 1/600 inch.
+struct HStatusSummaryNote {
+  int x = 0;
+  int right = 0;
+  int y = 0;
+  std::string text;
+  // 0 left, 1 centred, 2 right.
+  int alignment = 0;
+  // A font kind of the print device (0 12-point bold, 1 12-point, 2 10-point
+  // bold, 3 10-point, 4 18-point bold, 5 14-point bold).
+  int font = 0;
+};
+
+// One transaction list of the status summary.
+struct HStatusSummarySection {
+  // The section's transaction rows.
+  HTable rows;
+  // The position of the section's anchor note; -1 while not placed.
+  int first = -1;
+  // The page (from 0) on which the section's rows begin; -1 while not placed.
+  int last = -1;
+  // Per page the section spans: the first and last rows printed on it.
+  std::vector<std::pair<int, int>> marks;
+  // Transaction ids whose rows are printed in bold.
+  std::vector<std::string> ids;
+};
+
+// The data of one print job of the Gain/Loss Status Summary. It counts pages
+// like the other models but keeps notes instead of rows.
+class HStatusSummaryViewModel : public platform::PageCountModel {
+ public:
+  HStatusSummaryViewModel() = default;
+  ~HStatusSummaryViewModel() override = default;
+  HStatusSummaryViewModel(const HStatusSummaryViewModel&) = delete;
+  HStatusSummaryViewModel& operator=(const HStatusSummaryViewModel&) = delete;
+
+  int GetPageCount() const override { return static_cast<int>(pages.size()); }
+  // Appends a note; returns its number (from 1).
+  int AddNote(HStatusSummaryNote note) {
+    notes.push_back(std::make_unique<HStatusSummaryNote>(std::move(note)));
+    return static_cast<int>(notes.size());
+  }
+
+  HReportHeader header;
+  // The laid-out lines, numbered from 1 in the order they were added.
+  std::vector<std::unique_ptr<HStatusSummaryNote>> notes;
+  // Per page the positions of its first and last notes, both included.
+  std::vector<std::pair<int, int>> pages;
+  // The five transaction lists of the report.
+  HStatusSummarySection sections[5];
 };

@@ -22,6 +22,12 @@ void UnregisterPage(int id, IPageMessageHandler* page) {
   if (it != Registry().end() && it->second == page) Registry().erase(it);
 }
 
+std::vector<int> RegisteredPageIds() {
+  std::vector<int> ids;
+  for (const auto& entry : Registry()) ids.push_back(entry.first);
+  return ids;
+}
+
 IPageMessageHandler* FindPageHandler(int id) {
   auto it = Registry().find(id);
   return it == Registry().end() ? nullptr : it->second;

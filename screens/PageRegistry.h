@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // The messages that the views send to their screen models, and that the rest
 // of the program broadcasts to every screen model. A message carries a code
@@ -42,6 +43,8 @@ bool RegisterPage(int id, IPageMessageHandler* page);
 // Removes the entry of the id when it is this page; a page calls it when it
 // is destroyed.
 void UnregisterPage(int id, IPageMessageHandler* page);
+// The registered ids in ascending order.
+std::vector<int> RegisteredPageIds();
 // The page registered under the id, or null.
 IPageMessageHandler* FindPageHandler(int id);
 // Calls processMessage (code, arg) on every registered page in ascending id

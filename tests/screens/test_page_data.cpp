@@ -162,7 +162,7 @@ TEST(PageData, ExchangeNameTakesOnlyANonEmptyName) {
     bool result;
     const char* after;
   };
-  const Step steps[] = {{"", false, ""}, {"3", true, "3"}, {"", false, "3"}, {"12", true, "12"}};
+  const Step steps[] = {{"", false, ""}, {"3", true, "3"}, {"", true, "3"}, {"12", true, "12"}};
   for (const Step& s : steps) {
     EXPECT_EQ(ExchangePageDataName(s.name), s.result) << s.name;
     EXPECT_EQ(GetPageDataName(), s.after) << s.name;

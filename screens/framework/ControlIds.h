@@ -1,0 +1,38 @@
+#pragma once
+
+// The ids of the controls that the views add to their hosts and the screen
+// models look up: one list shared by both sides.
+namespace ctl {
+
+// Shared by the screens that select accounts and periods.
+constexpr int kAccountChooser = 1942;
+constexpr int kRangeTypeChooser = 1262;
+constexpr int kYearChooser = 1080;
+constexpr int kPeriodChooser = 1095;
+constexpr int kFromDate = 1265;
+constexpr int kToDate = 1266;
+constexpr int kModeChooser = 1268;
+constexpr int kViewChooser = 1115;
+
+// Reports screen.
+constexpr int kGroupDetailsList = 1079;
+constexpr int kWashSaleList = 1347;
+constexpr int kForm6781List = 1367;
+constexpr int kPartIList = 1075;
+constexpr int kPartIIList = 1076;
+constexpr int kPartIIIList = 1077;
+constexpr int kGroupsList = 1187;
+constexpr int kForm4797List = 1082;
+
+// Groups (manual lots) screen.
+constexpr int kLotList = 1395;
+constexpr int kLotFromDate = 1387;
+constexpr int kLotToDate = 1388;
+constexpr int kTotalQuantity = 1250;
+constexpr int kTotalCommission = 1251;
+constexpr int kTotalFees = 1252;
+constexpr int kTotalAmount = 1253;
+constexpr int kTotalBasisAdj = 1254;
+constexpr int kTotalPosition = 1263;
+
+}  // namespace ctl

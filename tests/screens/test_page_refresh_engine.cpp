@@ -1,0 +1,161 @@
+// The screens' refresh after stored changes, with the engine running: a bulk
+// change made by a job on a worker thread (as an import ends: ReloadManagers,
+// then NotifyAllPages) reaches the pages on the user-interface thread, and
+// they read the new grouping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/Enumerations.h"
+#include "core/TextConv.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/UiThread.h"
+#include "tests/support/FakeControls.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+namespace {
+
+using qmtest::Exec;
+
+// A page that counts the pairs of AAA it finds in the grouping on each refresh.
+class PairsPage : public HPage {
+ public:
+  PairsPage() : HPage(PageIdReports, "Reports Screen") {}
+  void attach(IPageHost* host) override {
+    m_host = host;
+    requestRefreshAll();
+  }
+  void refresh() override {
+    BeginRefresh();
+    threads.push_back(std::this_thread::get_id());
+    int pairs = 0;
+    if (HGroupManager* manager = GetGroupManager())
+      if (HTaxGroup* groups = manager->GetGroups()) {
+        auto range = groups->SymbolRange("AAA");
+        for (auto it = range.first; it != range.second; ++it) ++pairs;
+      }
+    seen.push_back(pairs);
+    EndRefresh();
+  }
+  void refreshAll() override {
+    BeginRefreshAll();
+    refresh();
+    EndRefreshAll();
+  }
+  std::vector<int> seen;
+  std::vector<std::thread::id> threads;
+};
+
+class PageRefreshEngine : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    qmtest::DatabaseTest::SetUp();
+    Forget();
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
+    SetUiThreadPoster([this](std::function<void()> call) {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_posted.push_back(std::move(call));
+    });
+  }
+  void TearDown() override {
+    SetUiThreadPoster(nullptr);
+    StopEngine();
+    SetRefreshHooks(nullptr, nullptr);
+    Forget();
+  }
+  static void Forget() {
+    StopEngine();
+    DestroyGroupManager();
+    HGroupLocker::DestroyInstance();
+    CorpActionEngine::Install(nullptr);
+    CorpActionEngine::DestroyInstance();
+    CorpEventTable::DestroyInstance();
+    HSymbolCache::Destroy();
+    HSession::Destroy();
+  }
+  // A trade of AAA in account 1 stored on the day at noon.
+  static void Trade(int action, double quantity, double price, const std::string& day) {
+    TransRecord rec;
+    rec.Set(TransColumnAction, std::to_string(action));
+    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
+    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
+    rec.Set(TransColumnQty, FormatNumber(quantity, false, 6, true));
+    rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
+    rec.Set(TransColumnDtTrade, day + " 12:00:00");
+    rec.Set(TransColumnTotal, FormatNumber(quantity * price, false, 6, true));
+    rec.Set(TransColumnAcctId, "1");
+    rec.Set(TransColumnSymName, "AAA");
+    HTransDAO store;
+    EXPECT_TRUE(store.Insert(rec)) << day;
+  }
+  int RunQueue() {
+    int ran = 0;
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_posted.empty()) return ran;
+        call = std::move(m_posted.front());
+        m_posted.pop_front();
+      }
+      call();
+      ++ran;
+    }
+  }
+  std::mutex m_mutex;
+  std::deque<std::function<void()>> m_posted;
+};
+
+TEST_F(PageRefreshEngine, BulkChangeOnAWorkerReachesTheActivePageOnTheUiThread) {
+  ASSERT_TRUE(StartEngine("default"));
+  PairsPage page;
+  qmtest::ScriptedPageHost host;
+  host.SetPage(&page);
+  page.attach(&host);
+  host.SendPageMessage(PageMsgActivatePage, 0);
+  ASSERT_EQ(page.seen, (std::vector<int>{0}));
+
+  // The trades an import stores; the page, active, follows each on this thread.
+  Trade(TransActionBuy, 10, 5, "2024-01-02");
+  Trade(TransActionSale, 10, 6, "2024-02-02");
+  const size_t before = page.seen.size();
+  // The import's end, on its job's worker thread.
+  ASSERT_TRUE(platform::RunWithProgress("Import", [](const platform::ProgressReport&) {
+    ReloadManagers();
+    NotifyAllPages();
+    return true;
+  }));
+  EXPECT_EQ(page.seen.size(), before);
+  EXPECT_EQ(RunQueue(), 1);
+  ASSERT_EQ(page.seen.size(), before + 1);
+  EXPECT_EQ(page.seen.back(), 1);
+  for (std::thread::id id : page.threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+}  // namespace
