@@ -2,18 +2,33 @@
 // program's own layout (2,000 symbols, none stored yet) read through the
 // designations of the built-in "QM 3.X file" profile into a fresh database:
 // the source load, BuildRows, Parse, SaveNewSymbols (every new symbol given
-// Stock), the amount check of every row and CommitImport. Beside it a bare
-// multi-row INSERT of the same 100,000 trans_table rows in one transaction.
-// Counters: the import's time, the bare insert's time, their ratio and the
-// process's peak resident memory after the import.
-// Targets: a ratio of at most 3, peak memory under 200 MB.
+// Stock), the amount check of every row and CommitImport, whose phases are
+// timed by the status texts it reports.
+//
+// The floor: the very rows the import stored, read back and written as
+// multi-row INSERT statements before any timing starts, executed in one
+// transaction, commit included (into a fresh database holding the account
+// and the symbols). Nothing but the server's own work is timed there.
+//
+// The split of the import's time: the date conversion and the whole literal
+// building of the rows the commit writes (the schema's translation, as the
+// table load runs it), timed on their own; the floor at several statement
+// sizes; the longest time the commit went without a progress report.
+//
+// Counters: the import's time, the floor, their ratio, the peak resident
+// memory and the memory of the server alone before any row exists.
+// Targets: a ratio of at most 3, peak memory under 200 MB beyond the server's.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDatabase.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +44,8 @@
 #include "import/HTransFileSource.h"
 #include "import/HTransImporter.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/TransRecord.h"
@@ -120,6 +137,58 @@ long ResidentKb() {
   return 0;
 }
 
+// A progress window that notes when each report came: the commit's phases
+// are told apart by their status texts, and the longest silence shows how
+// often the user sees the progress move.
+class PhaseClock : public platform::ProgressWindow {
+ public:
+  struct Mark {
+    Clock::time_point at;
+    std::string text;  // empty for a percentage
+  };
+  void Begin(const std::string&) override {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_open = true;
+  }
+  void SetStatusText(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_marks.push_back({Clock::now(), text});
+  }
+  void SetPercent(int) override {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto now = Clock::now();
+    // Percentages come often; one mark per millisecond is enough.
+    if (!m_marks.empty() && m_marks.back().text.empty() && now - m_marks.back().at < std::chrono::milliseconds(1))
+      return;
+    m_marks.push_back({now, std::string()});
+  }
+  void RunModal() override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return !m_open; });
+  }
+  void End() override {
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_open = false;
+    }
+    m_ended.notify_all();
+  }
+  std::vector<Mark> Marks() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_marks;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_marks.clear();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_open = false;
+  std::vector<Mark> m_marks;
+};
+
 // Seconds of each step of the last import, for the printed breakdown.
 struct StepFigures {
   std::string name;
@@ -127,6 +196,9 @@ struct StepFigures {
   long residentKb;
 };
 std::vector<StepFigures> g_steps;
+Clock::time_point g_commitStart, g_commitEnd;
+// The rows the last commit wrote, as the commit gave them to the table load.
+std::unique_ptr<HTable> g_committedRows;
 
 // The whole import; false when a step fails. It runs on a worker, as the
 // import wizard runs it.
@@ -138,23 +210,28 @@ bool ImportSteps(Database* db, const std::string& path, const platform::Progress
     g_steps.push_back({name, Seconds(last, now), ResidentKb()});
     last = now;
   };
-  std::ifstream in(path, std::ios::binary);
-  HChunkBuffer buffer;
-  std::vector<char> block(1 << 16);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    buffer.Append(block.data(), static_cast<std::size_t>(in.gcount()));
-
-  HTransFileSource source(new HLineReader(','));
-  if (!source.Load(buffer)) return false;
-  buffer.Clear();
-  step("source load");
   std::map<std::string, int> designation;
   if (!ProfileDesignation(db, designation)) return false;
-
   HTransImporter importer;
   std::multimap<std::string, std::string*> actionCells;
-  importer.BuildRows(source.GetDataRows(), designation, actionCells, {}, {});
-  source.GetDataRows().clear();
+  // The wizard holds the file's text for its whole life, and the working
+  // text cut out of it by the profile until the rows are built.
+  HChunkBuffer fileText;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+      fileText.Append(block.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  {
+    HChunkBuffer working;
+    working.Append(fileText.Substring(0, fileText.GetSize()));
+    HTransFileSource source(new HLineReader(','));
+    if (!source.Load(working)) return false;
+    step("source load");
+    // As the wizard does: the source's rows move into the importer's.
+    importer.BuildRowsTaking(source.GetDataRows(), designation, actionCells, {}, {});
+  }
   step("BuildRows");
   if (!importer.Parse()) return false;
   step("Parse");
@@ -172,53 +249,160 @@ bool ImportSteps(Database* db, const std::string& path, const platform::Progress
     if (result != 2) ++position;
   }
   step("CheckRowAmount walk");
+  g_commitStart = Clock::now();
   const bool committed = importer.CommitImport(report);
+  g_commitEnd = Clock::now();
   step("CommitImport");
+  // Kept (outside the timing) for the split of the literal building.
+  g_committedRows = std::make_unique<HTable>();
+  g_committedRows->m_Rows.swap(importer.m_Rows.m_Rows);
   return committed;
 }
 
-bool RunImport(Database* db, const std::string& path) {
-  return platform::RunWithProgress(
+bool RunImport(Database* db, const std::string& path, PhaseClock& clock) {
+  platform::WorkerProgressRunner runner(&clock);
+  platform::ProgressRunner* previous = platform::GetProgressRunner();
+  platform::SetProgressRunner(&runner);
+  const bool ok = platform::RunWithProgress(
       "Import", [&](const platform::ProgressReport& report) { return ImportSteps(db, path, report); });
+  platform::SetProgressRunner(previous);
+  return ok;
 }
 
-std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
-
-std::string UtcDate(const std::string& text) {
-  HDateTime d(text);
-  d.LocalToUtc();
-  return "'" + DateTimeToSql(d.GetValue()) + "'";
-}
-
-// The same rows as bare multi-row INSERTs in one transaction (the symbols
-// are put in first, untimed); seconds, or -1.
-double BareInsert(Database* db, const std::vector<Row>& rows) {
-  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type) values ";
-  for (int s = 0; s < kSymbols; ++s) symbols += std::string(s ? ", " : "") + "('" + SymbolName(s) + "', '" + SymbolName(s) + "', 0)";
-  if (!db->Execute(symbols)) return -1;
-  const auto t0 = Clock::now();
-  if (!db->BeginTransaction()) return -1;
-  const std::string head =
-      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_commission, "
-      "trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_sec_fee, trans_misc_fee, trans_fed_tax, trans_total, "
-      "acct_id, sym_name, trans_dup, trans_exassadj, trans_baseadj) values ";
-  std::string sql;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    sql += sql.empty() ? head : ", ";
-    sql += std::string("(") + (r.buy ? "0, 1" : "2, 2") + ", 1, " + Scaled(r.qty) + ", " + Scaled(r.price) + ", " +
-           Scaled(r.commission) + ", " + UtcDate(r.date) + ", " + UtcDate(r.settle) + ", " + UtcDate(r.date) +
-           ", 0, 0, 0, " + Scaled(r.buy ? -r.total : r.total) + ", 1, '" + r.symbol + "', 0, 0, 0)";
-    if ((i + 1) % 500 == 0 || i + 1 == rows.size()) {
-      if (!db->Execute(sql)) {
-        db->EndTransaction(2);
-        return -1;
-      }
-      sql.clear();
+// The commit's phases by the status texts it reported, and the longest
+// time without any report.
+void PrintCommitPhases(const std::vector<PhaseClock::Mark>& marks) {
+  std::vector<std::pair<std::string, Clock::time_point>> phases;
+  Clock::time_point previous = g_commitStart;
+  double longest = 0.0;
+  std::string longestIn;
+  std::string current = "(before the first report)";
+  for (const PhaseClock::Mark& mark : marks) {
+    if (mark.at < g_commitStart) continue;
+    const double gap = Seconds(previous, mark.at);
+    if (gap > longest) {
+      longest = gap;
+      longestIn = current;
+    }
+    previous = mark.at;
+    if (!mark.text.empty() && mark.text != current) {
+      phases.emplace_back(mark.text, mark.at);
+      current = mark.text;
     }
   }
-  if (!db->EndTransaction(1)) return -1;
-  return Seconds(t0, Clock::now());
+  const double tail = Seconds(previous, g_commitEnd);
+  if (tail > longest) {
+    longest = tail;
+    longestIn = current + " (to the end)";
+  }
+  for (size_t i = 0; i < phases.size(); ++i) {
+    const Clock::time_point end = i + 1 < phases.size() ? phases[i + 1].second : g_commitEnd;
+    std::printf("    commit: %-28s %8.0f ms\n", phases[i].first.c_str(), Seconds(phases[i].second, end) * 1000.0);
+  }
+  std::printf("    commit: longest time without a progress report %.0f ms (in \"%s\")\n", longest * 1000.0,
+              longestIn.c_str());
+}
+
+// The date conversion alone, then the whole literal building, of the rows
+// the commit wrote: what the table load does with every cell before the
+// server sees a statement. Seconds of each.
+std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
+  const DBSchemaDef* schema = db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
+  if (!schema) return {-1, -1};
+  std::vector<int> dateCells;
+  for (unsigned int i = 0; i < schema->getNumOfNodes(); ++i)
+    if (schema->node(static_cast<int>(i))->m_type == eDateTime) dateCells.push_back(static_cast<int>(i));
+  std::size_t sink = 0;
+  auto t0 = Clock::now();
+  for (const HRow& row : rows)
+    for (int cell : dateCells)
+      if (static_cast<std::size_t>(cell) < row.size()) sink += DBSchemaDef::FixDate(row[cell]).size();
+  const double dates = Seconds(t0, Clock::now());
+  t0 = Clock::now();
+  for (const HRow& row : rows) {
+    std::string values, columns;
+    for (size_t i = 0; i < row.size(); ++i) {
+      std::string literal = row[i];
+      if (i) {
+        values += ", ";
+        columns += ", ";
+      }
+      schema->translate(schema->node(static_cast<int>(i)), literal, columns, false);
+      values += literal;
+    }
+    sink += values.size();
+  }
+  const double literals = Seconds(t0, Clock::now());
+  benchmark::DoNotOptimize(sink);
+  return {dates, literals};
+}
+
+// The stored rows as SQL literals, every column but the generated id.
+bool ReadStoredRows(Database* db, std::string& columns, std::vector<std::string>& tuples) {
+  const DBSchemaDef* schema = db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
+  if (!schema) return false;
+  std::vector<std::string> names;
+  for (const auto& node : *schema)
+    if (node->m_name != "trans_id") names.push_back(node->m_name);
+  std::string select = "select ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    select += (i ? ", " : "") + names[i];
+    columns += (i ? ", " : "") + names[i];
+  }
+  select += " from trans_table order by trans_id";
+  tuples.clear();
+  tuples.reserve(kRows);
+  return db->SelectEach(
+      select,
+      [&](const HRow& row) {
+        std::string tuple = "(";
+        for (size_t i = 0; i < row.size(); ++i) {
+          if (i) tuple += ", ";
+          tuple += row[i] == "NULL" ? std::string("NULL") : "'" + SqlEscape(row[i]) + "'";
+        }
+        tuples.push_back(tuple + ")");
+      },
+      false, false, false);
+}
+
+bool FreshWithSymbols(Database* db) {
+  if (!Fresh(db)) return false;
+  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type) values ";
+  for (int s = 0; s < kSymbols; ++s)
+    symbols += std::string(s ? ", " : "") + "('" + SymbolName(s) + "', '" + SymbolName(s) + "', 0)";
+  return db->Execute(symbols);
+}
+
+// The floor: the prebuilt statements of rowsPerStatement rows each executed
+// in one transaction, commit included; seconds, or -1.
+double Floor(Database* db, const std::string& columns, const std::vector<std::string>& tuples,
+             size_t rowsPerStatement) {
+  if (!FreshWithSymbols(db)) return -1;
+  std::vector<std::string> statements;
+  const std::string head = "insert into trans_table (" + columns + ") values ";
+  for (size_t i = 0; i < tuples.size(); i += rowsPerStatement) {
+    std::string sql = head;
+    for (size_t j = i; j < std::min(tuples.size(), i + rowsPerStatement); ++j) {
+      if (j != i) sql += ", ";
+      sql += tuples[j];
+    }
+    statements.push_back(std::move(sql));
+  }
+  double seconds = -1;
+  platform::RunWithProgress("Floor", [&](const platform::ProgressReport&) {
+    const auto t0 = Clock::now();
+    if (!db->BeginTransaction()) return false;
+    for (const std::string& sql : statements) {
+      if (!db->Execute(sql)) {
+        db->EndTransaction(2);
+        return false;
+      }
+    }
+    if (!db->EndTransaction(1)) return false;
+    seconds = Seconds(t0, Clock::now());
+    return true;
+  });
+  return seconds;
 }
 
 long PeakKb() {
@@ -239,15 +423,17 @@ void BM_TransFileImport100k(benchmark::State& state) {
   const std::string path = WriteFile(MakeRows());
   double importSeconds = 0.0;
   long peakKb = 0;
+  PhaseClock clock;
   for (auto _ : state) {
     state.PauseTiming();
     if (!Fresh(db)) {
       state.SkipWithError("fresh database failed");
       return;
     }
+    clock.Clear();
     state.ResumeTiming();
     const auto t0 = Clock::now();
-    const bool ok = RunImport(db, path);
+    const bool ok = RunImport(db, path, clock);
     importSeconds += Seconds(t0, Clock::now());
     if (!ok) {
       state.SkipWithError("import failed");
@@ -259,24 +445,40 @@ void BM_TransFileImport100k(benchmark::State& state) {
   DBQueryResult count;
   db->Select("select count(*) from trans_table", count);
   const std::string stored = count.size() ? count[0][0] : "?";
-  if (!Fresh(db)) return;
-  const std::vector<Row> rows = MakeRows();
-  double bare = -1;
-  platform::RunWithProgress("Bare insert", [&](const platform::ProgressReport&) {
-    bare = BareInsert(db, rows);
-    return bare > 0;
-  });
+
+  // The split, outside the timed import.
+  std::pair<double, double> building{-1, -1};
+  if (g_committedRows) building = LiteralBuilding(db, *g_committedRows);
+  g_committedRows.reset();
+  std::string columns;
+  std::vector<std::string> tuples;
+  if (!ReadStoredRows(db, columns, tuples) || tuples.size() != static_cast<size_t>(kRows)) {
+    state.SkipWithError("stored rows not read back");
+    return;
+  }
+  std::map<size_t, double> floors;
+  for (size_t rowsPerStatement : {100, 500, 2000}) floors[rowsPerStatement] = Floor(db, columns, tuples, rowsPerStatement);
+  const double floor = floors[500];
+
   state.counters["import_ms"] = importSeconds * 1000.0;
-  state.counters["bare_insert_ms"] = bare * 1000.0;
-  state.counters["ratio"] = bare > 0 ? importSeconds / bare : 0.0;
+  state.counters["floor_ms"] = floor * 1000.0;
+  state.counters["ratio"] = floor > 0 ? importSeconds / floor : 0.0;
   state.counters["peak_MB"] = peakKb / 1024.0;
   state.counters["server_alone_MB"] = baseKb / 1024.0;
+  state.counters["beyond_server_MB"] = (peakKb - baseKb) / 1024.0;
   for (const StepFigures& s : g_steps)
-    std::printf("  %-20s %8.0f ms, %6.1f MB resident after it\n", s.name.c_str(), s.seconds * 1000.0, s.residentKb / 1024.0);
-  std::printf("transaction-file import, 100,000 rows (%s stored): %.0f ms; bare INSERT %.0f ms; ratio %.2f "
-              "(target 3); peak memory %.1f MB (%.1f MB resident with the server alone; target 200)\n",
-              stored.c_str(), importSeconds * 1000.0, bare * 1000.0, bare > 0 ? importSeconds / bare : 0.0,
-              peakKb / 1024.0, baseKb / 1024.0);
+    std::printf("  %-20s %8.0f ms, %6.1f MB resident after it\n", s.name.c_str(), s.seconds * 1000.0,
+                s.residentKb / 1024.0);
+  PrintCommitPhases(clock.Marks());
+  std::printf("  split: date conversion of the stored rows %.0f ms; literal building (dates included) %.0f ms\n",
+              building.first * 1000.0, building.second * 1000.0);
+  for (const auto& [rowsPerStatement, seconds] : floors)
+    std::printf("  floor: %4zu rows per statement %8.0f ms\n", rowsPerStatement, seconds * 1000.0);
+  std::printf("transaction-file import, 100,000 rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
+              "transaction, commit included) %.0f ms; ratio %.2f (target 3); peak memory %.1f MB, %.1f MB beyond "
+              "the server's own %.1f MB (target 200)\n",
+              stored.c_str(), importSeconds * 1000.0, floor * 1000.0, floor > 0 ? importSeconds / floor : 0.0,
+              peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }
 BENCHMARK(BM_TransFileImport100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

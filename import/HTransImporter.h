@@ -95,6 +95,14 @@ class HTransImporter {
   std::string GetMessage() const { return m_Message; }
   std::string GetRejectedRows() const { return m_Rejected.str(); }
   int GetRejectCount() const { return m_RejectCount; }
+  // The rows the last SaveNewSymbols took out of the import, in the
+  // rejected-row line form with the reason in the description field (which
+  // the check's lines leave empty), and their number.
+  std::string GetDroppedRows() const { return m_Dropped.str(); }
+  int GetDropCount() const { return m_DropCount; }
+  // The reasons written for those rows.
+  static const char* const kSymbolLeftUndefined;
+  static std::string ActionDoesNotFit(int action, int securityType);
 
   // ---------------------------------------------------------- row building
   // Replaces m_Rows and m_SymbolRows by rows built from the file rows through
@@ -109,6 +117,12 @@ class HTransImporter {
   void BuildRowsChecked(const HTable& fileRows, const std::map<std::string, int>& designation,
                         std::multimap<std::string, std::string*>& actionCells,
                         const std::set<std::string>& excluded, const std::vector<int>& skipped);
+  // The same, taking the file rows: each file row is released once its row
+  // is built, so a large file is never held twice; fileRows is empty
+  // afterwards.
+  void BuildRowsTaking(HTable& fileRows, const std::map<std::string, int>& designation,
+                       std::multimap<std::string, std::string*>& actionCells,
+                       const std::set<std::string>& excluded, const std::vector<int>& skipped);
 
   // ValidateRows, then ClassifySymbols; the first one's result.
   bool Parse();
@@ -120,6 +134,11 @@ class HTransImporter {
   bool ClassifySymbols();
   // Writes the rejected-row line of the row and counts it.
   void RejectRow(const HRow& row);
+  // Writes the rejected-row line of a row that SaveNewSymbols takes out of
+  // the import, with the reason, and counts it.
+  void DropRow(const HRow& row, const std::string& reason);
+  // The 17 fields of a rejected-row line, the description field given.
+  static void WriteRowLine(std::ostream& out, const HRow& row, const std::string& description);
   // Every sym_name of sym_table; false when the query fails.
   bool GetKnownSymbols(std::set<std::string>& names);
 
@@ -128,8 +147,10 @@ class HTransImporter {
   void InitSymbolTemplates();
   // Stores the file's new symbols as the user classified them (security type
   // -> names; 14 for those left undefined) in one transaction, and fits the
-  // transaction rows to the outcome. The result of the symbol insert (true
-  // when nothing needed storing).
+  // transaction rows to the outcome. Rows of names left undefined and rows
+  // whose action does not fit their symbol's type leave the import; each is
+  // written with its reason to the dropped rows (GetDroppedRows). The result
+  // of the symbol insert (true when nothing needed storing).
   bool SaveNewSymbols(std::map<int, std::set<std::string>>& classification);
 
   // ----------------------------------------------------------- amount check
@@ -158,6 +179,8 @@ class HTransImporter {
   std::string m_Message;
   std::ostringstream m_Rejected;
   int m_RejectCount = 0;
+  std::ostringstream m_Dropped;
+  int m_DropCount = 0;
   std::map<std::string, std::string, CaseInsensitiveLess> m_FileAccounts;
   std::map<std::string, std::string, CaseInsensitiveLess> m_AccountIds;
   std::map<int, std::unique_ptr<DBData>> m_SymbolTemplates;
@@ -166,9 +189,9 @@ class HTransImporter {
   std::map<std::string, std::string> m_NewSymbolDescriptions;
 
  private:
-  void Build(const HTable& fileRows, const std::map<std::string, int>& designation,
+  void Build(const HTable& fileRows, HTable* taken, const std::map<std::string, int>& designation,
              std::multimap<std::string, std::string*>& actionCells, const std::set<std::string>& excluded,
-             const std::vector<int>& skipped, bool checked);
+             const std::vector<int>& skipped);
   // One row's checks; false when the row is rejected (and recorded).
   bool ValidateRow(HRow& row, int position);
   void UpdateTradeTimes(const platform::ProgressReport& report);

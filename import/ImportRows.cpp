@@ -51,18 +51,30 @@ const char* const HTransImporter::kMissingTradeDate = "Missing Trade date inform
 void HTransImporter::BuildRows(const HTable& fileRows, const std::map<std::string, int>& designation,
                                std::multimap<std::string, std::string*>& actionCells,
                                const std::set<std::string>& excluded, const std::vector<int>& skipped) {
-  Build(fileRows, designation, actionCells, excluded, skipped, false);
+  Build(fileRows, nullptr, designation, actionCells, excluded, skipped);
 }
 
 void HTransImporter::BuildRowsChecked(const HTable& fileRows, const std::map<std::string, int>& designation,
                                       std::multimap<std::string, std::string*>& actionCells,
                                       const std::set<std::string>& excluded, const std::vector<int>& skipped) {
-  Build(fileRows, designation, actionCells, excluded, skipped, true);
+  Build(fileRows, nullptr, designation, actionCells, excluded, skipped);
 }
 
-void HTransImporter::Build(const HTable& fileRows, const std::map<std::string, int>& designation,
+void HTransImporter::BuildRowsTaking(HTable& fileRows, const std::map<std::string, int>& designation,
+                                     std::multimap<std::string, std::string*>& actionCells,
+                                     const std::set<std::string>& excluded, const std::vector<int>& skipped) {
+  Build(fileRows, &fileRows, designation, actionCells, excluded, skipped);
+  fileRows.clear();
+  fileRows.m_Rows.shrink_to_fit();
+}
+
+// The file rows are only read unless they are given as taken too: then each
+// file row is released as soon as its row is built, so that the file's rows
+// and the built rows are never held whole side by side.
+void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map<std::string, int>& designation,
                            std::multimap<std::string, std::string*>& actionCells,
-                           const std::set<std::string>& excluded, const std::vector<int>& skipped, bool) {
+                           const std::set<std::string>& excluded, const std::vector<int>& skipped) {
+  const bool take = taken != nullptr;
   // Both forms give an empty cell for a field a file row lacks: a shorter row
   // must never be read past its end.
   std::vector<std::string> columns = SchemaColumns("trans_schema");
@@ -96,18 +108,25 @@ void HTransImporter::Build(const HTable& fileRows, const std::map<std::string, i
       ++nextSkip;
     if (nextSkip < skipped.size() && static_cast<std::size_t>(skipped[nextSkip]) == index) {
       ++nextSkip;
+      if (take) HRow().swap((*taken)[index]);
       continue;
     }
     const HRow& fileRow = fileRows[index];
     HRow row(TransColumnCount);
-    for (std::size_t c = 0; c < fields.size(); ++c) row[c] = cellOf(fileRow, fields[c]);
-
-    if (symbolField >= 0 && symbolsMet.insert(row[TransColumnSymName]).second) {
+    if (symbolField >= 0 && symbolsMet.insert(cellOf(fileRow, symbolField)).second) {
       HRow symbolRow(kSymbolCells);
-      symbolRow[0] = row[TransColumnSymName];
+      symbolRow[0] = cellOf(fileRow, symbolField);
       if (descField >= 0) symbolRow[kSymDesc] = cellOf(fileRow, descField);
       m_SymbolRows.push_back(std::move(symbolRow));
     }
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      const int field = fields[c];
+      if (field < 0 || static_cast<std::size_t>(field) >= fileRow.size()) continue;
+      row[c] = fileRow[field];
+    }
+    // Copied, not moved: a file row released whole leaves room that the rows
+    // built after it take up again, where moved cells would keep it cut up.
+    if (take) HRow().swap((*taken)[index]);
     row[TransColumnChangeDate] = changeDate;
     m_Rows.push_back(std::move(row));
     // The cells live in the row's own storage, which keeps its place when the
@@ -123,7 +142,7 @@ bool HTransImporter::Parse() {
   return kept;
 }
 
-void HTransImporter::RejectRow(const HRow& row) {
+void HTransImporter::WriteRowLine(std::ostream& out, const HRow& row, const std::string& description) {
   static const int kLineCells[] = {
       TransColumnDtTrade,  TransColumnDtSettle, TransColumnAction,   TransColumnQty,      TransColumnSymName,
       -1,                  TransColumnUnitPrice, TransColumnCommission, TransColumnSecFee, TransColumnMiscFee,
@@ -131,12 +150,24 @@ void HTransImporter::RejectRow(const HRow& row) {
       TransColumnNoteId,   TransColumnNoteUser};
   bool first = true;
   for (int cell : kLineCells) {
-    if (!first) m_Rejected << ", ";
+    if (!first) out << ", ";
     first = false;
-    if (cell >= 0 && static_cast<std::size_t>(cell) < row.size()) m_Rejected << row[cell];
+    if (cell < 0)
+      out << description;
+    else if (static_cast<std::size_t>(cell) < row.size())
+      out << row[cell];
   }
-  m_Rejected << "\n";
+  out << "\n";
+}
+
+void HTransImporter::RejectRow(const HRow& row) {
+  WriteRowLine(m_Rejected, row, std::string());
   ++m_RejectCount;
+}
+
+void HTransImporter::DropRow(const HRow& row, const std::string& reason) {
+  WriteRowLine(m_Dropped, row, reason);
+  ++m_DropCount;
 }
 
 bool HTransImporter::ValidateRow(HRow& row, int position) {

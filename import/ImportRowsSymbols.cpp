@@ -1,5 +1,6 @@
 // The new symbols of an import: template records per security type, and
 // storing the symbols the user classified.
+#include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
 #include "ledgerbase/DBData.h"
@@ -35,6 +36,27 @@ enum SymCell {
 };
 
 }  // namespace
+
+const char* const HTransImporter::kSymbolLeftUndefined = "Symbol left undefined";
+
+std::string HTransImporter::ActionDoesNotFit(int action, int securityType) {
+  std::string actionText, typeText;
+  GetEnumFriendlyString(actionText, "TransAction", action);
+  GetEnumFriendlyString(typeText, "SecurityType", securityType);
+  if (actionText.empty()) actionText = std::to_string(action);
+  std::string reason;
+  const int adjusted = AdjustActionForSecurityType(action, securityType);
+  if (adjusted >= TransActionExerciseCall && adjusted <= TransActionExpireSalePutOpen)
+    reason = "Action " + actionText + " is an option event the program records itself";
+  else if (typeText.empty())
+    reason = "Action " + actionText + " has no security type to fit";
+  else
+    reason = "Action " + actionText + " does not fit security type " + typeText;
+  // The line's fields are parted by commas: the reason holds none.
+  for (char& c : reason)
+    if (c == ',') c = ';';
+  return reason;
+}
 
 void HTransImporter::InitSymbolTemplates() {
   m_SymbolTemplates.clear();
@@ -136,7 +158,11 @@ bool HTransImporter::SaveNewSymbols(std::map<int, std::set<std::string>>& classi
   }
 
   // 6.-7. Rows of names left undefined are not imported; cash names become
-  // the cash symbol; each row's action is fitted to its symbol's type.
+  // the cash symbol; each row's action is fitted to its symbol's type. A row
+  // that leaves the import is written with its reason, as the file gave it.
+  m_Dropped.str(std::string());
+  m_Dropped.clear();
+  m_DropCount = 0;
   m_NewSymbols.clear();
   if (auto it = classification.find(kTypeUndefined); it != classification.end()) m_NewSymbols = it->second;
   std::vector<HRow>& rows = m_Rows.m_Rows;
@@ -144,9 +170,20 @@ bool HTransImporter::SaveNewSymbols(std::map<int, std::set<std::string>>& classi
   for (std::size_t i = 0; i < rows.size(); ++i) {
     HRow& row = rows[i];
     if (row.size() < TransColumnCount) row.resize(TransColumnCount);
-    if (m_NewSymbols.count(row[TransColumnSymName])) continue;
-    if (cashNames && cashNames->count(row[TransColumnSymName])) row[TransColumnSymName] = kCashSymbol;
-    if (!AdjustImportAction(row)) continue;
+    if (m_NewSymbols.count(row[TransColumnSymName])) {
+      DropRow(row, kSymbolLeftUndefined);
+      continue;
+    }
+    const std::string symbol = row[TransColumnSymName];
+    if (cashNames && cashNames->count(symbol)) row[TransColumnSymName] = kCashSymbol;
+    if (!AdjustImportAction(row)) {
+      HSymbolCache* cache = HSymbolCache::Instance();
+      const int type = cache ? cache->GetSymbolType(row[TransColumnSymName]) : -1;
+      HRow asGiven = row;
+      asGiven[TransColumnSymName] = symbol;
+      DropRow(asGiven, ActionDoesNotFit(StrToInt(row[TransColumnAction]), type));
+      continue;
+    }
     if (kept != i) rows[kept] = std::move(row);
     ++kept;
   }

@@ -69,7 +69,11 @@ void PriceUpdateDlg::OnInitDialog() {
     HSymbolCache* cache = HSymbolCache::Instance();
     for (const HRow& row : result) {
       if (row.size() < 3 || (cache && cache->IsSpecialSymbol(row[0]))) continue;
-      m_Rows.push_back(Row{"", row[0], row[1], row[2]});
+      Row added;
+      added.symbol = row[0];
+      added.value = added.storedValue = row[1];
+      added.fee = added.storedFee = row[2];
+      m_Rows.push_back(std::move(added));
     }
   } else {
     const int columns[] = {HSymbolRecord::kSymName, HSymbolRecord::kSymCurConvRate};
@@ -78,7 +82,10 @@ void PriceUpdateDlg::OnInitDialog() {
     if (!dao.GetSymbols(result, columns, 2, &conditions)) return;
     for (const HRow& row : result) {
       if (row.size() < 2 || row[0] == "USD/USD") continue;
-      m_Rows.push_back(Row{"", row[0], row[1], ""});
+      Row added;
+      added.symbol = row[0];
+      added.value = added.storedValue = row[1];
+      m_Rows.push_back(std::move(added));
     }
   }
 }
@@ -92,6 +99,7 @@ bool PriceUpdateDlg::EditCell(size_t row, int column, const std::string& text) {
   if (row >= m_Rows.size()) return false;
   if (column == kValue) {
     m_Rows[row].value = text;
+    m_Rows[row].keepStoredValue = false;
     return true;
   }
   if (column == kFee && m_Mode == 0) {
@@ -122,6 +130,7 @@ void PriceUpdateDlg::MarkNotFound(Row& row) {
   row.highlighted = true;
   row.status = "!";
   row.value = FormatAmount(0.0, 4, false);
+  row.keepStoredValue = true;
 }
 
 bool PriceUpdateDlg::DownloadPrices() {
@@ -142,16 +151,14 @@ bool PriceUpdateDlg::DownloadPrices() {
     if (result.size() < 3) continue;
     Row* row = FindRow(result[0]);
     if (!row) continue;
-    double price = StrToDouble(result[1]);
     if (ToLower(result[2]) == "error") {
-      price = 0.0;
-      row->highlighted = true;
-      row->status = "!";
+      MarkNotFound(*row);
       anyMissing = true;
-    } else {
-      row->status = "OK";
+      continue;
     }
-    row->value = FormatAmount(price, 4, false);
+    row->status = "OK";
+    row->keepStoredValue = false;
+    row->value = FormatAmount(StrToDouble(result[1]), 4, false);
   }
   if (anyMissing)
     ShowMessage("One or more symbols could not be found.\nPlease review the results and choose a solution.",
@@ -186,10 +193,12 @@ void PriceUpdateDlg::UpdateRates() {
     if (!(rate > 0.0)) continue;
     if (Row* row = FindRow(to + "/" + from)) {
       row->status = "OK";
+      row->keepStoredValue = false;
       row->value = ReformatAmountText(FormatNumber(1.0 / rate, false, 6, false), 4, false);
     }
     if (Row* row = FindRow(from + "/" + to)) {
       row->status = "OK";
+      row->keepStoredValue = false;
       row->value = ReformatAmountText(rateText, 4, false);
     }
   }
@@ -218,14 +227,21 @@ void PriceUpdateDlg::OnApply() {
   bool stopped = false;
   for (size_t index = m_Rows.size(); index-- > 0;) {
     const Row& row = m_Rows[index];
-    const double value = StrToDouble(row.value);
+    // A row the download did not cover shows 0; unless the user typed a
+    // value into it, the stored price or rate stays as it is.
+    if (row.keepStoredValue && (m_Mode == 1 || row.fee == row.storedFee)) {
+      m_Rows.erase(m_Rows.begin() + static_cast<long>(index));
+      continue;
+    }
+    const std::string& valueSource = row.keepStoredValue ? row.storedValue : row.value;
+    const double value = StrToDouble(valueSource);
     const double fee = m_Mode == 0 ? StrToDouble(row.fee) : 0.0;
     if (value > kMaxPrice) {
       ShowMessageId(kStrPriceTooLarge, kWarning);
       stopped = true;
       break;
     }
-    const std::string valueText = value < 0 ? std::string("0") : row.value;
+    const std::string valueText = value < 0 ? std::string("0") : valueSource;
     if (fee > kMaxFee) {
       ShowMessageId(kStrFeeTooLarge, kWarning);
       stopped = true;

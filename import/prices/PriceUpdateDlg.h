@@ -17,13 +17,18 @@ class PriceUpdateDlg : public WizardPageModel {
   enum Column { kStatus = 0, kSymbol = 1, kValue = 2, kFee = 3 };
 
   // One list row; the status is empty after loading, "OK" for a row the web
-  // data filled and "!" (painted yellow) for one it did not cover.
+  // data filled and "!" (painted yellow) for one it did not cover. A "!" row
+  // shows 0 but, until the user edits its value, Apply keeps the stored
+  // price or rate: the loaded texts are remembered for that.
   struct Row {
     std::string status;
     std::string symbol;
     std::string value;
     std::string fee;
     bool highlighted = false;
+    std::string storedValue;
+    std::string storedFee;
+    bool keepStoredValue = false;
   };
 
   static const char* const kAllowedChars;  // "0123456789."

@@ -282,6 +282,8 @@ bool HImportProfileStore::ImportFile(const std::string& path) {
   std::unique_ptr<HTag> tree;
   if (!reader.Parse(source, tree) || !tree || tree->GetName() != "Database") return false;
 
+  m_StoredRows = 0;
+  m_RefusedRows = 0;
   if (!m_Database->BeginTransaction()) return false;
   std::map<std::string, std::string> renames;
   for (HTag* table : tree->GetChildren("table")) {
@@ -291,6 +293,11 @@ bool HImportProfileStore::ImportFile(const std::string& path) {
       ImportProfileRows(table, renames);
     else if (name == kActionTable)
       ImportActionRows(table, renames);
+  }
+  // A file whose every row was refused stored nothing: that is no import.
+  if (m_StoredRows == 0) {
+    m_Database->EndTransaction(2);
+    return false;
   }
   return m_Database->EndTransaction(1);
 }
@@ -317,7 +324,10 @@ bool HImportProfileStore::ImportProfileRows(HTag* table, std::map<std::string, s
     }
     // The exchange file's attributes that are not columns of the table are
     // passed over by the record translation; a refused row is skipped.
-    m_Database->insert(element, kProfileTable, false);
+    if (m_Database->insert(element, kProfileTable, false))
+      ++m_StoredRows;
+    else
+      ++m_RefusedRows;
     taken.insert(ToLower(element->GetAttribute("imp_profile_name")));
   }
   return true;
@@ -329,7 +339,10 @@ bool HImportProfileStore::ImportActionRows(HTag* table, const std::map<std::stri
     if (!element) continue;
     auto it = renames.find(element->GetAttribute("imp_profile_name"));
     if (it != renames.end()) element->SetAttribute("imp_profile_name", it->second);
-    m_Database->insert(element, kActionTable, false);
+    if (m_Database->insert(element, kActionTable, false))
+      ++m_StoredRows;
+    else
+      ++m_RefusedRows;
   }
   return true;
 }

@@ -51,11 +51,15 @@ class HImportProfileStore {
   bool ExportFile(const std::string& folder, const std::string& fileName, const std::vector<std::string>& names);
   // Reads an exchange file into the tables; names that are taken get "_1",
   // "_2", ... False, with nothing changed, when the file cannot be read,
-  // decrypted or parsed.
+  // decrypted or parsed, or when the tables refused every row of it (a file
+  // that stored nothing is no successful import).
   bool ImportFile(const std::string& path);
   // Steps of ImportFile: the rows of the two tables of an exchange file.
   bool ImportProfileRows(HTag* table, std::map<std::string, std::string>& renames);
   bool ImportActionRows(HTag* table, const std::map<std::string, std::string>& renames);
+  // The rows the last ImportFile stored and the rows the tables refused.
+  int StoredRows() const { return m_StoredRows; }
+  int RefusedRows() const { return m_RefusedRows; }
 
   // The stored text forms of the list columns and the separator.
   static std::string SeparatorText(char separator);
@@ -69,4 +73,6 @@ class HImportProfileStore {
 
   Database* m_Database;
   HImportProfile m_Profile;
+  int m_StoredRows = 0;
+  int m_RefusedRows = 0;
 };

@@ -383,8 +383,10 @@ int CImportTransDialog::RunDesignationPage(HChunkBuffer& working, HTransFileSour
   index.clear();
   std::map<std::string, int> designation;
   for (const auto& [column, name] : byColumn) designation[name] = column;
-  m_Importer.BuildRows(dataRows, designation, index, page.m_IgnoredKeys,
-                       std::vector<int>(skipped.begin(), skipped.end()));
+  // The source is parsed again whenever the wizard comes back to this step,
+  // so its rows are taken: a large file is not held twice.
+  m_Importer.BuildRowsTaking(source.GetDataRows(), designation, index, page.m_IgnoredKeys,
+                             std::vector<int>(skipped.begin(), skipped.end()));
   ReadParenthesisedNumbers(m_Importer.m_Rows);
 
   profile.ignored_cols = page.m_IgnoredKeys;

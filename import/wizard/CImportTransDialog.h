@@ -12,6 +12,9 @@
 #include "import/wizard/WizardPage.h"
 
 class HTransFileSource;
+namespace platform {
+class ProgressReport;
+}
 
 // The kinds of file the wizard imports.
 enum ImportFileKind : std::int32_t { Csv = 0, Qif = 1, Txt = 3, Removed = 4 };
@@ -83,6 +86,9 @@ class CImportTransDialog : public WizardPageModel {
   void FillAccountList();
   void ShowCounts();
   bool WriteErrorFile();
+  // A new rejected-rows file's path: the data folder, "import_error_" and the
+  // local time stamp.
+  static std::string NewErrorFilePath();
 
   // What the page shows.
   unsigned int MarkerColour(int label) const;
@@ -121,9 +127,11 @@ class CImportTransDialog : public WizardPageModel {
   bool ProfileFits(const HTransFileSource& source);
   bool RunDelimitedSteps();
   void UpdateContinueButton();
-  bool RunJob(bool (CImportTransDialog::*job)(), const std::string& status);
-  bool AnalyzeJob();
-  bool CommitJob();
+  // Runs a job of the page on a worker behind the progress window; the job
+  // reports its progress through the report it is given.
+  bool RunJob(bool (CImportTransDialog::*job)(const platform::ProgressReport&), const std::string& status);
+  bool AnalyzeJob(const platform::ProgressReport& report);
+  bool CommitJob(const platform::ProgressReport& report);
   // The account names of the client, in the order of their lower-cased texts.
   std::vector<std::string> ClientAccountNames() const;
 

@@ -64,15 +64,16 @@ std::vector<std::string> CImportTransDialog::ClientAccountNames() const {
 
 std::vector<std::string> CImportTransDialog::AccountChoices() const { return ClientAccountNames(); }
 
-bool CImportTransDialog::RunJob(bool (CImportTransDialog::*job)(), const std::string& status) {
+bool CImportTransDialog::RunJob(bool (CImportTransDialog::*job)(const platform::ProgressReport&),
+                                const std::string& status) {
   m_TimerRunning = false;
   return platform::RunWithProgress(status, [this, job, &status](const platform::ProgressReport& report) {
     report.SetStatusText(status);
-    return (this->*job)();
+    return (this->*job)(report);
   });
 }
 
-bool CImportTransDialog::AnalyzeJob() {
+bool CImportTransDialog::AnalyzeJob(const platform::ProgressReport&) {
   const bool ok = m_Importer.Parse();
   m_ErrorLines << m_Importer.GetRejectedRows();
   m_ErrorCount += m_Importer.GetRejectCount();
@@ -87,11 +88,7 @@ void CImportTransDialog::OnShowWindow() {
     ShowCounts();
   }
   if (m_ErrorCount > 0) {
-    const HDateTime now = HDateTime::Now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
-                  now.GetHour(), now.GetMinute(), now.GetSecond());
-    m_ErrorFilePath = GetDataFolder() + "/import_error_" + stamp + ".csv";
+    m_ErrorFilePath = NewErrorFilePath();
     ShowMessage(std::to_string(m_ErrorCount) +
                     " Transaction(s) could not be imported because the transaction type was not recognized or "
                     "because there was an error within the transaction line. \nThe file will be written to " +
@@ -103,6 +100,14 @@ void CImportTransDialog::OnShowWindow() {
   }
   UpdateContinueButton();
   FillAccountList();
+}
+
+std::string CImportTransDialog::NewErrorFilePath() {
+  const HDateTime now = HDateTime::Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+                now.GetHour(), now.GetMinute(), now.GetSecond());
+  return GetDataFolder() + "/import_error_" + stamp + ".csv";
 }
 
 bool CImportTransDialog::WriteErrorFile() {
@@ -244,6 +249,24 @@ bool CImportTransDialog::ResolveUndefinedSymbols() {
   }
   const bool ok = m_Importer.SaveNewSymbols(classification);
   ShowCounts();
+  // Rows that left the import here go to the rejected-rows file too (the one
+  // of the analysis, when it wrote one), each with its reason.
+  const int dropped = m_Importer.GetDropCount();
+  if (dropped > 0) {
+    m_ErrorLines << m_Importer.GetDroppedRows();
+    m_ErrorCount += dropped;
+    if (m_ErrorFilePath.empty()) m_ErrorFilePath = NewErrorFilePath();
+    ShowMessage(std::to_string(dropped) +
+                    " Transaction(s) will not be imported because their symbol was left undefined or their action "
+                    "does not fit the symbol's security type. \nThey will be written to " +
+                    m_ErrorFilePath,
+                platform::kMbIconWarning);
+    WriteErrorFile();
+  }
+  if (ok && m_Importer.m_Rows.empty()) {
+    ShowMessage("No transaction is left to import.", platform::kMbIconWarning);
+    return false;
+  }
   return ok;
 }
 
@@ -310,7 +333,7 @@ bool CImportTransDialog::CheckImportAmounts() {
   return true;
 }
 
-bool CImportTransDialog::CommitJob() {
+bool CImportTransDialog::CommitJob(const platform::ProgressReport& report) {
   ApplyAccountMapping();
-  return m_Importer.CommitImport();
+  return m_Importer.CommitImport(report);
 }

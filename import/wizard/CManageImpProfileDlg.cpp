@@ -44,7 +44,12 @@ void CManageImpProfileDlg::OnImport(const std::string& path) {
   if (!path.empty()) {
     // The path stays as chosen: this system's file names tell letter case apart.
     HImportProfileStore store;
-    if (!store.ImportFile(path)) ShowMessage("Unable to import profile.", platform::kMbIconInformation);
+    if (!store.ImportFile(path))
+      ShowMessage("Unable to import profile.", platform::kMbIconInformation);
+    else if (store.RefusedRows() > 0)
+      ShowMessage(std::to_string(store.RefusedRows()) +
+                      " row(s) of the profile file could not be stored; the rest was imported.",
+                  platform::kMbIconWarning);
   }
   Refresh();
 }

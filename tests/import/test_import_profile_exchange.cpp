@@ -248,6 +248,55 @@ TEST_F(ImportProfileExchangeTest, OnlyTheColumnsOfTheTwoProfileTablesAreRead) {
   EXPECT_EQ(1u, store.Profile().action_words.count("it's"));
 }
 
+TEST_F(ImportProfileExchangeTest, AFileWhoseEveryRowIsRefusedStoresNothingAndFails) {
+  ASSERT_TRUE(SaveProfile("swing", {{"BOT", "Buy"}}));
+  // A profile of a broker this installation lacks, and action words for it
+  // and for a profile the file does not hold: the tables refuse them all.
+  const std::string refused =
+      "<Database>\n"
+      "\t<table name=\"imp_profile_table\" schema=\"imp_profile_schema\" clear=\"no\">\n"
+      "\t\t<element imp_profile_name=\"elsewhere\" imp_heading_row=\"0\" imp_heading_col=\"0\" "
+      "imp_data_row=\"1\" imp_data_col=\"0\" imp_seperator=\"44\" imp_col_order=\"sym_name\" "
+      "imp_brok_id=\"9999\"></element>\n"
+      "\t</table>\n"
+      "\t<table name=\"imp_transtype_table\" schema=\"imp_transtype_schema\" clear=\"no\">\n"
+      "\t\t<element imp_profile_name=\"elsewhere\" imp_file_type=\"BOT\" imp_qm_type=\"1\"></element>\n"
+      "\t\t<element imp_profile_name=\"nowhere\" imp_file_type=\"SLD\" imp_qm_type=\"2\"></element>\n"
+      "\t</table>\n"
+      "</Database>\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int refused;
+  };
+  const Case cases[] = {
+      {"every row refused", refused, 3},
+      {"no rows at all", "<Database>\n</Database>\n", 0},
+  };
+  const std::string before = Tables();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_folder + "/refused.ip";
+    ASSERT_TRUE(WriteEncryptedTextFile(path, c.text, GetDataPassphrase()));
+    HImportProfileStore store;
+    EXPECT_FALSE(store.ImportFile(path));
+    EXPECT_EQ(0, store.StoredRows());
+    EXPECT_EQ(c.refused, store.RefusedRows());
+    EXPECT_EQ(before, Tables());
+  }
+
+  // One row stored among refused ones is an import; the refused rows are counted.
+  std::string mixed = refused;
+  mixed.replace(mixed.find("nowhere"), 7, "swing");
+  const std::string path = m_folder + "/mixed.ip";
+  ASSERT_TRUE(WriteEncryptedTextFile(path, mixed, GetDataPassphrase()));
+  HImportProfileStore store;
+  EXPECT_TRUE(store.ImportFile(path));
+  EXPECT_EQ(1, store.StoredRows());
+  EXPECT_EQ(2, store.RefusedRows());
+  EXPECT_EQ("BOT|SLD", Words("swing"));
+}
+
 TEST_F(ImportProfileExchangeTest, AnExportIntoAMissingFolderCreatesItAndAnUnwritablePathFails) {
   ASSERT_TRUE(SaveProfile("swing", {{"BOT", "Buy"}}));
   HImportProfileStore store;

@@ -2,6 +2,7 @@
 // embedded database, and the pages played by a scripted host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -34,6 +35,7 @@
 #include "platform/SettingsStore.h"
 #include "tests/import/TransImportTestSupport.h"
 #include "tests/import/WizardTestSupport.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 
@@ -544,6 +546,80 @@ TEST_F(ImportWizardTest, AQifFileWithoutTransactionsGoesBackToTheProfileChoice) 
   EXPECT_EQ(kAnswerCancel, wizard.Run(Write("bank.qif", "!Type:Bank\r\nD1/2/2009\r\nT100.00\r\n^\r\n")));
   EXPECT_EQ((std::vector<std::string>{"No transactions data found in file."}), Shown());
   EXPECT_EQ("0", Scalar("select count(*) from imp_profile_table where imp_profile_name = 'Bank only'"));
+}
+
+TEST_F(ImportWizardTest, RowsLeftOutAtTheResolveStepGoToTheErrorFileWithTheirReason) {
+  // One row of the file is rejected by the analysis, one is left out because
+  // its new symbol stays undefined; the rest is committed, and the commit
+  // reports its progress through the job's window.
+  const std::string path = Write(
+      "undefined.csv", std::string(kOwnHeading) +
+                           "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,1,\r\n"
+                           "03/03/2026,,Buy,1,,,10,0,0,0,0,0,0,10,Main,2,\r\n"
+                           "03/04/2026,,Buy,10,ZZNEW,New Co,5,1,0,0,0,0,0,51,Main,3,kept note\r\n");
+  ScopedPages scripted;
+  scripted.pages.Then(ContinueToTheEnd());
+  scripted.pages.Then([](WizardPageModel& shown) {
+    As<CResolveUndefSymbolsDlg>(shown).OnOk();  // ZZNEW stays undefined
+    return kAnswerOk;
+  });
+  qmtest::RecordingProgress progress;
+  CImportTransDialog wizard("Main");
+  EXPECT_EQ(kAnswerOk, wizard.Run(path));
+  EXPECT_EQ(2, wizard.m_ErrorCount);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(3u, shown.size());
+  EXPECT_EQ("1 Transaction(s) will not be imported because their symbol was left undefined or their action does not "
+            "fit the symbol's security type. \nThey will be written to " +
+                wizard.m_ErrorFilePath,
+            shown[1]);
+  EXPECT_EQ("Import Successful!", shown[2]);
+  std::vector<std::string> lines;
+  std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(std::string(kOwnHeading).substr(0, std::string(kOwnHeading).size() - 2), lines[0]);
+  EXPECT_EQ("03/03/2026, , Buy, 1, , , 10, 0, 0, 0, 0, 0, 0, 10, Main, 2, ", lines[1]);
+  EXPECT_EQ("03/04/2026 09:00AM, 03/04/2026 09:00AM, 0, 10, ZZNEW, Symbol left undefined, 5, 1, 0, 0, 0, 0, 0, "
+            "51, Main, 3, kept note",
+            lines[2]);
+  EXPECT_EQ((std::vector<std::string>{"1|IBM"}), Rows("select acct_id, sym_name from trans_table"));
+
+  // The commit ran as the page's job and reported through it.
+  const std::vector<std::string> texts = progress.Window().Texts();
+  const std::vector<std::string> captions = progress.Window().Captions();
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(0u, captions.back().find("QM is processing the import"));
+  for (const char* phase : {"Updating Transactions Time", "Storing Transactions", "Regrouping Transactions"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), phase), texts.end()) << phase;
+  ASSERT_FALSE(progress.Window().Percents().empty());
+  EXPECT_EQ(100, progress.Window().Percents().back());
+}
+
+TEST_F(ImportWizardTest, AResolveStepThatLeavesNoRowEndsThePageNotReady) {
+  const std::string path =
+      Write("only_new.csv", std::string(kOwnHeading) + "03/04/2026,,Buy,10,ZZNEW,New Co,5,1,0,0,0,0,0,51,Main,3,\r\n");
+  ScopedPages scripted;
+  scripted.pages.Then([](WizardPageModel& shown) {
+    auto& page = As<CImportTransDialog>(shown);
+    page.OnContinue();
+    page.RunTimedSteps();
+    EXPECT_EQ(1, page.m_NotReady);
+    EXPECT_EQ(CImportTransDialog::kRedMarker, page.MarkerColour(2));
+    page.OnCancel();
+    return kAnswerCancel;
+  });
+  scripted.pages.Then([](WizardPageModel& shown) {
+    As<CResolveUndefSymbolsDlg>(shown).OnOk();
+    return kAnswerOk;
+  });
+  CImportTransDialog wizard("Main");
+  EXPECT_EQ(kAnswerCancel, wizard.Run(path));
+  ASSERT_EQ(2u, Shown().size());
+  EXPECT_EQ("No transaction is left to import.", Shown()[1]);
+  EXPECT_EQ(1, wizard.m_ErrorCount);
+  EXPECT_TRUE(std::filesystem::is_regular_file(wizard.m_ErrorFilePath));
+  EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
 }
 
 TEST_F(ImportWizardTest, AnAbandonedResolveStepLeavesThePageNotReadyWithLabelTwoRed) {

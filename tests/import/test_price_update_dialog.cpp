@@ -196,6 +196,107 @@ TEST_F(PriceUpdateDialogTest, ApplyStoresFromTheLastRowAndStopsAtTheLimits) {
   }
 }
 
+TEST_F(PriceUpdateDialogTest, ApplyAfterAPartialDownloadKeepsThePricesItDidNotCover) {
+  struct Case {
+    const char* name;
+    const char* reply;
+    std::map<std::string, std::pair<std::string, std::string>> typed;  // symbol -> value, fee ("" untouched)
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"the third priced ERROR",
+       "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nBETA,03/02/2026,7,Beta\n"
+       "GONE,03/02/2026,ERROR,Error\n",
+       {},
+       "ACME|12500000|0 BETA|7000000|0 GONE|30000000|0"},
+      {"the third missing from the reply",
+       "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nBETA,03/02/2026,7,Beta\n",
+       {},
+       "ACME|12500000|0 BETA|7000000|0 GONE|30000000|0"},
+      {"a fee typed into the row not found",
+       "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nBETA,03/02/2026,7,Beta\n"
+       "GONE,03/02/2026,ERROR,Error\n",
+       {{"GONE", {"", "0.5"}}},
+       "ACME|12500000|0 BETA|7000000|0 GONE|30000000|500000"},
+      {"a price typed into the row not found",
+       "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nBETA,03/02/2026,7,Beta\n"
+       "GONE,03/02/2026,ERROR,Error\n",
+       {{"GONE", {"4.25", ""}}},
+       "ACME|12500000|0 BETA|7000000|0 GONE|4250000|0"},
+      {"zero typed on purpose",
+       "Symbol,Date,Price,Description\nACME.N,03/02/2026,12.5,Acme\nBETA,03/02/2026,7,Beta\n"
+       "GONE,03/02/2026,ERROR,Error\n",
+       {{"GONE", {"0", ""}}},
+       "ACME|12500000|0 BETA|7000000|0 GONE|0|0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qmtest::FreshDatabase());
+    ASSERT_TRUE(Exec(
+        "insert into sym_table (sym_name, sym_research, sym_type, sym_cur_price, sym_fee, cur_name) values "
+        "('ACME', 'ACME.N', 0, 10000000, 0, 'USD'), ('BETA', 'BETA', 0, 20000000, 0, 'USD'), "
+        "('GONE', 'GONE', 0, 30000000, 0, 'USD')"));
+    HSymbolCache::Destroy();
+    HSymbolCache::Instance(false)->LoadAll();
+    // A peer of its own per case: replies set twice for one path are given in turn.
+    qmtest::LoopbackPeer peer{"price_peer.py"};
+    qmtest::PeerReply reply;
+    reply.body = c.reply;
+    peer.SetReply("POST", "/eod_price", reply);
+    ASSERT_TRUE(peer.Start(qmtest::MakeTempFolder("partial" + std::to_string(&c - cases))));
+    const std::string url = peer.Url("/eod_price");
+    SetServiceUrlLookup([url](const std::string& asked, std::string* out) {
+      if (asked != "eod_price") return false;
+      *out = url;
+      return true;
+    });
+    qmtest::Messages().Clear();
+    PriceUpdateDlg dialog(0);
+    dialog.AddSymbols({"ACME", "BETA", "GONE"});
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.Rows().size(), 3u);
+    dialog.OnSourceInternet();
+    {
+      qmtest::RecordingProgress progress;
+      dialog.OnUpdate();
+    }
+    ASSERT_EQ(Find(dialog, "ACME")->status, "OK");
+    ASSERT_EQ(Find(dialog, "BETA")->status, "OK");
+    for (const auto& [symbol, typed] : c.typed) {
+      if (!typed.first.empty()) dialog.TypeIntoCell(IndexOf(dialog, symbol), PriceUpdateDlg::kValue, typed.first);
+      if (!typed.second.empty()) dialog.TypeIntoCell(IndexOf(dialog, symbol), PriceUpdateDlg::kFee, typed.second);
+    }
+    dialog.OnApply();
+    EXPECT_TRUE(dialog.HasEnded());
+    EXPECT_EQ(dialog.EndResult(), platform::kIdOk);
+    EXPECT_EQ(ScalarOf(kStored), c.stored);
+    SetServiceUrlLookup(nullptr);
+  }
+}
+
+TEST_F(PriceUpdateDialogTest, ApplyKeepsTheRateOfAPairTheDownloadDidNotCover) {
+  Serve("eod_fx_rate", "From,To,Rate\nUSD,EUR,0.8\n");
+  ASSERT_TRUE(Exec("update sym_table set sym_verified = 0 where sym_name in ('GBP/USD', 'USD/GBP')"));
+  const char* const kGbp = "select concat_ws('|', sym_cur_conv_rate, sym_verified) from sym_table "
+                          "where sym_name = 'GBP/USD'";
+  const std::string before = ScalarOf(kGbp);
+  PriceUpdateDlg dialog(1);
+  dialog.OnInitDialog();
+  {
+    qmtest::RecordingProgress progress;
+    dialog.OnUpdate();
+  }
+  ASSERT_EQ(Find(dialog, "GBP/USD")->status, "!");
+  ASSERT_EQ(Find(dialog, "USD/GBP")->status, "!");
+  // One pair not found gets a rate typed by the user; the other is left alone.
+  dialog.TypeIntoCell(IndexOf(dialog, "USD/GBP"), PriceUpdateDlg::kValue, "0.75");
+  dialog.OnApply();
+  EXPECT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(ScalarOf(kGbp), before);
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'USD/GBP'"), "0.750000");
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'EUR/USD'"), "1.250000");
+}
+
 TEST_F(PriceUpdateDialogTest, CloseBeforeApplyCancelsThroughTheHost) {
   wizardtest::ScopedPages host;
   host.pages.Then([](WizardPageModel& page) {

@@ -68,6 +68,37 @@ TEST_F(TransImportRowsTest, BuildCheckedGivesEmptyCellsPastTheRowEnd) {
   ASSERT_EQ(importer.m_SymbolRows.size(), 1u);
 }
 
+TEST_F(TransImportRowsTest, BuildTakingGivesTheSameRowsAndEmptiesTheFileRows) {
+  HTable file;
+  file.push_back(Trade("1/2/2009 10:11:12", "Buy", "10", "msft ", "25", "250"));
+  file.push_back(Trade("1/3/2009", "Sell", "10", "MSFT", "26", "260"));
+  file.push_back(Trade("1/4/2009", "Buy", "5", "A SYMBOL LONGER THAN SSO", "25", "125"));
+  file.push_back({"1/5/2009", "", "Buy"});  // shorter than the designation
+  file[0][5] = "Microsoft Corporation, long description";
+  // The symbol field designated twice: read for both columns.
+  std::map<std::string, int> designation = importtest::OwnLayoutDesignation();
+  designation["trans_note_user"] = designation["sym_name"];
+
+  HTransImporter reading, taking;
+  std::multimap<std::string, std::string*> readCells, takenCells;
+  reading.BuildRowsChecked(file, designation, readCells, {"trans_total"}, {1});
+  HTable taken = file;
+  taking.BuildRowsTaking(taken, designation, takenCells, {"trans_total"}, {1});
+
+  EXPECT_TRUE(taken.empty());
+  ASSERT_EQ(taking.m_Rows.size(), 3u);
+  for (size_t i = 0; i < taking.m_Rows.size(); ++i)
+    for (int c = 0; c < TransColumnCount; ++c)
+      if (c != TransColumnChangeDate) EXPECT_EQ(taking.m_Rows[i][c], reading.m_Rows[i][c]) << i << " " << c;
+  EXPECT_EQ(taking.m_Rows[1][TransColumnNoteUser], "A SYMBOL LONGER THAN SSO");
+  EXPECT_EQ(taking.m_SymbolRows.m_Rows, reading.m_SymbolRows.m_Rows);
+  EXPECT_EQ(taking.m_SymbolRows[0][12], "Microsoft Corporation, long description");
+  // The action cells point into the built rows.
+  ASSERT_EQ(takenCells.count("Buy"), 3u);
+  for (auto [word, cell] : takenCells) *cell = "Bought";
+  EXPECT_EQ(taking.m_Rows[2][TransColumnAction], "Bought");
+}
+
 TEST_F(TransImportRowsTest, CheckNormalisesTheCells) {
   struct Case {
     HRow file;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/TextConv.h"
 #include "import/HTransImporter.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -79,6 +80,41 @@ TEST_F(TransImportSymbolsTest, NewSymbolsAreStoredByTheirType) {
   EXPECT_EQ(actions[0], "5");  // Buy became Buy Call
   EXPECT_EQ(actions[1], "0");
   EXPECT_TRUE(importer.m_NewSymbols.empty());
+}
+
+TEST_F(TransImportSymbolsTest, RowsTakenOutOfTheImportAreWrittenWithTheirReason) {
+  ASSERT_TRUE(AddSymbol("OLD", 0));
+  HTransImporter importer;
+  // An expiry is an option event the program records itself.
+  std::string expired;
+  GetEnumFriendlyString(expired, "TransAction", 17);
+  ASSERT_FALSE(expired.empty());
+  HRow noted = Trade("3/5/2009", "Buy", "10", "UNDEF", "20", "200");
+  noted[14] = "Main";
+  noted[16] = "first try";
+  Build(importer, {noted, Trade("3/6/2009", "Buy", "10", "OLD", "20", "200"),
+                   Trade("3/7/2009", expired, "1", "XYZ", "2", "200"),
+                   Trade("3/8/2009", "Buy", "1", "XYZ", "2", "200")});
+  ASSERT_TRUE(importer.Parse());
+  std::map<int, std::set<std::string>> classification = {{1, {"XYZ"}}, {14, {"UNDEF"}}};
+  ASSERT_TRUE(importer.SaveNewSymbols(classification));
+
+  // The rows that stay; the check's own rejected rows are untouched.
+  ASSERT_EQ(importer.m_Rows.size(), 2u);
+  EXPECT_EQ(importer.m_Rows[0][TransColumnSymName], "OLD");
+  EXPECT_EQ(importer.m_Rows[1][TransColumnSymName], "XYZ");
+  EXPECT_EQ(importer.GetRejectedRows(), "");
+  EXPECT_EQ(importer.GetDropCount(), 2);
+  EXPECT_EQ(importer.GetDroppedRows(),
+            "3/5/2009 09:00AM, 3/5/2009 09:00AM, 0, 10, UNDEF, Symbol left undefined, 20, , , , , , , 200, Main, , "
+            "first try\n"
+            "3/7/2009 03:00PM, 3/7/2009 03:00PM, 17, 1, XYZ, Action " +
+                expired + " is an option event the program records itself, 2, , , , , , , 200, BLANK, , \n");
+
+  // A second classification starts a new list.
+  ASSERT_TRUE(importer.SaveNewSymbols(classification));
+  EXPECT_EQ(importer.GetDropCount(), 0);
+  EXPECT_EQ(importer.GetDroppedRows(), "");
 }
 
 TEST_F(TransImportSymbolsTest, TemplatesPerSecurityType) {

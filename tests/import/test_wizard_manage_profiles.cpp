@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/EncryptedFile.h"
 #include "core/Enumerations.h"
+#include "core/ProgramGlobals.h"
 #include "import/profiles/HImportProfileStore.h"
 #include "import/wizard/CManageImpProfileDlg.h"
 #include "tests/import/WizardTestSupport.h"
@@ -136,6 +138,27 @@ TEST_F(ManageProfilesTest, FailuresAreReported) {
   ASSERT_EQ((std::vector<std::string>{"Error in exporting profile(s)."}), Shown());
   EXPECT_EQ(platform::kMbIconError, qmtest::Messages().Messages()[0].flags);
   EXPECT_EQ((std::vector<std::string>{"swing"}), Listed(dialog));
+}
+
+TEST_F(ManageProfilesTest, AnImportThatStoredOnlyPartOfTheFileSaysHowManyRowsWereRefused) {
+  const std::string path = qmtest::MakeTempFolder("manage_partial") + "/partial.ip";
+  ASSERT_TRUE(WriteEncryptedTextFile(
+      path,
+      "<Database>\n"
+      "\t<table name=\"imp_profile_table\" schema=\"imp_profile_schema\" clear=\"no\">\n"
+      "\t\t<element imp_profile_name=\"kept\" imp_heading_row=\"0\" imp_heading_col=\"0\" imp_data_row=\"1\" "
+      "imp_data_col=\"0\" imp_seperator=\"44\" imp_col_order=\"sym_name\" imp_brok_id=\"1010\"></element>\n"
+      "\t\t<element imp_profile_name=\"lost\" imp_heading_row=\"0\" imp_heading_col=\"0\" imp_data_row=\"1\" "
+      "imp_data_col=\"0\" imp_seperator=\"44\" imp_col_order=\"sym_name\" imp_brok_id=\"9999\"></element>\n"
+      "\t</table>\n"
+      "</Database>\n",
+      GetDataPassphrase()));
+  CManageImpProfileDlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnImport(path);
+  EXPECT_EQ((std::vector<std::string>{"1 row(s) of the profile file could not be stored; the rest was imported."}),
+            Shown());
+  EXPECT_EQ((std::vector<std::string>{"kept"}), Listed(dialog));
 }
 
 }  // namespace
