@@ -36,9 +36,10 @@ struct HReportCriteria {
   // The chosen symbol, and whether a symbol is chosen.
   std::string m_Symbol;
   bool m_bSymbolChosen = false;
-  // The security filter, a ModeType value: 1 stocks, 2 equity options, 3 index
-  // options, 4 to 10 the security types 5, 6, 7, 8, 9, 13 and 11, 11 one
-  // symbol; -1 none.
+  // The security filter, a ModeType value: 0 all symbols, 1 stocks, 2 equity
+  // options, 3 index options, 4 to 9 the security types 5 to 10 (9 "All
+  // FOREX" is type 10, the foreign-currency contracts, never type 13), 10 type
+  // 11, 11 one symbol; -1 none.
   int m_Mode = -1;
   // The screen's view choice; -1 none.
   int m_View = -1;

@@ -2,11 +2,25 @@
 
 #include <algorithm>
 
+#include "ledgerbase/HEnum.h"
+
 namespace {
 
 bool InRange(int index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
 
 }  // namespace
+
+HTable EnumChoiceRows(const HTable& table, const std::string& enumName) {
+  const HEnum* enumeration = HEnum::GetEnum(enumName);
+  HTable items;
+  items.push_back(HRow{"-1", "All"});
+  for (const HRow& row : table) {
+    const std::string text = row.empty() ? std::string() : row[0];
+    const int value = enumeration ? enumeration->GetByFriendlyString(text) : -1;
+    items.push_back(HRow{std::to_string(value), text});
+  }
+  return items;
+}
 
 void HListRows::SetColumns(const std::vector<int>& sortKinds) { m_kinds = sortKinds; }
 

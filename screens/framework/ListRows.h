@@ -6,6 +6,12 @@
 
 #include "core/HTable.h"
 
+// The rows a choice control (combo box, chooser) shows for an enumeration:
+// first "All" keyed "-1", then per row of the table its first cell, keyed by
+// that text's value in the named enumeration (-1 when the enumeration, or the
+// text in it, is unknown).
+HTable EnumChoiceRows(const HTable& table, const std::string& enumName);
+
 // The rows of a list control and what a list does with them, apart from
 // drawing: the row table in storage order, the display order after the sort,
 // the follow rows, the number column, the hidden and excluded columns, the

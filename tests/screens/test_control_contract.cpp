@@ -39,6 +39,46 @@ TEST(FakeChooser, EnumRowsStartWithAllKeyedMinusOneAndKeyEachTextByItsValue) {
   HRow row;
   chooser.GetRow(0, row);
   EXPECT_EQ(row[1], "All");
+  // A text the enumeration does not know, and an unknown enumeration.
+  rows.push_back(HRow{"Someday"});
+  chooser.SetEnumData(rows, "NoSuchEnumeration");
+  chooser.GetItemText(1, key);
+  EXPECT_EQ(key, "-1");
+  chooser.SetEnumData(rows, "RangeType");
+  chooser.GetItemText(3, key);
+  EXPECT_EQ(key, "-1");
+}
+
+// Adapters that report their deletion.
+struct CountedText : FakeTextControl {
+  explicit CountedText(int& deleted) : m_deleted(deleted) {}
+  ~CountedText() override { ++m_deleted; }
+  int& m_deleted;
+};
+struct CountedButton : FakeButtonControl {
+  explicit CountedButton(int& deleted) : m_deleted(deleted) {}
+  ~CountedButton() override { ++m_deleted; }
+  int& m_deleted;
+};
+
+TEST(ViewHost, DeletesItsAdaptersButNotTheViewsControls) {
+  int deleted = 0;
+  FakeListControl list;
+  FakeDateControl date;
+  {
+    ScriptedPageHost host;
+    host.AddTextControl(1, new CountedText(deleted));
+    host.AddTextControl(1, new CountedText(deleted));  // a second add under the id: not kept
+    EXPECT_EQ(deleted, 1);
+    host.AddButtonControl(2, new CountedButton(deleted));
+    host.AddDataControl(3, &list);
+    host.AddDateControl(4, &date);
+  }
+  EXPECT_EQ(deleted, 3);
+  // The view's own controls are still whole.
+  list.AddRow(HRow{"k"});
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_TRUE(date.SetTime(COleDateTime(2009, 6, 7, 0, 0, 0)));
 }
 
 TEST(ViewHost, LookupsAreByKindAndTheFirstAddStays) {

@@ -232,4 +232,21 @@ TEST_F(PageFramework, WithoutAPosterWorkerCallsWaitForTheNextPageMessage) {
   EXPECT_EQ(page.refreshAlls, before + 1);
 }
 
+TEST_F(PageFramework, LongWorkBuildsOnAWorkerBehindTheProgressWindow) {
+  class JobPage : public FakePage {
+   public:
+    JobPage() : FakePage(4, "Performance Screen") {}
+    bool Build(bool result) {
+      return RunJob("Filling", [&] {
+        jobThread = std::this_thread::get_id();
+        return result;
+      });
+    }
+    std::thread::id jobThread;
+  } page;
+  EXPECT_TRUE(page.Build(true));
+  EXPECT_NE(page.jobThread, std::this_thread::get_id());
+  EXPECT_FALSE(page.Build(false));
+}
+
 }  // namespace

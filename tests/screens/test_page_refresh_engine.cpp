@@ -16,6 +16,8 @@
 #include "core/Enumerations.h"
 #include "core/TextConv.h"
 #include "model/accounts/AcctRptPref.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
@@ -29,6 +31,7 @@
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
+#include "screens/HPageData.h"
 #include "screens/framework/HPage.h"
 #include "screens/framework/UiThread.h"
 #include "tests/support/FakeControls.h"
@@ -156,6 +159,41 @@ TEST_F(PageRefreshEngine, BulkChangeOnAWorkerReachesTheActivePageOnTheUiThread) 
   ASSERT_EQ(page.seen.size(), before + 1);
   EXPECT_EQ(page.seen.back(), 1);
   for (std::thread::id id : page.threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(PageRefreshEngine, AFirstPageReadsThePrecisionsWhileTheScreensOneIsUnset) {
+  ASSERT_TRUE(StartEngine("default"));
+  CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+  prefs->SetInt(ClientPrefScreensPrecision, 3);
+  prefs->SetInt(ClientPrefExportsPrecision, 4);
+  prefs->SetInt(ClientPrefDefaultPrecision, 5);
+  const int saved[3] = {g_nScreensPrecision, g_nExportsPrecision, g_nDefaultPrecision};
+  {
+    PairsPage page;
+    // Set: nothing is read.
+    EXPECT_EQ(g_nScreensPrecision, saved[0]);
+  }
+  g_nScreensPrecision = -1;
+  {
+    PairsPage page;
+    EXPECT_EQ(g_nScreensPrecision, 3);
+    EXPECT_EQ(g_nExportsPrecision, 4);
+    EXPECT_EQ(g_nDefaultPrecision, 5);
+  }
+  g_nScreensPrecision = saved[0];
+  g_nExportsPrecision = saved[1];
+  g_nDefaultPrecision = saved[2];
+}
+
+TEST_F(PageRefreshEngine, DestroyPageManagersEndsThePageDataTheEngineAndTheSelectionState) {
+  ASSERT_TRUE(StartEngine("default"));
+  ASSERT_NE(HSelectionManager::Instance(), nullptr);
+  GetPageData()->SetObject(PageIdManualLots, new HPageData());
+  DestroyPageManagers();
+  EXPECT_FALSE(IsEngineStarted());
+  EXPECT_EQ(GetGroupManager(), nullptr);
+  EXPECT_EQ(HSelectionManager::Get(), nullptr);
+  EXPECT_TRUE(GetPageData()->GetObjects().empty());
 }
 
 }  // namespace

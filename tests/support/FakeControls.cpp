@@ -1,19 +1,9 @@
 #include "tests/support/FakeControls.h"
 
-#include "ledgerbase/HEnum.h"
-
 namespace qmtest {
 
 void FakeChooser::SetEnumData(const HTable& table, const std::string& enumName) {
-  const HEnum* enumeration = HEnum::GetEnum(enumName);
-  HTable items;
-  items.push_back(HRow{"-1", "All"});
-  for (const HRow& row : table) {
-    const std::string text = row.empty() ? std::string() : row[0];
-    const int value = enumeration ? enumeration->GetByFriendlyString(text) : -1;
-    items.push_back(HRow{std::to_string(value), text});
-  }
-  rows.SetData(items);
+  rows.SetData(EnumChoiceRows(table, enumName));
 }
 
 void FakeChooser::SetItems(const std::vector<std::string>& texts) {

@@ -48,8 +48,7 @@ class FakeListControl : public HDataListControl {
 class FakeChooser : public HDataControl {
  public:
   void SetData(const HTable& table) override { rows.SetData(table); }
-  // "All" keyed "-1", then per row its first cell keyed by that text's value
-  // in the named enumeration (-1 when the enumeration does not know it).
+  // The shared choice rows of an enumeration (EnumChoiceRows).
   void SetEnumData(const HTable& table, const std::string& enumName) override;
   HTable* GetTable() override { return &rows.GetTableForChange(); }
   void Clear() override { rows.Clear(); }
