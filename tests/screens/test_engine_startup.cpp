@@ -14,6 +14,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/AcctRptPref.h"
+#include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
@@ -370,3 +371,27 @@ TEST_F(EngineStartup, ARestoreRegroupsItsSymbolsWithoutTheEngineRunning) {
 }
 
 }  // namespace
+
+// A client backup holding an applied split restores through the start-up
+// alone: the split lots are there, the split is still applied, and nothing of
+// it is applied twice.
+TEST_F(EngineStartup, ABackupWithAnAppliedSplitRestoresWithTheSplitLots) {
+  Trade("AAA", TransActionBuy, 100, 10, "2024-01-05");
+  ASSERT_TRUE(StartEngine());
+  CorpActionRow split = SplitOfAaa();
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  ASSERT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+
+  qmtest::RecordingProgress progress;
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "split.bk", false));
+  // Everything after the backup goes again with the restore.
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_TRUE(data->Restore(m_folder + "/split.bk"));
+
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where ca_applied = 1"), "1");
+  EXPECT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
+}
