@@ -119,6 +119,7 @@ void InstallPageHooks();
 // above.
 void RequestRefreshOnAllPages();
 
-// At exit, after the views are gone: deletes the page data, stops the engine
-// (its managers) and deletes the selection state.
+// At exit, after the views are gone and the report criteria are saved
+// (SaveAppCriteria): deletes the page data, stops the engine (which saves the
+// client's data and deletes its managers) and deletes the selection state.
 void DestroyPageManagers();

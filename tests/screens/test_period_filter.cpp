@@ -167,6 +167,14 @@ TEST(PeriodFilter, PeriodEndIsTheLastDayOfTheLastMonthCappedAtNow) {
   EXPECT_EQ(filter.CompareWithEnd(Trade(MakePacked(2008, 5, 30))), -1);
 }
 
+TEST(PinnedClock, OneClockForTheDateTypesAndTheReportRanges) {
+  qmtest::PinnedClock clock(2009, 5, 15, 10, 20, 30);
+  EXPECT_EQ(COleDateTime::GetCurrentTime().Format(std::string("%Y-%m-%d %H:%M:%S")), "2009-05-15 10:20:30");
+  EXPECT_EQ(qmtest::ShowPacked(HDateTime::Now().GetValue()), qmtest::ShowPacked(MakePacked(2009, 5, 15, 10, 20, 30)));
+  EXPECT_EQ(qmtest::ShowPacked(RangeEndDate(1)), qmtest::ShowPacked(MakePacked(2009, 5, 15, 10, 20, 30)));
+  EXPECT_EQ(TaxYearForRange(2), 2009);
+}
+
 TEST(NameFilter, MatchesTheAccountOrEverything) {
   HNameFilter filter;
   const HTranItem noAccount = Trade(MakePacked(2009, 1, 1), "");
