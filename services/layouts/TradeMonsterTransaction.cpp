@@ -129,19 +129,20 @@ std::string TradeMonsterTransaction::TrimStrike(const std::string& text) {
   return text.substr(0, last + 1);
 }
 
-bool TradeMonsterTransaction::RowValuesReadable() const {
+std::string TradeMonsterTransaction::UnreadableValue() const {
   const std::string& date = Column(kDate);
   const std::string& expiration = Column(kExpirationDate);
-  if (!date.empty() && !IsDayMonthYear(date)) return false;
-  if (!expiration.empty() && !IsDayMonthYear(expiration)) return false;
+  if (!date.empty() && !IsDayMonthYear(date)) return "Date is no day-month-year date";
+  if (!expiration.empty() && !IsDayMonthYear(expiration)) return "Expiration Date is no day-month-year date";
   const std::string& strike = Column(kStrike);
-  if (strike.empty()) return true;
+  if (strike.empty()) return std::string();
   double value = 0;
   int fraction = 0;
   std::string error;
-  if (!ToDouble(strike, value, error)) return false;
   const size_t dot = strike.find('.');
-  return dot == std::string::npos || ToInt(strike.substr(dot + 1), fraction, error);
+  if (!ToDouble(strike, value, error) || (dot != std::string::npos && !ToInt(strike.substr(dot + 1), fraction, error)))
+    return "Strike is no number";
+  return std::string();
 }
 
 bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbols,
@@ -153,26 +154,29 @@ bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbol
     if (m_Fields.size() < kColumnCount) m_Fields.resize(kColumnCount);
     int type = SecurityTypeOfRow();
     int action = TransActionIgnore;
-    bool discarded = !RowValuesReadable();
+    // Why the row is left out; empty while it is kept.
+    std::string reason = UnreadableValue();
     auto found = m_TransTypes.find(Column(kType));
-    if (found == m_TransTypes.end()) discarded = true;
-    if (!discarded) {
+    if (reason.empty() && found == m_TransTypes.end()) reason = "Type " + Column(kType) + " is not taken";
+    if (reason.empty()) {
       std::string& symbol = m_Fields[kSymbol];
       switch (found->second) {
         case kTrade: {
           if (type == SecurityTypeUndefined) {
-            discarded = true;
+            reason = "the security type is not known";
           } else if (type == SecurityTypePut || type == SecurityTypeCall) {
             // The last call or put letter past the fifth character names the
             // other side.
             const size_t other = symbol.rfind(type == SecurityTypePut ? 'C' : 'P');
-            discarded = other != std::string::npos && other >= 5;
+            if (other != std::string::npos && other >= 5)
+              reason = std::string("the symbol names a ") + (type == SecurityTypePut ? "call" : "put") +
+                       ", the row a " + (type == SecurityTypePut ? "put" : "call");
           }
           break;
         }
         case kAssignment:
         case kExercise:
-          discarded = type != SecurityTypeStock;
+          if (type != SecurityTypeStock) reason = "only the stock side of an assignment or exercise is taken";
           break;
         case kDividend:
         case kReceipt:
@@ -187,7 +191,7 @@ bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbol
           break;
         case kTransfer:
           if (Contains(Column(kDescription), "Cash"))
-            discarded = true;
+            reason = "a cash transfer is not taken";
           else if (Contains(Column(kSide), "SELL"))
             action = TransActionJournalOutRemind;
           else if (Contains(Column(kSide), "BUY"))
@@ -205,7 +209,8 @@ bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbol
       }
     }
     const std::string& symbol = Column(kSymbol);
-    if (!symbol.empty() && !discarded) {
+    if (reason.empty() && symbol.empty()) reason = "no Symbol";
+    if (reason.empty()) {
       double strike = 0;
       std::string error;
       const bool option = ToDouble(Column(kStrike), strike, error) && strike > 0 && !Column(kExpirationDate).empty();
@@ -222,7 +227,7 @@ bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbol
       return;
     }
     if (!symbol.empty() && type != SecurityTypeUndefined) AddSymbol(symbols, type);
-    Discard();
+    Discard(reason);
   });
   m_Log->Info("Total Stocks in Source file= " + UIntToText(stocks));
   m_Log->Info("Total Puts in Source file= " + UIntToText(puts));
@@ -230,8 +235,8 @@ bool TradeMonsterTransaction::Decode(std::map<std::string, SymbolFields>& symbol
   return true;
 }
 
-void TradeMonsterTransaction::Discard() {
-  std::string text = "Discarded Trade - ";
+void TradeMonsterTransaction::Discard(const std::string& reason) {
+  std::string text = "Discarded Trade (" + reason + ") - ";
   for (size_t i = 0; i < m_Fields.size(); ++i) text += (i ? "," : "") + m_Fields[i];
   m_Log->Error(text);
 }
@@ -247,7 +252,7 @@ void TradeMonsterTransaction::AddSymbol(std::map<std::string, SymbolFields>& sym
   // An option seen first in a row that cannot be read keeps no expiration
   // and strike.
   if ((securityType == SecurityTypeCall || securityType == SecurityTypePut) &&
-      !Contains(Column(kType), "Option Expiration") && RowValuesReadable()) {
+      !Contains(Column(kType), "Option Expiration") && UnreadableValue().empty()) {
     record[SymColumnExpDate] = DateFromDayMonthYear(Column(kExpirationDate));
     record[SymColumnStrike] = TrimStrike(Column(kStrike));
   }

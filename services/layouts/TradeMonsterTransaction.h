@@ -27,7 +27,7 @@ class TradeMonsterTransaction : public CsvParser {
 
   // "17-Jan-09" -> "1/17/2009", "05-Mar-2012" -> "3/05/2012"; the empty
   // text stays empty. A text without two "-" is no date (see
-  // RowValuesReadable).
+  // UnreadableValue).
   static std::string DateFromDayMonthYear(const std::string& text);
   // "22.50" -> "22.5", "100.00" -> "100", "7.125" as it is; a text without
   // "." as it is.
@@ -50,11 +50,13 @@ class TradeMonsterTransaction : public CsvParser {
     kReversal = 11,
   };
 
-  // False when a date or the strike that the row needs cannot be read.
-  bool RowValuesReadable() const;
+  // Why a date or the strike that the row needs cannot be read; empty when
+  // they can.
+  std::string UnreadableValue() const;
   void AddSymbol(std::map<std::string, SymbolFields>& symbols, int securityType);
   void AddTransaction(std::map<std::string, TransFields>& transactions, int securityType, int action);
-  void Discard();
+  // Logs the row as left out, with the reason.
+  void Discard(const std::string& reason);
 
   std::string m_AcctId;
   unsigned m_Row = 0;

@@ -279,13 +279,13 @@ TEST_F(BrokerLayouts, TradeMonsterRowsThatAreReadOrLeftOut) {
                   {"2005", "0", "1", "1", "03/09/2012 10:00:00"}}));
   std::vector<std::string> discarded;
   for (const std::string& line : brokerfiles::LogLines(m_Log))
-    if (line.find("Discarded Trade - ") != std::string::npos) discarded.push_back(line.substr(line.rfind('\t') + 1));
+    if (line.find("Discarded Trade (") != std::string::npos) discarded.push_back(line.substr(line.rfind('\t') + 1));
   EXPECT_EQ(discarded, (std::vector<std::string>{
-                           "Discarded Trade - 2003,07-Mar-2012,10:00:00,Trade,Bought XYZ call,abc,CALL,BUY,1,"
+                           "Discarded Trade (Strike is no number) - 2003,07-Mar-2012,10:00:00,Trade,Bought XYZ call,abc,CALL,BUY,1,"
                            "XYZ120316C00025000,1.00,XYZ,0.00,9.95,109.95,Option,16-Mar-12,XYZ MAR 12 25 CALL,OPEN,,,",
                            // The padding falls inside the open quote; the row is read
                            // as five columns and seventeen empty ones.
-                           "Discarded Trade - 2004,08-Mar-2012,10:00:00,Trade,Bought IBM,,,BUY,10,IBM" +
+                           "Discarded Trade (the security type is not known) - 2004,08-Mar-2012,10:00:00,Trade,Bought IBM,,,BUY,10,IBM" +
                                std::string(17 + 17, ',')}));
   // The option of the row left out is kept, without the strike it lacks.
   EXPECT_EQ(Select("select sym_type, sym_strike from sym_table where sym_name = 'XYZ120316C00025000'"),
