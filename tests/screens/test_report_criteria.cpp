@@ -103,6 +103,7 @@ TEST_F(ReportCriteriaStore, SelectorNeedsNoQuery) {
   // Without the accounts table a query would fail.
   ASSERT_TRUE(qmtest::Exec("rename table accts_table to accts_gone"));
   const HReportCriteria criteria = Loaded();
+  ASSERT_TRUE(qmtest::Exec("rename table accts_gone to accts_table"));
   EXPECT_EQ(criteria.m_AccountName, "All Taxable");
 }
 
