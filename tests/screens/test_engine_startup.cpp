@@ -394,4 +394,13 @@ TEST_F(EngineStartup, ABackupWithAnAppliedSplitRestoresWithTheSplitLots) {
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
   EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where ca_applied = 1"), "1");
   EXPECT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
+
+  // The client's own backup, imported into an emptied data set, the same.
+  ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where ca_applied = 1"), "1");
+  EXPECT_EQ(PairsOf("AAA"), Strings({"2 200", "7 100"}));
 }
