@@ -206,19 +206,21 @@ int ThirdFriday(int year, int month) {
 }
 
 std::string DateTextProblem(const std::string& text) {
-  long long f[3] = {0, 0, 0};
+  // The fields as the store's reader scans them (HDateTime::Parse).
+  long long f[6] = {0, 0, 0, 0, 0, 0};
   long long year = 0;
   bool dated = false;
+  const bool hasTime = text.find(':') != std::string::npos;
   if (text.find('/') != std::string::npos) {
-    const int n = ScanDateNumbers(text, "%d/%d/%d", f, 3);
+    const int n = ScanDateNumbers(text, hasTime ? "%d/%d/%d %d:%d:%d" : "%d/%d/%d", f, 6);
     if (n < 0) return "is not a readable date";
-    dated = n == 3 && (f[0] != 0 || f[1] != 0);
+    dated = n >= 3 && (f[0] != 0 || f[1] != 0);
     year = f[2];
     if (dated && f[0] != 0 && f[1] != 0 && year >= 0 && year < 100) year += year < 30 ? 2000 : 1900;
   } else if (text.find('-') != std::string::npos) {
-    const int n = ScanDateNumbers(text, "%d-%d-%d", f, 3);
+    const int n = ScanDateNumbers(text, hasTime ? "%d-%d-%d %d:%d:%d" : "%d-%d-%d", f, 6);
     if (n < 0) return "is not a readable date";
-    dated = n == 3 && (f[1] != 0 || f[2] != 0);
+    dated = n >= 3 && (f[1] != 0 || f[2] != 0);
     year = f[0];
   } else {
     const HDateTime packed(text);

@@ -217,6 +217,35 @@ TEST(Expirations, YearsOutsideTheCalendarLeaveTheRowOutWithTheYearNamed) {
   EXPECT_EQ(ThirdFriday(2008, 13), 0);
 }
 
+TEST(DateTexts, ProblemsAreTheYearsTheStoreCannotHoldAndNumbersItCannotRead) {
+  struct Case {
+    const char* text;
+    const char* problem;
+  };
+  const char* const outside = "has a year outside 1..9999";
+  const char* const unreadable = "is not a readable date";
+  const Case cases[] = {
+      {"03/14/2008 09:30:00", ""},
+      {"03/14/08", ""},  // 2008
+      {"12/31/9999 23:59:59", ""},
+      {"2008-03-14", ""},
+      {"", ""},
+      {"0/0/0", ""},
+      {"0000-00-00 00:00:00", ""},
+      {"not a date", ""},
+      {"01/03/2147483647 10:00:00", outside},
+      {"1/1/10000", outside},
+      {"1/1/-5", outside},
+      {"10000-01-01", outside},
+      {"0000-01-01", outside},
+      {"0005-01-01", ""},  // year first: as written
+      {"1/1/99999999999999999999", unreadable},
+      {"3/4/2009 10:20:99999999999999999999", unreadable},
+      {"2009-03-04 99999999999999999999:00:00", unreadable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DateTextProblem(c.text), c.problem) << c.text;
+}
+
 TEST(Expirations, AnOptionCodeTradedOnATwoDigitYearReadsItAsTheDateReaderDoes) {
   struct Case {
     const char* trade;
