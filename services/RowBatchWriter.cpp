@@ -132,9 +132,20 @@ std::string RowBatchWriter::FieldProblem(const std::string& name, const std::str
     return problem.empty() ? problem : name + " " + problem + ": " + text;
   }
   if (literal.empty() || literal == "NULL") return std::string();
+  const bool scaled = IsScaled(*column);
+  if (scaled) {
+    // The store reads a scaled number without its grouping, currency and
+    // percent signs, and anything else that is no number as 0 (or as the
+    // number it starts with): such a text is refused rather than changed.
+    std::string plain;
+    for (char c : text)
+      if (c != ',' && c != '$' && c != '%') plain += c;
+    plain = Trimmed(plain);
+    if (!IsSqlNumber(plain)) return name + " is not a number: " + text;
+    if (!std::isfinite(std::strtod(plain.c_str(), nullptr))) return name + " is not a number: " + text;
+  }
   const auto range = m_Ranges.find(name);
   if (range == m_Ranges.end()) return std::string();
-  const bool scaled = IsScaled(*column);
   const std::string outside = name + " " + text + " lies outside the range of the column (" +
                               (range->second.minAbs.empty() ? "0" : ShownValue(range->second.minAbs, true, scaled)) +
                               " to " + ShownValue(range->second.max, false, scaled) + ")";

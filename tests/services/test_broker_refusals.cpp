@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/QmServices.h"
+#include "services/RowBatchWriter.h"
 #include "tests/services/BrokerFiles.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -96,6 +97,70 @@ TEST_F(BrokerRefusals, NumbersBeyondTheirColumnsAreRefusedNamingTheFieldAndNever
   // A quantity close to the column's limit is stored whole.
   EXPECT_EQ(Trades(), (Rows{{"MSFT", "01/05/2012 10:00:00", "9000000000000.000000"}}));
   EXPECT_EQ(LastText(), "File Import SUCCESSFUL");
+}
+
+TEST_F(BrokerRefusals, EachNumberIsCheckedAgainstItsColumnsIntegerType) {
+  struct Case {
+    const char* column;
+    const char* text;
+    const char* reason;  // empty when the row is stored
+  };
+  const Case cases[] = {
+      {"trans_action", "255", ""},
+      {"trans_action", "256", "trans_action 256 lies outside the range of the column (0 to 255)"},
+      {"trans_action", "-1", "trans_action -1 lies outside the range of the column (0 to 255)"},
+      {"trans_jrnl_in", "-128", ""},
+      {"trans_jrnl_in", "-129", "trans_jrnl_in -129 lies outside the range of the column (-128 to 127)"},
+      {"acct_id", "0001", ""},
+      {"acct_id", "4294967296", "acct_id 4294967296 lies outside the range of the column (0 to 4294967295)"},
+      {"trans_trade_num", "18446744073709551615", ""},
+      {"trans_trade_num", "18446744073709551616",
+       "trans_trade_num 18446744073709551616 lies outside the range of the column (0 to 18446744073709551615)"},
+      {"trans_trade_num", "1.5e3", ""},
+      {"trans_trade_num", "1e30",
+       "trans_trade_num 1e30 lies outside the range of the column (0 to 18446744073709551615)"},
+      {"trans_trade_num", "abc", "trans_trade_num is not a number: abc"},
+      {"trans_qty", "-9223372036854.775808", ""},
+      {"trans_qty", "-99999999999999999999",
+       "trans_qty -99999999999999999999 lies outside the range of the column (-9223372036854.775808 to "
+       "9223372036854.775807)"},
+      {"trans_commission", "-0.000001",
+       "trans_commission -0.000001 lies outside the range of the column (0 to 18446744073709.551615)"},
+      {"trans_commission", "-0.0000001", ""},  // rounds to no millionth
+      {"trans_total", "1e400", "trans_total is not a number: 1e400"},
+      {"trans_total", "12abc", "trans_total is not a number: 12abc"},
+      {"trans_total", "N/A", "trans_total is not a number: N/A"},
+      {"trans_total", "$1,234.50", ""},
+      {"trans_dttrade", "1/1/10000", "trans_dttrade has a year outside 1..9999: 1/1/10000"},
+  };
+  // A symbol the database holds from its start.
+  const std::string symbol = qmtest::ScalarOf("select min(sym_name) from sym_table");
+  ASSERT_FALSE(symbol.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.text);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    std::vector<std::string> reasons;
+    RowBatchWriter writer("trans_table", "trans_schema",
+                          [&](const std::string&, const std::string& reason) { reasons.push_back(reason); });
+    ASSERT_TRUE(writer.Open());
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"acct_id", "1"},   {"sym_name", symbol},          {"trans_action", "0"}, {"trans_pos", "1"},
+        {"trans_type", "1"}, {"trans_qty", "1"},          {"trans_unitprice", "1"}, {"trans_total", "1"},
+        {"trans_dttrade", "01/02/2012"}};
+    bool replaced = false;
+    for (auto& field : fields)
+      if (field.first == c.column) replaced = true, field.second = c.text;
+    if (!replaced) fields.emplace_back(c.column, c.text);
+    ASSERT_TRUE(writer.Add("row", fields));
+    ASSERT_TRUE(writer.Flush());
+    if (*c.reason) {
+      EXPECT_EQ(reasons, std::vector<std::string>{c.reason});
+      EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+    } else {
+      EXPECT_EQ(reasons, std::vector<std::string>{});
+      EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
+    }
+  }
 }
 
 TEST_F(BrokerRefusals, AnImportThatStoresNothingFailsAndSaysWhy) {
