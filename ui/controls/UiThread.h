@@ -12,7 +12,9 @@ bool IsUiThread();
 // while the caller waits. What the function throws reaches the caller. The
 // caller must hold no lock the user-interface thread may take, and that
 // thread must be running an event loop (a job's progress dialog does) or come
-// back to one. Without an application object it runs on the caller.
+// back to one. Without an application object it runs on the caller; when the
+// application goes away before running it, it never runs and the caller
+// goes on.
 void CallOnUiThread(const std::function<void()>& fn);
 
 // Queues the function to run on the user-interface thread's event loop and
