@@ -22,8 +22,10 @@ class ImportProgress;
 // before any statement, when a number does not fit its column as the server
 // would keep it (a whole number, or a scaled amount of millionths, beyond
 // the column's integer type, or a negative one in an unsigned column), when
-// a date's year lies outside 1..9999 or cannot be read, or when a limited
-// text is over its limit; the server would otherwise clamp or wrap them.
+// an amount is no number (the store would read it as 0), when a date's year
+// lies outside 1..9999 or a date number is too long to read, or when a
+// limited text is over its limit; the server would otherwise clamp, wrap or
+// zero them.
 class RowBatchWriter {
  public:
   // rowFailed is called with the key of every row that was not stored and
