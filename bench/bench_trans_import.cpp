@@ -15,6 +15,11 @@
 // table load runs it), timed on their own; the floor at several statement
 // sizes; the longest time the commit went without a progress report.
 //
+// The timed import runs without the group manager, as the import alone; it
+// then runs once more with the program's engine in place (client selected,
+// corporate-action engine, group manager), so that the commit's regroup of
+// the 100,000 trades and its progress through it are shown as well.
+//
 // Counters: the import's time, the floor, their ratio, the peak resident
 // memory and the memory of the server alone before any row exists.
 // Targets: a ratio of at most 3, peak memory under 200 MB beyond the server's.
@@ -47,7 +52,10 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/Database.h"
+#include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
 
@@ -113,9 +121,24 @@ std::string WriteFile(const std::vector<Row>& rows) {
 
 bool Fresh(Database* db) {
   HSymbolCache::Destroy();
+  DestroyGroupManager();
   return db->ReCreateDB() &&
          db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
                      "client_id, acct_start_cash) values (1, 'Bench', 0, 0, 1, 1010, 1, 0)");
+}
+
+// The program as it runs: the client selected, the corporate-action engine
+// and the group manager in place, so the commit regroups what it stored.
+bool StartEngine() {
+  DBQueryResult client;
+  if (!Database::Instance()->Select("select client_name from client_table where client_id = 1", client) ||
+      client.size() != 1 || !HSession::Instance()->SelectClient(client[0][0]))
+    return false;
+  CorpActionEngine::Create();
+  HGroupManager* groups = CreateGroupManager();
+  if (!groups) return false;
+  groups->LoadGroups();
+  return true;
 }
 
 // The designations of the built-in profile: column name -> file field.
@@ -285,9 +308,15 @@ void PrintCommitPhases(const std::vector<PhaseClock::Mark>& marks) {
       longestIn = current;
     }
     previous = mark.at;
-    if (!mark.text.empty() && mark.text != current) {
-      phases.emplace_back(mark.text, mark.at);
-      current = mark.text;
+    // The commit repeats a long phase's text with its seconds so far: the
+    // same phase.
+    std::string text = mark.text;
+    const size_t seconds = text.rfind(" (");
+    if (seconds != std::string::npos && text.size() > 3 && text.compare(text.size() - 3, 3, " s)") == 0)
+      text.erase(seconds);
+    if (!text.empty() && text != current) {
+      phases.emplace_back(text, mark.at);
+      current = text;
     }
   }
   const double tail = Seconds(previous, g_commitEnd);
@@ -445,10 +474,27 @@ void BM_TransFileImport100k(benchmark::State& state) {
   DBQueryResult count;
   db->Select("select count(*) from trans_table", count);
   const std::string stored = count.size() ? count[0][0] : "?";
+  const std::vector<StepFigures> steps = g_steps;
+  const std::vector<PhaseClock::Mark> marks = clock.Marks();
+  const Clock::time_point commitStart = g_commitStart, commitEnd = g_commitEnd;
 
   // The split, outside the timed import.
   std::pair<double, double> building{-1, -1};
   if (g_committedRows) building = LiteralBuilding(db, *g_committedRows);
+  g_committedRows.reset();
+
+  // The same import once more with the program's engine in place, as the
+  // wizard runs it: the commit then applies the corporate actions and
+  // regroups the 100,000 trades, which hold memory of the grouping's own.
+  double engineSeconds = -1;
+  PhaseClock engineClock;
+  if (Fresh(db) && StartEngine()) {
+    const auto t0 = Clock::now();
+    if (RunImport(db, path, engineClock)) engineSeconds = Seconds(t0, Clock::now());
+  }
+  DestroyGroupManager();
+  const long engineResidentKb = ResidentKb();
+  const Clock::time_point engineCommitStart = g_commitStart, engineCommitEnd = g_commitEnd;
   g_committedRows.reset();
   std::string columns;
   std::vector<std::string> tuples;
@@ -466,14 +512,23 @@ void BM_TransFileImport100k(benchmark::State& state) {
   state.counters["peak_MB"] = peakKb / 1024.0;
   state.counters["server_alone_MB"] = baseKb / 1024.0;
   state.counters["beyond_server_MB"] = (peakKb - baseKb) / 1024.0;
-  for (const StepFigures& s : g_steps)
+  state.counters["with_engine_ms"] = engineSeconds * 1000.0;
+  for (const StepFigures& s : steps)
     std::printf("  %-20s %8.0f ms, %6.1f MB resident after it\n", s.name.c_str(), s.seconds * 1000.0,
                 s.residentKb / 1024.0);
-  PrintCommitPhases(clock.Marks());
+  g_commitStart = commitStart;
+  g_commitEnd = commitEnd;
+  PrintCommitPhases(marks);
   std::printf("  split: date conversion of the stored rows %.0f ms; literal building (dates included) %.0f ms\n",
               building.first * 1000.0, building.second * 1000.0);
   for (const auto& [rowsPerStatement, seconds] : floors)
     std::printf("  floor: %4zu rows per statement %8.0f ms\n", rowsPerStatement, seconds * 1000.0);
+  std::printf("  with the engine in place (corporate actions applied, 100,000 trades regrouped): %.0f ms, %.1f MB "
+              "resident after it\n",
+              engineSeconds * 1000.0, engineResidentKb / 1024.0);
+  g_commitStart = engineCommitStart;
+  g_commitEnd = engineCommitEnd;
+  PrintCommitPhases(engineClock.Marks());
   std::printf("transaction-file import, 100,000 rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
               "transaction, commit included) %.0f ms; ratio %.2f (target 3); peak memory %.1f MB, %.1f MB beyond "
               "the server's own %.1f MB (target 200)\n",

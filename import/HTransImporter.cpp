@@ -1,9 +1,13 @@
 #include "import/HTransImporter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <numeric>
 #include <system_error>
+#include <thread>
 
 #include "core/FileUtil.h"
 #include "core/Messages.h"
@@ -28,7 +32,7 @@
 namespace {
 
 // Rows stored per load while the commit reports its progress.
-constexpr std::size_t kRowsPerLoad = 2000;
+constexpr std::size_t kRowsPerLoad = 1000;
 
 // The services library reports through a plain function; the report of the
 // worker that called it is found through the thread.
@@ -41,6 +45,59 @@ bool ForwardServicesProgress(std::string text, int value) {
   t_ServicesReport->SetStatusText(status);
   return true;
 }
+
+// Keeps the progress window moving through a commit whose phases partly
+// report nothing themselves (the corporate actions, the regroup): every half
+// second the current phase's text is shown again with the seconds it has
+// taken so far.
+class ProgressTicker {
+ public:
+  explicit ProgressTicker(const platform::ProgressReport& report)
+      : m_report(report), m_thread([this] { Run(); }) {}
+  ~ProgressTicker() {
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  ProgressTicker(const ProgressTicker&) = delete;
+  ProgressTicker& operator=(const ProgressTicker&) = delete;
+
+  void Phase(const std::string& text) {
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_text = text;
+      m_started = std::chrono::steady_clock::now();
+    }
+    m_report.SetStatusText(text);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; })) {
+      if (m_text.empty()) continue;
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::steady_clock::now() - m_started)
+                               .count();
+      const std::string text = m_text + " (" + std::to_string(seconds) + " s)";
+      // The window is told outside the lock: it has a lock of its own.
+      lock.unlock();
+      m_report.SetStatusText(text);
+      lock.lock();
+    }
+  }
+
+  const platform::ProgressReport m_report;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  std::string m_text;
+  std::chrono::steady_clock::time_point m_started;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -139,11 +196,13 @@ void HTransImporter::UpdateTradeTimes(const platform::ProgressReport& report) {
 bool HTransImporter::CommitImport() { return CommitImport(platform::ProgressReport()); }
 
 bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
+  ProgressTicker ticker(report);
+  ticker.Phase("Updating Transactions Time");
   UpdateTradeTimes(report);
 
   Database* db = Database::Instance();
   if (!db->BeginTransaction()) return false;
-  report.SetStatusText("Storing Transactions");
+  ticker.Phase("Storing Transactions");
   report.SetPercent(0);
   bool ok = true;
   std::vector<HRow>& rows = m_Rows.m_Rows;
@@ -166,11 +225,11 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   }
   if (!ok) return false;
 
-  report.SetStatusText("Applying Corporate Actions");
+  ticker.Phase("Applying Corporate Actions");
   if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
-  report.SetStatusText("Regrouping Transactions");
+  ticker.Phase("Regrouping Transactions");
   if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
-  report.SetStatusText("Reloading the Selection");
+  ticker.Phase("Reloading the Selection");
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
   report.SetPercent(100);
   return true;

@@ -2,8 +2,11 @@
 // broker files through the services library.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <thread>
 
 #include "core/FileUtil.h"
 #include "import/HTransImporter.h"
@@ -30,6 +33,28 @@ class RecordingEngine : public CorpActionEngine {
     queued.push_back(symbol + " " + fromDate);
   }
   std::vector<std::string> queued;
+};
+
+// An engine whose applying lasts until the progress window has shown its
+// phase once more (or half a minute has gone by).
+class SlowEngine : public CorpActionEngine {
+ public:
+  explicit SlowEngine(const qmtest::RecordingProgressWindow& window) : m_window(window) {}
+  void QueueSymbol(const std::string&, const std::string&) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      for (const std::string& text : m_window.Texts())
+        if (text.rfind("Applying Corporate Actions (", 0) == 0) {
+          shownAgain = text;
+          return;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::string shownAgain;
+
+ private:
+  const qmtest::RecordingProgressWindow& m_window;
 };
 
 // A runner whose worker never starts.
@@ -104,6 +129,30 @@ TEST_F(TransImportCommitTest, RowsAreStoredWithDistinctTimesThenDerivedStateFoll
   const std::vector<std::string> texts = progress.Window().Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Updating Transactions Time"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Storing Transactions"), texts.end());
+}
+
+TEST_F(TransImportCommitTest, APhaseThatReportsNothingItselfIsShownAgainWhileItRuns) {
+  HTransImporter importer;
+  Prepare(importer, {Trade("3/5/2009", "Buy", "10", "IBM", "80", "800")});
+  qmtest::RecordingProgress progress;
+  SlowEngine slow(progress.Window());
+  CorpActionEngine::Install(&slow);
+  const bool committed = platform::RunWithProgress(
+      "Importing", [&](const platform::ProgressReport& report) { return importer.CommitImport(report); });
+  CorpActionEngine::Install(&engine);
+  ASSERT_TRUE(committed);
+  // The phase's text again, with the seconds it has taken so far.
+  EXPECT_TRUE(std::regex_match(slow.shownAgain, std::regex(R"(Applying Corporate Actions \([0-9]+ s\))")))
+      << slow.shownAgain;
+  // The phases in their order, each named once before its repeats.
+  std::vector<std::string> phases;
+  for (const std::string& text : progress.Window().Texts())
+    if (text.find(" (") == std::string::npos && (phases.empty() || phases.back() != text)) phases.push_back(text);
+  EXPECT_EQ(phases, (std::vector<std::string>{"Updating Transactions Time", "Storing Transactions",
+                                              "Applying Corporate Actions", "Regrouping Transactions",
+                                              "Reloading the Selection"}));
+  EXPECT_EQ(progress.Window().Percents().back(), 100);
+  EXPECT_TRUE(Regrouped());
 }
 
 TEST_F(TransImportCommitTest, NoRowsCommitsAndStillRegroups) {
