@@ -236,7 +236,8 @@ void PriceUpdateDlg::OnApply() {
     const std::string& valueSource = row.keepStoredValue ? row.storedValue : row.value;
     const double value = StrToDouble(valueSource);
     const double fee = m_Mode == 0 ? StrToDouble(row.fee) : 0.0;
-    if (value > kMaxPrice) {
+    // The limit guards what the user typed; a kept stored price is not his.
+    if (value > kMaxPrice && !row.keepStoredValue) {
       ShowMessageId(kStrPriceTooLarge, kWarning);
       stopped = true;
       break;
