@@ -56,8 +56,11 @@ void DBTransSchema::create() {
   add("trans_total", eAmount, 8, eNoKey, "", "");
   add("trans_note_user", eText, 250, eNoKey, "", "");
   limitText("trans_note_user", 250, eCutTooLong);
-  add("trans_note_id", eText, 100, eNoKey, "", "");
-  limitText("trans_note_id", 100, eCutTooLong);
+  // The broker's id of the trade (an OFX FITID of up to 255 characters, and
+  // the ":INC" that marks the income of a reinvestment). It is what a replay
+  // is found by, so it is never cut: a longer id is refused.
+  add("trans_note_id", eText, kTransNoteIdChars, eNoKey, "", "");
+  limitText("trans_note_id", kTransNoteIdChars, eRefuseTooLong);
   add("trans_recon", eEnumeration, 4, eNoKey, "", "ReconStatus");
   add("trans_baseadj", eAmount, 8, eNoKey, "", "");
   add("acct_id", eInteger, 4, eNoKey, "", "");
@@ -317,7 +320,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "trans_fed_tax BIGINT UNSIGNED",
                                    "trans_total BIGINT NOT NULL",
                                    "trans_note_user VARCHAR(1500)",
-                                   "trans_note_id VARCHAR(600)",
+                                   "trans_note_id VARCHAR(1554)",
                                    "trans_recon TINYINT UNSIGNED DEFAULT 0",
                                    "trans_baseadj BIGINT DEFAULT 0",
                                    "acct_id INTEGER UNSIGNED NOT NULL",

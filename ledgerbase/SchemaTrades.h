@@ -16,6 +16,11 @@
 // the order in which a row of values is read; it differs from the table's own
 // column order for grp_table and ca_trans_table.
 
+// The most characters (counted as typed) of trans_note_id, the broker's id of
+// a trade: an OFX FITID of up to 255 characters followed by the ":INC" that
+// marks the income booked with a reinvestment.
+inline constexpr int kTransNoteIdChars = 259;
+
 // Schemas: each constructor adds the columns in schema order.
 class DBTransSchema final : public DBSchemaDef {
  public:

@@ -50,10 +50,13 @@ inline constexpr const char* g_strDefaultOfxClearingDomain = "penson.com";
 //
 // Transactions: MapTransactions turns the aggregates of "INVTRANLIST" into
 // transaction records and sorts them into new ones and duplicates by their
-// OFX transaction id ("FITID"), held in trans_note_id. An entry without a
-// FITID gets an id made from its content (account, kind, trade date,
-// security, units, amount and its count among the id-less entries of that
-// content in the response), so each is stored once and a replay finds it.
+// OFX transaction id ("FITID"), held in trans_note_id and compared as it
+// reads back once stored. An entry whose FITID is longer than the 255
+// characters OFX allows is left out (and listed), never stored cut. An
+// entry without a FITID gets an id made from its content (account, kind,
+// trade date, security, units, amount and its count among the id-less
+// entries of that content in the response), so each is stored once and a
+// replay finds it.
 // The income booked with a reinvestment carries the purchase's id followed
 // by ":INC" and is tested like any other. MapSplits turns the "SPLIT"
 // entries into corporate-event records.
@@ -127,7 +130,8 @@ class HOfxResponse {
   // "INVTRAN" or with an unlisted security are skipped).
   void MapSplits(HTag* tranList, std::vector<DBData*>& events);
   // Dates, note and note id of the record from the holder's "INVTRAN", and
-  // the duplicate test of the note id; false when there is no INVTRAN.
+  // the duplicate test of the note id; false when there is no INVTRAN or its
+  // FITID is longer than 255 characters.
   bool ReadInvTran(HTag* holder, DBData& record, bool& duplicate);
   // Quantity, price, fees and total of the record from the holder's amounts
   // for the action. Always true.
@@ -192,6 +196,8 @@ class HOfxResponse {
   std::map<std::string, HTag*> m_secNodeById;
   std::map<std::string, int> m_symbolTypeByName;
   std::map<std::string, std::string> m_symbolByCusip;
+  // The note ids stored for the account and met in this response, each as it
+  // reads back from the database.
   std::set<std::string> m_knownFitIds;
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
@@ -234,7 +240,8 @@ class HOfxResponse {
   // The fields of "INVTRAN" without the duplicate test; the note id is the
   // FITID or, for an entry without one, the id made from its content.
   bool ReadInvTranFields(HTag* holder, DBData& record);
-  // True when the id is known (a duplicate); otherwise it becomes known.
+  // True when the id is known (a duplicate); otherwise it becomes known. Ids
+  // are compared as they read back once stored (see m_knownFitIds).
   bool TestDuplicate(const std::string& noteId);
   // The id of an entry without FITID (see above).
   std::string ContentNoteId(HTag* holder, HTag* invTran);

@@ -12,7 +12,12 @@
 #include "core/TextConv.h"
 #include "import/ofx/HOfxResponse.h"
 #include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBSchema.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SchemaTrades.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
@@ -68,6 +73,30 @@ void Deliver(RecordPtr record, bool duplicate, std::vector<DBData*>& newRecords,
   (duplicate ? duplicates : newRecords).push_back(record.release());
 }
 
+// The most characters an OFX FITID has. The id column takes it with the
+// ":INC" of a reinvestment's income.
+constexpr size_t kFitIdMaxChars = 255;
+static_assert(kFitIdMaxChars + 4 <= static_cast<size_t>(kTransNoteIdChars));
+
+// The trans_note_id column of the transaction schema (null without one).
+const DBSchemaNode* NoteIdColumn() {
+  Database* db = Database::Instance();
+  DBSchemaMgr* schemas = db ? db->GetSchemaMgr() : nullptr;
+  const DBSchemaDef* schema = schemas ? schemas->get("trans_schema") : nullptr;
+  return schema ? schema->node("trans_note_id") : nullptr;
+}
+
+// A note id as it reads back once stored: its stored form, as the literal
+// encoder writes it, read by the database's own reader. The ids of the rows
+// already stored are read by that reader too, so an id and its stored copy
+// always agree, whatever characters it holds.
+std::string StoredNoteIdKey(const std::string& noteId) {
+  const DBSchemaNode* column = NoteIdColumn();
+  std::string stored;
+  if (!column || !DBSchemaDef::LimitedStoredText(*column, noteId, stored)) return noteId;
+  return DBQuery::ConvertValue(stored.c_str(), column, false, false, false);
+}
+
 // The notes of the option events.
 const char* const kExerciseNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Exercise Event";
 const char* const kAssignNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Assign Event";
@@ -115,9 +144,7 @@ bool HOfxResponse::SymbolTypeOf(const DBData& record, int& type) const {
 }
 
 bool HOfxResponse::TestDuplicate(const std::string& noteId) {
-  if (m_knownFitIds.count(noteId) != 0) return true;
-  m_knownFitIds.insert(noteId);
-  return false;
+  return !m_knownFitIds.insert(StoredNoteIdKey(noteId)).second;
 }
 
 std::string HOfxResponse::ContentNoteId(HTag* holder, HTag* invTran) {
@@ -147,6 +174,11 @@ bool HOfxResponse::ReadInvTranFields(HTag* holder, DBData& record) {
   const std::string trade = OfxChildText(invTran, {"DTTRADE"});
   std::string settle = OfxChildText(invTran, {"DTSETTLE"});
   const std::string fitId = OfxChildText(invTran, {"FITID"});
+  // A longer id could only be stored cut, and a replay would not find it.
+  if (StoredTextLength(StoredText(fitId)) > kFitIdMaxChars) {
+    m_skipReason = "its FITID is longer than " + std::to_string(kFitIdMaxChars) + " characters";
+    return false;
+  }
   const std::string memo = Unescaped(OfxChildText(invTran, {"MEMO"}));
   std::string note = memo;
   if (!memo.empty() && !fitId.empty()) note += ' ';

@@ -1,10 +1,12 @@
 #include "import/sync/OfxSyncRequest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "core/HLog.h"
 #include "import/sync/HOfxRequestTags.h"
@@ -45,7 +47,55 @@ std::string MaskAccountNumber(const std::string& number) {
   return std::string(number.size() - 4, '*') + number.substr(number.size() - 4);
 }
 
+// The elements whose whole value never reaches the OFX log.
+const char* const kSignOnElements[] = {"USERID",   "SESSCOOKIE", "ACCESSTOKEN", "USERPASS",  "NEWUSERPASS",
+                                       "USERKEY",  "USERCRED1",  "USERCRED2",   "AUTHTOKEN", "ACCESSKEY"};
+
+std::string UpperAscii(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 }  // namespace
+
+std::string MaskOfxLogText(const std::string& text) {
+  const std::string upper = UpperAscii(text);
+  // Each masked value: where it starts, how long it is and what replaces it;
+  // the start tags of different elements never overlap.
+  struct Value {
+    size_t from;
+    size_t length;
+    std::string masked;
+  };
+  std::vector<Value> values;
+  auto each = [&](const std::string& name, auto&& mask) {
+    const std::string open = "<" + name + ">";
+    for (size_t at = upper.find(open); at != std::string::npos; at = upper.find(open, at + open.size())) {
+      size_t from = at + open.size();
+      size_t to = text.find_first_of("<\r\n", from);
+      if (to == std::string::npos) to = text.size();
+      while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
+      while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+      if (from < to) values.push_back({from, to - from, mask(text.substr(from, to - from))});
+    }
+  };
+  for (const char* name : kSignOnElements) each(name, [](const std::string&) { return std::string(kMasked); });
+  each("ACCTID", [](const std::string& number) { return MaskAccountNumber(number); });
+  std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.from < b.from; });
+  std::string out;
+  out.reserve(text.size());
+  size_t done = 0;
+  for (const Value& value : values) {
+    if (value.from < done) continue;
+    out.append(text, done, value.from - done);
+    out += value.masked;
+    done = value.from + value.length;
+  }
+  out.append(text, done, std::string::npos);
+  return out;
+}
 
 std::string CreateGuidString() {
   thread_local std::mt19937_64 generator([] {
@@ -169,7 +219,7 @@ bool OfxSyncRequest::BuildRequest(std::string& text, const HRow& row, bool inclu
   };
 
   text = header.str() + render(*buildTree(false));
-  m_logText = "*** Ofx Query ***\n" + header.str() + render(*buildTree(true));
+  m_logText = "*** Ofx Query ***\n" + MaskOfxLogText(header.str() + render(*buildTree(true)));
   HLog* log = HLog::Instance();
   if (log && log->IsEnabled(kOfxLogChannel, kOfxLogLevel)) log->Write(kOfxLogChannel, m_logText);
   return true;

@@ -12,6 +12,15 @@ class OfxSyncEngine;
 // 8-4-4-4-12 with hyphens, from a random (version 4) UUID.
 std::string CreateGuidString();
 
+// A request or reply as the OFX log may hold it: the value of every element
+// that names the user's sign-on or stands for it ("USERID", "SESSCOOKIE",
+// "ACCESSTOKEN", and the secrets "USERPASS", "NEWUSERPASS", "USERKEY",
+// "USERCRED1", "USERCRED2", "AUTHTOKEN", "ACCESSKEY"; any letter case, in
+// SGML and XML alike) reads "*******", and an "ACCTID" shows only its last
+// four characters. A value runs from the end of its start tag to the next
+// '<' or line end. Everything else is unchanged.
+std::string MaskOfxLogText(const std::string& text);
+
 // The message of an HTTP status other than 200.
 std::string ServerErrorText(int status);
 

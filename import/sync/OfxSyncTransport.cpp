@@ -32,22 +32,6 @@ std::string WindowText(const std::string& packed) {
   return std::to_string(t.GetMonth()) + "/" + std::to_string(t.GetDay()) + "/" + std::to_string(t.GetYear());
 }
 
-// The reply for the OFX log: account numbers show only their last four
-// characters (the logger itself masks the sign-on secrets).
-std::string MaskedReply(const std::string& text) {
-  std::string out = text;
-  const std::string open = "<ACCTID>";
-  for (size_t at = out.find(open); at != std::string::npos; at = out.find(open, at + 1)) {
-    const size_t from = at + open.size();
-    size_t to = out.find_first_of("<\r\n", from);
-    if (to == std::string::npos) to = out.size();
-    const size_t keep = 4;
-    for (size_t i = from; i + keep < to; ++i)
-      if (out[i] != ' ' && out[i] != '\t') out[i] = '*';
-  }
-  return out;
-}
-
 std::string ChildCode(HTag* node, std::initializer_list<const char*> path) { return OfxChildText(node, path); }
 
 }  // namespace
@@ -155,7 +139,7 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
   HLog* log = HLog::Instance();
   if (log && log->IsEnabled(kOfxLogChannel, 5)) {
     log->Write(kOfxLogChannel, "*** Ofx Response ***\n");
-    log->Write(kOfxLogChannel, MaskedReply(reply.Substring(0, reply.GetSize())));
+    log->Write(kOfxLogChannel, MaskOfxLogText(reply.Substring(0, reply.GetSize())));
   }
   std::unique_ptr<HTag> tree;
   if (reader && reply.GetSize() > 0) {

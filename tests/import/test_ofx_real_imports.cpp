@@ -466,6 +466,82 @@ TEST_F(OfxRealImportTest, EachStatementOfAFileGoesToItsOwnAccountOrIsListed) {
   EXPECT_EQ(Rows(byAccount), (std::vector<std::string>{"1|M-1", "2|M-2"}));
 }
 
+// ---------------------------------------------------------------- long FITIDs
+
+// A FITID of n characters repeating the pieces, starting with the prefix.
+std::string LongFitId(const std::string& prefix, const std::vector<std::string>& pieces, size_t n) {
+  std::string out = prefix;
+  for (size_t i = 0; Utf8Length(out) < n; ++i) out += pieces[i % pieces.size()];
+  return out;
+}
+
+TEST_F(OfxRealImportTest, FitIdsUpTo255CharactersAreStoredOnceAndLongerOnesAreListedNotCut) {
+  const std::string id200 = LongFitId("A200-", {"x", "7"}, 200);
+  // Apostrophes and quotes make the stored form six times as long.
+  const std::string quoted255 = LongFitId("Q255-", {"O'", "N\"", "l"}, 255);
+  // A reinvestment's income is filed under the id with ":INC".
+  const std::string reinvest255 = LongFitId("R255-", {"r"}, 255);
+  // Stored as written, read back with the ampersand alone.
+  const std::string ampersand = "AT&amp;T-" + std::string(191, 'a');
+  const std::string id256 = LongFitId("L256-", {"z"}, 256);
+  const std::string id300 = LongFitId("L300-", {"y"}, 300);
+  ASSERT_EQ(Utf8Length(quoted255), 255u);
+  ASSERT_EQ(Utf8Length(id300), 300u);
+  const std::string reinvest =
+      "<REINVEST><INVTRAN><FITID>" + reinvest255 +
+      "</FITID><DTTRADE>20230305</DTTRADE></INVTRAN><SECID><UNIQUEID>GGG000001</UNIQUEID><UNIQUEIDTYPE>CUSIP"
+      "</UNIQUEIDTYPE></SECID><INCOMETYPE>DIV</INCOMETYPE><TOTAL>-50</TOTAL><SUBACCTSEC>CASH</SUBACCTSEC>"
+      "<UNITS>5</UNITS><UNITPRICE>10</UNITPRICE></REINVEST>";
+  const std::string income = "<INCOME><INVTRAN><FITID>" + ampersand +
+                             "</FITID><DTTRADE>20230306</DTTRADE></INVTRAN><SECID><UNIQUEID>GGG000001</UNIQUEID>"
+                             "<UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE></SECID><INCOMETYPE>DIV</INCOMETYPE><TOTAL>12"
+                             "</TOTAL><SUBACCTSEC>CASH</SUBACCTSEC><SUBACCTFUND>CASH</SUBACCTFUND></INCOME>";
+  const std::string text = SmallStatement(Buy("BUYSTOCK", id200, "20230301", "GGG000001") +
+                                              Buy("BUYSTOCK", quoted255, "20230302", "GGG000001") +
+                                              Buy("BUYSTOCK", id256, "20230303", "GGG000001") +
+                                              Buy("BUYSTOCK", id300, "20230304", "GGG000001") + reinvest + income,
+                                          Stock("GGG000001", "GOOD", "Good Corp"));
+  const std::string path = WriteFile("long-fitids.ofx", text);
+  const std::string ids = "select trans_note_id from trans_table where trans_note_id not like 'AT&%' order by trans_id";
+  const std::vector<std::string> whole = {id200, quoted255, reinvest255, reinvest255 + ":INC"};
+  const std::vector<std::string> listed = {
+      "example.com A-1|" + id256 + "|BUYSTOCK|GGG000001|its FITID is longer than 255 characters",
+      "example.com A-1|" + id300 + "|BUYSTOCK|GGG000001|its FITID is longer than 255 characters"};
+  auto listedOf = [](const std::vector<OfxSkippedEntry>& entries) {
+    std::vector<std::string> out;
+    for (const OfxSkippedEntry& e : entries)
+      out.push_back(e.statement + "|" + e.fitId + "|" + e.kind + "|" + e.security + "|" + e.reason);
+    return out;
+  };
+
+  // The file imported twice: the second import finds every trade of the
+  // first; the ids that are too long are listed both times, never stored.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(path));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(dialog.GetDuplicates().size(), pass == 0 ? 0u : 5u);
+    dialog.ImportTransactions();
+    EXPECT_EQ(Count("select count(*) from trans_table"), "5");
+    EXPECT_TRUE(Rows(ids) == whole);
+    EXPECT_EQ(Count("select count(*) from trans_table where trans_note_id like 'AT&%'"), "1");
+    EXPECT_TRUE(listedOf(dialog.GetNotImported()) == listed);
+    EXPECT_NE(ofxtest::ReadBytes(dialog.GetNotImportedPath()).find(id300), std::string::npos);
+  }
+
+  // A Sync Download of the same window finds them too.
+  std::unique_ptr<HTag> tree = ofxtest::ParseSgml(text);
+  RecordList duplicates;
+  HOfxResponse response;
+  response.ApplyOfxResponse(tree.get(), duplicates.records, "1", 0);
+  EXPECT_FALSE(response.WriteFailed());
+  EXPECT_EQ(duplicates.size(), 5u);
+  EXPECT_EQ(Count("select count(*) from trans_table"), "5");
+  EXPECT_TRUE(listedOf(response.m_notImported) == listed);
+}
+
 TEST_F(OfxRealImportTest, EveryEntryOfTheRealStatementsIsStoredOrListed) {
   QM_REQUIRE_TESTDATA();
   // Per statement, the transaction aggregates of the file are either stored

@@ -520,8 +520,9 @@ TEST_F(SyncEngineTest, CancelDuringASlowReplyEndsEveryItem) {
 }
 
 TEST_F(SyncEngineTest, TheOfxLogNeverHoldsCredentialsOrWholeAccountNumbers) {
-  m_peer.SetReply("POST", "/acct/LOG-123456", Reply(200, SmallReply(0, 0, -1).replace(
-                                                            SmallReply(0, 0, -1).find("<ACCTID>x"), 9,
+  // The reply to the password change echoes the user id in its PINCHRS.
+  m_peer.SetReply("POST", "/acct/LOG-123456", Reply(200, SmallReply(0, 0, 0).replace(
+                                                            SmallReply(0, 0, 0).find("<ACCTID>x"), 9,
                                                             "<ACCTID>LOG-123456")));
   StartPeer();
   ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
@@ -543,6 +544,9 @@ TEST_F(SyncEngineTest, TheOfxLogNeverHoldsCredentialsOrWholeAccountNumbers) {
   EXPECT_NE(text.find("<USERPASS>*******"), std::string::npos);
   EXPECT_NE(text.find("<NEWUSERPASS>*******"), std::string::npos);
   EXPECT_NE(text.find("******3456"), std::string::npos);
+  // The request's SONRQ and PINCHRQ and the reply's PINCHRS.
+  EXPECT_EQ(synctest::ElementValues(text, "USERID"),
+            (std::vector<std::string>{"*******", "*******", "*******"}));
   for (const char* secret : {"secret", "LOG-123456", "trader"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
