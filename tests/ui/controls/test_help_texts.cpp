@@ -204,6 +204,32 @@ TEST_F(HelpTest, ApplyTakesThePagesAndOkClosesTheSheet) {
   EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
+TEST_F(HelpTest, EnterTakesTheSheetAndEscapeCancelsIt) {
+  struct Case {
+    Qt::Key key;
+    int result;
+    int applied;
+  } cases[] = {{Qt::Key_Return, QDialog::Accepted, 1}, {Qt::Key_Escape, QDialog::Rejected, 0}};
+  for (const Case& c : cases) {
+    GPropertySheet sheet("Preferences");
+    auto* page = new SamplePage("General", "Text.");
+    int applied = 0;
+    class Counting : public GPropertyPage {
+     public:
+      explicit Counting(int& applied) : GPropertyPage("Other"), m_applied(applied) {}
+      bool OnApply() override { return ++m_applied, true; }
+      int& m_applied;
+    };
+    sheet.AddPage(page);
+    sheet.AddPage(new Counting(applied));
+    sheet.show();
+    QTest::keyClick(page->m_field, c.key);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), c.result);
+    EXPECT_EQ(applied, c.applied);
+  }
+}
+
 TEST_F(HelpTest, APageHostedInTabsIsToldWhenItIsShown) {
   class Page : public GDialog {
    public:
