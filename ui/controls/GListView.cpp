@@ -13,8 +13,6 @@
 
 namespace {
 
-bool IsTrue(const std::string& cell) { return cell == "true" || cell == "1"; }
-
 // The check column: the sunken box of the lists, ticked from the row's check
 // cell; a click on it turns the check.
 class CheckCellDelegate : public QStyledItemDelegate {
