@@ -85,7 +85,8 @@ Database::Database()
       m_connectionMgr(DBConnectionMgr::Instance()),
       m_lastHandle(0),
       m_lastError(0),
-      m_transactionOpen(false) {}
+      m_transactionOpen(false),
+      m_transactionDepth(0) {}
 
 Database::~Database() {
   delete m_tableMgr;
@@ -632,20 +633,38 @@ bool Database::HoldsTransaction() const {
   return m_transactionOpen && m_transactionOwner == std::this_thread::get_id();
 }
 
+bool Database::InTransaction() {
+  HLockGuard guard(m_lock);
+  return HoldsTransaction();
+}
+
 void Database::ReleaseTransaction() {
   m_transactionOpen = false;
+  m_transactionDepth = 0;
   m_lock.Unlock();
 }
 
+namespace {
+// The savepoint that marks the start of a nested level (2 for the first
+// level inside the outermost transaction).
+std::string LevelSavepoint(int depth) { return "qm_level_" + std::to_string(depth); }
+}  // namespace
+
 bool Database::BeginTransaction() {
-  m_lock.Lock();  // kept until the transaction ends
+  m_lock.Lock();  // kept until this level ends
   if (HoldsTransaction()) {
-    // Already inside this thread's transaction: the server commits it and
-    // begins another; the thread keeps its one hold on the lock.
-    m_lock.Unlock();
-    return Execute("BEGIN");
+    // Inside this thread's open transaction: the new level is a savepoint of
+    // it, so its end takes back or keeps only its own statements and the
+    // transaction (and the lock) stays with the outermost level.
+    if (!Execute("SAVEPOINT " + LevelSavepoint(m_transactionDepth + 1))) {
+      m_lock.Unlock();
+      return false;
+    }
+    ++m_transactionDepth;
+    return true;
   }
   m_transactionOpen = true;
+  m_transactionDepth = 1;
   m_transactionOwner = std::this_thread::get_id();
   if (!Execute("BEGIN")) {
     ReleaseTransaction();
@@ -657,6 +676,17 @@ bool Database::BeginTransaction() {
 bool Database::EndTransaction(const long& mode) {
   if (mode != 1 && mode != 2) return false;
   HLockGuard guard(m_lock);
+  if (HoldsTransaction() && m_transactionDepth > 1) {
+    // A nested level: its savepoint is released, after a rollback to it when
+    // the level failed. The transaction goes on.
+    const std::string savepoint = LevelSavepoint(m_transactionDepth);
+    bool ok = true;
+    if (mode == 2) ok = Execute("ROLLBACK TO SAVEPOINT " + savepoint);
+    if (!Execute("RELEASE SAVEPOINT " + savepoint)) ok = false;
+    --m_transactionDepth;
+    m_lock.Unlock();  // the hold this level's begin took
+    return ok;
+  }
   bool ok = Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
   if (HoldsTransaction()) ReleaseTransaction();
   return ok;

@@ -86,9 +86,15 @@ class Database {
   bool InsertAndGetId(const std::string& sql, unsigned long long& id);
 
   // A transaction belongs to the thread that began it: other threads' statements
-  // wait until it is committed or rolled back.
+  // wait until it is committed or rolled back. A begin inside the same
+  // thread's open transaction opens a nested level, a savepoint of it: the
+  // level's end with mode 2 takes back only the statements since its begin,
+  // with mode 1 keeps them in the transaction; only the end of the outermost
+  // level commits or rolls back. Every begin that succeeded is ended once.
   bool BeginTransaction();
   bool EndTransaction(const long& mode);
+  // True when the calling thread holds an open transaction.
+  bool InTransaction();
   bool LockTable(const std::string& table, const long& mode);
   bool UnLockTable();
   bool LockTransactions(const std::string& table, const std::string& where, const long& mode);
@@ -154,6 +160,8 @@ class Database {
   DBErrors m_lastError;
   // The thread holding the open transaction, if any (guarded by m_lock).
   bool m_transactionOpen;
+  // Levels open in it: 1 for the outermost, one more for each nested begin.
+  int m_transactionDepth;
   std::thread::id m_transactionOwner;
   std::string m_startError;
   std::string m_checkValue;

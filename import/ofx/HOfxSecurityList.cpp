@@ -360,11 +360,11 @@ void HOfxResponse::WriteSymbols(std::vector<DBData*>& records, bool insert) {
     const std::string id = record->GetField("sym_cusid");
     std::vector<DBData*> one{record};
     record = nullptr;
-    // Each symbol in a savepoint of the response's transaction, so a refused
-    // one leaves nothing of itself behind.
-    const bool marked = db && db->Execute("SAVEPOINT qm_ofx_symbol");
+    // Each symbol as a nested level of the response's transaction, so a
+    // refused one leaves nothing of itself behind.
+    const bool marked = db && db->BeginTransaction();
     const bool written = insert ? cache->InsertRecords(one) : cache->ModifyRecords(one);
-    if (marked) db->Execute(written ? "RELEASE SAVEPOINT qm_ofx_symbol" : "ROLLBACK TO SAVEPOINT qm_ofx_symbol");
+    if (marked) db->EndTransaction(written ? 1 : 2);
     if (!written) {
       OfxSkippedEntry skipped;
       skipped.statement = m_statementName;

@@ -28,7 +28,6 @@ std::atomic<CorpActionEngine*> g_engine{nullptr};
 CorpActionEngine* g_created = nullptr;
 
 const char* const kAll = "All";
-const char* const kSavepoint = "qm_corp_action";
 
 // The engine the program makes: the base with nothing to add.
 class ProgramEngine : public CorpActionEngine {
@@ -190,18 +189,8 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   m_CopiedRow.reset();
   Database* db = Database::Instance();
   if (!db) return false;
-  // Inside the caller's transaction a BEGIN would commit the caller's work:
-  // the event then runs under a savepoint of that transaction.
-  bool joined = false;
-  {
-    HLockGuard guard(db->GetLock());
-    DBQueryResult state;
-    if (!db->Select("select @@in_transaction", state, false, false, false) || state.size() == 0 ||
-        state[0].empty())
-      return false;
-    joined = Trim(state[0][0]) == "1";
-  }
-  if (joined ? !db->Execute(std::string("SAVEPOINT ") + kSavepoint) : !db->BeginTransaction()) return false;
+  // Inside the caller's transaction the event is a nested level of it.
+  if (!db->BeginTransaction()) return false;
 
   std::vector<HTaxGroupPair*> lots;
   CollectOpenLots(work.m_Symbol, work.m_Date, lots);
@@ -227,16 +216,11 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   // The mark joins this transaction.
   if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
   if (ok) {
-    const bool ended =
-        joined ? db->Execute(std::string("RELEASE SAVEPOINT ") + kSavepoint) : db->EndTransaction(1);
-    if (!ended) {
+    if (!db->EndTransaction(1)) {
       ok = false;
-      if (joined) db->Execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
       // The cache took the mark already.
       CorpEventTable::Reload();
     }
-  } else if (joined) {
-    db->Execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
   } else {
     db->EndTransaction(2);
   }

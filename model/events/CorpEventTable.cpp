@@ -334,24 +334,14 @@ bool CorpEventTable::SetApplied(const std::string& eventId, bool applied) {
   if (!IsSqlInteger(idText) || StrToInt64(idText) < 1) return false;
   const int id = StrToInt(idText);
 
-  // Inside the caller's transaction a BEGIN would commit the caller's work:
-  // the change joins that transaction instead, under a savepoint. The check
-  // holds the database lock, which a thread keeps while its transaction is
-  // open, so another thread's transaction is never taken for the caller's.
-  {
-    HLockGuard guard(m_Db->GetLock());
-    DBQueryResult state;
-    if (!m_Db->Select("select @@in_transaction", state, false, false, false) || state.size() == 0 ||
-        state[0].empty())
-      return false;
-    if (Trim(state[0][0]) == "1") return SetAppliedJoined(id, applied);
-  }
-
+  // Inside the caller's transaction the change is a nested level of it, and
+  // a refusal is left to the caller to show.
+  const bool joined = m_Db->InTransaction();
   if (!m_Db->BeginTransaction()) return false;
   CorpEventUndo undo;
   if (!applied && !UndoEvent(id, undo)) {
     m_Db->EndTransaction(2);
-    ShowRefusal(undo);
+    if (!joined) ShowRefusal(undo);
     return false;
   }
   DBData record("corp_event_schema");
@@ -363,26 +353,6 @@ bool CorpEventTable::SetApplied(const std::string& eventId, bool applied) {
   }
   if (!m_Db->EndTransaction(1)) return false;
 
-  SetCachedApplied(id, applied);
-  if (!applied) FinishUndo(undo);
-  return true;
-}
-
-bool CorpEventTable::SetAppliedJoined(int id, bool applied) {
-  static const std::string kSavepoint = "qm_corp_event_applied";
-  if (!m_Db->Execute("SAVEPOINT " + kSavepoint)) return false;
-  auto fail = [this]() {
-    m_Db->Execute("ROLLBACK TO SAVEPOINT " + kSavepoint);
-    return false;
-  };
-  CorpEventUndo undo;
-  // A refusal is not shown here: the caller holds the transaction.
-  if (!applied && !UndoEvent(id, undo)) return fail();
-  DBData record("corp_event_schema");
-  record.SetField("ca_applied", applied ? 1 : 0);
-  if (applied) record.SetField("ca_applied_date", HDateTimeToSql(HDateTime::Now()));
-  if (!m_Db->modify(record, "corp_event_table", "event_id = " + std::to_string(id))) return fail();
-  m_Db->Execute("RELEASE SAVEPOINT " + kSavepoint);
   SetCachedApplied(id, applied);
   if (!applied) FinishUndo(undo);
   return true;

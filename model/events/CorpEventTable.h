@@ -313,8 +313,6 @@ class CorpEventTable {
   void ClearCache();
   // Rebuilds the symbol events and the two link maps from the records.
   void RebuildLinks();
-  // SetApplied inside the caller's open transaction.
-  bool SetAppliedJoined(int id, bool applied);
   // The applied flag of the cached record and rows of the event.
   void SetCachedApplied(int id, bool applied);
   // Lists a cached row under its symbol and, when different, its target.

@@ -6,10 +6,9 @@ class Database;
 // One write of the event stores as one unit of the database. Outside any
 // transaction it begins its own and commits or rolls back at its end. Inside
 // a transaction that the caller's thread already holds (a restore, an undo
-// run by a caller that joins several steps), it joins that transaction under
-// a savepoint: a BEGIN there would commit the caller's work. Its rollback
-// then takes back only its own statements, and its commit leaves the
-// outcome to the caller.
+// run by a caller that joins several steps), it is a nested level of that
+// transaction: its rollback takes back only its own statements, and its
+// commit leaves the outcome to the caller.
 //
 // The database lock is held from Begin until the unit ends, so no other
 // thread's statement comes between. A unit still open when it is destroyed
@@ -21,7 +20,7 @@ class EventWriteUnit {
   EventWriteUnit(const EventWriteUnit&) = delete;
   EventWriteUnit& operator=(const EventWriteUnit&) = delete;
 
-  // False when neither a transaction nor a savepoint could be begun.
+  // False when the unit could not be begun.
   bool Begin();
   // True when the unit's work now stands (committed, or released into the
   // caller's transaction).
@@ -31,10 +30,7 @@ class EventWriteUnit {
   bool Joined() const { return m_joined; }
 
  private:
-  void End();
-
   Database* m_db;
   bool m_open = false;
   bool m_joined = false;
-  std::string m_savepoint;
 };

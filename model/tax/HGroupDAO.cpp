@@ -59,26 +59,11 @@ bool Scaled(double value, std::string& text) {
   return true;
 }
 
-// Runs the steps as one unit. Inside the caller's open transaction they run
-// under a savepoint, and a failure takes back only their own statements;
-// otherwise they run in a transaction of their own. The database lock is
-// held throughout, so no other thread's statement comes between.
+// Runs the steps as one unit: a transaction of their own, or a nested level
+// of the caller's open one, so a failure takes back only their own
+// statements. The database lock is held throughout, so no other thread's
+// statement comes between.
 bool RunAsOneUnit(Database* db, const std::function<bool()>& steps) {
-  static const std::string kSavepoint = "qm_group_store";
-  HLockGuard guard(db->GetLock());
-  DBQueryResult state;
-  if (!db->Select("select @@in_transaction", state, false, false, false) || state.size() == 0 ||
-      state[0].empty())
-    return false;
-  if (Trim(state[0][0]) == "1") {
-    if (!db->Execute("SAVEPOINT " + kSavepoint)) return false;
-    if (!steps()) {
-      db->Execute("ROLLBACK TO SAVEPOINT " + kSavepoint);
-      return false;
-    }
-    db->Execute("RELEASE SAVEPOINT " + kSavepoint);
-    return true;
-  }
   if (!db->BeginTransaction()) return false;
   if (!steps()) {
     db->EndTransaction(2);

@@ -227,20 +227,7 @@ bool HTransDAO::Insert(TransRecord& rec) {
 }
 
 bool HTransDAO::InsertWithRecon(TransRecord& rec) {
-  // Inside a transaction that the caller holds the row joins it: a BEGIN there
-  // would commit the caller's work.
-  {
-    HLockGuard lock(m_db->GetLock());
-    DBQueryResult state;
-    if (m_db->Select("select @@in_transaction", state, false, false, false) && state.size() > 0 &&
-        !state[0].empty() && Trim(state[0][0]) == "1") {
-      std::uint64_t id = 0;
-      if (!InsertRow(rec, true, id)) return false;
-      rec.Set(TransColumnId, std::to_string(id));
-      QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
-      return true;
-    }
-  }
+  // Inside a transaction that the caller holds, a nested level of it.
   if (!m_db->BeginTransaction()) return false;
   std::uint64_t id = 0;
   if (!InsertRow(rec, true, id)) {

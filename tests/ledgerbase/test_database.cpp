@@ -116,6 +116,63 @@ TEST_F(DatabaseFrameTest, RolledBackTransactionLeavesNoRow) {
   EXPECT_FALSE(db->EndTransaction(3));
 }
 
+TEST_F(DatabaseFrameTest, ANestedLevelThatFailsTakesBackOnlyItsOwnWork) {
+  auto rows = [] { return ScalarOf("select group_concat(v order by id) from t"); };
+  ASSERT_TRUE(db->BeginTransaction());
+  ASSERT_TRUE(Exec("insert into t (v) values ('outer')"));
+  ASSERT_TRUE(db->BeginTransaction());  // first level
+  ASSERT_TRUE(Exec("insert into t (v) values ('first')"));
+  ASSERT_TRUE(db->BeginTransaction());  // middle level
+  ASSERT_TRUE(Exec("insert into t (v) values ('middle')"));
+  ASSERT_TRUE(db->BeginTransaction());  // innermost level, kept into the middle one
+  ASSERT_TRUE(Exec("insert into t (v) values ('inner')"));
+  ASSERT_TRUE(db->EndTransaction(1));
+  EXPECT_EQ(rows(), "outer,first,middle,inner");
+  ASSERT_TRUE(db->EndTransaction(2));  // the middle level fails
+  // The transaction goes on: the first level and the outer work stand.
+  EXPECT_TRUE(db->InTransaction());
+  EXPECT_EQ(ScalarOf("select @@in_transaction"), "1");
+  EXPECT_EQ(rows(), "outer,first");
+  ASSERT_TRUE(Exec("insert into t (v) values ('first again')"));
+  ASSERT_TRUE(db->EndTransaction(1));
+  EXPECT_TRUE(db->InTransaction());
+  ASSERT_TRUE(Exec("insert into t (v) values ('outer again')"));
+  ASSERT_TRUE(db->EndTransaction(1));
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_EQ(ScalarOf("select @@in_transaction"), "0");
+  EXPECT_EQ(rows(), "outer,first,first again,outer again");
+
+  // Only the outermost end decides: its rollback takes the kept levels too,
+  // and the levels can be opened again at the same depths.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(db->BeginTransaction());
+    ASSERT_TRUE(db->BeginTransaction());
+    ASSERT_TRUE(Exec("insert into t (v) values ('nested')"));
+    ASSERT_TRUE(db->EndTransaction(1));
+    ASSERT_TRUE(db->EndTransaction(2));
+  }
+  EXPECT_EQ(rows(), "outer,first,first again,outer again");
+  EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(DatabaseFrameTest, AnotherThreadWaitsUntilTheOutermostLevelEnds) {
+  ASSERT_TRUE(db->BeginTransaction());
+  ASSERT_TRUE(db->BeginTransaction());
+  ASSERT_TRUE(Exec("insert into t (v) values ('mine')"));
+  ASSERT_TRUE(db->EndTransaction(1));
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    EXPECT_FALSE(db->InTransaction());  // the transaction is not the other thread's
+    Exec("insert into t (v) values ('theirs')");
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load());  // the nested end kept the transaction and its lock
+  ASSERT_TRUE(db->EndTransaction(2));
+  other.join();
+  EXPECT_EQ(ScalarOf("select group_concat(v) from t"), "theirs");
+}
+
 TEST_F(DatabaseFrameTest, AnotherThreadWaitsForAnOpenTransaction) {
   ASSERT_TRUE(db->BeginTransaction());
   ASSERT_TRUE(Exec("insert into t (v) values ('mine')"));

@@ -845,6 +845,34 @@ TEST_F(AccountsTest, CurrenciesAreAddedOnceAndListed) {
             currencies.end());
 }
 
+TEST_F(AccountsTest, ACurrencyAddedInsideTheCallersTransactionLeavesItsOutcomeToTheCaller) {
+  Database* db = Database::Instance();
+  AccountsTable accounts;
+  auto count = [](const char* name) {
+    return ScalarOf(std::string("select count(*) from cur_table where cur_name = '") + name + "'");
+  };
+  for (const long outcome : {1L, 2L}) {
+    SCOPED_TRACE(outcome);
+    HCurrencyRecord record;
+    record.Set(HCurrencyRecord::kCurName, "XYZ");
+    record.Set(HCurrencyRecord::kCurFullName, "Xyz Crown");
+    ASSERT_TRUE(db->BeginTransaction());
+    ASSERT_TRUE(Exec("insert into cur_table (cur_name, cur_full_name) values ('ABC', 'Abc')"));
+    ASSERT_TRUE(accounts.InsertCurrency(record));
+    // Refused: the caller's work and the first currency stand, the
+    // transaction stays open.
+    EXPECT_FALSE(accounts.InsertCurrency(record));
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(count("ABC"), "1");
+    EXPECT_EQ(count("XYZ"), "1");
+    ASSERT_TRUE(db->EndTransaction(outcome));
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(count("ABC"), outcome == 1 ? "1" : "0");
+    EXPECT_EQ(count("XYZ"), outcome == 1 ? "1" : "0");
+    ASSERT_TRUE(Exec("delete from cur_table where cur_name in ('ABC', 'XYZ')"));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Backup import
 

@@ -426,6 +426,22 @@ TEST_F(TransStoreDeletes, DeletingATransactionFreesItsDuplicatesAndTakesItsLinks
   EXPECT_EQ(Count("trans_table where trans_id = 104"), "1");
 }
 
+TEST_F(TransStoreDeletes, ADeletionInsideTheCallersTransactionLeavesItsOutcomeToTheCaller) {
+  Database* db = Database::Instance();
+  HTransDAO dao;
+  const std::string before = Counts();
+  ASSERT_TRUE(db->BeginTransaction());
+  ASSERT_TRUE(Exec("update trans_table set trans_note_user = 'outer' where trans_id = 104"));
+  ASSERT_TRUE(dao.DeleteTransactions("101", true));
+  EXPECT_TRUE(db->InTransaction());
+  EXPECT_EQ(Count("trans_table where trans_id = 101"), "0");
+  ASSERT_TRUE(db->EndTransaction(2));
+  // The caller's rollback takes the deletion back with its own work.
+  EXPECT_EQ(Counts(), before);
+  EXPECT_EQ(Count("trans_table where trans_id = 101"), "1");
+  EXPECT_EQ(Count("trans_table where trans_note_user = 'outer'"), "0");
+}
+
 TEST_F(TransStoreDeletes, AccountTransactionsGoWithTheirRows) {
   HTransDAO dao;
   ASSERT_TRUE(dao.DeleteAccountTransactions("1"));
