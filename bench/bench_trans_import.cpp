@@ -294,7 +294,9 @@ bool RunImport(Database* db, const std::string& path, PhaseClock& clock) {
 
 // The commit's phases by the status texts it reported, and the longest
 // time without any report.
-void PrintCommitPhases(const std::vector<PhaseClock::Mark>& marks) {
+// Returns the seconds of each phase by its text.
+std::map<std::string, double> PrintCommitPhases(const std::vector<PhaseClock::Mark>& marks) {
+  std::map<std::string, double> durations;
   std::vector<std::pair<std::string, Clock::time_point>> phases;
   Clock::time_point previous = g_commitStart;
   double longest = 0.0;
@@ -327,9 +329,11 @@ void PrintCommitPhases(const std::vector<PhaseClock::Mark>& marks) {
   for (size_t i = 0; i < phases.size(); ++i) {
     const Clock::time_point end = i + 1 < phases.size() ? phases[i + 1].second : g_commitEnd;
     std::printf("    commit: %-28s %8.0f ms\n", phases[i].first.c_str(), Seconds(phases[i].second, end) * 1000.0);
+    durations[phases[i].first] += Seconds(phases[i].second, end);
   }
   std::printf("    commit: longest time without a progress report %.0f ms (in \"%s\")\n", longest * 1000.0,
               longestIn.c_str());
+  return durations;
 }
 
 // The date conversion alone, then the whole literal building, of the rows
@@ -518,9 +522,27 @@ void BM_TransFileImport100k(benchmark::State& state) {
                 s.residentKb / 1024.0);
   g_commitStart = commitStart;
   g_commitEnd = commitEnd;
-  PrintCommitPhases(marks);
+  const std::map<std::string, double> phases = PrintCommitPhases(marks);
   std::printf("  split: date conversion of the stored rows %.0f ms; literal building (dates included) %.0f ms\n",
               building.first * 1000.0, building.second * 1000.0);
+  {
+    // Where the import's time goes, against the floor.
+    double before = 0.0;
+    for (const StepFigures& s : steps)
+      if (s.name != "CommitImport") before += s.seconds;
+    auto phase = [&](const char* name) {
+      auto it = phases.find(name);
+      return it == phases.end() ? 0.0 : it->second;
+    };
+    const double storing = phase("Storing Transactions");
+    const double serverWork = storing - building.second;
+    std::printf("  split: reading and row work before the commit %.0f ms; trade-time update %.0f ms; literal "
+                "building %.0f ms (date conversion %.0f ms of it); the server's statements and commit %.0f ms "
+                "(floor %.0f ms); the rest %.0f ms\n",
+                before * 1000.0, phase("Updating Transactions Time") * 1000.0, building.second * 1000.0,
+                building.first * 1000.0, serverWork * 1000.0, floor * 1000.0,
+                (importSeconds - before - phase("Updating Transactions Time") - storing) * 1000.0);
+  }
   for (const auto& [rowsPerStatement, seconds] : floors)
     std::printf("  floor: %4zu rows per statement %8.0f ms\n", rowsPerStatement, seconds * 1000.0);
   std::printf("  with the engine in place (corporate actions applied, 100,000 trades regrouped): %.0f ms, %.1f MB "
