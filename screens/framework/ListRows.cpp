@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CompareText.h"
 #include "ledgerbase/HEnum.h"
 
 namespace {
@@ -190,17 +191,18 @@ void HListRows::CopyRows(HTable& target) const {
 
 std::vector<int> HListRows::StableOrderBy(const std::vector<int>& order, int column, bool ascending) const {
   if (!InRange(column, m_kinds.size())) return order;
-  // The table's own stable sort by kind, over the column's cells and the
-  // current positions.
-  HTable keys;
-  for (int index : order) {
+  // A stable sort of the current positions by the column's cells, compared
+  // by the column's kind ("1,500" after "200" in a number column).
+  const int kind = ColumnKindAt(m_kinds, column);
+  const size_t cell = static_cast<size_t>(column) + 1;
+  auto text = [this, cell](int index) -> const std::string& {
+    static const std::string kEmpty;
     const HRow& row = m_table[static_cast<size_t>(index)];
-    const size_t cell = static_cast<size_t>(column) + 1;
-    keys.push_back(HRow{cell < row.size() ? row[cell] : std::string(), std::to_string(index)});
-  }
-  if (!keys.empty()) keys.Sort(0, ascending, m_kinds[static_cast<size_t>(column)]);
-  std::vector<int> sorted;
-  for (const HRow& key : keys) sorted.push_back(std::stoi(key[1]));
+    return cell < row.size() ? row[cell] : kEmpty;
+  };
+  std::vector<int> sorted = order;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](int a, int b) { return CompareCellText(text(a), text(b), kind, ascending); });
   return sorted;
 }
 

@@ -89,6 +89,21 @@ TEST_P(ListControlContract, SortsStablyByThePreviousThenTheCurrentColumn) {
   EXPECT_EQ(Keys(*list.control), (std::vector<std::string>{"r3", "r1", "r2", "r0"}));
 }
 
+TEST_P(ListControlContract, NumberColumnsSortByValueWithGroupingMarks) {
+  for (int kind : {kSortInteger, kSortNumber}) {
+    ContractList list = Make({{kind}, {}, -1, -1});
+    HTable rows;
+    rows.push_back(HRow{"thousands", "1,500"});
+    rows.push_back(HRow{"hundreds", "200"});
+    rows.push_back(HRow{"dollars", "$3.25"});
+    list.control->SetData(rows);
+    list.sortBy(0, true);
+    EXPECT_EQ(Keys(*list.control), (std::vector<std::string>{"dollars", "hundreds", "thousands"})) << kind;
+    list.sortBy(0, false);
+    EXPECT_EQ(Keys(*list.control), (std::vector<std::string>{"thousands", "hundreds", "dollars"})) << kind;
+  }
+}
+
 TEST_P(ListControlContract, NumberColumnIsRenumberedInDisplayOrder) {
   ContractList list = Make({{kSortInteger, kSortText}, {}, 0, -1});
   HTable rows;
