@@ -52,15 +52,21 @@ bool ForwardServicesProgress(std::string text, int value) {
 // taken so far.
 class ProgressTicker {
  public:
-  explicit ProgressTicker(const platform::ProgressReport& report)
-      : m_report(report), m_thread([this] { Run(); }) {}
+  explicit ProgressTicker(const platform::ProgressReport& report) : m_report(report) {
+    // Without a thread of its own the commit still runs; only the repeats
+    // are missing.
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   ~ProgressTicker() {
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
   }
   ProgressTicker(const ProgressTicker&) = delete;
   ProgressTicker& operator=(const ProgressTicker&) = delete;
