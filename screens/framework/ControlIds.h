@@ -35,4 +35,19 @@ constexpr int kTotalAmount = 1253;
 constexpr int kTotalBasisAdj = 1254;
 constexpr int kTotalPosition = 1263;
 
+// Transactions screen (the account chooser is kAccountChooser; the totals
+// are those of the Groups screen's ids).
+constexpr int kTransSecurityTypeChooser = 1944;
+constexpr int kTransSymbolList = 1285;
+constexpr int kTransList = 1000;
+constexpr int kTransModeChooser = 1230;
+constexpr int kTransViewChooser = 1212;
+constexpr int kTransRangeTypeChooser = 1206;
+constexpr int kTransYearChooser = 1211;
+constexpr int kTransPeriodChooser = 1214;
+constexpr int kTransFromDate = 1207;
+constexpr int kTransToDate = 1208;
+constexpr int kTransSearchField = 1947;
+constexpr int kTransSearchText = 1812;
+
 }  // namespace ctl

@@ -1,0 +1,80 @@
+#include "screens/transactions/TransactionRemoval.h"
+
+#include <set>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/HEnum.h"
+#include "model/transactions/RemovedTransFile.h"
+#include "model/transactions/TransEditRestriction.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "screens/ChangeNotification.h"
+
+namespace {
+
+void RegisterTexts() {
+  if (!platform::LoadStringById(kStrUnableToDelete).empty()) return;
+  platform::RegisterStrings({{kStrUnableToDelete, "Unable to Delete Transaction(s)."}});
+}
+
+// The action value of its display text (or of a number text); -1 when unknown.
+int ActionValue(const std::string& text) {
+  if (const HEnum* actions = HEnum::GetEnum("TransAction")) {
+    const int value = actions->GetByFriendlyString(text);
+    if (value >= 0) return value;
+  }
+  const std::string trimmed = Trim(text);
+  if (!trimmed.empty() && trimmed.find_first_not_of("0123456789") == std::string::npos) return StrToInt(trimmed);
+  return -1;
+}
+
+}  // namespace
+
+std::string RemovalQuestion() {
+  const std::string file = "Removed_" + MonthToStamp(HDateTime::Now()) + ".csv";
+  return "Quillmark will remove transaction from the database\nand append them to: \"" + file +
+         "\".\nAre you sure you want to remove the selected transaction(s)?";
+}
+
+unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm) {
+  RegisterTexts();
+  if (selection.size() == 1) {
+    const auto& only = *selection.begin();
+    const int result = DeleteEventManagedTrade(only.first, only.second.symbol, ActionValue(only.second.action));
+    if (result == 1) {
+      NotifyAllPages();
+      return 0;
+    }
+    if (result == 2) return kStrUnableToDelete;
+  }
+  std::set<std::string> symbols;
+  std::vector<std::string> ids;
+  for (const auto& [id, entry] : selection) {
+    unsigned messageId = 0;
+    if (!skipChecks && !CanDeleteTransaction(id, messageId)) return messageId ? messageId : kStrUnableToDelete;
+    symbols.insert(entry.symbol);
+    ids.push_back(id);
+  }
+  if (ids.empty()) return kStrUnableToDelete;
+  if (confirm &&
+      ShowMessage(RemovalQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+          platform::kIdYes)
+    return 0;
+  // The rows are recorded in the month's file before the deletion commits;
+  // a failure leaves both the database and the file as they were.
+  if (!RemoveTransactionsToFile(ids)) return kStrUnableToDelete;
+  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+  NotifyAllPages();
+  return 0;
+}
+
+int ProcessDeleteSelection(const TransactionSelection* selection) {
+  const TransactionSelection copy = selection ? *selection : TransactionSelection();
+  const unsigned result = RemoveSelectedTransactions(copy, false, true);
+  if (result == 0) return 0;
+  ShowMessageId(result, platform::kMbOk | platform::kMbIconWarning);
+  return -1;
+}
