@@ -137,6 +137,17 @@ bool AcctRptPrefTable::GetDefaultSet(AcctRptPrefSet*& set) {
   return true;
 }
 
+bool AcctRptPrefTable::GetReportedTypes(const std::string& acctId, int method, std::set<int>& out) {
+  if (StrToInt(acctId) < 1) return false;
+  AcctRptPrefSet* set = nullptr;
+  if (Find(acctId, set) && set && !set->GetPrefs().empty())
+    return set->GetSecurityTypes(set->GetPrefs().begin()->first, method, out);
+  AcctRptPrefSet* defaults = nullptr;
+  GetDefaultSet(defaults);
+  if (defaults) defaults->GetSecurityTypes(InvestorTypesInvestor, method, out);
+  return true;
+}
+
 bool AcctRptPrefTable::AddAccountDefaults(const std::string& acctId) {
   if (acctId.empty() || !IsSqlInteger(acctId)) return false;
   AcctRptPrefSet* defaults = nullptr;

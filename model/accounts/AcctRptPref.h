@@ -61,6 +61,13 @@ class AcctRptPrefTable {
   bool Find(const std::string& acctId, AcctRptPrefSet*& set);
   // The cached default set.
   bool GetDefaultSet(AcctRptPrefSet*& set);
+  // Adds to out the security types that the account reports under the method:
+  // those of the lowest investor type of its own set, or, for an account
+  // without a set or with an empty one, those of the default set's investor
+  // entry (the choices a new account gets). The one lookup of the tax reports,
+  // the exports and the status summary; false (nothing added) for an id that
+  // is not a real account id (not above 0).
+  bool GetReportedTypes(const std::string& acctId, int method, std::set<int>& out);
   // Gives a new account the default investor choices: writes its rows within
   // the caller's transaction and caches the set. False for an id that is not a
   // number or when a write fails (the caller rolls back).

@@ -131,13 +131,11 @@ bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool 
 }
 
 bool HExporter::LoadAccountReportTypes(int formKind, const std::string& acctId) {
-  if (StrToInt(acctId) < 1) return false;
   AcctRptPrefTable* table = AcctRptPrefTable::Instance();
   if (!table) return false;
-  AcctRptPrefSet* set = nullptr;
-  if (!table->Find(acctId, set) || !set || set->GetPrefs().empty()) return false;
+  // An account without choices of its own reports as a new account would.
   std::set<int> types;
-  set->GetSecurityTypes(set->GetPrefs().begin()->first, formKind, types);
+  if (!table->GetReportedTypes(acctId, formKind, types)) return false;
   m_ReportTypes.emplace(acctId, std::move(types));
   return true;
 }

@@ -305,7 +305,22 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   const double k = totals.RoundAmount(v.costPerShare * n + basisDollars);
   const double p = totals.RoundAmount(v.salePerShare * n);
   const double g = totals.RoundAmount(p - k);
-  AddSale(v, ClassFrom(v, v.openDate), Description(v, n), EventDates(v), p, k, g, n);
+  // A lot whose basis parts carry all of it is held from its (earliest)
+  // tacked date, which its row reports as the adjusted date acquired.
+  Dates dates = EventDates(v);
+  int c = ClassFrom(v, v.openDate);
+  double basisShares = 0.0;
+  const HTaxSubGroupOpen* earliest = nullptr;
+  for (const HTaxSubGroupOpen* basis : pair.m_BasisSubGroups) {
+    if (!basis) continue;
+    basisShares += basis->m_fBasisAdjShares;
+    if (!earliest || basis->m_AcquiredDate < earliest->m_AcquiredDate) earliest = basis;
+  }
+  if (earliest && RoundTo(basisShares, 6) >= RoundTo(n, 6)) {
+    dates = BasisPortionDates(v, DateToText(earliest->m_AcquiredDate));
+    c = ClassFrom(v, earliest->m_AcquiredDate);
+  }
+  AddSale(v, c, Description(v, n), dates, p, k, g, n);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }

@@ -23,6 +23,31 @@ constexpr int kPartIIList = 1076;
 constexpr int kPartIIIList = 1077;
 constexpr int kGroupsList = 1187;
 constexpr int kForm4797List = 1082;
+// Reports screen: the Schedule D totals (short, long, very long term).
+constexpr int kShortTermGainTotal = 1086;
+constexpr int kLongTermGainTotal = 1087;
+constexpr int kVeryLongTermGainTotal = 1088;
+constexpr int kShortTermCostTotal = 1091;
+constexpr int kLongTermCostTotal = 1092;
+constexpr int kVeryLongTermCostTotal = 1093;
+constexpr int kShortTermSalesTotal = 1096;
+constexpr int kLongTermSalesTotal = 1097;
+constexpr int kVeryLongTermSalesTotal = 1098;
+constexpr int kShortTermPostMay5Total = 1101;
+constexpr int kLongTermPostMay5Total = 1102;
+constexpr int kVeryLongTermPostMay5Total = 1105;
+// Reports screen: the Form 4797 totals.
+constexpr int kMtoMCostTotal = 1094;
+constexpr int kMtoMSalesTotal = 1099;
+constexpr int kMtoMGainTotal = 1089;
+constexpr int kMtoMPostMay5Total = 1050;
+// Reports screen: the Form 6781 totals.
+constexpr int kContractsGainTotal = 1368;
+constexpr int kContractsShortTotal = 1369;
+constexpr int kContractsLongTotal = 1370;
+constexpr int kContractsGainPostMay5 = 1412;
+constexpr int kContractsShortPostMay5 = 1410;
+constexpr int kContractsLongPostMay5 = 1411;
 
 // Groups (manual lots) screen.
 constexpr int kLotList = 1395;

@@ -301,3 +301,39 @@ TEST_F(AcctRptPrefTest, ImportTranslatesAccountIds) {
 }
 
 }  // namespace
+
+// The one lookup of the reports: an account's own choices by its lowest
+// investor type; without a set, or with an empty one, the investor defaults a
+// new account gets; nothing for an id that is no account.
+TEST_F(AcctRptPrefTest, ReportedTypesFallBackToTheNewAccountDefaults) {
+  ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  for (int id : {21, 22, 23}) AddAccount(id, 1);
+  AcctRptPrefTable* table = AcctRptPrefTable::Instance();
+  ASSERT_TRUE(table->Save("22", new AcctRptPrefSet));
+  auto* own = new AcctRptPrefSet;
+  own->Set(InvestorTypesTrader, SecurityTypeStock, ReportMethodScheduleD);
+  own->Set(InvestorTypesInvestor, SecurityTypeStock, ReportMethodMtoM);
+  own->Set(InvestorTypesInvestor, SecurityTypeCall, ReportMethodMtoM);
+  ASSERT_TRUE(table->Save("21", own));
+  struct Case {
+    const char* acctId;
+    int method;
+    bool found;
+    std::set<int> types;
+  };
+  const Case cases[] = {
+      {"21", ReportMethodMtoM, true, {SecurityTypeStock, SecurityTypeCall}},
+      {"21", ReportMethodScheduleD, true, {}},
+      {"22", ReportMethodScheduleD, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"22", ReportMethodContracts, true, {8, 9, 10}},
+      {"23", ReportMethodScheduleD, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"23", ReportMethodMtoM, true, {}},
+      {"-1", ReportMethodScheduleD, false, {}},
+      {"abc", ReportMethodScheduleD, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::set<int> types;
+    EXPECT_EQ(table->GetReportedTypes(c.acctId, c.method, types), c.found) << c.acctId << " " << c.method;
+    EXPECT_EQ(types, c.types) << c.acctId << " " << c.method;
+  }
+}

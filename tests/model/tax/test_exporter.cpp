@@ -275,23 +275,37 @@ TEST_F(Exporter, AFailedExportLeavesTheEarlierFileAsItWas) {
     EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
 }
 
-// An account without report preferences fails the export: no file is left.
-TEST_F(Exporter, AnAccountWithoutReportPreferencesFails) {
+// An account without report preferences reports as a new account would (its
+// stocks on Schedule D, its futures on Form 6781): its own export and the
+// export of every account succeed, and the all-accounts files are those of
+// the golden files, the bare account holding no trade. An id that is no
+// account fails and leaves no file.
+TEST_F(Exporter, AnAccountWithoutReportPreferencesHasTheDefaults) {
   BuildFixture();
   ASSERT_TRUE(qmtest::InsertAccount(5, "Bare"));
-  struct Case {
-    const char* acctId;
-    const char* acctName;
-  };
-  for (const Case& account : {Case{"-1", "All Accounts"}, Case{"5", "Bare"}, Case{"abc", "Nothing"}}) {
-    for (const GoldenCase& c : kGoldenCases) {
-      HExportRequest request = Request(c.file);
-      request.m_AcctId = account.acctId;
-      request.m_AcctName = account.acctName;
-      EXPECT_EQ(HExporter().Export(c.id, &request), -1) << c.id;
-      EXPECT_EQ(ReadFile(request.m_FilePath), "<missing>") << c.id << " " << account.acctName;
-    }
+  for (const GoldenCase& c : kGoldenCases) {
+    const std::string expected = ReadFile(std::string(QM_TAX_GOLDEN) + "/" + c.file);
+    EXPECT_EQ(Write(c.id, Request(c.file)), expected) << c.id;
+    HExportRequest bare = Request(std::string("bare_") + c.file);
+    bare.m_AcctId = "5";
+    bare.m_AcctName = "Bare";
+    EXPECT_NE(Write(c.id, bare), "<failed>") << c.id;
+    HExportRequest nothing = Request(std::string("nothing_") + c.file);
+    nothing.m_AcctId = "abc";
+    nothing.m_AcctName = "Nothing";
+    EXPECT_EQ(HExporter().Export(c.id, &nothing), -1) << c.id;
+    EXPECT_EQ(ReadFile(nothing.m_FilePath), "<missing>") << c.id;
   }
+  // A stock sale of the bare account is on its gain/loss file.
+  ASSERT_FALSE(Trade("AAA", TransActionBuy, 10, 10, "2004-01-05 12:00:00", 0.0, 5).empty());
+  ASSERT_FALSE(Trade("AAA", TransActionSale, 10, 11, "2004-02-05 12:00:00", 0.0, 5).empty());
+  m_manager->ReloadAndRegroup();
+  HExportRequest bare = Request("bare.csv");
+  bare.m_AcctId = "5";
+  bare.m_AcctName = "Bare";
+  const std::string csv = Write(30, bare);
+  EXPECT_NE(csv.find("10 AAA"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("02/05/2004"), std::string::npos) << csv;
 }
 
 // Without any pair in the dates: TXF files hold their header, the gain/loss

@@ -1,0 +1,231 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "core/HTable.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/PeriodFilter.h"
+
+class HTaxGroup;
+class HTaxGroupPair;
+namespace platform {
+class PrintDevice;
+}
+
+// The Reports screen (page 5): one tax report at a time, chosen in the report
+// chooser, for the accounts row, the period and the display mode the user
+// chose. The page builds the Schedule D-1 lists (Parts I, II and III), the
+// Form 4797 list and the Form 6781 list from the group manager's current
+// grouping, fills the totals fields and prepares and prints the report.
+//
+// Each pair reaches at most one form: the one its closing trade's account
+// reports the pair's security type on (the report-method map). An account
+// without report choices of its own reports as a new account would.
+//
+// Building: choosing another accounts row (and every refresh) rebuilds the
+// report-method map; each tax-form table is then built at once when it is
+// the report shown, and otherwise when it is next shown, prepared for print
+// or its build is asked for (BuildIfStale). A large grouping is built as a
+// job behind the progress window; the controls are set afterwards.
+class HReportsScreen : public HPage {
+ public:
+  // The tax-form tables of the page.
+  enum FormTable { TableScheduleD = 0, TableForm4797 = 1, TableForm6781 = 2, kFormTables = 3 };
+
+  HReportsScreen();
+  ~HReportsScreen() override;
+
+  void attach(IPageHost* host) override;
+  void refresh() override;
+  void refreshAll() override;
+
+  // Whether a tax-form table has been built since the page was made.
+  bool IsPrintable() const { return m_printable; }
+  // Whether the trade of the account id belongs to the chosen accounts row.
+  bool IsAccountSelected(const std::string& acctId) const;
+  // Whether the display mode leaves the pair out (by its opening trade's
+  // security type); never for a pair without an opening trade.
+  bool IsExcludedByMode(const HTaxGroupPair* pair) const;
+  // Whether the account reports the symbol's security type with the method
+  // (ReportMethod); false for a symbol the symbol cache does not know.
+  bool IsReportedWithMethod(int method, const std::string& symbol, const std::string& acctId) const;
+
+  // The post-May-5 flag that the view sets when it applies a report period.
+  bool GetShowPostMay5() const { return m_showPostMay5; }
+  void SetShowPostMay5(bool on) { m_showPostMay5 = on; }
+  // The flag from the current report period's end (ReportPeriodEnd).
+  void ApplyPeriodEnd();
+  // The report period's end: the "To" date in date-range mode, else the last
+  // day of the tax period of the year at 23:59:59 (the current year for
+  // "all years"), never later than now.
+  static HDateTime ReportPeriodEnd(const HPeriodFilter& filter);
+  // True when the end lies from 2003-05-06 00:00:00 to 2003-12-31 23:59:59.
+  static bool EndsPostMay5(const HDateTime& end);
+
+  const HPeriodFilter& GetPeriodFilter() const { return m_periodFilter; }
+  int GetDisplayMode() const { return m_displayMode; }
+  const std::string& GetAccountSelection() const { return m_accountSelection; }
+  // The map: account id -> report method -> security types.
+  const std::map<std::string, std::map<int, std::set<int>>>& GetReportsMap() const { return m_reportsMap; }
+
+  // The accounts chooser's rows.
+  void refreshAccounts();
+  // The report-method map from the accounts chooser's rows.
+  void refreshReportsMap();
+  // The tax-form tables, built now.
+  void refreshSchedD();
+  void refreshM2M();
+  void refreshContracts();
+  // The wash sale, groups and group details tables: built by their own
+  // builders, which this page does not have yet; they leave their lists as
+  // they are.
+  void refreshWashSales();
+  void refreshGrouping();
+  void refreshGroupDetails();
+  // Builds the table when a build of it is outstanding; true when it built.
+  bool BuildIfStale(FormTable table);
+  bool IsStale(FormTable table) const { return m_stale[table]; }
+  // How many times each table, and the map, were built (for the views'
+  // progress and for the tests).
+  int GetBuildCount(FormTable table) const { return m_buildCount[table]; }
+  int GetMapBuildCount() const { return m_mapBuildCount; }
+
+  // The prepare-print passes: the rows and totals as shown into the device's
+  // print model; 1 without a device or print model of the right kind.
+  int preparePrintSchD(platform::PrintDevice* device);
+  int preparePrintM2M(platform::PrintDevice* device);
+  int preparePrintContracts(platform::PrintDevice* device);
+
+  // Groupings larger than this (pairs) are built as a progress job.
+  static constexpr std::size_t kJobThreshold = 20000;
+
+  static const std::string kOpRefreshAccounts;
+  static const std::string kOpRefreshReportsMap;
+  static const std::string kOpRefreshSchedD;
+  static const std::string kOpRefreshM2M;
+  static const std::string kOpRefreshContracts;
+  static const std::string kOpRefreshWashSales;
+  static const std::string kOpRefreshGrouping;
+  static const std::string kOpRefreshGroupDetails;
+  static const std::string kOpSelChangeAccounts;
+  static const std::string kOpSelChangeMode;
+  static const std::string kOpSelChangeRangeType;
+  static const std::string kOpSelChangeYear;
+  static const std::string kOpSelChangePeriod;
+  static const std::string kOpDateTimeChangeFrom;
+  static const std::string kOpDateTimeChangeTo;
+  static const std::string kOpSelChangeView;
+  static const std::string kOpSelChangeGrouped;
+  static const std::string kOpCheck;
+  static const std::string kOpPrintSchD;
+  static const std::string kOpPrintContracts;
+  static const std::string kOpPrintWashSales;
+  static const std::string kOpPrintGroupsReport;
+  static const std::string kOpPreparePrintSchD;
+  static const std::string kOpPreparePrintM2M;
+  static const std::string kOpPreparePrintContracts;
+  static const std::string kOpPreparePrintWashSales;
+  static const std::string kOpPreparePrintGroupsReport;
+  static const std::string kOpUpdateReportPref;
+
+ protected:
+  int HandleMessage(int code, std::intptr_t arg) override;
+
+ private:
+  // Which accounts the chosen row stands for, read once per build so that
+  // a build need not read the chooser (a job must not).
+  struct AccountChoice {
+    bool all = false;
+    std::set<std::string> ids;
+    bool Has(const std::string& acctId) const { return all || ids.count(acctId) != 0; }
+  };
+  // What one build reads besides the grouping.
+  struct BuildScope {
+    AccountChoice accounts;
+    int mode = 0;
+    int kind = -1;
+    std::string symbol;
+  };
+
+  int processSelChange(std::intptr_t arg);
+  int processSelChangeAccounts();
+  int processSelChangeMode();
+  int processSelChangeRangeType();
+  int processSelChangeYear();
+  int processSelChangePeriod();
+  int processDateTimeChange(const std::string& op);
+  int processSelChangeView();
+  int processSelChangeGrouped();
+  int processCheck(int item);
+  int processUpdateReportPref();
+  int processPreparePrint(platform::PrintDevice* device);
+  int processPrint(platform::PrintDevice* device);
+
+  // The three tables rebuilt or marked for a build, by what is shown.
+  void RebuildFormTables();
+  void MarkOrBuild(FormTable table);
+  FormTable ShownTable() const;
+
+  AccountChoice ReadAccountChoice() const;
+  BuildScope ReadScope() const;
+  // The tests every tax form shares: the group type, the account and the
+  // By Symbol choice.
+  bool PassesCommon(const HTaxGroupPair& pair, const BuildScope& scope) const;
+  bool ReportedWith(int method, int symbolType, const std::string& acctId) const;
+  // The By Symbol stop: true when the mode is By Symbol and the chosen account
+  // does not report the chosen symbol with the method.
+  bool BySymbolNotReported(int method) const;
+  // Runs the build directly, or behind the progress window for a large
+  // grouping.
+  void RunBuild(const HTaxGroup& groups, const std::function<void()>& build);
+
+  void SetText(int id, const std::string& text) const;
+  std::string GetText(int id) const;
+
+  HPeriodFilter m_periodFilter;
+  HNameFilter m_accountFilter;
+  std::string m_selectedAmountText;
+  double m_selectedQuantity = 0.0;
+  int m_selectedWashEvent = -1;
+  int m_selectedBasisEvent = -1;
+  HTaxGroupPair* m_selectedPair = nullptr;
+  bool m_groupsListFilling = false;
+  std::string m_accountSelection;
+
+  HDataControl* m_accountsList = nullptr;
+  HDataControl* m_rangeTypeList = nullptr;
+  HDataControl* m_yearList = nullptr;
+  HDataControl* m_periodList = nullptr;
+  HDateControl* m_fromDate = nullptr;
+  HDateControl* m_toDate = nullptr;
+  HDataListControl* m_groupDetailsList = nullptr;
+  HDataControl* m_modeList = nullptr;
+  HDataControl* m_viewList = nullptr;
+  HDataListControl* m_washSaleList = nullptr;
+  HDataListControl* m_form6781List = nullptr;
+  HDataListControl* m_partIList = nullptr;
+  HDataListControl* m_partIIList = nullptr;
+  HDataListControl* m_partIIIList = nullptr;
+  HDataListControl* m_groupsList = nullptr;
+  HDataListControl* m_form4797List = nullptr;
+
+  int m_displayMode = 0;
+  std::map<std::string, std::map<int, std::set<int>>> m_reportsMap;
+  bool m_printable = false;
+  bool m_showPostMay5 = false;
+
+  // The values of the last Schedule D build, by holding-period class.
+  double m_schedSales[4] = {0, 0, 0, 0};
+  double m_schedCost[4] = {0, 0, 0, 0};
+  double m_schedGain[4] = {0, 0, 0, 0};
+  double m_schedPostMay5[4] = {0, 0, 0, 0};
+
+  bool m_stale[kFormTables] = {false, false, false};
+  int m_buildCount[kFormTables] = {0, 0, 0};
+  int m_mapBuildCount = 0;
+};
