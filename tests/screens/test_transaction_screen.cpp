@@ -270,6 +270,33 @@ TEST_F(TransactionScreen, TheAccountSelectorOffersTheAllRowsOnlyWithOneReportCur
   EXPECT_EQ(Column(std::vector<HRow>(rows.begin(), rows.end()), 0), (Strings{"1", "2"}));
 }
 
+TEST_F(TransactionScreen, SelectionMessagesGoToTheirHandlers) {
+  Add({"AAA", TransActionBuy, 10, 5, "2024-01-07 10:00:00"});
+  Add({"EURUSD", TransActionBuy, 1000, 1.1, "2024-01-05 10:00:00", 2});
+  Open();
+  // The security types in use, "All" first, and the symbols of the choice.
+  EXPECT_EQ(Chooser(ctl::kTransSecurityTypeChooser).GetCount(), 3);
+  EXPECT_EQ(Chooser(ctl::kTransSymbolList).GetCount(), 2);
+  SelectAccount("2");
+  EXPECT_EQ(m_page->GetAccountKey(), "2");
+  EXPECT_EQ(Chooser(ctl::kTransSymbolList).GetCount(), 1);
+  EXPECT_EQ(Show(0).size(), 1u);
+  // The mode chooser and the search field rebuild nothing.
+  EXPECT_EQ(Send(&Chooser(ctl::kTransModeChooser)), -1);
+  EXPECT_EQ(Send(&Chooser(ctl::kTransSearchField)), -1);
+  EXPECT_EQ(Send(&m_to), 0);
+  EXPECT_EQ(*m_page->GetCurrentOp(), HTransactionScreen::kOpSelChangeFilters);
+  // A new data set restores the view's selections and refreshes in full.
+  const int restores = m_host.restores;
+  EXPECT_EQ(m_page->processMessage(PageMsgFileLoaded, 0), 0);
+  EXPECT_GT(m_host.restores, restores);
+  // An inactive page leaves its list alone.
+  m_page->processMessage(PageMsgDeactivatePage, 0);
+  m_list.Clear();
+  EXPECT_EQ(Send(&Chooser(ctl::kTransViewChooser)), 0);
+  EXPECT_EQ(m_list.GetCount(), 0);
+}
+
 TEST_F(TransactionScreen, TheCriteriaFollowTheControlsAndEndNoLaterThanToday) {
   Open();
   // An empty account key stands for every account.
