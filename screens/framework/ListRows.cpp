@@ -1,8 +1,11 @@
 #include "screens/framework/ListRows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/CompareText.h"
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 
 namespace {
@@ -81,13 +84,30 @@ void HListRows::DeleteItem(int item) {
   m_table.RemoveRow(static_cast<size_t>(row));
   m_checks.erase(m_checks.begin() + row);
   m_order.erase(m_order.begin() + item);
-  for (int& index : m_order)
+  // Every set of storage indexes moves with the rows behind the deleted one.
+  auto renumber = [row](int& index) {
     if (index > row) --index;
+  };
+  for (int& index : m_order) renumber(index);
   m_follow.erase(std::remove_if(m_follow.begin(), m_follow.end(),
-                                [row](const std::pair<int, int>& p) { return p.first >= row || p.second >= row; }),
+                                [row](const std::pair<int, int>& p) { return p.first == row || p.second == row; }),
                  m_follow.end());
+  for (auto& [follower, anchor] : m_follow) {
+    renumber(follower);
+    renumber(anchor);
+  }
   m_selected.clear();
-  m_disabled.clear();
+  if (!m_disabledByRow) {
+    m_disabled.clear();
+    return;
+  }
+  std::set<int> disabled;
+  for (int index : m_disabled) {
+    if (index == row) continue;
+    renumber(index);
+    disabled.insert(index);
+  }
+  m_disabled = std::move(disabled);
 }
 
 void HListRows::SetRow(int item, const HRow& row) {
@@ -177,14 +197,14 @@ void HListRows::CopyRows(HTable& target) const {
     for (size_t column = 0; column < columns; ++column) {
       const int c = static_cast<int>(column);
       if (m_hidden.count(c) || m_excluded.count(c)) continue;
-      std::string text = cell(column + 1);
+      std::string text = cell(column + static_cast<size_t>(m_firstCell));
       if (m_kinds[column] == kSortDate) {
         const size_t blank = text.find(' ');
         if (blank != std::string::npos && blank > 0) text.erase(blank);
       }
       copy.push_back(std::move(text));
     }
-    for (size_t i = columns + 1; i < row.size(); ++i) copy.push_back(row[i]);
+    for (size_t i = columns + static_cast<size_t>(m_firstCell); i < row.size(); ++i) copy.push_back(row[i]);
     target.push_back(std::move(copy));
   }
 }
@@ -192,15 +212,38 @@ void HListRows::CopyRows(HTable& target) const {
 std::vector<int> HListRows::StableOrderBy(const std::vector<int>& order, int column, bool ascending) const {
   if (!InRange(column, m_kinds.size())) return order;
   // A stable sort of the current positions by the column's cells, compared
-  // by the column's kind ("1,500" after "200" in a number column).
+  // by the column's kind ("1,500" after "200" in a number column). Numbers
+  // and dates are read once per row, not once per comparison.
   const int kind = ColumnKindAt(m_kinds, column);
-  const size_t cell = static_cast<size_t>(column) + 1;
+  const size_t cell = static_cast<size_t>(column) + static_cast<size_t>(m_firstCell);
   auto text = [this, cell](int index) -> const std::string& {
     static const std::string kEmpty;
     const HRow& row = m_table[static_cast<size_t>(index)];
     return cell < row.size() ? row[cell] : kEmpty;
   };
   std::vector<int> sorted = order;
+  auto byKeys = [&](const auto& keys) {
+    auto key = [&keys](int index) { return keys[static_cast<size_t>(index)]; };
+    if (ascending)
+      std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
+    else
+      std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) > key(b); });
+  };
+  if (kind == kSortInteger || kind == kSortNumber || kind == kSortAmount) {
+    std::vector<double> keys(m_table.size(), 0.0);
+    for (int index : order) {
+      const double value = StrToDouble(text(index));
+      keys[static_cast<size_t>(index)] = std::isnan(value) ? 0.0 : value;
+    }
+    byKeys(keys);
+    return sorted;
+  }
+  if (kind == kSortDate) {
+    std::vector<HDateTime> keys(m_table.size(), HDateTime(PackedTime{0}));
+    for (int index : order) keys[static_cast<size_t>(index)] = HDateTime(text(index));
+    byKeys(keys);
+    return sorted;
+  }
   std::stable_sort(sorted.begin(), sorted.end(),
                    [&](int a, int b) { return CompareCellText(text(a), text(b), kind, ascending); });
   return sorted;
@@ -213,6 +256,16 @@ void HListRows::Resort() {
     if (m_prevColumn >= 0 && m_prevColumn != m_sortColumn) order = StableOrderBy(order, m_prevColumn, m_prevAscending);
     order = StableOrderBy(order, m_sortColumn, m_sortAscending);
   }
+  FinishOrder(std::move(order));
+}
+
+void HListRows::SortDisplay(const std::vector<std::pair<int, bool>>& keys) {
+  std::vector<int> order = m_order;
+  for (const auto& [column, ascending] : keys) order = StableOrderBy(order, column, ascending);
+  FinishOrder(std::move(order));
+}
+
+void HListRows::FinishOrder(std::vector<int> order) {
   for (const auto& [follower, anchor] : m_follow) {
     if (!InRange(follower, m_table.size()) || !InRange(anchor, m_table.size()) || follower == anchor) continue;
     order.erase(std::find(order.begin(), order.end(), follower));
@@ -221,7 +274,7 @@ void HListRows::Resort() {
   }
   m_order = std::move(order);
   if (InRange(m_numberColumn, m_kinds.size())) {
-    const size_t cell = static_cast<size_t>(m_numberColumn) + 1;
+    const size_t cell = static_cast<size_t>(m_numberColumn) + static_cast<size_t>(m_firstCell);
     int number = 1;
     for (int index : m_order) {
       HRow& row = m_table[static_cast<size_t>(index)];

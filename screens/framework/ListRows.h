@@ -49,8 +49,8 @@ class HListRows {
   void SetData(const HTable& table);
   void Clear();
   void AddRow(const HRow& row);
-  // Removes the item; follow rows that name its row, or a later one, are
-  // dropped with it (their indexes would no longer hold).
+  // Removes the item; follow rows that name its row are dropped with it, and
+  // those naming later rows are renumbered like the display order.
   void DeleteItem(int item);
   void SetRow(int item, const HRow& row);
 
@@ -71,7 +71,7 @@ class HListRows {
   void GetSelection(std::vector<int>& out) const;
   void ClearSelection() { m_selected.clear(); }
   void SetDisabledRows(const std::set<int>& items);
-  bool IsDisabled(int item) const { return m_disabled.count(item) != 0; }
+  bool IsDisabled(int item) const { return m_disabled.count(m_disabledByRow ? StorageIndex(item) : item) != 0; }
 
   void SetCheck(int item, bool checked);
   bool GetCheck(int item) const;
@@ -87,8 +87,25 @@ class HListRows {
   // Sorts again (sort column, follow rows, number column).
   void Resort();
 
+  // The report lists' own keeping; each is off until asked for.
+  // Column k shows cell k + cell (1 unless cell 1 holds the item's image).
+  void SetFirstCell(int cell) { m_firstCell = cell < 1 ? 1 : cell; }
+  int FirstCell() const { return m_firstCell; }
+  // The disabled rows name storage rows, not items: a disabled row stays the
+  // disabled one through sorts, and a deletion renumbers the set like the
+  // display order.
+  void SetDisabledByRow(bool byRow) { m_disabledByRow = byRow; }
+  // Sorts the display order as it stands, stably, by each (column, ascending)
+  // in turn, so that the last one decides and the earlier ones order its ties;
+  // columns outside the list are passed over. Then places the follow rows and
+  // renumbers the number column, as after every sort. The selection goes.
+  void SortDisplay(const std::vector<std::pair<int, bool>>& keys);
+
  private:
   std::vector<int> StableOrderBy(const std::vector<int>& order, int column, bool ascending) const;
+  // The follow rows and the number column of a new display order, which then
+  // becomes the list's.
+  void FinishOrder(std::vector<int> order);
 
   HTable m_table;
   std::vector<int> m_order;  // display index -> storage index
@@ -105,4 +122,6 @@ class HListRows {
   std::vector<std::pair<int, int>> m_follow;
   std::set<int> m_disabled;
   std::vector<int> m_selected;  // display indexes
+  int m_firstCell = 1;
+  bool m_disabledByRow = false;
 };

@@ -50,16 +50,7 @@ int GListRowsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GListRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const int item = index.row(), column = index.column();
-  const bool checkColumn = column == m_view.CheckColumn();
-  if (role == Qt::CheckStateRole && checkColumn) return m_view.m_rows.GetCheck(item) ? Qt::Checked : Qt::Unchecked;
-  if (role == Qt::ForegroundRole && m_view.m_rows.IsDisabled(item))
-    return m_view.palette().brush(QPalette::Disabled, QPalette::Text);
-  if (role != Qt::DisplayRole || checkColumn) return {};
-  HRow row;
-  if (m_view.m_rows.GetRow(item, row) < 0) return {};
-  const std::size_t cell = static_cast<std::size_t>(column) + 1;
-  return cell < row.size() ? QString::fromStdString(row[cell]) : QString();
+  return m_view.ItemData(index.row(), index.column(), role);
 }
 
 bool GListRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -70,9 +61,10 @@ bool GListRowsModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 QVariant GListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section < 0 || section >= static_cast<int>(m_view.m_columns.size())) return {};
-  return m_view.m_columns[static_cast<std::size_t>(section)].title;
+  if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_view.m_columns.size())) return {};
+  const GListView::Column& column = m_view.m_columns[static_cast<std::size_t>(section)];
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+  return role == Qt::DisplayRole ? QVariant(column.title) : QVariant();
 }
 
 Qt::ItemFlags GListRowsModel::flags(const QModelIndex& index) const {
@@ -108,12 +100,17 @@ GListView::GListView(QWidget* parent) : QTableView(parent) {
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeSelection(); });
 }
 
-template <typename Change>
-void GListView::Reset(Change change) {
-  m_model->BeginReset();
-  change();
-  m_model->EndReset();
-  ShowSelection();
+QVariant GListView::ItemData(int item, int column, int role) const {
+  const bool checkColumn = column == CheckColumn();
+  if (role == Qt::CheckStateRole && checkColumn) return m_rows.GetCheck(item) ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::ForegroundRole && m_rows.IsDisabled(item)) return palette().brush(QPalette::Disabled, QPalette::Text);
+  if (role == Qt::TextAlignmentRole && column < static_cast<int>(m_columns.size()))
+    return QVariant::fromValue(m_columns[static_cast<std::size_t>(column)].alignment | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole || checkColumn) return {};
+  HRow row;
+  if (m_rows.GetRow(item, row) < 0) return {};
+  const std::size_t cell = static_cast<std::size_t>(column) + 1;
+  return cell < row.size() ? QString::fromStdString(row[cell]) : QString();
 }
 
 void GListView::SetColumns(const std::vector<Column>& columns) {

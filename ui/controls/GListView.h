@@ -48,6 +48,7 @@ class GListView : public QTableView, public HDataListControl {
   struct Column {
     QString title;
     int kind;  // HSortKind; a kind above 4 does not sort
+    Qt::Alignment alignment = Qt::AlignLeft;
   };
   void SetColumns(const std::vector<Column>& columns);
   void SetColumnHidden(int column, bool hidden);
@@ -85,13 +86,21 @@ class GListView : public QTableView, public HDataListControl {
   bool GetCheck(int item) const override { return m_rows.GetCheck(item); }
   void SetFollowRows(const std::vector<std::pair<int, int>>& pairs) override;
 
- private:
+ protected:
   friend class GListRowsModel;
+  // What the model gives for one cell and role; the report lists show their
+  // cells their own way.
+  virtual QVariant ItemData(int item, int column, int role) const;
   // Shows the rows' selection in the view, and takes the user's into the rows.
   void ShowSelection();
   void TakeSelection();
   template <typename Change>
-  void Reset(Change change);
+  void Reset(Change change) {
+    m_model->BeginReset();
+    change();
+    m_model->EndReset();
+    ShowSelection();
+  }
 
   HListRows m_rows;
   std::vector<Column> m_columns;

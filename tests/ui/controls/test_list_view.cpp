@@ -7,6 +7,7 @@
 #include "tests/support/ListControlContract.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GListView.h"
+#include "ui/controls/GViewListCtrl.h"
 
 namespace qmtest {
 namespace {
@@ -30,7 +31,28 @@ ListControlMaker QtListMaker() {
           }};
 }
 
-INSTANTIATE_TEST_SUITE_P(Qt, ListControlContract, ::testing::Values(QtListMaker()), MakerName);
+// The report lists: columns inserted with their kinds, hidden columns out of
+// copies, the user's sort as the header's sort column.
+template <typename List>
+ListControlMaker ReportListMaker(const std::string& name) {
+  return {name, [](const ListSetup& setup) {
+            EnsureApplication();
+            auto list = std::make_unique<List>();
+            for (std::size_t i = 0; i < setup.kinds.size(); ++i)
+              list->InsertColumn(static_cast<int>(i), QString("Column %1").arg(i), Qt::AlignLeft, 80, setup.kinds[i]);
+            for (int column : setup.hidden) list->SetColumnHidden(column, true);
+            list->SetNumberColumn(setup.numberColumn);
+            if (setup.checkCell >= 0) list->Rows().SetCheckCell(setup.checkCell);
+            List* raw = list.get();
+            return ContractList{std::move(list),
+                                [raw](int column, bool ascending) { raw->SortByHeader(column, ascending); }};
+          }};
+}
+
+INSTANTIATE_TEST_SUITE_P(Qt, ListControlContract,
+                         ::testing::Values(QtListMaker(), ReportListMaker<GDataListCtrl>("DataList"),
+                                           ReportListMaker<GViewListCtrl>("ViewList")),
+                         MakerName);
 
 class ListViewTest : public ::testing::Test {
  protected:

@@ -1,0 +1,370 @@
+#include "ui/controls/GDataListCtrl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include "core/CompareText.h"
+
+const QColor GDataListCtrl::kDisabledColour(150, 150, 150);
+const QColor GDataListCtrl::kNegativeColour(255, 0, 0);
+const QColor GDataListCtrl::kPositiveColour(0, 64, 0);
+
+namespace {
+
+const std::string kNoCell;
+
+bool IsCheckText(const std::string& text) { return text == "true" || text == "false"; }
+
+// The cells of a report list: in highlight mode 0 only the first column's
+// text is highlighted in a selected item, the other columns are drawn as if
+// unselected.
+class DataListDelegate : public QStyledItemDelegate {
+ public:
+  DataListDelegate(GDataListCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (m_list.GetHighlightMode() != 0 || !(option.state & QStyle::State_Selected)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    // The view has filled the whole item as selected: the cell's own
+    // background comes back first.
+    painter->fillRect(option.rect, m_list.viewport()->palette().brush(QPalette::Base));
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.column() != 0 || text.isEmpty()) return;
+    const QFontMetrics metrics(option.font);
+    const int blank = metrics.horizontalAdvance(' ');
+    QRect label = option.rect;
+    label.setWidth(std::min(option.rect.width(), metrics.horizontalAdvance(text) + 2 * blank));
+    painter->fillRect(label, option.palette.brush(QPalette::Highlight));
+    painter->setPen(option.palette.color(QPalette::HighlightedText));
+    painter->drawText(label.adjusted(blank, 0, -blank, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      metrics.elidedText(text, Qt::ElideRight, label.width() - 2 * blank));
+  }
+
+ private:
+  GDataListCtrl& m_list;
+};
+
+}  // namespace
+
+GDataListCtrl::GDataListCtrl(QWidget* parent) : GListView(parent) {
+  // The list sorts itself on a heading click: the view's own sorting is off.
+  setSortingEnabled(false);
+  m_header = new GFlatHeaderCtrl(this);
+  setHorizontalHeader(m_header);
+  m_header->setSectionsClickable(true);
+  connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+  setItemDelegate(new DataListDelegate(*this));
+  // The rows keep the check in cell 1 and their disabled set by storage row.
+  m_rows.SetCheckCell(1);
+  m_rows.SetDisabledByRow(true);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!m_showingSelection) NotifySelection();
+  });
+  QScrollBar* scroll = horizontalScrollBar();
+  auto scrolled = [this] {
+    if (m_scrolledHandler) m_scrolledHandler();
+  };
+  connect(scroll, &QScrollBar::valueChanged, this, [scroll, scrolled] {
+    if (!scroll->isSliderDown()) scrolled();
+  });
+  connect(scroll, &QScrollBar::sliderReleased, this, scrolled);
+}
+
+void GDataListCtrl::NotifySelection() {
+  if (m_selectionHandler) m_selectionHandler();
+}
+
+void GDataListCtrl::LockColumn(int column) {
+  m_header->LockColumn(column);
+  ApplyExclusions();
+}
+
+void GDataListCtrl::UnlockColumn(int column) {
+  m_header->UnlockColumn(column);
+  ApplyExclusions();
+}
+
+void GDataListCtrl::ExcludeColumn(int column) {
+  m_header->ExcludeColumn(column);
+  ApplyExclusions();
+}
+
+void GDataListCtrl::IncludeColumn(int column) {
+  m_header->IncludeColumn(column);
+  ApplyExclusions();
+}
+
+void GDataListCtrl::ApplyExclusions() {
+  for (int column = 0; column < m_rows.GetColumnCount(); ++column)
+    m_rows.SetExcluded(column, m_header->IsColumnLocked(column) || m_header->IsColumnExcluded(column));
+}
+
+void GDataListCtrl::SetImageColumn() {
+  Reset([&] {
+    m_imageColumn = true;
+    m_rows.SetFirstCell(2);
+  });
+}
+
+void GDataListCtrl::SetImageList(const std::vector<QIcon>& images) {
+  m_images = images;
+  viewport()->update();
+}
+
+void GDataListCtrl::SetStandardClick() { m_standardClick = true; }
+
+bool GDataListCtrl::IsRowEnabled(int item) const { return item >= m_rows.GetCount() || !m_rows.IsDisabled(item); }
+
+void GDataListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignment alignment, int width, int kind) {
+  std::vector<int> widths;
+  for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) widths.push_back(columnWidth(c));
+  const int at = std::clamp(column, 0, static_cast<int>(m_columns.size()));
+  std::vector<Column> columns = m_columns;
+  columns.insert(columns.begin() + at, Column{heading, kind, alignment});
+  widths.insert(widths.begin() + at, width);
+  SetColumns(columns);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) setColumnWidth(c, widths[static_cast<size_t>(c)]);
+  ApplyExclusions();
+}
+
+void GDataListCtrl::SetColumnKind(int column, int kind) {
+  if (column < 0 || column >= static_cast<int>(m_columns.size())) return;
+  std::vector<int> kinds;
+  m_columns[static_cast<size_t>(column)].kind = kind;
+  for (const Column& c : m_columns) kinds.push_back(c.kind);
+  m_rows.SetColumns(kinds);
+  viewport()->update();
+}
+
+void GDataListCtrl::SetCellText(int item, int cell, const std::string& text) {
+  const int row = m_rows.StorageIndex(item);
+  if (row < 0 || cell < 0) return;
+  HRow& cells = m_rows.GetTableForChange()[static_cast<size_t>(row)];
+  if (cells.size() <= static_cast<size_t>(cell)) cells.resize(static_cast<size_t>(cell) + 1);
+  cells[static_cast<size_t>(cell)] = text;
+  m_model->RowsChanged();
+}
+
+void GDataListCtrl::SetNumberColumn(int column) {
+  m_numberColumn = column;
+  m_rows.SetNumberColumn(column);
+}
+
+bool GDataListCtrl::SetBackgroundImage(const QString& file) { return SetBackgroundImage(QPixmap(file)); }
+
+bool GDataListCtrl::SetBackgroundImage(const QPixmap& picture) {
+  if (picture.isNull()) return false;
+  m_background = picture;
+  QPalette tiled = viewport()->palette();
+  tiled.setBrush(QPalette::Base, QBrush(m_background));
+  viewport()->setPalette(tiled);
+  viewport()->setAutoFillBackground(true);
+  viewport()->update();
+  return true;
+}
+
+void GDataListCtrl::ClearBackgroundImage() {
+  m_background = QPixmap();
+  viewport()->setPalette(palette());
+  viewport()->update();
+}
+
+void GDataListCtrl::SetHighlightMode(int mode) {
+  m_highlightMode = std::clamp(mode, 0, 2);
+  viewport()->update();
+}
+
+void GDataListCtrl::SortRows() {
+  bool ascending = false;
+  const int column = m_header->GetSortColumn(&ascending);
+  m_sortColumn = column;
+  m_sortAscending = ascending;
+  std::vector<std::pair<int, bool>> keys;
+  if (column >= 0) keys.push_back({column, ascending});
+  m_rows.SortDisplay(keys);
+}
+
+void GDataListCtrl::Sort() {
+  Reset([&] { SortRows(); });
+}
+
+void GDataListCtrl::SortByHeader(int column, bool ascending) {
+  m_header->SetSortColumn(column, ascending);
+  Sort();
+}
+
+void GDataListCtrl::OnColumnClick(int column) {
+  if (column == m_numberColumn || !m_sortingEnabled) return;
+  bool ascending = false;
+  const bool again = m_header->GetSortColumn(&ascending) == column;
+  ascending = again ? !ascending : true;
+  m_header->SetSortColumn(column, ascending);
+  m_sortColumn = column;
+  m_sortAscending = ascending;
+  const int kept = m_keepSelection ? GetCurSel() : -1;
+  Sort();
+  if (kept >= 0) SetCurSel(kept);
+}
+
+void GDataListCtrl::SetData(const HTable& table) {
+  Reset([&] {
+    m_rows.SetData(table);
+    SortRows();
+  });
+  NotifySelection();
+}
+
+void GDataListCtrl::AddRow(const HRow& row) {
+  if (row.empty()) return;
+  Reset([&] {
+    m_rows.AddRow(row);
+    SortRows();
+  });
+}
+
+void GDataListCtrl::SetRow(int item, const HRow& row) {
+  Reset([&] {
+    m_rows.SetRow(item, row);
+    SortRows();
+  });
+}
+
+void GDataListCtrl::SetFollowRows(const std::vector<std::pair<int, int>>& pairs) {
+  Reset([&] {
+    m_rows.SetFollowRows(pairs);
+    SortRows();
+  });
+}
+
+const std::string& GDataListCtrl::CellAt(int item, int column) const {
+  const int row = m_rows.StorageIndex(item);
+  if (row < 0 || column < 0) return kNoCell;
+  const HRow& cells = m_rows.GetTable()[static_cast<size_t>(row)];
+  const size_t cell = static_cast<size_t>(SortCell(column));
+  return cell < cells.size() ? cells[cell] : kNoCell;
+}
+
+QString GDataListCtrl::ShownText(const std::string& cell, int column) const {
+  if (IsCheckText(cell)) return {};
+  const int kind = column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].kind : kSortText;
+  if (kind == kSortDate) {
+    const size_t blank = cell.find(' ');
+    if (blank != std::string::npos && blank > 0) return QString::fromStdString(cell.substr(0, blank));
+  }
+  return QString::fromStdString(cell);
+}
+
+QVariant GDataListCtrl::ItemData(int item, int column, int role) const {
+  const std::string& cell = CellAt(item, column);
+  switch (role) {
+    case Qt::DisplayRole:
+      return ShownText(cell, column);
+    case Qt::CheckStateRole:
+      if (cell == "true") return Qt::Checked;
+      if (cell == "false") return Qt::Unchecked;
+      return {};
+    case Qt::DecorationRole: {
+      if (!m_imageColumn || column != 0) return {};
+      const int row = m_rows.StorageIndex(item);
+      if (row < 0) return {};
+      const HRow& cells = m_rows.GetTable()[static_cast<size_t>(row)];
+      const int image = cells.size() > 1 ? std::atoi(cells[1].c_str()) : -1;
+      if (image < 0 || image >= static_cast<int>(m_images.size())) return {};
+      return m_images[static_cast<size_t>(image)];
+    }
+    case Qt::ForegroundRole: {
+      if (m_rows.IsDisabled(item)) return kDisabledColour;
+      const int kind = column < static_cast<int>(m_columns.size()) ? m_columns[static_cast<size_t>(column)].kind : kSortText;
+      if (kind == kSortNumber || kind == kSortAmount)
+        return ShownText(cell, column).contains('-') ? kNegativeColour : kPositiveColour;
+      return {};
+    }
+    default:
+      return role == Qt::TextAlignmentRole ? GListView::ItemData(item, column, role) : QVariant();
+  }
+}
+
+void GDataListCtrl::mousePressEvent(QMouseEvent* event) {
+  if (m_standardClick || event->button() != Qt::LeftButton) {
+    GListView::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || m_rows.IsDisabled(index.row())) return;
+  if (selectionMode() == QAbstractItemView::SingleSelection) {
+    GListView::mousePressEvent(event);
+    return;
+  }
+  // The clicked item's selection turns; the others and the focus stay.
+  m_toggling = true;
+  selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void GDataListCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (m_toggling && (event->buttons() & Qt::LeftButton)) return;
+  GListView::mouseMoveEvent(event);
+}
+
+void GDataListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_toggling && event->button() == Qt::LeftButton) {
+    m_toggling = false;
+    return;
+  }
+  GListView::mouseReleaseEvent(event);
+}
+
+void GDataListCtrl::keyboardSearch(const QString& search) {
+  if (search.isEmpty()) return;
+  const QChar first = search.at(0);
+  const bool digit = first >= '0' && first <= '9';
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  if (!digit && !letter) return;
+  const int kind = m_columns.empty() ? kSortText : m_columns.front().kind;
+  if ((digit && kind == kSortText) || (letter && kind == kSortInteger)) return;
+  const char ch = first.toLatin1();
+  const char upper = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+  const int count = m_rows.GetCount();
+  if (count == 0) return;
+  const QModelIndex current = currentIndex();
+  int start = current.isValid() ? current.row() + 1 : 0;
+  if (start >= count) start = 0;
+  for (int step = 0; step < count; ++step) {
+    const int item = (start + step) % count;
+    const HRow& cells = m_rows.GetTable()[static_cast<size_t>(m_rows.StorageIndex(item))];
+    if (cells.size() < 2 || cells[1].empty()) continue;
+    const char begins = cells[1][0];
+    if (begins != ch && begins != upper) continue;
+    SetCurSel(item);
+    return;
+  }
+}
+
+void GDataListCtrl::paintEvent(QPaintEvent* event) {
+  GListView::paintEvent(event);
+  if (m_highlightMode != 2 || m_columns.empty()) return;
+  // Mode 2: a selected item's highlight goes on to the list's right edge.
+  int last = static_cast<int>(m_columns.size()) - 1;
+  while (last > 0 && isColumnHidden(last)) --last;
+  const int from = columnViewportPosition(last) + columnWidth(last);
+  if (from >= viewport()->width()) return;
+  QPainter painter(viewport());
+  const int top = rowAt(0), bottom = rowAt(viewport()->height() - 1);
+  const int end = bottom < 0 ? m_rows.GetCount() - 1 : bottom;
+  for (int item = std::max(0, top); top >= 0 && item <= end; ++item) {
+    if (!selectionModel()->isRowSelected(item, QModelIndex())) continue;
+    painter.fillRect(QRect(from, rowViewportPosition(item), viewport()->width() - from, rowHeight(item)),
+                     palette().brush(QPalette::Highlight));
+  }
+}
