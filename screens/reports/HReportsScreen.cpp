@@ -53,6 +53,8 @@ const std::string HReportsScreen::kOpPreparePrintWashSales = "preparePrintWashSa
 const std::string HReportsScreen::kOpPreparePrintGroupsReport = "preparePrintGroupsReport";
 const std::string HReportsScreen::kOpUpdateReportPref = "processUpdateReportPref";
 
+std::size_t HReportsScreen::s_jobThreshold = 20000;
+
 namespace {
 
 constexpr int kMsgSelChange = 1;
@@ -64,6 +66,7 @@ constexpr int kMsgUpdateReportPref = 41;
 // The groups list's cells that find a pair: its id (the key) and its symbol.
 constexpr std::size_t kGroupsSymbolCell = 10;
 
+const char* const kBuildCaption = "Building the report...";
 const char* const kSelectorAll = "-1";
 const char* const kSelectorTaxable = "-2";
 const char* const kSelectorNonTaxable = "-3";
@@ -550,8 +553,8 @@ bool HReportsScreen::BySymbolNotReported(int method) const {
 }
 
 void HReportsScreen::RunBuild(const HTaxGroup& groups, const std::function<void()>& build) {
-  if (groups.size() > kJobThreshold)
-    RunJob("Building the report...", [&build] {
+  if (groups.size() > s_jobThreshold)
+    RunJob(kBuildCaption, [&build] {
       build();
       return true;
     });

@@ -101,8 +101,10 @@ class HReportsScreen : public HPage {
   int preparePrintM2M(platform::PrintDevice* device);
   int preparePrintContracts(platform::PrintDevice* device);
 
-  // Groupings larger than this (pairs) are built as a progress job.
-  static constexpr std::size_t kJobThreshold = 20000;
+  // Groupings of more pairs than this are built as a progress job (20,000
+  // unless set otherwise).
+  static void SetJobThreshold(std::size_t pairs) { s_jobThreshold = pairs; }
+  static std::size_t GetJobThreshold() { return s_jobThreshold; }
 
   static const std::string kOpRefreshAccounts;
   static const std::string kOpRefreshReportsMap;
@@ -186,6 +188,8 @@ class HReportsScreen : public HPage {
 
   void SetText(int id, const std::string& text) const;
   std::string GetText(int id) const;
+
+  static std::size_t s_jobThreshold;
 
   HPeriodFilter m_periodFilter;
   HNameFilter m_accountFilter;

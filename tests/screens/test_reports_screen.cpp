@@ -24,6 +24,7 @@
 #include "tests/model/tax/ExporterFixture.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/RecordingPrintDevice.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace qmtest {
 namespace {
@@ -712,6 +713,42 @@ TEST_F(ReportsScreen, NoGroupingLeavesTheTables) {
   EXPECT_EQ(Rows(m_partI).size(), rows);
   EXPECT_EQ(Text(ctl::kShortTermGainTotal), total);
   EXPECT_EQ(Send(12, 0), -1);
+}
+
+// A large grouping is built as a job behind the progress window, with the
+// same rows and totals as a build on the spot.
+TEST_F(ReportsScreen, ALargeGroupingIsBuiltAsAJob) {
+  BuildReportsFixture();
+  MakePage();
+  const std::size_t threshold = HReportsScreen::GetJobThreshold();
+  for (int kind : {ReportsViewTypeTaxSchD, ReportsViewTypeMtoM, ReportsViewType1256}) {
+    Choose(m_view, kind);
+    const HTable direct[] = {Rows(m_partI), Rows(m_partII), Rows(m_partIII), Rows(m_form4797), Rows(m_form6781)};
+    std::map<int, std::string> texts;
+    for (int id : kTotalIds) texts[id] = Text(id);
+    RecordingProgress progress;
+    HReportsScreen::SetJobThreshold(0);
+    Choose(m_view, kind);
+    HReportsScreen::SetJobThreshold(threshold);
+    EXPECT_EQ(progress.Window().Captions(), (std::vector<std::string>{"Building the report..."})) << kind;
+    EXPECT_EQ(progress.Window().Ends(), 1) << kind;
+    const HTable* job[] = {&Rows(m_partI), &Rows(m_partII), &Rows(m_partIII), &Rows(m_form4797), &Rows(m_form6781)};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(job[i]->m_Rows, direct[i].m_Rows) << kind << " " << i;
+    for (int id : kTotalIds) EXPECT_EQ(Text(id), texts[id]) << kind << " " << id;
+  }
+}
+
+// A full refresh fills the accounts chooser and asks the view to restore its
+// selections.
+TEST_F(ReportsScreen, RefreshAllRestoresTheSelections) {
+  BuildReportsFixture();
+  MakePage();
+  const int restores = m_host->restores;
+  m_page->refreshAll();
+  EXPECT_EQ(m_host->restores, restores + 1);
+  EXPECT_EQ(AccountItem("-1"), 0);
+  EXPECT_GE(AccountItem("6"), 0);
+  EXPECT_FALSE(m_page->IsRefreshAllPending());
 }
 
 }  // namespace
