@@ -405,6 +405,40 @@ TEST_F(DataListTest, TheImageColumnTakesTheImageFromCellOne) {
   EXPECT_EQ(QColor(icon.pixmap(8, 8).toImage().pixel(4, 4)), QColor(Qt::blue));
 }
 
+// A list that counts what its model is asked for.
+class CountingList : public GDataListCtrl {
+ public:
+  mutable int asked = 0;
+  mutable int highestItem = -1;
+
+ protected:
+  QVariant ItemData(int item, int column, int role) const override {
+    ++asked;
+    highestItem = std::max(highestItem, item);
+    return GDataListCtrl::ItemData(item, column, role);
+  }
+};
+
+TEST(DataListPaint, PaintingAsksOnlyForTheVisibleRows) {
+  EnsureApplication();
+  CountingList list;
+  SetUpColumns(list);
+  HTable rows;
+  for (int row = 0; row < 100000; ++row)
+    rows.push_back(HRow{std::to_string(row), "name", std::to_string(row), "-1", "05/06/2003"});
+  list.SetData(rows);
+  Show(list);
+  list.asked = 0;
+  list.highestItem = -1;
+  list.viewport()->grab();
+  const int visible = list.rowAt(list.viewport()->height() - 1) + 1;
+  ASSERT_GT(visible, 0);
+  EXPECT_GT(list.asked, 0);
+  EXPECT_LE(list.highestItem, visible);
+  // A few roles per cell of the visible rows, nowhere near the whole list.
+  EXPECT_LT(list.asked, (visible + 1) * 4 * 20);
+}
+
 // The flat header on its own.
 class FlatHeaderTest : public DataListTest {};
 
@@ -442,6 +476,19 @@ TEST_F(FlatHeaderTest, PiecesAreLaidOutByTheSectionsAlignment) {
   ASSERT_FALSE(right.arrow.isNull());
   EXPECT_LT(right.text.right(), right.arrow.left());
   EXPECT_EQ(right.arrow.right() + 1, 150 - 6);
+  // A bitmap goes to the right end of a left-aligned section, to the left
+  // end of a right-aligned one unless it asks for the right.
+  QPixmap bitmap(10, 10);
+  bitmap.fill(Qt::darkRed);
+  header->SetSectionBitmap(0, bitmap, false);
+  EXPECT_EQ(header->LayoutSection(QRect(0, 0, 150, 24), 0).bitmap.right() + 1, 150 - 6);
+  header->SetSectionBitmap(1, bitmap, false);
+  EXPECT_EQ(header->LayoutSection(QRect(0, 0, 150, 24), 1).bitmap.left(), 6);
+  header->SetSectionBitmap(1, bitmap, true);
+  GFlatHeaderCtrl::Pieces both = header->LayoutSection(QRect(0, 0, 150, 24), 1);
+  EXPECT_EQ(both.bitmap.right() + 1, 150 - 6);
+  EXPECT_LT(both.arrow.right(), both.bitmap.left());
+  header->SetSectionBitmap(1, QPixmap(), false);
   // Under 8 pixels of room: no arrow.
   EXPECT_TRUE(header->LayoutSection(QRect(0, 0, 6 + 7 + 6, 24), 1).arrow.isNull());
   EXPECT_FALSE(header->LayoutSection(QRect(0, 0, 6 + 8 + 6, 24), 1).arrow.isNull());
@@ -453,6 +500,24 @@ TEST_F(FlatHeaderTest, PiecesAreLaidOutByTheSectionsAlignment) {
   EXPECT_EQ(cut.image.width(), 18);
   GFlatHeaderCtrl::Pieces none = header->LayoutSection(QRect(0, 0, 12, 24), 1);
   EXPECT_TRUE(none.image.isNull() && none.text.isNull() && none.arrow.isNull());
+}
+
+TEST_F(FlatHeaderTest, APressedSectionIsShownInvertedUntilTheRelease) {
+  GFlatHeaderCtrl* header = m_list.Header();
+  // An empty spot of the "Date" section.
+  const QPoint spot(header->sectionViewportPosition(3) + header->sectionSize(3) - 20, header->height() / 2);
+  auto colour = [&] { return QColor(header->viewport()->grab().toImage().pixel(spot)); };
+  EXPECT_EQ(colour(), QColor(222, 223, 165));
+  QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+  EXPECT_EQ(colour(), QColor(255 - 222, 255 - 223, 255 - 165));
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, spot);
+  EXPECT_EQ(colour(), QColor(222, 223, 165));
+  EXPECT_EQ(header->GetSortColumn(), 3);
+  // Over a locked column the pointer is the arrow.
+  m_list.LockColumn(1);
+  const QPoint locked(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+  QTest::mouseMove(header->viewport(), locked);
+  EXPECT_EQ(header->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(FlatHeaderTest, PaintsItsOwnFaceUntilThePaletteChanges) {
