@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the program.
+# Installs what is needed, builds, and starts the program (qmpro). Arguments
+# go to the program: --home DIR, a file to import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
 tools/build.sh
-if [ -x build/ui/shell/qmpro ]; then
-  exec build/ui/shell/qmpro "$@"
-fi
-echo "Built the libraries and tests; the program window is not part of this build yet."
+exec build/ui/shell/qmpro "$@"

@@ -25,7 +25,7 @@ namespace {
 // unless another was asked for.
 void EnsureApplication() {
   static QGuiApplication* app = nullptr;
-  if (app) return;
+  if (app || QCoreApplication::instance()) return;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "test_ui_shell";

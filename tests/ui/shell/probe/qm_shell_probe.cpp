@@ -1,0 +1,125 @@
+// Runs the program's start-up and exit in a process of its own, on the
+// offscreen platform, with messages and questions answered from its command
+// line, and prints what it found, so tests can start it (and the real qmpro
+// beside it) on one home.
+//
+//   qm_shell_probe HOME [--answer TEXT]... [--hold FILE] [-- WORDS...]
+//
+// WORDS are the program's command line after its name. Prints, one per line:
+//   "handed-off"                      a program already ran on HOME and took over
+//   "message TEXT" / "asked PROMPT"   what the start showed and asked (line
+//                                     ends in the text shown as "|")
+//   "started state=S view=V title=T trans_cur=C rpt_cur=R engine=E"
+//   "failed"                          the start ended the program
+//   "ready"                           with --hold, once the window is up; then
+//   "handoff PATH"                    each hand-over from a second start,
+//                                     until FILE exists
+//   "ended engine=E"                  after the exit order
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "platform/InstanceHandOff.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "screens/EngineStartup.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/QuillmarkShell.h"
+
+namespace {
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = '|';
+  return text;
+}
+
+class PrintingPresenter : public platform::MessagePresenter {
+ public:
+  std::deque<std::string> answers;
+  int Show(const std::string& text, const std::string&, unsigned int flags) override {
+    std::printf("message %s\n", OneLine(text).c_str());
+    std::fflush(stdout);
+    return platform::DefaultAnswer(flags);
+  }
+  bool AskText(const std::string& prompt, const std::string&, bool, std::string& answer) override {
+    std::printf("asked %s\n", OneLine(prompt).c_str());
+    std::fflush(stdout);
+    if (answers.empty()) return false;
+    answer = answers.front();
+    answers.pop_front();
+    return true;
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  platform::SetProgramHome(argv[1]);
+  PrintingPresenter presenter;
+  std::string hold;
+  std::vector<std::string> words;
+  int i = 2;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--answer" && i + 1 < argc)
+      presenter.answers.push_back(argv[++i]);
+    else if (a == "--hold" && i + 1 < argc)
+      hold = argv[++i];
+    else if (a == "--") {
+      ++i;
+      break;
+    }
+  }
+  for (; i < argc; ++i) words.emplace_back(argv[i]);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  if (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
+    std::printf("handed-off\n");
+    return 0;
+  }
+  int code = 0;
+  {
+    CQuillmarkShell shell(words);
+    shell.UsePresenter(&presenter);
+    shell.SetHandOffObserver([](const std::string& path) {
+      std::printf("handoff %s\n", path.c_str());
+      std::fflush(stdout);
+    });
+    if (shell.InitInstance()) {
+      CMainFrame* frame = shell.MainFrame();
+      std::printf("started state=%d view=%d title=%s trans_cur=%s rpt_cur=%s engine=%d\n", shell.StartupState(),
+                  frame->GetCurrentViewId(), frame->windowTitle().toStdString().c_str(),
+                  shell.App()->GetValue("trans_cur").c_str(), shell.App()->GetReportCurrency().c_str(),
+                  IsEngineStarted() ? 1 : 0);
+      std::fflush(stdout);
+      if (!hold.empty()) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+          std::error_code ec;
+          if (std::filesystem::exists(hold, ec)) {
+            poll.stop();
+            frame->close();
+          }
+        });
+        poll.start(50);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        app.exec();
+      }
+    } else {
+      std::printf("failed\n");
+      code = 1;
+    }
+    shell.ExitInstance();
+  }
+  std::printf("ended engine=%d\n", IsEngineStarted() ? 1 : 0);
+  return code;
+}

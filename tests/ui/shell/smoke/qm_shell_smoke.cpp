@@ -1,0 +1,234 @@
+// Starts qmpro on an X display (Xvfb) as a person would and looks at it from
+// outside: waits for its main window, opens each pop-up of the menu bar with
+// its Alt mnemonic through the X test extension (typed keys, as a keyboard
+// gives them), saves a screenshot of the screen and checks that the window is
+// not blank there, then ends the program with Alt+X.
+//
+//   qm_shell_smoke QMPRO HOME OUTDIR
+//
+// Prints "window MS" (program start to its titled main window), "popup C ok"
+// or "popup C missing" per mnemonic, "screenshot PATH COLOURS", "exit CODE";
+// ends with "smoke ok" or "smoke failed".
+// Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+FakeKey g_fakeKey = nullptr;
+
+std::string WindowName(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+struct TopWindow {
+  Window id;
+  bool overrideRedirect;
+  int x, y, w, h;
+  std::string name;
+};
+
+std::vector<TopWindow> MappedTopWindows(Display* d) {
+  std::vector<TopWindow> out;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    out.push_back({children[i], a.override_redirect != 0, a.x, a.y, a.width, a.height, WindowName(d, children[i])});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+int Popups(Display* d) {
+  int n = 0;
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
+  return n;
+}
+
+void Key(Display* d, KeySym sym, bool press) {
+  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
+  XFlush(d);
+}
+
+void Chord(Display* d, KeySym modifier, KeySym sym) {
+  if (modifier) Key(d, modifier, true);
+  Key(d, sym, true);
+  Key(d, sym, false);
+  if (modifier) Key(d, modifier, false);
+  XSync(d, False);
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <class F>
+bool WaitFor(F condition, int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return condition();
+}
+
+QImage Screenshot(Display* d) {
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return {};
+  QImage out(a.width, a.height, QImage::Format_RGB32);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out;
+}
+
+// Distinct colours in a part of the picture.
+int Colours(const QImage& image, QRect part) {
+  std::set<QRgb> seen;
+  part = part.intersected(image.rect());
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    for (int x = part.left(); x <= part.right(); ++x) seen.insert(image.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR\n");
+    return 2;
+  }
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  // A window may go between listing and reading it: not an error here.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!d || !g_fakeKey) {
+    std::printf("no display or no X test extension\nsmoke failed\n");
+    return 1;
+  }
+  const std::string out = argv[3];
+  std::vector<std::string> args = {argv[1], "--home", argv[2]};
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  auto start = Clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[1], nullptr, nullptr, cargs.data(), environ) != 0) {
+    std::printf("qmpro did not start\nsmoke failed\n");
+    return 1;
+  }
+  bool ok = true;
+  TopWindow frame{};
+  bool found = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) {
+            frame = w;
+            return true;
+          }
+        return false;
+      },
+      90000);
+  if (!found) {
+    std::printf("no main window\nsmoke failed\n");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return 1;
+  }
+  std::printf("window %lld %s\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
+              frame.name.c_str());
+  // Let it paint, then give it the keyboard (no window manager runs here).
+  Sleep(1500);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(300);
+
+  const KeySym mnemonics[] = {XK_f, XK_e, XK_v, XK_t, XK_s, XK_h};
+  const char* letters = "FEVTSH";
+  QImage withMenu;
+  for (int i = 0; i < 6; ++i) {
+    int before = Popups(d);
+    Chord(d, XK_Alt_L, mnemonics[i]);
+    bool opened = WaitFor([&] { return Popups(d) > before; }, 5000);
+    std::printf("popup %c %s\n", letters[i], opened ? "ok" : "missing");
+    ok = ok && opened;
+    if (opened && i == 0) {
+      Sleep(300);
+      withMenu = Screenshot(d);
+      withMenu.save(QString::fromStdString(out + "/qmpro-file-menu.png"));
+    }
+    Chord(d, 0, XK_Escape);
+    Chord(d, 0, XK_Escape);
+    WaitFor([&] { return Popups(d) <= before; }, 3000);
+    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Sleep(200);
+  }
+
+  const QImage shot = Screenshot(d);
+  const std::string shotPath = out + "/qmpro-smoke.png";
+  shot.save(QString::fromStdString(shotPath));
+  // The window's own area, and the strip of its menu bar.
+  const QRect window(frame.x, frame.y, frame.w, frame.h);
+  const int colours = Colours(shot, window);
+  const int menuColours = Colours(shot, QRect(frame.x, frame.y, frame.w, 24));
+  std::printf("screenshot %s %d %d\n", shotPath.c_str(), colours, menuColours);
+  ok = ok && colours >= 16 && menuColours >= 4;
+
+  // Alt+X ends the program through its exit order.
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  Chord(d, XK_Alt_L, XK_x);
+  int status = 0;
+  bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  const int code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::printf("exit %d\n", code);
+  ok = ok && code == 0;
+  std::printf(ok ? "smoke ok\n" : "smoke failed\n");
+  XCloseDisplay(d);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,182 @@
+#include "ui/shell/app/AppStartup.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/AppState.h"
+#include "core/HClassFactory.h"
+#include "core/HLog.h"
+#include "core/ProgramGlobals.h"
+#include "import/HTransImporter.h"
+#include "import/prices/HWebRequestManager.h"
+#include "import/sync/OfxSyncEngine.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HClientDAO.h"
+#include "model/accounts/HDataManager.h"
+#include "model/accounts/HSecurityTypeRules.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/accounts/UserPassword.h"
+#include "model/events/CorpEventTable.h"
+#include "model/transactions/HTransDAO.h"
+#include "core/Messages.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "screens/EngineStartup.h"
+#include "screens/framework/HPage.h"
+#include "ui/shell/app/AppSettings.h"
+
+namespace {
+// Set once this process opened the database.
+bool g_databaseOpen = false;
+}  // namespace
+
+bool StartDatabase(ISettings& settings, const std::string& host) {
+  bool created = false;
+  if (!Database::Instance()->init("qm_db", host.c_str(), "root", "", 0, created)) return false;
+  g_databaseOpen = true;
+  const std::string currentVersion = settings.Get(g_strSettingCurrentVersion);
+  if (currentVersion == kQuillmarkVersion) return true;
+  if (!created && !HDataManager::Instance()->UpgradeDatabase()) return false;
+  settings.Set(g_strSettingLastVersion, currentVersion.empty() ? std::string(kQuillmarkVersion) : currentVersion);
+  settings.Set(g_strSettingCurrentVersion, kQuillmarkVersion);
+  settings.Set(g_strSettingLastScreen, "0");
+  return true;
+}
+
+namespace {
+// A number of section "Settings" within [low, high], else the default.
+int RangedSetting(const char* key, int def, int low, int high) {
+  const std::string text = platform::SettingsStore::Instance().GetString(g_strSettingsSection, key, "");
+  if (text.empty()) return def;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || value < low || value > high) return def;
+  return static_cast<int>(value);
+}
+}  // namespace
+
+WindowGeometry ReadWindowGeometry() {
+  WindowGeometry g;
+  g.left = RangedSetting(g_strSettingLeft, 10, 0, 630);
+  g.top = RangedSetting(g_strSettingTop, 10, 0, 470);
+  g.width = RangedSetting(g_strSettingWidth, 770, 400, 1600);
+  g.height = RangedSetting(g_strSettingHeight, 590, 300, 1200);
+  return g;
+}
+
+void WriteWindowGeometry(const WindowGeometry& g) {
+  platform::SettingsStore& store = platform::SettingsStore::Instance();
+  store.SetInt(g_strSettingsSection, g_strSettingLeft, g.left);
+  store.SetInt(g_strSettingsSection, g_strSettingTop, g.top);
+  store.SetInt(g_strSettingsSection, g_strSettingWidth, g.width);
+  store.SetInt(g_strSettingsSection, g_strSettingHeight, g.height);
+}
+
+int StartupAdvisor::CountAccounts() {
+  AccountsTable accounts;
+  DBQueryResult rows;
+  if (!accounts.GetClientAccountsWithBroker(rows)) return 0;
+  return static_cast<int>(rows.size());
+}
+
+int StartupAdvisor::CountTransactions() { return HTransDAO().CountTransactions(); }
+
+int StartupAdvisor::CountSelectedTransactions() {
+  const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+  if (std::atoi(criteria.m_AccountId.c_str()) < 1) return -1;
+  return HTransDAO().CountByAccount(criteria.m_AccountId, criteria.m_Symbol);
+}
+
+bool StartupAdvisor::IsSelectedAccountSyncable() {
+  const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+  if (std::atoi(criteria.m_AccountId.c_str()) < 1) return false;
+  return AccountsTable().IsSyncable(criteria.m_AccountId);
+}
+
+int StartupAdvisor::State() {
+  if (CountAccounts() == 0) return 0;
+  if (CountTransactions() == 0) return 1;
+  int selected = CountSelectedTransactions();
+  if (selected != 0) return 4;
+  return IsSelectedAccountSyncable() ? 2 : 3;
+}
+
+void SetStartupCurrencies(CQuillmarkApp& app) {
+  AccountRow row;
+  row.Set(AcctColId, app.GetCriteria().m_AccountId);
+  std::string trans, report;
+  if (std::atoi(app.GetCriteria().m_AccountId.c_str()) > 0 && AccountsTable().GetAccount(row)) {
+    trans = row.Get(AcctColTransCurName);
+    report = row.Get(AcctColRptCurName);
+  } else {
+    HEnum* currencies = HEnum::GetEnum("CurrencyType");
+    trans = report = currencies ? currencies->GetFriendlyString(0) : std::string();
+  }
+  app.SetValue("trans_cur", trans);
+  app.SetReportCurrency(report);
+}
+
+void LoadAppCriteria(CQuillmarkApp& app) {
+  HReportCriteria criteria = app.GetCriteria();
+  criteria.Load();
+  app.SetCriteria(criteria);
+}
+
+void RunExitSequence(CQuillmarkApp& app, ISettings* settings) {
+  // A sync's workers write through the session and the enumerations: they
+  // stop before anything they use goes.
+  OfxSyncEngine::Instance()->Cancel();
+  OfxSyncEngine::Destroy();
+  HSecurityTypeRules::Destroy();
+  if (g_databaseOpen) {
+    HSession* session = HSession::Instance();
+    if (HUserDAO* users = session->GetUserDAO()) users->SetLoginStatus(session->GetUserId(), false);
+    app.GetCriteria().Save();
+    if (session->HasClient()) session->SaveClientData();
+  }
+  HClassFactory::Destroy();
+  DestroyPageManagers();
+  HWebRequestManager::DestroyInstance();
+  HLog::Destroy();
+  CorpEventTable::DestroyInstance();
+  HSymbolCache::Destroy();
+  HDataManager::Destroy();
+  HEnum::Destruct();
+  HSession::Destroy();
+  if (settings) settings->Save();
+  Database::Destruct();
+  g_databaseOpen = false;
+}
+
+bool ImportStartupFile(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  DBQueryResult names;
+  AccountsTable().GetAccountNames(names);
+  if (names.size() == 0) {
+    ShowMessage("You cannot import data without an account.\nPlease add an account first.",
+                platform::kMbOk | platform::kMbIconWarning);
+    return false;
+  }
+  HTransImporter importer;
+  return importer.ImportTransactionFile(path);
+}
+
+bool LoginUser(const std::string& userId) {
+  if (UserHasPassword(userId)) {
+    bool accepted = false;
+    for (int attempt = 0; attempt < kLoginAttempts && !accepted; ++attempt) {
+      std::string password;
+      if (!platform::AskText("Password:", kQuillmarkProduct, true, password)) return false;
+      accepted = CheckUserPassword(userId, password);
+      if (!accepted) ShowMessage("The password is not correct.", platform::kMbOk | platform::kMbIconWarning);
+    }
+    if (!accepted) return false;
+  }
+  if (HUserDAO* users = HSession::Instance()->GetUserDAO()) users->SetLoginStatus(userId, true);
+  return true;
+}

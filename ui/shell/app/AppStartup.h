@@ -1,0 +1,85 @@
+#pragma once
+#include <string>
+
+class CQuillmarkApp;
+class ISettings;
+
+// The steps of the program's start and end that need no window.
+
+// The running program's version, as "current_qm_ver" records it.
+inline constexpr const char* kQuillmarkVersion = "3.7.00.10.12.09";
+// The product name in titles and message captions.
+inline constexpr const char* kQuillmarkProduct = "Quillmark";
+// The data set opened at start.
+inline constexpr const char* kDefaultDataSet = "default";
+
+// Opens the database of the program home (created when missing) and keeps the
+// version settings: when the version that last opened it differs from the
+// running one, data of an earlier start is first brought over to the current
+// schema (an encrypted dump "Old_QM_Backup_<time>.bk" in the data folder,
+// the database built again and the dump loaded back); then "last_qm_ver"
+// takes the earlier version (the running one when none was recorded),
+// "current_qm_ver" the running one and "last_screen" "0". False when the
+// database cannot be opened (Database::GetStartError says why) or the data
+// cannot be brought over.
+bool StartDatabase(ISettings& settings, const std::string& host);
+
+// The window geometry of section "Settings": a value outside its accepted
+// range (or not a number) gives its default.
+struct WindowGeometry {
+  int left = 10;
+  int top = 10;
+  int width = 770;
+  int height = 590;
+};
+WindowGeometry ReadWindowGeometry();
+void WriteWindowGeometry(const WindowGeometry& geometry);
+
+// The data state at start, which decides the greeting.
+class StartupAdvisor {
+ public:
+  virtual ~StartupAdvisor() = default;
+  // The current client's accounts.
+  int CountAccounts();
+  // The current client's transactions that are not duplicates.
+  int CountTransactions();
+  // The transactions of the account the criteria select; -1 when no single
+  // account is selected.
+  int CountSelectedTransactions();
+  bool IsSelectedAccountSyncable();
+  // 0 no accounts; 1 accounts but no transactions; 4 the selected account has
+  // transactions or no single account is selected; 2 the selected account has
+  // none and is set up for sync download; 3 it has none and is not.
+  int State();
+};
+
+// The transaction and report currencies of the selected account ("trans_cur",
+// "rpt_cur"); without such an account both are the text of value 0 of the
+// "CurrencyType" enumeration.
+void SetStartupCurrencies(CQuillmarkApp& app);
+
+// Brings the selection shared by the screens in from the current client's
+// preferences.
+void LoadAppCriteria(CQuillmarkApp& app);
+
+// The end of the program, in this order: a running sync is cancelled and its
+// workers joined; the security-type rules go; the user is marked logged out;
+// the shared selection and the client's data are saved; the program-wide
+// objects go (the page data and the engine, the web requests, the logger,
+// the event table, the symbol cache, the data manager), the enumerations and
+// the session last; the settings are saved; the database server is closed.
+// Each step is skipped when what it ends does not exist.
+void RunExitSequence(CQuillmarkApp& app, ISettings* settings);
+
+// The file named on the command line or handed over by a second start: an
+// existing file is imported (HTransImporter::ImportTransactionFile), unless
+// the client has no account, which is said instead. An empty text or a path
+// that names no file does nothing. False when nothing was imported.
+bool ImportStartupFile(const std::string& path);
+
+// Signs the session's user in: a user with a password is asked for it
+// (a secret text question); a wrong one says "The password is not correct."
+// and asks again. False on Cancel or after three wrong passwords; true at
+// once for a user without a password. On success the user is marked logged in.
+bool LoginUser(const std::string& userId);
+inline constexpr int kLoginAttempts = 3;

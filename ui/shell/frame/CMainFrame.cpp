@@ -1,0 +1,438 @@
+#include "ui/shell/frame/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/HTag.h"
+#include "core/ProgramGlobals.h"
+#include "model/accounts/HSession.h"
+#include "platform/Process.h"
+#include "platform/SettingsStore.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/app/AppStartup.h"
+
+namespace {
+struct ScreenInfo {
+  int id;
+  const char* caption;
+  int command;
+};
+// The seven screens; id 145 has a caption but never a screen.
+constexpr ScreenInfo kScreens[] = {
+    {CMainFrame::kAccounts, "Accounts", CMainFrame::kCmdViewAccounts},
+    {CMainFrame::kTransactions, "Transactions", CMainFrame::kCmdViewTransactions},
+    {CMainFrame::kResearch, "Research", CMainFrame::kCmdViewResearch},
+    {CMainFrame::kGroups, "Groups", CMainFrame::kCmdViewGroups},
+    {CMainFrame::kPerformance, "Performance", CMainFrame::kCmdViewPerformance},
+    {CMainFrame::kWelcome, "Welcome", 0},
+    {CMainFrame::kReports, "Reports", CMainFrame::kCmdViewReports},
+};
+
+bool IsScreenId(int id) {
+  for (const ScreenInfo& s : kScreens)
+    if (s.id == id) return true;
+  return false;
+}
+
+int ScreenOfCommand(int command) {
+  for (const ScreenInfo& s : kScreens)
+    if (s.command == command && command != 0) return s.id;
+  return 0;
+}
+
+bool IsWebAddress(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// Our own picture of a toolbar or menu command, for desktops whose icon theme
+// has none.
+QIcon CommandIcon(const char* theme, const char* fallback) {
+  if (!theme) return {};
+  return QIcon::fromTheme(QString::fromLatin1(theme), QIcon(QStringLiteral(":/icons/%1.svg").arg(fallback)));
+}
+}  // namespace
+
+CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
+    : QMainWindow(parent), m_Settings(settings), m_OpenUrl([](const std::string& url) { platform::OpenUrl(url); }) {
+  setObjectName(QStringLiteral("QuillmarkProMainFrame"));
+  setWindowTitle(QString::fromLatin1(kQuillmarkProduct));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
+  m_Stack = new QStackedWidget(this);
+  setCentralWidget(m_Stack);
+  BuildMenus();
+  BuildToolBar();
+  BuildStatusBar();
+  // The toolbar's and the panes' states follow while the program is idle.
+  m_IdleTimer = new QTimer(this);
+  m_IdleTimer->setInterval(250);
+  connect(m_IdleTimer, &QTimer::timeout, this, [this] { UpdateAllCommands(); });
+  m_IdleTimer->start();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::MakeAction(int id, const QString& text, const QKeySequence& key, const char* theme,
+                                const char* fallback) {
+  auto it = m_Actions.find(id);
+  if (it != m_Actions.end()) return it->second;
+  QAction* action = new QAction(text, this);
+  action->setData(id);
+  if (!key.isEmpty()) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  if (theme) action->setIcon(CommandIcon(theme, fallback));
+  connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+  addAction(action);
+  m_Actions[id] = action;
+  return action;
+}
+
+void CMainFrame::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto popup = [&](const QString& title, const char* name) {
+    QMenu* menu = bar->addMenu(title);
+    menu->setObjectName(QString::fromLatin1(name));
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    m_Popups.push_back(menu);
+    return menu;
+  };
+  QMenu* file = popup(tr("&File"), "FileMenu");
+  file->addAction(MakeAction(kCmdImportFile, tr("Import Transactions F&ile (CSV, TXT, QIF, QFX, OFX etc)"),
+                             QKeySequence(Qt::CTRL | Qt::Key_I)));
+  file->addSeparator();
+  file->addAction(MakeAction(kCmdPrint, tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), "document-print", "print"));
+  file->addAction(
+      MakeAction(kCmdPrintPreview, tr("Print Pre&view"), {}, "document-print-preview", "print-preview"));
+  file->addAction(MakeAction(kCmdPrintSetup, tr("P&rint Setup")));
+  file->addSeparator();
+  file->addAction(MakeAction(kCmdExit, tr("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X)));
+
+  QMenu* edit = popup(tr("&Edit"), "EditMenu");
+  edit->addAction(MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E)));
+  edit->addAction(
+      MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
+  edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
+
+  QMenu* view = popup(tr("&View"), "ViewMenu");
+  struct ViewItem {
+    int id;
+    const char* text;
+    Qt::Key key;
+  };
+  const ViewItem views[] = {{kCmdViewAccounts, "&Accounts", Qt::Key_F2},
+                            {kCmdViewTransactions, "&Transactions", Qt::Key_F3},
+                            {kCmdViewPerformance, "&Performance", Qt::Key_F4},
+                            {kCmdViewGroups, "&Groups", Qt::Key_F5},
+                            {kCmdViewReports, "Tax &Reports", Qt::Key_F6},
+                            {kCmdViewResearch, "R&esearch", Qt::Key_F7}};
+  for (const ViewItem& v : views) {
+    QAction* a = MakeAction(v.id, tr(v.text), QKeySequence(v.key));
+    a->setCheckable(true);
+    view->addAction(a);
+  }
+  view->addSeparator();
+  QAction* toolbar = MakeAction(kCmdViewToolbar, tr("T&oolbar"));
+  toolbar->setCheckable(true);
+  view->addAction(toolbar);
+  QAction* status = MakeAction(kCmdViewStatusBar, tr("&Status Bar"));
+  status->setCheckable(true);
+  view->addAction(status);
+
+  QMenu* tools = popup(tr("&Tools"), "ToolsMenu");
+  tools->addAction(MakeAction(kCmdPreferences, tr("&Preferences..."), {}, "document-properties", "properties"));
+
+  QMenu* sync = popup(tr("&Sync"), "SyncMenu");
+  sync->addAction(MakeAction(kCmdSyncDownload, tr("Sync &Download"), QKeySequence(Qt::CTRL | Qt::Key_S)));
+
+  QMenu* help = popup(tr("&Help"), "HelpMenu");
+  help->addAction(MakeAction(kCmdOnlineHelp, tr("&Online Help")));
+  MakeAction(kCmdHelpContents, tr("Help Contents"), QKeySequence(Qt::Key_F1));
+  help->addSeparator();
+  help->addAction(MakeAction(kCmdAbout, tr("&About Quillmark..."), {}, "help-about", "about"));
+  MakeAction(kCmdSaveClientData, tr("&Save Client Data"), QKeySequence(Qt::Key_F12));
+}
+
+void CMainFrame::BuildToolBar() {
+  m_ToolBar = addToolBar(tr("Standard"));
+  m_ToolBar->setObjectName(QStringLiteral("ToolBar103"));
+  m_ToolBar->addAction(Action(kCmdPrintPreview));
+  m_ToolBar->addAction(Action(kCmdPrint));
+  m_ToolBar->addSeparator();
+  m_ToolBar->addAction(MakeAction(kCmdBack, tr("Back"), {}, "go-previous", "back"));
+  m_ToolBar->addAction(MakeAction(kCmdForward, tr("Forward"), {}, "go-next", "forward"));
+  m_ToolBar->addAction(MakeAction(kCmdStop, tr("Stop"), {}, "process-stop", "stop"));
+  m_ToolBar->addAction(MakeAction(kCmdRefresh, tr("Refresh"), {}, "view-refresh", "refresh"));
+  m_ToolBar->addAction(MakeAction(kCmdHome, tr("Home"), {}, "go-home", "home"));
+  m_ToolBar->addSeparator();
+  m_ToolBar->addAction(Action(kCmdPreferences));
+  m_ToolBar->addSeparator();
+  m_ToolBar->addAction(Action(kCmdAbout));
+  m_ToolBar->addSeparator();
+  QAction* faq = m_ToolBar->addAction(tr("FAQ"));
+  faq->setData(static_cast<int>(kCmdOnlineHelp));
+  connect(faq, &QAction::triggered, this, [this] { RouteCommand(kCmdOnlineHelp); });
+  m_ToolBar->addSeparator();
+  m_ToolBar->addAction(MakeAction(kCmdHelpfulAdvice, tr("Helpful Advice")));
+  m_ToolBar->addSeparator();
+  m_ToolBar->addAction(MakeAction(kCmdReconcile, tr("Reconcile Gain/Loss")));
+  // Pictures only, but Print Preview and Print with their texts, and the
+  // three text buttons with their texts alone.
+  m_ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  auto style = [this](QAction* a, Qt::ToolButtonStyle s) {
+    if (auto* b = qobject_cast<QToolButton*>(m_ToolBar->widgetForAction(a))) b->setToolButtonStyle(s);
+  };
+  style(Action(kCmdPrintPreview), Qt::ToolButtonTextBesideIcon);
+  style(Action(kCmdPrint), Qt::ToolButtonTextBesideIcon);
+  for (QAction* a : {Action(kCmdHelpfulAdvice), Action(kCmdReconcile), faq}) style(a, Qt::ToolButtonTextOnly);
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  const std::pair<int, const char*> panes[] = {{kPaneClient, "CLIENT      "},
+                                               {kPaneWashSale, "Wash Sell Adjust: OFF"},
+                                               {kPaneDatePrefs, "Date Preferences: OFF"},
+                                               {kPaneTotal, "Total Transactions: 99999999"}};
+  for (const auto& [id, sample] : panes) {
+    QLabel* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("Pane%1").arg(id));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 8);
+    label->setFrameShape(QFrame::StyledPanel);
+    bar->addPermanentWidget(label);
+    m_Panes[id] = label;
+  }
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_Actions.find(id);
+  return it == m_Actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::RegisterScreen(int viewId, ScreenFactory factory) {
+  if (IsScreenId(viewId) && factory) m_Factories[viewId] = std::move(factory);
+}
+
+QWidget* CMainFrame::GetView(int viewId) const {
+  auto it = m_Views.find(viewId);
+  return it == m_Views.end() ? nullptr : it->second;
+}
+
+std::string CMainFrame::CaptionOf(int viewId) {
+  if (viewId == 145) return "Choose Client";
+  for (const ScreenInfo& s : kScreens)
+    if (s.id == viewId) return s.caption;
+  return "";
+}
+
+void CMainFrame::SwitchView(int viewId) {
+  if (!HasScreen(viewId)) return;
+  QWidget* active = GetView(m_CurrentViewId);
+  QWidget* view = GetView(viewId);
+  if (view && view == active) return;
+  if (!view) {
+    view = m_Factories[viewId](m_Stack);
+    if (!view) return;
+    m_Views[viewId] = view;
+    m_Stack->addWidget(view);
+  } else {
+    if (m_Settings) m_Settings->SetInt(g_strSettingLastScreen, viewId);
+  }
+  if (m_bStarted) {
+    const std::string caption = CaptionOf(viewId);
+    if (!caption.empty()) m_Caption = caption;
+    setWindowTitle(QString::fromStdString(std::string(kQuillmarkProduct) + " - " + m_Caption));
+    m_Stack->setCurrentWidget(view);
+    view->setFocus();
+  }
+  m_CurrentViewId = viewId;
+}
+
+void CMainFrame::RefreshAllScreens() {
+  for (auto& [id, view] : m_Views)
+    if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->RefreshScreen();
+}
+
+void CMainFrame::LoadHelpTable(HTag* tree) {
+  m_HelpTable.clear();
+  if (!tree) return;
+  for (HTag* table : tree->GetChildren("table")) {
+    if (table->GetAttribute("name") != "help_table") continue;
+    for (HTag* e : table->GetChildren("element"))
+      m_HelpTable.emplace(e->GetAttribute("screen_name"), e->GetAttribute("help_url"));
+  }
+}
+
+void CMainFrame::LoadServiceTable(HTag* tree) {
+  m_ServiceTable.clear();
+  if (!tree) return;
+  for (HTag* table : tree->GetChildren("table")) {
+    if (table->GetAttribute("name") != "qm_services") continue;
+    for (HTag* e : table->GetChildren("element"))
+      m_ServiceTable.emplace(e->GetAttribute("qm_service"), e->GetAttribute("qm_service_url"));
+  }
+}
+
+bool CMainFrame::GetHelpUrl(const std::string& screenName, std::string& url) const {
+  auto it = m_HelpTable.find(screenName);
+  if (it == m_HelpTable.end()) return false;
+  url = it->second;
+  return true;
+}
+
+bool CMainFrame::GetServiceUrl(const std::string& key, std::string& url) const {
+  auto it = m_ServiceTable.find(key);
+  if (it == m_ServiceTable.end()) return false;
+  url = it->second;
+  return true;
+}
+
+std::string CMainFrame::CurrentHelpUrl() const {
+  std::string url = platform::SettingsStore::Instance().GetString(g_strSettingsSection, "help_url", "");
+  if (url.empty() && m_bStarted) {
+    const std::string name = CaptionOf(m_CurrentViewId);
+    if (!name.empty()) GetHelpUrl(name, url);
+  }
+  return IsWebAddress(url) ? url : std::string();
+}
+
+void CMainFrame::OnOnlineHelp() {
+  const std::string url = CurrentHelpUrl();
+  if (!url.empty() && m_OpenUrl) m_OpenUrl(url);
+}
+
+ICommandTarget* CMainFrame::ActiveTarget() const {
+  return dynamic_cast<ICommandTarget*>(GetView(m_CurrentViewId));
+}
+
+bool CMainFrame::RouteCommand(int id) {
+  if (ICommandTarget* view = ActiveTarget(); view && view->OnCommand(id)) return true;
+  if (OnCommand(id)) return true;
+  return m_App && m_App->OnCommand(id);
+}
+
+CommandState CMainFrame::UpdateCommand(int id) {
+  CommandState state;
+  if (ICommandTarget* view = ActiveTarget(); view && view->OnUpdateCommand(id, state)) return state;
+  state = CommandState();
+  if (OnUpdateCommand(id, state)) return state;
+  state = CommandState();
+  if (m_App && m_App->OnUpdateCommand(id, state)) return state;
+  return CommandState();
+}
+
+void CMainFrame::UpdateMenu(QMenu* menu) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    CommandState s = UpdateCommand(a->data().toInt());
+    a->setEnabled(s.enabled);
+    if (a->isCheckable()) a->setChecked(s.checked);
+  }
+}
+
+void CMainFrame::UpdateAllCommands() {
+  for (auto& [id, action] : m_Actions) {
+    CommandState s = UpdateCommand(id);
+    action->setEnabled(s.enabled);
+    if (action->isCheckable()) action->setChecked(s.checked);
+  }
+  if (m_ToolBar)
+    for (QAction* a : m_ToolBar->actions())
+      if (!a->isSeparator() && !Action(a->data().toInt()))
+        a->setEnabled(UpdateCommand(a->data().toInt()).enabled);
+  for (auto& [id, label] : m_Panes) {
+    CommandState s = UpdateCommand(id);
+    label->setEnabled(s.enabled);
+    label->setText(QString::fromStdString(s.text));
+  }
+}
+
+bool CMainFrame::OnCommand(int id) {
+  if (int screen = ScreenOfCommand(id)) {
+    SwitchView(screen);
+    return true;
+  }
+  switch (id) {
+    case kCmdOnlineHelp:
+    case kCmdHelpContents:
+      OnOnlineHelp();
+      return true;
+    case kCmdExit:
+      close();
+      return true;
+    case kCmdViewToolbar:
+      m_ToolBar->setVisible(!m_ToolBar->isVisible());
+      return true;
+    case kCmdViewStatusBar:
+      statusBar()->setVisible(!statusBar()->isVisible());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
+  if (int screen = ScreenOfCommand(id)) {
+    // A screen command: with a client, and only for a screen that exists.
+    state.enabled = HSession::Instance()->HasClient() && HasScreen(screen);
+    state.checked = m_CurrentViewId == screen;
+    return true;
+  }
+  switch (id) {
+    case kCmdOnlineHelp:
+    case kCmdHelpContents:
+    case kCmdExit:
+      state.enabled = true;
+      return true;
+    case kCmdViewToolbar:
+      state.enabled = true;
+      state.checked = m_ToolBar->isVisible();
+      return true;
+    case kCmdViewStatusBar:
+      state.enabled = true;
+      state.checked = statusBar()->isVisible();
+      return true;
+    case kPaneClient:
+    case kPaneWashSale:
+    case kPaneDatePrefs:
+    case kPaneTotal:
+      state.enabled = true;
+      state.text.clear();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::OnCopyData(const std::string& path) {
+  if (path.empty()) return;
+  RaiseWindow();
+  ImportStartupFile(path);
+}
+
+void CMainFrame::RaiseWindow() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  WindowGeometry g;
+  const QRect r = frameGeometry();
+  g.left = r.left();
+  g.top = r.top();
+  g.width = r.width();
+  g.height = r.height();
+  WriteWindowGeometry(g);
+  QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,206 @@
+#pragma once
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class HTag;
+class ISettings;
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+
+// What an update rule says about a command.
+struct CommandState {
+  bool enabled = false;
+  bool checked = false;
+  // For the status panes: the text to show.
+  std::string text;
+};
+
+// A link of the command route: the active screen, the frame, the
+// application. A link that handles an id takes it from the links after it.
+class ICommandTarget {
+ public:
+  virtual ~ICommandTarget() = default;
+  // True when the id was handled here.
+  virtual bool OnCommand(int id) { return false; }
+  // True when this link has the id's update rule (it then filled the state).
+  virtual bool OnUpdateCommand(int id, CommandState& state) { return false; }
+};
+
+// A screen in the frame: shown one at a time in the client area.
+class ScreenView {
+ public:
+  virtual ~ScreenView() = default;
+  // Called on every full refresh of the screens (after an import, a restore).
+  virtual void RefreshScreen() {}
+};
+
+// The program's main window: menu bar, toolbar, status bar and the screens,
+// one shown at a time. Commands (menu items, accelerators, toolbar buttons)
+// go first to the active screen, then to the frame, then to the application;
+// a command that no link handles is disabled.
+class CMainFrame : public QMainWindow, public ICommandTarget {
+  Q_OBJECT
+
+ public:
+  // The screens' view ids.
+  static constexpr int kAccounts = 126;
+  static constexpr int kTransactions = 127;
+  static constexpr int kResearch = 128;
+  static constexpr int kGroups = 129;
+  static constexpr int kPerformance = 130;
+  static constexpr int kWelcome = 131;
+  static constexpr int kReports = 137;
+
+  // Command ids of the frame's menus and toolbar.
+  enum CommandId : int {
+    kCmdViewAccounts = 32774,
+    kCmdViewTransactions = 32773,
+    kCmdViewPerformance = 32777,
+    kCmdViewGroups = 32775,
+    kCmdViewReports = 32783,
+    kCmdViewResearch = 32776,
+    kCmdViewToolbar = 59392,
+    kCmdViewStatusBar = 59393,
+    kCmdOnlineHelp = 32816,
+    kCmdHelpContents = 57670,
+    kCmdAbout = 57664,
+    kCmdPrintSetup = 57606,
+    kCmdExit = 57665,
+    kCmdImportFile = 32784,
+    kCmdPrint = 32812,
+    kCmdPrintPreview = 57609,
+    kCmdAddAccount = 32793,
+    kCmdAddTransaction = 32794,
+    kCmdDelete = 32810,
+    kCmdPreferences = 32797,
+    kCmdSyncDownload = 32780,
+    kCmdSaveClientData = 32792,
+    kCmdBack = 32788,
+    kCmdForward = 32787,
+    kCmdStop = 32791,
+    kCmdRefresh = 32790,
+    kCmdHome = 32789,
+    kCmdHelpfulAdvice = 32884,
+    kCmdReconcile = 32851,
+  };
+  // The four program status panes.
+  static constexpr int kPaneClient = 32834;
+  static constexpr int kPaneWashSale = 32836;
+  static constexpr int kPaneDatePrefs = 32837;
+  static constexpr int kPaneTotal = 32835;
+
+  using ScreenFactory = std::function<QWidget*(QWidget* parent)>;
+
+  // The settings are the application's (not owned).
+  explicit CMainFrame(ISettings* settings, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Makes a screen available under its view id (one of the seven); only
+  // screens registered here are ever switched to.
+  void RegisterScreen(int viewId, ScreenFactory factory);
+  bool HasScreen(int viewId) const { return m_Factories.count(viewId) != 0; }
+
+  // Switches to the screen of the id: a screen not created yet is created
+  // (and, before the start-up is complete, left hidden, with nothing else
+  // done); an existing one is shown (hidden before the start), the id written
+  // to "last_screen", and once started the caption, the title "Quillmark -
+  // <caption>" and the shown screen follow. An id without a registered
+  // screen, or the screen already active, changes nothing.
+  void SwitchView(int viewId);
+  void ShowAccountsView() { SwitchView(kAccounts); }
+  void ShowTransactionsView() { SwitchView(kTransactions); }
+  void ShowResearchView() { SwitchView(kResearch); }
+  void ShowGroupsView() { SwitchView(kGroups); }
+  void ShowPerformanceView() { SwitchView(kPerformance); }
+  void ShowReportsView() { SwitchView(kReports); }
+  // The screen of the id, or null when it was never created.
+  QWidget* GetView(int viewId) const;
+  // The id switched to last (0 before the first switch).
+  int GetCurrentViewId() const { return m_CurrentViewId; }
+  // Set once every screen exists; from then on switching shows.
+  void SetStarted(bool started) { m_bStarted = started; }
+  bool IsStarted() const { return m_bStarted; }
+  const std::string& GetCaption() const { return m_Caption; }
+  // The caption of a view id; empty for an id without one.
+  static std::string CaptionOf(int viewId);
+
+  // The information file's tables: help pages by screen name ("help_table":
+  // "screen_name" -> "help_url") and service addresses by key ("qm_services":
+  // "qm_service" -> "qm_service_url"); the first of equal keys holds.
+  void LoadHelpTable(HTag* tree);
+  void LoadServiceTable(HTag* tree);
+  bool GetHelpUrl(const std::string& screenName, std::string& url) const;
+  bool GetServiceUrl(const std::string& key, std::string& url) const;
+
+  // The address Online Help opens: the setting "help_url" when set, else the
+  // help page of the current screen; empty when there is none or it is not an
+  // http(s) address.
+  std::string CurrentHelpUrl() const;
+  // Opens CurrentHelpUrl in the browser; nothing when it is empty.
+  void OnOnlineHelp();
+  // How an address reaches the browser (tests record it); default
+  // platform::OpenUrl.
+  void SetUrlOpener(std::function<void(const std::string&)> opener) { m_OpenUrl = std::move(opener); }
+
+  // The application's link of the command route (not owned; may be null).
+  void SetApplicationTarget(ICommandTarget* app) { m_App = app; }
+  // Sends the command along the route; false when no link handled it.
+  bool RouteCommand(int id);
+  // The command's state along the route; disabled when no link has a rule.
+  CommandState UpdateCommand(int id);
+  // Runs the update rules of every action and pane now.
+  void UpdateAllCommands();
+  // The action of a command id, or null.
+  QAction* Action(int id) const;
+  // The menu bar's pop-ups in order.
+  const std::vector<QMenu*>& Popups() const { return m_Popups; }
+  QToolBar* ToolBar() const { return m_ToolBar; }
+
+  // A file handed over by a second start: imported as from the command line
+  // (an empty path does nothing).
+  void OnCopyData(const std::string& path);
+  // Brings the window to the front (a second start asked for it).
+  void RaiseWindow();
+  // Tells every created screen to refresh.
+  void RefreshAllScreens();
+
+  // The frame's own link of the route.
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(int id, CommandState& state) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildStatusBar();
+  QAction* MakeAction(int id, const QString& text, const QKeySequence& key = {}, const char* theme = nullptr,
+                      const char* fallback = nullptr);
+  void UpdateMenu(QMenu* menu);
+  ICommandTarget* ActiveTarget() const;
+
+  ISettings* m_Settings;
+  ICommandTarget* m_App = nullptr;
+  QStackedWidget* m_Stack = nullptr;
+  QToolBar* m_ToolBar = nullptr;
+  QTimer* m_IdleTimer = nullptr;
+  bool m_bStarted = false;
+  int m_CurrentViewId = 0;
+  std::string m_Caption;
+  std::map<int, ScreenFactory> m_Factories;
+  std::map<int, QWidget*> m_Views;
+  std::map<int, QAction*> m_Actions;
+  std::map<int, QLabel*> m_Panes;
+  std::vector<QMenu*> m_Popups;
+  std::map<std::string, std::string> m_HelpTable;
+  std::map<std::string, std::string> m_ServiceTable;
+  std::function<void(const std::string&)> m_OpenUrl;
+};

@@ -1,0 +1,224 @@
+#include "ui/shell/frame/QuillmarkShell.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <cstdio>
+
+#include "core/AppState.h"
+#include "core/HLog.h"
+#include "core/HTag.h"
+#include "core/Messages.h"
+#include "core/ProgramGlobals.h"
+#include "import/FileAssociation.h"
+#include "import/HTransImporter.h"
+#include "import/prices/ServiceUrls.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HBrokers.h"
+#include "model/accounts/HSecurityTypeRules.h"
+#include "model/accounts/HSession.h"
+#include "platform/InstanceHandOff.h"
+#include "platform/MessageBox.h"
+#include "platform/MimeDefaults.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/UiThread.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/QtMessagePresenter.h"
+#include "ui/controls/UiThread.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/app/AppStartup.h"
+#include "ui/shell/frame/CWelcomeView.h"
+#include "ui/shell/frame/GSplashWnd.h"
+
+namespace {
+QPrinter* g_printer = nullptr;
+}  // namespace
+
+QPrinter* ProgramPrinter() { return g_printer; }
+
+CQuillmarkShell::CQuillmarkShell(std::vector<std::string> words) : m_Words(std::move(words)) {}
+
+CQuillmarkShell::~CQuillmarkShell() { ExitInstance(); }
+
+void CQuillmarkShell::InstallServices() {
+  m_Presenter = std::make_unique<QtMessagePresenter>();
+  platform::SetMessagePresenter(m_OwnPresenter ? m_OwnPresenter : m_Presenter.get());
+  platform::SetApplicationTitle(kQuillmarkProduct);
+  m_Progress = std::make_unique<CProgressDialog>();
+  m_Runner = std::make_unique<platform::WorkerProgressRunner>(m_Progress.get());
+  platform::SetProgressRunner(m_Runner.get());
+  m_Association = std::make_unique<DesktopFileAssociation>();
+  SetFileAssociation(m_Association.get());
+  m_Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  g_printer = m_Printer.get();
+  // Work handed to the user-interface thread by the screens and the model.
+  SetUiThreadPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  SetChangeFollowUpPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  m_ServicesInstalled = true;
+}
+
+void CQuillmarkShell::RemoveServices() {
+  if (!m_ServicesInstalled) return;
+  SetServiceUrlLookup({});
+  HTransImporter::SetRefreshHooks({}, {});
+  SetRefreshHooks({}, {});
+  SetChangeFollowUpPoster({});
+  SetUiThreadPoster({});
+  g_printer = nullptr;
+  SetFileAssociation(nullptr);
+  platform::SetProgressRunner(nullptr);
+  platform::SetMessagePresenter(nullptr);
+  m_ServicesInstalled = false;
+}
+
+bool CQuillmarkShell::Fail(const std::string& message) {
+  if (GSplashWnd::GetInstance()) GSplashWnd::Hide();
+  if (!message.empty()) ShowMessage(message, platform::kMbOk | platform::kMbIconError);
+  return false;
+}
+
+bool CQuillmarkShell::InitInstance() {
+  GSplashWnd::Enable(true);
+  m_Settings = std::make_unique<AppSettings>();
+  m_App = std::make_unique<CQuillmarkApp>();
+  SetQuillmarkApp(m_App.get());
+  InstallServices();
+
+  m_Settings->Load();
+  GSplashWnd::Show();
+  qApp->processEvents();
+
+  if (!StartDatabase(*m_Settings, "")) {
+    std::string why = Database::Instance()->GetStartError();
+    return Fail("Unable to Initialize new Database." + (why.empty() ? std::string() : "\n" + why));
+  }
+  // Later starts on this home hand their file over here.
+  m_HandOff = std::make_unique<platform::HandOffServer>();
+  std::string handOffError;
+  if (!m_HandOff->Start(platform::ProgramHome(),
+                        [this](const std::string& path) {
+                          CallOnUiThread([this, path] {
+                            if (m_HandOffObserver) m_HandOffObserver(path);
+                            if (!m_Frame) return;
+                            m_Frame->RaiseWindow();
+                            m_Frame->OnCopyData(path);
+                          });
+                        },
+                        handOffError)) {
+    // The program runs on without it; a second start is then refused.
+    std::fprintf(stderr, "%s\n", handOffError.c_str());
+    m_HandOff.reset();
+  }
+  if (CClientPreferences* prefs = HSession::Instance()->GetPreferences()) prefs->ResetToDefaults();
+
+  GSplashWnd::Hide();
+  if (!LoginUser(HSession::Instance()->GetUserId())) return false;
+
+  HTag* tree = nullptr;
+  if (!BrokerTable::ReadBrokerInfoFile(tree) || !tree) return false;
+  std::unique_ptr<HTag> info(tree);
+
+  const WindowGeometry geometry = ReadWindowGeometry();
+  HLog::Instance()->OpenFromSettings();
+
+  m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
+  m_Frame->SetApplicationTarget(this);
+  m_Frame->RegisterScreen(CMainFrame::kWelcome, [](QWidget* parent) { return new CWelcomeView(parent); });
+
+  Database::Instance()->loadBrokerData(info.get());
+  m_Frame->LoadHelpTable(info.get());
+  m_Frame->LoadServiceTable(info.get());
+  info.reset();
+  CMainFrame* frame = m_Frame.get();
+  SetServiceUrlLookup([frame](const std::string& key, std::string* url) {
+    std::string found;
+    if (!frame->GetServiceUrl(key, found)) return false;
+    *url = found;
+    return true;
+  });
+  InstallPageHooks();
+  SetRefreshHooks({}, [frame] {
+    RequestRefreshOnAllPages();
+    PostToUiThread([frame] { frame->RefreshAllScreens(); });
+  });
+  HTransImporter::SetRefreshHooks({}, [] { NotifyAllPages(); });
+
+  LoadAppCriteria(*m_App);
+  for (int id : {CMainFrame::kReports, CMainFrame::kPerformance, CMainFrame::kGroups, CMainFrame::kResearch,
+                 CMainFrame::kTransactions, CMainFrame::kAccounts})
+    m_Frame->SwitchView(id);
+  m_Frame->SetStarted(true);
+  m_Frame->SwitchView(CMainFrame::kWelcome);
+
+  m_Frame->setGeometry(geometry.left, geometry.top, geometry.width, geometry.height);
+  m_Frame->show();
+
+  HSecurityTypeRules::Instance();
+  if (!StartEngine(kDefaultDataSet)) return Fail("Unable to load data");
+  LoadAppCriteria(*m_App);
+
+  const int lastScreen = m_Settings->GetInt(g_strSettingLastScreen);
+  m_StartupState = StartupAdvisor().State();
+  if (lastScreen <= 0)
+    m_Frame->ShowAccountsView();
+  else
+    m_Frame->SwitchView(lastScreen);
+
+  // The desktop learns of the program (no file type is made its default).
+  std::vector<std::string> types;
+  for (const char* ext : {".qmqif", ".qmqfx", ".qmofx", ".qif", ".qfx", ".ofx"})
+    types.push_back(DesktopFileAssociation::MimeTypeOf(ext));
+  platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, kQuillmarkProduct, platform::ExecutablePath(),
+                              types);
+
+  ImportStartupFile(CommandLineFile(m_Words));
+  SetStartupCurrencies(*m_App);
+  m_Frame->UpdateAllCommands();
+  return true;
+}
+
+void CQuillmarkShell::ExitInstance() {
+  if (m_Exited) return;
+  m_Exited = true;
+  // No more hand-overs: a second start now finds nobody and is refused by
+  // the home's lock until this process has ended.
+  if (m_HandOff) m_HandOff->Stop();
+  m_Frame.reset();
+  if (m_App) RunExitSequence(*m_App, m_Settings.get());
+  RemoveServices();
+  SetQuillmarkApp(nullptr);
+  m_Progress.reset();
+  m_Printer.reset();
+}
+
+bool CQuillmarkShell::OnCommand(int id) {
+  switch (id) {
+    case CMainFrame::kCmdAbout:
+      QMessageBox::about(m_Frame.get(), QStringLiteral("About Quillmark"),
+                         QStringLiteral("Quillmark Version %1").arg(QString::fromLatin1(kQuillmarkVersion)));
+      return true;
+    case CMainFrame::kCmdPrintSetup:
+      if (m_Printer) {
+        QPageSetupDialog dialog(m_Printer.get(), m_Frame.get());
+        dialog.exec();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CQuillmarkShell::OnUpdateCommand(int id, CommandState& state) {
+  if (id == CMainFrame::kCmdAbout || id == CMainFrame::kCmdPrintSetup) {
+    state.enabled = true;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/shell/frame/CMainFrame.h"
+
+class AppSettings;
+class CProgressDialog;
+class CQuillmarkApp;
+class DesktopFileAssociation;
+class QPrinter;
+class QtMessagePresenter;
+namespace platform {
+class HandOffServer;
+class MessagePresenter;
+class WorkerProgressRunner;
+}  // namespace platform
+
+// The program as a whole: the start-up that leads to the main window, the
+// application's link of the command route, and the exit.
+class CQuillmarkShell : public ICommandTarget {
+ public:
+  // words: the command line after the program name, without "--home DIR"
+  // and Qt's own options.
+  explicit CQuillmarkShell(std::vector<std::string> words);
+  ~CQuillmarkShell() override;
+  CQuillmarkShell(const CQuillmarkShell&) = delete;
+  CQuillmarkShell& operator=(const CQuillmarkShell&) = delete;
+
+  // The start-up, in order; false ends the program (ExitInstance still runs
+  // and undoes what exists). The failure was shown to the user.
+  bool InitInstance();
+  // The exit order; safe after a failed or partial start. Runs once.
+  void ExitInstance();
+
+  CMainFrame* MainFrame() const { return m_Frame.get(); }
+  AppSettings* Settings() const { return m_Settings.get(); }
+  CQuillmarkApp* App() const { return m_App.get(); }
+  // The data state found at start (StartupAdvisor::State).
+  int StartupState() const { return m_StartupState; }
+  // The printer jobs draw on ("the default printer").
+  QPrinter* Printer() const { return m_Printer.get(); }
+
+  // Messages and questions go to this presenter (not owned) instead of the
+  // window boxes; set before InitInstance (scripted runs).
+  void UsePresenter(platform::MessagePresenter* presenter) { m_OwnPresenter = presenter; }
+  // Told of every hand-over from a second start, before the frame takes it
+  // (path empty: only "come forward").
+  void SetHandOffObserver(std::function<void(const std::string& path)> observer) {
+    m_HandOffObserver = std::move(observer);
+  }
+
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(int id, CommandState& state) override;
+
+ private:
+  void InstallServices();
+  void RemoveServices();
+  bool Fail(const std::string& message);
+
+  std::vector<std::string> m_Words;
+  std::unique_ptr<AppSettings> m_Settings;
+  std::unique_ptr<CQuillmarkApp> m_App;
+  std::unique_ptr<QtMessagePresenter> m_Presenter;
+  std::unique_ptr<CProgressDialog> m_Progress;
+  std::unique_ptr<platform::WorkerProgressRunner> m_Runner;
+  std::unique_ptr<DesktopFileAssociation> m_Association;
+  std::unique_ptr<QPrinter> m_Printer;
+  std::unique_ptr<platform::HandOffServer> m_HandOff;
+  std::unique_ptr<CMainFrame> m_Frame;
+  platform::MessagePresenter* m_OwnPresenter = nullptr;
+  std::function<void(const std::string&)> m_HandOffObserver;
+  bool m_ServicesInstalled = false;
+  bool m_Exited = false;
+  int m_StartupState = -1;
+};
+
+// The program's printer ("the default printer"), on which print jobs make
+// their HPrintDevice; null while the program does not run.
+QPrinter* ProgramPrinter();

@@ -1,0 +1,88 @@
+// qmpro: the Quillmark program.
+//
+//   qmpro [--home DIR] [Qt options] [-user NAME] [FILE...]
+//
+// A file named on the command line (its words joined by single blanks) is
+// imported once the program has started; when the program already runs on the
+// same home, the file is handed to it and this start ends.
+//
+// With QUILLMARK_STARTUP_REPORT=FILE set, the program writes into FILE the
+// milliseconds from its process start to a usable main window.
+#include <QApplication>
+#include <QTimer>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ledgerbase/Database.h"
+#include "platform/InstanceHandOff.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TerminationWatch.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/QuillmarkShell.h"
+
+namespace {
+// Milliseconds since this process started (the system's record of its start,
+// in clock ticks since boot).
+double MsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // Field 22 (starttime); the text after ") " starts at field 3.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  const double ticks = std::strtod(field.c_str(), nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+  return nowMs - ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Stop signals close the database in order, whatever thread gets them.
+  platform::WatchTermination([](int) { Database::CloseAtExit(); });
+  if (!platform::TakeHomeArgument(argc, argv)) {
+    std::fprintf(stderr, "qmpro: --home needs a folder\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quillmark"));
+  QApplication::setDesktopFileName(QStringLiteral("quillmark"));
+  QApplication::setQuitOnLastWindowClosed(true);
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  // The program already runs on this home: it takes the file (or only comes
+  // forward) and this start ends once it has.
+  if (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) return 0;
+
+  int code = 1;
+  {
+    CQuillmarkShell shell(words);
+    if (shell.InitInstance()) {
+      if (const char* report = std::getenv("QUILLMARK_STARTUP_REPORT"); report && *report) {
+        // Written once the event loop has shown and painted the window.
+        std::string path = report;
+        QTimer::singleShot(0, [path] {
+          if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fprintf(f, "%.0f\n", MsSinceProcessStart());
+            std::fclose(f);
+          }
+        });
+      }
+      code = app.exec();
+    }
+    shell.ExitInstance();
+  }
+  return code;
+}
