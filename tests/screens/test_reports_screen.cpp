@@ -254,8 +254,9 @@ class ReportsScreen : public ExporterTest {
   std::map<int, FakeTextControl*> m_texts;
 };
 
-// Detailed Schedule D-1 rows carry, row for row, the sales, cost and gain of
-// the gain/loss CSV file written from the same pairs; the totals fields are
+// Detailed Schedule D-1 rows carry, row for row, the dates, sales, cost and
+// gain of the gain/loss CSV file written from the same pairs (the file
+// showing the adjusted date acquired); the totals fields are
 // their sums by term, and the printed long-term totals the long and very long
 // term values added once.
 TEST_F(ReportsScreen, DetailedRowsAgreeWithTheTaxFileAndTheTotalsWithTheRows) {
@@ -274,11 +275,13 @@ TEST_F(ReportsScreen, DetailedRowsAgreeWithTheTaxFileAndTheTotalsWithTheRows) {
   while (std::getline(csv, line)) {
     const std::vector<std::string> cells = CsvCells(line);
     ASSERT_EQ(cells.size(), 6u) << line;
-    fromFile.push_back(cells[0] + "|" + cells[3] + "|" + cells[4] + "|" + cells[5]);
+    fromFile.push_back(cells[0] + "|" + cells[1] + "|" + cells[2] + "|" + cells[3] + "|" + cells[4] + "|" + cells[5]);
   }
   std::vector<std::string> shown;
   for (const FakeListControl* list : ScheduleDLists())
-    for (const HRow& row : Rows(*list)) shown.push_back(row[1] + "|" + Plain(row[5]) + "|" + Plain(row[6]) + "|" + Plain(row[7]));
+    for (const HRow& row : Rows(*list))
+      shown.push_back(row[1] + "|" + row[3] + "|" + row[4] + "|" + Plain(row[5]) + "|" + Plain(row[6]) + "|" +
+                      Plain(row[7]));
   std::sort(fromFile.begin(), fromFile.end());
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, fromFile);
