@@ -41,10 +41,13 @@ int DBConnection::Connect(const char* host, const char* user, const char* passwo
   if (mysql_real_connect(m_mysql, h, user, password, nullptr, port, socket, flags) != m_mysql) {
     return FailConnect();
   }
-  // Values travel byte for byte; dates and over-long texts are accepted as
-  // the program writes them.
+  // Values travel byte for byte. A text longer than its column or a number
+  // outside its column's range is a refused statement, never cut or clamped;
+  // the zero dates the program writes on purpose are accepted.
   mysql_set_character_set(m_mysql, "latin1");
-  mysql_query(m_mysql, "SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'");
+  if (mysql_query(m_mysql, "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'") != 0) {
+    return FailConnect();
+  }
   if (database && *database && mysql_select_db(m_mysql, database) != 0) {
     return FailConnect();
   }

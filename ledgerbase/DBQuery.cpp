@@ -12,6 +12,7 @@
 #include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/HEnum.h"
+#include "ledgerbase/SqlLiteral.h"
 
 namespace {
 std::string LowerAscii(std::string s) {
@@ -30,20 +31,6 @@ std::string InsertPoint(const std::string& stored) {
     return (negative ? "-0." : "0.") + std::string(6 - digits.size(), '0') + digits;
   }
   return stored.substr(0, stored.size() - 6) + "." + stored.substr(stored.size() - 6);
-}
-
-// Replaces every occurrence of a mark (any letter case) by a character; the
-// search goes on at the replacement, so a mark the replacement forms is
-// replaced too.
-void ReplaceMark(std::string& text, const std::string& mark, char with) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    std::string lowered = LowerAscii(text.substr(pos));
-    size_t found = lowered.find(mark);
-    if (found == std::string::npos) break;
-    pos += found;
-    text.replace(pos, mark.size(), 1, with);
-  }
 }
 
 // A whole number as the server sent it, read in 64 bits (ids, trade numbers
@@ -147,13 +134,8 @@ std::string DBQuery::ConvertValue(const char* value, const DBSchemaNode* column,
     case eDecimal:
     case eDecimal2:
       return InsertPoint(value);
-    case eText: {
-      std::string text = value;
-      ReplaceMark(text, "&amp;", '&');
-      ReplaceMark(text, "&apos;", '\'');
-      ReplaceMark(text, "&quot;", '"');
-      return text;
-    }
+    case eText:
+      return ReadStoredText(value);
     case eAmount: {
       double number = StrToDouble(InsertPoint(value).c_str());
       return fmtAmount ? FormatAmount(number, 6, false) : FormatNumber(number, false, 6, true);

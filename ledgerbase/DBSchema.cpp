@@ -238,16 +238,25 @@ bool DBSchemaDef::translate(const DBData& record, std::string& values, std::stri
 bool DBSchemaDef::translate(const HTag* tag, std::string& values, std::string& columns,
                             bool assignment, const std::set<std::string>* notNullColumns) const {
   if (!tag) return true;
+  // Dumped rows may hold texts in their stored form (an apostrophe as
+  // "&apos;"): a text is taken as it reads back, then stored again.
   std::map<std::string, std::string> attributes;
-  for (const auto& [name, value] : tag->GetAttributes()) attributes[name] = value;
+  for (const auto& [name, value] : tag->GetAttributes()) {
+    const DBSchemaNode* column = node(name);
+    attributes[name] = column && column->m_type == eText ? ReadStoredText(value) : value;
+  }
   for (const auto& [name, value] : attributes) {
     const DBSchemaNode* column = node(name);
     if (!column) continue;
     if (notNullColumns && value.empty()) {
-      if (notNullColumns->count(name)) continue;
+      // A text column that refuses NULL held the empty text; any other such
+      // column takes its default.
+      const bool notNull = notNullColumns->count(name) > 0;
+      if (notNull && column->m_type != eText) continue;
+      const std::string literal = notNull ? "''" : "NULL";
       if (!values.empty()) values += ", ";
       if (!columns.empty()) columns += ", ";
-      values += assignment ? name + " = NULL" : "NULL";
+      values += assignment ? name + " = " + literal : literal;
       columns += name;
       continue;
     }

@@ -96,7 +96,8 @@ class DBSchemaDef {
   bool translate(const DBData& record, std::string& values, std::string& columns, bool assignment) const;
   // With notNullColumns (loading dumped rows, where NULL and an empty text
   // look alike), an empty value is written as NULL in a column that may hold
-  // NULL and left out, taking the column's default, in one that may not.
+  // NULL, as the empty text in a text column that may not, and left out,
+  // taking the column's default, in any other column that may not.
   bool translate(const HTag* tag, std::string& values, std::string& columns, bool assignment,
                  const std::set<std::string>* notNullColumns = nullptr) const;
   bool translate(const std::vector<std::string>& row, std::string& values, std::string& columns,

@@ -20,9 +20,8 @@ struct PrefSeed {
   const char* value;  // client 1's value
 };
 
-// Keys of the client preference store. Three names are longer than the name
-// column and are stored cut to it (performance_total_mode,
-// acquired_date_preference, show_updateprice_screen).
+// Keys of the client preference store, stored whole (the longest,
+// acquired_date_preference, has 24 characters).
 const PrefSeed kPrefs[] = {
     {ClientPrefGroupMethod, "group_method", "", "fifo"},
     {ClientPrefDateAcquire, "date_acq", "Show Date Acquired or Date Adjsuted on Report screen", "true"},

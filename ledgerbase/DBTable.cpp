@@ -150,9 +150,8 @@ bool DBTableBase::load(HTable& rows, bool replace) {
   // Consecutive rows go in multi-row statements. A statement the server
   // refuses is sent again row by row, so that exactly the rows it refuses on
   // their own fail and every other row is stored. A row that gives NULL to a
-  // column refusing it is sent on its own, in its place: inside a multi-row
-  // statement the session's non-strict mode would store the column's default
-  // instead of refusing the row.
+  // column refusing it is sent on its own, in its place, so that it alone is
+  // refused whatever rules the session runs under.
   constexpr size_t kRowsPerStatement = 500;
   constexpr size_t kBytesPerStatement = 256 * 1024;
   const std::set<std::string>& refusesNull = NullRefusingColumns();

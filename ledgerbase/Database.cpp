@@ -499,7 +499,12 @@ bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumTex
 }
 
 // The schema column of each field of a result (null where the field is no
-// stored column), in field order; the field names go to names.
+// stored column), in field order; the field names go to names. A field is
+// found by the table and column the server reports it was read from, whatever
+// alias, join or derived table the statement reached it through, so every
+// stored column reads back by one rule. Only where the server names no table
+// of origin is the field's own table name resolved through the statement's
+// from-list.
 std::vector<const DBSchemaNode*> Database::ResultColumns(DBQuery* query, MYSQL_RES* res,
                                                          std::vector<std::string>& names) {
   const unsigned int fieldCount = mysql_num_fields(res);
@@ -513,17 +518,25 @@ std::vector<const DBSchemaNode*> Database::ResultColumns(DBQuery* query, MYSQL_R
     MYSQL_FIELD* field = mysql_fetch_field(res);
     if (!field) break;
     names.push_back(field->name ? field->name : "");
-    std::string table = field->table ? field->table : "";
+    const bool hasOrigin = field->org_table && field->org_table_length > 0;
+    std::string table;
+    std::string column = field->name ? field->name : "";
+    if (hasOrigin) {
+      table = field->org_table;
+      if (field->org_name && field->org_name_length > 0) column = field->org_name;
+    } else if (field->table && *field->table) {
+      table = query->ResolveTable(field->table);
+    }
     if (first || table != lastTable) {
       first = false;
       lastTable = table;
       schema = nullptr;
       if (!table.empty()) {
-        DBTableBase* t = m_tableMgr->get(query->ResolveTable(table));
+        DBTableBase* t = m_tableMgr->get(table);
         if (t) schema = t->getSchema();
       }
     }
-    if (schema) columns[i] = schema->node(field->name ? field->name : "");
+    if (schema) columns[i] = schema->node(column);
   }
   return columns;
 }

@@ -65,6 +65,7 @@ void DBPrefSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("pref_id", eInteger, 4, ePrimaryKey);
   add("pref_name", eText, 30, eNoKey);
+  limitText("pref_name", 30, eRefuseTooLong);
   add("pref_desc", eText, 100, eNoKey);
 }
 
@@ -91,9 +92,12 @@ DBCurSchema::DBCurSchema() : DBSchemaDef("cur_schema") { DBCurSchema::create(); 
 void DBCurSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("cur_name", eText, 4, ePrimaryKey);
+  limitText("cur_name", 4, eRefuseTooLong);
   add("cur_full_name", eText, 20, eNoKey);
+  limitText("cur_full_name", 30, eCutTooLong);
   add("cur_per_dollar", eDecimal, 10, eNoKey);
   add("cur_sym", eText, 1, eNoKey);
+  limitText("cur_sym", 5, eCutTooLong);
   add("cur_pos_format", eText, 10, eNoKey);
   add("cur_neg_format", eText, 10, eNoKey);
 }
@@ -103,9 +107,13 @@ DBExchSchema::DBExchSchema() : DBSchemaDef("exch_schema") { DBExchSchema::create
 void DBExchSchema::create() {
   if (getNumOfNodes() > 0) return;
   add("exch_name", eText, 10, ePrimaryKey);
+  limitText("exch_name", 10, eRefuseTooLong);
   add("exch_loc", eText, 30, eNoKey);
+  limitText("exch_loc", 30, eCutTooLong);
   add("exch_full_name", eText, 40, eNoKey);
+  limitText("exch_full_name", 40, eCutTooLong);
   add("cur_name", eText, 4, eNoKey);
+  limitText("cur_name", 4, eRefuseTooLong);
 }
 
 DBBrokerSchema::DBBrokerSchema() : DBSchemaDef("broker_schema") { DBBrokerSchema::create(); }
@@ -125,8 +133,11 @@ void DBBrokerSchema::create() {
   limitText("brok_bid", 100, eCutTooLong);
   add("brok_order", eInteger, 4, eNoKey);
   add("brok_appid", eText, 12, eNoKey);
+  limitText("brok_appid", 12, eCutTooLong);
   add("brok_appver", eText, 8, eNoKey);
+  limitText("brok_appver", 8, eCutTooLong);
   add("brok_support_num", eText, 10, eNoKey);
+  limitText("brok_support_num", 10, eCutTooLong);
   add("brok_ofx_ver", eInteger, 4, eNoKey, "", "OfxVersion");
   add("brok_help", eText, 120, eNoKey);
   limitText("brok_help", 120, eCutTooLong);
@@ -184,7 +195,9 @@ void DBAcctsSchema::create() {
   add("acct_last_dtend", eDateTime, 8, eNoKey);
   add("acct_archived", eFlag, 1, eNoKey);
   add("trans_cur_name", eText, 4, eNoKey);
+  limitText("trans_cur_name", 4, eRefuseTooLong);
   add("rpt_cur_name", eText, 4, eNoKey);
+  limitText("rpt_cur_name", 4, eRefuseTooLong);
   add("acct_days_per_req", eInteger, 4, eNoKey);
   add("acct_tax_id", eText, 12, eNoKey);
   limitText("acct_tax_id", 12, eCutTooLong);

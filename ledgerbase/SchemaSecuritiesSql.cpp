@@ -8,7 +8,7 @@
 #define QM_SECURITY_COLUMNS              \
   "sym_name CHAR(180) NOT NULL, "        \
   "sym_research CHAR(180) NOT NULL, "    \
-  "sym_cusid CHAR(10), "                 \
+  "sym_cusid CHAR(60), "                 \
   "sym_type TINYINT UNSIGNED NOT NULL, " \
   "sym_exp_date DATETIME, "              \
   "sym_strike BIGINT UNSIGNED, "         \
@@ -20,17 +20,17 @@
   "sym_fee BIGINT UNSIGNED, "            \
   "sym_desc VARCHAR(600), "              \
   "sym_leap TINYINT DEFAULT 0, "         \
-  "sym_token CHAR(10), "                 \
+  "sym_token CHAR(60), "                 \
   "sym_lot_size BIGINT UNSIGNED, "       \
   "sym_multiplier BIGINT UNSIGNED, "     \
   "sym_contract BIGINT UNSIGNED, "       \
   "sym_verified TINYINT DEFAULT 0, "     \
-  "cur_name CHAR(4) DEFAULT 'USD', "     \
-  "exch_name CHAR(10), "                 \
+  "cur_name CHAR(24) DEFAULT 'USD', "    \
+  "exch_name CHAR(60), "                 \
   "sym_cur_conv_rate BIGINT, "           \
-  "sym_source CHAR(20), "                \
+  "sym_source CHAR(120), "               \
   "sym_show_roi TINYINT DEFAULT 1, "     \
-  "cur_name2 CHAR(4), "                  \
+  "cur_name2 CHAR(24), "                 \
   "sym_qm_sym CHAR(180), "               \
   "sm_record_id BIGINT UNSIGNED, "       \
   "sym_last_update DATETIME, "
@@ -60,7 +60,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        "brk_sym_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, "
        "brk_sym_name CHAR(180), "
        "brk_sym_desc VARCHAR(600), "
-       "brk_sym_cusid CHAR(10), "
+       "brk_sym_cusid CHAR(60), "
        "brk_sym_verify SMALLINT UNSIGNED DEFAULT 0, "
        "brk_sym_date DATETIME, "
        "PRIMARY KEY (brk_sym_id)"

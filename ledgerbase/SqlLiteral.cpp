@@ -11,16 +11,35 @@
 
 namespace {
 
+struct StoredEntity {
+  const char* text;
+  size_t length;
+  char character;
+};
+constexpr StoredEntity kStoredEntities[] = {{"&apos;", 6, '\''}, {"&quot;", 6, '"'}, {"&amp;", 5, '&'}};
+
+// The entity of the stored form that starts at pos, in any letter case; null
+// when none does.
+const StoredEntity* EntityAt(const std::string& stored, size_t pos) {
+  if (stored[pos] != '&') return nullptr;
+  for (const StoredEntity& entity : kStoredEntities) {
+    if (stored.size() - pos < entity.length) continue;
+    bool same = true;
+    for (size_t i = 0; i < entity.length && same; ++i) {
+      char c = stored[pos + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == entity.text[i];
+    }
+    if (same) return &entity;
+  }
+  return nullptr;
+}
+
 // The bytes of the character of a stored text that starts at pos: a whole
 // entity that the reader turns back into one character, else one UTF-8
 // character.
 size_t StoredCharLength(const std::string& stored, size_t pos) {
-  if (stored[pos] == '&') {
-    for (const char* entity : {"&apos;", "&quot;", "&amp;"}) {
-      const size_t length = std::strlen(entity);
-      if (stored.size() - pos >= length && ToLower(stored.substr(pos, length)) == entity) return length;
-    }
-  }
+  if (const StoredEntity* entity = EntityAt(stored, pos)) return entity->length;
   return Utf8CharLength(stored, pos);
 }
 
@@ -30,10 +49,29 @@ size_t StoredCharLength(const std::string& stored, size_t pos) {
 std::string StoredText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\'') out += "&apos;";
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    // An ampersand is escaped where it would begin an entity; anywhere else
+    // it stays, so the stored form of other texts is what it always was.
+    if (c == '&') out += EntityAt(text, pos) ? "&amp;" : "&";
+    else if (c == '\'') out += "&apos;";
     else if (c == '"') out += "&quot;";
     else out += c;
+  }
+  return out;
+}
+
+std::string ReadStoredText(const std::string& storedText) {
+  if (storedText.find('&') == std::string::npos) return storedText;
+  std::string out;
+  out.reserve(storedText.size());
+  for (size_t pos = 0; pos < storedText.size();) {
+    if (const StoredEntity* entity = EntityAt(storedText, pos)) {
+      out += entity->character;
+      pos += entity->length;
+    } else {
+      out += storedText[pos++];
+    }
   }
   return out;
 }

@@ -4,8 +4,15 @@
 
 // The one encoder for every value that enters SQL text.
 
-// Text in its stored form: apostrophes and double quotes become &apos; and &quot;.
+// Text in its stored form: apostrophes and double quotes become &apos; and
+// &quot;, and an ampersand that begins "&amp;", "&apos;" or "&quot;" (in any
+// letter case) becomes &amp;, so that every text reads back as written.
 std::string StoredText(const std::string& text);
+// The text a stored form reads back as: each &amp;, &apos; and &quot; (in any
+// letter case) becomes its character, in one pass, so a text that held an
+// entity's name reads back as written. An ampersand that begins none of them
+// stays, so a text stored before ampersands were escaped reads as it was.
+std::string ReadStoredText(const std::string& storedText);
 // The characters a stored text reads back as: each &apos;, &quot; and &amp;
 // (in any letter case) counts as one, as does every UTF-8 character.
 size_t StoredTextLength(const std::string& storedText);

@@ -48,6 +48,8 @@ bool ServicesSymboDAO::InsertSymbol(const SymbolFields& fields) {
     std::string name = GetColumnName(column);
     if (!name.empty()) record.SetField(name, text);
   }
+  // The research symbol, which every symbol has, is the symbol itself unless given.
+  if (record.GetField("sym_research").empty()) record.SetField("sym_research", record.GetField("sym_name"));
   return Database::Instance()->insert(record, kSymTable, false);
 }
 

@@ -224,7 +224,10 @@ bool HOfxResponse::SetAmounts(DBData& record, HTag* holder, int action) {
   } else {
     record.SetField("trans_qty", "0");
   }
-  record.SetField("trans_unitprice", !price.empty() && p != 0 ? price : std::string("0"));
+  // The price as written, without a minus sign (the action carries the
+  // direction, and a price column holds no sign).
+  const std::string unsignedPrice = !price.empty() && price[0] == '-' ? price.substr(1) : price;
+  record.SetField("trans_unitprice", !price.empty() && p != 0 ? unsignedPrice : std::string("0"));
   record.SetField("trans_total", !total.empty() && t != 0 ? NumberText(t) : std::string("0"));
   return true;
 }

@@ -238,6 +238,9 @@ bool AccountsTable::InsertAccount(AccountRow& row) {
   record.SetField("acct_username", row.Get(AcctColUsername));
   record.SetField("acct_pass", password);
   record.SetField("acct_sync_sch", "0");
+  // Set later from the account dialog; a new account starts with none.
+  record.SetField("acct_sync_mthd", "0");
+  record.SetField("acct_start_cash", "0");
   record.SetField("acct_tax", row.Get(AcctColTax));
   record.SetField("brok_id", row.Get(AcctColBrokId));
   // Columns with a schema default keep it when the caller leaves them empty.

@@ -230,7 +230,8 @@ bool HSymboDAO::GetSymbolDetails(DBQueryResult& result) {
     sql += column;
   }
   sql += " FROM sym_table s LEFT OUTER JOIN sym_table u ON s.sym_under = u.sym_name";
-  return Read(result, sql);
+  // Types as their numbers; texts and dates as they read back.
+  return Read(result, sql, true, false, true);
 }
 
 bool HSymboDAO::GetSymbolsOfTransactions(DBQueryResult& result, const std::string& transIds) {

@@ -90,7 +90,7 @@ std::vector<std::string> DetailFields(const HRow& row) {
     case SecurityTypePutIndexOption: {
       fields[8] = cell(kDetUnder);
       fields[9] = cell(kDetUnderDesc);
-      const PackedTime expiry = ParseSqlDateTime(cell(kDetExpiry));
+      const PackedTime expiry = ParseDateTime(cell(kDetExpiry));
       // An option without an expiry has no date to write.
       if (expiry > 0) fields[10] = DateToText(expiry);
       fields[11] = cell(kDetStrike);

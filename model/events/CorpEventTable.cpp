@@ -380,6 +380,9 @@ bool CorpEventTable::InsertEvents(std::vector<DBData*>& events) {
     record->SetField("event_id", std::string());
     record->SetField("ca_change_date", HDateTimeToSql(HDateTime::Now()));
     record->SetField("ca_applied_date", corpevent::kNotAppliedDate);
+    // An event without a record date (one a statement reported) keeps the
+    // empty date.
+    if (record->GetField("ca_record_date").empty()) record->SetField("ca_record_date", "");
     // An event that is neither applied nor linked is pending only with a 0.
     if (record->GetField("ca_applied").empty()) record->SetField("ca_applied", 0);
     if (m_Db->insert(*record, "corp_event_table", false)) {

@@ -176,12 +176,11 @@ TEST_F(ProgramGlobalsDbTest, NamesMatchTheSeededRows) {
               "1")
         << profile;
   }
-  // The keys without a ClientPref row carry their seeded names (stored cut to
-  // the name column).
+  // The keys without a ClientPref row carry their seeded names, whole.
   for (int key : {27, 39, 40, 41}) {
     const ClientPrefDefault& d = g_ClientPrefDefaults[key - 1];
     EXPECT_EQ(qmtest::ScalarOf("select pref_name from pref_table where pref_id = " + std::to_string(key)),
-              std::string(d.name).substr(0, 20))
+              std::string(d.name))
         << key;
   }
 }

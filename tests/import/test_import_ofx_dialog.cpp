@@ -130,7 +130,7 @@ TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
 TEST_F(ImportOfxDialogTest, AReplayWritesTheDuplicatesFileWithCrLfLines) {
   // An account without broker row imports with broker 1010.
   ASSERT_TRUE(qmtest::Exec("set foreign_key_checks = 0"));
-  const bool moved = qmtest::Exec("update accts_table set brok_id = 99999 where acct_id = 2");
+  const bool moved = qmtest::Exec("update accts_table set brok_id = 65000 where acct_id = 2");
   ASSERT_TRUE(qmtest::Exec("set foreign_key_checks = 1"));
   ASSERT_TRUE(moved);
   CurrentAccount("Second");

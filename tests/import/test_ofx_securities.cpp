@@ -141,8 +141,8 @@ TEST_F(OfxSecurityTest, TheFamiliesMapTheirEntries) {
        "<OTHERINFO><MEMO>X</OTHERINFO><OTHERINFO>" + SecInfo("5", "CRUDE", "CL") + "</OTHERINFO>", 17, "", false,
        {}, {}},
   };
-  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_type, sym_cusid) values "
-                           "('ACME', 0, '111'), ('KNOWN', 0, '222')"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_cusid) values "
+                           "('ACME', 'ACME', 0, '111'), ('KNOWN', 'KNOWN', 0, '222')"));
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<HTag> tree = SecurityList(c.entries);
@@ -212,7 +212,7 @@ TEST_F(OfxSecurityTest, Broker13TakesTheUnderlyingFromTheMemo) {
 }
 
 TEST_F(OfxSecurityTest, ResolveSecurityFindsTheProgramSymbol) {
-  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_type, sym_cusid) values ('ACME', 0, '111')"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_cusid) values ('ACME', 'ACME', 0, '111')"));
   std::unique_ptr<HTag> tree = SecurityList(Stock("111", "ACME CORP", "ACMEX") + Stock("459", "IBM", "ibm") +
                                             Stock("A&amp;B", "A AND B", "ab"));
   HOfxResponse response;
@@ -249,8 +249,8 @@ TEST_F(OfxSecurityTest, ResolveSecurityFindsTheProgramSymbol) {
 }
 
 TEST_F(OfxSecurityTest, MapSecurityListInsertsNewAndUpdatesKnownSymbols) {
-  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_type, sym_cusid, sym_desc) values "
-                           "('ACME', 0, '111', 'old text')"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_cusid, sym_desc) values "
+                           "('ACME', 'ACME', 0, '111', 'old text')"));
   std::unique_ptr<HTag> tree = SecurityList(Stock("111", "ACME CORP", "ACMEX", "<MEMO>NEW &amp;amp; TEXT") +
                                             Stock("459", "IBM", "ibm") + Option("C1", "IBM C1", "CALL", "459"));
   HOfxResponse response;

@@ -160,8 +160,9 @@ TEST_F(OfxTransactionTest, TheFirstEntryOfAFitIdWins) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
     if (c.stored) {
-      ASSERT_TRUE(qmtest::Exec("insert into trans_table (acct_id, sym_name, trans_action, trans_dttrade, "
-                               "trans_note_id) values (1, '$CASH$', 0, '2019-01-01 00:00:00', 'B1')"));
+      ASSERT_TRUE(qmtest::Exec("insert into trans_table (acct_id, sym_name, trans_action, trans_pos, trans_type, trans_qty, "
+                               "trans_unitprice, trans_total, trans_dttrade, trans_note_id) values "
+                               "(1, '$CASH$', 0, 0, 0, 0, 0, 0, '2019-01-01 00:00:00', 'B1')"));
     }
     std::unique_ptr<Mapped> m = MapStatement(c.transactions);
     EXPECT_EQ(m->result, c.result);
@@ -227,8 +228,8 @@ TEST_F(OfxTransactionTest, SetAmountsReadsQuantityPriceFeesAndTotal) {
       {"no units on a sale", "<TOTAL>-500.00", 2,
        "trans_qty=-500; trans_unitprice=0; trans_total=-500; trans_commission=0; trans_misc_fee=0; "
        "trans_fed_tax=0"},
-      {"a negative price is kept as its text", "<UNITS>10<UNITPRICE>-12.50<TOTAL>125<FEES>-0.05<TAXES>0.10", 2,
-       "trans_qty=10; trans_unitprice=-12.50; trans_total=125; trans_commission=0; trans_misc_fee=0.05; "
+      {"a negative price is kept as its text without the sign", "<UNITS>10<UNITPRICE>-12.50<TOTAL>125<FEES>-0.05<TAXES>0.10", 2,
+       "trans_qty=10; trans_unitprice=12.50; trans_total=125; trans_commission=0; trans_misc_fee=0.05; "
        "trans_fed_tax=0.1"},
       {"padded numbers", "<UNITS>+0000000000100.00000<UNITPRICE>+0000000000137.16000<TOTAL>-00000000013716.0000",
        0,

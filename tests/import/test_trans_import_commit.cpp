@@ -71,8 +71,8 @@ class TransImportCommitTest : public importtest::ImportTest {
     ASSERT_TRUE(AddSymbol("IBM", 0));
     // One corporate event, so that applying them all asks for its symbol.
     ASSERT_TRUE(qmtest::Exec(
-        "insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, sym_name) "
-        "values (0, 2000000, 1000000, '2010-06-01 00:00:00', 'IBM')"));
+        "insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, ca_record_date, "
+        "sym_name) values (0, 2000000, 1000000, '2010-06-01 00:00:00', '2010-06-01 00:00:00', 'IBM')"));
     previousEngine = CorpActionEngine::Install(&engine);
     groups = CreateGroupManager();
     groups->LoadGroups();

@@ -51,7 +51,7 @@ class DBCreationTest : public qmtest::DatabaseTest {
   // Whatever a test did, the next test finds the connection as the program
   // leaves it and a database to recreate.
   void TearDown() override {
-    Exec("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'");
+    Exec("SET SESSION TRANSACTION READ WRITE");
     if (!DatabaseExists()) {
       EXPECT_TRUE(DBCreator().create());
     }
@@ -117,11 +117,12 @@ TEST_F(DBCreationTest, SeedValues) {
       {"select pref_name from pref_table where pref_id = 42", "wash_options_stock"},
       {"select pref_desc from pref_table where pref_id = 2",
        "Show Date Acquired or Date Adjsuted on Report screen"},
-      // Names longer than their columns are kept cut to them.
-      {"select pref_name from pref_table where pref_id = 37", "performance_total_mo"},
-      {"select pref_name from pref_table where pref_id = 38", "acquired_date_prefer"},
-      {"select cur_full_name from cur_table where cur_name = 'TTD'", "Trinidad&Tobago Doll"},
-      {"select cur_full_name from cur_table where cur_name = 'ANG'", "Neth Antilles Guilde"},
+      // Names are stored whole, never cut to a column.
+      {"select pref_name from pref_table where pref_id = 37", "performance_total_mode"},
+      {"select pref_name from pref_table where pref_id = 38", "acquired_date_preference"},
+      {"select pref_name from pref_table where pref_id = 39", "show_updateprice_screen"},
+      {"select cur_full_name from cur_table where cur_name = 'TTD'", "Trinidad&Tobago Dollar"},
+      {"select cur_full_name from cur_table where cur_name = 'ANG'", "Neth Antilles Guilder"},
       {"select cur_full_name from cur_table where cur_name = 'TOP'", "Tonga Pa'anga"},
       {"select cur_sym from cur_table where cur_name = 'NAD'", "NZD"},
       {"select cur_sym from cur_table where cur_name = 'USD'", "$"},
@@ -233,17 +234,17 @@ TEST_F(DBCreationTest, AnExistingDatabaseIsNeverCreatedOver) {
 TEST_F(DBCreationTest, ACreationFailingPartWayLeavesNoDatabase) {
   DBCreator creator;
   ASSERT_TRUE(creator.drop());
-  // Under strict rules the over-long seed names are refused, after the tables
-  // have been made.
-  ASSERT_TRUE(Exec("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+  // In a session whose transactions may only read, the seed rows are
+  // refused after the tables have been made.
+  ASSERT_TRUE(Exec("SET SESSION TRANSACTION READ ONLY"));
   EXPECT_FALSE(creator.create());
-  EXPECT_EQ(db->GetErrorCode(), 1406);  // data too long
+  EXPECT_EQ(db->GetErrorCode(), 1792);  // read-only transaction
   EXPECT_FALSE(DatabaseExists());
   // Without a database, a rebuild refuses at its first step.
   EXPECT_FALSE(creator.drop());
   EXPECT_FALSE(db->ReCreateDB());
 
-  ASSERT_TRUE(Exec("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+  ASSERT_TRUE(Exec("SET SESSION TRANSACTION READ WRITE"));
   ASSERT_TRUE(creator.create());
   EXPECT_EQ(Count("cur_table"), 159);
 }

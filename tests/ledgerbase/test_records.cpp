@@ -159,8 +159,13 @@ TEST_F(RecordsTest, StoredMillionthsReadWithThePointInserted) {
   for (const auto& c : cases) EXPECT_EQ(DBQuery::ConvertValue(c.stored, &decimal, true, true, true), c.read);
   DBSchemaNode text;
   text.m_type = eText;
-  EXPECT_EQ(DBQuery::ConvertValue("&AMP;amp;", &text, true, true, true), "&");
-  EXPECT_EQ(DBQuery::ConvertValue("&amp;quot;", &text, true, true, true), "\"");
+  // One pass: a text that held an entity's name reads back as written.
+  EXPECT_EQ(DBQuery::ConvertValue("&AMP;amp;", &text, true, true, true), "&amp;");
+  EXPECT_EQ(DBQuery::ConvertValue("&amp;quot;", &text, true, true, true), "&quot;");
+  EXPECT_EQ(DBQuery::ConvertValue("O&Apos;Neil &QUOT;Q&quot; &amp; Co", &text, true, true, true),
+            "O'Neil \"Q\" & Co");
+  // Stored before ampersands were escaped: an ampersand alone stays.
+  EXPECT_EQ(DBQuery::ConvertValue("AT&T & &ap", &text, true, true, true), "AT&T & &ap");
   EXPECT_EQ(DBQuery::ConvertValue(nullptr, &text, true, true, true), "");
   EXPECT_EQ(DBQuery::ConvertValue("raw", nullptr, true, true, true), "raw");
 }

@@ -41,7 +41,8 @@ class SecurityMasterApplyTest : public qmtest::DatabaseTest {
     ASSERT_TRUE(qmtest::Exec("insert into position_table (pos_date, sym_name, acct_id, pos_type, pos_ocm) values "
                              "('2020-01-06 15:00:00', " + literal + ", 1, 1, 0)"));
     ASSERT_TRUE(qmtest::Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
-                             "sym_name) values (0, 2000000, 1000000, '2020-02-01 00:00:00', " + literal + ")"));
+                             "ca_record_date, sym_name) values (0, 2000000, 1000000, '2020-02-01 00:00:00', "
+                             "'2020-02-01 00:00:00', " + literal + ")"));
     ASSERT_TRUE(qmtest::Exec("insert into port_table (acct_id, sym_name, port_type, port_open_qty, port_value) "
                              "values (1, " + literal + ", " + std::to_string(portType) + ", 10000000, 125000000)"));
   }

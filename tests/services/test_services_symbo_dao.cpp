@@ -54,8 +54,8 @@ TEST_F(ServicesSymboDaoTest, SymbolsWithQuotesAndPercentAreInsertedAndFoundAsThe
 }
 
 TEST_F(ServicesSymboDaoTest, ColumnValuesAndServiceSymbolMap) {
-  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_type, sym_qm_sym) values "
-                           "('XYZ1', 0, 'XYZ'), ('LOCAL', 1, NULL), ('IT&apos;S', 0, 'ITS')"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_qm_sym) values "
+                           "('XYZ1', 'XYZ1', 0, 'XYZ'), ('LOCAL', 'LOCAL', 1, NULL), ('IT&apos;S', 'ITS', 0, 'ITS')"));
   ServicesSymboDAO qmDao;
   std::set<std::string> types;
   ASSERT_TRUE(qmDao.GetColumnValues("sym_table", "sym_type", types));

@@ -57,8 +57,12 @@ class AccountsTest : public qmtest::DatabaseTest {
     HSession::Destroy();
   }
 
-  // A column too narrow for the encrypted form (as older databases had).
-  static void NarrowPasswordColumn() { ASSERT_TRUE(Exec("alter table accts_table modify acct_pass CHAR(30)")); }
+  // A column too narrow for the encrypted form (as older databases had); the
+  // passwords stored already are cut as such a database held them.
+  static void NarrowPasswordColumn() {
+    ASSERT_TRUE(Exec("update accts_table set acct_pass = left(acct_pass, 30)"));
+    ASSERT_TRUE(Exec("alter table accts_table modify acct_pass CHAR(30)"));
+  }
 
   static void AddSecondClient() {
     ASSERT_TRUE(Exec("insert into client_table (client_id, client_name, client_first, user_id) "
@@ -546,7 +550,8 @@ class AccountDeleteTest : public AccountsTest {
     ASSERT_TRUE(Exec("insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
                      "trans_id_close) values (1, 0, 0, 0, 2, 101, 102), (1, 0, 0, 0, 2, 201, NULL)"));
     for (const std::string& id : {m_gone, m_kept}) {
-      ASSERT_TRUE(Exec("insert into port_table (acct_id, sym_name, port_type) values (" + id + ", '$CASH$', 0)"));
+      ASSERT_TRUE(Exec("insert into port_table (acct_id, sym_name, port_type, port_open_qty, port_value) values (" + id +
+                       ", '$CASH$', 0, 0, 0)"));
       ASSERT_TRUE(Exec("insert into acct_1099_table (acct_id, sec_type_grp) values (" + id + ", 0)"));
       ASSERT_TRUE(Exec("insert into position_table (pos_date, sym_name, acct_id, pos_type, pos_ocm) values "
                        "('2009-01-15', '$CASH$', " + id + ", 0, 0)"));
@@ -857,7 +862,8 @@ TEST_F(AccountsTest, ACurrencyAddedInsideTheCallersTransactionLeavesItsOutcomeTo
     record.Set(HCurrencyRecord::kCurName, "XYZ");
     record.Set(HCurrencyRecord::kCurFullName, "Xyz Crown");
     ASSERT_TRUE(db->BeginTransaction());
-    ASSERT_TRUE(Exec("insert into cur_table (cur_name, cur_full_name) values ('ABC', 'Abc')"));
+    ASSERT_TRUE(Exec("insert into cur_table (cur_name, cur_full_name, cur_per_dollar, cur_sym, cur_pos_format, "
+                     "cur_neg_format) values ('ABC', 'Abc', 1000000, 'ABC', '+', '-')"));
     ASSERT_TRUE(accounts.InsertCurrency(record));
     // Refused: the caller's work and the first currency stand, the
     // transaction stays open.

@@ -283,7 +283,7 @@ TEST_F(SymbolStoreTest, ReadsOfListsDetailsAndSelectedColumns) {
     if (row[3] == "IBM 100C") {
       seen = true;
       EXPECT_EQ(row[9], "IBM description");
-      EXPECT_EQ(ParseSqlDateTime(row[10]), HDateTime(2024, 1, 20).GetValue());  // the expiry
+      EXPECT_EQ(ParseDateTime(row[10]), HDateTime(2024, 1, 20).GetValue());  // the expiry
       EXPECT_EQ(row[11], "100.000000");
       EXPECT_EQ(row[16], "U.S. Dollar");
     }

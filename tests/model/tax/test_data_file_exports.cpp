@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "core/Enumerations.h"
 #include "core/HChunkBuffer.h"
 #include "core/TextConv.h"
+#include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HSymbolExports.h"
@@ -163,6 +167,33 @@ TEST_F(DataFileExports, SymbolAndPriceFilesMatchGoldenAndReadBack) {
       EXPECT_EQ(row, (HRow{"EUR/GBP", "EURGBP", "FOREX (Foreign Currency Contract)", "0.853212"}));
     }
   EXPECT_TRUE(forexSeen);
+}
+
+TEST_F(DataFileExports, SymbolDetailsWriteTextsAsTheyWereStoredWhateverTheJoin) {
+  AddFileSymbols();
+  // The underlying's description comes through the join of the option to it.
+  DBData stock("sym_schema");
+  for (const auto& [column, value] : std::vector<std::pair<std::string, std::string>>{
+           {"sym_name", "ONEIL"}, {"sym_research", "ONEIL"}, {"sym_type", "0"},
+           {"sym_desc", "O'Neil \"Q\" & Co"}, {"sym_cusid", "O'Neil \"Q\""}})
+    ASSERT_TRUE(stock.SetField(column, value));
+  ASSERT_TRUE(Database::Instance()->insert(stock, "sym_table", false));
+  DBData option("sym_schema");
+  for (const auto& [column, value] : std::vector<std::pair<std::string, std::string>>{
+           {"sym_name", "ONEIL 10C"}, {"sym_research", "ONEIL 10C"}, {"sym_type", "1"},
+           {"sym_under", "ONEIL"}, {"sym_desc", "&apos; & &quot;"}, {"sym_exp_date", "01/15/2027"}})
+    ASSERT_TRUE(option.SetField(column, value));
+  ASSERT_TRUE(Database::Instance()->insert(option, "sym_table", false));
+  ASSERT_TRUE(ExportSymbolDetailsCsv(Path("symbols.csv")));
+  std::map<std::string, HRow> byName;
+  for (const HRow& line : ReadCsv(Path("symbols.csv")))
+    if (line.size() > 3) byName[line[3]] = line;
+  ASSERT_EQ(byName.count("ONEIL 10C"), 1u);
+  EXPECT_EQ(byName["ONEIL"][4], "O'Neil \"Q\" & Co");
+  EXPECT_EQ(byName["ONEIL"][6], "O'Neil \"Q\"");
+  EXPECT_EQ(byName["ONEIL 10C"][4], "&apos; & &quot;");
+  EXPECT_EQ(byName["ONEIL 10C"][9], "O'Neil \"Q\" & Co");
+  EXPECT_EQ(byName["ONEIL 10C"][10], "01/15/2027");
 }
 
 TEST_F(DataFileExports, SymbolAndPriceExportsReportFailures) {

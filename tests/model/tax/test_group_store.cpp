@@ -355,7 +355,7 @@ TEST_F(GroupStore, SymbolTradesForMatching) {
   EXPECT_EQ(upTo.size(), 3);
 
   // A symbol is a text, whatever it holds.
-  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_type) values ('O&apos;NEIL', 0)"));
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('O&apos;NEIL', 'O&apos;NEIL', 0)"));
   const std::string quoted = Trade("O'NEIL", TransActionBuy, 5, 2.0, "2009-06-01 10:00:00");
   ASSERT_FALSE(quoted.empty());
   DBQueryResult named;
@@ -431,7 +431,7 @@ class GroupLists : public GroupStore {
   void SetUp() override {
     GroupStore::SetUp();
     m_precision = g_nScreensPrecision;
-    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_type) values ('LOTS', 0)"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('LOTS', 'LOTS', 0)"));
     m_bought = Trade("LOTS", TransActionBuy, 100, 10.0, "2003-06-01 12:00:00", 10.0);
     m_sold = Trade("LOTS", TransActionSale, 50, 15.0, "2003-09-01 12:00:00");
     m_more = Trade("LOTS", TransActionBuy, 20, 5.0, "2003-07-01 12:00:00");
