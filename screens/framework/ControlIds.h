@@ -48,6 +48,14 @@ constexpr int kContractsLongTotal = 1370;
 constexpr int kContractsGainPostMay5 = 1412;
 constexpr int kContractsShortPostMay5 = 1410;
 constexpr int kContractsLongPostMay5 = 1411;
+// Reports screen: the Wash Sale Event Summary totals, named by what the
+// report writes into them (the view puts the matching label beside each).
+constexpr int kWashBasisAdjInPeriod = 1354;    // basis adjustments of the lines in the period
+constexpr int kWashWashedInPeriod = 1357;      // washed amounts of the lines in the period
+constexpr int kWashDeferredInPeriod = 1356;    // losses still deferred, of the lines in the period
+constexpr int kWashCarriedIn = 1353;           // "Beginning Carried Loss"
+constexpr int kWashCarriedOut = 1350;          // "Ending Carried Loss"
+constexpr int kWashBasisCarriedIn = 1348;      // "Basis Adj. Carried In"
 
 // Groups (manual lots) screen.
 constexpr int kLotList = 1395;

@@ -22,6 +22,7 @@
 #include "platform/PrintDevice.h"
 #include "screens/HForm6781Printer.h"
 #include "screens/HViewDataModel.h"
+#include "screens/HWashSummaryPrinter.h"
 #include "screens/framework/ControlIds.h"
 
 const std::string HReportsScreen::kOpRefreshAccounts = "refreshAccounts";
@@ -225,11 +226,11 @@ int HReportsScreen::processSelChangeAccounts() {
   m_accountSelection = name;
   m_accountFilter.matchAll = row[0] == kSelectorAll;
   refreshReportsMap();
-  refreshGrouping();
+  BuildOrMarkGrouping();
   MarkOrBuild(TableScheduleD);
   refreshGroupDetails();
   MarkOrBuild(TableForm4797);
-  refreshWashSales();
+  BuildOrMarkWashSales();
   MarkOrBuild(TableForm6781);
   return 0;
 }
@@ -313,12 +314,6 @@ int HReportsScreen::processSelChangeView() {
   return 0;
 }
 
-int HReportsScreen::processSelChangeGrouped() {
-  SetOp(kOpSelChangeGrouped);
-  // The group details of the chosen line come with the groups report.
-  return 0;
-}
-
 int HReportsScreen::processCheck(int item) {
   SetOp(kOpCheck);
   if (m_groupsListFilling) return 0;
@@ -364,12 +359,14 @@ void HReportsScreen::refreshAll() {
   const int mapBuilds = m_mapBuildCount;
   int builds[kFormTables];
   std::copy(std::begin(m_buildCount), std::end(m_buildCount), builds);
+  const int groupingBuilds = m_groupingBuildCount;
+  const int washBuilds = m_washBuildCount;
   refresh();
   SetOp(kOpRefreshAll);
   if (m_mapBuildCount == mapBuilds) refreshReportsMap();
-  refreshGrouping();
+  if (m_groupingBuildCount == groupingBuilds && !m_groupingStale) BuildOrMarkGrouping();
   refreshGroupDetails();
-  refreshWashSales();
+  if (m_washBuildCount == washBuilds && !m_washStale) BuildOrMarkWashSales();
   // The tables refresh built already stay as they are.
   for (int t = 0; t < kFormTables; ++t)
     if (m_buildCount[t] == builds[t] && !m_stale[t]) MarkOrBuild(static_cast<FormTable>(t));
@@ -442,10 +439,6 @@ void HReportsScreen::refreshReportsMap() {
     m_reportsMap.emplace(row[0], std::move(methods));
   }
 }
-
-void HReportsScreen::refreshWashSales() { SetOp(kOpRefreshWashSales); }
-void HReportsScreen::refreshGrouping() { SetOp(kOpRefreshGrouping); }
-void HReportsScreen::refreshGroupDetails() { SetOp(kOpRefreshGroupDetails); }
 
 // ---------------------------------------------------------------------------
 // Tests of the builders
@@ -751,13 +744,8 @@ int HReportsScreen::processPreparePrint(platform::PrintDevice* device) {
   switch (m_viewList ? m_viewList->GetCurSel() : -1) {
     case ReportsViewTypeMtoM: return preparePrintM2M(device);
     case ReportsViewType1256: return preparePrintContracts(device);
-    case ReportsViewTypeWashSales:
-      // The Wash Sale Event Summary prepares with its own table.
-      SetOp(kOpPreparePrintWashSales);
-      return device ? 0 : 1;
-    case ReportsViewTypeGroups:
-      SetOp(kOpPreparePrintGroupsReport);
-      return device ? 0 : 1;
+    case ReportsViewTypeWashSales: return preparePrintWashSales(device);
+    case ReportsViewTypeGroups: return preparePrintGroupsReport(device);
     default: return preparePrintSchD(device);
   }
 }
@@ -832,9 +820,11 @@ int HReportsScreen::processPrint(platform::PrintDevice* device) {
       printer.SetSplitYear(m_showPostMay5);
       return printer.Print(device);
     }
-    case ReportsViewTypeWashSales:
+    case ReportsViewTypeWashSales: {
       SetOp(kOpPrintWashSales);
-      return device ? 0 : 1;
+      HWashSummaryPrinter printer;
+      return printer.Print(device);
+    }
     case ReportsViewTypeGroups:
       SetOp(kOpPrintGroupsReport);
       return device ? 0 : 1;

@@ -81,12 +81,29 @@ class HReportsScreen : public HPage {
   void refreshSchedD();
   void refreshM2M();
   void refreshContracts();
-  // The wash sale, groups and group details tables: built by their own
-  // builders, which this page does not have yet; they leave their lists as
-  // they are.
+  // The Wash Sale Event Summary: its lines (basis adjustments of
+  // replacement lots and washed slices of loss sales, those outside the
+  // period grey) and its six totals.
   void refreshWashSales();
+  // The Gain/Loss Group Details: every pair cut into plain, "Basis Adj." and
+  // "Wash Adj." lines.
   void refreshGrouping();
+  // The trades behind the chosen line of the groups list.
   void refreshGroupDetails();
+  // Whether a loss washed by the replacement pair is still deferred at the
+  // period's end: the replacement is not sold in the period, or is of a kind
+  // the wash summary leaves out. True for a null pair.
+  bool IsOutsideWashReport(const HTaxGroupPair* pair) const;
+  // Whether the wash summary or the groups list waits for a build because
+  // another report was shown when the data changed.
+  bool IsWashSalesStale() const { return m_washStale; }
+  bool IsGroupingStale() const { return m_groupingStale; }
+  // The chosen line of the groups list, as the details read it.
+  const HTaxGroupPair* GetSelectedPair() const { return m_selectedPair; }
+  double GetSelectedQuantity() const { return m_selectedQuantity; }
+  int GetSelectedWashEvent() const { return m_selectedWashEvent; }
+  int GetSelectedBasisEvent() const { return m_selectedBasisEvent; }
+  const std::string& GetSelectedAmountText() const { return m_selectedAmountText; }
   // Builds the table when a build of it is outstanding; true when it built.
   bool BuildIfStale(FormTable table);
   bool IsStale(FormTable table) const { return m_stale[table]; }
@@ -100,6 +117,8 @@ class HReportsScreen : public HPage {
   int preparePrintSchD(platform::PrintDevice* device);
   int preparePrintM2M(platform::PrintDevice* device);
   int preparePrintContracts(platform::PrintDevice* device);
+  int preparePrintWashSales(platform::PrintDevice* device);
+  int preparePrintGroupsReport(platform::PrintDevice* device);
 
   // Groupings of more pairs than this are built as a progress job (20,000
   // unless set otherwise).
@@ -186,6 +205,11 @@ class HReportsScreen : public HPage {
   // grouping.
   void RunBuild(const HTaxGroup& groups, const std::function<void()>& build);
 
+  // Builds the wash summary or the groups list now when it is the report
+  // shown, else marks it for a build when next shown or printed.
+  void BuildOrMarkWashSales();
+  void BuildOrMarkGrouping();
+
   void SetText(int id, const std::string& text) const;
   std::string GetText(int id) const;
 
@@ -229,6 +253,10 @@ class HReportsScreen : public HPage {
   double m_schedGain[4] = {0, 0, 0, 0};
   double m_schedPostMay5[4] = {0, 0, 0, 0};
 
+  bool m_washStale = false;
+  int m_washBuildCount = 0;
+  int m_groupingBuildCount = 0;
+  bool m_groupingStale = false;
   bool m_stale[kFormTables] = {false, false, false};
   int m_buildCount[kFormTables] = {0, 0, 0};
   int m_mapBuildCount = 0;

@@ -1,0 +1,550 @@
+// The Reports screen's two wash-sale reports: the Gain/Loss Group Details
+// (every pair cut into plain, "Basis Adj." and "Wash Adj." lines, with the
+// trades behind the chosen line) and the Wash Sale Event Summary (the basis
+// adjustments and washed slices of the period, with the losses carried into
+// and out of it).
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "model/tax/HTermGroups.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransActionRules.h"
+#include "platform/PrintDevice.h"
+#include "screens/HViewDataModel.h"
+#include "screens/HWashSummaryPrinter.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/reports/HReportsScreen.h"
+
+namespace {
+
+std::string Amount(double value) { return FormatAmount(value, g_nScreensPrecision, false); }
+std::string Quantity(double value, bool grouping) { return FormatNumber(value, grouping, g_nScreensPrecision, true); }
+std::string Date(PackedTime value) { return DateToText(value); }
+
+double Fees(const HTranItem& item) { return item.m_FedTax + item.m_SecFee + item.m_MiscFee + item.m_Commission; }
+double Adjustments(const HTranItem& item) { return item.m_BasisAdj + item.m_ExAdjust; }
+double Multiplier(const HTranItem& item) { return item.m_dMulitplyFactor > 0.0 ? item.m_dMulitplyFactor : 1.0; }
+
+bool IsExerciseOrAssignment(int action) {
+  return action >= TransActionExerciseCall && action <= TransActionAssignPut;
+}
+
+// Pairs that neither wash report lists: journal-outs, corporate-action
+// groups, automatic pairs closed by a journal-out reminder and option groups
+// closed by exercise or assignment (the premium went into the stock trade).
+bool IsLeftOut(const HTaxGroupPair& pair) {
+  const int type = pair.m_GroupType;
+  if (type == GroupTypeQMManagedJournalOut || type == GroupTypeQMManagedCA) return true;
+  const HTranItem* close = pair.m_Close;
+  if (type == GroupTypeAuto && close && close->m_ActionType == TransActionJournalOutRemind) return true;
+  if (type == GroupTypeQMManagedOption && close && IsExerciseOrAssignment(close->m_ActionType)) return true;
+  return false;
+}
+
+// The security type of each symbol, looked up once per build.
+class SymbolTypes {
+ public:
+  SymbolTypes() : m_cache(HSymbolCache::Instance(false)) {}
+  int Of(const std::string& symbol) {
+    auto it = m_types.find(symbol);
+    if (it != m_types.end()) return it->second;
+    const int type = m_cache ? m_cache->GetSymbolType(symbol) : -1;
+    m_types.emplace(symbol, type);
+    return type;
+  }
+
+ private:
+  HSymbolCache* m_cache;
+  std::unordered_map<std::string, int> m_types;
+};
+
+// The description's suffix by security type and side.
+const char* DescriptionSuffix(int securityType, bool shortSale) {
+  switch (securityType) {
+    case SecurityTypeStock: return shortSale ? " sh. SS." : " sh.";
+    case SecurityTypeStockFuture:
+    case SecurityTypeNonStockFuture:
+    case SecurityTypeForCurContract: return shortSale ? " SS." : "";
+    default: return "";
+  }
+}
+
+// The texts of the holding-period classes ("ST", "LT", "VLT").
+class TermTexts {
+ public:
+  TermTexts() {
+    static const char* const kFallback[4] = {"", "ST", "LT", "VLT"};
+    const HEnum* held = HEnum::GetEnum("HeldType");
+    for (int c = 0; c < 4; ++c) {
+      m_texts[c] = held ? held->GetFriendlyString(c) : std::string();
+      if (c > 0 && m_texts[c].empty()) m_texts[c] = kFallback[c];
+    }
+  }
+  // The class the tax files give a lot held from the one date to the other:
+  // a short sale is short term whatever the dates.
+  const std::string& Of(const HDateTime& from, const HDateTime& to, bool shortSale) const {
+    const int c = LotHoldingClass(from, to, shortSale);
+    return m_texts[c >= 0 && c < 4 ? c : 0];
+  }
+
+ private:
+  std::string m_texts[4];
+};
+
+// The date the part of a replacement lot that carries a washed loss is held
+// from for tax: its tacked acquisition date (its own date when none is set).
+HDateTime TackedDate(const HTaxSubGroupOpen& basis) {
+  return basis.m_AcquiredDate.GetValue() != 0 ? basis.m_AcquiredDate : basis.m_EventDate;
+}
+
+// The incremental gain of a slice of q units of a pair of quantity n: both
+// items' allocated fees and adjustments prorated to the slice, the basis
+// dollars of the slice on the acquisition side, at the corporate-event unit
+// prices.
+double GroupSliceGain(const HTaxGroupPair& pair, double q, double basisDollars) {
+  const double n = pair.m_Quantity;
+  const double share = n > 0.0 ? q / n : 0.0;
+  const bool shortSale = pair.IsShort();
+  const bool openOnly = pair.m_GroupType == GroupTypeOpenOnly;
+  double openAmount = 0.0;
+  double closeAmount = 0.0;
+  if (const HTranItem* open = pair.m_Open) {
+    const double fees = Fees(*open) * share + (shortSale ? 0.0 : basisDollars);
+    openAmount = CalcTransAmount(open->m_ActionType, q, open->m_CEUnitPrice, fees, Adjustments(*open) * share,
+                                 open->m_dMulitplyFactor);
+  }
+  const HTranItem* close = pair.m_Close;
+  if (close && !openOnly) {
+    const double fees = Fees(*close) * share + (shortSale ? basisDollars : 0.0);
+    closeAmount = CalcTransAmount(close->m_ActionType, q, close->m_CEUnitPrice, fees, Adjustments(*close) * share,
+                                  close->m_dMulitplyFactor);
+  }
+  return shortSale ? openAmount - closeAmount : closeAmount - openAmount;
+}
+
+// The gain of n units of a pair in the wash summary, with the fees and
+// adjustments prorated over base units, the price field chosen, and the extra
+// basis x on the acquisition side.
+double WashSliceGain(const HTaxGroupPair& pair, double n, double base, bool corporateEventPrice, double x) {
+  const HTranItem* buy = pair.GetBuyItem();
+  const HTranItem* sell = pair.GetSellItem();
+  if (!buy || !sell) return 0.0;
+  const double share = base > 0.0 ? n / base : 0.0;
+  const double buyPrice = corporateEventPrice ? buy->m_CEUnitPrice : buy->m_UnitPrice;
+  const double sellPrice = corporateEventPrice ? sell->m_CEUnitPrice : sell->m_UnitPrice;
+  const double cost = (Fees(*buy) + Adjustments(*buy)) * share + n * Multiplier(*buy) * buyPrice + x;
+  const double proceeds =
+      n * Multiplier(*sell) * sellPrice - Fees(*sell) * share + Adjustments(*sell) * share;
+  return proceeds - cost;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Gain/Loss Group Details
+
+void HReportsScreen::BuildOrMarkGrouping() {
+  const int kind = m_viewList ? m_viewList->GetCurSel() : -1;
+  if (kind == ReportsViewTypeGroups)
+    refreshGrouping();
+  else
+    m_groupingStale = true;
+}
+
+void HReportsScreen::refreshGrouping() {
+  SetOp(kOpRefreshGrouping);
+  SymbolTypes types;
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  if (!groups) return;
+  m_groupingStale = false;
+  ++m_groupingBuildCount;
+  m_groupsListFilling = true;
+  if (m_groupsList) m_groupsList->Clear();
+  const BuildScope scope = ReadScope();
+  const TermTexts terms;
+  HTable rows;
+  RunBuild(*groups, [&] {
+    for (const auto& entry : *groups) {
+      const HTaxGroupPair* pair = entry.second;
+      if (!pair || IsLeftOut(*pair)) continue;
+      const bool openOnly = pair->m_GroupType == GroupTypeOpenOnly;
+      const HTranItem* tested = openOnly ? pair->m_Open : pair->m_Close;
+      if (!tested || !m_periodFilter.Accepts(tested, true)) continue;
+      if (!scope.accounts.Has(tested->m_strAcctId)) continue;
+      if (scope.mode == ModeTypeBySymbol && pair->m_Equity != scope.symbol) continue;
+      if (IsExcludedByMode(pair)) continue;
+
+      const double total = pair->m_Quantity;
+      if (total <= 0.0) continue;
+      const HTranItem* open = pair->m_Open;
+      const HTranItem* close = openOnly ? nullptr : pair->m_Close;
+      const bool shortSale = pair->IsShort();
+      const std::string key = std::to_string(pair->m_Id);
+      const std::string suffix = std::string(" ") + pair->m_Equity + DescriptionSuffix(types.Of(pair->m_Equity), shortSale);
+      const std::string openDate = open ? Date(open->m_TradeDate) : std::string();
+      const std::string closeDate = close ? Date(close->m_TradeDate) : std::string();
+      const std::string account = open ? open->m_Account : std::string();
+      const HDateTime openedOn = open ? HDateTime(open->m_TradeDate) : HDateTime();
+      const HDateTime closedOn = close ? HDateTime(close->m_TradeDate) : HDateTime();
+
+      auto washPart = pair->m_WashSubGroups.begin();
+      auto basisPart = pair->m_BasisSubGroups.begin();
+      double left = total, washLeft = 0.0, basisLeft = 0.0;
+      while (left > 0.0) {
+        const HTaxSubGroupClose* wash = washPart != pair->m_WashSubGroups.end() ? *washPart : nullptr;
+        const HTaxSubGroupOpen* basis = basisPart != pair->m_BasisSubGroups.end() ? *basisPart : nullptr;
+        if (wash && washLeft <= 0.0) washLeft = wash->m_fWashShares;
+        if (basis && basisLeft <= 0.0) basisLeft = basis->m_fBasisAdjShares;
+        double q;
+        if (wash && basis) {
+          if (washLeft <= basisLeft) {
+            q = washLeft;
+            washLeft = 0.0;
+            basisLeft -= q;
+          } else {
+            q = basisLeft;
+            basisLeft = 0.0;
+            washLeft -= q;
+          }
+        } else if (wash) {
+          q = washLeft;
+          washLeft = 0.0;
+        } else if (basis) {
+          q = basisLeft;
+          basisLeft = 0.0;
+        } else {
+          q = left;
+        }
+        // Parts beyond the pair's quantity are not listed.
+        if (q > left) q = left;
+        left = wash || basis ? left - q : 0.0;
+
+        const double basisDollars =
+            basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
+        const double g = GroupSliceGain(*pair, q, basisDollars);
+        const std::string plainQ = Quantity(q, false);
+        const std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
+        if (basis) {
+          rows.push_back({key, Quantity(q, true) + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
+                          Date(TackedDate(*basis).GetValue()), closeDate, Amount(g),
+                          openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
+                          std::to_string(basis->m_nBasisEventNum), pair->m_Equity, plainQ, washEvent, Amount(-g)});
+          if (basisLeft <= 0.0) ++basisPart;
+        } else if (!openOnly) {
+          rows.push_back({key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, Amount(g),
+                          terms.Of(openedOn, closedOn, shortSale), account, "-1", pair->m_Equity, plainQ, washEvent,
+                          Amount(-g)});
+        }
+        if (wash) {
+          rows.push_back({"-1", Quantity(q, true) + suffix, "Wash Adj.", std::string(),
+                          Date(wash->m_ReplacementDate.GetValue()), std::string(), Amount(-g), std::string(),
+                          wash->ReplacementAccount(), "-1", pair->m_Equity, plainQ, "-1", std::string()});
+          if (washLeft <= 0.0) ++washPart;
+        }
+      }
+    }
+  });
+  if (m_groupsList) m_groupsList->SetData(rows);
+  m_groupsListFilling = false;
+}
+
+int HReportsScreen::processSelChangeGrouped() {
+  SetOp(kOpSelChangeGrouped);
+  m_selectedQuantity = 0.0;
+  m_selectedPair = nullptr;
+  m_selectedWashEvent = -1;
+  m_selectedAmountText.clear();
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  const int item = m_groupsList ? m_groupsList->GetCurSel() : -1;
+  HRow row;
+  if (groups && item >= 0 && m_groupsList->GetRow(item, row) >= 0 && row.size() >= 14) {
+    const std::int64_t id = StrToInt64(row[0]);
+    if (id >= 0) {
+      auto it = groups->FindBySymbolAndId(row[10], id);
+      m_selectedPair = it != groups->end() ? it->second : nullptr;
+      m_selectedBasisEvent = StrToInt(row[9]);
+      m_selectedQuantity = StrToDouble(row[11]);
+      m_selectedWashEvent = StrToInt(row[12]);
+      m_selectedAmountText = row[13];
+    }
+  }
+  refreshGroupDetails();
+  return 0;
+}
+
+void HReportsScreen::refreshGroupDetails() {
+  SetOp(kOpRefreshGroupDetails);
+  if (m_groupDetailsList) m_groupDetailsList->Clear();
+  const HTaxGroupPair* pair = m_selectedPair;
+  if (!pair || !m_groupDetailsList) return;
+  const double q = m_selectedQuantity;
+  const std::string groupQuantity = Quantity(q, false);
+  if (const HTranItem* open = pair->m_Open) {
+    double whole = CalcTranItemAmount(open, true);
+    double part = 0.0;
+    if (open->m_QuantityUsed != 0.0) {
+      const double share = q / open->m_QuantityUsed;
+      part = CalcTransAmount(open->m_ActionType, q, open->m_CEUnitPrice, Fees(*open) * share,
+                             Adjustments(*open) * share, open->m_dMulitplyFactor);
+    }
+    ApplyActionSign(part, open->m_ActionType, 1);
+    ApplyActionSign(whole, open->m_ActionType, 1);
+    m_groupDetailsList->AddRow({open->m_Id, open->m_Id, "Opening", Date(open->m_TradeDate),
+                                Quantity(open->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
+    for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
+      if (!basis || basis->m_nBasisEventNum != m_selectedBasisEvent) continue;
+      const HTaxGroupPair* loss = basis->m_OtherPair;
+      double shares = 0.0, dollars = 0.0;
+      if (loss)
+        for (const HTaxSubGroupClose* wash : loss->m_WashSubGroups) {
+          if (!wash) continue;
+          shares += wash->m_fWashShares;
+          dollars += wash->m_fWashDollars;
+        }
+      const std::string lossDate = loss && loss->m_Close ? Date(loss->m_Close->m_TradeDate) : std::string();
+      m_groupDetailsList->AddRow({"0", "BA-" + std::to_string(basis->m_nBasisEventNum), "Basis Adj.", lossDate,
+                                  Quantity(shares, true), Amount(dollars), Quantity(basis->m_fBasisAdjShares, false),
+                                  Amount(basis->m_fBasisAdjDollars)});
+      break;
+    }
+  }
+  const HTranItem* close = pair->m_GroupType == GroupTypeOpenOnly ? nullptr : pair->m_Close;
+  if (close) {
+    double whole = CalcTranItemAmount(close, true);
+    double part = close->m_Quantity != 0.0 ? q / close->m_Quantity * whole : 0.0;
+    ApplyActionSign(part, close->m_ActionType, 1);
+    ApplyActionSign(whole, close->m_ActionType, 1);
+    m_groupDetailsList->AddRow({close->m_Id, close->m_Id, "Closing", Date(close->m_TradeDate),
+                                Quantity(close->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
+    if (m_selectedWashEvent != -1)
+      for (const HTaxSubGroupClose* wash : pair->m_WashSubGroups) {
+        if (!wash || wash->m_nWashEventNum != m_selectedWashEvent) continue;
+        m_groupDetailsList->AddRow({"-1", "WA-" + std::to_string(wash->m_nWashEventNum), "Wash Adj.",
+                                    Date(wash->m_ReplacementDate.GetValue()), groupQuantity, m_selectedAmountText,
+                                    groupQuantity, m_selectedAmountText});
+        break;
+      }
+  }
+}
+
+int HReportsScreen::preparePrintGroupsReport(platform::PrintDevice* device) {
+  SetOp(kOpPreparePrintGroupsReport);
+  auto* model = device ? dynamic_cast<HViewDataModel*>(device->GetPrintModel()) : nullptr;
+  if (!model) return 1;
+  if (IsRefreshAllPending() || IsRefreshPending() || m_groupingStale) refreshGrouping();
+  SetOp(kOpPreparePrintGroupsReport);
+  if (m_groupsList) m_groupsList->CopyRows(model->rows);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Wash Sale Event Summary
+
+bool HReportsScreen::IsOutsideWashReport(const HTaxGroupPair* pair) const {
+  if (!pair) return true;
+  const int type = pair->m_GroupType;
+  if (type == GroupTypeOpenOnly || type == GroupTypeQMManagedJournalOut || type == GroupTypeQMManagedCA) return true;
+  const HTranItem* close = pair->m_Close;
+  if (type == GroupTypeAuto && close && close->m_ActionType == TransActionJournalOutRemind) return true;
+  if (type == GroupTypeQMManagedOption && close && IsExerciseOrAssignment(close->m_ActionType)) return true;
+  return !m_periodFilter.Accepts(close, true);
+}
+
+void HReportsScreen::BuildOrMarkWashSales() {
+  const int kind = m_viewList ? m_viewList->GetCurSel() : -1;
+  if (kind == ReportsViewTypeWashSales)
+    refreshWashSales();
+  else
+    m_washStale = true;
+}
+
+void HReportsScreen::refreshWashSales() {
+  SetOp(kOpRefreshWashSales);
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  if (!groups) return;
+  m_washStale = false;
+  ++m_washBuildCount;
+  if (m_washSaleList) m_washSaleList->Clear();
+  const BuildScope scope = ReadScope();
+  const int precision = g_nDefaultPrecision;
+  const HPeriodFilter& period = m_periodFilter;
+  auto inPeriod = [&period](const HTranItem* item) { return item && period.Accepts(item, true); };
+  auto beforeStart = [&period](const HTranItem* item) { return item && period.CompareWithStart(*item) == -1; };
+  auto afterEnd = [&period](const HTranItem* item) { return item && period.CompareWithEnd(*item) == 1; };
+
+  HTable rows;
+  std::set<int> marked;
+  double basisInPeriod = 0.0, washedInPeriod = 0.0, deferredInPeriod = 0.0, carriedIn = 0.0, basisCarriedIn = 0.0;
+  auto add = [precision](double& total, double value) { total += RoundTo(value, precision); };
+  auto quantityText = [](double n, double whole) {
+    std::string text = Quantity(n, true);
+    if (n != whole) text += " of " + Quantity(whole, true);
+    return text;
+  };
+  auto flag = [](bool outside) { return std::string(outside ? "Y" : "N"); };
+
+  RunBuild(*groups, [&] {
+    for (const auto& entry : *groups) {
+      const HTaxGroupPair* pair = entry.second;
+      if (!pair || pair->IsMarkToMarket()) continue;
+      if (scope.mode == ModeTypeBySymbol && pair->m_Equity != scope.symbol) continue;
+      const HTranItem* open = pair->m_Open;
+      const HTranItem* close = pair->m_Close;
+      const double whole = pair->m_Quantity;
+      if (whole <= 0.0 || !open) continue;
+      const std::string key = std::to_string(pair->m_Id);
+      const std::string opened = Date(open->m_TradeDate);
+
+      if (pair->m_GroupType == GroupTypeOpenOnly) {
+        const bool outside0 = !inPeriod(open);
+        bool outside = outside0;
+        if (!scope.accounts.Has(open->m_strAcctId)) continue;
+        for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
+          if (!basis || basis->m_fBasisAdjShares <= 0.0) continue;
+          const double d = basis->m_fBasisAdjDollars;
+          const HTaxGroupPair* loss = basis->m_OtherPair;
+          double carried = 0.0;
+          if (beforeStart(open) || (!outside && loss && beforeStart(loss->m_Close))) {
+            carried = d;
+            outside = false;
+          }
+          rows.push_back({key, pair->m_Equity, quantityText(basis->m_fBasisAdjShares, whole), opened, Amount(d),
+                          open->m_Account, "", "", "", "", "", "", flag(outside)});
+          if (outside) marked.insert(static_cast<int>(rows.size() - 1));
+          if (!outside0) add(basisInPeriod, d);
+          add(carriedIn, carried);
+        }
+        continue;
+      }
+
+      if (!close || IsLeftOut(*pair)) continue;
+      const bool outside0 = !inPeriod(close);
+      bool outside = outside0;
+      if (!scope.accounts.Has(close->m_strAcctId)) continue;
+      const std::string closed = Date(close->m_TradeDate);
+      double left = whole;
+      auto washPart = pair->m_WashSubGroups.begin();
+      const auto washEnd = pair->m_WashSubGroups.end();
+      // The line of a washed slice: its basis share b (0 for a sale line)
+      // and gain g; the totals follow inPeriodTotals.
+      auto washedLine = [&](const HTaxSubGroupClose& wash, double n, double b, double g, bool inPeriodTotals) {
+        const HTaxGroupPair* trigger = wash.m_OtherPair;
+        const double dl = IsOutsideWashReport(trigger) ? wash.m_fWashDollars : 0.0;
+        const HTranItem* replacement = trigger ? trigger->m_Open : nullptr;
+        const std::string triggerDate =
+            replacement ? Date(replacement->m_TradeDate) : Date(wash.m_ReplacementDate.GetValue());
+        const std::string triggerAccount = replacement ? replacement->m_Account : wash.ReplacementAccount();
+        rows.push_back({key, pair->m_Equity, quantityText(n, whole), opened, Amount(b), open->m_Account, closed,
+                        Amount(g), triggerDate, triggerAccount, Amount(wash.m_fWashDollars), Amount(dl),
+                        flag(outside)});
+        if (outside) marked.insert(static_cast<int>(rows.size() - 1));
+        if (inPeriodTotals) {
+          add(washedInPeriod, wash.m_fWashDollars);
+          add(basisInPeriod, b);
+          add(deferredInPeriod, dl);
+        }
+      };
+
+      for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
+        if (!basis) continue;
+        const double s = basis->m_fBasisAdjShares;
+        const double d = basis->m_fBasisAdjDollars;
+        if (s <= 0.0) continue;
+        const HTaxGroupPair* loss = basis->m_OtherPair;
+        const double c2 = !outside && beforeStart(open) ? d : 0.0;
+        double carried = 0.0;
+        if (beforeStart(open)) {
+          if (!beforeStart(close)) {
+            carried = d;
+            outside = false;
+          }
+        } else if (inPeriod(open) && afterEnd(close) && loss && beforeStart(loss->m_Close)) {
+          carried = d;
+          outside = false;
+        }
+        const double g0 = WashSliceGain(*pair, s, left, true, d);
+        left -= s;
+        double rest = s;
+        if (g0 < 0.0) {
+          while (rest > 0.0 && washPart != washEnd) {
+            const HTaxSubGroupClose* wash = *washPart++;
+            if (!wash || wash->m_fWashShares == 0.0) continue;
+            const double w = wash->m_fWashShares;
+            const double b = w * d / s;
+            const double g = WashSliceGain(*pair, w, whole, false, b);
+            washedLine(*wash, w, b, g, !outside0);
+            rest -= w;
+          }
+        }
+        if (rest > 0.0) {
+          const double b = rest * d / s;
+          const double g = WashSliceGain(*pair, rest, whole, false, b);
+          rows.push_back({key, pair->m_Equity, quantityText(rest, whole), opened, Amount(b), open->m_Account, closed,
+                          Amount(g), "", "", "", "", flag(outside)});
+          if (outside) marked.insert(static_cast<int>(rows.size() - 1));
+          if (!outside0) add(basisInPeriod, b);
+        }
+        add(carriedIn, carried);
+        add(basisCarriedIn, c2);
+      }
+
+      while (left > 0.0 && washPart != washEnd) {
+        const HTaxSubGroupClose* wash = *washPart++;
+        if (!wash || wash->m_fWashShares == 0.0) continue;
+        const double w = wash->m_fWashShares;
+        const double g = WashSliceGain(*pair, w, whole, false, 0.0);
+        // A sale line carries no basis share; its totals follow the current flag.
+        washedLine(*wash, w, 0.0, g, !outside);
+        left -= w;
+      }
+    }
+  });
+
+  if (m_washSaleList) {
+    m_washSaleList->SetData(rows);
+    if (!marked.empty()) {
+      // The grey lines by the position they are shown at.
+      std::set<int> shown;
+      HRow row;
+      const int count = m_washSaleList->GetCount();
+      for (int item = 0; item < count; ++item)
+        if (marked.count(m_washSaleList->GetRow(item, row))) shown.insert(item);
+      m_washSaleList->SetDisabledRows(shown);
+    }
+  }
+  SetText(ctl::kWashCarriedIn, Amount(carriedIn));
+  SetText(ctl::kWashCarriedOut, Amount(carriedIn - basisCarriedIn + deferredInPeriod));
+  SetText(ctl::kWashBasisCarriedIn, Amount(basisCarriedIn));
+  SetText(ctl::kWashBasisAdjInPeriod, Amount(basisInPeriod));
+  SetText(ctl::kWashWashedInPeriod, Amount(washedInPeriod));
+  SetText(ctl::kWashDeferredInPeriod, Amount(deferredInPeriod));
+}
+
+int HReportsScreen::preparePrintWashSales(platform::PrintDevice* device) {
+  SetOp(kOpPreparePrintWashSales);
+  auto* model = device ? dynamic_cast<HWashSaleViewModel*>(device->GetPrintModel()) : nullptr;
+  if (!model) return 1;
+  if (IsRefreshAllPending() || IsRefreshPending() || m_washStale) refreshWashSales();
+  SetOp(kOpPreparePrintWashSales);
+  if (m_washSaleList) m_washSaleList->CopyRows(model->rows);
+  for (int id : {ctl::kWashBasisAdjInPeriod, ctl::kWashWashedInPeriod, ctl::kWashDeferredInPeriod,
+                 ctl::kWashCarriedIn, ctl::kWashCarriedOut, ctl::kWashBasisCarriedIn})
+    model->totalsTexts.push_back(GetText(id));
+  HWashSummaryPrinter printer;
+  return printer.PreparePrint(device);
+}

@@ -1,0 +1,628 @@
+// The Reports screen's Gain/Loss Group Details (the lines of every pair and
+// the trades behind a chosen line) and its Wash Sale Event Summary (washed
+// slices, basis adjustments and the losses carried into and out of the
+// period), over trades stored and regrouped with the wash-sale pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxSubGroup.h"
+#include "screens/HViewDataModel.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/reports/HReportsScreen.h"
+#include "tests/model/tax/ExporterFixture.h"
+#include "tests/support/FakeControls.h"
+#include "tests/support/RecordingPrintDevice.h"
+
+namespace qmtest {
+namespace {
+
+const int kWashTotalIds[] = {ctl::kWashBasisAdjInPeriod, ctl::kWashWashedInPeriod, ctl::kWashDeferredInPeriod,
+                             ctl::kWashCarriedIn,        ctl::kWashCarriedOut,     ctl::kWashBasisCarriedIn};
+
+// The cells of a quoted CSV line.
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.push_back(cell);
+      cell.clear();
+    } else if (c != '\r') {
+      cell += c;
+    }
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+std::vector<HRow> AllRows(const HTable& table) { return std::vector<HRow>(table.begin(), table.end()); }
+
+double Number(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != ',' && c != '$') plain += c;
+  if (plain.size() > 1 && plain.front() == '(' && plain.back() == ')') return -StrToDouble(plain.substr(1, plain.size() - 2));
+  return StrToDouble(plain);
+}
+
+struct StoredTrade {
+  const char* symbol;
+  int action;
+  double quantity;
+  double price;
+  const char* when;
+  int account;
+};
+
+class ReportsWashGroups : public ExporterTest {
+ protected:
+  void SetUp() override {
+    ExporterTest::SetUp();
+    m_precisions[0] = g_nScreensPrecision;
+    m_precisions[1] = g_nDefaultPrecision;
+    g_nScreensPrecision = 2;
+    g_nDefaultPrecision = 2;
+    GetQuillmarkApp()->selectedSymbol.clear();
+    GetQuillmarkApp()->selectedAccountId.clear();
+  }
+
+  void TearDown() override {
+    m_page.reset();
+    m_host.reset();
+    GetQuillmarkApp()->selectedSymbol.clear();
+    g_nScreensPrecision = m_precisions[0];
+    g_nDefaultPrecision = m_precisions[1];
+    ExporterTest::TearDown();
+  }
+
+  // The trades, stored and regrouped (wash sales on); with the tax-files
+  // trades first when asked.
+  void Store(const std::vector<StoredTrade>& trades, bool taxFiles = false) {
+    if (taxFiles) BuildFixture();
+    else {
+      AddReportChoices();
+    }
+    for (const StoredTrade& t : trades) {
+      AddSymbolOnce(t.symbol);
+      ASSERT_FALSE(Trade(t.symbol, t.action, t.quantity, t.price, t.when, 0.0, t.account).empty()) << t.symbol;
+    }
+    HSymbolCache::Destroy();
+    if (!m_manager) {
+      m_manager = CreateGroupManager();
+      m_manager->LoadGroups();
+    }
+    m_manager->ReloadAndRegroup();
+    ASSERT_NE(m_manager->GetGroups(), nullptr);
+  }
+  void AddSymbolOnce(const std::string& symbol) {
+    if (ScalarOf("select count(*) from sym_table where sym_name = '" + symbol + "'") != "0") return;
+    AddSymbol(symbol, symbol.rfind("FUT", 0) == 0 ? SecurityTypeNonStockFuture : SecurityTypeStock);
+  }
+
+  // The page over fakes, showing the report kind, for all accounts.
+  void MakePage(int kind) {
+    m_host = std::make_unique<ScriptedPageHost>();
+    m_host->AddDataControl(ctl::kAccountChooser, &m_accounts);
+    m_host->AddDataControl(ctl::kModeChooser, &m_mode);
+    m_host->AddDataControl(ctl::kRangeTypeChooser, &m_rangeType);
+    m_host->AddDataControl(ctl::kYearChooser, &m_year);
+    m_host->AddDataControl(ctl::kPeriodChooser, &m_period);
+    m_host->AddDataControl(ctl::kViewChooser, &m_view);
+    m_host->AddDataControl(ctl::kGroupsList, &m_groups);
+    m_host->AddDataControl(ctl::kGroupDetailsList, &m_details);
+    m_host->AddDataControl(ctl::kWashSaleList, &m_wash);
+    m_host->AddDateControl(ctl::kFromDate, &m_from);
+    m_host->AddDateControl(ctl::kToDate, &m_to);
+    for (int id : kWashTotalIds) {
+      auto* text = new FakeTextControl;  // the host owns it
+      m_texts[id] = text;
+      m_host->AddTextControl(id, text);
+    }
+    m_mode.SetItems({"All Symbols (show multiple types)", "All Stocks", "All Options (Equity)",
+                     "All Options (Index)", "All ETF", "All Mutual Funds", "All Bonds", "All Futures (Stock)",
+                     "All Futures (Non-Stock)", "All FOREX", "All Cash", "By Symbol (show one symbol)"});
+    m_view.SetItems({"IRS Schedule D-1", "Simplified Schedule D-1", "Detailed Schedule D-1", "IRS Form 4797",
+                     "IRS Form 6781", "Wash Sale Event Summary", "Gain/Loss Group Details"});
+    m_rangeType.SetItems({"From && To Dates", "Year && Tax Period"});
+    m_year.SetItems({"2003", "2004", "2026"});
+    m_period.SetItems({"All", "1/1 - 3/31", "4/1 - 5/31", "6/1 - 8/31", "9/1 - 12/31", "1/1 - 3/31", "1/1 - 5/31",
+                       "1/1 - 8/31", "1/1 - 12/31"});
+    m_page = std::make_unique<HReportsScreen>();
+    m_host->SetPage(m_page.get());
+    m_page->attach(m_host.get());
+    m_view.SetCurSel(kind);
+    m_mode.SetCurSel(0);
+    Choose(m_rangeType, 0);
+    SetDates(HDateTime(2003, 1, 1), HDateTime(2004, 12, 31));
+    Send(20, 0);
+    Choose(m_accounts, 0);  // "All"
+    Choose(m_view, kind);
+  }
+
+  int Send(int code, std::intptr_t arg) { return m_host->SendPageMessage(code, arg); }
+  int Choose(HDataControl& chooser, int item) {
+    chooser.SetCurSel(item);
+    return Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&chooser)));
+  }
+  void SetDates(const HDateTime& from, const HDateTime& to) {
+    m_from.has = m_to.has = true;
+    m_from.value.SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+    m_to.value.SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+    Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&m_to)));
+  }
+  // The year and tax period chosen, the page refreshed.
+  void ChooseYear(int yearItem, int periodItem = 0) {
+    Choose(m_rangeType, 1);
+    Choose(m_year, yearItem);
+    Choose(m_period, periodItem);
+    m_page->refresh();
+  }
+  std::string Text(int id) { return m_texts[id]->text; }
+
+  static const HTable& Rows(const FakeListControl& list) { return list.rows.GetTable(); }
+  // The groups list's lines of a symbol.
+  std::vector<HRow> LinesOf(const std::string& symbol) const {
+    std::vector<HRow> out;
+    for (const HRow& row : Rows(m_groups))
+      if (row.size() == 14 && row[10] == symbol) out.push_back(row);
+    return out;
+  }
+  std::vector<HRow> WashLinesOf(const std::string& symbol) const {
+    std::vector<HRow> out;
+    for (const HRow& row : Rows(m_wash))
+      if (row.size() == 13 && row[1] == symbol) out.push_back(row);
+    return out;
+  }
+  // Chooses the groups list's line (storage index) and returns the details.
+  const HTable& ChooseLine(const HRow& line) {
+    const HTable& rows = Rows(m_groups);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+      if (rows[i] == line) {
+        Choose(m_groups, i);
+        break;
+      }
+    return Rows(m_details);
+  }
+  // The pair of the symbol whose closing trade (or, without one, opening
+  // trade) is on the date.
+  HTaxGroupPair* PairOf(const std::string& symbol, const std::string& date) {
+    for (auto& entry : *m_manager->GetGroups()) {
+      HTaxGroupPair* pair = entry.second;
+      if (pair->m_Equity != symbol) continue;
+      const HTranItem* item = pair->m_Close ? pair->m_Close : pair->m_Open;
+      if (item && DateToText(item->m_TradeDate) == date) return pair;
+    }
+    return nullptr;
+  }
+
+  int m_precisions[2] = {0, 0};
+  std::unique_ptr<ScriptedPageHost> m_host;
+  std::unique_ptr<HReportsScreen> m_page;
+  FakeChooser m_accounts, m_mode, m_rangeType, m_year, m_period, m_view;
+  FakeListControl m_groups, m_details, m_wash;
+  FakeDateControl m_from, m_to;
+  std::map<int, FakeTextControl*> m_texts;
+};
+
+// IRS Pub. 550, Example 1: 100 shares bought for $1,000, sold for $750 ten
+// days later, 100 bought again for $800 nine days after the sale (the $250
+// loss is disallowed and the replacement held from 19 January 2003), then the
+// replacement sold for $1,100 on the day given.
+std::vector<StoredTrade> Pub550Example1(const char* symbol, const char* soldOn) {
+  return {{symbol, TransActionBuy, 100, 10, "2003-01-10 12:00:00", 1},
+          {symbol, TransActionSale, 100, 7.5, "2003-01-20 12:00:00", 1},
+          {symbol, TransActionBuy, 100, 8, "2003-01-29 12:00:00", 1},
+          {symbol, TransActionSale, 100, 11, soldOn, 1}};
+}
+
+// ---------------------------------------------------------------------------
+// Group details lines
+
+// A pair without parts gives one plain line; a loss sale of 100 washed for
+// 40 gives plain 40, its "Wash Adj." line and plain 60; an open replacement
+// gives a "Basis Adj." line with empty Closing and Term whose gain is minus
+// the adjusted open amount; 1000 shares read "1000" on a plain line and
+// "1,000" on the others; short stock ends " sh. SS.", a short future " SS.".
+TEST_F(ReportsWashGroups, PairsAreCutIntoPlainBasisAndWashLines) {
+  Store({{"PLN", TransActionBuy, 1000, 10, "2004-01-05 12:00:00", 1},
+         {"PLN", TransActionSale, 1000, 12, "2004-02-05 12:00:00", 1},
+         {"LOS", TransActionBuy, 100, 50, "2004-03-01 12:00:00", 1},
+         {"LOS", TransActionSale, 100, 40, "2004-06-01 12:00:00", 1},
+         {"LOS", TransActionBuy, 40, 42, "2004-06-15 12:00:00", 1},
+         {"SHT", TransActionShortSale, 10, 30, "2003-01-10 12:00:00", 1},
+         {"SHT", TransActionBuyToCover, 10, 25, "2004-03-10 12:00:00", 1},
+         {"FUTS", TransActionShortSale, 1, 1000, "2004-03-01 12:00:00", 1},
+         {"FUTS", TransActionBuyToCover, 1, 990, "2004-03-02 12:00:00", 1},
+         {"ONLY", TransActionBuy, 5, 10, "2004-04-01 12:00:00", 1}});
+  MakePage(ReportsViewTypeGroups);
+
+  const std::vector<HRow> plain = LinesOf("PLN");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0][1], "1000 PLN sh.");
+  EXPECT_EQ(plain[0][2], "");
+  EXPECT_EQ(plain[0][3], "01/05/2004");
+  EXPECT_EQ(plain[0][5], "02/05/2004");
+  EXPECT_EQ(plain[0][6], "2,000.00");
+  EXPECT_EQ(plain[0][7], "ST");
+  EXPECT_EQ(plain[0][9], "-1");
+  EXPECT_EQ(plain[0][11], "1000");
+  EXPECT_EQ(plain[0][12], "-1");
+  EXPECT_EQ(plain[0][13], "-2,000.00");
+
+  const HTaxGroupPair* loss = PairOf("LOS", "06/01/2004");
+  ASSERT_NE(loss, nullptr);
+  ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
+  const std::string washEvent = std::to_string(loss->m_WashSubGroups[0]->m_nWashEventNum);
+  const std::vector<HRow> lines = LinesOf("LOS");
+  ASSERT_EQ(lines.size(), 4u);
+  struct Expected {
+    const char* key;
+    const char* description;
+    const char* adjustment;
+    const char* adjDate;
+    const char* gain;
+    std::string washEvent;
+  };
+  const std::string id = std::to_string(loss->m_Id);
+  const Expected expected[] = {{id.c_str(), "40 LOS sh.", "", "", "-400.00", washEvent},
+                               {"-1", "40 LOS sh.", "Wash Adj.", "06/15/2004", "400.00", "-1"},
+                               {id.c_str(), "60 LOS sh.", "", "", "-600.00", "-1"}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i][0], expected[i].key);
+    EXPECT_EQ(lines[i][1], expected[i].description);
+    EXPECT_EQ(lines[i][2], expected[i].adjustment);
+    EXPECT_EQ(lines[i][4], expected[i].adjDate);
+    EXPECT_EQ(lines[i][6], expected[i].gain);
+    EXPECT_EQ(lines[i][8], i == 1 ? loss->m_WashSubGroups[0]->ReplacementAccount() : loss->m_Open->m_Account);
+    EXPECT_EQ(lines[i][12], expected[i].washEvent);
+  }
+  EXPECT_EQ(lines[1][8], loss->m_WashSubGroups[0]->ReplacementAccount());
+  EXPECT_EQ(lines[1][13], "");
+  EXPECT_EQ(lines[0][13], "400.00");
+
+  // The open replacement: 40 at 42 plus the 400 washed.
+  const HRow& open = lines[3];
+  EXPECT_EQ(open[2], "Basis Adj.");
+  EXPECT_EQ(open[3], "06/15/2004");
+  EXPECT_EQ(open[5], "");
+  EXPECT_EQ(open[7], "");
+  EXPECT_EQ(open[6], "-2,080.00");
+
+  const std::vector<HRow> shortStock = LinesOf("SHT");
+  ASSERT_EQ(shortStock.size(), 1u);
+  EXPECT_EQ(shortStock[0][1], "10 SHT sh. SS.");
+  EXPECT_EQ(shortStock[0][7], "ST");  // covered fourteen months later
+  EXPECT_EQ(shortStock[0][6], "50.00");
+  const std::vector<HRow> shortFuture = LinesOf("FUTS");
+  ASSERT_EQ(shortFuture.size(), 1u);
+  EXPECT_EQ(shortFuture[0][1], "1 FUTS SS.");
+  EXPECT_TRUE(LinesOf("ONLY").empty());
+}
+
+// The replacement of the tax files' CCC loss carries its basis part on one
+// "Basis Adj." line (its own date, the tacked date, the gain less the basis
+// dollars), and the washed CCC pair's lines add up, to the cent, to its gain
+// less the disallowed loss in the gain/loss CSV file. Pairs left out of every
+// form and pairs not included still appear.
+TEST_F(ReportsWashGroups, WashedPairLinesAgreeWithTheTaxFile) {
+  Store({}, true);
+  MakePage(ReportsViewTypeGroups);
+  const HTaxGroupPair* replacement = PairOf("CCC", "09/01/2004");
+  const HTaxGroupPair* loss = PairOf("CCC", "06/01/2004");
+  ASSERT_NE(replacement, nullptr);
+  ASSERT_NE(loss, nullptr);
+  ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
+  const HTaxSubGroupOpen& basis = *replacement->m_BasisSubGroups[0];
+
+  double lossLines = 0.0;
+  std::vector<HRow> basisLines;
+  bool inLoss = false;
+  for (const HRow& row : Rows(m_groups)) {
+    if (row[10] != "CCC") continue;
+    if (row[0] != "-1") inLoss = row[0] == std::to_string(loss->m_Id);
+    if (inLoss) lossLines += Number(row[6]);
+    if (row[0] == std::to_string(replacement->m_Id)) basisLines.push_back(row);
+  }
+  ASSERT_EQ(basisLines.size(), 1u);
+  EXPECT_EQ(basisLines[0][2], "Basis Adj.");
+  EXPECT_EQ(basisLines[0][3], "06/15/2004");
+  EXPECT_EQ(basisLines[0][4], DateToText(basis.m_AcquiredDate));
+  EXPECT_NE(basisLines[0][4], basisLines[0][3]);
+  EXPECT_EQ(basisLines[0][1], "100 CCC sh.");
+  EXPECT_NEAR(Number(basisLines[0][6]), 100 * 55 - 100 * 42 - basis.m_fBasisAdjDollars, 0.005);
+  EXPECT_EQ(basisLines[0][9], std::to_string(basis.m_nBasisEventNum));
+
+  HExportRequest request = Request("gl.csv");
+  ASSERT_EQ(HExporter().Export(30, &request), 0);
+  std::istringstream csv(ReadFile(request.m_FilePath));
+  std::string text;
+  std::getline(csv, text);
+  double fromFile = 0.0;
+  bool inSale = false;
+  while (std::getline(csv, text)) {
+    const std::vector<std::string> cells = CsvCells(text);
+    ASSERT_EQ(cells.size(), 6u);
+    if (cells[0] != "Wash Adj.") inSale = cells[0].find("CCC") != std::string::npos && cells[2] == "06/01/2004";
+    if (inSale) fromFile += Number(cells[5]);
+  }
+  EXPECT_NEAR(lossLines, fromFile, 0.005);
+
+  // Left out of forms or not: the lines do not depend on m_Included.
+  const std::size_t before = Rows(m_groups).size();
+  for (auto& entry : *m_manager->GetGroups()) entry.second->m_Included = false;
+  m_page->refreshGrouping();
+  EXPECT_EQ(Rows(m_groups).size(), before);
+  EXPECT_FALSE(LinesOf("MTM").empty());  // the trader account's pair, on Form 4797 only
+}
+
+// The Term column gives the class the tax files give the slice: a "Basis
+// Adj." line is held from the tacked date.
+TEST_F(ReportsWashGroups, BasisLinesAreHeldFromTheTackedDate) {
+  struct Case {
+    const char* symbol;
+    const char* soldOn;
+    const char* term;
+  };
+  const Case cases[] = {{"XJ19", "2004-01-19 12:00:00", "ST"}, {"XJ20", "2004-01-20 12:00:00", "LT"}};
+  std::vector<StoredTrade> trades;
+  for (const Case& c : cases)
+    for (const StoredTrade& t : Pub550Example1(c.symbol, c.soldOn)) trades.push_back(t);
+  Store(trades);
+  MakePage(ReportsViewTypeGroups);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    std::vector<HRow> basis;
+    for (const HRow& row : LinesOf(c.symbol))
+      if (row[2] == "Basis Adj.") basis.push_back(row);
+    ASSERT_EQ(basis.size(), 1u);
+    EXPECT_EQ(basis[0][3], "01/29/2003");
+    EXPECT_EQ(basis[0][4], "01/19/2003");
+    EXPECT_EQ(basis[0][7], c.term);
+    EXPECT_EQ(basis[0][6], "50.00");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Details list
+
+TEST_F(ReportsWashGroups, DetailsShowTheTradesBehindTheChosenLine) {
+  Store({{"PLN", TransActionBuy, 1000, 10, "2004-01-05 12:00:00", 1},
+         {"PLN", TransActionSale, 1000, 12, "2004-02-05 12:00:00", 1},
+         {"LOS", TransActionBuy, 100, 50, "2004-03-01 12:00:00", 1},
+         {"LOS", TransActionSale, 100, 40, "2004-06-01 12:00:00", 1},
+         {"LOS", TransActionBuy, 40, 42, "2004-06-15 12:00:00", 1}});
+  MakePage(ReportsViewTypeGroups);
+
+  const HTable& plain = ChooseLine(LinesOf("PLN")[0]);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0][2], "Opening");
+  EXPECT_EQ(plain[0][4], "1,000");
+  EXPECT_EQ(plain[0][6], "1000");
+  EXPECT_EQ(plain[0][5], "-10,000.00");
+  EXPECT_EQ(plain[0][7], "-10,000.00");
+  EXPECT_EQ(plain[1][2], "Closing");
+  EXPECT_EQ(plain[1][5], "12,000.00");
+  EXPECT_EQ(plain[1][6], "1000");
+
+  const HTaxGroupPair* loss = PairOf("LOS", "06/01/2004");
+  ASSERT_NE(loss, nullptr);
+  const std::vector<HRow> lines = LinesOf("LOS");
+  ASSERT_EQ(lines.size(), 4u);
+  const HTable washed = ChooseLine(lines[0]);
+  EXPECT_EQ(m_page->GetSelectedPair(), loss);
+  ASSERT_EQ(washed.size(), 3u);
+  EXPECT_EQ(washed[0][7], "-2,000.00");
+  EXPECT_EQ(washed[1][7], "1,600.00");
+  EXPECT_EQ(washed[2][0], "-1");
+  EXPECT_EQ(washed[2][1], "WA-" + std::to_string(loss->m_WashSubGroups[0]->m_nWashEventNum));
+  EXPECT_EQ(washed[2][2], "Wash Adj.");
+  EXPECT_EQ(washed[2][7], lines[0][13]);
+
+  EXPECT_TRUE(ChooseLine(lines[1]).empty());  // a "Wash Adj." line
+  EXPECT_EQ(m_page->GetSelectedPair(), nullptr);
+
+  const HTable basis = ChooseLine(lines[3]);  // the open replacement
+  ASSERT_EQ(basis.size(), 2u);
+  EXPECT_EQ(basis[0][2], "Opening");
+  EXPECT_EQ(basis[1][1], "BA-" + lines[3][9]);
+  EXPECT_EQ(basis[1][2], "Basis Adj.");
+  EXPECT_EQ(basis[1][3], "06/01/2004");
+  EXPECT_EQ(basis[1][4], "40");
+  EXPECT_EQ(basis[1][5], "400.00");
+  EXPECT_EQ(basis[1][7], "400.00");
+
+  // After a regroup the chosen pair is gone: the details empty.
+  m_manager->ReloadAndRegroup();
+  Choose(m_groups, 0);
+  m_page->refresh();
+  EXPECT_TRUE(Rows(m_details).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Wash summary
+
+// A loss sale of 100, 40 of them washed: "40 of 100" deferred while the
+// replacement is open, with the replacement's open-lot basis line; once the
+// replacement is sold in the period the deferred loss is 0. "All Stocks"
+// lists what "All Symbols" lists.
+TEST_F(ReportsWashGroups, WashSummaryDefersWhileTheReplacementIsOpen) {
+  Store({{"LOS", TransActionBuy, 100, 50, "2004-03-01 12:00:00", 1},
+         {"LOS", TransActionSale, 100, 40, "2004-06-01 12:00:00", 1},
+         {"LOS", TransActionBuy, 40, 42, "2004-06-15 12:00:00", 1}});
+  MakePage(ReportsViewTypeWashSales);
+  std::vector<HRow> lines = WashLinesOf("LOS");
+  ASSERT_EQ(lines.size(), 2u);
+  const HRow* sale = lines[0][2] == "40 of 100" ? &lines[0] : &lines[1];
+  const HRow* open = sale == &lines[0] ? &lines[1] : &lines[0];
+  EXPECT_EQ((*sale)[2], "40 of 100");
+  EXPECT_EQ((*sale)[4], "0.00");
+  EXPECT_EQ((*sale)[10], "400.00");
+  EXPECT_EQ((*sale)[11], "400.00");
+  EXPECT_EQ((*sale)[8], "06/15/2004");
+  EXPECT_EQ((*sale)[12], "N");
+  EXPECT_EQ((*open)[2], "40");
+  EXPECT_EQ((*open)[4], "400.00");
+  for (int c : {6, 7, 8, 9, 10, 11}) EXPECT_EQ((*open)[c], "") << c;
+  EXPECT_EQ(Text(ctl::kWashWashedInPeriod), "400.00");
+  EXPECT_EQ(Text(ctl::kWashDeferredInPeriod), "400.00");
+  EXPECT_EQ(Text(ctl::kWashBasisAdjInPeriod), "400.00");
+
+  const std::vector<HRow> allSymbols = AllRows(Rows(m_wash));
+  Choose(m_mode, ModeTypeAllStocks);
+  m_page->refresh();
+  EXPECT_EQ(AllRows(Rows(m_wash)), allSymbols);
+
+  ASSERT_FALSE(Trade("LOS", TransActionSale, 40, 45, "2004-08-02 12:00:00").empty());
+  m_manager->ReloadAndRegroup();
+  m_page->refresh();
+  lines = WashLinesOf("LOS");
+  bool found = false;
+  for (const HRow& row : lines)
+    if (row[2] == "40 of 100") {
+      found = true;
+      EXPECT_EQ(row[11], "0.00");
+    }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(Text(ctl::kWashDeferredInPeriod), "0.00");
+}
+
+// Pub. 550 Example 1 with the replacement sold 19 January 2004 for $1,100,
+// year by year; the washed amounts are the tax files' disallowed amounts.
+TEST_F(ReportsWashGroups, Pub550ExampleCarriesTheLossAcrossTheYearEnd) {
+  Store(Pub550Example1("XPUB", "2004-01-19 12:00:00"));
+  MakePage(ReportsViewTypeWashSales);
+  const HTaxGroupPair* loss = PairOf("XPUB", "01/20/2003");
+  const HTaxGroupPair* replacement = PairOf("XPUB", "01/19/2004");
+  ASSERT_NE(loss, nullptr);
+  ASSERT_NE(replacement, nullptr);
+  ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
+  EXPECT_NEAR(loss->m_WashSubGroups[0]->m_fWashDollars, 250.0, 1e-9);
+  EXPECT_NEAR(loss->m_WashAdj.Total(), 250.0, 1e-9);
+
+  struct Year {
+    int item;
+    const char* washed;
+    const char* deferred;
+    const char* beginning;
+    const char* basisCarriedIn;
+    const char* ending;
+    const char* lossFlag;
+    const char* replacementFlag;
+  };
+  const Year years[] = {{0, "250.00", "250.00", "0.00", "0.00", "250.00", "N", "Y"},
+                        {1, "0.00", "0.00", "250.00", "250.00", "0.00", "Y", "N"}};
+  for (const Year& y : years) {
+    SCOPED_TRACE(y.item);
+    ChooseYear(y.item);
+    const std::vector<HRow> lines = WashLinesOf("XPUB");
+    ASSERT_EQ(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const HRow& row = lines[i];
+      const bool isLoss = row[0] == std::to_string(loss->m_Id);
+      EXPECT_EQ(row[12], isLoss ? y.lossFlag : y.replacementFlag);
+      EXPECT_EQ(m_wash.rows.IsDisabled(static_cast<int>(i)), row[12] == "Y");
+      if (isLoss) {
+        EXPECT_EQ(row[10], "250.00");
+      } else {
+        EXPECT_EQ(row[4], "250.00");
+        EXPECT_EQ(row[7], "50.00");  // one unwashed basis line
+        EXPECT_EQ(row[10], "");
+      }
+    }
+    EXPECT_EQ(Text(ctl::kWashWashedInPeriod), y.washed);
+    EXPECT_EQ(Text(ctl::kWashDeferredInPeriod), y.deferred);
+    EXPECT_EQ(Text(ctl::kWashCarriedIn), y.beginning);
+    EXPECT_EQ(Text(ctl::kWashBasisCarriedIn), y.basisCarriedIn);
+    EXPECT_EQ(Text(ctl::kWashCarriedOut), y.ending);
+  }
+}
+
+// Pinned 15 June, the period 4/1 - 5/31 of the current year: a replacement
+// bought 20 May is in the period.
+TEST_F(ReportsWashGroups, ReplacementBoughtInTheClosedTaxPeriodCountsInIt) {
+  HDateTime::PinNowUtc(HDateTime(2026, 6, 15, 12, 0, 0).GetValue());
+  Store({{"MAY", TransActionBuy, 100, 50, "2026-04-01 12:00:00", 1},
+         {"MAY", TransActionSale, 100, 40, "2026-05-10 12:00:00", 1},
+         {"MAY", TransActionBuy, 100, 42, "2026-05-20 12:00:00", 1}});
+  MakePage(ReportsViewTypeWashSales);
+  ChooseYear(2, 2);
+  const std::vector<HRow> lines = WashLinesOf("MAY");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const HRow& row : lines) EXPECT_EQ(row[12], "N") << row[2];
+  EXPECT_EQ(Text(ctl::kWashBasisAdjInPeriod), "1,000.00");
+  EXPECT_EQ(Text(ctl::kWashDeferredInPeriod), "1,000.00");
+  EXPECT_EQ(Text(ctl::kWashCarriedOut), "1,000.00");
+}
+
+// The print model holds the lines as shown and the six totals in the
+// printer's order; the printout shows them under "Subtotal:" and after the
+// three carried labels.
+TEST_F(ReportsWashGroups, WashPrintModelHoldsTheTotalsInThePrintersOrder) {
+  Store(Pub550Example1("XPUB", "2004-01-19 12:00:00"));
+  MakePage(ReportsViewTypeWashSales);
+  ChooseYear(0);
+  RecordingPrintDevice device;
+  device.SetLetter(100, true);
+  HWashSaleViewModel model;
+  device.SetPrintModel(&model);
+  ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_EQ(*m_page->GetCurrentOp(), "preparePrintWashSales");
+  EXPECT_EQ(model.rows.size(), Rows(m_wash).size());
+  std::vector<std::string> expected;
+  for (int id : kWashTotalIds) expected.push_back(Text(id));
+  EXPECT_EQ(model.totalsTexts, expected);
+  EXPECT_EQ(model.totalsTexts[4], "250.00");
+  ASSERT_GE(model.GetPageCount(), 1);
+  device.SetCurrentPage(model.GetPageCount());
+  device.ClearCalls();
+  ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+  std::string drawn;
+  for (const std::string& call : device.Calls()) drawn += call + "\n";
+  const std::size_t subtotal = drawn.find("\"Subtotal:\"");
+  const std::size_t ending = drawn.find("\"Ending Loss Carried: \"");
+  ASSERT_NE(subtotal, std::string::npos);
+  ASSERT_NE(ending, std::string::npos);
+  EXPECT_NE(drawn.find("\"" + model.totalsTexts[1] + "\"", subtotal), std::string::npos);
+  EXPECT_NE(drawn.find("\"250.00\"", ending), std::string::npos);
+
+  EXPECT_EQ(Send(15, 0), 1);
+}
+
+// Without a grouping the lists and fields keep what they showed.
+TEST_F(ReportsWashGroups, WithoutGroupingListsKeepTheirRows) {
+  Store({{"LOS", TransActionBuy, 100, 50, "2004-03-01 12:00:00", 1},
+         {"LOS", TransActionSale, 100, 40, "2004-06-01 12:00:00", 1},
+         {"LOS", TransActionBuy, 40, 42, "2004-06-15 12:00:00", 1}});
+  MakePage(ReportsViewTypeWashSales);
+  m_page->refreshGrouping();
+  const std::vector<HRow> wash = AllRows(Rows(m_wash));
+  const std::vector<HRow> groups = AllRows(Rows(m_groups));
+  const std::string washed = Text(ctl::kWashWashedInPeriod);
+  ASSERT_FALSE(wash.empty());
+  ASSERT_FALSE(groups.empty());
+  DestroyGroupManager();
+  m_manager = nullptr;
+  m_page->refreshWashSales();
+  m_page->refreshGrouping();
+  EXPECT_EQ(AllRows(Rows(m_wash)), wash);
+  EXPECT_EQ(AllRows(Rows(m_groups)), groups);
+  EXPECT_EQ(Text(ctl::kWashWashedInPeriod), washed);
+}
+
+}  // namespace
+}  // namespace qmtest
