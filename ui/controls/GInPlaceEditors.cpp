@@ -1,0 +1,157 @@
+#include "ui/controls/GInPlaceEditors.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "ui/controls/DialogIds.h"
+
+namespace {
+
+bool IsReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Keys the editor keeps from the window's shortcuts and default buttons:
+// Return, Delete, Escape and anything with Control held.
+bool EditorKeepsKey(const QKeyEvent* event, bool withDelete) {
+  const int key = event->key();
+  if (IsReturn(key) || key == Qt::Key_Escape) return true;
+  if (!withDelete) return false;
+  return key == Qt::Key_Delete || (event->modifiers() & Qt::ControlModifier);
+}
+
+}  // namespace
+
+GInPlaceEdit::GInPlaceEdit(int row, int column, const QString& text, QWidget* list, QWidget* parent,
+                           InPlaceEditEnd onEnd)
+    : QLineEdit(parent), m_row(row), m_column(column), m_initialText(text), m_list(list), m_onEnd(std::move(onEnd)) {
+  SetDialogId(this, kInPlaceEditorId);
+}
+
+void GInPlaceEdit::Start() {
+  if (m_list) setFont(m_list->font());
+  setText(m_initialText);
+  show();
+  setFocus(Qt::OtherFocusReason);
+  selectAll();
+}
+
+bool GInPlaceEdit::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && EditorKeepsKey(static_cast<QKeyEvent*>(event), true)) {
+    event->accept();
+    return true;
+  }
+  return QLineEdit::event(event);
+}
+
+void GInPlaceEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || IsReturn(event->key())) {
+    if (event->key() == Qt::Key_Escape) m_cancelled = true;
+    event->accept();
+    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+  GrowToText();
+}
+
+void GInPlaceEdit::GrowToText() {
+  const int wanted = fontMetrics().horizontalAdvance(text()) + 5;
+  if (wanted <= width()) return;
+  int right = x() + wanted;
+  if (parentWidget()) right = std::min(right, parentWidget()->width());
+  if (right > x() + width()) resize(right - x(), height());
+}
+
+void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // A popup (the context menu) takes the focus only for a while.
+  if (event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) return;
+  End();
+}
+
+void GInPlaceEdit::End() {
+  if (m_ended) return;
+  m_ended = true;
+  hide();
+  if (m_onEnd) {
+    InPlaceEditEnd onEnd = std::move(m_onEnd);
+    m_onEnd = nullptr;
+    std::optional<std::string> result;
+    if (!m_cancelled) result = text().toStdString();
+    onEnd(m_row, m_column, result);
+  }
+  deleteLater();
+}
+
+GInPlaceCombo::GInPlaceCombo(int row, int column, const std::vector<std::string>& choices, int selection,
+                             QWidget* list, QWidget* parent, InPlaceEditEnd onEnd)
+    : QComboBox(parent),
+      m_row(row),
+      m_column(column),
+      m_choices(choices),
+      m_selection(selection),
+      m_list(list),
+      m_onEnd(std::move(onEnd)) {
+  SetDialogId(this, kInPlaceEditorId);
+  setEditable(false);
+}
+
+void GInPlaceCombo::Start() {
+  if (m_list) setFont(m_list->font());
+  for (const std::string& choice : m_choices) addItem(QString::fromStdString(choice));
+  if (m_selection >= 0 && m_selection < count()) setCurrentIndex(m_selection);
+  show();
+  setFocus(Qt::OtherFocusReason);
+}
+
+bool GInPlaceCombo::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && EditorKeepsKey(static_cast<QKeyEvent*>(event), false)) {
+    event->accept();
+    return true;
+  }
+  return QComboBox::event(event);
+}
+
+void GInPlaceCombo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || IsReturn(event->key())) {
+    if (event->key() == Qt::Key_Escape) m_cancelled = true;
+    event->accept();
+    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void GInPlaceCombo::hidePopup() {
+  QComboBox::hidePopup();
+  // The closed drop-down hands the focus to the list, which ends the edit
+  // with the entry shown; the popup has let the focus go by then.
+  QTimer::singleShot(0, this, [this] {
+    if (!m_ended && m_list) m_list->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void GInPlaceCombo::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  // The open drop-down takes the focus only for a while.
+  if (event->reason() == Qt::PopupFocusReason || view()->window()->isVisible()) return;
+  End();
+}
+
+void GInPlaceCombo::End() {
+  if (m_ended) return;
+  m_ended = true;
+  hide();
+  if (m_onEnd) {
+    InPlaceEditEnd onEnd = std::move(m_onEnd);
+    m_onEnd = nullptr;
+    std::optional<std::string> result;
+    if (!m_cancelled) result = currentText().toStdString();
+    onEnd(m_row, m_column, result);
+  }
+  deleteLater();
+}

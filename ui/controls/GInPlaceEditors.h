@@ -1,0 +1,86 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+
+// The two short-lived editors a list lays over one of its cells: a text box
+// and a drop-down choice list. The editor takes the list's font and the
+// keyboard focus; when it loses the focus it reports the end of the edit to
+// the list (row, column and the text, or none when the user cancelled with
+// Escape) and goes away. Return ends the edit with the text, Escape without.
+
+// The end of an in-place edit: the cell and the editor's text, none when the
+// edit was cancelled.
+using InPlaceEditEnd = std::function<void(int row, int column, const std::optional<std::string>& text)>;
+
+// The dialog id the editable list gives its editors.
+inline constexpr int kInPlaceEditorId = 4660;
+
+class GInPlaceEdit : public QLineEdit {
+ public:
+  // The editor is a child of the list's viewport; the list gives the font,
+  // the right edge the editor grows to and takes the focus back.
+  GInPlaceEdit(int row, int column, const QString& text, QWidget* list, QWidget* parent, InPlaceEditEnd onEnd);
+
+  int Row() const { return m_row; }
+  int Column() const { return m_column; }
+  bool IsCancelled() const { return m_cancelled; }
+  // Opens the edit: the initial text all selected, the focus here.
+  void Start();
+  // The list goes away first: no end is reported any more.
+  void Detach() { m_onEnd = nullptr; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void GrowToText();
+  void End();
+
+  int m_row;
+  int m_column;
+  QString m_initialText;
+  bool m_cancelled = false;
+  bool m_ended = false;
+  QPointer<QWidget> m_list;
+  InPlaceEditEnd m_onEnd;
+};
+
+class GInPlaceCombo : public QComboBox {
+ public:
+  GInPlaceCombo(int row, int column, const std::vector<std::string>& choices, int selection, QWidget* list,
+                QWidget* parent, InPlaceEditEnd onEnd);
+
+  int Row() const { return m_row; }
+  int Column() const { return m_column; }
+  bool IsCancelled() const { return m_cancelled; }
+  // Opens the edit: the choices in, the initial selection chosen, the focus here.
+  void Start();
+  void Detach() { m_onEnd = nullptr; }
+
+  void hidePopup() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void End();
+
+  int m_row;
+  int m_column;
+  std::vector<std::string> m_choices;
+  int m_selection;
+  bool m_cancelled = false;
+  bool m_ended = false;
+  QPointer<QWidget> m_list;
+  InPlaceEditEnd m_onEnd;
+};
