@@ -1,5 +1,7 @@
 #include "ui/controls/GViewListCtrl.h"
 
+#include "ui/controls/TwoLevelSort.h"
+
 GViewListCtrl::GViewListCtrl(QWidget* parent) : GDataListCtrl(parent) { m_header->SetTwoLevelSort(true); }
 
 void GViewListCtrl::SortByColumn(int column, bool ascending) {
@@ -22,35 +24,8 @@ void GViewListCtrl::SortRows() {
 
 void GViewListCtrl::OnColumnClick(int column) {
   if (column == m_numberColumn || !m_sortingEnabled) return;
-  int primary = -1, secondary = -1;
-  bool primaryAscending = false, secondaryAscending = false;
-  m_header->GetSortColumns(&primary, &primaryAscending, &secondary, &secondaryAscending);
-  // Each call with a column other than the current primary pushes the
-  // primary down to secondary.
-  if (column == primary && primaryAscending) {
-    m_header->SetSortColumn(secondary, secondaryAscending);
-    m_header->SetSortColumn(primary, false);
-    m_sortColumn = primary;
-    m_sortAscending = false;
-  } else if (column == primary) {
-    m_header->SetSortColumn(primary, true);
-    m_header->SetSortColumn(secondary, true);
-    m_sortColumn = secondary;
-    m_sortAscending = true;
-  } else if (column == secondary && secondaryAscending) {
-    m_header->SetSortColumn(secondary, false);
-    m_header->SetSortColumn(primary, primaryAscending);
-    m_sortColumn = secondary;
-    m_sortAscending = false;
-  } else if (column == secondary) {
-    m_header->SetSortColumn(primary, true);
-    m_header->SetSortColumn(secondary, true);
-    m_sortColumn = secondary;
-    m_sortAscending = true;
-  } else {
-    m_header->SetSortColumn(column, true);
-    m_sortColumn = column;
-    m_sortAscending = true;
-  }
+  const TwoLevelClick recorded = RunTwoLevelClick(*m_header, column);
+  m_sortColumn = recorded.column;
+  m_sortAscending = recorded.ascending;
   Sort();
 }
