@@ -1,7 +1,6 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -79,7 +78,11 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   m_IdleTimer->start();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The window's place and size, for the next start.
+  const QRect r = geometry();
+  WriteWindowGeometry({r.left(), r.top(), r.width(), r.height()});
+}
 
 QAction* CMainFrame::MakeAction(int id, const QString& text, const QKeySequence& key, const char* theme,
                                 const char* fallback) {
@@ -424,15 +427,4 @@ void CMainFrame::RaiseWindow() {
   show();
   raise();
   activateWindow();
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event) {
-  WindowGeometry g;
-  const QRect r = frameGeometry();
-  g.left = r.left();
-  g.top = r.top();
-  g.width = r.width();
-  g.height = r.height();
-  WriteWindowGeometry(g);
-  QMainWindow::closeEvent(event);
 }

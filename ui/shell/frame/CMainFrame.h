@@ -100,6 +100,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
 
   // The settings are the application's (not owned).
   explicit CMainFrame(ISettings* settings, QWidget* parent = nullptr);
+  // Writes the window's place and size ("Left", "Top", "Width", "Height").
   ~CMainFrame() override;
 
   // Makes a screen available under its view id (one of the seven); only
@@ -174,9 +175,6 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // The frame's own link of the route.
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CommandState& state) override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();

@@ -1,0 +1,175 @@
+// The hand-over between a second start and the running program: a local
+// socket in the home, taken only from the same user, for existing regular
+// files named in at most 4096 bytes.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/InstanceHandOff.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HandOffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = qmtest::MakeTempFolder("handoff-home");
+    std::string error;
+    ASSERT_TRUE(server.Start(
+        home,
+        [this](const std::string& path) {
+          std::lock_guard<std::mutex> guard(mutex);
+          received.push_back(path);
+        },
+        error))
+        << error;
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return received;
+  }
+  // Sends raw bytes as a peer would and gives what came back.
+  std::string SendRaw(const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = platform::HandOffSocketPath(home);
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return "<no connection>";
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return reply;
+  }
+
+  std::string home;
+  platform::HandOffServer server;
+  std::mutex mutex;
+  std::vector<std::string> received;
+};
+
+TEST_F(HandOffTest, AnExistingFileIsHandedOverElseOnlyTheRequestToComeForward) {
+  const std::string file = home + "/My Trades.qif";
+  std::ofstream(file) << "!Type:Invst\n";
+  struct Case {
+    std::string sent;
+    std::string handled;
+  } cases[] = {
+      {file, file},
+      {"", ""},
+      {home, ""},                        // a folder
+      {home + "/missing.qif", ""},       // no such file
+      {"relative/missing.qif", ""},
+  };
+  for (const Case& c : cases) {
+    received.clear();
+    EXPECT_TRUE(platform::HandOffToRunning(home, c.sent)) << c.sent;
+    EXPECT_EQ(Received(), std::vector<std::string>{c.handled}) << c.sent;
+  }
+}
+
+TEST_F(HandOffTest, OverLongCutOrUnterminatedMessagesAreNotTaken) {
+  const std::string file = home + "/a.qif";
+  std::ofstream(file) << "x";
+  const std::string longName = std::string(5000, 'a');
+  const std::string cases[] = {
+      longName + std::string(1, '\0'),
+      std::string(platform::kHandOffMaxPath + 1, '/') + std::string(1, '\0'),
+      file,                                   // no terminating zero
+      file + std::string(1, '\0') + "more",   // bytes after the zero
+  };
+  for (const std::string& bytes : cases) {
+    EXPECT_EQ(SendRaw(bytes), "") << bytes.size();
+  }
+  EXPECT_TRUE(Received().empty());
+  // A path of exactly the limit is read (and, naming no file, only brings
+  // the program forward).
+  EXPECT_EQ(SendRaw(std::string(platform::kHandOffMaxPath, '/') + std::string(1, '\0')), "done\n");
+  EXPECT_EQ(Received(), std::vector<std::string>{""});
+  // The sender itself never sends an over-long path.
+  received.clear();
+  EXPECT_TRUE(platform::HandOffToRunning(home, home + "/" + longName));
+  EXPECT_EQ(Received(), std::vector<std::string>{""});
+}
+
+TEST_F(HandOffTest, TheFolderIsTheOwnersAloneAndTheSocketGoesAtStop) {
+  struct stat st {};
+  ASSERT_EQ(::stat((home + "/run").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(platform::HandOffSocketPath(home)));
+  server.Stop();
+  EXPECT_FALSE(fs::exists(platform::HandOffSocketPath(home)));
+  EXPECT_FALSE(platform::HandOffToRunning(home, ""));
+  // A folder left open to others is closed again at the next start, and a
+  // socket left by an ended program is replaced.
+  ::chmod((home + "/run").c_str(), 0755);
+  std::ofstream(platform::HandOffSocketPath(home)) << "left over";
+  std::string error;
+  ASSERT_TRUE(server.Start(home, [](const std::string&) {}, error)) << error;
+  ASSERT_EQ(::stat((home + "/run").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(platform::HandOffToRunning(home, ""));
+}
+
+TEST_F(HandOffTest, NoAnswerWithoutARunningProgram) {
+  const std::string other = qmtest::MakeTempFolder("handoff-nobody");
+  EXPECT_FALSE(platform::HandOffToRunning(other, ""));
+}
+
+TEST_F(HandOffTest, AnotherUserIsNotAnswered) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string file = home + "/b.qif";
+  std::ofstream(file) << "x";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+    _exit(platform::HandOffToRunning(home, file) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Received().empty());
+}
+
+}  // namespace
+
+namespace {
+TEST(HandOffLongHome, AHomeTooDeepForASocketAddressStillWorks) {
+  std::string home = qmtest::MakeTempFolder("handoff-deep");
+  while (home.size() < 200) home += "/a-rather-long-folder-name";
+  fs::create_directories(home);
+  platform::HandOffServer server;
+  std::string error;
+  int taken = 0;
+  ASSERT_TRUE(server.Start(home, [&taken](const std::string&) { ++taken; }, error)) << error;
+  EXPECT_TRUE(platform::HandOffToRunning(home, ""));
+  server.Stop();
+  EXPECT_EQ(taken, 1);
+}
+}  // namespace

@@ -1,0 +1,221 @@
+// The program in processes of its own on temporary homes: starts and exits,
+// the version upgrade, a failed start, the hand-over from a second start to
+// the running one, and the smoke run of qmpro under Xvfb.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/InstanceHandOff.h"
+#include "platform/Process.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+
+namespace fs = std::filesystem;
+using shelltest::FreshHome;
+using shelltest::RunProbe;
+using shelltest::RunQmpro;
+
+namespace {
+
+std::string IniValue(const std::string& home, const std::string& key) {
+  std::ifstream in(home + "/quillmark.ini");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return "<none>";
+}
+
+void SetIniValue(const std::string& home, const std::string& key, const std::string& value) {
+  std::ifstream in(home + "/quillmark.ini");
+  std::string text, line;
+  bool done = false;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) {
+      line = key + "=" + value;
+      done = true;
+    }
+    text += line + "\n";
+  }
+  if (!done) text += key + "=" + value + "\n";
+  std::ofstream(home + "/quillmark.ini") << text;
+}
+
+std::vector<std::string> Dumps(const std::string& home) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(home))
+    if (std::regex_match(e.path().filename().string(), std::regex("Old_QM_Backup_[0-9]+\\.bk"))) out.push_back(e.path());
+  return out;
+}
+
+TEST(ShellProcesses, AFreshHomeStartsOnWelcomeAndEndsInOrder) {
+  const std::string home = FreshHome("fresh");
+  shelltest::Run run = RunProbe(home, {});
+  ASSERT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Line("started"), "started state=0 view=131 title=Quillmark - Welcome trans_cur=USD rpt_cur=USD engine=1");
+  EXPECT_TRUE(run.Has("ended engine=0"));
+  EXPECT_TRUE(Dumps(home).empty());
+  EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
+  EXPECT_EQ(IniValue(home, "last_screen"), "0");
+  // The window's geometry was written when it closed.
+  EXPECT_EQ(IniValue(home, "Width"), "770");
+  // The desktop entry names the program, and no file type was made its default.
+  const std::string entry = qmtest::ReadBytes(qmtest::TestHome() + "/xdg-data/applications/quillmark.desktop");
+  EXPECT_NE(entry.find("application/x-ofx"), std::string::npos) << entry;
+  EXPECT_EQ(qmtest::ReadBytes(qmtest::TestHome() + "/xdg-config/mimeapps.list").find("quillmark.desktop"),
+            std::string::npos);
+
+  // The next start opens what the last one left, with nothing to bring over.
+  shelltest::Run again = RunProbe(home, {});
+  ASSERT_EQ(again.status, 0) << testing::PrintToString(again.lines);
+  EXPECT_TRUE(Dumps(home).empty());
+}
+
+TEST(ShellProcesses, AnEarlierVersionsDataIsBroughtOverOnce) {
+  const std::string home = FreshHome("upgrade");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  SetIniValue(home, "current_qm_ver", "3.6.00.09.01.01");
+  SetIniValue(home, "last_screen", "127");
+  shelltest::Run run = RunProbe(home, {});
+  ASSERT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(Dumps(home).size(), 1u);
+  EXPECT_EQ(IniValue(home, "last_qm_ver"), "3.6.00.09.01.01");
+  EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
+  EXPECT_EQ(IniValue(home, "last_screen"), "0");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  EXPECT_EQ(Dumps(home).size(), 1u);
+}
+
+TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {
+  const std::string home = FreshHome("broken");
+  std::ofstream(home + "/mysql") << "not a folder";
+  shelltest::Run run = RunProbe(home, {});
+  EXPECT_EQ(run.status, 1);
+  const std::string message = run.Line("message ");
+  EXPECT_EQ(message.rfind("message Unable to Initialize new Database.|", 0), 0u) << message;
+  EXPECT_GT(message.size(), std::string("message Unable to Initialize new Database.|").size());
+  EXPECT_TRUE(run.Has("failed"));
+  EXPECT_TRUE(run.Has("ended engine=0"));
+}
+
+// The probe holding a home until its stop file appears.
+class HeldProgram {
+ public:
+  explicit HeldProgram(const std::string& home) : m_stop(home + "/../" + fs::path(home).filename().string() + ".stop") {
+    platform::ProcessOptions options;
+    options.extraEnvironment["QT_QPA_PLATFORM"] = "offscreen";
+    options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+    options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+    m_child.Start({QM_SHELL_PROBE, home, "--hold", m_stop}, options);
+  }
+  ~HeldProgram() { Stop(); }
+  bool WaitFor(const std::string& prefix, std::string* found = nullptr) {
+    std::string line;
+    while (m_child.ReadLine(line, 120000)) {
+      m_lines.push_back(line);
+      if (line.rfind(prefix, 0) == 0) {
+        if (found) *found = line;
+        return true;
+      }
+    }
+    return false;
+  }
+  int Stop() {
+    if (!m_child.Running()) return m_status;
+    std::ofstream(m_stop) << "stop";
+    std::string line;
+    while (m_child.ReadLine(line, 120000)) m_lines.push_back(line);
+    m_status = m_child.Wait();
+    return m_status;
+  }
+  int Count(const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : m_lines) n += l == line;
+    return n;
+  }
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+ private:
+  std::string m_stop;
+  platform::ChildProcess m_child;
+  std::vector<std::string> m_lines;
+  int m_status = -1;
+};
+
+TEST(ShellProcesses, ASecondStartHandsItsFileToTheRunningOneAndEnds) {
+  const std::string home = FreshHome("handoff");
+  const std::string files = qmtest::MakeTempFolder("handoff-files");
+  const std::string trades = files + "/My Trades.qif";
+  std::ofstream(trades) << "!Type:Invst\n";
+  HeldProgram first(home);
+  ASSERT_TRUE(first.WaitFor("ready")) << testing::PrintToString(first.Lines());
+
+  // With a file (its path split at the blank, as a shell passes it): the
+  // first takes it once, and the second ends after it was handled.
+  shelltest::Run second = RunQmpro(home, {files + "/My", "Trades.qif"});
+  EXPECT_EQ(second.status, 0);
+  std::string line;
+  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  EXPECT_EQ(line, "handoff " + trades);
+  ASSERT_TRUE(first.WaitFor("message", &line));
+  EXPECT_EQ(line, "message You cannot import data without an account.|Please add an account first.");
+
+  // Without a file, a directory or a missing file: it only comes forward.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, {files}, {files + "/missing.qif"}}) {
+    shelltest::Run other = RunQmpro(home, words);
+    EXPECT_EQ(other.status, 0);
+    ASSERT_TRUE(first.WaitFor("handoff", &line));
+    EXPECT_EQ(line, "handoff ");
+  }
+  EXPECT_EQ(first.Stop(), 0);
+  EXPECT_EQ(first.Count("handoff " + trades), 1);
+  EXPECT_EQ(first.Count("message You cannot import data without an account.|Please add an account first."), 1);
+}
+
+TEST(ShellProcesses, ASecondStartThatFindsNoAnswerIsRefused) {
+  const std::string home = FreshHome("refused");
+  // A process that holds the home without taking hand-overs.
+  qmtest::Probe holder({home, "hold"});
+  ASSERT_EQ(holder.Line(), "ready");
+  shelltest::Run run = RunProbe(home, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.Line("message Unable to Initialize new Database.").empty(), false)
+      << testing::PrintToString(run.lines);
+  holder.EndInput();
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = FreshHome("smoke");
+  fs::create_directories(QM_SMOKE_OUT);
+  platform::ChildProcess smoke;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  // The real X platform of the Xvfb display, not the tests' offscreen one.
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  ASSERT_TRUE(smoke.Start(
+      {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT}, options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
+  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
+  for (const char* letter : {"F", "E", "V", "T", "S", "H"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("popup ") + letter + " ok"), lines.end()) << letter;
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
+  // The time to the window, for the record (not a measure the test holds to).
+  for (const std::string& l : lines)
+    if (l.rfind("window ", 0) == 0) std::printf("%s\n", l.c_str());
+}
+
+}  // namespace

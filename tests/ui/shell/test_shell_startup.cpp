@@ -1,0 +1,161 @@
+// The start-up steps without a window, on the test database: the data state
+// that decides the greeting, the currencies, and the sign-in with its
+// password hashes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/UserPassword.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "ui/shell/app/AppStartup.h"
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+namespace {
+
+class ShellStartupTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    qmtest::DatabaseTest::SetUp();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    SetQuillmarkApp(&app);
+  }
+  void TearDown() override { SetQuillmarkApp(nullptr); }
+  void Select(const std::string& acctId) {
+    HReportCriteria criteria = app.GetCriteria();
+    criteria.m_AccountId = acctId;
+    app.SetCriteria(criteria);
+  }
+  static void AddTrade(int id, int acctId) {
+    ASSERT_TRUE(Exec("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, "
+                     "trans_unitprice, trans_dttrade, trans_total, acct_id, sym_name) values (" +
+                     std::to_string(id) + ", 0, 0, 0, 1, 1, '2009-01-15', 1, " + std::to_string(acctId) +
+                     ", '$CASH$')"));
+  }
+  CQuillmarkApp app;
+};
+
+TEST_F(ShellStartupTest, TheDataStateFollowsAccountsTradesAndTheSelection) {
+  Select("-1");
+  EXPECT_EQ(StartupAdvisor().State(), 0);
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  EXPECT_EQ(StartupAdvisor().State(), 1);
+  AddTrade(101, 1);
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Synced"));
+  ASSERT_TRUE(qmtest::InsertAccount(3, "Paper"));
+  ASSERT_TRUE(Exec("update accts_table set acct_syncable = 1 where acct_id = 2"));
+  struct Case {
+    const char* selected;
+    int state;
+  } cases[] = {{"-1", 4}, {"1", 4}, {"2", 2}, {"3", 3}};
+  for (const Case& c : cases) {
+    Select(c.selected);
+    EXPECT_EQ(StartupAdvisor().State(), c.state) << c.selected;
+  }
+  Select("2");
+  EXPECT_EQ(StartupAdvisor().CountSelectedTransactions(), 0);
+  Select("-1");
+  EXPECT_EQ(StartupAdvisor().CountSelectedTransactions(), -1);
+  EXPECT_EQ(StartupAdvisor().CountAccounts(), 3);
+  EXPECT_EQ(StartupAdvisor().CountTransactions(), 1);
+}
+
+TEST_F(ShellStartupTest, WithoutASelectedAccountBothCurrenciesAreTheFirstCurrency) {
+  Select("-1");
+  SetStartupCurrencies(app);
+  EXPECT_EQ(app.GetValue("trans_cur"), "USD");
+  EXPECT_EQ(app.GetReportCurrency(), "USD");
+  Select("42");  // no such account
+  app.SetReportCurrency("");
+  SetStartupCurrencies(app);
+  EXPECT_EQ(app.GetReportCurrency(), "USD");
+}
+
+TEST_F(ShellStartupTest, SignInAsksUntilRightCancelledOrThreeTimesWrong) {
+  ASSERT_TRUE(SetUserPassword("1", "right"));
+  const std::string stored = ScalarOf("select user_pwd from user_table where user_id = 1");
+  struct Case {
+    std::vector<const char*> typed;  // nullptr: Cancel
+    bool signedIn;
+    size_t asked;
+    size_t wrongMessages;
+  } cases[] = {
+      {{"right"}, true, 1, 0},
+      {{"wrong", "right"}, true, 2, 1},
+      {{nullptr}, false, 1, 0},
+      {{"wrong", nullptr}, false, 2, 1},
+      {{"a", "b", "c", "right"}, false, 3, 3},
+  };
+  for (const Case& c : cases) {
+    qmtest::Messages().Clear();
+    for (const char* t : c.typed) {
+      if (t)
+        qmtest::Messages().AnswerText(t);
+      else
+        qmtest::Messages().CancelText();
+    }
+    EXPECT_EQ(LoginUser("1"), c.signedIn);
+    ASSERT_EQ(qmtest::Messages().Questions().size(), c.asked);
+    EXPECT_TRUE(qmtest::Messages().Questions()[0].secret);
+    size_t wrong = 0;
+    for (const auto& m : qmtest::Messages().Messages()) wrong += m.text == "The password is not correct.";
+    EXPECT_EQ(wrong, c.wrongMessages);
+    // Nothing of a failed or cancelled sign-in changes the stored hash.
+    EXPECT_EQ(ScalarOf("select user_pwd from user_table where user_id = 1"), stored);
+  }
+  EXPECT_EQ(ScalarOf("select user_login_status from user_table where user_id = 1"), "1");
+}
+
+TEST_F(ShellStartupTest, AUserWithoutPasswordIsNotAsked) {
+  EXPECT_TRUE(LoginUser("1"));
+  EXPECT_TRUE(qmtest::Messages().Questions().empty());
+}
+
+TEST_F(ShellStartupTest, PasswordsAreStoredAsSaltedHashes) {
+  ASSERT_TRUE(Exec("insert into user_table (user_id, user_full_name, user_name, user_type) values (2, 'B', 'b', 0)"));
+  ASSERT_TRUE(SetUserPassword("1", "same secret"));
+  ASSERT_TRUE(SetUserPassword("2", "same secret"));
+  const std::string one = ScalarOf("select user_pwd from user_table where user_id = 1");
+  const std::string two = ScalarOf("select user_pwd from user_table where user_id = 2");
+  EXPECT_EQ(one.rfind("pbkdf2-sha256$", 0), 0u) << one;
+  EXPECT_TRUE(IsHashedPassword(one));
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one.find("same secret"), std::string::npos);
+  EXPECT_TRUE(CheckUserPassword("1", "same secret"));
+  EXPECT_TRUE(CheckUserPassword("2", "same secret"));
+  EXPECT_FALSE(CheckUserPassword("1", "same secreT"));
+  EXPECT_FALSE(CheckUserPassword("1", ""));
+  EXPECT_FALSE(CheckUserPassword("x", "same secret"));
+  EXPECT_FALSE(CheckUserPassword("9", "same secret"));
+  // An empty password removes it.
+  ASSERT_TRUE(SetUserPassword("2", ""));
+  EXPECT_FALSE(UserHasPassword("2"));
+}
+
+TEST_F(ShellStartupTest, APlainPasswordOfAnEarlierVersionIsReplacedByItsHash) {
+  ASSERT_TRUE(Exec("update user_table set user_pwd = 'secret' where user_id = 1"));
+  EXPECT_FALSE(CheckUserPassword("1", "Secret"));
+  EXPECT_EQ(ScalarOf("select user_pwd from user_table where user_id = 1"), "secret");
+  EXPECT_TRUE(CheckUserPassword("1", "secret"));
+  const std::string now = ScalarOf("select user_pwd from user_table where user_id = 1");
+  EXPECT_TRUE(IsHashedPassword(now)) << now;
+  EXPECT_TRUE(CheckUserPassword("1", "secret"));
+  EXPECT_EQ(ScalarOf("select user_pwd from user_table where user_id = 1"), now);
+}
+
+TEST(ShellPasswordForm, DamagedHashFormsNeverMatch) {
+  const std::string good = HashUserPassword("pw");
+  ASSERT_TRUE(PasswordMatches("pw", good));
+  const std::string damaged[] = {"pbkdf2-sha256$0$00$00", "pbkdf2-sha256$999999999$00$00",
+                                 "pbkdf2-sha256$1000$zz$00", "pbkdf2-sha256$1000$$", ""};
+  for (const std::string& d : damaged) EXPECT_FALSE(PasswordMatches("pw", d)) << d;
+  EXPECT_FALSE(PasswordMatches("pw", good.substr(0, good.size() - 2) + "00"));
+}
+
+}  // namespace
