@@ -56,6 +56,14 @@ class GCheckCellDelegate : public QStyledItemDelegate {
       painter->drawText(room, int(alignment ? alignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
                         shown);
     }
+    // The current cell, where Space toggles a box, is framed while the list
+    // has the focus.
+    if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = background;
+      m_list.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, &m_list);
+    }
     painter->restore();
   }
 

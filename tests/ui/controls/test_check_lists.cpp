@@ -266,6 +266,36 @@ TEST_F(CheckListTest, OutOfRangeItemsAndShortRowsGiveEmptyAnswers) {
   EXPECT_EQ(m_list.GetCellText(0, 2), "now set");
 }
 
+TEST(CheckListLocked, ALockedFirstColumnOfWidthZeroStaysZeroGivesNoClickAndTheArrowPointer) {
+  EnsureApplication();
+  GCheckListCtrl list;
+  list.InsertColumn(0, "", Qt::AlignLeft, 0, kSortInteger);
+  list.LockColumn(0);
+  list.InsertColumn(1, "Name", Qt::AlignLeft, 100, kSortText);
+  list.InsertColumn(2, "Amount", Qt::AlignRight, 100, kSortAmount);
+  HTable rows;
+  rows.push_back(HRow{"1", "b", "2"});
+  rows.push_back(HRow{"2", "a", "1"});
+  list.SetRows(&rows);
+  std::vector<int> clicks;
+  list.SetHeaderClickedHandler([&](int column) { clicks.push_back(column); });
+  Show(list);
+  GCheckHeaderCtrl* header = list.Header();
+  DragDivider(header, 0, 50);
+  EXPECT_EQ(header->sectionSize(0), 0);
+  EXPECT_EQ(header->sectionSize(1), 100);
+  // A wider locked column: no click, no sort, the arrow pointer.
+  list.LockColumn(2);
+  ClickHeader(header, 2);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(list.GetSortColumn(), -1);
+  QTest::mouseMove(header->viewport(), QPoint(header->sectionViewportPosition(2) + 50, header->height() / 2));
+  EXPECT_EQ(header->cursor().shape(), Qt::ArrowCursor);
+  ClickHeader(header, 1);
+  EXPECT_EQ(clicks, std::vector<int>{1});
+  EXPECT_EQ(list.GetCellText(0, 1), "a");
+}
+
 // ---------------------------------------------------------------------------
 // The check header.
 
