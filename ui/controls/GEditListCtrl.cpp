@@ -173,6 +173,8 @@ GInPlaceEdit* GEditListCtrl::EditText(int item, int column) {
                                 });
   edit->setGeometry(rect);
   edit->setAlignment(ColumnAlignment(column) | Qt::AlignVCenter);
+  if (m_charFilter)
+    edit->SetCharFilter([filter = m_charFilter, item, column](int code) { return filter(item, column, code); });
   edit->Start();
   m_editor = edit;
   return edit;

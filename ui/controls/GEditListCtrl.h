@@ -65,6 +65,10 @@ class GEditListCtrl : public QTableWidget {
   QWidget* ActiveEditor() const { return m_editor; }
 
   void SetEditEndedHandler(EditEnded handler) { m_editEnded = std::move(handler); }
+  // Which characters typed into a cell's text editor are taken (a price
+  // column takes digits and the point); all when none is set.
+  using CharFilter = std::function<bool(int row, int column, int code)>;
+  void SetCharFilter(CharFilter accepts) { m_charFilter = std::move(accepts); }
 
   static constexpr int kMinTextWidth = 5;
   static constexpr int kMinChoiceWidth = 10;
@@ -89,6 +93,7 @@ class GEditListCtrl : public QTableWidget {
   bool m_ownerDraw = false;
   QPointer<QWidget> m_editor;
   EditEnded m_editEnded;
+  CharFilter m_charFilter;
 };
 
 // An editable list in which exactly two columns are edited: one with the

@@ -54,6 +54,12 @@ void GInPlaceEdit::keyPressEvent(QKeyEvent* event) {
     if (m_list) m_list->setFocus(Qt::OtherFocusReason);
     return;
   }
+  const QString typed = event->text();
+  if (m_accepts && typed.size() == 1 && !(event->modifiers() & Qt::ControlModifier) &&
+      !m_accepts(typed.at(0).unicode())) {
+    event->accept();
+    return;
+  }
   QLineEdit::keyPressEvent(event);
   GrowToText();
 }

@@ -34,6 +34,9 @@ class GInPlaceEdit : public QLineEdit {
   void Start();
   // The list goes away first: no end is reported any more.
   void Detach() { m_onEnd = nullptr; }
+  // Typed characters the owner refuses are dropped (pasted text is not
+  // filtered).
+  void SetCharFilter(std::function<bool(int code)> accepts) { m_accepts = std::move(accepts); }
 
  protected:
   bool event(QEvent* event) override;
@@ -51,6 +54,7 @@ class GInPlaceEdit : public QLineEdit {
   bool m_ended = false;
   QPointer<QWidget> m_list;
   InPlaceEditEnd m_onEnd;
+  std::function<bool(int code)> m_accepts;
 };
 
 class GInPlaceCombo : public QComboBox {

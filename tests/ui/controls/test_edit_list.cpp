@@ -8,8 +8,12 @@
 #include <tuple>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 
@@ -333,6 +337,78 @@ TEST(EditList, TheDateListEditsOnlyItsTextAndChoiceColumns) {
       if (editor) QTest::keyClick(editor, Qt::Key_Escape);
     }
   }
+}
+
+TEST(EditList, ACharacterFilterDropsRefusedTypedCharacters) {
+  Window w;
+  // Digits and the point in column 2, anything elsewhere.
+  w.list->SetCharFilter([](int, int column, int code) {
+    return column != 2 || code < 32 || code > 127 || std::string("0123456789.").find(char(code)) != std::string::npos;
+  });
+  w.ClickCell(1, 2);
+  ASSERT_NE(w.Edit(), nullptr);
+  QTest::keyClicks(w.Edit(), "1a2.b5");
+  EXPECT_EQ(w.Edit()->text().toStdString(), "12.5");
+  QTest::keyClick(w.Edit(), Qt::Key_Return);
+  w.ClickCell(1, 1);
+  QTest::keyClicks(w.Edit(), "1a");
+  EXPECT_EQ(w.Edit()->text().toStdString(), "1a");
+}
+
+TEST(EditList, InADialogTheEditorKeepsReturnEscapeAndDeleteFromTheWindow) {
+  EnsureApplication();
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new GEditListCtrl(&dialog);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  int deletes = 0;
+  auto* remove = new QAction(&dialog);
+  remove->setShortcut(QKeySequence(Qt::Key_Delete));
+  dialog.addAction(remove);
+  QObject::connect(remove, &QAction::triggered, &dialog, [&deletes] { ++deletes; });
+  std::vector<EndRecord> ends;
+  list->SetEditEndedHandler(
+      [&ends](int row, int column, const std::optional<std::string>& text) { ends.emplace_back(row, column, text); });
+  list->InsertColumn(0, "Word", Qt::AlignLeft, 80);
+  list->InsertColumn(1, "Keyword", Qt::AlignLeft, 80);
+  list->AddRow({"BOUGHT", "bou"});
+  dialog.resize(300, 200);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+  list->setCurrentCell(0, 1);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  auto* edit = dynamic_cast<GInPlaceEdit*>(list->ActiveEditor());
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Home);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(edit->text().toStdString(), "o");
+  EXPECT_EQ(deletes, 0);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), 0);
+  QTest::keyClick(list, Qt::Key_F2);
+  edit = dynamic_cast<GInPlaceEdit*>(list->ActiveEditor());
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "bought");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(list->CellText(0, 1), "bought");
+  EXPECT_EQ(ends, (std::vector<EndRecord>{{0, 1, std::nullopt}, {0, 1, std::string("bought")}}));
+
+  // The dialog closes with an edit open: nothing more is reported.
+  QTest::keyClick(list, Qt::Key_F2);
+  ASSERT_NE(list->ActiveEditor(), nullptr);
+  delete list;
+  EXPECT_EQ(ends.size(), 2u);
 }
 
 }  // namespace
