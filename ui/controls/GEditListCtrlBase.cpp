@@ -255,7 +255,18 @@ void GEditListCtrlBase::UpdateWidth() {
   const QFontMetrics metrics(font());
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+  // The column is as wide as the widest line. A long file has many lines:
+  // only the longest ones are measured.
+  constexpr std::size_t kMeasured = 256;
+  std::vector<const Line*> longest;
+  longest.reserve(m_Lines.size());
+  for (const Line& line : m_Lines) longest.push_back(&line);
+  if (longest.size() > kMeasured) {
+    std::nth_element(longest.begin(), longest.begin() + kMeasured, longest.end(),
+                     [](const Line* a, const Line* b) { return a->text.size() > b->text.size(); });
+    longest.resize(kMeasured);
+  }
   int widest = 0;
-  for (const Line& line : m_Lines) widest = std::max(widest, PrefixWidth(line.text, static_cast<int>(line.text.size())));
+  for (const Line* line : longest) widest = std::max(widest, PrefixWidth(line->text, static_cast<int>(line->text.size())));
   setColumnWidth(0, std::max(1, kTextInset + widest + PadOf(metrics)));
 }

@@ -162,6 +162,13 @@ TEST_F(LinePreviewTest, AfterScrollingRightAClickReportsTheCharacterUnderTheMous
   Press(point);
   Release(point);
   EXPECT_EQ(m_ranges, (std::vector<Range>{{2, 160, 160}}));
+  // The list scrolls far enough to reach the longest line's end.
+  m_list.horizontalScrollBar()->setValue(m_list.horizontalScrollBar()->maximum());
+  const QPoint end = At(2, 203);
+  ASSERT_LT(end.x(), Viewport()->width());
+  Press(end);
+  Release(end);
+  EXPECT_EQ(m_ranges.back(), Range(2, 203, 203));
 }
 
 TEST_F(LinePreviewTest, TheHighlightedCharactersShowInTheLinesColours) {
