@@ -13,7 +13,8 @@
 // data line or an end keyword with it. The list reports the line and the
 // character range to its owner and shows one highlighted range per line in
 // colours the owner chooses. Character positions count the bytes of the
-// line's text, as the pages do.
+// line's text, as the pages do. The pages keep their own selection mode and
+// call ResetDrag when it changes.
 class GEditListCtrlBase : public QTableView {
  public:
   // One line: its text, the highlight's colours and range (start, end
