@@ -191,7 +191,9 @@ void HandOffServer::TakeOne(int fd) {
   // An over-long, cut or unterminated message is not taken.
   if (!whole || message.size() > kHandOffMaxPath) return;
   const std::string path = IsRegularFile(message) ? message : std::string();
+  m_busy = true;
   if (m_handler) m_handler(path);
+  m_busy = false;
   static const char kDone[] = "done\n";
   WriteAll(fd, kDone, sizeof kDone - 1);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -47,12 +48,15 @@ class HandOffServer {
   // handled.
   void Stop();
   bool Running() const { return m_listenFd >= 0; }
+  // True while the handler runs for a message.
+  bool Busy() const { return m_busy; }
 
  private:
   void Serve();
   void TakeOne(int fd);
 
   Handler m_handler;
+  std::atomic<bool> m_busy{false};
   std::string m_socketPath;
   int m_listenFd = -1;
   int m_stopPipe[2] = {-1, -1};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,25 @@ TEST(ShellProcesses, AnEarlierVersionsDataIsBroughtOverOnce) {
   EXPECT_EQ(IniValue(home, "last_screen"), "0");
   ASSERT_EQ(RunProbe(home, {}).status, 0);
   EXPECT_EQ(Dumps(home).size(), 1u);
+}
+
+TEST(ShellProcesses, AStartStoppedBeforeItsExitKeepsTheVersionAndTheData) {
+  const std::string home = FreshHome("stopped");
+  const std::string report = home + "/../stopped-report.txt";
+  platform::ChildProcess program;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "offscreen";
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["QUILLMARK_STARTUP_REPORT"] = report;
+  ASSERT_TRUE(program.Start({QM_QMPRO, "--home", home}, options));
+  for (int i = 0; i < 1200 && qmtest::ReadBytes(report).empty(); ++i) usleep(50000);
+  ASSERT_FALSE(qmtest::ReadBytes(report).empty());
+  program.Terminate();
+  EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
+  shelltest::Run next = RunProbe(home, {});
+  ASSERT_EQ(next.status, 0) << testing::PrintToString(next.lines);
+  EXPECT_TRUE(Dumps(home).empty());
 }
 
 TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {

@@ -44,6 +44,11 @@ bool StartDatabase(ISettings& settings, const std::string& host) {
   settings.Set(g_strSettingLastVersion, currentVersion.empty() ? std::string(kQuillmarkVersion) : currentVersion);
   settings.Set(g_strSettingCurrentVersion, kQuillmarkVersion);
   settings.Set(g_strSettingLastScreen, "0");
+  // Written at once, not only at exit: a start that ends without its exit
+  // order must not bring the data over a second time.
+  platform::SettingsStore& store = platform::SettingsStore::Instance();
+  for (const char* key : {g_strSettingLastVersion, g_strSettingCurrentVersion, g_strSettingLastScreen})
+    store.SetString(g_strSettingsSection, key, settings.Get(key));
   return true;
 }
 

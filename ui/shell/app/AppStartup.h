@@ -19,7 +19,8 @@ inline constexpr const char* kDefaultDataSet = "default";
 // schema (an encrypted dump "Old_QM_Backup_<time>.bk" in the data folder,
 // the database built again and the dump loaded back); then "last_qm_ver"
 // takes the earlier version (the running one when none was recorded),
-// "current_qm_ver" the running one and "last_screen" "0". False when the
+// "current_qm_ver" the running one and "last_screen" "0", written to the
+// settings file at once. False when the
 // database cannot be opened (Database::GetStartError says why) or the data
 // cannot be brought over.
 bool StartDatabase(ISettings& settings, const std::string& host);

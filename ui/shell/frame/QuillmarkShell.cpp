@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QThread>
 #include <cstdio>
 
 #include "core/AppState.h"
@@ -15,6 +17,7 @@
 #include "import/FileAssociation.h"
 #include "import/HTransImporter.h"
 #include "import/prices/ServiceUrls.h"
+#include "import/sync/OfxSyncEngine.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HBrokers.h"
@@ -42,6 +45,18 @@ QPrinter* g_printer = nullptr;
 }  // namespace
 
 QPrinter* ProgramPrinter() { return g_printer; }
+
+namespace {
+// How long the exit waits for a cancelled sync's workers to end before it
+// joins them.
+constexpr qint64 kSyncStopWaitMs = 60000;
+
+// Lets the user-interface thread answer calls handed to it for a moment.
+void WaitAMoment() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QThread::msleep(5);
+}
+}  // namespace
 
 CQuillmarkShell::CQuillmarkShell(std::vector<std::string> words) : m_Words(std::move(words)) {}
 
@@ -104,6 +119,7 @@ bool CQuillmarkShell::InitInstance() {
   std::string handOffError;
   if (!m_HandOff->Start(platform::ProgramHome(),
                         [this](const std::string& path) {
+                          if (m_Exiting) return;
                           CallOnUiThread([this, path] {
                             if (m_HandOffObserver) m_HandOffObserver(path);
                             if (!m_Frame) return;
@@ -187,9 +203,22 @@ bool CQuillmarkShell::InitInstance() {
 void CQuillmarkShell::ExitInstance() {
   if (m_Exited) return;
   m_Exited = true;
+  m_Exiting = true;
   // No more hand-overs: a second start now finds nobody and is refused by
-  // the home's lock until this process has ended.
-  if (m_HandOff) m_HandOff->Stop();
+  // the home's lock until this process has ended. One being taken finishes
+  // first (it may wait for this thread).
+  if (m_HandOff) {
+    while (m_HandOff->Busy()) WaitAMoment();
+    m_HandOff->Stop();
+  }
+  // A running sync is cancelled; its workers may still ask this thread
+  // something before they end, so it keeps answering meanwhile.
+  if (m_App) {
+    OfxSyncEngine::Instance()->Cancel();
+    QElapsedTimer waited;
+    waited.start();
+    while (!OfxSyncEngine::Instance()->IsIdle() && waited.elapsed() < kSyncStopWaitMs) WaitAMoment();
+  }
   m_Frame.reset();
   if (m_App) RunExitSequence(*m_App, m_Settings.get());
   RemoveServices();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,7 @@ class CQuillmarkShell : public ICommandTarget {
   std::function<void(const std::string&)> m_HandOffObserver;
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
+  std::atomic<bool> m_Exiting{false};
   int m_StartupState = -1;
 };
 

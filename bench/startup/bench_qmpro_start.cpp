@@ -1,0 +1,100 @@
+// The program's start as the user meets it: from the process start of qmpro
+// to its main window up and usable (the first turn of its event loop after
+// the window was shown), on a home whose database was created by an earlier
+// start. Each run is a fresh process on the display, ended with SIGTERM once
+// it reported; without a display the benchmark runs itself under xvfb-run.
+// Prints the median and the fastest of the runs, and the first start that
+// creates the database, against the target of 1500 ms.
+//
+//   qm_bench_qmpro_start [RUNS]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+// One start: the milliseconds qmpro reported, or -1.
+double StartOnce(const std::string& home) {
+  const std::string report = home + "/../start-report.txt";
+  std::filesystem::remove(report);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("QUILLMARK_STARTUP_REPORT=", 0) != 0) env.push_back(entry);
+  }
+  env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {QM_QMPRO, "--home", home};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, QM_QMPRO, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  double ms = -1;
+  for (int i = 0; i < 600 && ms < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(report);
+    if (in >> ms) break;
+    ms = -1;
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return ms;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY") && !std::getenv("QM_BENCH_UNDER_XVFB")) {
+    // A display of its own, as a desktop gives one.
+    setenv("QM_BENCH_UNDER_XVFB", "1", 1);
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", argv[0]};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execvp("xvfb-run", cargs.data());
+    std::fprintf(stderr, "no display and no xvfb-run\n");
+    return 1;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const std::string base = std::filesystem::temp_directory_path() / ("qm-bench-start-" + std::to_string(getpid()));
+  const std::string home = base + "/home";
+  std::filesystem::create_directories(home);
+  const double first = StartOnce(home);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    double ms = StartOnce(home);
+    if (ms >= 0) times.push_back(ms);
+  }
+  std::filesystem::remove_all(base);
+  if (times.empty() || first < 0) {
+    std::printf("qmpro did not report a usable window\n");
+    return 1;
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("qmpro start to a usable window, created database: median %.0f ms, fastest %.0f ms (%d runs), "
+              "target 1500 ms; first start creating the database %.0f ms\n",
+              times[times.size() / 2], times.front(), static_cast<int>(times.size()), first);
+  return 0;
+}
