@@ -109,6 +109,24 @@ HDateTime TackedDate(const HTaxSubGroupOpen& basis) {
   return basis.m_AcquiredDate.GetValue() != 0 ? basis.m_AcquiredDate : basis.m_EventDate;
 }
 
+// The text of -value from the text of value, without formatting again.
+std::string Negated(const std::string& text, double value) {
+  if (!text.empty() && text[0] == '-') return text.substr(1);
+  if (text.find_first_of("123456789") == std::string::npos) return Amount(-value);
+  return "-" + text;
+}
+
+// A line of the groups list, its texts moved in.
+HRow Line(std::string c0, std::string c1, std::string c2, std::string c3, std::string c4, std::string c5,
+          std::string c6, std::string c7, std::string c8, std::string c9, std::string c10, std::string c11,
+          std::string c12, std::string c13) {
+  HRow row;
+  row.reserve(14);
+  for (std::string* cell : {&c0, &c1, &c2, &c3, &c4, &c5, &c6, &c7, &c8, &c9, &c10, &c11, &c12, &c13})
+    row.emplace_back(std::move(*cell));
+  return row;
+}
+
 // The incremental gain of a slice of q units of a pair of quantity n: both
 // items' allocated fees and adjustments prorated to the slice, the basis
 // dollars of the slice on the acquisition side, at the corporate-event unit
@@ -199,6 +217,7 @@ void HReportsScreen::refreshGrouping() {
       const std::string account = open ? open->m_Account : std::string();
       const HDateTime openedOn = open ? HDateTime(open->m_TradeDate) : HDateTime();
       const HDateTime closedOn = close ? HDateTime(close->m_TradeDate) : HDateTime();
+      const std::string plainTerm = close ? terms.Of(openedOn, closedOn, shortSale) : std::string();
 
       auto washPart = pair->m_WashSubGroups.begin();
       auto basisPart = pair->m_BasisSubGroups.begin();
@@ -235,23 +254,29 @@ void HReportsScreen::refreshGrouping() {
         const double basisDollars =
             basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
         const double g = GroupSliceGain(*pair, q, basisDollars);
-        const std::string plainQ = Quantity(q, false);
-        const std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
+        std::string gain = Amount(g);
+        std::string minusGain = Negated(gain, g);
+        std::string plainQ = Quantity(q, false);
+        // Below a thousand the grouped text is the plain one.
+        std::string groupedQ = q < 1000.0 && q > -1000.0 ? plainQ : Quantity(q, true);
+        std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
         if (basis) {
-          rows.push_back({key, Quantity(q, true) + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
-                          Date(TackedDate(*basis).GetValue()), closeDate, Amount(g),
-                          openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
-                          std::to_string(basis->m_nBasisEventNum), pair->m_Equity, plainQ, washEvent, Amount(-g)});
+          rows.push_back(Line(key, groupedQ + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
+                              Date(TackedDate(*basis).GetValue()), closeDate, gain,
+                              openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
+                              std::to_string(basis->m_nBasisEventNum), pair->m_Equity, plainQ, washEvent,
+                              wash ? minusGain : std::move(minusGain)));
           if (basisLeft <= 0.0) ++basisPart;
         } else if (!openOnly) {
-          rows.push_back({key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, Amount(g),
-                          terms.Of(openedOn, closedOn, shortSale), account, "-1", pair->m_Equity, plainQ, washEvent,
-                          Amount(-g)});
+          rows.push_back(Line(key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, gain,
+                              plainTerm, account, "-1", pair->m_Equity, plainQ, washEvent,
+                              wash ? minusGain : std::move(minusGain)));
         }
         if (wash) {
-          rows.push_back({"-1", Quantity(q, true) + suffix, "Wash Adj.", std::string(),
-                          Date(wash->m_ReplacementDate.GetValue()), std::string(), Amount(-g), std::string(),
-                          wash->ReplacementAccount(), "-1", pair->m_Equity, plainQ, "-1", std::string()});
+          rows.push_back(Line("-1", std::move(groupedQ) + suffix, "Wash Adj.", std::string(),
+                              Date(wash->m_ReplacementDate.GetValue()), std::string(), std::move(minusGain),
+                              std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(plainQ), "-1",
+                              std::string()));
           if (washLeft <= 0.0) ++washPart;
         }
       }
