@@ -183,6 +183,9 @@ TEST_F(MainFrameTest, CommandsGoToTheScreenThenTheFrameThenTheApplication) {
   EXPECT_EQ(frame->findChild<QLabel*>("Pane32835")->text().toStdString(), "Total Transactions: 3");
   EXPECT_EQ(frame->findChild<QLabel*>("Pane32836")->text().toStdString(), "");
   EXPECT_FALSE(frame->Action(CMainFrame::kCmdSyncDownload)->isEnabled());
+  // F12 saves the client's data, with a client only.
+  EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdSaveClientData).enabled);
+  EXPECT_TRUE(frame->RouteCommand(CMainFrame::kCmdSaveClientData));
   EXPECT_TRUE(frame->Action(CMainFrame::kCmdDelete)->isEnabled());
 }
 

@@ -378,6 +378,9 @@ bool CMainFrame::OnCommand(int id) {
     case kCmdViewStatusBar:
       statusBar()->setVisible(!statusBar()->isVisible());
       return true;
+    case kCmdSaveClientData:
+      HSession::Instance()->SaveClientData();
+      return true;
     default:
       return false;
   }
@@ -403,6 +406,10 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
     case kCmdViewStatusBar:
       state.enabled = true;
       state.checked = statusBar()->isVisible();
+      return true;
+    case kCmdSaveClientData:
+      // Only with a client.
+      state.enabled = HSession::Instance()->HasClient();
       return true;
     case kPaneClient:
     case kPaneWashSale:

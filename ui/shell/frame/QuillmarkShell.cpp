@@ -144,6 +144,11 @@ bool CQuillmarkShell::InitInstance() {
   const WindowGeometry geometry = ReadWindowGeometry();
   HLog::Instance()->OpenFromSettings();
 
+  // The switches are read (the user and place are not used; a password given
+  // on the command line is dropped).
+  QmCommandLineInfo commandLine;
+  commandLine.Parse(m_Words);
+
   m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
   m_Frame->SetApplicationTarget(this);
   m_Frame->RegisterScreen(CMainFrame::kWelcome, [](QWidget* parent) { return new CWelcomeView(parent); });
@@ -218,6 +223,12 @@ void CQuillmarkShell::ExitInstance() {
     QElapsedTimer waited;
     waited.start();
     while (!OfxSyncEngine::Instance()->IsIdle() && waited.elapsed() < kSyncStopWaitMs) WaitAMoment();
+  }
+  // Nothing reaches the frame once it is gone.
+  if (m_ServicesInstalled) {
+    SetServiceUrlLookup({});
+    HTransImporter::SetRefreshHooks({}, {});
+    SetRefreshHooks({}, {});
   }
   m_Frame.reset();
   if (m_App) RunExitSequence(*m_App, m_Settings.get());
