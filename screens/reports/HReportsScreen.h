@@ -21,7 +21,10 @@ class PrintDevice;
 // chooser, for the accounts row, the period and the display mode the user
 // chose. The page builds the Schedule D-1 lists (Parts I, II and III), the
 // Form 4797 list and the Form 6781 list from the group manager's current
-// grouping, fills the totals fields and prepares and prints the report.
+// grouping, fills the totals fields and prepares and prints the report. It
+// also builds the Wash Sale Event Summary and the Gain/Loss Group Details
+// (with the trades behind the chosen line); like the tax-form tables these
+// two are built at once when shown and otherwise when next shown or printed.
 //
 // Each pair reaches at most one form: the one its closing trade's account
 // reports the pair's security type on (the report-method map). An account

@@ -247,7 +247,10 @@ TEST_F(ReportsWashGroups, PairsAreCutIntoPlainBasisAndWashLines) {
          {"SHT", TransActionBuyToCover, 10, 25, "2004-03-10 12:00:00", 1},
          {"FUTS", TransActionShortSale, 1, 1000, "2004-03-01 12:00:00", 1},
          {"FUTS", TransActionBuyToCover, 1, 990, "2004-03-02 12:00:00", 1},
-         {"ONLY", TransActionBuy, 5, 10, "2004-04-01 12:00:00", 1}});
+         {"ONLY", TransActionBuy, 5, 10, "2004-04-01 12:00:00", 1},
+         {"BIG", TransActionBuy, 1000, 20, "2004-02-02 12:00:00", 1},
+         {"BIG", TransActionSale, 1000, 15, "2004-02-10 12:00:00", 1},
+         {"BIG", TransActionBuy, 1000, 16, "2004-02-20 12:00:00", 1}});
   MakePage(ReportsViewTypeGroups);
 
   const std::vector<HRow> plain = LinesOf("PLN");
@@ -312,6 +315,13 @@ TEST_F(ReportsWashGroups, PairsAreCutIntoPlainBasisAndWashLines) {
   ASSERT_EQ(shortFuture.size(), 1u);
   EXPECT_EQ(shortFuture[0][1], "1 FUTS SS.");
   EXPECT_TRUE(LinesOf("ONLY").empty());
+
+  // A thousand shares washed whole: the plain line without separators, the
+  // "Wash Adj." and "Basis Adj." lines with them.
+  std::vector<std::string> big;
+  for (const HRow& row : LinesOf("BIG")) big.push_back(row[2] + "|" + row[1] + "|" + row[11]);
+  EXPECT_EQ(big, (std::vector<std::string>{"|1000 BIG sh.|1000", "Wash Adj.|1,000 BIG sh.|1000",
+                                           "Basis Adj.|1,000 BIG sh.|1000"}));
 }
 
 // The replacement of the tax files' CCC loss carries its basis part on one
@@ -513,6 +523,20 @@ TEST_F(ReportsWashGroups, Pub550ExampleCarriesTheLossAcrossTheYearEnd) {
   ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
   EXPECT_NEAR(loss->m_WashSubGroups[0]->m_fWashDollars, 250.0, 1e-9);
   EXPECT_NEAR(loss->m_WashAdj.Total(), 250.0, 1e-9);
+  // The disallowed amount of the gain/loss CSV file for 2003.
+  HExportRequest request = Request("gl2003.csv");
+  request.m_DateFrom = HDateTime(2003, 1, 1, 0, 0, 0);
+  request.m_DateTo = HDateTime(2003, 12, 31, 23, 59, 59);
+  ASSERT_EQ(HExporter().Export(30, &request), 0);
+  std::istringstream csv(ReadFile(request.m_FilePath));
+  std::string text;
+  std::vector<std::string> disallowed;
+  while (std::getline(csv, text)) {
+    const std::vector<std::string> cells = CsvCells(text);
+    if (cells.size() == 6 && cells[0] == "Wash Adj.") disallowed.push_back(cells[5]);
+  }
+  ASSERT_EQ(disallowed.size(), 1u);
+  EXPECT_NEAR(Number(disallowed[0]), 250.0, 0.005);
 
   struct Year {
     int item;
@@ -537,7 +561,7 @@ TEST_F(ReportsWashGroups, Pub550ExampleCarriesTheLossAcrossTheYearEnd) {
       EXPECT_EQ(row[12], isLoss ? y.lossFlag : y.replacementFlag);
       EXPECT_EQ(m_wash.rows.IsDisabled(static_cast<int>(i)), row[12] == "Y");
       if (isLoss) {
-        EXPECT_EQ(row[10], "250.00");
+        EXPECT_NEAR(Number(row[10]), Number(disallowed[0]), 0.005);
       } else {
         EXPECT_EQ(row[4], "250.00");
         EXPECT_EQ(row[7], "50.00");  // one unwashed basis line
