@@ -111,6 +111,36 @@ TEST(ShellProcesses, AStartStoppedBeforeItsExitKeepsTheVersionAndTheData) {
   EXPECT_TRUE(Dumps(home).empty());
 }
 
+TEST(ShellProcesses, AStartAsksForTheAdministratorsPassword) {
+  const std::string home = FreshHome("password");
+  shelltest::Run first = RunProbe(home, {"--set-password", "s3cret"});
+  ASSERT_TRUE(first.Has("password set")) << testing::PrintToString(first.lines);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    int asked;
+    int wrong;
+  } cases[] = {
+      {{"--answer", "s3cret"}, 0, 1, 0},
+      {{"--answer", "wrong", "--answer", "s3cret"}, 0, 2, 1},
+      {{}, 1, 1, 0},  // cancelled
+      {{"--answer", "a", "--answer", "b", "--answer", "c"}, 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    shelltest::Run run = RunProbe(home, c.args);
+    EXPECT_EQ(run.status, c.status) << testing::PrintToString(run.lines);
+    int asked = 0, wrong = 0;
+    for (const std::string& l : run.lines) {
+      asked += l == "asked Password:";
+      wrong += l == "message The password is not correct.";
+    }
+    EXPECT_EQ(asked, c.asked) << testing::PrintToString(run.lines);
+    EXPECT_EQ(wrong, c.wrong);
+    EXPECT_EQ(!run.Line("started").empty(), c.status == 0);
+    EXPECT_TRUE(run.Has("ended engine=0"));
+  }
+}
+
 TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {
   const std::string home = FreshHome("broken");
   std::ofstream(home + "/mysql") << "not a folder";

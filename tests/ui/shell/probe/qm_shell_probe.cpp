@@ -3,7 +3,9 @@
 // line, and prints what it found, so tests can start it (and the real qmpro
 // beside it) on one home.
 //
-//   qm_shell_probe HOME [--answer TEXT]... [--hold FILE] [-- WORDS...]
+//   qm_shell_probe HOME [--answer TEXT]... [--hold FILE] [--set-password TEXT] [-- WORDS...]
+//
+// --set-password gives the administrator that password once started.
 //
 // WORDS are the program's command line after its name. Prints, one per line:
 //   "handed-off"                      a program already ran on HOME and took over
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "model/accounts/UserPassword.h"
 #include "platform/InstanceHandOff.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -65,12 +68,15 @@ int main(int argc, char** argv) {
   platform::SetProgramHome(argv[1]);
   PrintingPresenter presenter;
   std::string hold;
+  std::string newPassword;
   std::vector<std::string> words;
   int i = 2;
   for (; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--answer" && i + 1 < argc)
       presenter.answers.push_back(argv[++i]);
+    else if (a == "--set-password" && i + 1 < argc)
+      newPassword = argv[++i];
     else if (a == "--hold" && i + 1 < argc)
       hold = argv[++i];
     else if (a == "--") {
@@ -100,6 +106,7 @@ int main(int argc, char** argv) {
                   shell.App()->GetValue("trans_cur").c_str(), shell.App()->GetReportCurrency().c_str(),
                   IsEngineStarted() ? 1 : 0);
       std::fflush(stdout);
+      if (!newPassword.empty() && SetUserPassword("1", newPassword)) std::printf("password set\n");
       if (!hold.empty()) {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
