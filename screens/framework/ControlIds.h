@@ -67,6 +67,13 @@ constexpr int kTotalFees = 1252;
 constexpr int kTotalAmount = 1253;
 constexpr int kTotalBasisAdj = 1254;
 constexpr int kTotalPosition = 1263;
+constexpr int kLotSecurityTypeChooser = 1119;
+constexpr int kLotSecurityList = 1013;
+constexpr int kLotModeChooser = 1376;
+constexpr int kLotViewChooser = 1378;
+constexpr int kLotRangeTypeChooser = 1385;
+constexpr int kLotYearChooser = 1391;
+constexpr int kLotPeriodChooser = 1393;
 
 // Transactions screen (the account chooser is kAccountChooser; the totals
 // are those of the Groups screen's ids).

@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/EnumTypes.h"
+#include "core/HClassFactory.h"
+#include "model/tax/FixedGroupTypeSource.h"
+#include "model/transactions/TransRecord.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/PeriodFilter.h"
+#include "screens/transactions/TransactionRemoval.h"
+
+class DBQueryResult;
+class HGroupLocker;
+class HTaxGroup;
+namespace platform {
+class PrintDevice;
+}
+
+// The sums under the lot list, as numbers.
+struct LotListTotals {
+  double quantity = 0.0;
+  double commission = 0.0;
+  double fees = 0.0;
+  double amount = 0.0;
+};
+
+// What the Groups screen keeps in the page data of a data set: the record
+// that the data set's stored groups have been loaded. The groupings
+// themselves belong to the group manager alone. Archived under the class
+// name "HGroupsLoaded" with the data set's name.
+class HGroupsLoaded : public ISerializable {
+ public:
+  HGroupsLoaded() = default;
+  explicit HGroupsLoaded(std::string dataSet) : m_dataSet(std::move(dataSet)) {}
+
+  static const HClassInfo& ClassInfo();
+  const HClassInfo& GetClassInfo() const override;
+  static ISerializable* Create(const ISerializable* prototype);
+  static bool RegisterClass();
+  bool Write(HArchiveWriter& archive) const override;
+  bool Read(HArchiveReader& archive) override;
+
+  const std::string& GetDataSet() const { return m_dataSet; }
+
+ private:
+  std::string m_dataSet;
+};
+
+// The page behind the Groups screen (page 2): the lots of one account
+// selection that are not grouped (views 0 to 4) and the trades of the pairs
+// of the current grouping (views 5 to 13), filtered by account, security
+// type, security, display mode and period, with the four totals under the
+// list, printing and the removal of trades. It answers the edit restrictions'
+// question about fixed pairs (HFixedGroupTypeSource).
+//
+// View 14 (changing the grouping by hand) is not built here: its dispatch
+// passes it over.
+class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
+ public:
+  HManualLotsScreen();
+  // Destroys the program-wide group locker with the page.
+  ~HManualLotsScreen() override;
+
+  void attach(IPageHost* host) override;
+  void refresh() override;
+  void refreshAll() override;
+
+  // The fixed grouping's answer (the base's).
+  bool GetFixedGroupType(const std::string& transId, int& groupType) override;
+  // True as soon as one trade of the account is held by a fixed pair.
+  virtual bool AccountHasFixedGroups(const std::string& acctId);
+  // True as soon as one trade of the account is locked.
+  virtual bool AccountHasLockedTransactions(const std::string& acctId);
+
+  bool IsLotListFilled() const { return m_lotListFilled; }
+  // The account test of the chosen account row: every account for none or
+  // "All"; for "All Taxable" ("-2") and "All Non-Taxable" ("-3") an account
+  // of the chooser whose taxable flag is 1 or 0; otherwise the same id.
+  bool MatchesAccount(const std::string& acctId) const;
+  // Writes the criteria's from and to texts ("Y-M-D 00:00:00" and
+  // "Y-M-D 23:59:59") from the range controls; the end is the earlier of
+  // the chosen end and today.
+  void UpdateDateRange();
+
+  // The rows of views 0 to 4 (CollectTradeLots) with the totals written.
+  // -1 (no row, totals kept) without a current grouping.
+  int FillNotGroupedRows(DBQueryResult& rows, int view);
+  // The rows of views 5 to 13 with the totals written; -1 (no row, totals
+  // kept) without a current grouping.
+  int FillGroupedRows(DBQueryResult& rows, int view);
+  // The grouped rows and their sums alone, touching no control; false
+  // without a current grouping.
+  bool BuildGroupedRows(DBQueryResult& rows, int view, LotListTotals& totals) const;
+
+  int refreshAccounts();
+  int processSelChange(std::intptr_t control);
+  int processSelChangeAccounts();
+  int processSelChangeSecurityType();
+  int processSelChangeSecurities();
+  int processSelChangeMode();
+  int processSelChangeView();
+  int processSelChangeRangeType();
+  int processDateTimeChange();
+  int processSelChangeYear();
+  int processSelChangePeriod();
+  int refreshOtherGrpingViews();
+  int processPreparePrint(platform::PrintDevice* device);
+  int processPrint(platform::PrintDevice* device);
+  int processDelete(const TransactionSelection* selection);
+
+  const TransFilter& GetCriteria() const { return m_criteria; }
+  const HPeriodFilter& GetPeriodFilter() const { return m_periodFilter; }
+  const std::string& GetAccountKey() const { return m_accountKey; }
+  const std::string& GetSymbol() const { return m_symbol; }
+
+  static const std::string kOpRefreshAccounts;
+  static const std::string kOpSelChangeAccounts;
+  static const std::string kOpSelChangeSecurityType;
+  static const std::string kOpSelChangeSecurities;
+  static const std::string kOpSelChangeMode;
+  static const std::string kOpSelChangeView;
+  static const std::string kOpSelChangeRangeType;
+  static const std::string kOpDateTimeChangeFrom;
+  static const std::string kOpDateTimeChangeTo;
+  static const std::string kOpSelChangeYear;
+  static const std::string kOpSelChangePeriod;
+  static const std::string kOpRefreshOtherViews;
+
+ protected:
+  int HandleMessage(int code, std::intptr_t arg) override;
+  // Message 23: the next group id read, the security choice forgotten and,
+  // once per data set, the stored groups loaded (unless the running engine
+  // has opened them for this data set already); the page data records it.
+  void ReloadForNewData() override;
+
+ private:
+  void WriteTotals(const LotListTotals& totals);
+  void PeriodChanged();
+  int ModeIndex() const;
+
+  HGroupLocker* m_groupLocker = nullptr;
+  HPeriodFilter m_periodFilter;
+  std::string m_symbol;
+  std::string m_accountKey = "-1";
+  std::string m_securityTypeKey;
+  bool m_lotListFilled = false;
+  TransFilter m_criteria;
+
+  HDataControl* m_accounts = nullptr;
+  HDataControl* m_securityTypes = nullptr;
+  HDataControl* m_securities = nullptr;
+  HDataControl* m_modeChooser = nullptr;
+  HDataControl* m_viewChooser = nullptr;
+  HDataControl* m_rangeTypeChooser = nullptr;
+  HDataControl* m_yearChooser = nullptr;
+  HDataControl* m_periodChooser = nullptr;
+  HDateControl* m_fromDate = nullptr;
+  HDateControl* m_toDate = nullptr;
+  HDataControl* m_lotList = nullptr;
+};
