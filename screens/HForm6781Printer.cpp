@@ -34,22 +34,11 @@ HViewDataModel* ModelOf(platform::PrintDevice* device) {
   return dynamic_cast<HViewDataModel*>(device->GetPrintModel());
 }
 
-// The text cut to maxChars characters: a longer one becomes its first
-// maxChars - 3 characters and "...".
-std::string Shorten(const std::string& text, size_t maxChars) {
-  if (Utf8Length(text) <= maxChars) return text;
-  return Utf8Left(text, maxChars - 3) + "...";
-}
-
 int ColumnAlignment(size_t column) {
   return column == 0 ? platform::kPrintAlignLeft : platform::kPrintAlignRight;
 }
 
 }  // namespace
-
-bool HForm6781Printer::Landscape() const {
-  return m_device->GetOrientation() == platform::kPrintLandscape;
-}
 
 int HForm6781Printer::PreparePrint(platform::PrintDevice* device) {
   if (!device) return 1;
@@ -85,11 +74,7 @@ void HForm6781Printer::SetupPage() {
     m_columnWidths = landscape ? std::vector<int>{250, 200, 200, 200} : std::vector<int>{200, 180, 180, 180};
     m_columnGap = 15;
   }
-  m_sx = m_device->GetLogPixelsX() / 100;
-  m_sy = m_device->GetLogPixelsY() / 100;
-  m_pageWidth = m_device->GetPhysicalWidth();
-  m_pageHeight = m_device->GetPhysicalHeight();
-  m_page = m_device->GetCurrentPage();
+  SetupScale();
   m_y = Y(30);
   m_leftMargin = landscape ? 25 : 20;
 }

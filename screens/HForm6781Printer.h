@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/PrintDevice.h"
+#include "screens/printouts/HPrinterBase.h"
 
 class HViewDataModel;
 
@@ -13,10 +14,10 @@ class HViewDataModel;
 //
 // The reports screen paginates once with PreparePrint, then for each page
 // makes a printer on the stack, sets the split-year flag and calls Print.
-class HForm6781Printer {
+class HForm6781Printer : public HPrinterBase {
  public:
   HForm6781Printer() = default;
-  virtual ~HForm6781Printer() = default;
+  ~HForm6781Printer() override = default;
 
   // Appends the page starts of the model's rows to the model. 1 without work
   // when no device is given, else 0.
@@ -39,19 +40,6 @@ class HForm6781Printer {
   void PrintRows(const HViewDataModel* model);
   void PrintSubtotal(const HViewDataModel* model);
 
-  int X(int hundredths) const { return hundredths * m_sx; }
-  int Y(int hundredths) const { return hundredths * m_sy; }
-  bool Landscape() const;
-
-  platform::PrintDevice* m_device = nullptr;
-  int m_page = 1;
-  int m_x = 0;
-  int m_y = 0;
-  int m_sx = 0;
-  int m_sy = 0;
-  int m_pageWidth = 0;
-  int m_pageHeight = 0;
-  std::vector<int> m_columnWidths;
   int m_leftMargin = 20;
   int m_columnGap = 15;
   bool m_splitYear = false;

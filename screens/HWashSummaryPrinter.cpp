@@ -16,7 +16,7 @@ constexpr int kRowHeight = 17;
 constexpr int kLeft = 25;
 constexpr int kCellGap = 15;
 
-struct Column {
+struct WashColumn {
   const char* line1;
   const char* line2;
   int width;
@@ -24,7 +24,7 @@ struct Column {
 };
 
 // Cells 1 to 11; cell 7 is not printed (width 0).
-const Column kColumns[11] = {
+const WashColumn kColumns[11] = {
     {"", "Security", 95, platform::kPrintAlignLeft},
     {"", "Quantity", 140, platform::kPrintAlignRight},
     {"", "Opened", 88, platform::kPrintAlignLeft},
@@ -51,7 +51,7 @@ std::string TextAt(const std::vector<std::string>& texts, size_t i) {
 }  // namespace
 
 HWashSummaryPrinter::HWashSummaryPrinter() {
-  for (const Column& column : kColumns) m_columnWidths.push_back(column.width);
+  for (const WashColumn& column : kColumns) m_columnWidths.push_back(column.width);
 }
 
 int HWashSummaryPrinter::PreparePrint(platform::PrintDevice* device) {
@@ -78,12 +78,7 @@ int HWashSummaryPrinter::Print(platform::PrintDevice* device) {
 }
 
 void HWashSummaryPrinter::SetupPage() {
-  m_sx = m_device->GetLogPixelsX() / 100;
-  m_sy = m_device->GetLogPixelsY() / 100;
-  m_pageWidth = m_device->GetPhysicalWidth();
-  m_pageHeight = m_device->GetPhysicalHeight();
-  m_page = m_device->GetCurrentPage();
-  m_y = Y(40);
+  SetupScale();
 }
 
 void HWashSummaryPrinter::PrintTitle() {
@@ -123,7 +118,7 @@ void HWashSummaryPrinter::PrintColumnHeadings() {
   m_x = X(kLeft);
   for (size_t c = 0; c < m_columnWidths.size(); ++c) {
     if (c + 1 == kHiddenCell) continue;
-    const Column& column = kColumns[c];
+    const WashColumn& column = kColumns[c];
     const int right = m_x + X(m_columnWidths[c] - kCellGap);
     m_device->SetAlignment(column.alignment);
     m_device->DrawText(m_x, m_y - Y(16), right, m_y, column.line1);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/PrintDevice.h"
+#include "screens/printouts/HPrinterBase.h"
 
 class HWashSaleViewModel;
 
@@ -14,10 +15,10 @@ class HWashSaleViewModel;
 // The summary's columns span 10.57 inches, so it always uses its landscape
 // positions; the reports screen prints it landscape. It draws only; it
 // computes no amounts.
-class HWashSummaryPrinter {
+class HWashSummaryPrinter : public HPrinterBase {
  public:
   HWashSummaryPrinter();
-  virtual ~HWashSummaryPrinter() = default;
+  ~HWashSummaryPrinter() override = default;
 
   // Appends the page starts of the model's rows to the model. 1 without work
   // when no device is given, else 0.
@@ -35,16 +36,4 @@ class HWashSummaryPrinter {
   void PrintBody(const HWashSaleViewModel* model);
   void PrintTotals(const HWashSaleViewModel* model);
 
-  int X(int hundredths) const { return static_cast<int>(hundredths * m_sx); }
-  int Y(int hundredths) const { return static_cast<int>(hundredths * m_sy); }
-
-  platform::PrintDevice* m_device = nullptr;
-  int m_page = 1;
-  int m_x = 0;
-  int m_y = 0;
-  double m_sx = 0.0;
-  double m_sy = 0.0;
-  int m_pageWidth = 0;
-  int m_pageHeight = 0;
-  std::vector<int> m_columnWidths;
 };

@@ -24,6 +24,7 @@
 #include "platform/PrintDevice.h"
 #include "screens/HViewDataModel.h"
 #include "screens/HWashSummaryPrinter.h"
+#include "screens/printouts/HGroupsReportPrinter.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
 
@@ -373,7 +374,8 @@ int HReportsScreen::preparePrintGroupsReport(platform::PrintDevice* device) {
   if (IsRefreshAllPending() || IsRefreshPending() || m_groupingStale) refreshGrouping();
   SetOp(kOpPreparePrintGroupsReport);
   if (m_groupsList) m_groupsList->CopyRows(model->rows);
-  return 0;
+  HGroupsReportPrinter printer;
+  return printer.PreparePrint(device);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "screens/HForm6781Printer.h"
 #include "screens/HViewDataModel.h"
 #include "screens/HWashSummaryPrinter.h"
+#include "screens/printouts/HGroupsReportPrinter.h"
+#include "screens/printouts/HScheduleDPrinter.h"
 #include "screens/framework/ControlIds.h"
 
 const std::string HReportsScreen::kOpRefreshAccounts = "refreshAccounts";
@@ -773,7 +775,9 @@ int HReportsScreen::preparePrintSchD(platform::PrintDevice* device) {
     model->shortTermTotals.push_back(GetText(ctl::kShortTermPostMay5Total));
     model->longTermTotals.push_back(Amount(m_schedPostMay5[2] + m_schedPostMay5[3]));
   }
-  return 0;
+  HScheduleDPrinter printer;
+  return printer.PreparePrint(device, m_modeList ? m_modeList->GetCurSel() : 0,
+                              m_viewList ? m_viewList->GetCurSel() : ReportsViewTypeIRSSchD);
 }
 
 int HReportsScreen::preparePrintM2M(platform::PrintDevice* device) {
@@ -789,7 +793,8 @@ int HReportsScreen::preparePrintM2M(platform::PrintDevice* device) {
   for (int id : {ctl::kMtoMSalesTotal, ctl::kMtoMCostTotal, ctl::kMtoMGainTotal})
     model->shortTermTotals.push_back(GetText(id));
   if (m_showPostMay5) model->shortTermTotals.push_back(GetText(ctl::kMtoMPostMay5Total));
-  return 0;
+  HScheduleDPrinter printer;
+  return printer.PreparePrint(device, m_modeList ? m_modeList->GetCurSel() : 0, ReportsViewTypeMtoM);
 }
 
 int HReportsScreen::preparePrintContracts(platform::PrintDevice* device) {
@@ -802,11 +807,15 @@ int HReportsScreen::preparePrintContracts(platform::PrintDevice* device) {
     BuildIfStale(TableForm6781);
   SetOp(kOpPreparePrintContracts);
   if (m_form6781List) m_form6781List->CopyRows(model->rows);
-  for (int id : {ctl::kContractsGainTotal, ctl::kContractsShortTotal, ctl::kContractsLongTotal})
-    model->texts.push_back(GetText(id));
-  if (m_showPostMay5)
-    for (int id : {ctl::kContractsGainPostMay5, ctl::kContractsShortPostMay5, ctl::kContractsLongPostMay5})
+  // In the order of the printed amount columns (HForm6781Printer).
+  if (m_showPostMay5) {
+    for (int id : {ctl::kContractsGainTotal, ctl::kContractsGainPostMay5, ctl::kContractsShortTotal,
+                   ctl::kContractsShortPostMay5, ctl::kContractsLongTotal, ctl::kContractsLongPostMay5})
       model->texts.push_back(GetText(id));
+  } else {
+    for (int id : {ctl::kContractsGainTotal, ctl::kContractsShortTotal, ctl::kContractsLongTotal})
+      model->texts.push_back(GetText(id));
+  }
   HForm6781Printer printer;
   return printer.PreparePrint(device);
 }
@@ -825,12 +834,21 @@ int HReportsScreen::processPrint(platform::PrintDevice* device) {
       HWashSummaryPrinter printer;
       return printer.Print(device);
     }
-    case ReportsViewTypeGroups:
+    case ReportsViewTypeGroups: {
       SetOp(kOpPrintGroupsReport);
-      return device ? 0 : 1;
-    default:
-      // The Schedule D and Form 4797 pages are drawn by their own printer.
+      HGroupsReportPrinter printer;
+      return printer.PrintPage(device, m_modeList ? m_modeList->GetCurSel() : 0, ReportsViewTypeGroups);
+    }
+    case ReportsViewTypeIRSSchD:
+    case ReportsViewTypeSchD:
+    case ReportsViewTypeTaxSchD:
+    case ReportsViewTypeMtoM: {
       SetOp(kOpPrintSchD);
+      HScheduleDPrinter printer;
+      printer.m_postMay5 = m_showPostMay5;
+      return printer.PrintPage(device, m_modeList ? m_modeList->GetCurSel() : 0, m_viewList->GetCurSel());
+    }
+    default:
       return device ? 0 : 1;
   }
 }

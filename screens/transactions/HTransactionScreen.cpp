@@ -25,6 +25,9 @@
 #include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
+#include "screens/HViewDataModel.h"
+#include "screens/printouts/HManualLotsPrinter.h"
+#include "screens/printouts/HTransListPrinter.h"
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ControlIds.h"
@@ -398,9 +401,29 @@ int HTransactionScreen::HandleMessage(int code, std::intptr_t arg) {
       return processDelete(reinterpret_cast<const TransactionSelection*>(arg));
     case PageMsgUpdateTime:
       return processUpdateTime(reinterpret_cast<const TimeUpdateRequest*>(arg));
+    case PageMsgPreparePrint:
+      return processPreparePrint(reinterpret_cast<platform::PrintDevice*>(arg));
+    case PageMsgPrint:
+      return processPrint(reinterpret_cast<platform::PrintDevice*>(arg));
     default:
       return 0;
   }
+}
+
+int HTransactionScreen::processPreparePrint(platform::PrintDevice* device) {
+  SetOp(kOpPreparePrint);
+  if (!device) return 1;
+  auto* model = dynamic_cast<HViewDataModel*>(device->GetPrintModel());
+  if (model && m_transactionList) m_transactionList->CopyRows(model->rows);
+  HManualLotsPrinter printer;
+  return printer.PreparePrint(device);
+}
+
+int HTransactionScreen::processPrint(platform::PrintDevice* device) {
+  SetOp(kOpPrint);
+  HTransListPrinter printer;
+  return printer.PrintPage(device, m_modeChooser ? m_modeChooser->GetCurSel() : -1,
+                           m_viewChooser ? m_viewChooser->GetCurSel() : -1);
 }
 
 void HTransactionScreen::ReloadForNewData() {

@@ -7,6 +7,9 @@
 #include "screens/transactions/TransactionRemoval.h"
 
 class DBQueryResult;
+namespace platform {
+class PrintDevice;
+}
 class TransFilter;
 
 // The request of the view's "Earlier (Decrement Time)" and "Later (Increment
@@ -90,6 +93,11 @@ class HTransactionScreen : public HPage {
   int processSelChangeFilters();
   int processDelete(const TransactionSelection* selection);
   int processUpdateTime(const TimeUpdateRequest* request);
+  // Message 15: the list's rows as shown into the device's print model, then
+  // the prepare pass. Message 6: the device's current page. 1 without a
+  // device.
+  int processPreparePrint(platform::PrintDevice* device);
+  int processPrint(platform::PrintDevice* device);
 
   // The criteria of the controls; sqlDates gives "Y-M-D 00:00:00" and
   // "Y-M-D 23:59:59", otherwise "M/D/Y" (numbers without leading zeros). The

@@ -754,5 +754,89 @@ TEST_F(ReportsScreen, RefreshAllRestoresTheSelections) {
   EXPECT_FALSE(m_page->IsRefreshAllPending());
 }
 
+std::vector<std::string> DrawnTexts(const RecordingPrintDevice& device) {
+  std::vector<std::string> out;
+  for (const std::string& call : device.Calls()) {
+    const size_t a = call.find('"');
+    const size_t b = call.rfind('"');
+    if (a != std::string::npos && b > a) out.push_back(call.substr(a + 1, b - a - 1));
+  }
+  return out;
+}
+
+bool Drawn(const RecordingPrintDevice& device, const std::string& text) {
+  const auto texts = DrawnTexts(device);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string InParens(std::string text) {
+  FormatNegativeParens(text);
+  return text;
+}
+
+
+// Kinds 0 and 3 print their shown rows and totals through the Schedule D
+// printer; kind 4 hands its split-year totals in the order of the printed
+// columns.
+TEST_F(ReportsScreen, PrintMessagesDrawTheShownRowsAndTotals) {
+  BuildReportsFixture();
+  MakePage();
+  m_page->SetShowPostMay5(true);
+  Choose(m_view, ReportsViewTypeIRSSchD);
+  for (FakeListControl* list : {&m_partI, &m_partII, &m_partIII}) {
+    list->rows.SetColumns(kScheduleDColumns);
+    list->rows.SetHidden(1, true);
+  }
+  {
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    HScheduleDViewModel model;
+    device.SetPrintModel(&model);
+    ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+    ASSERT_FALSE(model.shortTermRows.empty());
+    ASSERT_GE(model.shortTermRows[0].size(), 8u);  // the key, the seven shown columns, hidden values
+    ASSERT_GE(model.GetPageCount(), 1);
+    const HRow first = model.shortTermRows[0];
+    device.SetCurrentPage(1);
+    ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+    EXPECT_EQ(*m_page->GetCurrentOp(), "processPrintSchD");
+    EXPECT_TRUE(Drawn(device, "Schedule D-1"));
+    EXPECT_TRUE(Drawn(device, first[1]));
+    EXPECT_TRUE(Drawn(device, "(g)gain/(loss)"));
+    device.SetCurrentPage(model.GetPageCount());
+    device.ClearCalls();
+    ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+    EXPECT_TRUE(Drawn(device, "Long-Term Subtotal:"));
+    EXPECT_TRUE(Drawn(device, InParens(model.longTermTotals[2])));
+  }
+  {
+    Choose(m_view, ReportsViewTypeMtoM);
+    RecordingPrintDevice device;
+    HScheduleDViewModel model;
+    device.SetPrintModel(&model);
+    ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+    ASSERT_EQ(model.GetPageCount(), 1);
+    ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+    EXPECT_TRUE(Drawn(device, "  Form 4797"));
+    EXPECT_TRUE(Drawn(device, "Part II Ordinary Gains/(Losses)"));
+    EXPECT_TRUE(Drawn(device, "Subtotal:"));
+    EXPECT_TRUE(Drawn(device, InParens(Text(ctl::kMtoMGainTotal))));
+    EXPECT_FALSE(Drawn(device, "Short-Term Subtotal:"));
+  }
+  {
+    Choose(m_view, ReportsViewType1256);
+    RecordingPrintDevice device;
+    HViewDataModel model;
+    device.SetPrintModel(&model);
+    ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+    std::vector<std::string> expected;
+    for (int id : {ctl::kContractsGainTotal, ctl::kContractsGainPostMay5, ctl::kContractsShortTotal,
+                   ctl::kContractsShortPostMay5, ctl::kContractsLongTotal, ctl::kContractsLongPostMay5})
+      expected.push_back(Text(id));
+    EXPECT_EQ(model.texts, expected);
+  }
+  EXPECT_EQ(Send(6, 0), 1);
+}
+
 }  // namespace
 }  // namespace qmtest

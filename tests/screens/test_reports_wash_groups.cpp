@@ -648,5 +648,31 @@ TEST_F(ReportsWashGroups, WithoutGroupingListsKeepTheirRows) {
   EXPECT_EQ(Text(ctl::kWashWashedInPeriod), washed);
 }
 
+// Kind 6 prints the groups list as shown through the groups report printer,
+// in landscape: its first eight cells, one per column.
+TEST_F(ReportsWashGroups, GroupsReportPrintsTheShownLines) {
+  Store({{"PLN", TransActionBuy, 1000, 10, "2004-01-05 12:00:00", 1},
+         {"PLN", TransActionSale, 1000, 12, "2004-02-05 12:00:00", 1}});
+  MakePage(ReportsViewTypeGroups);
+  RecordingPrintDevice device;
+  device.SetLetter(600, true);
+  HViewDataModel model;
+  device.SetPrintModel(&model);
+  ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_EQ(*m_page->GetCurrentOp(), "preparePrintGroupsReport");
+  ASSERT_EQ(model.rows.size(), Rows(m_groups).size());
+  ASSERT_FALSE(model.rows.empty());
+  EXPECT_EQ(model.pageStarts, (std::vector<int>{0}));
+  ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_EQ(*m_page->GetCurrentOp(), "processPrintGroupsReport");
+  std::vector<std::string> texts;
+  for (const std::string& call : device.CallsStartingWith("DrawText(150, 870,")) texts.push_back(call);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].substr(texts[0].find('"')), "\"" + model.rows[0][1] + "\")");
+  bool title = false;
+  for (const std::string& call : device.Calls()) title = title || call == "TextOut(2370, 192, \"Gain/Loss Groups Report\")";
+  EXPECT_TRUE(title);
+}
+
 }  // namespace
 }  // namespace qmtest

@@ -37,6 +37,8 @@
 #include "screens/EngineStartup.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/transactions/HTransactionScreen.h"
+#include "screens/HViewDataModel.h"
+#include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
@@ -423,6 +425,57 @@ TEST_F(TransactionScreen, OpenPositionsShowWhatTheGroupingLeavesOpen) {
   StopEngine();
   EXPECT_EQ(Send(&Chooser(ctl::kTransViewChooser)), -1);
   EXPECT_EQ(Column(Rows(), kTransCellId), (Strings{buy, alone}));
+}
+
+// Message 15 copies the list's shown columns in display order and
+// paginates; message 6 draws the device's page under the view's title.
+TEST_F(TransactionScreen, PrintMessagesCopyTheShownListAndDrawItsPage) {
+  for (int i = 0; i < 20; ++i)
+    Add({i % 2 ? "AAA" : "BBB", TransActionBuy, 10.0 + i, 10, "2024-01-" + std::string(i < 9 ? "0" : "") +
+                                                                 std::to_string(i + 1) + " 10:00:00"});
+  Add({"CCC", TransActionBuy, 5, 10, "2024-02-01 10:00:00"});
+  Open();
+  Show(TransViewTypeAll);
+  // The view's columns: the date column cut at its blank, the columns that
+  // "Transactions - All" does not show hidden, sorted by symbol descending.
+  std::vector<int> kinds(kTransCellCount - 1, kSortText);
+  kinds[kTransCellDate - 1] = kSortDate;
+  m_list.rows.SetColumns(kinds);
+  for (int cell : {kTransCellJournalDate, kTransCellPosition, kTransCellAlert, kTransCellBasisAdj,
+                   kTransCellBrokerId, kTransCellTransType})
+    m_list.rows.SetHidden(cell - 1, true);
+  m_list.rows.SetSortColumn(kTransCellSymbol - 1, false);
+
+  qmtest::RecordingPrintDevice device;
+  device.SetLetter(600, true);
+  HViewDataModel model;
+  device.SetPrintModel(&model);
+  ASSERT_EQ(m_host.SendPageMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  ASSERT_EQ(model.rows.size(), 21u);
+  EXPECT_EQ(model.pageStarts, (std::vector<int>{0}));
+  const std::vector<HRow> shown = Rows();
+  for (size_t i = 0; i < model.rows.size(); ++i) {
+    ASSERT_EQ(model.rows[i].size(), 15u) << i;  // the key and fourteen shown columns
+    EXPECT_EQ(model.rows[i][0], shown[i][kTransCellId]) << i;
+    EXPECT_EQ(model.rows[i][2], shown[i][kTransCellSymbol]) << i;
+    EXPECT_EQ(model.rows[i][3].find(' '), std::string::npos) << i;
+    EXPECT_EQ(model.rows[i][14], shown[i][kTransCellTransId]) << i;
+  }
+  EXPECT_EQ(model.rows[0][2], "CCC");
+  EXPECT_EQ(model.rows[model.rows.size() - 1][2], "AAA");
+
+  ASSERT_EQ(m_host.SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  bool title = false;
+  bool firstRow = false;
+  for (const std::string& call : device.Calls()) {
+    title = title || (call.rfind("TextOut(", 0) == 0 && call.find("\"Transactions : Transactions - All\")") != std::string::npos);
+    firstRow = firstRow || call.find("\"CCC\")") != std::string::npos;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(firstRow);
+  EXPECT_EQ(device.CallsStartingWith("DrawLine").size(), 14u);
+  EXPECT_EQ(m_host.SendPageMessage(PageMsgPreparePrint, 0), 1);
+  EXPECT_EQ(m_host.SendPageMessage(PageMsgPrint, 0), 1);
 }
 
 TEST_F(TransactionScreen, TheReconciliationViewWritesItsThreeAlerts) {

@@ -1,0 +1,31 @@
+#pragma once
+#include "screens/printouts/HPrinterBase.h"
+
+// Prints the "Gain/Loss Groups Report", the rows of the reports screen's
+// groups view as shown (cells 1 to 8), in eight columns. Landscape is its
+// layout; portrait narrows the columns.
+class HGroupsReportPrinter : public HPrinterBase {
+ public:
+  HGroupsReportPrinter() = default;
+  ~HGroupsReportPrinter() override = default;
+
+  // The prepare pass: first row at 120, bottom reserve 120. 1 without a
+  // device, else 0.
+  int PreparePrint(platform::PrintDevice* device);
+  // Draws the device's current page; the view kind is not used. 1 without a
+  // device, else 0.
+  int PrintPage(platform::PrintDevice* device, int displayMode, int viewKind);
+
+  int m_displayMode = 0;
+
+  static const char* const kTitle;
+  static const char* const kEmptyMessage;
+
+ private:
+  void SetupPage();
+  void DrawTitle();
+  void DrawHeader();
+  void DrawFooter();
+  void DrawColumnHeadings();
+  void DrawRows();
+};

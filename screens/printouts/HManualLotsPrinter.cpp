@@ -1,0 +1,154 @@
+#include "screens/printouts/HManualLotsPrinter.h"
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "screens/HViewDataModel.h"
+
+namespace {
+
+constexpr int kLeft = 20;
+constexpr int kGap = 10;
+constexpr int kFirstRow = 190;
+constexpr int kReserve = 120;
+constexpr size_t kSymbolCell = 3;
+
+struct LotsColumn {
+  const char* upper;
+  const char* lower;
+  int alignment;
+  int width;
+  int widthWithoutSymbol;  // 0: left out without Symbol
+};
+
+const LotsColumn kColumns[12] = {
+    {"", "No.", platform::kPrintAlignRight, 50, 50},       {"", "Date", platform::kPrintAlignLeft, 95, 95},
+    {"", "Symbol", platform::kPrintAlignLeft, 80, 0},      {"", "Action", platform::kPrintAlignLeft, 125, 135},
+    {"Open/", "Close", platform::kPrintAlignLeft, 80, 80}, {"", "Quantity", platform::kPrintAlignRight, 135, 155},
+    {"", "Price", platform::kPrintAlignRight, 85, 95},     {"", "Comm.", platform::kPrintAlignRight, 68, 75},
+    {"", "Fees", platform::kPrintAlignRight, 67, 75},      {"", "Amount", platform::kPrintAlignRight, 115, 130},
+    {"", "Account", platform::kPrintAlignLeft, 95, 105},   {"", "ID", platform::kPrintAlignRight, 50, 50},
+};
+
+const char* const kTitles[14] = {
+    "Not Grouped \u2013 All (excluded from Tax Reports)",
+    "Not Grouped - Sells & Buys to Cover",
+    "Not Grouped - Sells & Short Sells",
+    "Not Grouped - Buys & Short Sells",
+    "Not Grouped - Buys & Buys to Covers",
+    "Grouped \u2013 All (included in Tax Reports)",
+    "Grouped - Sells & Buys to Cover",
+    "Grouped - Sells & Short Sells",
+    "Grouped - Buys & Short Sells",
+    "Grouped - Buys & Buys to Covers",
+    "Grouped - Options",
+    "Exercised - Amounts became a Basis Adj.",
+    "Assigned - Amounts became a Basis Adj.",
+    "Journaled Out - Amounts removed from QM",
+};
+
+}  // namespace
+
+const char* const HManualLotsPrinter::kEmptyMessage = "No Transactions Available";
+
+std::string HManualLotsPrinter::Title(int viewKind) {
+  return viewKind >= 0 && viewKind < 14 ? kTitles[viewKind] : std::string();
+}
+
+void HManualLotsPrinter::GetColumns(int displayMode, std::vector<Column>& columns, std::vector<int>& widths) {
+  columns.clear();
+  widths.clear();
+  const bool bySymbol = displayMode == ModeTypeBySymbol;
+  for (const LotsColumn& column : kColumns) {
+    const int width = bySymbol ? column.widthWithoutSymbol : column.width;
+    if (width == 0) continue;
+    columns.push_back({column.upper, column.lower, column.alignment});
+    widths.push_back(width);
+  }
+}
+
+int HManualLotsPrinter::PreparePrint(platform::PrintDevice* device) {
+  if (!device) return 1;
+  m_device = device;
+  PaginateRows(device, kFirstRow, kReserve);
+  return 0;
+}
+
+int HManualLotsPrinter::PrintPage(platform::PrintDevice* device, int displayMode, int viewKind) {
+  if (!device) return 1;
+  m_device = device;
+  m_displayMode = displayMode;
+  m_viewKind = viewKind;
+  SetupPage();
+  DrawTitle();
+  DrawHeader();
+  DrawFooter();
+  DrawRows();
+  return 0;
+}
+
+void HManualLotsPrinter::SetupPage() {
+  GetColumns(m_displayMode, m_columns, m_columnWidths);
+  SetupScale();
+}
+
+void HManualLotsPrinter::DrawTitle() {
+  std::string title = Title(m_viewKind);
+  if (m_page > 1) title += " (cont.)";
+  const int estimate = static_cast<int>(Utf8Length(title) * 12 * m_sx + 20);
+  m_device->SelectFont(platform::kPrintFont18Bold);
+  m_device->TextOut((m_pageWidth - estimate) / 2, Y(30), title);
+}
+
+void HManualLotsPrinter::DrawHeader() {
+  const HViewDataModel* model = Model();
+  HReportHeader header;
+  if (model) header = model->header;
+  const int R = Landscape() ? 310 : 0;
+  const int P = Landscape() ? 760 : 0;
+  m_device->SelectFont(platform::kPrintFont12);
+  m_device->TextOut(X(kLeft), m_y + Y(29), "Account:");
+  m_device->TextOut(X(kLeft + R), m_y + Y(29), "Range:");
+  m_device->TextOut(X(kLeft + P), m_y + Y(29), "Printed:");
+  m_device->SelectFont(platform::kPrintFont14Bold);
+  m_device->TextOut(X(120), m_y + Y(30), header.account);
+  m_device->TextOut(X(110 + R), m_y + Y(30), header.period);
+  m_device->TextOut(X(110 + P), m_y + Y(30), DateToText(header.datePrinted));
+}
+
+void HManualLotsPrinter::DrawFooter() {
+  // The foot note's left edge is 20 device units, not hundredths of an inch.
+  DrawFooterAt(20, m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
+               m_pageHeight - Y(80));
+}
+
+void HManualLotsPrinter::DrawColumnHeadings() {
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_y += Y(87);
+  DrawTwoLineHeadings(kLeft, m_columns, kGap, 0);
+}
+
+void HManualLotsPrinter::DrawRows() {
+  DrawColumnHeadings();
+  m_device->SelectFont(platform::kPrintFont10);
+  m_y += Y(18);
+  const HViewDataModel* model = Model();
+  size_t first = 0;
+  size_t end = 0;
+  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
+  if (first == end) {
+    if (m_page == 1) {
+      m_device->SelectFont(platform::kPrintFont12Bold);
+      m_device->TextOut(X(kLeft), m_y + Y(16), kEmptyMessage);
+    }
+    return;
+  }
+  const bool bySymbol = m_displayMode == ModeTypeBySymbol;
+  for (size_t r = first; r < end; ++r) {
+    const HRow& row = model->rows[r];
+    // A row that still carries its Symbol cell in the "By Symbol" mode has
+    // that cell passed over, so the other cells stay under their headings.
+    const bool skipSymbol = bySymbol && row.size() > m_columns.size() + 1;
+    DrawRowCells(kLeft, row, m_columns, kGap, 0, skipSymbol ? kSymbolCell : 0);
+    m_y += Y(17);
+  }
+}

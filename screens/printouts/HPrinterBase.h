@@ -1,0 +1,71 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/PrintDevice.h"
+
+class HViewDataModel;
+
+// What every page printer of the screens holds, and the steps of a printed
+// page that they share. A printer is made on the stack for one call
+// (PreparePrint or PrintPage) and keeps nothing between pages: the page
+// starts live in the view data model, fonts and alignment in the device.
+//
+// Positions are given in hundredths of an inch and turned into device units
+// by the scale, the device's pixels per inch divided by 100.
+class HPrinterBase {
+ public:
+  HPrinterBase() = default;
+  virtual ~HPrinterBase() = default;
+
+  platform::PrintDevice* m_device = nullptr;  // not owned
+  int m_page = 1;
+  int m_x = 0;
+  int m_y = 0;
+  double m_sx = 0.0;  // device units per 1/100 inch
+  double m_sy = 0.0;
+  int m_pageWidth = 0;
+  int m_pageHeight = 0;
+  std::vector<int> m_columnWidths;
+
+  // One printed column: its heading lines and alignment.
+  struct Column {
+    std::string upper;
+    std::string lower;
+    int alignment = platform::kPrintAlignLeft;
+  };
+
+  // The page limit of the prepare pass: 1000 in portrait, 820 in landscape.
+  static int PageLimit(const platform::PrintDevice* device);
+  // The text cut to maxChars characters: a longer one becomes its first
+  // maxChars - 3 characters and "...".
+  static std::string Shorten(const std::string& text, size_t maxChars);
+  // "Page n of m", m the number of page starts or 1.
+  static std::string PageText(int page, const HViewDataModel* model);
+  // The rows [first, end) of a page of a model's row table; empty when the
+  // page lies beyond the recorded pages.
+  static void PageRows(const std::vector<int>& starts, size_t rowCount, int page, size_t& first, size_t& end);
+
+ protected:
+  int X(int hundredths) const { return static_cast<int>(hundredths * m_sx); }
+  int Y(int hundredths) const { return static_cast<int>(hundredths * m_sy); }
+  bool Landscape() const { return m_device && m_device->GetOrientation() == platform::kPrintLandscape; }
+
+  // Scales, page size, current page; y at 40.
+  void SetupScale();
+  // The prepare pass over the model's row table of one-table printers.
+  static void PaginateRows(platform::PrintDevice* device, int firstRow, int bottomReserve);
+  // The model of the device, if it is a view data model.
+  HViewDataModel* Model() const;
+  // 10-point bold, left aligned: the foot note in its rectangle and the page
+  // number at its point.
+  void DrawFooterAt(int left, int top, int right, int bottom, int pageX, int pageY);
+  // Headings of two lines: the upper from y - 16 to y, the lower from y to
+  // y + 16, the underline at y + 17; each box is the width less the gap
+  // across; x advances by the width plus extra. Starts at left; y is kept.
+  void DrawTwoLineHeadings(int left, const std::vector<Column>& columns, int gap, int extra);
+  // One row of cells from cell 1 on, at most one per column; cells listed in
+  // skip are passed over.
+  void DrawRowCells(int left, const std::vector<std::string>& row, const std::vector<Column>& columns, int gap,
+                    int extra, size_t skipCell = 0);
+};
