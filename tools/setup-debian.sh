@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6svg6 fonts-liberation2
   xvfb xauth libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdg-utils tzdata
+  xdg-utils tzdata poppler-utils
   python3 openssl
 )
 missing=()
