@@ -230,6 +230,10 @@ bool HWebRequestManager::DownloadHistoricalPrices(std::string* symbol, platform:
                                                   std::map<platform::COleDateTime, double>* prices) {
   HLockGuard busy(m_BusyLock);
   if (m_Busy != 0 || !symbol || !start || !end || !prices) return false;
+  // A range of days that cannot be represented, or that ends before it
+  // starts, is never asked for.
+  platform::COleDateTime first, last;
+  if (!AskedDays(*start, *end, first, last)) return false;
   if (!ConfirmDataSource()) return true;
   const std::string name = *symbol;
   const platform::COleDateTime from = *start, to = *end;
@@ -468,43 +472,57 @@ bool HWebRequestManager::SaveCurrencyRates(HTable* table) {
   return true;
 }
 
+bool HWebRequestManager::AskedDays(const platform::COleDateTime& start, const platform::COleDateTime& end,
+                                   platform::COleDateTime& first, platform::COleDateTime& last) {
+  if (!start.IsValid() || !end.IsValid()) return false;
+  first = platform::COleDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+  last = platform::COleDateTime(end.GetYear(), end.GetMonth(), end.GetDay(), 0, 0, 0);
+  return first.IsValid() && last.IsValid() && !(last < first);
+}
+
 bool HWebRequestManager::ParseHistoricalPrices(HChunkBuffer& reply, const platform::COleDateTime& start,
                                                const platform::COleDateTime& end,
                                                std::map<platform::COleDateTime, double>& prices) {
+  platform::COleDateTime first, last;
+  if (!AskedDays(start, end, first, last)) return false;
   PriceFileImporter importer;
   if (!importer.ParseReply(&reply)) return false;
   const PriceColumns columns;
+  // The reply's days; days outside the asked range still shape the line
+  // through the asked days next to them, but are not part of the history.
+  std::map<platform::COleDateTime, double> known;
   for (const HRow& row : importer.GetReplyRows()) {
     platform::COleDateTime read;
     if (!read.ParseDateTime(Cell(row, columns.date), platform::COleDateTime::kDateOnly)) continue;
     const platform::COleDateTime day(read.GetYear(), read.GetMonth(), read.GetDay(), 0, 0, 0);
     // A day that cannot be represented is left out.
     if (!day.IsValid()) continue;
-    prices.emplace(day, StrToDouble(Cell(row, columns.price)));
+    known.emplace(day, StrToDouble(Cell(row, columns.price)));
   }
-  if (prices.empty()) return true;
+  if (known.empty()) return true;
 
-  // Before the first reply day the first price holds, after the last the last.
-  if (start.IsValid() && start < prices.begin()->first) prices.emplace(start, prices.begin()->second);
-  if (end.IsValid()) {
-    const platform::COleDateTime endDay(end.GetYear(), end.GetMonth(), end.GetDay(), 0, 0, 0);
-    if (endDay.IsValid() && prices.rbegin()->first < endDay) prices.emplace(endDay, prices.rbegin()->second);
-  }
-
-  // Every missing day lies on the straight line between its neighbours.
-  std::vector<std::pair<platform::COleDateTime, double>> filled;
-  for (auto it = prices.begin(); it != prices.end(); ++it) {
-    auto next = std::next(it);
-    if (next == prices.end()) break;
-    const double span = next->first - it->first;
-    if (span <= 1.0) continue;
-    for (int step = 1;; ++step) {
-      platform::COleDateTime day = it->first;
-      day.AddDays(step);
-      if (!(day < next->first)) break;
-      filled.emplace_back(day, it->second + (next->second - it->second) * (day - it->first) / span);
+  // Every asked day, and only those: a reply day's own price; before the
+  // first reply day the first price, after the last the last; a missing day
+  // between two reply days on the straight line between their prices.
+  auto next = known.lower_bound(first);
+  const long long days = std::llround(last - first);
+  for (long long step = 0; step <= days; ++step) {
+    platform::COleDateTime day = first;
+    day.AddDays(static_cast<double>(step));
+    while (next != known.end() && next->first < day) ++next;
+    double price;
+    if (next != known.end() && next->first == day) {
+      price = next->second;
+    } else if (next == known.begin()) {
+      price = next->second;
+    } else if (next == known.end()) {
+      price = std::prev(next)->second;
+    } else {
+      const auto before = std::prev(next);
+      const double span = next->first - before->first;
+      price = before->second + (next->second - before->second) * (day - before->first) / span;
     }
+    prices.emplace(day, price);
   }
-  for (auto& entry : filled) prices.emplace(entry.first, entry.second);
   return true;
 }

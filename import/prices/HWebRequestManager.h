@@ -70,9 +70,11 @@ class HWebRequestManager {
   bool DownloadCurrencyRates(HTable* table, std::map<std::string, std::string>* currencies,
                              HSyncListener* listener);
   // The daily closing prices of one security from start to end, every
-  // calendar day in between filled. False when busy or the download failed;
-  // true when it succeeded and also when the notice was cancelled (nothing
-  // downloaded then).
+  // calendar day of that range filled and no other day. False when busy, when
+  // start or end is no valid date (years 100 to 9999) or end is before start
+  // (nothing asked then), or when the download failed; true when it
+  // succeeded and also when the notice was cancelled (nothing downloaded
+  // then).
   bool DownloadHistoricalPrices(std::string* symbol, platform::COleDateTime* start, platform::COleDateTime* end,
                                 std::map<platform::COleDateTime, double>* prices);
 
@@ -111,11 +113,21 @@ class HWebRequestManager {
   bool ParseCurrencyRates(HChunkBuffer& reply, HTable* table);
   // Stores every rate above 0 as the currency's cur_per_dollar.
   bool SaveCurrencyRates(HTable* table);
-  // Reads a history reply into the map and fills the missing days on the
-  // straight line between the known prices around them.
+  // Reads a history reply into the map: one entry for every calendar day
+  // from start's day to end's day and for no other day, whatever days the
+  // reply holds. A day the reply prices keeps its price; a missing day lies
+  // on the straight line between the reply days around it, or takes the
+  // first or last reply price when it lies before or after all of them.
+  // False for a reply that is no price table and for a range that AskedDays
+  // refuses; true with nothing added when the reply holds no day.
   static bool ParseHistoricalPrices(HChunkBuffer& reply, const platform::COleDateTime& start,
                                     const platform::COleDateTime& end,
                                     std::map<platform::COleDateTime, double>& prices);
+
+  // The calendar days of start and end (time dropped); false when either is
+  // no valid date or the last day is before the first.
+  static bool AskedDays(const platform::COleDateTime& start, const platform::COleDateTime& end,
+                        platform::COleDateTime& first, platform::COleDateTime& last);
 
   // ------------------------------------------------------------------ seams
   // The hand-off of the provider's page (default: the desktop's browser).

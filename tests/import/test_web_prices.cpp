@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Enumerations.h"
+#include "core/HChunkBuffer.h"
 #include "import/prices/HDataFeedSettings.h"
 #include "import/prices/HWebRequestManager.h"
 #include "import/prices/ServiceUrls.h"
@@ -314,6 +315,102 @@ TEST_F(WebPricesTest, HistoryFillsMissingDaysOnTheStraightLine) {
   ASSERT_EQ(byDay.size(), expected.size());
   for (const auto& [day, price] : expected) EXPECT_NEAR(byDay[day], price, 1e-9) << "day " << day;
   EXPECT_TRUE(m_manager->IsIdle());
+}
+
+// A reply with one day at each end of the representable dates: the history
+// holds the asked week and nothing else.
+TEST_F(WebPricesTest, AHistoryReplySpanningAllDatesFillsOnlyTheAskedDays) {
+  Serve(Table("Symbol,Date,Price\nACME,01/01/0100,1\nACME,12/31/9999,2\n"));
+  qmtest::RecordingProgress progress;
+  std::string symbol = "ACME";
+  COleDateTime start(2026, 3, 1, 0, 0, 0), end(2026, 3, 8, 0, 0, 0);
+  std::map<COleDateTime, double> prices;
+  ASSERT_TRUE(m_manager->DownloadHistoricalPrices(&symbol, &start, &end, &prices));
+  ASSERT_EQ(prices.size(), 8u);
+  EXPECT_EQ(prices.begin()->first, start);
+  EXPECT_EQ(prices.rbegin()->first, end);
+  for (const auto& [day, price] : prices) {
+    EXPECT_GT(price, 1.0);
+    EXPECT_LT(price, 2.0);
+  }
+  EXPECT_TRUE(m_manager->IsIdle());
+}
+
+TEST_F(WebPricesTest, ARangeThatCannotBeAskedIsRefusedWithoutARequest) {
+  Serve(Table("Date,Price\n03/02/2026,10.0\n"));
+  struct Case {
+    const char* name;
+    COleDateTime start, end;
+  };
+  COleDateTime invalid(2026, 3, 1, 0, 0, 0);
+  invalid.SetStatus(COleDateTime::invalid);
+  const Case cases[] = {
+      {"end before start", COleDateTime(2026, 3, 8, 0, 0, 0), COleDateTime(2026, 3, 1, 0, 0, 0)},
+      {"no start", invalid, COleDateTime(2026, 3, 8, 0, 0, 0)},
+      {"no end", COleDateTime(2026, 3, 1, 0, 0, 0), invalid},
+      {"year past 9999", COleDateTime(2026, 3, 1, 0, 0, 0), COleDateTime(10000, 1, 1, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string symbol = "ACME";
+    COleDateTime start = c.start, end = c.end;
+    std::map<COleDateTime, double> prices;
+    EXPECT_FALSE(m_manager->DownloadHistoricalPrices(&symbol, &start, &end, &prices));
+    EXPECT_TRUE(prices.empty());
+    EXPECT_TRUE(m_manager->IsIdle());
+  }
+  EXPECT_TRUE(m_peer.Requests().empty());
+  EXPECT_TRUE(m_pages.empty());
+}
+
+// Reply days outside the asked range shape the line through the asked days
+// next to them but never enter the history; days that are no dates are left out.
+TEST(HistoryFill, OnlyTheAskedDaysAreFilledWhateverDaysTheReplyHolds) {
+  struct Case {
+    const char* name;
+    const char* reply;
+    std::map<int, double> expected;  // day of March 2026 -> price
+  };
+  const Case cases[] = {
+      {"reply days around the range",
+       "Date,Price\n02/27/2026,8\n03/03/2026,12\n03/12/2026,30\n",
+       {{1, 10.0}, {2, 11.0}, {3, 12.0}, {4, 14.0}, {5, 16.0}}},
+      {"every reply day before the range", "Date,Price\n01/02/2026,5\n02/01/2026,7\n",
+       {{1, 7.0}, {2, 7.0}, {3, 7.0}, {4, 7.0}, {5, 7.0}}},
+      {"every reply day after the range", "Date,Price\n12/31/9999,9\n04/01/2026,6\n",
+       {{1, 6.0}, {2, 6.0}, {3, 6.0}, {4, 6.0}, {5, 6.0}}},
+      {"days that are no dates", "Date,Price\n01/01/99999999999,1\n13/45/2026,2\n00/00/0000,3\n03/04/2026,4\n",
+       {{1, 4.0}, {2, 4.0}, {3, 4.0}, {4, 4.0}, {5, 4.0}}},
+      {"no day at all", "Date,Price\n", {}},
+  };
+  const COleDateTime start(2026, 3, 1, 9, 30, 0), end(2026, 3, 5, 16, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HChunkBuffer reply;
+    reply.Append(std::string(c.reply));
+    std::map<COleDateTime, double> prices;
+    ASSERT_TRUE(HWebRequestManager::ParseHistoricalPrices(reply, start, end, prices));
+    std::map<int, double> byDay;
+    for (const auto& [day, price] : prices) {
+      EXPECT_EQ(day.GetYear(), 2026);
+      EXPECT_EQ(day.GetMonth(), 3);
+      EXPECT_EQ(day.GetHour() + day.GetMinute(), 0);
+      byDay[day.GetDay()] = price;
+    }
+    ASSERT_EQ(byDay.size(), c.expected.size());
+    for (const auto& [day, price] : c.expected) EXPECT_NEAR(byDay[day], price, 1e-9) << "day " << day;
+  }
+}
+
+// The whole range of dates asked at once: every day of it, once.
+TEST(HistoryFill, TheWidestRangeEndsOnItsLastDay) {
+  HChunkBuffer reply;
+  reply.Append(std::string("Date,Price\n06/15/5000,3\n"));
+  const COleDateTime start(9999, 12, 1, 0, 0, 0), end(9999, 12, 31, 23, 59, 59);
+  std::map<COleDateTime, double> prices;
+  ASSERT_TRUE(HWebRequestManager::ParseHistoricalPrices(reply, start, end, prices));
+  ASSERT_EQ(prices.size(), 31u);
+  EXPECT_EQ(prices.rbegin()->first, COleDateTime(9999, 12, 31, 0, 0, 0));
 }
 
 TEST_F(WebPricesTest, CancellingTheNoticeDownloadsNothing) {
