@@ -121,33 +121,6 @@ bool IsExpiryClose(int action) {
   return (action >= 17 && action <= 20) || action == 45 || action == 46 || (action >= 53 && action <= 56);
 }
 
-// The account test of one fill: the chooser's choice read once.
-class AccountTest {
- public:
-  AccountTest(const HDataControl* accounts) {
-    m_key = CurrentKey(accounts);
-    if (m_key != "-2" && m_key != "-3") return;
-    for (int i = 0; accounts && i < accounts->GetCount(); ++i) {
-      HRow row;
-      if (!accounts->GetRowAt(i, row) || row.empty()) continue;
-      m_taxable.emplace(row[0], row.size() > 2 ? StrToInt(row[2]) : -1);
-    }
-  }
-  bool operator()(const std::string& acctId) const {
-    if (m_key.empty() || m_key == "-1") return true;
-    if (m_key == "-2" || m_key == "-3") {
-      auto found = m_taxable.find(acctId);
-      if (found == m_taxable.end()) return false;
-      return found->second == (m_key == "-2" ? 1 : 0);
-    }
-    return acctId == m_key;
-  }
-
- private:
-  std::string m_key;
-  std::unordered_map<std::string, int> m_taxable;
-};
-
 // The display texts of an enumeration, looked up once per value.
 class EnumTexts {
  public:
@@ -164,6 +137,25 @@ class EnumTexts {
 };
 
 }  // namespace
+
+LotAccountTest::LotAccountTest(const HDataControl* accounts) {
+  m_key = CurrentKey(accounts);
+  if (m_key != "-2" && m_key != "-3") return;
+  for (int i = 0; accounts && i < accounts->GetCount(); ++i) {
+    HRow row;
+    if (!accounts->GetRowAt(i, row) || row.empty()) continue;
+    m_taxable.emplace(row[0], row.size() > 2 ? StrToInt(row[2]) : -1);
+  }
+}
+
+bool LotAccountTest::operator()(const std::string& acctId) const {
+  if (m_key.empty() || m_key == "-1") return true;
+  if (m_key == "-2" || m_key == "-3") {
+    auto found = m_taxable.find(acctId);
+    return found != m_taxable.end() && found->second == (m_key == "-2" ? 1 : 0);
+  }
+  return acctId == m_key;
+}
 
 // ---------------------------------------------------------------- the page
 
@@ -196,7 +188,9 @@ void HManualLotsScreen::attach(IPageHost* host) {
 void HManualLotsScreen::refreshAll() {
   BeginRefreshAll();
   refreshAccounts();
-  processSelChangeAccounts();
+  // The account choice without a refresh of its own: the refresh follows.
+  SetOp(kOpSelChangeAccounts);
+  TakeAccountChoice();
   refresh();
   EndRefreshAll();
   if (m_host) m_host->RestoreSelections();
@@ -278,15 +272,20 @@ int HManualLotsScreen::processSelChange(std::intptr_t control) {
   return 0;
 }
 
-int HManualLotsScreen::processSelChangeAccounts() {
-  SetOp(kOpSelChangeAccounts);
-  if (!m_accounts || m_accounts->GetCurSel() < 0) return -1;
+bool HManualLotsScreen::TakeAccountChoice() {
+  if (!m_accounts || m_accounts->GetCurSel() < 0) return false;
   m_accountKey = CurrentKey(m_accounts);
   m_criteria.m_strAccount = m_accountKey;
   DBQueryResult types;
   HTransDAO store;
   store.GetSymbolTypesInUse(m_accountKey, types);
   if (m_securityTypes) m_securityTypes->SetEnumData(types.getData(), "SecurityType");
+  return true;
+}
+
+int HManualLotsScreen::processSelChangeAccounts() {
+  SetOp(kOpSelChangeAccounts);
+  if (!TakeAccountChoice()) return -1;
   requestRefresh();
   return 0;
 }
@@ -426,8 +425,9 @@ int HManualLotsScreen::refreshOtherGrpingViews() {
       return true;
     });
   } else if (view >= GroupsViewTypeAllGrouped && view <= GroupsViewTypeAllJournalOut) {
+    const LotAccountTest matchesAccount(m_accounts);
     RunJob("Loading lots", [&] {
-      result = BuildGroupedRows(rows, view, totals) ? 0 : -1;
+      result = BuildGroupedRows(rows, view, matchesAccount, totals) ? 0 : -1;
       return true;
     });
   }
@@ -450,7 +450,7 @@ int HManualLotsScreen::FillNotGroupedRows(DBQueryResult& rows, int view) {
 
 int HManualLotsScreen::FillGroupedRows(DBQueryResult& rows, int view) {
   LotListTotals totals;
-  if (!BuildGroupedRows(rows, view, totals)) return -1;
+  if (!BuildGroupedRows(rows, view, LotAccountTest(m_accounts), totals)) return -1;
   WriteTotals(totals);
   return 0;
 }
@@ -465,7 +465,8 @@ void HManualLotsScreen::WriteTotals(const LotListTotals& totals) {
     if (ITextControl* control = m_host->GetTextControl(id)) control->SetText(text);
 }
 
-bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, LotListTotals& totals) const {
+bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, const LotAccountTest& matchesAccount,
+                                         LotListTotals& totals) const {
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return false;
@@ -474,7 +475,6 @@ bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, LotListT
 
   EnumTexts actions("TransAction");
   EnumTexts positions("TransPos");
-  const AccountTest matchesAccount(m_accounts);
   const int mode = m_criteria.m_nSecurityFilter;
   const int d = DefaultDecimals();
 
@@ -569,7 +569,9 @@ bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, LotListT
   return true;
 }
 
-bool HManualLotsScreen::MatchesAccount(const std::string& acctId) const { return AccountTest(m_accounts)(acctId); }
+bool HManualLotsScreen::MatchesAccount(const std::string& acctId) const {
+  return LotAccountTest(m_accounts)(acctId);
+}
 
 bool HManualLotsScreen::GetFixedGroupType(const std::string& transId, int& groupType) {
   return HFixedGroupTypeSource::GetFixedGroupType(transId, groupType);
@@ -593,8 +595,6 @@ bool HManualLotsScreen::AccountHasLockedTransactions(const std::string& acctId) 
     if (!row.empty() && IsTransactionLocked(row[0])) return true;
   return false;
 }
-
-int HManualLotsScreen::ModeIndex() const { return m_modeChooser ? m_modeChooser->GetCurSel() : -1; }
 
 int HManualLotsScreen::processPreparePrint(platform::PrintDevice* device) {
   SetOp(kOpPreparePrint);

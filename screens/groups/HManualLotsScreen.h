@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/EnumTypes.h"
 #include "core/HClassFactory.h"
@@ -23,6 +24,21 @@ struct LotListTotals {
   double commission = 0.0;
   double fees = 0.0;
   double amount = 0.0;
+};
+
+// The account test of the accounts chooser's chosen row, read once from the
+// chooser (on the user-interface thread) so that a fill behind the progress
+// window asks no control: every account for no row or "All"; for "All
+// Taxable" ("-2") and "All Non-Taxable" ("-3") an account among the
+// chooser's rows whose taxable flag is 1 or 0; otherwise the same id.
+class LotAccountTest {
+ public:
+  explicit LotAccountTest(const HDataControl* accounts);
+  bool operator()(const std::string& acctId) const;
+
+ private:
+  std::string m_key;
+  std::unordered_map<std::string, int> m_taxable;
 };
 
 // What the Groups screen keeps in the page data of a data set: the record
@@ -74,9 +90,7 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   virtual bool AccountHasLockedTransactions(const std::string& acctId);
 
   bool IsLotListFilled() const { return m_lotListFilled; }
-  // The account test of the chosen account row: every account for none or
-  // "All"; for "All Taxable" ("-2") and "All Non-Taxable" ("-3") an account
-  // of the chooser whose taxable flag is 1 or 0; otherwise the same id.
+  // The account test of the chosen account row (LotAccountTest).
   bool MatchesAccount(const std::string& acctId) const;
   // Writes the criteria's from and to texts ("Y-M-D 00:00:00" and
   // "Y-M-D 23:59:59") from the range controls; the end is the earlier of
@@ -91,7 +105,8 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   int FillGroupedRows(DBQueryResult& rows, int view);
   // The grouped rows and their sums alone, touching no control; false
   // without a current grouping.
-  bool BuildGroupedRows(DBQueryResult& rows, int view, LotListTotals& totals) const;
+  bool BuildGroupedRows(DBQueryResult& rows, int view, const LotAccountTest& matchesAccount,
+                        LotListTotals& totals) const;
 
   int refreshAccounts();
   int processSelChange(std::intptr_t control);
@@ -137,7 +152,9 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
  private:
   void WriteTotals(const LotListTotals& totals);
   void PeriodChanged();
-  int ModeIndex() const;
+  // The chosen account row becomes the account key and the security types
+  // in use are offered; false when no row is chosen.
+  bool TakeAccountChoice();
 
   HGroupLocker* m_groupLocker = nullptr;
   HPeriodFilter m_periodFilter;
