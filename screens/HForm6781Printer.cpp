@@ -180,7 +180,8 @@ void HForm6781Printer::PrintSubtotal(const HViewDataModel* model) {
   // not overlap.
   bool wide = false;
   for (size_t c = 1; c < m_columnWidths.size(); ++c) {
-    const std::string text = c - 1 < model->texts.size() ? model->texts[c - 1] : std::string();
+    std::string text = c - 1 < model->texts.size() ? model->texts[c - 1] : std::string();
+    FormatNegativeParens(text);  // like the rows above
     if (Utf8Length(text) >= 12) wide = true;
     const int right = m_x + X(m_columnWidths[c] - m_columnGap);
     if (wide) {

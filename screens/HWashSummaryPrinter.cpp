@@ -1,5 +1,6 @@
 #include "screens/HWashSummaryPrinter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/TextConv.h"
@@ -61,6 +62,14 @@ int HWashSummaryPrinter::PreparePrint(platform::PrintDevice* device) {
   if (!model) return 0;
   const bool landscape = device->GetOrientation() == platform::kPrintLandscape;
   model->Paginate(kFirstRowCounter, kRowHeight, (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve);
+  // The last page also holds the subtotal and the carried line: its rows
+  // (from 145 down) and those 68 below them end above the foot note at H - 80.
+  if (!model->pageStarts.empty() && device->GetLogPixelsY() > 0) {
+    const int footerTop = static_cast<int>(device->GetPhysicalHeight() * 100LL / device->GetLogPixelsY()) - 80;
+    const int fitting = std::max(1, (footerTop - 145 - 68) / kRowHeight);
+    const int last = model->pageStarts.back();
+    if (static_cast<int>(model->rows.size()) - last > fitting) model->pageStarts.push_back(last + fitting);
+  }
   return 0;
 }
 
@@ -160,16 +169,19 @@ void HWashSummaryPrinter::PrintBody(const HWashSaleViewModel* model) {
 }
 
 void HWashSummaryPrinter::PrintTotals(const HWashSaleViewModel* model) {
-  const std::vector<std::string>& totals = model->totalsTexts;
+  // Negative amounts in parentheses, like the rows above them.
+  std::vector<std::string> totals = model->totalsTexts;
+  for (std::string& text : totals) FormatNegativeParens(text);
   m_device->SelectFont(platform::kPrintFont10Bold);
   m_device->SetAlignment(platform::kPrintAlignRight);
   m_y += Y(17);
   const int bottom = m_y + Y(17);
   m_device->DrawText(X(kLeft), m_y, X(333), bottom, "Subtotal:");
-  // Right edges of the Basis Adj., Washed Amt. and Actual Deferred Loss columns.
-  m_device->DrawText(X(kLeft), m_y, X(438), bottom, TextAt(totals, 0));
-  m_device->DrawText(X(kLeft), m_y, X(929), bottom, TextAt(totals, 1));
-  m_device->DrawText(X(kLeft), m_y, X(1057), bottom, TextAt(totals, 2));
+  // In the boxes of the Basis Adj., Washed Amt. and Actual Deferred Loss
+  // columns, so that no box reaches into another.
+  m_device->DrawText(X(348), m_y, X(438), bottom, TextAt(totals, 0));
+  m_device->DrawText(X(829), m_y, X(929), bottom, TextAt(totals, 1));
+  m_device->DrawText(X(944), m_y, X(1057), bottom, TextAt(totals, 2));
 
   m_y += Y(34);
   const int lineBottom = m_y + Y(17);

@@ -16,6 +16,18 @@ const int kSixLandscape[6] = {220, 95, 95, 205, 205, 205};
 const int kSevenPortrait[7] = {155, 93, 82, 110, 106, 128, 110};
 const int kSevenLandscape[7] = {200, 95, 95, 160, 160, 175, 165};
 
+// The subtotal line's totals are staggered when one of them, as printed, has
+// 12 or more characters.
+bool Staggered(const std::vector<std::string>& totals, bool postMay5) {
+  const size_t count = std::min<size_t>(postMay5 ? 4 : 3, totals.size());
+  for (size_t i = 0; i < count; ++i) {
+    std::string text = totals[i];
+    FormatNegativeParens(text);
+    if (Utf8Length(text) >= 12) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* const HScheduleDPrinter::kPartI =
@@ -37,13 +49,33 @@ int HScheduleDPrinter::PreparePrint(platform::PrintDevice* device, int displayMo
   const size_t total = shortCount + (m_isForm4797 ? 0 : model->longTermRows.size());
   if (total == 0) return 0;
   const int limit = PageLimit(device) - kReserve;
+  // The subtotal under the last row of a table must end above the footer:
+  // a row ends 39 below its counted position, the subtotal 34 further, or
+  // 51 when its totals are staggered.
+  const int footerTop = device->GetLogPixelsY() > 0
+                            ? static_cast<int>(device->GetPhysicalHeight() * 100LL / device->GetLogPixelsY()) - 100
+                            : limit;
+  const bool postMay5Totals = model->shortTermTotals.size() > 3 || model->longTermTotals.size() > 3;
+  const int shortRoom = 39 + (Staggered(model->shortTermTotals, postMay5Totals) ? 51 : 34);
+  const int longRoom = 39 + (Staggered(model->longTermTotals, postMay5Totals) ? 51 : 34);
   model->pageStarts.push_back(0);
   int position = kFirstRow;
+  size_t pageFirst = 0;
   for (size_t row = 0; row < total; ++row) {
+    const bool lastShort = row + 1 == shortCount;
+    const bool lastLong = !m_isForm4797 && row + 1 == total && row >= shortCount;
+    const int room = lastShort ? shortRoom : lastLong ? longRoom : 0;
+    if (room > 0 && row > pageFirst && position + 17 + room > footerTop) {
+      // The row and its subtotal go to the next page together.
+      model->pageStarts.push_back(static_cast<int>(row));
+      pageFirst = row;
+      position = kFirstRow;
+    }
     position += 17;
-    if (!m_isForm4797 && row + 1 == shortCount) position += kPartBreak;
+    if (!m_isForm4797 && lastShort) position += kPartBreak;
     if (position > limit && row + 1 < total) {
       model->pageStarts.push_back(static_cast<int>(row + 1));
+      pageFirst = row + 1;
       position = kFirstRow;
     }
   }

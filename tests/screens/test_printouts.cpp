@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/EnumTypes.h"
 #include "screens/HForm6781Printer.h"
+#include "screens/HWashSummaryPrinter.h"
 #include "screens/HViewDataModel.h"
 #include "screens/printouts/HGroupsReportPrinter.h"
 #include "screens/printouts/HManualLotsPrinter.h"
@@ -581,6 +583,111 @@ TEST(PrintoutsTest, ScaleIsPixelsPerInchOverAHundred) {
     for (const std::string& call : calls)
       EXPECT_EQ(call.find("(0, 0"), std::string::npos) << call;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Full pages
+
+struct Box {
+  int left, top, right, bottom;
+  std::string text;
+};
+
+// The rectangles of the DrawText calls with a text.
+std::vector<Box> TextBoxes(const std::vector<std::string>& calls) {
+  std::vector<Box> boxes;
+  for (const std::string& call : calls) {
+    Box box;
+    char text[512] = {0};
+    if (std::sscanf(call.c_str(), "DrawText(%d, %d, %d, %d, \"%511[^\n]", &box.left, &box.top, &box.right,
+                    &box.bottom, text) == 5) {
+      box.text = text;
+      if (box.text.size() >= 2) box.text.resize(box.text.size() - 2);  // the closing quote and bracket
+      if (!box.text.empty()) boxes.push_back(box);
+    }
+  }
+  return boxes;
+}
+
+void ExpectNoOverlapInsidePaper(const std::vector<Box>& boxes, int width, int height) {
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& a = boxes[i];
+    EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height) << a.text;
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& b = boxes[j];
+      const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      EXPECT_FALSE(overlap) << "\"" << a.text << "\" and \"" << b.text << "\"";
+    }
+  }
+}
+
+TEST(PrintoutsTest, WashSummaryKeepsItsTotalsAboveTheFootNote) {
+  for (int lines : {32, 36, 40}) {
+    SCOPED_TRACE(lines);
+    HWashSaleViewModel model;
+    for (int n = 1; n <= lines; ++n)
+      model.rows.push_back({"", "SYM" + std::to_string(n), "10", "01/02/2025", "-1.50", "IRA", "01/10/2025", "",
+                            "02/01/2025", "Brokerage", "1.00", "-1.25", "Y"});
+    model.header.footNote = "Prepared for the tax return";
+    model.totalsTexts = {"-703.00", "703.00", "$-712.25", "-10.00", "-722.25", "4.00"};
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    HWashSummaryPrinter().PreparePrint(&device);
+    device.SetCurrentPage(device.GetPageCount());
+    device.ClearCalls();
+    HWashSummaryPrinter().Print(&device);
+    const auto calls = device.Calls();
+    const auto boxes = TextBoxes(calls);
+    ExpectNoOverlapInsidePaper(boxes, 6600, 5100);
+    // The carried line ends above the foot note, which starts at H - 80.
+    for (const Box& box : boxes)
+      if (box.text != "Prepared for the tax return") EXPECT_LE(box.bottom, 5100 - 480) << box.text;
+    // Negative totals print in parentheses like the rows.
+    for (const char* text : {"(703.00)", "(712.25)", "(10.00)", "(722.25)"}) EXPECT_TRUE(HasText(calls, text)) << text;
+    EXPECT_FALSE(HasText(calls, "-703.00"));
+  }
+}
+
+TEST(PrintoutsTest, ScheduleDKeepsAStaggeredSubtotalAboveTheFooter) {
+  for (int view : {0, 3}) {
+    HScheduleDViewModel model;
+    AddScheduleDRows(model.shortTermRows, 28);
+    model.shortTermTotals = {"1,234,567.00", "-2,000,000.00", "3.00"};
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    HScheduleDPrinter().PreparePrint(&device, 0, view);
+    // The last row goes to page 2 with its subtotal.
+    ASSERT_EQ(model.pageStarts, (std::vector<int>{0, 27})) << view;
+    for (int page = 1; page <= 2; ++page) {
+      const auto boxes = TextBoxes(Page(view == 3 ? Kind::Form4797 : Kind::ScheduleD, device, page, 0, view));
+      ExpectNoOverlapInsidePaper(boxes, 6600, 5100);
+    }
+    // Without the stagger the subtotal fits under a full page.
+    model.shortTermTotals = {"1.00", "2.00", "3.00"};
+    model.pageStarts.clear();
+    HScheduleDPrinter().PreparePrint(&device, 0, view);
+    EXPECT_EQ(model.pageStarts, (std::vector<int>{0})) << view;
+    ExpectNoOverlapInsidePaper(TextBoxes(Page(view == 3 ? Kind::Form4797 : Kind::ScheduleD, device, 1, 0, view)),
+                               6600, 5100);
+  }
+}
+
+TEST(PrintoutsTest, Form6781SubtotalsPrintNegativesInParentheses) {
+  HViewDataModel model;
+  model.rows.push_back({"", "Futures", "$-5.00", "-2.00", "-3.00"});
+  model.texts = {"$-5.00", "-2.00", "-3.00"};
+  RecordingPrintDevice device;
+  device.SetLetter(600, true);
+  device.SetPrintModel(&model);
+  HForm6781Printer().PreparePrint(&device);
+  HForm6781Printer printer;
+  printer.Print(&device);
+  const auto texts = Texts(device.Calls());
+  const auto label = std::find(texts.begin(), texts.end(), "Subtotal:");
+  ASSERT_NE(label, texts.end());
+  EXPECT_EQ(std::vector<std::string>(label + 1, texts.end()), (std::vector<std::string>{"(5.00)", "(2.00)", "(3.00)"}));
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST(WashSummaryPrinterTest, PaginatesByOrientation) {
     std::vector<int> starts;
   };
   const Case cases[] = {
-      {true, 0, {}}, {true, 36, {0}}, {true, 37, {0, 36}}, {true, 73, {0, 36, 72}},
+      // The last page keeps room for the subtotal and the carried line above
+      // the foot note: 32 rows with them, 36 without.
+      {true, 0, {}}, {true, 32, {0}}, {true, 33, {0, 32}}, {true, 36, {0, 32}}, {true, 37, {0, 36}},
+      {true, 73, {0, 36, 72}},
       {false, 46, {0}}, {false, 47, {0, 46}},
   };
   for (const Case& c : cases) {
