@@ -27,6 +27,7 @@
 #include "screens/HPageData.h"
 #include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
+#include "screens/printouts/HManualLotsPrinter.h"
 
 const std::string HManualLotsScreen::kOpRefreshAccounts = "refreshAccounts";
 const std::string HManualLotsScreen::kOpSelChangeAccounts = "processSelChangeAccounts";
@@ -601,15 +602,17 @@ int HManualLotsScreen::processPreparePrint(platform::PrintDevice* device) {
   if (IsRefreshAllPending() || IsRefreshPending()) refresh();
   auto* model = device ? dynamic_cast<HViewDataModel*>(device->GetPrintModel()) : nullptr;
   if (model && m_lotList) m_lotList->CopyRows(model->rows);
-  // The lots printer lays out the pages once it is available.
-  return 0;
+  HManualLotsPrinter printer;
+  return printer.PreparePrint(device);
 }
 
 int HManualLotsScreen::processPrint(platform::PrintDevice* device) {
   SetOp(kOpPrint);
-  (void)device;
-  // The lots printer draws the page once it is available.
-  return 0;
+  // The lot list prints in landscape only.
+  if (!device || device->GetOrientation() != platform::kPrintLandscape) return 0;
+  HManualLotsPrinter printer;
+  return printer.PrintPage(device, m_modeChooser ? m_modeChooser->GetCurSel() : -1,
+                           m_viewChooser ? m_viewChooser->GetCurSel() : -1);
 }
 
 int HManualLotsScreen::processDelete(const TransactionSelection* selection) {

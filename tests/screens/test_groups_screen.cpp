@@ -41,6 +41,7 @@
 #include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/groups/HManualLotsScreen.h"
+#include "screens/printouts/HManualLotsPrinter.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/RecordingPrintDevice.h"
@@ -588,19 +589,65 @@ TEST_F(GroupsScreen, WithoutTheEngineThePageLoadsTheStoredGroupsItself) {
   EXPECT_EQ(manager->GetFixedGroups(), fixed);
 }
 
-TEST_F(GroupsScreen, PrintingCopiesTheRowsAndAPortraitPagePrintsNothing) {
-  Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
-  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
+TEST_F(GroupsScreen, PrintingPrintsTheRowsAsShownInLandscapeOnly) {
+  const std::string buy = Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
+  const std::string sell = Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
   Open();
   const std::vector<HRow> shown = Show(GroupsViewTypeAllGrouped);
   qmtest::RecordingPrintDevice device;
+  device.SetLetter(600, true);
   HViewDataModel model;
   device.SetPrintModel(&model);
   EXPECT_EQ(m_host.SendPageMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device)), 0);
   ASSERT_EQ(model.rows.size(), shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(model.rows[i][kId], shown[i][kId]);
-  device.SetOrientation(platform::kPrintPortrait);
+  EXPECT_EQ(device.GetPageCount(), 1);
+
+  // The page: the rows in display order, under twelve headings.
+  auto texts = [&device] {
+    Strings out;
+    for (const std::string& call : device.CallsStartingWith("DrawText(")) {
+      const std::size_t quote = call.find('"');
+      out.push_back(call.substr(quote + 1, call.size() - quote - 3));
+    }
+    return out;
+  };
+  device.ClearCalls();
   EXPECT_EQ(m_host.SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  Strings printed = texts();
+  const auto first = std::find(printed.begin(), printed.end(), buy);
+  const auto second = std::find(printed.begin(), printed.end(), sell);
+  ASSERT_NE(first, printed.end());
+  ASSERT_NE(second, printed.end());
+  EXPECT_LT(first - printed.begin(), second - printed.begin());
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), "Symbol"), 1);
+  // Under the title of the view.
+  const std::string title = HManualLotsPrinter::Title(GroupsViewTypeAllGrouped);
+  ASSERT_FALSE(title.empty());
+  const Strings titled = device.CallsStartingWith("TextOut(");
+  EXPECT_EQ(std::count_if(titled.begin(), titled.end(),
+                          [&title](const std::string& call) { return call.find(title) != std::string::npos; }),
+            1);
+
+  // "By Symbol": eleven columns, without Symbol.
+  qmtest::FakeChooser& securities = Chooser(ctl::kLotSecurityList);
+  HTable rows;
+  rows.push_back({"AAA", "AAA", "0", ""});
+  securities.SetData(rows);
+  securities.SetCurSel(0);
+  ASSERT_EQ(Send(&securities), 0);
+  ASSERT_EQ(Show(GroupsViewTypeAllGrouped, 11).size(), 2u);
+  device.ClearCalls();
+  EXPECT_EQ(m_host.SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  printed = texts();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), "Symbol"), 0);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), "Quantity"), 1);
+
+  // A portrait device prints nothing.
+  device.SetLetter(600, false);
+  device.ClearCalls();
+  EXPECT_EQ(m_host.SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_TRUE(device.Calls().empty());
 }
 
 TEST_F(GroupsScreen, RemovalRefusesALockedTradeAndRefreshesAfterARemoval) {
