@@ -1,5 +1,6 @@
 #include "screens/HForm6781Printer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/TextConv.h"
@@ -113,9 +114,11 @@ void HForm6781Printer::PrintFooter(const HViewDataModel* model) {
   const int pages = model && !model->pageStarts.empty() ? static_cast<int>(model->pageStarts.size()) : 1;
   m_device->SelectFont(platform::kPrintFont10Bold);
   m_device->SetAlignment(platform::kPrintAlignLeft);
-  m_device->DrawText(X(m_leftMargin), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60),
+  // The foot stands below a full page's subtotal line, staggered or not (a
+  // full landscape page's rows end 0.71 inch above the paper's edge).
+  m_device->DrawText(X(m_leftMargin), m_pageHeight - Y(40), m_pageWidth - X(200), m_pageHeight - Y(20),
                      model ? model->header.footNote : std::string());
-  m_device->TextOut(m_pageWidth - X(180), m_pageHeight - Y(80),
+  m_device->TextOut(m_pageWidth - X(180), m_pageHeight - Y(40),
                     "Page " + std::to_string(m_page) + " of " + std::to_string(pages));
 }
 
@@ -173,8 +176,13 @@ void HForm6781Printer::PrintSubtotal(const HViewDataModel* model) {
   m_device->SelectFont(platform::kPrintFont10Bold);
   m_device->SetAlignment(platform::kPrintAlignRight);
   m_y += Y(17);
-  m_device->DrawText(X(L), m_y, X(L + 170), m_y + Y(17), "Subtotal:");
   m_x = X(L + m_columnWidths[0] + m_columnGap);
+  // The label's box ends where the first total's box begins (the split year's
+  // narrow first column).
+  std::string first = model->texts.empty() ? std::string() : model->texts[0];
+  FormatNegativeParens(first);
+  const int firstLeft = Utf8Length(first) >= 12 ? m_x - X(40) : m_x;
+  m_device->DrawText(X(L), m_y, std::min(X(L + 170), firstLeft), m_y + Y(17), "Subtotal:");
   // Once a long total has been met, its box and every later one start further
   // left, and every second of them goes one line lower, so that long totals do
   // not overlap.

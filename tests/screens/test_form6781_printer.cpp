@@ -204,7 +204,9 @@ TEST(Form6781PrinterTest, LongSubtotalsWidenLaterBoxesAndLowerEverySecond) {
     HForm6781Printer().PreparePrint(&device);
     std::vector<std::string> tail = CallsAfter(PrintPage(device, 1, c.split), "\"Subtotal:\"");
     ASSERT_EQ(tail.size(), c.boxes.size() + 1);
-    EXPECT_EQ(tail[0], "DrawText(150, 1588, 1170, 1690, \"Subtotal:\")");
+    // The label's box ends where the split year's narrow first total begins.
+    EXPECT_EQ(tail[0], c.split ? "DrawText(150, 1588, 1050, 1690, \"Subtotal:\")"
+                               : "DrawText(150, 1588, 1170, 1690, \"Subtotal:\")");
     for (size_t i = 0; i < c.boxes.size(); ++i) {
       EXPECT_EQ(tail[i + 1], "DrawText(" + c.boxes[i] + ", \"" + model.texts[i] + "\")");
     }
@@ -247,7 +249,7 @@ TEST(Form6781PrinterTest, WithoutRowsShowsNoTransactionsAndNoSubtotal) {
     const std::string heading = page == 1 ? "No Transactions grouped" : "No Transactions grouped (cont.)";
     EXPECT_NE(std::find(calls.begin(), calls.end(), "TextOut(150, 1530, \"" + heading + "\")"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        "TextOut(5520, 4620, \"Page " + std::to_string(page) + " of 1\")"),
+                        "TextOut(5520, 4860, \"Page " + std::to_string(page) + " of 1\")"),
               calls.end());
     EXPECT_TRUE(CallsAfter(calls, "\"Subtotal:\"").empty());
     // The column headings are the last thing drawn, then the rows' font.

@@ -690,4 +690,58 @@ TEST(PrintoutsTest, Form6781SubtotalsPrintNegativesInParentheses) {
   EXPECT_EQ(std::vector<std::string>(label + 1, texts.end()), (std::vector<std::string>{"(5.00)", "(2.00)", "(3.00)"}));
 }
 
+// The page number as a box: a point and its text, 10-point at 600 dpi
+// (at most 50 across per character, 100 down).
+std::vector<Box> PageNumberBoxes(const std::vector<std::string>& calls) {
+  std::vector<Box> boxes;
+  for (const std::string& call : calls) {
+    int x = 0;
+    int y = 0;
+    char text[128] = {0};
+    if (std::sscanf(call.c_str(), "TextOut(%d, %d, \"Page %127[^\"]", &x, &y, text) == 3) {
+      const std::string whole = std::string("Page ") + text;
+      boxes.push_back({x, y, x + 50 * static_cast<int>(whole.size()), y + 100, whole});
+    }
+  }
+  return boxes;
+}
+
+TEST(PrintoutsTest, FullForm6781PagesKeepTheSubtotalClearOfTheFooter) {
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "split year" : "whole year");
+    HViewDataModel model;
+    model.header.footNote = "Prepared for the tax return";
+    for (int n = 1; n <= 45; ++n) {
+      HRow row{"", n % 2 ? "SPY 06/20/2025 " + std::to_string(400 + n) + ".00 P" : "Account " + std::to_string(n)};
+      for (int c = 0; c < (split ? 6 : 3); ++c) row.push_back("-1,234.56");
+      model.rows.push_back(row);
+    }
+    model.texts = split ? std::vector<std::string>{"-314,317.77", "-1,234,567.89", "2.00", "-3.00", "4.00", "5.00"}
+                        : std::vector<std::string>{"-314,317.77", "-1,234,567.89", "2.00"};
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    HForm6781Printer().PreparePrint(&device);
+    ASSERT_EQ(model.pageStarts, (std::vector<int>{0, 31}));
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      device.ClearCalls();
+      device.SetCurrentPage(page);
+      HForm6781Printer printer;
+      printer.SetSplitYear(split);
+      printer.Print(&device);
+      std::vector<Box> boxes = TextBoxes(device.Calls());
+      for (const Box& box : PageNumberBoxes(device.Calls())) boxes.push_back(box);
+      ExpectNoOverlapInsidePaper(boxes, 6600, 5100);
+      EXPECT_TRUE(HasText(device.Calls(), "(314,317.77)"));
+    }
+    // Two puts that differ only in their strike print different texts.
+    device.SetCurrentPage(1);
+    device.ClearCalls();
+    HForm6781Printer().Print(&device);
+    EXPECT_TRUE(HasText(device.Calls(), "SPY 06/20/2025 401.00 P"));
+    EXPECT_TRUE(HasText(device.Calls(), "SPY 06/20/2025 403.00 P"));
+  }
+}
+
 }  // namespace
