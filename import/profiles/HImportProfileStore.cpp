@@ -14,10 +14,12 @@
 #include "core/HTagReader.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
+#include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
+#include "ledgerbase/SchemaSecurities.h"
 #include "ledgerbase/SqlLiteral.h"
 
 namespace {
@@ -56,6 +58,39 @@ bool ListFits(const std::string& text, bool byteLimited) {
 }
 
 std::string Cell(const HRow& row, size_t index) { return index < row.size() ? row[index] : std::string(); }
+
+// The characters a name takes in its column, counted as the column counts them.
+size_t NameChars(const std::string& name) {
+  std::string stored = StoredText(name);
+  const size_t last = stored.find_last_not_of(' ');
+  stored.erase(last == std::string::npos ? 0 : last + 1);
+  return StoredTextLength(stored);
+}
+
+// Why a row of an exchange file cannot be written as the schema's columns:
+// a number column holding other text, or a name over its limit. Empty when
+// every value can be written.
+std::string ValueFault(const DBSchemaDef& schema, const HTag& element) {
+  for (const auto& column : schema) {
+    if (!column || !element.HasAttribute(column->m_name)) continue;
+    const std::string& value = element.GetAttribute(column->m_name);
+    switch (column->m_type) {
+      case eInteger:
+      case eEnumeration:
+      case eFlag:
+        if (!Trim(value).empty() && !IsSqlNumber(value))
+          return column->m_name + " \"" + value + "\" is not a number";
+        break;
+      case eText:
+        if (column->m_tooLong == eRefuseTooLong && DBSchemaDef::IsTooLong(*column, value))
+          return column->m_name + " is longer than " + std::to_string(column->m_maxChars) + " characters";
+        break;
+      default:
+        break;
+    }
+  }
+  return std::string();
+}
 
 }  // namespace
 
@@ -284,6 +319,9 @@ bool HImportProfileStore::ImportFile(const std::string& path) {
 
   m_StoredRows = 0;
   m_RefusedRows = 0;
+  m_RefusedReasons.clear();
+  m_FileNamesStored.clear();
+  m_FileNamesRefused.clear();
   if (!m_Database->BeginTransaction()) return false;
   std::map<std::string, std::string> renames;
   for (HTag* table : tree->GetChildren("table")) {
@@ -302,6 +340,47 @@ bool HImportProfileStore::ImportFile(const std::string& path) {
   return m_Database->EndTransaction(1);
 }
 
+std::string HImportProfileStore::FreeName(const std::string& name, const std::set<std::string>& takenLower) {
+  for (long long n = 1;; ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const size_t room = kMaxNameChars > suffix.size() ? kMaxNameChars - suffix.size() : 0;
+    // The name is cut, never inside a character, so that the number fits.
+    std::string base = Utf8Left(name, room);
+    while (!base.empty() && NameChars(base) > room) base = Utf8Left(base, Utf8Length(base) - 1);
+    const std::string free = base + suffix;
+    if (!takenLower.count(ToLower(free))) return free;
+  }
+}
+
+void HImportProfileStore::Refuse(const std::string& table, const std::string& name, const std::string& reason) {
+  ++m_RefusedRows;
+  m_RefusedReasons.push_back((table == kProfileTable ? "Profile \"" : "Action word of profile \"") + name +
+                             "\": " + reason + ".");
+}
+
+std::string HImportProfileStore::DatabaseReason() const {
+  const DBConnection* connection = Database::m_pConn;
+  if (connection && !connection->GetErrorText().empty()) return "the database refused it: " + connection->GetErrorText();
+  return "the database refused it";
+}
+
+std::string HImportProfileStore::ProfileRowFault(HTag* element) {
+  const std::string& name = element->GetAttribute("imp_profile_name");
+  // Such a profile could be neither chosen nor saved again.
+  if (Trim(name).empty()) return "it has no name";
+  if (NameChars(name) > kMaxNameChars)
+    return "its name is longer than " + std::to_string(kMaxNameChars) + " characters";
+  const std::string& broker = element->GetAttribute("imp_brok_id");
+  if (Trim(broker).empty()) return "it names no broker";
+  std::string id;
+  if (!SqlWholeNumber(broker, id)) return "its broker \"" + broker + "\" is not a broker id";
+  DBQueryResult found;
+  if (!ReadAll("select brok_id from broker_table where brok_id = " + id, found, false)) return DatabaseReason();
+  if (found.size() == 0) return "its broker " + id + " is not one of the brokers here";
+  static const DBImpProfileSchema schema;
+  return ValueFault(schema, *element);
+}
+
 bool HImportProfileStore::ImportProfileRows(HTag* table, std::map<std::string, std::string>& renames) {
   // The server compares names without regard to letter case, and so do the
   // renames: a name differing only in case is taken as well.
@@ -313,21 +392,26 @@ bool HImportProfileStore::ImportProfileRows(HTag* table, std::map<std::string, s
   for (HTag* element : table->GetChildren("element")) {
     if (!element) continue;
     const std::string name = element->GetAttribute("imp_profile_name");
+    const std::string fault = ProfileRowFault(element);
+    if (!fault.empty()) {
+      m_FileNamesRefused.insert(name);
+      Refuse(kProfileTable, name, fault);
+      continue;
+    }
     if (taken.count(ToLower(name))) {
-      std::string free;
-      for (long long n = 1;; ++n) {
-        free = name + "_" + std::to_string(n);
-        if (!taken.count(ToLower(free))) break;
-      }
+      const std::string free = FreeName(name, taken);
       element->SetAttribute("imp_profile_name", free);
       renames.emplace(name, free);
     }
     // The exchange file's attributes that are not columns of the table are
     // passed over by the record translation; a refused row is skipped.
-    if (m_Database->insert(element, kProfileTable, false))
+    if (m_Database->insert(element, kProfileTable, false)) {
       ++m_StoredRows;
-    else
-      ++m_RefusedRows;
+      m_FileNamesStored.insert(name);
+    } else {
+      m_FileNamesRefused.insert(name);
+      Refuse(kProfileTable, name, DatabaseReason());
+    }
     taken.insert(ToLower(element->GetAttribute("imp_profile_name")));
   }
   return true;
@@ -335,14 +419,28 @@ bool HImportProfileStore::ImportProfileRows(HTag* table, std::map<std::string, s
 
 bool HImportProfileStore::ImportActionRows(HTag* table, const std::map<std::string, std::string>& renames) {
   if (!table) return true;
+  static const DBImpTranstypeSchema schema;
   for (HTag* element : table->GetChildren("element")) {
     if (!element) continue;
-    auto it = renames.find(element->GetAttribute("imp_profile_name"));
+    const std::string name = element->GetAttribute("imp_profile_name");
+    std::string fault;
+    if (Trim(name).empty())
+      fault = "it names no profile";
+    else if (m_FileNamesRefused.count(name) && !m_FileNamesStored.count(name))
+      // Never added to a stored profile that happens to carry the same name.
+      fault = "its profile was not imported";
+    else
+      fault = ValueFault(schema, *element);
+    if (!fault.empty()) {
+      Refuse(kActionTable, name, fault);
+      continue;
+    }
+    auto it = renames.find(name);
     if (it != renames.end()) element->SetAttribute("imp_profile_name", it->second);
     if (m_Database->insert(element, kActionTable, false))
       ++m_StoredRows;
     else
-      ++m_RefusedRows;
+      Refuse(kActionTable, name, DatabaseReason());
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,119 @@ TEST_F(ImportProfileExchangeTest, AFileWhoseEveryRowIsRefusedStoresNothingAndFai
   EXPECT_EQ(1, store.StoredRows());
   EXPECT_EQ(2, store.RefusedRows());
   EXPECT_EQ("BOT|SLD", Words("swing"));
+}
+
+// A taken name at the column's limit is cut, on a whole character, so that
+// it and its number fit; the action words follow it.
+TEST_F(ImportProfileExchangeTest, ARenameOfANameAtTheLimitFitsTheLimit) {
+  const std::string ascii(50, 'a');
+  const std::string euros = std::string(47, 'b') + "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC";  // 47 + three euro signs
+  const std::string quoted = std::string(46, 'c') + "O'\"Q";
+  struct Case {
+    const char* name;
+    std::string profile;
+    std::vector<std::string> renames;  // after one import, two imports, ...
+  };
+  const Case cases[] = {
+      {"plain", ascii, {std::string(48, 'a') + "_1", std::string(48, 'a') + "_2"}},
+      {"cut between euro signs", euros,
+       {std::string(47, 'b') + "\xE2\x82\xAC_1", std::string(47, 'b') + "\xE2\x82\xAC_2"}},
+      {"quotes count as one each", quoted, {std::string(46, 'c') + "O'_1", std::string(46, 'c') + "O'_2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Utf8Length(c.profile), HImportProfileStore::kMaxNameChars);
+    ASSERT_TRUE(SaveProfile(c.profile, {{"BOT", "Buy"}}));
+    const std::string path = Export({c.profile});
+    for (const std::string& expected : c.renames) {
+      HImportProfileStore store;
+      ASSERT_TRUE(store.ImportFile(path));
+      EXPECT_EQ(0, store.RefusedRows());
+      EXPECT_EQ(2, store.StoredRows());
+      ASSERT_TRUE(store.Load(expected));
+      EXPECT_EQ(expected, store.Profile().imp_profile_name);
+      EXPECT_EQ("Buy", store.Profile().action_words["BOT"]);
+    }
+    ASSERT_TRUE(HImportProfileStore().Delete(c.profile));
+    for (const std::string& renamed : c.renames) ASSERT_TRUE(HImportProfileStore().Delete(renamed));
+  }
+}
+
+TEST(ImportProfileNames, TheNumberGrowsAndTheNameShrinksToMakeRoom) {
+  const std::string name(50, 'x');
+  std::set<std::string> taken = {name};
+  for (int n = 1; n <= 9; ++n) taken.insert(std::string(48, 'x') + "_" + std::to_string(n));
+  EXPECT_EQ(std::string(47, 'x') + "_10", HImportProfileStore::FreeName(name, taken));
+  EXPECT_EQ("swing_1", HImportProfileStore::FreeName("swing", {"swing"}));
+  EXPECT_EQ("Swing_2", HImportProfileStore::FreeName("Swing", {"swing", "swing_1"}));
+}
+
+// Rows that could be stored but never used or saved again are refused with
+// their reason; the action words of a refused profile never join a stored
+// profile of the same name.
+TEST_F(ImportProfileExchangeTest, AProfileWithoutANameOrABrokerIsRefusedWithItsReason) {
+  ASSERT_TRUE(SaveProfile("swing", {{"BOT", "Buy"}}));
+  auto file = [](const std::string& profileAttributes, const std::string& wordProfile) {
+    return "<Database>\n"
+           "\t<table name=\"imp_profile_table\" schema=\"imp_profile_schema\" clear=\"no\">\n"
+           "\t\t<element imp_heading_row=\"0\" imp_heading_col=\"0\" imp_data_row=\"1\" imp_data_col=\"0\" "
+           "imp_seperator=\"44\" imp_col_order=\"sym_name\" " +
+           profileAttributes + "></element>\n"
+           "\t\t<element imp_profile_name=\"good\" imp_heading_row=\"0\" imp_heading_col=\"0\" "
+           "imp_data_row=\"1\" imp_data_col=\"0\" imp_seperator=\"44\" imp_col_order=\"sym_name\" "
+           "imp_brok_id=\"1010\"></element>\n"
+           "\t</table>\n"
+           "\t<table name=\"imp_transtype_table\" schema=\"imp_transtype_schema\" clear=\"no\">\n"
+           "\t\t<element imp_profile_name=\"" +
+           wordProfile +
+           "\" imp_file_type=\"XFER\" imp_qm_type=\"1\"></element>\n"
+           "\t</table>\n"
+           "</Database>\n";
+  };
+  struct Case {
+    const char* name;
+    std::string attributes;
+    std::string wordProfile;
+    std::string reason;
+  };
+  const std::string longName(51, 'n');
+  const Case cases[] = {
+      {"no name", "imp_brok_id=\"1010\"", "", "Profile \"\": it has no name."},
+      {"blank name", "imp_profile_name=\"   \" imp_brok_id=\"1010\"", "   ", "Profile \"   \": it has no name."},
+      {"no broker", "imp_profile_name=\"swing\"", "swing", "Profile \"swing\": it names no broker."},
+      {"empty broker", "imp_profile_name=\"swing\" imp_brok_id=\"\"", "swing",
+       "Profile \"swing\": it names no broker."},
+      {"broker that is no id", "imp_profile_name=\"swing\" imp_brok_id=\"1010 or 1=1\"", "swing",
+       "Profile \"swing\": its broker \"1010 or 1=1\" is not a broker id."},
+      {"unknown broker", "imp_profile_name=\"swing\" imp_brok_id=\"9999\"", "swing",
+       "Profile \"swing\": its broker 9999 is not one of the brokers here."},
+      {"name over the limit", "imp_profile_name=\"" + longName + "\" imp_brok_id=\"1010\"", longName,
+       "Profile \"" + longName + "\": its name is longer than 50 characters."},
+      {"row that is no number", "imp_profile_name=\"swing\" imp_brok_id=\"1010\" imp_data_row=\"one\"", "swing",
+       "Profile \"swing\": imp_data_row \"one\" is not a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Tables();
+    const std::string path = m_folder + "/partial.ip";
+    ASSERT_TRUE(WriteEncryptedTextFile(path, file(c.attributes, c.wordProfile), GetDataPassphrase()));
+    HImportProfileStore store;
+    ASSERT_TRUE(store.ImportFile(path));
+    EXPECT_EQ(1, store.StoredRows());
+    EXPECT_EQ(2, store.RefusedRows());
+    ASSERT_EQ(2u, store.RefusedReasons().size());
+    EXPECT_EQ(c.reason, store.RefusedReasons()[0]);
+    const std::string wordReason = c.wordProfile.find_first_not_of(' ') == std::string::npos
+                                       ? "it names no profile"
+                                       : "its profile was not imported";
+    EXPECT_EQ("Action word of profile \"" + c.wordProfile + "\": " + wordReason + ".", store.RefusedReasons()[1]);
+    // Only the good profile came in; the local swing keeps its own words.
+    EXPECT_EQ("good|QM 2.X file|QM 3.X file|swing", Names());
+    EXPECT_EQ("BOT", Words("swing"));
+    EXPECT_EQ("", Words("good"));
+    ASSERT_TRUE(HImportProfileStore().Delete("good"));
+    EXPECT_EQ(before, Tables());
+  }
 }
 
 TEST_F(ImportProfileExchangeTest, AnExportIntoAMissingFolderCreatesItAndAnUnwritablePathFails) {
