@@ -343,6 +343,31 @@ TEST_F(GroupsScreen, OptionAndEventPairsGoToTheirOwnViews) {
   EXPECT_EQ(expired[1][kQuantity], expired[0][kQuantity]);
 }
 
+TEST_F(GroupsScreen, ASplitsClosingPairIsListedOnlyAmongTheJournalOuts) {
+  const std::string lot = Add({"AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00"});
+  Open();
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "AAA");
+  split.Set(CorpActionRow::kSymNameTo, "AAA");
+  split.Set(CorpActionRow::kEventDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  const std::string sale = Add({"AAA", TransActionSale, 200, 6, "2010-08-02 10:00:00"});
+  NotifyStoredChange({"AAA"});
+  bool corporate = false;
+  for (const auto& entry : *Current()) corporate = corporate || entry.second->m_GroupType == GroupTypeQMManagedCA;
+  ASSERT_TRUE(corporate);
+  // The old lot, closed by the split, only in view 13; the sale of the new
+  // lot in the ordinary views.
+  EXPECT_EQ(ViewsListing({lot}), (std::set<int>{13}));
+  EXPECT_EQ(ViewsListing({sale}), (std::set<int>{5, 6, 7}));
+}
+
 TEST_F(GroupsScreen, ModesKeepTheirPairsAndOpenOnlyPairsNeverShow) {
   Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
   Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
