@@ -44,11 +44,16 @@ void CManageImpProfileDlg::OnImport(const std::string& path) {
   if (!path.empty()) {
     // The path stays as chosen: this system's file names tell letter case apart.
     HImportProfileStore store;
+    // The refused rows are named with their reasons, one line each.
+    auto withReasons = [&store](std::string text) {
+      for (const std::string& reason : store.RefusedReasons()) text += "\n" + reason;
+      return text;
+    };
     if (!store.ImportFile(path))
-      ShowMessage("Unable to import profile.", platform::kMbIconInformation);
+      ShowMessage(withReasons("Unable to import profile."), platform::kMbIconInformation);
     else if (store.RefusedRows() > 0)
-      ShowMessage(std::to_string(store.RefusedRows()) +
-                      " row(s) of the profile file could not be stored; the rest was imported.",
+      ShowMessage(withReasons(std::to_string(store.RefusedRows()) +
+                              " row(s) of the profile file could not be stored; the rest was imported."),
                   platform::kMbIconWarning);
   }
   Refresh();

@@ -140,7 +140,7 @@ TEST_F(ManageProfilesTest, FailuresAreReported) {
   EXPECT_EQ((std::vector<std::string>{"swing"}), Listed(dialog));
 }
 
-TEST_F(ManageProfilesTest, AnImportThatStoredOnlyPartOfTheFileSaysHowManyRowsWereRefused) {
+TEST_F(ManageProfilesTest, AnImportThatStoredOnlyPartOfTheFileSaysHowManyRowsWereRefusedAndWhy) {
   const std::string path = qmtest::MakeTempFolder("manage_partial") + "/partial.ip";
   ASSERT_TRUE(WriteEncryptedTextFile(
       path,
@@ -156,7 +156,8 @@ TEST_F(ManageProfilesTest, AnImportThatStoredOnlyPartOfTheFileSaysHowManyRowsWer
   CManageImpProfileDlg dialog;
   dialog.OnInitDialog();
   dialog.OnImport(path);
-  EXPECT_EQ((std::vector<std::string>{"1 row(s) of the profile file could not be stored; the rest was imported."}),
+  EXPECT_EQ((std::vector<std::string>{"1 row(s) of the profile file could not be stored; the rest was imported.\n"
+                                       "Profile \"lost\": its broker 9999 is not one of the brokers here."}),
             Shown());
   EXPECT_EQ((std::vector<std::string>{"kept"}), Listed(dialog));
 }
