@@ -1,0 +1,536 @@
+// The popup menu, the chooser button that opens it, the framed caption and
+// the column-select list, driven by real mouse and key events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Enumerations.h"
+#include "ledgerbase/HEnum.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/ControlPictures.h"
+#include "ui/controls/GChooserButton.h"
+#include "ui/controls/GColumnSelectListCtrl.h"
+#include "ui/controls/GPopupMenu.h"
+
+namespace qmtest {
+namespace {
+
+// The pictures shipped with the program, from the source tree.
+class ShippedPictures {
+ public:
+  ShippedPictures() {
+    const char* old = std::getenv("QUILLMARK_SHARE");
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    const std::filesystem::path shipped = std::filesystem::path(QT_TESTCASE_SOURCEDIR) / "../resources";
+    setenv("QUILLMARK_SHARE", std::filesystem::weakly_canonical(shipped).c_str(), 1);
+  }
+  ~ShippedPictures() {
+    if (m_had)
+      setenv("QUILLMARK_SHARE", m_old.c_str(), 1);
+    else
+      unsetenv("QUILLMARK_SHARE");
+  }
+
+ private:
+  bool m_had = false;
+  std::string m_old;
+};
+
+struct ApplicationFirst {
+  ApplicationFirst() { EnsureApplication(); }
+};
+
+// Once a menu is being tracked and shown, runs act on it (from the menu's own
+// event loop).
+void WhenMenu(std::function<void(GPopupMenu&)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+    GPopupMenu* menu = GPopupMenu::Active();
+    if (!menu || !menu->Window() || !menu->Window()->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*menu);
+  });
+  timer->start();
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const QPoint& at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+  QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+QPoint ItemCentre(const GPopupMenu& menu, int index) { return menu.ItemRect(index).center(); }
+
+void Click(GPopupMenu& menu, int index, Qt::MouseButton button = Qt::LeftButton) {
+  SendMouse(menu.Window(), QEvent::MouseButtonPress, button, ItemCentre(menu, index));
+  SendMouse(menu.Window(), QEvent::MouseButtonRelease, button, ItemCentre(menu, index));
+}
+
+bool IsOpen(const GPopupMenu& menu) { return GPopupMenu::Active() == &menu && menu.Window()->isVisible(); }
+
+class PopupMenuTest : public ::testing::Test {
+ protected:
+  PopupMenuTest() {
+    EnsureApplication();
+    m_menu.Create(124);
+    m_menu.AddItem(0, "&Open", 11, 1);
+    m_menu.AddItem(GPopupMenu::kSeparator, "", 0, -1);
+    m_menu.AddItem(GPopupMenu::kNotSelectable, "&Header", 12, -1);
+    m_menu.AddItem(GPopupMenu::kGrey, "&Grey", 13, -1);
+    m_menu.AddItem(GPopupMenu::kBold, "Save &As", 14, 7);
+    m_menu.AddItem(0, "Go on", 15, -1);
+  }
+  ApplicationFirst m_app;
+  ShippedPictures m_pictures;
+  GPopupMenu m_menu;
+};
+
+TEST_F(PopupMenuTest, RowsSeparatorsAndWidthAreMeasured) {
+  int width = 0;
+  QRect separator;
+  WhenMenu([&](GPopupMenu& menu) {
+    width = menu.Window()->width();
+    separator = menu.ItemRect(1);
+    menu.Window()->hide();
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 0);
+  EXPECT_EQ(m_menu.ItemRect(0).top(), 3);
+  EXPECT_GE(m_menu.ItemRect(0).height(), GPopupMenu::kRowHeight);
+  EXPECT_EQ(separator.height(), GPopupMenu::kSeparatorHeight);
+  EXPECT_EQ(separator.top(), m_menu.ItemRect(0).bottom() + 1);
+  QFont bold = QApplication::font();
+  bold.setWeight(QFont::Bold);
+  EXPECT_EQ(width, QFontMetrics(bold).size(Qt::TextShowMnemonic, "Save &As").width() + 42);
+  // A minimum width larger than the texts wins.
+  WhenMenu([&](GPopupMenu& menu) {
+    width = menu.Window()->width();
+    menu.Window()->hide();
+  });
+  m_menu.Track(100, 100, 400, Qt::NoButton);
+  EXPECT_EQ(width, 400);
+}
+
+TEST_F(PopupMenuTest, MovesToFitTheWorkAreaButNeverPastItsOrigin) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    QPoint at;
+    int minWidth;
+    int items;
+  };
+  for (const Case& c : {Case{{area.right() - 5, area.bottom() - 5}, 0, 0}, Case{{50, 50}, area.width() + 300, 0},
+                        Case{{50, 50}, 0, area.height() / GPopupMenu::kRowHeight + 5}}) {
+    GPopupMenu menu;
+    menu.Create(-1);
+    for (int i = 0; i < 3 + c.items; ++i) menu.AddItem(0, "Item " + std::to_string(i), i + 1, -1);
+    QRect shown;
+    WhenMenu([&](GPopupMenu& open) {
+      shown = open.Window()->geometry();
+      open.Window()->hide();
+    });
+    menu.Track(c.at.x(), c.at.y(), c.minWidth, Qt::NoButton);
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_GE(shown.top(), 0);
+    if (shown.width() <= area.width()) {
+      EXPECT_LE(shown.right(), area.right());
+    } else {
+      EXPECT_EQ(shown.left(), 0);
+    }
+    if (shown.height() <= area.height()) {
+      EXPECT_LE(shown.bottom(), area.bottom());
+    } else {
+      EXPECT_EQ(shown.top(), 0);
+    }
+  }
+}
+
+TEST_F(PopupMenuTest, TheReleaseOfTheButtonThatOpenedItIsNoChoice) {
+  bool openAfterFirst = false;
+  WhenMenu([&](GPopupMenu& menu) {
+    SendMouse(menu.Window(), QEvent::MouseButtonRelease, Qt::RightButton, ItemCentre(menu, 0));
+    openAfterFirst = IsOpen(menu);
+    Click(menu, 5, Qt::RightButton);
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::RightButton), 15);
+  EXPECT_TRUE(openAfterFirst);
+}
+
+TEST_F(PopupMenuTest, SeparatorsAndUnselectableItemsChooseNothingAndAnOutsideClickCloses) {
+  std::vector<bool> open;
+  WhenMenu([&](GPopupMenu& menu) {
+    Click(menu, 1);
+    open.push_back(IsOpen(menu));
+    Click(menu, 2);
+    open.push_back(IsOpen(menu));
+    EXPECT_EQ(menu.Selection(), -1);
+    const QPoint outside(menu.Width() + 30, 5);
+    SendMouse(menu.Window(), QEvent::MouseButtonPress, Qt::LeftButton, outside);
+    open.push_back(IsOpen(menu));
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 0);
+  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(PopupMenuTest, HoverSelectsAndAClickChoosesItsId) {
+  int hovered = -2;
+  WhenMenu([&](GPopupMenu& menu) {
+    QMouseEvent move(QEvent::MouseMove, ItemCentre(menu, 4), menu.Window()->mapToGlobal(ItemCentre(menu, 4)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu.Window(), &move);
+    hovered = menu.Selection();
+    Click(menu, 4);
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 14);
+  EXPECT_EQ(hovered, 4);
+}
+
+TEST_F(PopupMenuTest, MnemonicsInEitherCaseChooseButNeverAGreyItem) {
+  struct Case {
+    QString typed;
+    int expected;
+  };
+  for (const Case& c : {Case{"o", 11}, Case{"O", 11}, Case{"a", 14}, Case{"A", 14}, Case{"g", 0}, Case{"h", 0}}) {
+    WhenMenu([&](GPopupMenu& menu) {
+      QTest::keyClicks(menu.Window(), c.typed);
+      // Nothing chosen: the menu is still open and closes unchosen.
+      if (IsOpen(menu)) QTest::keyClick(menu.Window(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), c.expected) << c.typed.toStdString();
+  }
+}
+
+TEST_F(PopupMenuTest, ArrowsAndEnterChoosePassingOverWhatCannotBeChosen) {
+  WhenMenu([&](GPopupMenu& menu) {
+    // Open, then past the separator and the unselectable item to Grey.
+    QTest::keyClick(menu.Window(), Qt::Key_Down);
+    QTest::keyClick(menu.Window(), Qt::Key_Down);
+    QTest::keyClick(menu.Window(), Qt::Key_Return);
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 13);
+  WhenMenu([&](GPopupMenu& menu) {
+    QTest::keyClick(menu.Window(), Qt::Key_Up);
+    QTest::keyClick(menu.Window(), Qt::Key_Enter);
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 15);
+}
+
+TEST_F(PopupMenuTest, AnImagePastTheStripShowsNone) {
+  // Item 4 asks for image 7 of a three-image strip: its row is painted like
+  // one without an image (the highlight box starts at the left).
+  QImage picture;
+  WhenMenu([&](GPopupMenu& menu) {
+    QMouseEvent move(QEvent::MouseMove, ItemCentre(menu, 4), menu.Window()->mapToGlobal(ItemCentre(menu, 4)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu.Window(), &move);
+    picture = menu.Window()->grab().toImage();
+    menu.Window()->hide();
+  });
+  m_menu.m_HighlightColour = QColor(10, 200, 10);
+  m_menu.Create(124);
+  m_menu.AddItem(0, "One", 1, 1);
+  m_menu.AddItem(0, "Two", 2, -1);
+  m_menu.AddItem(0, "Three", 3, -1);
+  m_menu.AddItem(0, "Four", 4, -1);
+  m_menu.AddItem(0, "Far", 5, 7);
+  m_menu.Track(100, 100, 0, Qt::NoButton);
+  ASSERT_FALSE(picture.isNull());
+  const int y = m_menu.ItemRect(4).center().y();
+  EXPECT_EQ(picture.pixelColor(10, y), QColor(10, 200, 10));
+}
+
+// ---------------------------------------------------------------- chooser
+
+class ChooserTest : public ::testing::Test {
+ protected:
+  ChooserTest() {
+    EnsureApplication();
+    for (const char* text : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"}) m_chooser.AddString(text);
+    m_chooser.SetChangedHandler([this] { m_log.push_back("notified " + std::to_string(m_chooser.GetCurSel())); });
+    m_chooser.resize(160, 22);
+    m_chooser.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_chooser));
+  }
+  // Lets the queued notifications arrive.
+  void Settle() { QTest::qWait(20); }
+
+  ApplicationFirst m_app;
+  ShippedPictures m_pictures;
+  GChooserButton m_chooser;
+  std::vector<std::string> m_log;
+};
+
+TEST_F(ChooserTest, SetCurSelTakesTheNearestEnabledChoiceAboveElseBelow) {
+  struct Case {
+    std::set<int> disabled;
+    int asked;
+    int current;
+  };
+  const Case cases[] = {
+      {{}, 3, 3}, {{2}, 2, 1}, {{0, 1, 2}, 1, 3}, {{0, 1, 2, 3, 4}, 2, -1}, {{}, 9, 4}, {{}, -1, -1}, {{}, -7, -1},
+  };
+  for (const Case& c : cases) {
+    m_chooser.SetDisabledRows(c.disabled);
+    m_chooser.SetCurSel(c.asked);
+    EXPECT_EQ(m_chooser.GetCurSel(), c.current) << c.asked;
+    std::string shown;
+    m_chooser.GetItemText(c.current, shown);
+    EXPECT_EQ(m_chooser.GetText(), shown) << c.asked;
+  }
+  Settle();
+  // Every call told the owner, also those that showed no choice.
+  EXPECT_EQ(m_log.size(), std::size(cases));
+}
+
+TEST_F(ChooserTest, EveryCallNotifiesAfterTheCallingCodeInCallOrder) {
+  m_chooser.SetCurSel(1);
+  m_log.push_back("after first");
+  m_chooser.SetCurSel(1);
+  m_log.push_back("after second");
+  m_chooser.SetCurSel(3);
+  m_log.push_back("after third");
+  Settle();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"after first", "after second", "after third", "notified 3", "notified 3",
+                                             "notified 3"}));
+}
+
+TEST_F(ChooserTest, OneAddedChoiceShowsWhileNoneIsCurrent) {
+  GChooserButton single;
+  single.AddString("Only");
+  single.AddString("Second");
+  EXPECT_EQ(single.GetText(), "Only");
+  EXPECT_EQ(single.GetCurSel(), -1);
+  std::vector<int> selection{7};
+  single.GetSelection(selection);
+  EXPECT_TRUE(selection.empty());
+}
+
+TEST_F(ChooserTest, TheMenuOffersEveryChoiceAndAChangedChoiceNotifiesOnce) {
+  m_chooser.SetDisabledRows({2});
+  m_chooser.AddSeparator(3);
+  m_chooser.SetCurSel(0);
+  Settle();
+  m_log.clear();
+  int menuWidth = 0;
+  std::vector<std::pair<int, int>> flagsAndImages;
+  QPoint menuAt;
+  WhenMenu([&](GPopupMenu& menu) {
+    menuWidth = menu.Window()->width();
+    menuAt = menu.Window()->pos();
+    for (int i = 0; i < menu.GetItemCount(); ++i)
+      flagsAndImages.emplace_back(menu.GetItem(i).flags, menu.GetItem(i).image);
+    Click(menu, 4);  // Delta, after the separator
+  });
+  QTest::mouseClick(&m_chooser, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  EXPECT_GE(menuWidth, m_chooser.width());
+  EXPECT_EQ(menuAt, m_chooser.mapToGlobal(QPoint(0, m_chooser.height())));
+  EXPECT_EQ(flagsAndImages, (std::vector<std::pair<int, int>>{{0, 1}, {0, -1}, {10, 2}, {1, -1}, {0, -1}, {0, -1}}));
+  EXPECT_EQ(m_chooser.GetCurSel(), 3);
+  EXPECT_EQ(m_chooser.GetText(), "Delta");
+  Settle();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"notified 3"}));
+}
+
+TEST_F(ChooserTest, TheCurrentChoiceAgainOrNoChoiceSendsNothing) {
+  m_chooser.SetCurSel(1);
+  Settle();
+  m_log.clear();
+  WhenMenu([&](GPopupMenu& menu) { Click(menu, 1); });
+  QTest::mouseClick(&m_chooser, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  WhenMenu(
+      [&](GPopupMenu& menu) { SendMouse(menu.Window(), QEvent::MouseButtonPress, Qt::LeftButton, QPoint(-20, -20)); });
+  QTest::mouseClick(&m_chooser, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  // A disabled choice cannot be taken from the menu either.
+  m_chooser.SetDisabledRows({4});
+  WhenMenu([&](GPopupMenu& menu) {
+    Click(menu, 4);
+    QTest::keyClick(menu.Window(), Qt::Key_Escape);
+  });
+  QTest::mouseClick(&m_chooser, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  Settle();
+  EXPECT_EQ(m_chooser.GetCurSel(), 1);
+  EXPECT_EQ(m_chooser.GetText(), "Bravo");
+  EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ChooserTest, SpaceOrAltDownOpensTheMenuAndArrowsAndEnterChoose) {
+  m_chooser.setFocus();
+  WhenMenu([&](GPopupMenu& menu) {
+    QTest::keyClick(menu.Window(), Qt::Key_Down);
+    QTest::keyClick(menu.Window(), Qt::Key_Down);
+    QTest::keyClick(menu.Window(), Qt::Key_Return);
+  });
+  QTest::keyClick(&m_chooser, Qt::Key_Space);
+  EXPECT_EQ(m_chooser.GetCurSel(), 1);
+  bool opened = false;
+  WhenMenu([&](GPopupMenu& menu) {
+    opened = true;
+    QTest::keyClick(menu.Window(), Qt::Key_Down);
+    QTest::keyClick(menu.Window(), Qt::Key_Escape);
+  });
+  QTest::keyClick(&m_chooser, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(m_chooser.GetCurSel(), 1);
+}
+
+TEST_F(ChooserTest, FillsFromTheRealEnumerationAndKeepsTheContractWhereItApplies) {
+  RegisterEnumerations();
+  GChooserButton chooser;
+  chooser.FillFromEnum("PeriodType");
+  const HEnum* periods = HEnum::GetEnum("PeriodType");
+  ASSERT_NE(periods, nullptr);
+  std::vector<std::string> expected;
+  for (const auto& entry : *periods) expected.push_back(entry.second);
+  ASSERT_EQ(chooser.GetCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < chooser.GetCount(); ++i) {
+    std::string text;
+    chooser.GetItemText(i, text);
+    EXPECT_EQ(text, expected[i]);
+    HRow row;
+    EXPECT_EQ(chooser.GetRow(i, row), i);
+    EXPECT_EQ(row, HRow{expected[i]});
+  }
+  // Bad indexes change nothing and read as empty.
+  std::string key = "x";
+  chooser.GetItemText(chooser.GetCount(), key);
+  EXPECT_EQ(key, "");
+  HRow row{"untouched"};
+  EXPECT_EQ(chooser.GetRow(-1, row), -1);
+  EXPECT_FALSE(chooser.GetRowAt(chooser.GetCount(), row));
+  EXPECT_EQ(row, HRow{"untouched"});
+  // It keeps no rows: what hands it rows changes nothing.
+  EXPECT_EQ(chooser.GetTable(), nullptr);
+  HTable given;
+  given.push_back(HRow{"Call Option (Equity)", "v"});
+  chooser.SetData(given);
+  chooser.SetEnumData(given, "SecurityType");
+  chooser.AddRow(HRow{"k", "v"});
+  EXPECT_EQ(chooser.GetCount(), static_cast<int>(expected.size()));
+  chooser.SetCurSel(2);
+  std::vector<int> selection;
+  chooser.GetSelection(selection);
+  EXPECT_EQ(selection, std::vector<int>{2});
+  chooser.Clear();
+  EXPECT_EQ(chooser.GetCount(), 0);
+  EXPECT_EQ(chooser.GetCurSel(), -1);
+}
+
+TEST_F(ChooserTest, ThePaintedFieldIsWhiteWithTheTextAtTheRightAndTheButton) {
+  m_chooser.SetCurSel(0);
+  const QImage picture = m_chooser.grab().toImage();
+  const int w = m_chooser.width();
+  EXPECT_EQ(picture.pixelColor(0, 0), GChooserButton::kBorderColour);
+  EXPECT_EQ(picture.pixelColor(5, m_chooser.height() / 2), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(w - 3, 3), GChooserButton::kButtonFillColour);
+  EXPECT_EQ(picture.pixelColor(w - 7, m_chooser.height() / 2), GChooserButton::kArrowColour);
+  // The text lies at the right of the field.
+  auto darkIn = [&](int from, int to) {
+    int dark = 0;
+    for (int x = from; x < to; ++x)
+      for (int y = 2; y < m_chooser.height() - 2; ++y)
+        if (picture.pixelColor(x, y).lightness() < 100) ++dark;
+    return dark;
+  };
+  const int field = w - GChooserButton::kButtonWidth;
+  EXPECT_EQ(darkIn(3, field / 2), 0);
+  EXPECT_GT(darkIn(field / 2, field - 2), 0);
+}
+
+// ---------------------------------------------------------------- frame, column-select list
+
+TEST(BitmapFrameTest, TheBorderComesFromTheShippedTilesAndTheCaptionSitsInside) {
+  EnsureApplication();
+  ShippedPictures pictures;
+  GBitmapFrame frame("Positions");
+  frame.resize(200, 28);
+  const QImage picture = frame.grab().toImage();
+  for (int id : {115, 116, 117, 118, 124}) EXPECT_TRUE(QFileInfo::exists(controls::ControlPictureFile(id))) << id;
+  const QImage top = controls::LoadControlPicture(118).toImage();
+  ASSERT_FALSE(top.isNull());
+  EXPECT_EQ(picture.pixelColor(30, 0), top.pixelColor(0, 0));
+  EXPECT_EQ(frame.contentsRect(), QRect(5, 4, 200 - 8, 28 - 7));
+  int dark = 0;
+  for (int x = 5; x < 100; ++x)
+    for (int y = 4; y < 25; ++y)
+      if (picture.pixelColor(x, y).lightness() < 80) ++dark;
+  EXPECT_GT(dark, 0);
+}
+
+class ColumnSelectTest : public ::testing::Test {
+ protected:
+  ColumnSelectTest() {
+    EnsureApplication();
+    for (int column = 0; column < 4; ++column)
+      m_list.InsertColumn(column, QString("Col %1").arg(column), Qt::AlignLeft, 90, 2);
+    HTable rows;
+    rows.push_back(HRow{"a", "b", "c", "d"});
+    rows.push_back(HRow{"e", "f", "g", "h"});
+    m_list.SetRows(&rows);
+    m_list.EnableSelectOnHeaderClick(true);
+    m_list.SetColumnImage(1, 1);
+    m_list.SetColumnImage(3, 2);
+    m_list.SetColumnSelectedHandler([this] { ++m_notified; });
+    m_list.resize(420, 200);
+    m_list.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+  }
+  void ClickHeader(int column, int offset) {
+    QHeaderView* header = m_list.Header();
+    const int x = header->sectionViewportPosition(column) + offset;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+  }
+  ApplicationFirst m_app;
+  GColumnSelectListCtrl m_list;
+  int m_notified = 0;
+};
+
+TEST_F(ColumnSelectTest, TheHeaderImageTogglesWithoutSelecting) {
+  ClickHeader(3, 12);
+  EXPECT_EQ(m_list.GetColumnImage(3), 1);
+  ClickHeader(3, 8);
+  EXPECT_EQ(m_list.GetColumnImage(3), 2);
+  ClickHeader(1, 21);
+  EXPECT_EQ(m_list.GetColumnImage(1), 2);
+  EXPECT_EQ(m_list.GetSelectedColumn(), -1);
+  EXPECT_EQ(m_notified, 0);
+  std::set<int> items;
+  m_list.GetSelectedItems(items);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST_F(ColumnSelectTest, ColumnsFromTheThirdOnAreSelectedAndDeselectedByTheirHeading) {
+  ClickHeader(0, 40);
+  ClickHeader(1, 40);
+  EXPECT_EQ(m_list.GetSelectedColumn(), -1);
+  EXPECT_EQ(m_notified, 0);
+  ClickHeader(2, 40);
+  EXPECT_EQ(m_list.GetSelectedColumn(), 2);
+  // Off the image band of a column with an image, the heading selects.
+  ClickHeader(3, 40);
+  EXPECT_EQ(m_list.GetSelectedColumn(), 3);
+  EXPECT_EQ(m_list.GetColumnImage(3), 2);
+  ClickHeader(3, 40);
+  EXPECT_EQ(m_list.GetSelectedColumn(), -1);
+  EXPECT_EQ(m_notified, 3);
+  // Without selection by heading nothing is selected, and the list never sorts.
+  m_list.EnableSelectOnHeaderClick(false);
+  ClickHeader(2, 40);
+  EXPECT_EQ(m_list.GetSelectedColumn(), -1);
+  EXPECT_EQ(m_list.GetCellText(0, 0), "a");
+}
+
+}  // namespace
+}  // namespace qmtest
