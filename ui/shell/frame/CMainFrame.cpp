@@ -247,6 +247,7 @@ void CMainFrame::SwitchView(int viewId) {
     if (!view) return;
     m_Views[viewId] = view;
     m_Stack->addWidget(view);
+    if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->OnInitialUpdate();
   } else {
     if (m_Settings) m_Settings->SetInt(g_strSettingLastScreen, viewId);
   }
@@ -256,6 +257,12 @@ void CMainFrame::SwitchView(int viewId) {
     setWindowTitle(QString::fromStdString(std::string(kQuillmarkProduct) + " - " + m_Caption));
     m_Stack->setCurrentWidget(view);
     view->setFocus();
+    if (view != m_ActiveView) {
+      QWidget* previous = m_ActiveView;
+      m_ActiveView = view;
+      if (auto* screen = dynamic_cast<ScreenView*>(previous)) screen->OnActivateView(false);
+      if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->OnActivateView(true);
+    }
   }
   m_CurrentViewId = viewId;
 }

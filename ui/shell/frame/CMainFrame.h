@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,11 @@ class ScreenView {
   virtual ~ScreenView() = default;
   // Called on every full refresh of the screens (after an import, a restore).
   virtual void RefreshScreen() {}
+  // Called once, right after the frame created the screen.
+  virtual void OnInitialUpdate() {}
+  // Called when the screen becomes the shown one (true) and when another
+  // takes its place (false).
+  virtual void OnActivateView(bool active) {}
 };
 
 // The program's main window: menu bar, toolbar, status bar and the screens,
@@ -192,6 +198,8 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   QTimer* m_IdleTimer = nullptr;
   bool m_bStarted = false;
   int m_CurrentViewId = 0;
+  // The screen last told it is the shown one; null before the start.
+  QPointer<QWidget> m_ActiveView;
   std::string m_Caption;
   std::map<int, ScreenFactory> m_Factories;
   std::map<int, QWidget*> m_Views;

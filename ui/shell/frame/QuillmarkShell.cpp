@@ -37,6 +37,7 @@
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
+#include "ui/shell/frame/CAboutDlg.h"
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/GSplashWnd.h"
 
@@ -151,7 +152,7 @@ bool CQuillmarkShell::InitInstance() {
 
   m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
   m_Frame->SetApplicationTarget(this);
-  m_Frame->RegisterScreen(CMainFrame::kWelcome, [](QWidget* parent) { return new CWelcomeView(parent); });
+  CWelcomeView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
   m_Frame->LoadHelpTable(info.get());
@@ -240,10 +241,11 @@ void CQuillmarkShell::ExitInstance() {
 
 bool CQuillmarkShell::OnCommand(int id) {
   switch (id) {
-    case CMainFrame::kCmdAbout:
-      QMessageBox::about(m_Frame.get(), QStringLiteral("About Quillmark"),
-                         QStringLiteral("Quillmark Version %1").arg(QString::fromLatin1(kQuillmarkVersion)));
+    case CMainFrame::kCmdAbout: {
+      CAboutDlg about(m_Frame.get());
+      about.exec();
       return true;
+    }
     case CMainFrame::kCmdPrintSetup:
       if (m_Printer) {
         QPageSetupDialog dialog(m_Printer.get(), m_Frame.get());

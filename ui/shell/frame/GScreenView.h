@@ -1,0 +1,89 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "screens/framework/HViewHost.h"
+#include "ui/controls/GToolTipMap.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/DialogUnits.h"
+
+class HPage;
+class QAbstractButton;
+class CMainFrame;
+
+// The base of every screen view with a screen model: a page of the frame
+// that hosts its model through HViewHost.
+//
+// The frame calls OnInitialUpdate once, right after it created the view: the
+// view registers its controls by id (RegisterControls), creates its model
+// (CreatePage), keeps it as the host's page and attaches it; the model then
+// fetches its controls. Becoming the active screen sends the model 20,
+// ceasing to be it 21.
+//
+// Typed characters reach only the controls the view allows (AllowTyping and
+// their children); elsewhere they are dropped. Tooltips come by control id
+// from m_ToolTips; F1 opens Online Help. The screen buttons switch screens
+// through the frame.
+class GScreenView : public QWidget, public ScreenView, public HViewHost {
+ public:
+  explicit GScreenView(int viewId, QWidget* parent = nullptr);
+  // Deletes the model first; the host then deletes the text and button
+  // adapters.
+  ~GScreenView() override;
+
+  int ViewId() const { return m_ViewId; }
+
+  // ScreenView.
+  void OnInitialUpdate() override;
+  void OnActivateView(bool active) override;
+
+  // The first visible child of the window, in child order, whose rectangle
+  // holds the point and whose id is not 0xFFFF: its dialog id (low 16 bits),
+  // the point turned to screen coordinates. -1 when there is none.
+  static int FindToolControl(QPoint& point, const QWidget* window);
+  // The tooltip at a point of the view: the text of the control found there,
+  // cut to the tooltip length; empty when none.
+  QString ToolTipTextAt(const QPoint& point) const;
+
+  // The screen a screen button shows (1290 Accounts, 1006 Transactions, 1007
+  // Groups, 1008 Performance, 1002 Research, 1100 Reports); 0 for another id.
+  static int ScreenOfButton(int buttonId);
+
+  GToolTipMap m_ToolTips;
+
+ protected:
+  // The view creates its controls and adds them here by id.
+  virtual void RegisterControls() {}
+  // The view's screen model; null for a view without one. The view owns it.
+  virtual HPage* CreatePage() { return nullptr; }
+
+  // Registers a label, an edit field or a button for its text (one adapter
+  // per call; the host owns it). A second registration under an id keeps the
+  // first.
+  void AddText(int id, QWidget* control);
+  void AddButton(int id, QWidget* control);
+  // Lets typed characters reach the control and its children.
+  void AllowTyping(QWidget* control);
+  // A screen button: its click switches to the screen of its id (ScreenOfButton).
+  void ConnectScreenButton(QAbstractButton* button, int buttonId);
+
+  CMainFrame* Frame() const;
+  // The pixels of a size in dialog units of the view's font: the layouts
+  // of a screen keep the proportions of its form with these.
+  QSize DialogUnits(int across, int down) const { return DialogUnitsToPixels(this, QSize(across, down)); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+
+ private:
+  bool TypingAllowed(QObject* target) const;
+  void WatchTree(QObject* root);
+
+  int m_ViewId;
+  bool m_Initialised = false;
+  std::unique_ptr<HPage> m_OwnedPage;
+  std::set<const QObject*> m_TypingAllowed;
+};
