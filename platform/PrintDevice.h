@@ -64,6 +64,13 @@ class PrintDevice {
   virtual int GetPhysicalWidth() const = 0;
   virtual int GetPhysicalHeight() const = 0;
 
+  // The width of the text in the selected font, in device units; -1 when the
+  // device cannot measure it (then printers keep their fixed positions).
+  virtual int GetTextWidth(const std::string& text) const {
+    (void)text;
+    return -1;
+  }
+
   // A straight line between the points.
   virtual void DrawLine(int x1, int y1, int x2, int y2) = 0;
 

@@ -163,7 +163,7 @@ void HForm6781Printer::PrintRows(const HViewDataModel* model) {
       std::string text = c + 1 < row.size() ? row[c + 1] : std::string();
       if (c > 0) FormatNegativeParens(text);
       m_device->SetAlignment(ColumnAlignment(c));
-      m_device->DrawText(m_x, m_y, m_x + X(m_columnWidths[c] - m_columnGap), m_y + Y(17), text);
+      DrawCell(m_x, m_y, m_x + X(m_columnWidths[c] - m_columnGap), m_y + Y(17), text, ColumnAlignment(c));
       m_x += X(m_columnWidths[c] + m_columnGap);
     }
     m_y += Y(17);
@@ -195,9 +195,9 @@ void HForm6781Printer::PrintSubtotal(const HViewDataModel* model) {
     if (wide) {
       const bool lower = c % 2 == 0;  // the second, fourth and sixth amount column
       const int top = lower ? m_y + Y(17) : m_y;
-      m_device->DrawText(m_x - X(40), top, right, top + Y(17), text);
+      DrawCell(m_x - X(40), top, right, top + Y(17), text, platform::kPrintAlignRight);
     } else {
-      m_device->DrawText(m_x, m_y, right, m_y + Y(17), text);
+      DrawCell(m_x, m_y, right, m_y + Y(17), text, platform::kPrintAlignRight);
     }
     m_x += X(m_columnWidths[c] + m_columnGap);
   }

@@ -160,7 +160,7 @@ void HWashSummaryPrinter::PrintBody(const HWashSaleViewModel* model) {
     for (size_t c = 0; c < m_columnWidths.size(); ++c) {
       if (c + 1 == kHiddenCell) continue;
       m_device->SetAlignment(kColumns[c].alignment);
-      m_device->DrawText(m_x, m_y, m_x + X(m_columnWidths[c] - kCellGap), m_y + Y(17), TextAt(row, c + 1));
+      DrawCell(m_x, m_y, m_x + X(m_columnWidths[c] - kCellGap), m_y + Y(17), TextAt(row, c + 1), kColumns[c].alignment);
       m_x += X(m_columnWidths[c]);
     }
     m_y += Y(17);

@@ -67,13 +67,13 @@ void HGroupsReportPrinter::DrawHeader() {
   const int R = Landscape() ? 310 : 0;
   const int P = Landscape() ? 760 : 0;
   m_device->SelectFont(platform::kPrintFont12);
-  m_device->TextOut(X(kLeft), m_y + Y(29), "Account:");
-  m_device->TextOut(X(kLeft + R), m_y + Y(29), "Range:");
-  m_device->TextOut(X(kLeft + P), m_y + Y(29), "Printed:");
+  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
+  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
+  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(125), m_y + Y(30), Shorten(header.account, 20));
-  m_device->TextOut(X(85 + R), m_y + Y(30), header.period);
-  m_device->TextOut(X(115 + P), m_y + Y(30), DateToText(header.datePrinted));
+  m_device->TextOut(ValueX(X(125), accountEnd), m_y + Y(30), Shorten(header.account, 20));
+  m_device->TextOut(ValueX(X(85 + R), rangeEnd), m_y + Y(30), header.period);
+  m_device->TextOut(ValueX(X(115 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
 }
 
 void HGroupsReportPrinter::DrawFooter() {

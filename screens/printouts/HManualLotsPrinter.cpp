@@ -106,13 +106,13 @@ void HManualLotsPrinter::DrawHeader() {
   const int R = Landscape() ? 310 : 0;
   const int P = Landscape() ? 760 : 0;
   m_device->SelectFont(platform::kPrintFont12);
-  m_device->TextOut(X(kLeft), m_y + Y(29), "Account:");
-  m_device->TextOut(X(kLeft + R), m_y + Y(29), "Range:");
-  m_device->TextOut(X(kLeft + P), m_y + Y(29), "Printed:");
+  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
+  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
+  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(120), m_y + Y(30), header.account);
-  m_device->TextOut(X(110 + R), m_y + Y(30), header.period);
-  m_device->TextOut(X(110 + P), m_y + Y(30), DateToText(header.datePrinted));
+  m_device->TextOut(ValueX(X(120), accountEnd), m_y + Y(30), header.account);
+  m_device->TextOut(ValueX(X(110 + R), rangeEnd), m_y + Y(30), header.period);
+  m_device->TextOut(ValueX(X(110 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
 }
 
 void HManualLotsPrinter::DrawFooter() {

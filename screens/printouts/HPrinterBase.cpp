@@ -48,10 +48,112 @@ HViewDataModel* HPrinterBase::Model() const {
 
 void HPrinterBase::DrawFooterAt(int left, int top, int right, int bottom, int pageX, int pageY) {
   const HViewDataModel* model = Model();
+  const std::string note = model ? model->header.footNote : std::string();
   m_device->SelectFont(platform::kPrintFont10Bold);
   m_device->SetAlignment(platform::kPrintAlignLeft);
-  m_device->DrawText(left, top, right, bottom, model ? model->header.footNote : std::string());
+  const int width = m_device->GetTextWidth(note);
+  if (width > right - left) {
+    // A foot note longer than its box wraps at the last blank that fits and
+    // goes on in a box of the same height below.
+    size_t cut = std::string::npos;
+    for (size_t blank = note.find(' '); blank != std::string::npos; blank = note.find(' ', blank + 1)) {
+      const int w = m_device->GetTextWidth(note.substr(0, blank));
+      if (w < 0 || w > right - left) break;
+      cut = blank;
+    }
+    if (cut != std::string::npos) {
+      m_device->DrawText(left, top, right, bottom, note.substr(0, cut));
+      m_device->DrawText(left, bottom, right, bottom + (bottom - top), FitText(note.substr(cut + 1), right - left));
+    } else {
+      m_device->DrawText(left, top, right, bottom, FitText(note, right - left));
+    }
+  } else {
+    m_device->DrawText(left, top, right, bottom, note);
+  }
   m_device->TextOut(pageX, pageY, PageText(m_page, model));
+}
+
+bool HPrinterBase::IsAmount(const std::string& text) {
+  bool digit = false;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9')
+      digit = true;
+    else if (std::string(",.()$-+% ").find(ch) == std::string::npos)
+      return false;
+  }
+  return digit;
+}
+
+namespace {
+
+// The byte position where the last character of the text starts.
+size_t LastCharStart(const std::string& text) {
+  size_t i = text.size();
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// The end of an option's name that tells it from its neighbours: the strike
+// and call/put ("... 450.00 P", or the last nine characters of a symbol such
+// as "SPY250620P00450000"); empty for other texts.
+std::string OptionTail(const std::string& text) {
+  const size_t n = text.size();
+  if (n >= 4 && text[n - 2] == ' ' && (text[n - 1] == 'C' || text[n - 1] == 'P')) {
+    const size_t blank = text.rfind(' ', n - 3);
+    return blank == std::string::npos ? text.substr(n - 2) : text.substr(blank);
+  }
+  if (n >= 16) {
+    const std::string tail = text.substr(n - 9);
+    bool digits = tail[0] == 'C' || tail[0] == 'P';
+    for (size_t i = 1; i < tail.size() && digits; ++i) digits = tail[i] >= '0' && tail[i] <= '9';
+    if (digits) return tail;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string HPrinterBase::FitText(const std::string& text, int width) const {
+  const int measured = m_device->GetTextWidth(text);
+  if (measured < 0 || measured <= width) return text;
+  static const std::string kEllipsis = "\u2026";
+  const std::string tail = OptionTail(text);
+  std::string head = text.substr(0, text.size() - tail.size());
+  while (!head.empty()) {
+    head.erase(LastCharStart(head));
+    const std::string candidate = head + kEllipsis + tail;
+    const int w = m_device->GetTextWidth(candidate);
+    if (w >= 0 && w <= width) return candidate;
+  }
+  return kEllipsis + tail;
+}
+
+void HPrinterBase::DrawCell(int left, int top, int right, int bottom, const std::string& text, int alignment) {
+  const int width = text.empty() ? -1 : m_device->GetTextWidth(text);
+  if (width < 0 || width <= right - left) {
+    m_device->DrawText(left, top, right, bottom, text);
+  } else if (IsAmount(text)) {
+    if (alignment == platform::kPrintAlignRight)
+      left = right - width;
+    else
+      right = left + width;
+    m_device->DrawText(left, top, right, bottom, text);
+  } else {
+    m_device->DrawText(left, top, right, bottom, FitText(text, right - left));
+  }
+}
+
+int HPrinterBase::DrawLabel(int x, int y, const std::string& label) {
+  m_device->TextOut(x, y, label);
+  const int width = m_device->GetTextWidth(label);
+  return width < 0 ? -1 : x + width;
+}
+
+int HPrinterBase::ValueX(int valueX, int labelEnd) const {
+  if (labelEnd < 0) return valueX;
+  return std::max(valueX, labelEnd + X(6));
 }
 
 void HPrinterBase::DrawTwoLineHeadings(int left, const std::vector<Column>& columns, int gap, int extra) {
@@ -74,7 +176,7 @@ void HPrinterBase::DrawRowCells(int left, const std::vector<std::string>& row, c
   for (size_t cell = 1; cell < row.size() && c < count; ++cell) {
     if (skipCell != 0 && cell == skipCell) continue;
     m_device->SetAlignment(columns[c].alignment);
-    m_device->DrawText(m_x, m_y, m_x + X(m_columnWidths[c] - gap), m_y + Y(17), row[cell]);
+    DrawCell(m_x, m_y, m_x + X(m_columnWidths[c] - gap), m_y + Y(17), row[cell], columns[c].alignment);
     m_x += X(m_columnWidths[c] + extra);
     ++c;
   }

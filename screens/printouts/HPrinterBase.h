@@ -64,6 +64,22 @@ class HPrinterBase {
   // y + 16, the underline at y + 17; each box is the width less the gap
   // across; x advances by the width plus extra. Starts at left; y is kept.
   void DrawTwoLineHeadings(int left, const std::vector<Column>& columns, int gap, int extra);
+  // Draws the text in its box with the current alignment. When the device
+  // measures the text wider than the box, an amount takes the room it needs
+  // (to the left when right aligned) and never loses a character; any other
+  // text is cut on a character boundary and ends with an ellipsis, an
+  // option keeping its strike and call/put at the end.
+  void DrawCell(int left, int top, int right, int bottom, const std::string& text, int alignment);
+  // The text cut to fit the width as measured by the device (unchanged when
+  // it fits or cannot be measured).
+  std::string FitText(const std::string& text, int width) const;
+  static bool IsAmount(const std::string& text);
+  // Writes a header label at the point; returns where its text ends, or -1
+  // when the device cannot measure it.
+  int DrawLabel(int x, int y, const std::string& label);
+  // The position of a header value: its own, or further right when the label
+  // before it ends later (capitals are wide).
+  int ValueX(int valueX, int labelEnd) const;
   // One row of cells from cell 1 on, at most one per column; cells listed in
   // skip are passed over.
   void DrawRowCells(int left, const std::vector<std::string>& row, const std::vector<Column>& columns, int gap,

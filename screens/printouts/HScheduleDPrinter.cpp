@@ -138,16 +138,19 @@ void HScheduleDPrinter::DrawHeader() {
   m_device->SelectFont(platform::kPrintFont14Bold);
   m_device->TextOut(X(L + E + 130), Y(30), "Tax Year: " + header.period);
   m_device->SelectFont(platform::kPrintFont12);
-  m_device->TextOut(X(L), Y(102), "Broker:");
-  m_device->TextOut(X(L), Y(132), "Account:");
-  m_device->TextOut(X(L + N + 500), Y(102), "Name:");
-  m_device->TextOut(X(L + N + 500), Y(132), "ID:");
+  const int brokerEnd = DrawLabel(X(L), Y(102), "Broker:");
+  const int accountEnd = DrawLabel(X(L), Y(132), "Account:");
+  const int nameEnd = DrawLabel(X(L + N + 500), Y(102), "Name:");
+  const int idEnd = DrawLabel(X(L + N + 500), Y(132), "ID:");
   m_device->TextOut(X(L + E + 300), Y(102), DateToText(header.datePrinted));
+  // Broker and account share one column, as do name and id.
+  const int valueX = ValueX(X(L + 68), std::max(brokerEnd, accountEnd));
+  const int personX = ValueX(X(L + N + 560), std::max(nameEnd, idEnd));
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(L + 68), Y(100), Shorten(header.broker, 21));
-  m_device->TextOut(X(L + 68), Y(130), header.account);
-  m_device->TextOut(X(L + N + 560), Y(100), Shorten(header.name, 20));
-  m_device->TextOut(X(L + N + 560), Y(130), header.taxId);
+  m_device->TextOut(valueX, Y(100), Shorten(header.broker, 21));
+  m_device->TextOut(valueX, Y(130), header.account);
+  m_device->TextOut(personX, Y(100), Shorten(header.name, 20));
+  m_device->TextOut(personX, Y(130), header.taxId);
 }
 
 void HScheduleDPrinter::DrawFooter() {
@@ -217,7 +220,7 @@ void HScheduleDPrinter::DrawRows() {
       std::string& text = row[c + 1];
       if (c >= 3) FormatNegativeParens(text);
       m_device->SetAlignment(m_columns[c].alignment);
-      m_device->DrawText(m_x, m_y, m_x + X(m_columnWidths[c] - m_columnGap), m_y + Y(17), text);
+      DrawCell(m_x, m_y, m_x + X(m_columnWidths[c] - m_columnGap), m_y + Y(17), text, m_columns[c].alignment);
       m_x += X(m_columnWidths[c]);
     }
     m_y += Y(17);
@@ -257,7 +260,7 @@ void HScheduleDPrinter::DrawSubtotal(const HTable& rows, const std::vector<std::
     if (Utf8Length(text) >= 12) staggered = true;
     const int left = staggered ? m_x - X(40) : m_x;
     const int top = staggered && i % 2 == 1 ? m_y + Y(17) : m_y;
-    m_device->DrawText(left, top, m_x + X(width - m_columnGap), top + Y(17), text);
+    DrawCell(left, top, m_x + X(width - m_columnGap), top + Y(17), text, platform::kPrintAlignRight);
     m_x += X(width);
   }
   m_y += staggered ? Y(51) : Y(34);

@@ -122,13 +122,13 @@ void HTransListPrinter::DrawHeader() {
   const int R = Landscape() ? 310 : 0;
   const int P = Landscape() ? 760 : 0;
   m_device->SelectFont(platform::kPrintFont12);
-  m_device->TextOut(X(kLeft), m_y + Y(29), "Account:");
-  m_device->TextOut(X(kLeft + R), m_y + Y(29), "Range:");
-  m_device->TextOut(X(kLeft + P), m_y + Y(29), "Printed:");
+  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
+  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
+  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(122), m_y + Y(30), header.account);
-  m_device->TextOut(X(112 + R), m_y + Y(30), header.period);
-  m_device->TextOut(X(112 + P), m_y + Y(30), DateToText(header.datePrinted));
+  m_device->TextOut(ValueX(X(122), accountEnd), m_y + Y(30), header.account);
+  m_device->TextOut(ValueX(X(112 + R), rangeEnd), m_y + Y(30), header.period);
+  m_device->TextOut(ValueX(X(112 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
 }
 
 void HTransListPrinter::DrawFooter() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "core/TextConv.h"
 #include "screens/HForm6781Printer.h"
 #include "screens/HWashSummaryPrinter.h"
 #include "screens/HViewDataModel.h"
@@ -741,6 +742,76 @@ TEST(PrintoutsTest, FullForm6781PagesKeepTheSubtotalClearOfTheFooter) {
     HForm6781Printer().Print(&device);
     EXPECT_TRUE(HasText(device.Calls(), "SPY 06/20/2025 401.00 P"));
     EXPECT_TRUE(HasText(device.Calls(), "SPY 06/20/2025 403.00 P"));
+  }
+}
+
+// A recording device that measures: every character (an ellipsis too) is
+// perPoint device units wide per point of the selected font.
+class MeasuringPrintDevice : public RecordingPrintDevice {
+ public:
+  explicit MeasuringPrintDevice(int perPoint) : m_perPoint(perPoint) {}
+  bool SelectFont(int kind) override {
+    static const int kPoints[6] = {12, 12, 10, 10, 18, 14};
+    m_points = kind >= 0 && kind < 6 ? kPoints[kind] : 10;
+    return RecordingPrintDevice::SelectFont(kind);
+  }
+  int GetTextWidth(const std::string& text) const override {
+    return static_cast<int>(Utf8Length(text)) * m_points * m_perPoint;
+  }
+
+ private:
+  int m_perPoint;
+  int m_points = 10;
+};
+
+TEST(PrintoutsTest, MeasuredTextsFitTheirBoxesWithoutLosingWhatTellsThemApart) {
+  HViewDataModel model;
+  model.header.account = "Main";
+  model.header.footNote = std::string(60, 'a') + " " + std::string(40, 'b') + " " + std::string(30, 'c');
+  for (const char* strike : {"450.00", "455.00"})
+    model.rows.push_back({"1", std::string("100 SPY 06/20/2025 ") + strike + " P", "-1,234,567,890.00", "01/02/2025",
+                          "", "02/03/2025", "5.00", "Short", "SPY250620P00" + std::string(strike).substr(0, 3) + "000"});
+  MeasuringPrintDevice device(5);  // 10-point: 50 across per character
+  device.SetLetter(600, true);
+  device.SetPrintModel(&model);
+  HGroupsReportPrinter().PreparePrint(&device);
+  const auto calls = Page(Kind::Groups, device, 1);
+  // Description: 165 hundredths, 19 characters of 50; the strike and put
+  // stay at the end.
+  EXPECT_TRUE(HasText(calls, "100 SPY 0\u2026 450.00 P"));
+  EXPECT_TRUE(HasText(calls, "100 SPY 0\u2026 455.00 P"));
+  // Account: 115 hundredths, 13 characters; an option symbol keeps its
+  // call/put and strike.
+  EXPECT_TRUE(HasText(calls, "SPY\u2026P00450000"));
+  EXPECT_TRUE(HasText(calls, "SPY\u2026P00455000"));
+  // The adjustment, 17 characters in a box of 12 (205 to 305 hundredths),
+  // takes the room it needs to the left of its right edge.
+  const std::string amount = "DrawText(" + std::to_string(1830 - 850) + ", 870, 1830, 972, \"-1,234,567,890.00\")";
+  EXPECT_NE(std::find(calls.begin(), calls.end(), amount), calls.end());
+  // The foot note wraps at a blank into a second box below the first.
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "DrawText(150, 4620, 5400, 4740, \"" + std::string(60, 'a') + " " + std::string(40, 'b') + "\")"),
+            calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "DrawText(150, 4740, 5400, 4860, \"" + std::string(30, 'c') + "\")"),
+            calls.end());
+}
+
+TEST(PrintoutsTest, HeaderValuesFollowTheMeasuredLabels) {
+  struct Case {
+    int perPoint;
+    std::string account;
+  };
+  // 12-point "Account:" at 150: 8 characters of 60 end at 630, of 120 at
+  // 1110; the value stands 36 after the label's end, or at its own 750.
+  const Case cases[] = {{5, "TextOut(750, 420, \"Main\")"}, {10, "TextOut(1146, 420, \"Main\")"}};
+  for (const Case& c : cases) {
+    HViewDataModel model;
+    model.header.account = "Main";
+    MeasuringPrintDevice device(c.perPoint);
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    const auto calls = Page(Kind::Groups, device, 1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), c.account), calls.end()) << c.perPoint;
   }
 }
 

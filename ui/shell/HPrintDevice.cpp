@@ -77,6 +77,11 @@ bool HPrintDevice::SelectFont(int kind) {
   return true;
 }
 
+int HPrintDevice::GetTextWidth(const std::string& text) const {
+  if (!m_painter) return -1;
+  return m_painter->fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+
 bool HPrintDevice::SetAlignment(int kind) {
   if (kind < platform::kPrintAlignLeft || kind > platform::kPrintAlignRight) {
     m_alignment = platform::kPrintAlignLeft;

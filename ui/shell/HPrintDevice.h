@@ -31,6 +31,8 @@ class HPrintDevice : public platform::PrintDevice {
   bool TextOut(int x, int y, const std::string& text) override;
   bool DrawText(int left, int top, int right, int bottom, const std::string& text) override;
   bool SelectFont(int kind) override;
+  // Measured with the painter's font; -1 without a painter.
+  int GetTextWidth(const std::string& text) const override;
   bool SetAlignment(int kind) override;
   int GetLogPixelsX() const override;
   int GetLogPixelsY() const override;

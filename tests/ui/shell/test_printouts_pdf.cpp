@@ -162,4 +162,28 @@ TEST_F(PrintoutsPdfTest, OnePageOfEachListPrintoutShowsItsTitle) {
   }
 }
 
+TEST_F(PrintoutsPdfTest, DeviceMeasuresTextInTheSelectedFont) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(m_folder + "/measure.pdf"));
+  printer.setResolution(600);
+  printer.setPageSize(QPageSize(QPageSize::Letter));
+  QPainter painter;
+  {
+    HPrintDevice device(&printer);
+    EXPECT_EQ(device.GetTextWidth("Account:"), -1);  // nothing to measure with yet
+    ASSERT_TRUE(painter.begin(&printer));
+    device.SetPainter(&painter);
+    device.SelectFont(platform::kPrintFont10);
+    const int narrow = device.GetTextWidth("iiii");
+    const int wide = device.GetTextWidth("WWWW");
+    EXPECT_GT(narrow, 0);
+    EXPECT_GT(wide, 2 * narrow);
+    device.SelectFont(platform::kPrintFont18Bold);
+    EXPECT_GT(device.GetTextWidth("WWWW"), wide);
+    device.RestoreFont();
+  }
+  painter.end();
+}
+
 }  // namespace
