@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
@@ -183,6 +184,17 @@ TEST_F(PopupMenuTest, SeparatorsAndUnselectableItemsChooseNothingAndAnOutsideCli
   });
   EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 0);
   EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(PopupMenuTest, LosingTheFocusToAnotherWindowClosesWithoutAChoice) {
+  WhenMenu([&](GPopupMenu& menu) {
+    QMouseEvent move(QEvent::MouseMove, ItemCentre(menu, 0), menu.Window()->mapToGlobal(ItemCentre(menu, 0)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu.Window(), &move);
+    QFocusEvent lost(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(menu.Window(), &lost);
+  });
+  EXPECT_EQ(m_menu.Track(100, 100, 0, Qt::NoButton), 0);
 }
 
 TEST_F(PopupMenuTest, HoverSelectsAndAClickChoosesItsId) {
