@@ -116,8 +116,9 @@ void HManualLotsPrinter::DrawHeader() {
 }
 
 void HManualLotsPrinter::DrawFooter() {
-  // The foot note's left edge is 20 device units, not hundredths of an inch.
-  DrawFooterAt(20, m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
+  // The foot note's left edge is the rows' 20 hundredths of an inch, inside
+  // the printable area at any resolution.
+  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
                m_pageHeight - Y(80));
 }
 

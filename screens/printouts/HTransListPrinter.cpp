@@ -132,8 +132,9 @@ void HTransListPrinter::DrawHeader() {
 }
 
 void HTransListPrinter::DrawFooter() {
-  // The foot note's left edge is 22 device units, not hundredths of an inch.
-  DrawFooterAt(22, m_pageHeight - Y(80), m_pageWidth - X(182), m_pageHeight - Y(60), m_pageWidth - X(162),
+  // The foot note's left edge is the rows' 22 hundredths of an inch, inside
+  // the printable area at any resolution.
+  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(182), m_pageHeight - Y(60), m_pageWidth - X(162),
                m_pageHeight - Y(80));
 }
 

@@ -610,10 +610,16 @@ std::vector<Box> TextBoxes(const std::vector<std::string>& calls) {
   return boxes;
 }
 
+// The printable area: the paper less the usual unprintable 0.17 inch along
+// each edge (102 device units at 600 dpi).
+constexpr int kUnprintable = 102;
+
 void ExpectNoOverlapInsidePaper(const std::vector<Box>& boxes, int width, int height) {
   for (size_t i = 0; i < boxes.size(); ++i) {
     const Box& a = boxes[i];
-    EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height) << a.text;
+    EXPECT_TRUE(a.left >= kUnprintable && a.top >= kUnprintable && a.right <= width - kUnprintable &&
+                a.bottom <= height - kUnprintable)
+        << a.text << " " << a.left << " " << a.top << " " << a.right << " " << a.bottom;
     for (size_t j = i + 1; j < boxes.size(); ++j) {
       const Box& b = boxes[j];
       const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -812,6 +818,35 @@ TEST(PrintoutsTest, HeaderValuesFollowTheMeasuredLabels) {
     device.SetPrintModel(&model);
     const auto calls = Page(Kind::Groups, device, 1);
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.account), calls.end()) << c.perPoint;
+  }
+}
+
+TEST(PrintoutsTest, FullListPagesStayInsideThePrintableArea) {
+  struct Case {
+    Kind kind;
+    int rows;
+    int mode;
+    int view;
+  };
+  const Case cases[] = {{Kind::Groups, 35, 0, 6},
+                        {Kind::Lots, 31, 0, 5},
+                        {Kind::Lots, 31, ModeTypeBySymbol, 5},
+                        {Kind::TransList, 31, 0, TransViewTypeAll},
+                        {Kind::TransList, 31, ModeTypeBySymbol, TransViewTypePositionsRecon}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.mode));
+    HViewDataModel model;
+    model.header.footNote = "Prepared for the tax return";
+    AddPlainRows(model.rows, c.rows, 14);
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    Prepare(c.kind, &device);
+    ASSERT_EQ(model.pageStarts, (std::vector<int>{0}));
+    const auto calls = Page(c.kind, device, 1, c.mode, c.view);
+    std::vector<Box> boxes = TextBoxes(calls);
+    for (const Box& box : PageNumberBoxes(calls)) boxes.push_back(box);
+    ExpectNoOverlapInsidePaper(boxes, 6600, 5100);
   }
 }
 
