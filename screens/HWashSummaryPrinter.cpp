@@ -111,14 +111,9 @@ void HWashSummaryPrinter::PrintHeader(const HWashSaleViewModel* model) {
   m_device->TextOut(X(875), m_y + Y(30), DateToText(header.datePrinted));
 }
 
-void HWashSummaryPrinter::PrintFooter(const HWashSaleViewModel* model) {
-  const int pages = model && !model->pageStarts.empty() ? static_cast<int>(model->pageStarts.size()) : 1;
-  m_device->SelectFont(platform::kPrintFont10Bold);
-  m_device->SetAlignment(platform::kPrintAlignLeft);
-  m_device->DrawText(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60),
-                     model ? model->header.footNote : std::string());
-  m_device->TextOut(m_pageWidth - X(180), m_pageHeight - Y(60),
-                    "Page " + std::to_string(m_page) + " of " + std::to_string(pages));
+void HWashSummaryPrinter::PrintFooter(const HWashSaleViewModel* /*model*/) {
+  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
+               m_pageHeight - Y(60));
 }
 
 void HWashSummaryPrinter::PrintColumnHeadings() {
