@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/HTag.h"
 #include "model/accounts/HSession.h"
 #include "screens/framework/HPage.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/DialogIds.h"
@@ -257,6 +259,54 @@ TEST_F(ScreenViewTest, TooltipsComeByIdCutToTheirLengthAndSkipHiddenAndUnnamedCo
     EXPECT_EQ(at, view.mapToGlobal(nothing));
     EXPECT_TRUE(view.ToolTipTextAt(nothing).isEmpty());
   }
+}
+
+// A view whose Accounts button switches screens through the frame.
+class ButtonView : public TestView {
+ public:
+  using TestView::TestView;
+  void RegisterControls() override {
+    TestView::RegisterControls();
+    accounts = new CHoverButton(QStringLiteral("Accounts"), this);
+    accounts->setGeometry(150, 0, 100, 24);
+    ConnectScreenButton(accounts, 1290);
+  }
+  CHoverButton* accounts = nullptr;
+};
+
+TEST_F(ScreenViewTest, AScreenButtonSwitchesThroughTheFrame) {
+  AppSettings settings;
+  CMainFrame frame(&settings);
+  ButtonView* view = nullptr;
+  frame.RegisterScreen(CMainFrame::kGroups, [&](QWidget* parent) { return view = new ButtonView(&codes, parent); });
+  frame.RegisterScreen(CMainFrame::kAccounts, [](QWidget* parent) { return new QWidget(parent); });
+  frame.SetStarted(true);
+  frame.SwitchView(CMainFrame::kGroups);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->accounts, nullptr);
+  view->accounts->click();
+  EXPECT_EQ(frame.GetCurrentViewId(), CMainFrame::kAccounts);
+  EXPECT_EQ(codes, (std::vector<int>{20, 21}));
+}
+
+TEST_F(ScreenViewTest, F1OnAViewOpensItsOnlineHelpOnce) {
+  AppSettings settings;
+  shelltest::StoreSetting("help_url", "");
+  CMainFrame frame(&settings);
+  std::vector<std::string> opened;
+  frame.SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  std::unique_ptr<HTag> info = qmtest::ReadTagText(
+      "<brokers><table name=\"help_table\"><element screen_name=\"Groups\" help_url=\"https://help.example/g\"/>"
+      "</table></brokers>");
+  ASSERT_TRUE(info);
+  frame.LoadHelpTable(info.get());
+  TestView* view = nullptr;
+  frame.RegisterScreen(CMainFrame::kGroups, [&](QWidget* parent) { return view = new TestView(&codes, parent); });
+  frame.SetStarted(true);
+  frame.SwitchView(CMainFrame::kGroups);
+  ASSERT_NE(view, nullptr);
+  QTest::keyClick(view, Qt::Key_F1);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://help.example/g"});
 }
 
 TEST(ScreenButtons, EachSharedButtonShowsItsScreen) {
