@@ -62,6 +62,11 @@ ScriptedMessages& Messages() { return g_messages; }
 }  // namespace qmtest
 
 int main(int argc, char** argv) {
+  // A death test's child runs main again and ends inside the test by exit():
+  // its own home goes at that exit.
+  bool deathTestChild = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).find("gtest_internal_run_death_test") != std::string::npos) deathTestChild = true;
   ::testing::InitGoogleTest(&argc, argv);
   qmtest::PrepareProcess();
   std::string base = std::filesystem::temp_directory_path().string() + "/qmtest-XXXXXX";
@@ -69,6 +74,11 @@ int main(int argc, char** argv) {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return 2;
   qmtest::g_home = buf.data();
+  if (deathTestChild && !std::getenv("QM_KEEP_TEST_HOME"))
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(qmtest::g_home, ec);
+    });
   setenv("QUILLMARK_HOME", qmtest::g_home.c_str(), 1);
   platform::SetProgramHome(qmtest::g_home);
   platform::SettingsStore::Instance().Reload();

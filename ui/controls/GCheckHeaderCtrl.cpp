@@ -185,6 +185,9 @@ bool GCheckHeaderCtrl::OverLocked(const QPoint& point) const {
 }
 
 void GCheckHeaderCtrl::mousePressEvent(QMouseEvent* event) {
+  // A model reset gives the sections back their default resize mode: the
+  // locks are laid on again before a press can start a resize.
+  ApplyLocks();
   const QPoint point = event->position().toPoint();
   if (OverLocked(point)) {
     event->accept();

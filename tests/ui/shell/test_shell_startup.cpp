@@ -155,7 +155,10 @@ TEST(ShellPasswordForm, DamagedHashFormsNeverMatch) {
   const std::string damaged[] = {"pbkdf2-sha256$0$00$00", "pbkdf2-sha256$999999999$00$00",
                                  "pbkdf2-sha256$1000$zz$00", "pbkdf2-sha256$1000$$", ""};
   for (const std::string& d : damaged) EXPECT_FALSE(PasswordMatches("pw", d)) << d;
-  EXPECT_FALSE(PasswordMatches("pw", good.substr(0, good.size() - 2) + "00"));
+  // The last digit of the hash changed (whatever it was).
+  std::string changed = good;
+  changed.back() = changed.back() == '0' ? '1' : '0';
+  EXPECT_FALSE(PasswordMatches("pw", changed));
 }
 
 }  // namespace
