@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/AppState.h"
 #include "core/HLog.h"
 #include "core/Messages.h"
 #include "import/sync/SyncMailHandOff.h"
 #include "platform/StringTable.h"
 
-const char* const CSyncLogDialog::kSupportAddress = "support@quillmark.com";
+// One support address for the whole program.
+const char* const CSyncLogDialog::kSupportAddress = kSupportMailAddress;
 const char* const CSyncLogDialog::kMailSubject = "OFX download Log file";
 const char* const CSyncLogDialog::kNoMail =
     "QM can not send this file because it appears your computer does not have E-mail installed.\nPlease notify "
