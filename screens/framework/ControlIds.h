@@ -90,4 +90,19 @@ constexpr int kTransToDate = 1208;
 constexpr int kTransSearchField = 1947;
 constexpr int kTransSearchText = 1812;
 
+// Accounts screen (the account list is kAccountChooser): the texts of the
+// account information panel.
+constexpr int kAcctBroker = 1048;
+constexpr int kAcctLastSync = 1049;
+constexpr int kAcctSyncRange = 1141;
+constexpr int kAcctLastReconciliation = 1142;
+constexpr int kAcctTransactionCount = 1144;
+constexpr int kAcctCashAvailable = 1611;
+constexpr int kAcctMarginBalance = 1612;
+constexpr int kAcctShortBalance = 1613;
+constexpr int kAcctCashAtRisk = 1534;
+constexpr int kAcctPercentAtRisk = 1535;
+constexpr int kAcctCashInUse = 1536;
+constexpr int kAcctMarginInUse = 1537;
+
 }  // namespace ctl
