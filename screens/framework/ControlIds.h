@@ -74,6 +74,22 @@ constexpr int kLotViewChooser = 1378;
 constexpr int kLotRangeTypeChooser = 1385;
 constexpr int kLotYearChooser = 1391;
 constexpr int kLotPeriodChooser = 1393;
+// Groups screen, the change-grouping view.
+constexpr int kCloseLotsList = 1029;
+constexpr int kOpenLotsList = 1031;
+constexpr int kGroupedPairsList = 1032;
+constexpr int kPairDetailsList = 1033;
+constexpr int kCloseSideChooser = 1245;
+constexpr int kOpenSideChooser = 1246;
+constexpr int kGroupedTypeChooser = 1073;
+constexpr int kGroupButton = 1014;
+constexpr int kUngroupButton = 1015;
+constexpr int kClearPairButton = 1016;
+constexpr int kLockButton = 1017;
+constexpr int kUnlockButton = 1479;
+constexpr int kCloseSelectedQuantity = 1068;
+constexpr int kOpenSelectedQuantity = 1069;
+constexpr int kPairTermTotals = 1070;
 
 // Transactions screen (the account chooser is kAccountChooser; the totals
 // are those of the Groups screen's ids).

@@ -166,7 +166,10 @@ HManualLotsScreen::HManualLotsScreen() : HPage(PageIdManualLots, "Manual Lots Sc
   HGroupsLoaded::RegisterClass();
 }
 
-HManualLotsScreen::~HManualLotsScreen() { HGroupLocker::DestroyInstance(); }
+HManualLotsScreen::~HManualLotsScreen() {
+  delete m_workPair;
+  HGroupLocker::DestroyInstance();
+}
 
 void HManualLotsScreen::attach(IPageHost* host) {
   m_host = host;
@@ -182,6 +185,12 @@ void HManualLotsScreen::attach(IPageHost* host) {
     m_fromDate = host->GetDateControl(ctl::kLotFromDate);
     m_toDate = host->GetDateControl(ctl::kLotToDate);
     m_lotList = host->GetDataControl(ctl::kLotList);
+    m_closeLots = host->GetDataControl(ctl::kCloseLotsList);
+    m_openLots = host->GetDataControl(ctl::kOpenLotsList);
+    m_groupedList = host->GetDataControl(ctl::kGroupedPairsList);
+    m_pairDetails = host->GetDataControl(ctl::kPairDetailsList);
+    m_openSideChooser = host->GetDataControl(ctl::kOpenSideChooser);
+    m_closeSideChooser = host->GetDataControl(ctl::kCloseSideChooser);
   }
   requestRefreshAll();
 }
@@ -201,10 +210,12 @@ void HManualLotsScreen::refresh() {
   // The corporate actions queued are applied and the dirty symbols regrouped.
   ApplyDataChanges();
   BeginRefresh();
+  // A regrouping may have replaced the pair shown.
+  m_shownPair = nullptr;
   const int view = m_criteria.m_nViewType;
   if (view >= GroupsViewTypeAllNotGrouped && view <= GroupsViewTypeAllJournalOut) refreshOtherGrpingViews();
-  // View 14 (the change-grouping lists) is built elsewhere; other values
-  // change no list.
+  else if (view == GroupsViewTypeGroupsGrouped) refreshChangeGrpingView();
+  // Other values change no list.
   EndRefresh();
 }
 
@@ -236,9 +247,19 @@ int HManualLotsScreen::HandleMessage(int code, std::intptr_t arg) {
       return processPrint(reinterpret_cast<platform::PrintDevice*>(arg));
     case PageMsgPreparePrint:
       return processPreparePrint(reinterpret_cast<platform::PrintDevice*>(arg));
+    case PageMsgGroup:
+      return processGroup();
+    case PageMsgUngroup:
+      return processUngroup();
+    case PageMsgClear:
+      return processClear();
+    case PageMsgFocusChange:
+      return processFocusChange(arg);
+    case PageMsgLock:
+      return processLock();
+    case PageMsgUnlock:
+      return processUnlock();
     default:
-      // Grouping, ungrouping, clearing, locking and unlocking belong to the
-      // change-grouping view.
       return 0;
   }
 }
@@ -254,6 +275,12 @@ int HManualLotsScreen::processSelChange(std::intptr_t control) {
     return candidate && (control == reinterpret_cast<std::intptr_t>(candidate) ||
                          control == reinterpret_cast<std::intptr_t>(static_cast<IControl*>(candidate)));
   };
+  if (isData(m_groupedList)) return processSelChangeGrouped();
+  if (isData(m_openLots)) return processSelChangeOpen();
+  if (isData(m_closeLots)) return processSelChangeClose();
+  if (isData(m_openSideChooser)) return processSelChangeShowUngroupOpen();
+  if (isData(m_closeSideChooser)) return processSelChangeShowUngroupClose();
+  if (m_host && isData(m_host->GetDataControl(ctl::kGroupedTypeChooser))) return processSelChangeShowGroupedType();
   if (isData(m_modeChooser)) return processSelChangeMode();
   if (isData(m_viewChooser)) return processSelChangeView();
   if (isData(m_rangeTypeChooser)) return processSelChangeRangeType();

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
+
+#include "core/HCriticalSection.h"
 
 #include "core/EnumTypes.h"
 #include "core/HClassFactory.h"
@@ -14,6 +17,8 @@
 class DBQueryResult;
 class HGroupLocker;
 class HTaxGroup;
+class HTaxGroupPair;
+class IButtonControl;
 namespace platform {
 class PrintDevice;
 }
@@ -70,8 +75,10 @@ class HGroupsLoaded : public ISerializable {
 // list, printing and the removal of trades. It answers the edit restrictions'
 // question about fixed pairs (HFixedGroupTypeSource).
 //
-// View 14 (changing the grouping by hand) is not built here: its dispatch
-// passes it over.
+// View 14 changes the grouping by hand: the closing lots of the period and
+// the opening lots that could meet them, with their free quantity, the pairs
+// that exist, and the work pair assembled from one close and one open, stored
+// as a manual group; existing pairs are ungrouped, locked and unlocked there.
 class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
  public:
   HManualLotsScreen();
@@ -124,6 +131,42 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   int processPrint(platform::PrintDevice* device);
   int processDelete(const TransactionSelection* selection);
 
+  // ------------------------------------------------ the change-grouping view
+  // The three lists of view 14; -1 (lists emptied) without a chosen security.
+  int refreshChangeGrpingView();
+  // The grouped list, under the list lock.
+  int refreshGrouped();
+  int processSelChangeShowUngroupOpen();
+  int processSelChangeShowUngroupClose();
+  int processSelChangeShowGroupedType();
+  int processSelChangeClose();
+  int processSelChangeOpen();
+  int processSelChangeGrouped();
+  int processFocusChange(std::intptr_t control);
+  int processClear();
+  // Stores the complete work pair as a manual group; -1, nothing stored, for
+  // a pair that is not complete, shares no quantity, or fails to store.
+  int processGroup();
+  int processUngroup();
+  int processLock();
+  int processUnlock();
+  // The work pair's completeness and the eligibility cell (22) of every
+  // open-lots row, ineligible rows greyed.
+  int disableTrans();
+  // Every open-lots row ineligible; their indexes go into the set.
+  void DisableAllOpens(std::set<int>& rows);
+  int refreshGroupDetails();
+  int refreshStatus();
+  int refreshButtons();
+  void RefreshSelectionButtons();
+
+  const HTaxGroupPair* GetWorkPair() const { return m_workPair; }
+  const HTaxGroupPair* GetShownPair() const { return m_shownPair; }
+  bool IsPairFilled() const { return m_pairFilled; }
+  bool GetOpenSideMode() const { return m_openSideMode; }
+  bool GetCloseSideMode() const { return m_closeSideMode; }
+  int GetGroupedType() const { return m_groupedType; }
+
   const TransFilter& GetCriteria() const { return m_criteria; }
   const HPeriodFilter& GetPeriodFilter() const { return m_periodFilter; }
   const std::string& GetAccountKey() const { return m_accountKey; }
@@ -141,6 +184,22 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   static const std::string kOpSelChangeYear;
   static const std::string kOpSelChangePeriod;
   static const std::string kOpRefreshOtherViews;
+  static const std::string kOpRefreshChangeGrouping;
+  static const std::string kOpRefreshGrouped;
+  static const std::string kOpShowUngroupOpen;
+  static const std::string kOpShowUngroupClose;
+  static const std::string kOpShowGroupedType;
+  static const std::string kOpSelChangeClose;
+  static const std::string kOpSelChangeOpen;
+  static const std::string kOpSelChangeGrouped;
+  static const std::string kOpFocusChange;
+  static const std::string kOpClear;
+  static const std::string kOpGroup;
+  static const std::string kOpUngroup;
+  static const std::string kOpLock;
+  static const std::string kOpUnlock;
+  static const std::string kOpDisableTrans;
+  static const std::string kOpCheckFilled;
 
  protected:
   int HandleMessage(int code, std::intptr_t arg) override;
@@ -155,6 +214,19 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   // The chosen account row becomes the account key and the security types
   // in use are offered; false when no row is chosen.
   bool TakeAccountChoice();
+  // The work pair for the page's symbol: made when missing, replaced when
+  // its symbol differs.
+  void EnsureWorkPair();
+  // The pair of the current grouping named by a grouped-list row (its own
+  // symbol and group id); null when gone.
+  HTaxGroupPair* FindGroupedPair(const HRow& row) const;
+  // Lock or unlock of the selected grouped rows whose locked cell is the text.
+  int LockSelected(bool lock);
+  void AddLinkedSymbols(std::set<std::string>& opens, std::set<std::string>& closes) const;
+  IButtonControl* Button(int id) const;
+  void SetText(int id, const std::string& text) const;
+  // After a group is stored: the choosers follow the close's year.
+  void FollowCloseYear(int year);
 
   HGroupLocker* m_groupLocker = nullptr;
   HPeriodFilter m_periodFilter;
@@ -175,4 +247,20 @@ class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
   HDateControl* m_fromDate = nullptr;
   HDateControl* m_toDate = nullptr;
   HDataControl* m_lotList = nullptr;
+
+  HTaxGroupPair* m_workPair = nullptr;   // owned
+  HTaxGroupPair* m_shownPair = nullptr;  // the work pair, a pair of the current grouping, or null
+  bool m_pairFilled = false;
+  bool m_openSideMode = true;
+  bool m_closeSideMode = true;
+  int m_groupedType = 0;
+  std::set<std::string> m_openSymbols;
+  std::set<std::string> m_closeSymbols;
+  HCriticalSection m_listLock;
+  HDataControl* m_closeLots = nullptr;
+  HDataControl* m_openLots = nullptr;
+  HDataControl* m_groupedList = nullptr;
+  HDataControl* m_pairDetails = nullptr;
+  HDataControl* m_openSideChooser = nullptr;
+  HDataControl* m_closeSideChooser = nullptr;
 };
