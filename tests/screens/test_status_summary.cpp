@@ -1,0 +1,299 @@
+// The status summary's figures: the period's trades by kind, the ungrouped
+// parts, the unresolved expired options, the 1099 sales and the Schedule D
+// totals of the pairs closed in the period, over the embedded database with
+// the real group manager.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/EnumTypes.h"
+#include "core/Enumerations.h"
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/HPageData.h"
+#include "screens/status_summary/HStatusSummary.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+namespace {
+
+using qmtest::Exec;
+
+struct Trade {
+  std::string symbol;
+  int action;
+  double qty;
+  double price;
+  std::string when;  // "YYYY-MM-DD HH:MM:SS", local
+  int account = 1;
+  double commission = 0.0;
+  double basisAdj = 0.0;
+};
+
+class StatusSummaryTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    qmtest::DatabaseTest::SetUp();
+    Forget();
+    qmtest::Messages().Clear();
+    m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(qmtest::InsertAccount(2, "NoPrefs"));
+    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, sym_exp_date) values "
+                     "('AAA', 'AAA', 0, 'alpha', NULL), ('BBB', 'BBB', 0, 'beta', NULL), "
+                     "('IDXP', 'IDXP', 4, 'index put', '2011-06-17 00:00:00'), "
+                     "('FUT', 'FUT', 9, 'future', NULL), "
+                     "('OLDC', 'OLDC', 1, 'expired call', '2010-06-18 00:00:00')"));
+    ASSERT_TRUE(Exec("update sym_table set sym_under = 'AAA' where sym_name in ('IDXP', 'OLDC')"));
+    g_nScreensPrecision = 2;
+    g_nDefaultPrecision = 6;
+  }
+
+  void TearDown() override {
+    StopEngine();
+    SetRefreshHooks(nullptr, nullptr);
+    SetChangeFollowUpPoster(nullptr);
+    Forget();
+    g_nScreensPrecision = -1;
+    g_nDefaultPrecision = 6;
+  }
+
+  static void Forget() {
+    StopEngine();
+    DestroyPageData();
+    DestroyGroupManager();
+    HGroupLocker::DestroyInstance();
+    CorpActionEngine::Install(nullptr);
+    CorpActionEngine::DestroyInstance();
+    CorpEventTable::DestroyInstance();
+    HSymbolCache::Destroy();
+    HSelectionManager::Destroy();
+    HSession::Destroy();
+  }
+
+  static std::string Add(const Trade& t) {
+    TransRecord rec;
+    rec.Set(TransColumnAction, std::to_string(t.action));
+    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
+    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(t.action))));
+    rec.Set(TransColumnQty, FormatNumber(t.qty, false, 6, true));
+    rec.Set(TransColumnUnitPrice, FormatNumber(t.price, false, 6, true));
+    rec.Set(TransColumnDtTrade, t.when);
+    rec.Set(TransColumnCommission, FormatNumber(t.commission, false, 6, true));
+    rec.Set(TransColumnBaseAdj, FormatNumber(t.basisAdj, false, 6, true));
+    const double total = CalcTransAmount(t.action, t.qty, t.price, t.commission, t.basisAdj, 1.0);
+    rec.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
+    rec.Set(TransColumnAcctId, std::to_string(t.account));
+    rec.Set(TransColumnSymName, t.symbol);
+    HTransDAO store;
+    EXPECT_TRUE(store.Insert(rec)) << t.symbol << " " << t.when;
+    return rec.Get(TransColumnId);
+  }
+
+  // Starts the engine and regroups every symbol.
+  static void Start() {
+    ASSERT_TRUE(StartEngine());
+    GetGroupManager()->ReloadAndRegroup();
+  }
+
+  static HStatusSummary Summary(const std::string& selector, const std::string& from = "2010-01-01",
+                                const std::string& to = "2010-12-31") {
+    HDateTime f(from + " 12:00:00"), t(to + " 08:00:00");
+    return ComputeStatusSummary(selector, f, t);
+  }
+
+  std::unique_ptr<qmtest::PinnedClock> m_clock;
+};
+
+TEST_F(StatusSummaryTest, TheDatesCoverWholeDays) {
+  Start();
+  HDateTime from(2010, 3, 4, 15, 16, 17), to(2010, 5, 6, 1, 2, 3);
+  const HStatusSummary s = ComputeStatusSummary("1", from, to);
+  EXPECT_FALSE(s.notComputed);
+  EXPECT_EQ(from.GetValue(), HDateTime(2010, 3, 4, 0, 0, 0).GetValue());
+  EXPECT_EQ(to.GetValue(), HDateTime(2010, 5, 6, 23, 59, 59).GetValue());
+  EXPECT_TRUE(HStatusSummary().notComputed);
+}
+
+TEST_F(StatusSummaryTest, APartlyGroupedSellCountsOnceWithTheAmountOfItsUngroupedShares) {
+  Add({"AAA", TransActionBuy, 40, 10, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00", 1, 10.0, 5.0});
+  Start();
+  const HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.sellCount, 1);
+  EXPECT_EQ(s.ungroupedSellCount, 1);
+  EXPECT_EQ(s.buyCount, 1);
+  // 60 shares at 12 with 60% of the commission and of the adjustment, by the
+  // sale's amount formula: 720 - 6 + 3.
+  EXPECT_NEAR(s.ungroupedSellAmount, 717.0, 1e-9);
+  EXPECT_NEAR(s.sellTotal, 1200.0 - 10.0 + 5.0, 1e-9);
+  EXPECT_NEAR(s.salesTotal, s.sellTotal, 1e-9);
+  EXPECT_NEAR(s.salesAdjustments, 5.0, 1e-9);
+  EXPECT_NEAR(s.buyTotal, 400.0, 1e-9);
+}
+
+TEST_F(StatusSummaryTest, AFullyGroupedSellAddsNothingUngrouped) {
+  Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
+  Start();
+  const HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.sellCount, 1);
+  EXPECT_EQ(s.ungroupedSellCount, 0);
+  EXPECT_DOUBLE_EQ(s.ungroupedSellAmount, 0.0);
+}
+
+TEST_F(StatusSummaryTest, ABuyToCoverNeverAddsToTheSales) {
+  Add({"BBB", TransActionShortSale, 50, 20, "2010-03-01 10:00:00"});
+  Add({"BBB", TransActionBuyToCover, 50, 15, "2010-03-05 10:00:00"});
+  Start();
+  const HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.shortSellCount, 1);
+  EXPECT_EQ(s.buyToCoverCount, 1);
+  EXPECT_NEAR(s.buyToCoverTotal, 750.0, 1e-9);
+  EXPECT_NEAR(s.salesTotal, 1000.0, 1e-9);
+  EXPECT_EQ(s.ungroupedShortSellCount, 0);
+}
+
+TEST_F(StatusSummaryTest, AShortIndexPutAddsToTheOptionSales) {
+  Add({"IDXP", TransActionSalePutToOpen, 2, 3.5, "2010-03-01 10:00:00", 1, 0.0, 0.25});
+  Start();
+  const HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.shortSellCount, 1);
+  EXPECT_EQ(s.ungroupedShortSellCount, 1);
+  EXPECT_NEAR(s.optionSales, s.shortSellTotal + 0.25, 1e-9);
+  EXPECT_GT(s.optionSales, 0.0);
+}
+
+TEST_F(StatusSummaryTest, GrossProceedsSalesBelongToOneAccountOnly) {
+  ASSERT_TRUE(Exec("insert into acct_1099_table (acct_id, sec_type_grp, is_grs_prcd) values (1, 0, 1)"));
+  Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00", 1, 0.0, 2.0});
+  Start();
+  EXPECT_NEAR(Summary("1").grossProceedsSales, 1202.0 + 2.0, 1e-9);
+  for (const char* selector : {"-1", "-2", "-3"}) EXPECT_DOUBLE_EQ(Summary(selector).grossProceedsSales, 0.0);
+  EXPECT_NEAR(Summary("-1").salesTotal, 1202.0, 1e-9);
+}
+
+TEST_F(StatusSummaryTest, TheToDateEndsAtItsLastSecond) {
+  Add({"AAA", TransActionBuy, 1, 10, "2010-06-30 23:59:30"});
+  Add({"AAA", TransActionBuy, 2, 10, "2010-07-01 00:00:00"});
+  Start();
+  const HStatusSummary s = Summary("1", "2010-06-30", "2010-06-30");
+  EXPECT_EQ(s.buyCount, 1);
+  EXPECT_NEAR(s.buyTotal, 10.0, 1e-9);
+}
+
+TEST_F(StatusSummaryTest, ExpiredOptionOpeningsCountByWholeUngroupedUnits) {
+  // 1.5 bought, 1 sold: 0.5 left, neither counted nor unresolved.
+  Add({"OLDC", TransActionBuyCall, 1.5, 2, "2010-03-01 10:00:00"});
+  Add({"OLDC", TransActionSaleCall, 1, 3, "2010-04-01 10:00:00"});
+  Start();
+  HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.oldOptionCount, 0);
+  EXPECT_FALSE(s.oldOptionsOpen);
+
+  Add({"OLDC", TransActionBuyCall, 3, 2, "2010-05-01 10:00:00"});
+  StopEngine();
+  Forget();
+  Start();
+  s = Summary("1");
+  EXPECT_EQ(s.oldOptionCount, 1);
+  EXPECT_TRUE(s.oldOptionsOpen);
+}
+
+TEST_F(StatusSummaryTest, AnOptionGroupedAgainstAnExpiryReminderIsUnresolvedWithoutCounting) {
+  Add({"OLDC", TransActionBuyCall, 2, 2, "2010-03-01 10:00:00"});
+  Add({"OLDC", TransActionCallExpireRemind, 2, 0, "2010-06-18 16:00:00"});
+  Start();
+  const HStatusSummary s = Summary("1");
+  EXPECT_EQ(s.oldOptionCount, 0);
+  EXPECT_TRUE(s.oldOptionsOpen);
+}
+
+TEST_F(StatusSummaryTest, TheThreeShortSaleSplits) {
+  // Opened before the period, closed in it.
+  Add({"AAA", TransActionShortSale, 10, 20, "2009-11-02 10:00:00"});
+  Add({"AAA", TransActionBuyToCover, 10, 15, "2010-02-01 10:00:00"});
+  // Opened and closed in it.
+  Add({"BBB", TransActionShortSale, 5, 30, "2010-03-01 10:00:00"});
+  Add({"BBB", TransActionBuyToCover, 5, 25, "2010-04-01 10:00:00"});
+  // Opened in it, closed after it.
+  Add({"BBB", TransActionShortSale, 4, 40, "2010-05-03 10:00:00"});
+  Add({"BBB", TransActionBuyToCover, 4, 35, "2010-08-02 10:00:00"});
+  // A long pair opened last year, closed in the period.
+  Add({"AAA", TransActionBuy, 7, 10, "2009-10-01 10:00:00"});
+  Add({"AAA", TransActionSale, 7, 11, "2010-03-01 10:00:00"});
+  Start();
+  const HStatusSummary s = Summary("1", "2010-01-01", "2010-06-30");
+  EXPECT_NEAR(s.closedPriorShortSales, 200.0, 1e-9);
+  EXPECT_NEAR(s.closedCurrentShortSales, 150.0, 1e-9);
+  EXPECT_NEAR(s.openCurrentShortSales, 160.0, 1e-9);
+  EXPECT_NEAR(s.closedLongSales, 77.0, 1e-9);
+  // Schedule D: proceeds 200 + 150 + 77, cost 150 + 125 + 70.
+  EXPECT_NEAR(s.taxReportSales, 427.0, 1e-6);
+  EXPECT_NEAR(s.taxReportCost, 345.0, 1e-6);
+  EXPECT_NEAR(s.taxReportGain, 82.0, 1e-6);
+}
+
+TEST_F(StatusSummaryTest, OnlyScheduleDSymbolsReachTheTaxReportFigures) {
+  Add({"AAA", TransActionBuy, 10, 10, "2010-02-01 10:00:00"});
+  Add({"AAA", TransActionSale, 10, 12, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionBuy, 10, 10, "2010-02-01 10:00:00", 2});
+  Add({"AAA", TransActionSale, 10, 13, "2010-03-01 10:00:00", 2});
+  Add({"FUT", TransActionBuy, 1, 100, "2010-02-01 10:00:00", 2});
+  Add({"FUT", TransActionSale, 1, 150, "2010-03-01 10:00:00", 2});
+  Start();
+  // The account without preferences has the defaults: its stock, not its future.
+  EXPECT_TRUE(IsScheduleDSymbol("AAA", "2"));
+  EXPECT_FALSE(IsScheduleDSymbol("FUT", "2"));
+  EXPECT_NEAR(Summary("2").taxReportSales, 130.0, 1e-6);
+  EXPECT_NEAR(Summary("1").taxReportSales, 120.0, 1e-6);
+
+  // Account 1 reports its stocks on Form 4797 from now on.
+  ASSERT_TRUE(Exec("update acct_rpt_pref_table set acct_report_mthd = 1 where acct_id = 1 and sec_type = 0"));
+  AcctRptPrefTable::Instance()->Load();
+  EXPECT_FALSE(IsScheduleDSymbol("AAA", "1"));
+  const HStatusSummary s = Summary("1");
+  EXPECT_DOUBLE_EQ(s.taxReportSales, 0.0);
+  EXPECT_DOUBLE_EQ(s.closedLongSales, 0.0);
+  EXPECT_EQ(s.sellCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatusSummaryTest, ASelectorThatIsNoAccountGivesZeros) {
+  Add({"AAA", TransActionBuy, 10, 10, "2010-02-01 10:00:00"});
+  Add({"AAA", TransActionSale, 10, 12, "2010-03-01 10:00:00"});
+  Start();
+  for (const char* selector : {"1 or 1 = 1", "", "abc"}) {
+    const HStatusSummary s = Summary(selector);
+    EXPECT_FALSE(s.notComputed) << selector;
+    EXPECT_EQ(s.buyCount + s.sellCount + s.unconfirmedCount + s.oldOptionCount, 0) << selector;
+    EXPECT_DOUBLE_EQ(s.salesTotal, 0.0) << selector;
+    EXPECT_DOUBLE_EQ(s.taxReportSales, 0.0) << selector;
+  }
+}
+
+}  // namespace
