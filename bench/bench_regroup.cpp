@@ -9,22 +9,13 @@
 // the edit under 100 ms, peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 
-#include "bench/BareInsert.h"
-#include "bench/BenchDatabase.h"
+#include "bench/RegroupHistory.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "core/EnumTypes.h"
-#include "core/Enumerations.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
@@ -36,69 +27,16 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
-#include "platform/ProgramFolder.h"
 #include "screens/ChangeNotification.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using qmbench::Clock;
+using qmbench::PeakMegabytes;
+using qmbench::ResidentMegabytes;
+using qmbench::Seconds;
 
-constexpr int kSymbols = 200;
 double g_insertSeconds[2] = {0, 0};  // bare insert of the 100,000 and the 10,000 rows
-
-
-std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
-
-// Writes `count` trades for the client into its three accounts in multi-row
-// inserts inside one transaction; the time of the inserts alone, once the
-// tablespace has room for them.
-bool Fill(Database* db, int client, int count, long long firstId, double& seconds) {
-  const int firstAccount = client * 10;
-  for (int a = 0; a < 3; ++a) {
-    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-                     "client_id, acct_start_cash) values (" +
-                     std::to_string(firstAccount + a) + ", 'Regroup " + std::to_string(firstAccount + a) +
-                     "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)"))
-      return false;
-  }
-  std::mt19937 random(static_cast<unsigned>(client));
-  std::vector<double> held(kSymbols * 3, 0.0);
-  std::vector<std::string> statements;
-  std::string sql;
-  int inStatement = 0;
-  for (int i = 0; i < count; ++i) {
-    const int symbol = static_cast<int>(random() % kSymbols);
-    const int account = static_cast<int>(random() % 3);
-    double& position = held[symbol * 3 + account];
-    const double qty = 10.0 * (1 + random() % 20);
-    // Mostly buys while little is held, sells otherwise; now and then a sale
-    // larger than the position, as broker histories have.
-    const bool buy = position < qty || random() % 5 < 2;
-    position += buy ? qty : -qty;
-    if (position < 0) position = 0;
-    const double price = 20.0 + static_cast<double>(symbol % 50) + static_cast<double>(random() % 1000) / 100.0;
-    const int day = i * 2000 / count;  // about 5.5 years
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", 2005 + day / 360, 1 + (day / 30) % 12,
-                  1 + day % 28, 9 + static_cast<int>(random() % 7), static_cast<int>(random() % 60),
-                  static_cast<int>(random() % 60));
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d", symbol);
-    if (inStatement == 0)
-      sql = "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
-            "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
-    sql += std::string(inStatement ? ", " : "") + "(" + std::to_string(firstId + i) + ", " +
-           (buy ? "0, 1" : "2, 2") + ", 1, " + Scaled(qty) + ", " + Scaled(price) + ", 1000000, '" + when + "', " +
-           Scaled(buy ? qty * price + 1 : qty * price - 1) + ", " + std::to_string(firstAccount + account) + ", '" +
-           name + "')";
-    if (++inStatement == 1000 || i + 1 == count) {
-      statements.push_back(sql);
-      inStatement = 0;
-    }
-  }
-  return qmbench::TimedBareInsert(db, "trans_table", statements, seconds);
-}
 
 // The server (shared with the other benchmarks of this program when one of
 // them started it first) with two clients: 100,000 and 10,000 trades.
@@ -108,19 +46,13 @@ bool Ready() {
   state = -1;
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) return false;
-  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
-  for (int s = 0; s < kSymbols; ++s) {
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d", s);
-    symbols += std::string(s ? ", " : "") + "('" + name + "', '" + name + "', 0, 'Regroup bench')";
-  }
-  if (!db->Execute(symbols)) return false;
+  if (!qmbench::InsertRegroupSymbols(db, false)) return false;
   for (int client : {7, 8}) {
-    if (!db->Execute("insert into client_table (client_id, client_name, client_first, user_id) values (" +
-                     std::to_string(client) + ", 'regroup" + std::to_string(client) + "', 'bench', 1)"))
-      return false;
+    if (!qmbench::InsertBenchClient(db, client, "regroup" + std::to_string(client))) return false;
   }
-  if (!Fill(db, 7, 100000, 7000001, g_insertSeconds[0]) || !Fill(db, 8, 10000, 8000001, g_insertSeconds[1])) {
+  // Each client's history from its own seed.
+  if (!qmbench::FillRegroupHistory(db, 7, "Regroup", 7u, 100000, 7000001, g_insertSeconds[0]) ||
+      !qmbench::FillRegroupHistory(db, 8, "Regroup", 8u, 10000, 8000001, g_insertSeconds[1])) {
     std::fprintf(stderr, "filling the regroup bench failed\n");
     return false;
   }
@@ -128,23 +60,6 @@ bool Ready() {
   CreateGroupManager();
   state = 1;
   return true;
-}
-
-// Resident memory now (the server, its buffers and whatever the process
-// holds), for telling the server's share of the peak from the grouping's.
-double ResidentMegabytes() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
-  std::fclose(f);
-  return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void Regroup(benchmark::State& state, const char* client, int which) {

@@ -8,129 +8,36 @@
 // columns, joins and conditions, no formatting). Target: ratio at most 2.
 #include <benchmark/benchmark.h>
 
-#include "bench/BareInsert.h"
-#include "bench/BenchDatabase.h"
+#include "bench/BenchControls.h"
+#include "bench/RegroupHistory.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
-#include "model/transactions/TransRecord.h"
-#include "screens/framework/HPage.h"
-#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/transactions/HTransDAO.h"
-#include "screens/EngineStartup.h"
+#include "model/transactions/TransRecord.h"
 #include "screens/PageRegistry.h"
 #include "screens/framework/ControlIds.h"
-#include "screens/framework/HViewHost.h"
-#include "screens/framework/ListRows.h"
+#include "screens/framework/HPage.h"
 #include "screens/transactions/HTransactionScreen.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using qmbench::Arg;
+using qmbench::BenchHost;
+using qmbench::BenchList;
+using qmbench::Clock;
+using qmbench::Seconds;
 
 constexpr int kClient = 9;
-constexpr int kSymbols = 200;
-constexpr int kTrades = 100000;
-
-std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
-
-// The regrouping benchmark's history, written for a client of its own.
-bool Fill(Database* db) {
-  const int firstAccount = kClient * 10;
-  for (int a = 0; a < 3; ++a) {
-    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-                     "client_id, acct_start_cash) values (" +
-                     std::to_string(firstAccount + a) + ", 'Screen " + std::to_string(firstAccount + a) +
-                     "', 0, 0, 1, 1010, " + std::to_string(kClient) + ", 0)"))
-      return false;
-  }
-  std::mt19937 random(7u);
-  std::vector<double> held(kSymbols * 3, 0.0);
-  std::vector<std::string> statements;
-  std::string sql;
-  int inStatement = 0;
-  for (int i = 0; i < kTrades; ++i) {
-    const int symbol = static_cast<int>(random() % kSymbols);
-    const int account = static_cast<int>(random() % 3);
-    double& position = held[symbol * 3 + account];
-    const double qty = 10.0 * (1 + random() % 20);
-    const bool buy = position < qty || random() % 5 < 2;
-    position += buy ? qty : -qty;
-    if (position < 0) position = 0;
-    const double price = 20.0 + static_cast<double>(symbol % 50) + static_cast<double>(random() % 1000) / 100.0;
-    const int day = i * 2000 / kTrades;
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", 2005 + day / 360, 1 + (day / 30) % 12,
-                  1 + day % 28, 9 + static_cast<int>(random() % 7), static_cast<int>(random() % 60),
-                  static_cast<int>(random() % 60));
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d", symbol);
-    if (inStatement == 0)
-      sql = "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
-            "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
-    sql += std::string(inStatement ? ", " : "") + "(" + std::to_string(9000001LL + i) + ", " +
-           (buy ? "0, 1" : "2, 2") + ", 1, " + Scaled(qty) + ", " + Scaled(price) + ", 1000000, '" + when + "', " +
-           Scaled(buy ? qty * price + 1 : qty * price - 1) + ", " + std::to_string(firstAccount + account) + ", '" +
-           name + "')";
-    if (++inStatement == 1000 || i + 1 == kTrades) {
-      statements.push_back(sql);
-      inStatement = 0;
-    }
-  }
-  double seconds = 0;
-  return qmbench::TimedBareInsert(db, "trans_table", statements, seconds);
-}
-
-// A chooser or list of the benchmark's view: the shared list rows.
-class BenchList : public HDataListControl {
- public:
-  void SetData(const HTable& table) override { rows.SetData(table); }
-  void SetEnumData(const HTable& table, const std::string& enumName) override {
-    rows.SetData(EnumChoiceRows(table, enumName));
-  }
-  HTable* GetTable() override { return &rows.GetTableForChange(); }
-  void Clear() override { rows.Clear(); }
-  int GetCount() const override { return rows.GetCount(); }
-  bool GetRowAt(int row, HRow& out) const override { return rows.GetRowAt(row, out); }
-  int GetRow(int item, HRow& out) const override { return rows.GetRow(item, out); }
-  void SetRow(int item, const HRow& row) override { rows.SetRow(item, row); }
-  void DeleteItem(int item) override { rows.DeleteItem(item); }
-  void AddRow(const HRow& row) override { rows.AddRow(row); }
-  void GetItemText(int item, std::string& out) const override { rows.GetItemText(item, out); }
-  void SetCurSel(int item) override { rows.SetCurSel(item); }
-  int GetCurSel() const override { return rows.GetCurSel(); }
-  void GetSelection(std::vector<int>& out) const override { rows.GetSelection(out); }
-  void SetDisabledRows(const std::set<int>& items) override { rows.SetDisabledRows(items); }
-  void ClearSelection() override { rows.ClearSelection(); }
-  void CopyRows(HTable& target) const override { rows.CopyRows(target); }
-  void SetCheck(int item, bool checked) override { rows.SetCheck(item, checked); }
-  bool GetCheck(int item) const override { return rows.GetCheck(item); }
-  void SetFollowRows(const std::vector<std::pair<int, int>>& pairs) override { rows.SetFollowRows(pairs); }
-  void SetItems(int count) {
-    HTable table;
-    for (int i = 0; i < count; ++i) table.push_back({std::to_string(i), std::to_string(i)});
-    rows.SetData(table);
-  }
-  HListRows rows;
-};
-
-class BenchHost : public HViewHost {
- public:
-  void SyncFromCriteria() override {}
-};
+constexpr long long kFirstId = 9000001LL;
 
 struct Screen {
   BenchHost host;
@@ -146,28 +53,10 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  Database* db = Database::Instance();
-  if (!qmbench::StartSharedDatabase()) return false;
-  std::string symbols = "insert ignore into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
-  for (int s = 0; s < kSymbols; ++s) {
-    char name[16];
-    std::snprintf(name, sizeof name, "G%03d", s);
-    symbols += std::string(s ? ", " : "") + "('" + name + "', '" + name + "', 0, 'Regroup bench')";
-  }
-  if (!db->Execute(symbols) ||
-      !db->Execute("insert into client_table (client_id, client_name, client_first, user_id) values (" +
-                   std::to_string(kClient) + ", 'screen9', 'bench', 1)") ||
-      !Fill(db)) {
-    std::fprintf(stderr, "filling the transaction screen bench failed\n");
+  if (!qmbench::StartWithRegroupClient(kClient, "screen9", "Screen", kFirstId,
+                                       "filling the transaction screen bench failed"))
     return false;
-  }
-  StopEngine();
-  const auto t0 = Clock::now();
-  if (!StartEngine("screen9")) {
-    std::fprintf(stderr, "the engine did not start\n");
-    return false;
-  }
-  std::fprintf(stderr, "engine start with regrouping: %.0f ms\n", Seconds(t0, Clock::now()) * 1000.0);
+  if (!qmbench::StartEngineTimed("screen9")) return false;
   g_nScreensPrecision = 2;
   auto* s = new Screen;
   const std::pair<int, BenchList*> controls[] = {
@@ -191,9 +80,9 @@ bool Ready() {
   s->page->attach(&s->host);
   s->page->processMessage(PageMsgActivatePage, 0);
   s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(static_cast<HDataControl*>(&s->accounts)));
+  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
   s->types.SetCurSel(0);
-  s->page->processMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(static_cast<HDataControl*>(&s->types)));
+  s->page->processMessage(PageMsgSelChange, Arg(s->types));
   g_screen = s;
   state = 1;
   return true;
@@ -209,15 +98,7 @@ double BareRead(int view, long long& rows) {
   sql << " and a.trans_dttrade >= '" << SqlLocalToUtc(criteria.m_strFromDate) << "' and a.trans_dttrade <= '"
       << SqlLocalToUtc(criteria.m_strToDate) << "' and b.client_id = " << kClient;
   if (view != 0) sql << " and a.trans_type <> 0 and a.trans_pos <> 0 and c.sym_type <> 11";
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    DBQueryResult result;
-    const auto t0 = Clock::now();
-    Database::Instance()->Select(sql.str(), result, false, false, false);
-    best = std::min(best, Seconds(t0, Clock::now()));
-    rows = result.size();
-  }
-  return best;
+  return qmbench::FastestSelect(sql.str(), rows);
 }
 
 void BM_TransactionScreenView(benchmark::State& state) {
@@ -233,7 +114,7 @@ void BM_TransactionScreenView(benchmark::State& state) {
     s.list.Clear();
     const auto t0 = Clock::now();
     const int result =
-        s.page->processMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(static_cast<HDataControl*>(&s.view)));
+        s.page->processMessage(PageMsgSelChange, Arg(s.view));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
       state.SkipWithError("the fill failed");

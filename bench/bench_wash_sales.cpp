@@ -12,18 +12,14 @@
 // peak memory under 500 MB.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench/BareInsert.h"
-#include "bench/BenchDatabase.h"
+#include "bench/RegroupHistory.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -33,8 +29,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using qmbench::Clock;
+using qmbench::PeakMegabytes;
+using qmbench::ResidentMegabytes;
+using qmbench::Seconds;
 
 constexpr int kTrades = 100000;
 constexpr int kSymbols = 5;
@@ -44,8 +42,6 @@ constexpr int kFirstAccount = 110;
 constexpr long long kFirstId = 11000001;
 double g_insertSeconds = 0;
 
-std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
-
 // The history as multi-row insert statements, built before anything is
 // timed.
 std::vector<std::string> History() {
@@ -53,9 +49,7 @@ std::vector<std::string> History() {
   std::normal_distribution<double> step(0.0, 0.01);
   std::vector<double> price(kSymbols, 50.0);
   std::vector<double> held(kSymbols * kAccounts, 0.0);
-  std::vector<std::string> statements;
-  std::string sql;
-  int inStatement = 0;
+  qmbench::TradeInserts inserts;
   for (int i = 0; i < kTrades; ++i) {
     const int symbol = static_cast<int>(random() % kSymbols);
     const int account = static_cast<int>(random() % kAccounts);
@@ -83,21 +77,10 @@ std::vector<std::string> History() {
     char when[32];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month + 1, d + 1, seconds / 3600,
                   seconds / 60 % 60, seconds % 60);
-    char name[16];
-    std::snprintf(name, sizeof name, "WS%d", symbol);
-    if (inStatement == 0)
-      sql = "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
-            "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
-    sql += std::string(inStatement ? ", " : "") + "(" + std::to_string(kFirstId + i) + ", " +
-           (buy ? "0, 1" : "2, 2") + ", 1, " + Scaled(qty) + ", " + Scaled(unit) + ", 1000000, '" + when + "', " +
-           Scaled(buy ? qty * unit + 1 : qty * unit - 1) + ", " + std::to_string(kFirstAccount + account) + ", '" +
-           name + "')";
-    if (++inStatement == 1000 || i + 1 == kTrades) {
-      statements.push_back(sql);
-      inStatement = 0;
-    }
+    inserts.Add(qmbench::TradeValues(kFirstId + i, buy, qty, unit, when, kFirstAccount + account,
+                                     "WS" + std::to_string(symbol)));
   }
-  return statements;
+  return inserts.Take();
 }
 
 bool Ready() {
@@ -111,9 +94,7 @@ bool Ready() {
     symbols += std::string(s ? ", " : "") + "('WS" + std::to_string(s) + "', 'WS" + std::to_string(s) +
                "', 0, 'Wash bench')";
   if (!db->Execute(symbols)) return false;
-  if (!db->Execute("insert into client_table (client_id, client_name, client_first, user_id) values (" +
-                   std::to_string(kClient) + ", 'wash" + std::to_string(kClient) + "', 'bench', 1)"))
-    return false;
+  if (!qmbench::InsertBenchClient(db, kClient, "wash" + std::to_string(kClient))) return false;
   for (int a = 0; a < kAccounts; ++a) {
     if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
                      "client_id, acct_start_cash) values (" +
@@ -129,21 +110,6 @@ bool Ready() {
   CreateGroupManager();
   state = 1;
   return true;
-}
-
-double ResidentMegabytes() {
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  long pages = 0, resident = 0;
-  const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
-  std::fclose(f);
-  return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_WashSalesDense100k(benchmark::State& state) {
