@@ -46,7 +46,7 @@ bool Ready() {
   state = -1;
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) return false;
-  if (!qmbench::InsertRegroupSymbols(db, false)) return false;
+  if (!qmbench::InsertRegroupSymbols(db, true)) return false;
   for (int client : {7, 8}) {
     if (!qmbench::InsertBenchClient(db, client, "regroup" + std::to_string(client))) return false;
   }
@@ -56,6 +56,9 @@ bool Ready() {
     std::fprintf(stderr, "filling the regroup bench failed\n");
     return false;
   }
+  // A cache loaded by an earlier benchmark of this run reads the new
+  // symbols again.
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
   HSymbolCache::Instance();
   CreateGroupManager();
   state = 1;

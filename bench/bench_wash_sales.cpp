@@ -106,6 +106,9 @@ bool Ready() {
     std::fprintf(stderr, "filling the wash-sale bench failed\n");
     return false;
   }
+  // A cache loaded by an earlier benchmark of this run reads the new
+  // symbols again.
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
   HSymbolCache::Instance();
   CreateGroupManager();
   state = 1;
