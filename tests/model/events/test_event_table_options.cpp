@@ -36,7 +36,7 @@ class OptionEventTest : public eventtest::EventStoreTest {
     Add({.id = base + 2, .symbol = option, .action = closeAction, .when = "2010-02-01 10:00:00", .qty = 1,
          .price = 0, .total = 0});
     Add({.id = base + 3, .action = underAction, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
-         .total = 5200, .exAssAdj = putSide ? -200 : 200, .fx = fx});
+         .total = 5200, .exAssAdj = putSide ? -200.0 : 200.0, .fx = fx});
     Group(base + 1, base + 2, GroupTypeQMManagedOption);
     return Event(closeAction == TransActionExerciseCall || closeAction == TransActionExercisePut ? 4 : 5,
                  base + 2, base + 3);
