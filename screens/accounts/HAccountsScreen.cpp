@@ -18,7 +18,16 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
+#include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
+#include "screens/printouts/HStatusSummaryPrinter.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/transactions/BaselineModel.h"
+#include "model/transactions/InvalidTransFinder.h"
+#include "model/transactions/TransRecord.h"
+#include "platform/PrintDevice.h"
+#include "core/EnumTypes.h"
+#include "core/HDateTime.h"
 
 const char* const kUnableToDeleteAccount = "Unable to delete Account.";
 
@@ -75,6 +84,25 @@ void RenameIn(HTaxGroup* groups, const std::string& oldName, const std::string& 
   }
 }
 
+// "YYYY-MM-DD HH:MM:SS" of the date-time.
+std::string FilterDate(const HDateTime& value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", value.GetYear(), value.GetMonth(), value.GetDay(),
+                value.GetHour(), value.GetMinute(), value.GetSecond());
+  return text;
+}
+
+// The position history of the filter's view, with running positions.
+void PositionHistory(TransFilter filter, int view, HTable& rows) {
+  filter.m_nViewType = view;
+  HTransDAO store;
+  HTable found;
+  if (!store.GetPositionList(found, filter)) return;
+  PositionTotals totals;
+  store.ComputeRunningPositions(found, totals, g_nScreensPrecision >= 0 ? g_nScreensPrecision : 6);
+  for (HRow& row : found) rows.push_back(std::move(row));
+}
+
 }  // namespace
 
 HAccountsScreen::HAccountsScreen() : HPage(PageIdAccounts, "Accounts Screen") { RegisterTexts(); }
@@ -111,12 +139,16 @@ void HAccountsScreen::refreshAll() {
   if (m_host) m_host->RestoreSelections();
 }
 
-int HAccountsScreen::HandleMessage(int code, std::intptr_t) {
+int HAccountsScreen::HandleMessage(int code, std::intptr_t arg) {
   switch (code) {
     case PageMsgSelChange:
       return processSelChange();
     case PageMsgDelete:
       return processDelete();
+    case PageMsgPreparePrint:
+      return processPreparePrint(reinterpret_cast<platform::PrintDevice*>(arg));
+    case PageMsgPrint:
+      return processPrint(reinterpret_cast<platform::PrintDevice*>(arg));
     default:
       return 0;
   }
@@ -199,6 +231,80 @@ int HAccountsScreen::processDelete() {
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->RemoveAccount(acctId);
   NotifyAllPages();
   return 0;
+}
+
+void HAccountsScreen::FillStatusSummarySections(HStatusSummaryViewModel& model) {
+  HSelectionManager* selectionState = HSelectionManager::Instance();
+  const HSelectionRecord selection = selectionState ? selectionState->GetCurrentSelection() : HSelectionRecord();
+  const std::string acctId = IntToStr(selection.m_AcctId, false);
+  TransFilter filter;
+  filter.m_strAccount = acctId;
+  filter.m_strSymbol = "";
+  filter.m_strFromDate = FilterDate(HDateTime(RangeStartDate(1)));
+  const HDateTime now(RangeEndDate(1));
+  filter.m_strToDate = FilterDate(HDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 23, 59, 59));
+
+  HStatusSummarySection& unconfirmed = model.sections[0];
+  PositionHistory(filter, TransViewTypeUnConfirmed, unconfirmed.rows);
+  for (const HRow& row : unconfirmed.rows)
+    if (!row.empty()) unconfirmed.ids.push_back(row[0]);
+
+  PositionHistory(filter, TransViewTypePositionsOpen, model.sections[1].rows);
+
+  HStatusSummarySection& invalid = model.sections[3];
+  PositionHistory(filter, TransViewTypePositions, invalid.rows);
+  if (InvalidTransFinder* finder = InvalidTransFinder::Instance(false))
+    finder->GetInvalidIds(selection.m_AcctId, invalid.ids);
+
+  std::vector<std::string> symbols;
+  if (BaselineModel* baseline = BaselineModel::Instance(false))
+    baseline->GetUnreconciledSymbols(selection.m_AcctId, symbols);
+  for (const std::string& symbol : symbols) {
+    TransFilter one = filter;
+    one.m_nSecurityFilter = 11;
+    one.m_strSymbol = symbol;
+    PositionHistory(one, TransViewTypePositions, model.sections[4].rows);
+  }
+
+  TransFilter period = filter;
+  const HDateTime from(OleDateToHDateTime(selection.m_From));
+  const HDateTime to(OleDateToHDateTime(selection.m_To));
+  period.m_strFromDate = FilterDate(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0));
+  period.m_strToDate = FilterDate(HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 59));
+  period.m_nViewType = 2;
+  DBQueryResult lots;
+  double quantity = 0.0, commission = 0.0, fees = 0.0, amount = 0.0;
+  HGroupDAO groups;
+  groups.CollectTradeLots(lots, period, quantity, commission, fees, amount);
+  int number = 0;
+  for (const HRow& lot : lots) {
+    HRow row = lot;
+    if (row.size() > 1) row[1] = std::to_string(++number);
+    model.sections[2].rows.push_back(row);
+    if (!row.empty()) model.sections[1].ids.push_back(row[0]);
+  }
+}
+
+int HAccountsScreen::processPreparePrint(platform::PrintDevice* device) {
+  SetOp(kOpPreparePrint);
+  if (!device) return 1;
+  auto* model = dynamic_cast<HStatusSummaryViewModel*>(device->GetPrintModel());
+  if (!model) return 1;
+  device->SetPrintModel(model);
+  int result = 1;
+  RunJob("Preparing the Gain/Loss Status Summary", [&] {
+    FillStatusSummarySections(*model);
+    HStatusSummaryPrinter printer;
+    result = printer.PreparePrint(device);
+    return true;
+  });
+  return result;
+}
+
+int HAccountsScreen::processPrint(platform::PrintDevice* device) {
+  SetOp(kOpPrint);
+  HStatusSummaryPrinter printer;
+  return printer.PrintPage(device);
 }
 
 void HAccountsScreen::NotifyAccountSymbols(const std::string& acctId) {

@@ -4,6 +4,11 @@
 
 #include "screens/framework/HPage.h"
 
+namespace platform {
+class PrintDevice;
+}
+class HStatusSummaryViewModel;
+
 // The texts the Accounts screen shows through the message boxes.
 constexpr unsigned int kStrAccountHasLockedGroups = 61334;
 constexpr unsigned int kStrAccountHasGroups = 61259;
@@ -26,6 +31,14 @@ class HAccountsScreen : public HPage {
   // Deletes the selected account: 1 when it was refused, cancelled or could
   // not be deleted, 0 when it was deleted or none is selected.
   int processDelete();
+  // Message 15: fills the five transaction histories of the device's status
+  // summary model for the current selection and lays the report out; the
+  // printer's result (1 without a device or model). Message 6: draws the
+  // device's current page.
+  int processPreparePrint(platform::PrintDevice* device);
+  int processPrint(platform::PrintDevice* device);
+  // The five histories of the current selection into the model's sections.
+  static void FillStatusSummarySections(HStatusSummaryViewModel& model);
 
   // Announces every symbol that has transactions in the account changed
   // (NotifyRecordChanged); the pages are not refreshed.

@@ -4,6 +4,7 @@
 // manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,13 +30,16 @@
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/MessageBox.h"
+#include "platform/OleDateTime.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "screens/HPageData.h"
 #include "screens/accounts/HAccountsScreen.h"
 #include "screens/framework/ControlIds.h"
 #include "tests/support/FakeControls.h"
+#include "screens/HViewDataModel.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
@@ -403,6 +407,45 @@ TEST_F(AccountsScreen, RenamingGivesTheNameAndTheFlagToThatAccountsPairsOnly) {
     }
   }
   EXPECT_EQ(seen, 2);
+}
+
+TEST_F(AccountsScreen, PrintingTheStatusSummaryListsTheUngroupedSales) {
+  const std::string buy = Add("AAA", TransActionBuy, 40, 10, "2010-03-01 10:00:00", 1);
+  const std::string sell = Add("AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00", 1);
+  Add("BBB", TransActionSale, 5, 12, "2010-04-01 10:00:00", 2);
+  Open();
+  auto record = std::make_unique<HSelectionRecord>();
+  record->m_From = COleDateTime(2010, 1, 1, 0, 0, 0);
+  record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
+  record->m_AcctId = 1;
+  HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+
+  qmtest::RecordingPrintDevice device;
+  device.SetLetter(600, true);
+  HStatusSummaryViewModel model;
+  device.SetPrintModel(&model);
+  ASSERT_EQ(m_host.SendPageMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  const HStatusSummarySection& summary = model.sections[2];
+  ASSERT_EQ(summary.rows.size(), 1u);
+  EXPECT_EQ(summary.rows[0][0], sell);
+  EXPECT_EQ(summary.rows[0][1], "1");
+  EXPECT_EQ(model.sections[1].ids, (std::vector<std::string>{sell}));
+  // The position history of the account: both of its trades, none of the other account's.
+  std::vector<std::string> history;
+  for (const HRow& row : model.sections[3].rows) history.push_back(row[0]);
+  EXPECT_EQ(history, (std::vector<std::string>{buy, sell}));
+  ASSERT_GE(device.GetPageCount(), 1);
+
+  std::vector<std::string> texts;
+  for (const auto& note : model.notes) texts.push_back(note->text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "6. Ungrouped Sales Resolved:     No"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Ungrouped Sales - Summary: "), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Total Ungrouped Sales: 1"), texts.end());
+
+  device.SetCurrentPage(device.GetPageCount());
+  ASSERT_EQ(m_host.SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_FALSE(device.CallsStartingWith("TextOut(").empty());
+  EXPECT_EQ(m_host.SendPageMessage(PageMsgPreparePrint, 0), 1);
 }
 
 }  // namespace
