@@ -28,6 +28,11 @@
 #include "screens/EngineStartup.h"
 #include "screens/HPageData.h"
 #include "screens/status_summary/HStatusSummary.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/reports/HReportsScreen.h"
+#include "tests/support/FakeControls.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -294,6 +299,112 @@ TEST_F(StatusSummaryTest, ASelectorThatIsNoAccountGivesZeros) {
     EXPECT_DOUBLE_EQ(s.salesTotal, 0.0) << selector;
     EXPECT_DOUBLE_EQ(s.taxReportSales, 0.0) << selector;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The Reports screen's "Simplified Schedule D-1" over every account and the
+// dates; the sum of its three sales, cost and gain totals.
+struct ScheduleDTotals {
+  double sales = 0, cost = 0, gain = 0;
+};
+
+ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to) {
+  qmtest::ScriptedPageHost host;
+  qmtest::FakeChooser accounts, mode, rangeType, year, period, view;
+  qmtest::FakeListControl lists[8];
+  qmtest::FakeDateControl fromDate, toDate;
+  host.AddDataControl(ctl::kAccountChooser, &accounts);
+  host.AddDataControl(ctl::kModeChooser, &mode);
+  host.AddDataControl(ctl::kRangeTypeChooser, &rangeType);
+  host.AddDataControl(ctl::kYearChooser, &year);
+  host.AddDataControl(ctl::kPeriodChooser, &period);
+  host.AddDataControl(ctl::kViewChooser, &view);
+  const int listIds[8] = {ctl::kPartIList,  ctl::kPartIIList, ctl::kPartIIIList,       ctl::kForm4797List,
+                          ctl::kForm6781List, ctl::kGroupsList, ctl::kGroupDetailsList, ctl::kWashSaleList};
+  for (int i = 0; i < 8; ++i) host.AddDataControl(listIds[i], &lists[i]);
+  host.AddDateControl(ctl::kFromDate, &fromDate);
+  host.AddDateControl(ctl::kToDate, &toDate);
+  const int totals[9] = {ctl::kShortTermSalesTotal, ctl::kLongTermSalesTotal, ctl::kVeryLongTermSalesTotal,
+                         ctl::kShortTermCostTotal,  ctl::kLongTermCostTotal,  ctl::kVeryLongTermCostTotal,
+                         ctl::kShortTermGainTotal,  ctl::kLongTermGainTotal,  ctl::kVeryLongTermGainTotal};
+  qmtest::FakeTextControl* texts[9];
+  for (int i = 0; i < 9; ++i) {
+    texts[i] = new qmtest::FakeTextControl;  // the host owns it
+    host.AddTextControl(totals[i], texts[i]);
+  }
+  mode.SetItems(std::vector<std::string>(12, "mode"));
+  view.SetItems({"IRS Schedule D-1", "Simplified Schedule D-1", "Detailed Schedule D-1", "IRS Form 4797",
+                 "IRS Form 6781", "Wash Sale Event Summary", "Gain/Loss Group Details"});
+  rangeType.SetItems({"From && To Dates", "Year && Tax Period"});
+  year.SetItems({"2010"});
+  period.SetItems(std::vector<std::string>(9, "period"));
+  HReportsScreen page;
+  host.SetPage(&page);
+  page.attach(&host);
+  view.SetCurSel(ReportsViewTypeSchD);
+  mode.SetCurSel(0);
+  auto send = [&](IControl* control) {
+    host.SendPageMessage(1, reinterpret_cast<std::intptr_t>(control));
+  };
+  fromDate.has = toDate.has = true;
+  fromDate.value.SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+  toDate.value.SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+  send(&toDate);
+  rangeType.SetCurSel(0);
+  send(&rangeType);
+  host.SendPageMessage(20, 0);
+  accounts.SetCurSel(0);
+  send(&accounts);
+  send(&view);
+  ScheduleDTotals result;
+  for (int i = 0; i < 3; ++i) {
+    std::string plain[3];
+    for (int k = 0; k < 3; ++k)
+      for (char c : texts[k * 3 + i]->text)
+        if (c != ',' && c != '$') plain[k] += c;
+    result.sales += StrToDouble(plain[0]);
+    result.cost += StrToDouble(plain[1]);
+    result.gain += StrToDouble(plain[2]);
+  }
+  host.SetPage(nullptr);
+  return result;
+}
+
+TEST_F(StatusSummaryTest, WithASplitTheTaxFiguresEqualTheSimplifiedScheduleD) {
+  Add({"AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00", 1, 5.0});
+  Add({"BBB", TransActionBuy, 10, 30, "2009-01-05 10:00:00", 1, 1.0});
+  Add({"BBB", TransActionSale, 10, 33, "2010-02-05 10:00:00", 1, 1.0});
+  Start();
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "AAA");
+  split.Set(CorpActionRow::kSymNameTo, "AAA");
+  split.Set(CorpActionRow::kEventDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  Add({"AAA", TransActionSale, 150, 6, "2010-08-02 10:00:00", 1, 2.0});
+  NotifyStoredChange({"AAA"});
+  GetGroupManager()->RegroupIfDirty();
+  bool corporate = false;
+  for (const auto& entry : *GetGroupManager()->GetGroups())
+    corporate = corporate || entry.second->m_GroupType == GroupTypeQMManagedCA;
+  ASSERT_TRUE(corporate);
+
+  const HStatusSummary s = Summary("-1");
+  const ScheduleDTotals d = SimplifiedScheduleD(HDateTime(2010, 1, 1), HDateTime(2010, 12, 31));
+  // The sale of BBB (330 less 1) and the sale of 150 of the split's 200 shares
+  // (900 less 2); the lot closed by the split reaches no form.
+  EXPECT_NEAR(d.sales, 329.0 + 898.0, 0.005);
+  EXPECT_NEAR(s.taxReportSales, d.sales, 0.005);
+  EXPECT_NEAR(s.taxReportCost, d.cost, 0.005);
+  EXPECT_NEAR(s.taxReportGain, d.gain, 0.005);
 }
 
 }  // namespace
