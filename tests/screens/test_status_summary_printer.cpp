@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,6 +368,43 @@ TEST_F(StatusSummaryPrinterTest, TheReportComputesItsSummaryWhenNoneIsGiven) {
   EXPECT_TRUE(Has(texts, "5. Corporate Actions:"));
   EXPECT_EQ(HStatusSummaryPrinter().PreparePrint(nullptr), 1);
   EXPECT_EQ(HStatusSummaryPrinter().PrintPage(nullptr), 1);
+}
+
+// A two-section report of fixed figures, every page's drawing calls against
+// the golden list.
+TEST_F(StatusSummaryPrinterTest, DrawListsOfALandscapeReportMatchTheGoldenList) {
+  m_model.header.account = "Main Brokerage";
+  m_model.header.broker = "Harbor Securities";
+  m_model.header.name = "Dana Whitfield";
+  m_model.header.taxId = "12-3456789";
+  m_model.header.footNote = "Prepared for the tax return";
+  m_model.header.period = "01/01/2010 - 12/31/2010";
+  m_model.header.datePrinted = HDateTime(2011, 3, 14);
+  ASSERT_TRUE(Acct1099Table().SetSalesTotal("1", SecurityTypeGroupStock, 1500.0));
+  HStatusSummary s = Sales(1520.25, 20.25);
+  s.buyCount = 3;
+  s.buyTotal = 1200.0;
+  s.sellCount = 2;
+  s.sellTotal = 1520.25;
+  s.ungroupedSellCount = 1;
+  s.ungroupedSellAmount = 310.5;
+  s.taxReportSales = 1209.75;
+  s.taxReportCost = 1000.0;
+  s.closedLongSales = 1209.75;
+  for (int i = 0; i < 4; ++i) {
+    m_model.sections[1].rows.push_back(Row(std::to_string(10 + i), i < 2 ? "AAA" : "BBB"));
+    m_model.sections[2].rows.push_back(Row(std::to_string(10 + i), i < 2 ? "AAA" : "BBB"));
+  }
+  m_model.sections[1].ids.push_back("11");
+  Layout(s);
+  std::vector<std::vector<std::string>> pages;
+  for (int page = 1; page <= m_device.GetPageCount(); ++page) pages.push_back(Draw(page));
+  const std::string path =
+      (std::filesystem::path(__FILE__).parent_path() / "golden" / "status_summary_landscape.txt").string();
+  const auto golden = qmtest::ReadDrawListPages(path);
+  ASSERT_FALSE(golden.empty());
+  ASSERT_EQ(pages.size(), golden.size());
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(pages[p], golden[p]) << "page " << p + 1;
 }
 
 }  // namespace
