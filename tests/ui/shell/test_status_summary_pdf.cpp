@@ -1,0 +1,211 @@
+// The Gain/Loss Status Summary through the shell's print device into PDF
+// files on the offscreen platform, at 600 dpi on Letter paper, read back with
+// pdftotext.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStringList>
+
+#include "core/Enumerations.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HGroupManager.h"
+#include "platform/OleDateTime.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/HPageData.h"
+#include "screens/HViewDataModel.h"
+#include "screens/printouts/HStatusSummaryPrinter.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "ui/shell/HPrintDevice.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "test_ui_shell";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+std::string PdfText(const std::string& path) {
+  QProcess process;
+  process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  return process.readAllStandardOutput().toStdString();
+}
+
+// The page texts, split at form feeds.
+std::vector<std::string> Pages(const std::string& text) {
+  std::vector<std::string> pages;
+  std::string page;
+  for (char c : text) {
+    if (c == '\f') {
+      pages.push_back(page);
+      page.clear();
+    } else {
+      page += c;
+    }
+  }
+  if (!page.empty()) pages.push_back(page);
+  return pages;
+}
+
+// The line of the text that holds the part; empty when none.
+std::string LineWith(const std::string& text, const std::string& part) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) return line;
+  return "";
+}
+
+class StatusSummaryPdfTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    RegisterEnumerations();
+    qmtest::DatabaseTest::SetUp();
+    Forget();
+    m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(StartEngine());
+    auto record = std::make_unique<HSelectionRecord>();
+    record->m_From = COleDateTime(2010, 1, 1, 0, 0, 0);
+    record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
+    record->m_AcctId = 1;
+    HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+    m_folder = qmtest::MakeTempFolder("status_summary_pdf");
+  }
+
+  void TearDown() override {
+    SetRefreshHooks(nullptr, nullptr);
+    SetChangeFollowUpPoster(nullptr);
+    Forget();
+  }
+
+  static void Forget() {
+    StopEngine();
+    DestroyPageData();
+    DestroyGroupManager();
+    HGroupLocker::DestroyInstance();
+    CorpActionEngine::Install(nullptr);
+    CorpActionEngine::DestroyInstance();
+    CorpEventTable::DestroyInstance();
+    HSymbolCache::Destroy();
+    HSelectionManager::Destroy();
+    HSession::Destroy();
+  }
+
+  // Lays the model out with layout and prints every page into the PDF;
+  // returns the page count, 0 when the printer could not start.
+  int Print(const std::string& path, bool landscape, const std::function<void(platform::PrintDevice*)>& layout) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter painter;
+    int pages = 0;
+    {
+      HPrintDevice device(&printer);
+      device.SetOrientation(landscape ? platform::kPrintLandscape : platform::kPrintPortrait);
+      device.SetPrintModel(&m_model);
+      layout(&device);
+      pages = device.GetPageCount();
+      if (pages == 0 || !painter.begin(&printer)) return 0;
+      device.SetPainter(&painter);
+      for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !device.NewPage()) return 0;
+        EXPECT_EQ(HStatusSummaryPrinter().PrintPage(&device), 0);
+        device.RestoreFont();
+      }
+    }
+    painter.end();
+    return pages;
+  }
+
+  std::unique_ptr<qmtest::PinnedClock> m_clock;
+  HStatusSummaryViewModel m_model;
+  std::string m_folder;
+};
+
+TEST_F(StatusSummaryPdfTest, TheReportPrintsItsSevenChecksOnLandscapePages) {
+  m_model.header.account = "Main";
+  m_model.header.broker = "Harbor Securities";
+  m_model.header.name = "Dana Whitfield";
+  m_model.header.period = "01/01/2010 - 12/31/2010";
+  HStatusSummary summary;
+  summary.notComputed = false;
+  summary.salesTotal = 1000.0;
+  summary.taxReportSales = 1000.0;
+  const std::string path = m_folder + "/status_summary.pdf";
+  const int pages = Print(path, true, [&](platform::PrintDevice* device) {
+    HStatusSummaryPrinter printer;
+    printer.UseSummary(summary);
+    ASSERT_EQ(printer.PreparePrint(device), 0);
+  });
+  ASSERT_GE(pages, 2);
+  const std::string text = PdfText(path);
+  const std::vector<std::string> texts = Pages(text);
+  ASSERT_EQ(static_cast<int>(texts.size()), pages) << text;
+  EXPECT_NE(texts[0].find("Gain/Loss Status Summary Report"), std::string::npos);
+  EXPECT_EQ(texts[0].find("(cont.)"), std::string::npos);
+  EXPECT_NE(texts[1].find("Gain/Loss Status Summary Report (cont.)"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[1].find("Page 2 of " + std::to_string(pages)), std::string::npos) << texts[1];
+  const struct {
+    const char* heading;
+    const char* answer;
+  } checks[] = {{"1. 1099 Sales Total Matches :", "No"},
+                {"2. Account Reconciled:", "Yes"},
+                {"3. Short Sales Corrected:", ""},
+                {"4. Unconfirmed Transactions Resolved:", "Yes"},
+                {"5. Corporate Actions:", ""},
+                {"6. Ungrouped Sales Resolved:", "Yes"},
+                {"7. Gain/Loss Report Sales matches 1099:", "Yes"}};
+  for (const auto& check : checks) {
+    const std::string line = LineWith(text, check.heading);
+    ASSERT_FALSE(line.empty()) << check.heading << "\n" << text;
+    EXPECT_NE(line.find(check.answer), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("There are no Corporate Actions."), std::string::npos);
+  EXPECT_NE(text.find("Please provide the 1099 Sales Total for this account."), std::string::npos);
+}
+
+TEST_F(StatusSummaryPdfTest, APortraitNoteNearTheFootPrints) {
+  const std::string path = m_folder + "/portrait.pdf";
+  const int pages = Print(path, false, [&](platform::PrintDevice* device) {
+    HStatusSummaryPrinter printer;
+    ASSERT_TRUE(printer.BeginLayout(device));
+    printer.MoveTo(850, 5900);
+    printer.AddNote(120, "A line near the foot of the page", 4400, 1, 0);
+    printer.EndLayout();
+  });
+  ASSERT_EQ(pages, 1);
+  EXPECT_NE(PdfText(path).find("A line near the foot of the page"), std::string::npos);
+}
+
+}  // namespace
