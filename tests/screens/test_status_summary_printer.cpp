@@ -259,7 +259,7 @@ TEST_F(StatusSummaryPrinterTest, ANoteReachingTheBottomBandOpensTheNextPage) {
   ASSERT_TRUE(printer.BeginLayout(&m_device));
   printer.MoveTo(175, 4229);
   printer.AddNote(120, "fits", 6400, 1, 0);
-  printer.AddNote(121, "moves", 6400, 1, 0);
+  printer.AddNote(1, "moves", 6400, 1, 0);  // reaches 4350
   printer.EndLayout();
   ASSERT_EQ(m_model.notes.size(), 2u);
   EXPECT_EQ(m_model.notes[0]->y, 4349);
