@@ -574,3 +574,51 @@ TEST_F(ManualPairs, GroupMovesTheYearAndPeriodChoosersToTheClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManualPairs, APairOfASplitsTargetIsShownAndUngroupedFromTheSourcesView) {
+  Add({"AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00"});
+  Open("AAB");
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "AAA");
+  split.Set(CorpActionRow::kSymNameTo, "AAB");
+  split.Set(CorpActionRow::kEventDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  const std::string sale = Add({"AAB", TransActionSale, 200, 6, "2010-08-02 10:00:00"});
+  NotifyStoredChange({"AAA", "AAB"});
+  m_page->refresh();
+  // Paired by hand in the target's view with the lot the split opened.
+  ASSERT_EQ(Choose(ctl::kCloseLotsList, sale), 0);
+  ASSERT_GE(List(ctl::kOpenLotsList).GetCount(), 1);
+  std::string lot;
+  for (int i = 0; i < List(ctl::kOpenLotsList).GetCount() && lot.empty(); ++i)
+    if (Row(ctl::kOpenLotsList, i)[22] == "1") lot = Row(ctl::kOpenLotsList, i)[0];
+  ASSERT_FALSE(lot.empty());
+  ASSERT_EQ(Choose(ctl::kOpenLotsList, lot), 0);
+  ASSERT_EQ(Message(PageMsgGroup), 0);
+  ASSERT_EQ(ScalarOf("select count(*) from grp_table where grp_type = 0"), "1");
+  const std::string id = ScalarOf("select grp_id from grp_table where grp_type = 0");
+
+  // From the source's view the target's pair is listed, shown and ungrouped.
+  Security("AAA");
+  const int item = Find(ctl::kGroupedPairsList, 0, id);
+  ASSERT_GE(item, 0);
+  EXPECT_EQ(Row(ctl::kGroupedPairsList, item)[5], "AAB");
+  ASSERT_EQ(SelectGrouped({id}), 0);
+  ASSERT_NE(m_page->GetShownPair(), nullptr);
+  EXPECT_EQ(m_page->GetShownPair()->m_Equity, "AAB");
+  EXPECT_EQ(Buttons(), (Strings{"Ungroup", "Lock"}));
+  ASSERT_EQ(Message(PageMsgUngroup), 0);
+  EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_type = 0"), "0");
+  for (const auto& entry : *GetGroupManager()->GetFixedGroups())
+    EXPECT_NE(entry.second->m_GroupType, GroupTypeManual);
+}
+
+}  // namespace
