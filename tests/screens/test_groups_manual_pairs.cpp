@@ -22,7 +22,9 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupDAO.h"
+#include "model/tax/HReportTotals.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -416,6 +418,14 @@ TEST_F(PairedLots, GroupStoresAFixedManualPairThatSurvivesRegrouping) {
       found = true;
       EXPECT_EQ(p->m_GroupType, GroupTypeManual);
       EXPECT_DOUBLE_EQ(p->m_Quantity, 60.0);
+      // The simplified Schedule D-1 lists it among the long-term lines.
+      HTable shortRows, longRows, veryLongRows;
+      HReportTotals totals(&shortRows, &longRows, &veryLongRows);
+      HGainLossLines::BuildSummary(totals, *p);
+      ASSERT_EQ(longRows.size(), 1u);
+      EXPECT_TRUE(shortRows.empty());
+      EXPECT_DOUBLE_EQ(StrToDouble(longRows[0][7]), 288.0);
+      EXPECT_DOUBLE_EQ(StrToDouble(longRows[0][10]), 60.0);
     }
   }
   EXPECT_TRUE(found);
