@@ -632,3 +632,45 @@ TEST_F(ManualPairs, APairOfASplitsTargetIsShownAndUngroupedFromTheSourcesView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManualPairs, AShortSalePairCountsAsShortTermWhateverItsDates) {
+  const std::string shortSale = Add({"BBB", TransActionShortSale, 10, 20, "2008-01-02 10:00:00"});
+  const std::string cover = Add({"BBB", TransActionBuyToCover, 10, 15, "2009-06-01 10:00:00"});
+  Open("BBB");
+  ASSERT_EQ(Choose(ctl::kCloseLotsList, cover), 0);
+  ASSERT_EQ(Row(ctl::kOpenLotsList, Find(ctl::kOpenLotsList, 0, shortSale))[22], "1");
+  ASSERT_EQ(Choose(ctl::kOpenLotsList, shortSale), 0);
+  EXPECT_EQ(Text(ctl::kPairTermTotals),
+            "         Short Term: 50.00          Long Term: 0.00     Very Long Term: 0.00");
+}
+
+TEST_F(ManualPairs, LockAndUngroupGoOnPastARowThatFails) {
+  const std::string b1 = Add({"AAA", TransActionBuy, 10, 10, "2010-01-04 10:00:00"});
+  const std::string b2 = Add({"AAA", TransActionBuy, 10, 10, "2010-01-05 10:00:00"});
+  const std::string s1 = Add({"AAA", TransActionSale, 10, 12, "2010-02-01 10:00:00"});
+  const std::string s2 = Add({"AAA", TransActionSale, 10, 12, "2010-02-02 10:00:00"});
+  StoreGroup(GroupTypeManual, b1, s1, 10);
+  Open("AAA");
+  const std::string manual = PairOfClose(s1), automatic = PairOfClose(s2);
+  // A row whose pair has gone from the grouping fails; the other is done.
+  qmtest::FakeListControl& list = List(ctl::kGroupedPairsList);
+  HRow gone = Row(ctl::kGroupedPairsList, Find(ctl::kGroupedPairsList, 0, manual));
+  gone[0] = "987654";
+  list.AddRow(gone);
+  ASSERT_EQ(SelectGrouped({"987654", automatic}), 0);
+  EXPECT_EQ(Buttons(), Strings{});
+  EXPECT_EQ(Message(PageMsgLock), -1);
+  m_page->refresh();
+  EXPECT_EQ(Row(ctl::kGroupedPairsList, Find(ctl::kGroupedPairsList, 0, PairOfClose(s2)))[11], "1");
+  // Ungroup of a row whose group the store refuses to delete, and a good one.
+  gone = Row(ctl::kGroupedPairsList, Find(ctl::kGroupedPairsList, 0, manual));
+  gone[0] = "not a number";
+  list.AddRow(gone);
+  ASSERT_EQ(SelectGrouped({"not a number", manual}), 0);
+  EXPECT_EQ(Message(PageMsgUngroup), -1);
+  EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_type = 0"), "0");
+}
+
+}  // namespace
