@@ -674,3 +674,19 @@ TEST_F(ManualPairs, LockAndUngroupGoOnPastARowThatFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManualPairs, ALotGroupedOnlyByHandShowsTheSameFreeQuantityInBothModes) {
+  const std::string buy = Add({"AAA", TransActionBuy, 100, 10, "2010-01-04 10:00:00"});
+  const std::string sale = Add({"AAA", TransActionSale, 40, 12, "2010-02-01 10:00:00"});
+  StoreGroup(GroupTypeManual, buy, sale, 40);
+  Open("AAA");
+  for (int mode : {0, 1}) {
+    SideModes(mode, mode);
+    EXPECT_EQ(Row(ctl::kOpenLotsList, Find(ctl::kOpenLotsList, 0, buy))[3], "60 (of 100)") << mode;
+    EXPECT_EQ(Row(ctl::kOpenLotsList, Find(ctl::kOpenLotsList, 0, buy))[5], "-600.00") << mode;
+  }
+}
+
+}  // namespace
