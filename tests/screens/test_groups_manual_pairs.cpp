@@ -339,6 +339,14 @@ TEST_F(ManualPairs, OpeningsOfAnyYearClosingsOfThePeriodAndTheGroupedKinds) {
   EXPECT_EQ(Row(ctl::kGroupedPairsList, item)[1], "4");
   EXPECT_EQ(Row(ctl::kGroupedPairsList, item)[11], "1");
   EXPECT_EQ(Row(ctl::kGroupedPairsList, item)[5], "AAA");
+  // The remainders of the two buys are open-only pairs: never listed.
+  int openOnly = 0;
+  for (const auto& entry : *Current()) {
+    if (entry.second->m_GroupType != GroupTypeOpenOnly) continue;
+    ++openOnly;
+    EXPECT_EQ(Find(ctl::kGroupedPairsList, 0, std::to_string(entry.second->m_Id)), -1);
+  }
+  EXPECT_GT(openOnly, 0);
   const struct {
     int type;
     std::set<std::string> kinds;
