@@ -362,8 +362,16 @@ int HManualLotsScreen::processSelChangeClose() {
     HTranItem* close = nullptr;
     HGroupDAO store;
     if (RowOf(m_closeLots, m_closeLots->GetCurSel(), row) && !row.empty() &&
-        store.LoadTransItem(row[kCloseId], close, true) && close)
+        store.LoadTransItem(row[kCloseId], close, true) && close) {
+      // An open matched to another close holds that close's quantities and
+      // gain: it goes, and is chosen again for this close.
+      const bool otherClose = !m_workPair->m_Close || m_workPair->m_Close->m_Id != close->m_Id;
       m_workPair->SetClose(close);
+      if (otherClose && m_workPair->m_Open) {
+        m_workPair->ClearOpen();
+        m_workPair->m_Quantity = 0.0;
+      }
+    }
   }
   disableTrans();
   refreshGroupDetails();

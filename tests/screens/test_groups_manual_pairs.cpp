@@ -439,6 +439,27 @@ TEST_F(PairedLots, GroupStoresAFixedManualPairThatSurvivesRegrouping) {
   EXPECT_TRUE(found);
 }
 
+// Another close chosen for a complete pair: the open matched to the first
+// close goes, so nothing is stored with the first close's quantities.
+TEST_F(PairedLots, AnotherCloseDropsTheOpenMatchedToTheFirst) {
+  Build();
+  const std::string second = Add({"AAA", TransActionSale, 20, 16, "2009-04-01 09:00:00", 1, 2.0});
+  Open("AAA");
+  ASSERT_EQ(Choose(ctl::kCloseLotsList, m_close), 0);
+  ASSERT_EQ(Choose(ctl::kOpenLotsList, m_open), 0);
+  ASSERT_NE(m_page->GetWorkPair()->m_Open, nullptr);
+  ASSERT_EQ(Choose(ctl::kCloseLotsList, second), 0);
+  EXPECT_EQ(m_page->GetWorkPair()->m_Open, nullptr);
+  EXPECT_EQ(Message(PageMsgGroup), -1);
+  EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "1");
+  // Chosen again, the open is matched to the new close.
+  ASSERT_EQ(Choose(ctl::kOpenLotsList, m_open), 0);
+  ASSERT_NE(m_page->GetWorkPair()->m_Open, nullptr);
+  EXPECT_DOUBLE_EQ(m_page->GetWorkPair()->m_Quantity, 20.0);
+  ASSERT_EQ(Message(PageMsgGroup), 0);
+  EXPECT_EQ(ScalarOf("select round(grp_qty / 1000000) from grp_table where trans_id_close = " + second), "20");
+}
+
 TEST_F(PairedLots, AnOpenChosenFirstOrSharingNothingStoresNothing) {
   Build();
   Open("AAA");
