@@ -30,22 +30,7 @@ const char* const HGroupsReportPrinter::kTitle = "Gain/Loss Groups Report";
 const char* const HGroupsReportPrinter::kEmptyMessage = "No Transactions Grouped";
 
 int HGroupsReportPrinter::PreparePrint(platform::PrintDevice* device) {
-  if (!device) return 1;
-  m_device = device;
-  PaginateRows(device, kFirstRow, kReserve);
-  return 0;
-}
-
-int HGroupsReportPrinter::PrintPage(platform::PrintDevice* device, int displayMode, int /*viewKind*/) {
-  if (!device) return 1;
-  m_device = device;
-  m_displayMode = displayMode;
-  SetupPage();
-  DrawTitle();
-  DrawHeader();
-  DrawFooter();
-  DrawRows();
-  return 0;
+  return PrepareRows(device, kFirstRow, kReserve);
 }
 
 void HGroupsReportPrinter::SetupPage() {
@@ -61,24 +46,11 @@ void HGroupsReportPrinter::DrawTitle() {
 }
 
 void HGroupsReportPrinter::DrawHeader() {
-  const HViewDataModel* model = Model();
-  HReportHeader header;
-  if (model) header = model->header;
-  const int R = Landscape() ? 310 : 0;
-  const int P = Landscape() ? 760 : 0;
-  m_device->SelectFont(platform::kPrintFont12);
-  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
-  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
-  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
-  m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(ValueX(X(125), accountEnd), m_y + Y(30), Shorten(header.account, 20));
-  m_device->TextOut(ValueX(X(85 + R), rangeEnd), m_y + Y(30), header.period);
-  m_device->TextOut(ValueX(X(115 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
+  DrawHeaderLine(kLeft, 125, 85, 115, 20);
 }
 
 void HGroupsReportPrinter::DrawFooter() {
-  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
-               m_pageHeight - Y(80));
+  DrawFootNote(kLeft, 200);
 }
 
 void HGroupsReportPrinter::DrawColumnHeadings() {
@@ -97,17 +69,10 @@ void HGroupsReportPrinter::DrawColumnHeadings() {
 void HGroupsReportPrinter::DrawRows() {
   DrawColumnHeadings();
   m_y += Y(18);
-  const HViewDataModel* model = Model();
   size_t first = 0;
   size_t end = 0;
-  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
-  if (first == end) {
-    if (m_page == 1) {
-      m_device->SelectFont(platform::kPrintFont12Bold);
-      m_device->TextOut(X(kLeft), m_y + Y(16), kEmptyMessage);
-    }
-    return;
-  }
+  const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);
+  if (!model) return;
   m_device->SelectFont(platform::kPrintFont10);
   std::vector<Column> columns;
   for (const GroupsColumn& column : kColumns) columns.push_back({"", column.heading, column.alignment});

@@ -4,7 +4,7 @@
 // Prints the "Gain/Loss Groups Report", the rows of the reports screen's
 // groups view as shown (cells 1 to 8), in eight columns. Landscape is its
 // layout; portrait narrows the columns.
-class HGroupsReportPrinter : public HPrinterBase {
+class HGroupsReportPrinter : public HTablePrinter {
  public:
   HGroupsReportPrinter() = default;
   ~HGroupsReportPrinter() override = default;
@@ -12,20 +12,16 @@ class HGroupsReportPrinter : public HPrinterBase {
   // The prepare pass: first row at 120, bottom reserve 120. 1 without a
   // device, else 0.
   int PreparePrint(platform::PrintDevice* device);
-  // Draws the device's current page; the view kind is not used. 1 without a
-  // device, else 0.
-  int PrintPage(platform::PrintDevice* device, int displayMode, int viewKind);
-
-  int m_displayMode = 0;
+  // PrintPage draws the device's current page; the view kind is not used.
 
   static const char* const kTitle;
   static const char* const kEmptyMessage;
 
  private:
-  void SetupPage();
-  void DrawTitle();
-  void DrawHeader();
-  void DrawFooter();
+  void SetupPage() override;
+  void DrawTitle() override;
+  void DrawHeader() override;
+  void DrawFooter() override;
   void DrawColumnHeadings();
-  void DrawRows();
+  void DrawRows() override;
 };

@@ -67,23 +67,7 @@ void HManualLotsPrinter::GetColumns(int displayMode, std::vector<Column>& column
 }
 
 int HManualLotsPrinter::PreparePrint(platform::PrintDevice* device) {
-  if (!device) return 1;
-  m_device = device;
-  PaginateRows(device, kFirstRow, kReserve);
-  return 0;
-}
-
-int HManualLotsPrinter::PrintPage(platform::PrintDevice* device, int displayMode, int viewKind) {
-  if (!device) return 1;
-  m_device = device;
-  m_displayMode = displayMode;
-  m_viewKind = viewKind;
-  SetupPage();
-  DrawTitle();
-  DrawHeader();
-  DrawFooter();
-  DrawRows();
-  return 0;
+  return PrepareRows(device, kFirstRow, kReserve);
 }
 
 void HManualLotsPrinter::SetupPage() {
@@ -92,57 +76,29 @@ void HManualLotsPrinter::SetupPage() {
 }
 
 void HManualLotsPrinter::DrawTitle() {
-  std::string title = Title(m_viewKind);
-  if (m_page > 1) title += " (cont.)";
-  const int estimate = static_cast<int>(Utf8Length(title) * 12 * m_sx + 20);
-  m_device->SelectFont(platform::kPrintFont18Bold);
-  m_device->TextOut((m_pageWidth - estimate) / 2, Y(30), title);
+  DrawCentredTitle(Title(m_viewKind), 20, Y(30));
 }
 
 void HManualLotsPrinter::DrawHeader() {
-  const HViewDataModel* model = Model();
-  HReportHeader header;
-  if (model) header = model->header;
-  const int R = Landscape() ? 310 : 0;
-  const int P = Landscape() ? 760 : 0;
-  m_device->SelectFont(platform::kPrintFont12);
-  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
-  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
-  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
-  m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(ValueX(X(120), accountEnd), m_y + Y(30), header.account);
-  m_device->TextOut(ValueX(X(110 + R), rangeEnd), m_y + Y(30), header.period);
-  m_device->TextOut(ValueX(X(110 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
+  DrawHeaderLine(kLeft, 120, 110, 110);
 }
 
 void HManualLotsPrinter::DrawFooter() {
   // The foot note's left edge is the rows' 20 hundredths of an inch, inside
   // the printable area at any resolution.
-  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(200), m_pageHeight - Y(60), m_pageWidth - X(180),
-               m_pageHeight - Y(80));
-}
-
-void HManualLotsPrinter::DrawColumnHeadings() {
-  m_device->SelectFont(platform::kPrintFont10Bold);
-  m_y += Y(87);
-  DrawTwoLineHeadings(kLeft, m_columns, kGap, 0);
+  DrawFootNote(kLeft, 200);
 }
 
 void HManualLotsPrinter::DrawRows() {
-  DrawColumnHeadings();
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_y += Y(87);
+  DrawTwoLineHeadings(kLeft, m_columns, kGap, 0);
   m_device->SelectFont(platform::kPrintFont10);
   m_y += Y(18);
-  const HViewDataModel* model = Model();
   size_t first = 0;
   size_t end = 0;
-  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
-  if (first == end) {
-    if (m_page == 1) {
-      m_device->SelectFont(platform::kPrintFont12Bold);
-      m_device->TextOut(X(kLeft), m_y + Y(16), kEmptyMessage);
-    }
-    return;
-  }
+  const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);
+  if (!model) return;
   const bool bySymbol = m_displayMode == ModeTypeBySymbol;
   for (size_t r = first; r < end; ++r) {
     const HRow& row = model->rows[r];

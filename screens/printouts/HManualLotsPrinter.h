@@ -8,7 +8,7 @@
 // (eleven without Symbol in the "By Symbol" mode), under the title of the
 // groups view. Its prepare pass (first row at 190, bottom reserve 120) also
 // serves the Form 6781 and transaction list printouts.
-class HManualLotsPrinter : public HPrinterBase {
+class HManualLotsPrinter : public HTablePrinter {
  public:
   HManualLotsPrinter() = default;
   ~HManualLotsPrinter() override = default;
@@ -16,26 +16,18 @@ class HManualLotsPrinter : public HPrinterBase {
   // The shared prepare pass over the model's row table. 1 without a device,
   // else 0.
   int PreparePrint(platform::PrintDevice* device);
-  // Draws the device's current page. 1 without a device, else 0.
-  int PrintPage(platform::PrintDevice* device, int displayMode, int viewKind);
 
   // The title of a groups view; empty for a view without one.
   static std::string Title(int viewKind);
   // The columns and widths of a display mode.
   static void GetColumns(int displayMode, std::vector<Column>& columns, std::vector<int>& widths);
 
-  int m_viewKind = 0;
-  int m_displayMode = 0;
-
   static const char* const kEmptyMessage;
 
  private:
-  void SetupPage();
-  void DrawTitle();
-  void DrawHeader();
-  void DrawFooter();
-  void DrawColumnHeadings();
-  void DrawRows();
-
-  std::vector<Column> m_columns;
+  void SetupPage() override;
+  void DrawTitle() override;
+  void DrawHeader() override;
+  void DrawFooter() override;
+  void DrawRows() override;
 };

@@ -181,3 +181,64 @@ void HPrinterBase::DrawRowCells(int left, const std::vector<std::string>& row, c
     ++c;
   }
 }
+
+int HTablePrinter::PrintPage(platform::PrintDevice* device, int displayMode, int viewKind) {
+  if (!device) return 1;
+  m_device = device;
+  m_displayMode = displayMode;
+  m_viewKind = viewKind;
+  SetupPage();
+  DrawTitle();
+  DrawHeader();
+  DrawFooter();
+  DrawRows();
+  return 0;
+}
+
+int HTablePrinter::PrepareRows(platform::PrintDevice* device, int firstRow, int bottomReserve) {
+  if (!device) return 1;
+  m_device = device;
+  PaginateRows(device, firstRow, bottomReserve);
+  return 0;
+}
+
+void HTablePrinter::DrawCentredTitle(std::string title, int estimateExtra, int y) {
+  if (m_page > 1) title += " (cont.)";
+  const int estimate = static_cast<int>(Utf8Length(title) * 12 * m_sx + estimateExtra);
+  m_device->SelectFont(platform::kPrintFont18Bold);
+  m_device->TextOut((m_pageWidth - estimate) / 2, y, title);
+}
+
+void HTablePrinter::DrawHeaderLine(int left, int accountX, int rangeX, int printedX, size_t accountChars) {
+  const HViewDataModel* model = Model();
+  HReportHeader header;
+  if (model) header = model->header;
+  const int R = Landscape() ? 310 : 0;
+  const int P = Landscape() ? 760 : 0;
+  m_device->SelectFont(platform::kPrintFont12);
+  const int accountEnd = DrawLabel(X(left), m_y + Y(29), "Account:");
+  const int rangeEnd = DrawLabel(X(left + R), m_y + Y(29), "Range:");
+  const int printedEnd = DrawLabel(X(left + P), m_y + Y(29), "Printed:");
+  m_device->SelectFont(platform::kPrintFont14Bold);
+  m_device->TextOut(ValueX(X(accountX), accountEnd), m_y + Y(30),
+                    accountChars ? Shorten(header.account, accountChars) : header.account);
+  m_device->TextOut(ValueX(X(rangeX + R), rangeEnd), m_y + Y(30), header.period);
+  m_device->TextOut(ValueX(X(printedX + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
+}
+
+void HTablePrinter::DrawFootNote(int left, int rightMargin) {
+  DrawFooterAt(X(left), m_pageHeight - Y(80), m_pageWidth - X(rightMargin), m_pageHeight - Y(60),
+               m_pageWidth - X(rightMargin - 20), m_pageHeight - Y(80));
+}
+
+const HViewDataModel* HTablePrinter::PageRowsOrEmpty(int left, const char* emptyMessage, size_t& first, size_t& end) {
+  const HViewDataModel* model = Model();
+  first = end = 0;
+  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
+  if (first != end) return model;
+  if (m_page == 1) {
+    m_device->SelectFont(platform::kPrintFont12Bold);
+    m_device->TextOut(X(left), m_y + Y(16), emptyMessage);
+  }
+  return nullptr;
+}

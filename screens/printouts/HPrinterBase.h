@@ -85,3 +85,42 @@ class HPrinterBase {
   void DrawRowCells(int left, const std::vector<std::string>& row, const std::vector<Column>& columns, int gap,
                     int extra, size_t skipCell = 0);
 };
+
+// A printer of one table of the view data model's rows under a centred or
+// placed title, a header line of account, range and date printed, and the
+// foot note. Its page is drawn in the same steps by every such printer.
+class HTablePrinter : public HPrinterBase {
+ public:
+  // Draws the device's current page: setup, title, header, footer, rows.
+  // 1 without a device, else 0.
+  int PrintPage(platform::PrintDevice* device, int displayMode, int viewKind);
+
+  int m_viewKind = 0;
+  int m_displayMode = 0;
+
+ protected:
+  // The prepare pass over the model's row table. 1 without a device, else 0.
+  int PrepareRows(platform::PrintDevice* device, int firstRow, int bottomReserve);
+
+  virtual void SetupPage() = 0;
+  virtual void DrawTitle() = 0;
+  virtual void DrawHeader() = 0;
+  virtual void DrawFooter() = 0;
+  virtual void DrawRows() = 0;
+
+  // The title, " (cont.)" after the first page, in 18-point bold, centred by
+  // an estimate of 12 characters per 1/100 inch plus the extra.
+  void DrawCentredTitle(std::string title, int estimateExtra, int y);
+  // "Account:", "Range:" and "Printed:" in 12 points at left (range and date
+  // further right in landscape), their values in 14-point bold at the given
+  // positions; the account cut to accountChars characters when not 0.
+  void DrawHeaderLine(int left, int accountX, int rangeX, int printedX, size_t accountChars = 0);
+  // The foot note from left to the page width less rightMargin, 60 to 80
+  // above the bottom; the page number 20 further right.
+  void DrawFootNote(int left, int rightMargin);
+  // The model and rows [first, end) of the current page; nullptr, after the
+  // empty message on the first page, when the page has no rows.
+  const HViewDataModel* PageRowsOrEmpty(int left, const char* emptyMessage, size_t& first, size_t& end);
+
+  std::vector<Column> m_columns;
+};

@@ -89,76 +89,35 @@ void HTransListPrinter::GetColumns(int viewKind, int displayMode, std::vector<Co
   widths = Widths(viewKind, bySymbol);
 }
 
-int HTransListPrinter::PrintPage(platform::PrintDevice* device, int displayMode, int viewKind) {
-  if (!device) return 1;
-  m_device = device;
-  m_displayMode = displayMode;
-  m_viewKind = viewKind;
-  SetupPage();
-  DrawTitle();
-  DrawHeader();
-  DrawFooter();
-  DrawRows();
-  return 0;
-}
-
 void HTransListPrinter::SetupPage() {
   GetColumns(m_viewKind, m_displayMode, m_columns, m_columnWidths);
   SetupScale();
 }
 
 void HTransListPrinter::DrawTitle() {
-  std::string title = Title(m_viewKind);
-  if (m_page > 1) title += " (cont.)";
-  const int estimate = static_cast<int>(Utf8Length(title) * 12 * m_sx + 22);
-  m_device->SelectFont(platform::kPrintFont18Bold);
-  m_device->TextOut((m_pageWidth - estimate) / 2, m_y - Y(5), title);
+  DrawCentredTitle(Title(m_viewKind), 22, m_y - Y(5));
 }
 
 void HTransListPrinter::DrawHeader() {
-  const HViewDataModel* model = Model();
-  HReportHeader header;
-  if (model) header = model->header;
-  const int R = Landscape() ? 310 : 0;
-  const int P = Landscape() ? 760 : 0;
-  m_device->SelectFont(platform::kPrintFont12);
-  const int accountEnd = DrawLabel(X(kLeft), m_y + Y(29), "Account:");
-  const int rangeEnd = DrawLabel(X(kLeft + R), m_y + Y(29), "Range:");
-  const int printedEnd = DrawLabel(X(kLeft + P), m_y + Y(29), "Printed:");
-  m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(ValueX(X(122), accountEnd), m_y + Y(30), header.account);
-  m_device->TextOut(ValueX(X(112 + R), rangeEnd), m_y + Y(30), header.period);
-  m_device->TextOut(ValueX(X(112 + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
+  DrawHeaderLine(kLeft, 122, 112, 112);
 }
 
 void HTransListPrinter::DrawFooter() {
   // The foot note's left edge is the rows' 22 hundredths of an inch, inside
   // the printable area at any resolution.
-  DrawFooterAt(X(kLeft), m_pageHeight - Y(80), m_pageWidth - X(182), m_pageHeight - Y(60), m_pageWidth - X(162),
-               m_pageHeight - Y(80));
-}
-
-void HTransListPrinter::DrawColumnHeadings() {
-  m_device->SelectFont(platform::kPrintFont10Bold);
-  m_y += Y(87);
-  DrawTwoLineHeadings(kLeft, m_columns, kSpace, kSpace);
+  DrawFootNote(kLeft, 182);
 }
 
 void HTransListPrinter::DrawRows() {
-  DrawColumnHeadings();
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_y += Y(87);
+  DrawTwoLineHeadings(kLeft, m_columns, kSpace, kSpace);
   m_device->SelectFont(platform::kPrintFont10);
   m_y += Y(18);
-  const HViewDataModel* model = Model();
   size_t first = 0;
   size_t end = 0;
-  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
-  if (first == end) {
-    if (m_page == 1) {
-      m_device->SelectFont(platform::kPrintFont12Bold);
-      m_device->TextOut(X(kLeft), m_y + Y(16), kEmptyMessage);
-    }
-    return;
-  }
+  const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);
+  if (!model) return;
   for (size_t r = first; r < end; ++r) {
     DrawRowCells(kLeft, model->rows[r], m_columns, kSpace, kSpace);
     m_y += Y(17);
