@@ -27,6 +27,7 @@
 #include "screens/HPageData.h"
 #include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
+#include "screens/framework/DateRangeChoice.h"
 #include "screens/printouts/HManualLotsPrinter.h"
 
 const std::string HManualLotsScreen::kOpRefreshAccounts = "refreshAccounts";
@@ -80,21 +81,6 @@ std::string CurrentKey(const HDataControl* control) {
   std::string key;
   if (control && control->GetCurSel() >= 0) control->GetItemText(control->GetCurSel(), key);
   return key;
-}
-
-// The calendar parts of a picker; -1 each when it holds no valid date.
-struct DayParts {
-  int year = -1, month = -1, day = -1;
-};
-
-DayParts PickerDay(const HDateControl* picker) {
-  DayParts parts;
-  COleDateTime value;
-  if (!picker || !picker->GetTime(value)) return parts;
-  const HDateTime date(value);
-  if (date.GetYear() == 0 || date.GetMonth() == 0) return parts;
-  parts = {date.GetYear(), date.GetMonth(), date.GetDay()};
-  return parts;
 }
 
 // Whether a pair passes the display mode, by its buying item's security type
@@ -222,18 +208,7 @@ void HManualLotsScreen::refresh() {
 int HManualLotsScreen::refreshAccounts() {
   SetOp(kOpRefreshAccounts);
   if (!m_accounts) return -1;
-  AccountsTable accounts;
-  HTable rows;
-  if (!accounts.HasSeveralReportCurrencies()) {
-    rows.push_back({"-1", "All", ""});
-    rows.push_back({"-2", "All Taxable", ""});
-    rows.push_back({"-3", "All Non-Taxable", ""});
-  }
-  DBQueryResult found;
-  if (accounts.GetAccounts(found, "")) {
-    for (const HRow& row : found) rows.push_back(row);
-  }
-  m_accounts->SetData(rows);
+  m_accounts->SetData(AccountChoiceRows(1));
   return 0;
 }
 
@@ -372,8 +347,8 @@ int HManualLotsScreen::processSelChangeRangeType() {
 }
 
 int HManualLotsScreen::processDateTimeChange() {
-  const DayParts from = PickerDay(m_fromDate);
-  const DayParts to = PickerDay(m_toDate);
+  const ChoiceDay from = PickerDay(m_fromDate, false);
+  const ChoiceDay to = PickerDay(m_toDate, false);
   m_periodFilter.SetFrom(from.year, from.month, from.day);
   m_periodFilter.SetTo(to.year, to.month, to.day, 23, 59, 59);
   PeriodChanged();
@@ -400,38 +375,10 @@ int HManualLotsScreen::processSelChangePeriod() {
 }
 
 void HManualLotsScreen::UpdateDateRange() {
-  DayParts start, end;
-  const int rangeType = m_rangeTypeChooser ? m_rangeTypeChooser->GetCurSel() : -1;
-  if (rangeType == 0) {
-    start = PickerDay(m_fromDate);
-    end = PickerDay(m_toDate);
-  } else {
-    int startYear = RangeFirstYear(1), endYear = TaxYearForRange(1);
-    const int yearItem = m_yearChooser ? m_yearChooser->GetCurSel() : -1;
-    if (yearItem > 0) {
-      HRow row;
-      if (m_yearChooser->GetRow(yearItem, row) >= 0 && row.size() > 1) startYear = endYear = StrToInt(row[1]);
-    }
-    static const int kMonths[9][2] = {{1, 12}, {1, 3}, {4, 5}, {6, 8}, {9, 12}, {1, 3}, {1, 5}, {1, 8}, {1, 12}};
-    const int period = m_periodChooser ? m_periodChooser->GetCurSel() : -1;
-    if (period >= 0 && period <= 8) {
-      start = {startYear, kMonths[period][0], 1};
-      end = {endYear, kMonths[period][1], 31};
-    } else {
-      start = {startYear, 1, 1};
-      end = {endYear, 1, 1};
-    }
-  }
-  // The end is the earlier of the chosen end and today.
-  const HDateTime today(RangeEndDate(1));
-  const long long chosen = end.year * 10000LL + end.month * 100LL + end.day;
-  const long long now = today.GetYear() * 10000LL + today.GetMonth() * 100LL + today.GetDay();
-  if (end.year >= 0 && chosen > now) end = {today.GetYear(), today.GetMonth(), today.GetDay()};
-  char from[64], to[64];
-  std::snprintf(from, sizeof from, "%d-%d-%d 00:00:00", start.year, start.month, start.day);
-  std::snprintf(to, sizeof to, "%d-%d-%d 23:59:59", end.year, end.month, end.day);
-  m_criteria.m_strFromDate = from;
-  m_criteria.m_strToDate = to;
+  ChoiceDay start, end;
+  ChosenDateRange(m_rangeTypeChooser, m_fromDate, m_toDate, m_yearChooser, m_periodChooser, false, start, end);
+  m_criteria.m_strFromDate = DayStartText(start);
+  m_criteria.m_strToDate = DayEndText(end);
 }
 
 int HManualLotsScreen::refreshOtherGrpingViews() {

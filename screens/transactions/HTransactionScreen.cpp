@@ -31,6 +31,7 @@
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ControlIds.h"
+#include "screens/framework/DateRangeChoice.h"
 
 const char* const kAlertZeroCrossing =
     "Zero Crossing Error - Use 'Split Transaction' to reduce quantity so position = 0, and add a trade for the "
@@ -237,21 +238,6 @@ const char* AlertOf(double prior, double after, int action, int pos) {
   return nullptr;
 }
 
-// The date-range parts of the controls: year, month, day of start and end.
-struct DateParts {
-  int year = -1, month = -1, day = -1;
-};
-
-void ReadPicker(HDateControl* picker, DateParts& parts) {
-  COleDateTime value;
-  if (!picker || !picker->GetTime(value)) return;
-  const HDateTime date(value);
-  if (date.GetYear() == 0 || date.GetMonth() == 0 || date.GetYear() == 65535) return;
-  parts.year = date.GetYear();
-  parts.month = date.GetMonth();
-  parts.day = date.GetDay();
-}
-
 std::string RowKey(const HDataControl* control) {
   std::string key;
   if (control && control->GetCurSel() >= 0) control->GetItemText(control->GetCurSel(), key);
@@ -378,18 +364,7 @@ void HTransactionScreen::refreshAll() {
 int HTransactionScreen::refreshAccounts() {
   SetOp(kOpRefreshAccounts);
   if (!m_accountSelector) return -1;
-  AccountsTable accounts;
-  HTable rows;
-  if (!accounts.HasSeveralReportCurrencies()) {
-    rows.push_back({"-1", "All"});
-    rows.push_back({"-2", "All Taxable"});
-    rows.push_back({"-3", "All Non-Taxable"});
-  }
-  DBQueryResult found;
-  if (accounts.GetAccounts(found, "")) {
-    for (const HRow& row : found) rows.push_back(row);
-  }
-  m_accountSelector->SetData(rows);
+  m_accountSelector->SetData(AccountChoiceRows(0));
   return 0;
 }
 
@@ -491,39 +466,16 @@ void HTransactionScreen::FillTransFilter(TransFilter& criteria, bool sqlDates) {
   ITextControl* search = m_host ? m_host->GetTextControl(ctl::kTransSearchText) : nullptr;
   criteria.m_strSearchText = search ? search->GetText() : std::string();
 
-  DateParts start, end;
-  const int rangeType = m_rangeTypeChooser ? m_rangeTypeChooser->GetCurSel() : -1;
-  if (rangeType == 0) {
-    ReadPicker(m_fromDate, start);
-    ReadPicker(m_toDate, end);
-  } else {
-    int startYear = RangeFirstYear(1), endYear = TaxYearForRange(1);
-    const int yearItem = m_yearChooser ? m_yearChooser->GetCurSel() : -1;
-    if (yearItem > 0) {
-      HRow row;
-      if (m_yearChooser->GetRow(yearItem, row) >= 0 && row.size() > 1) startYear = endYear = StrToInt(row[1]);
-    }
-    static const int kMonths[9][4] = {{1, 1, 12, 31}, {1, 1, 3, 31}, {4, 1, 5, 31}, {6, 1, 8, 31}, {9, 1, 12, 31},
-                                      {1, 1, 3, 31},  {1, 1, 5, 31}, {1, 1, 8, 31}, {1, 1, 12, 31}};
-    const int period = m_periodChooser ? m_periodChooser->GetCurSel() : -1;
-    int months[4] = {1, 1, 1, 1};
-    if (period >= 0 && period <= 8) std::copy(kMonths[period], kMonths[period] + 4, months);
-    start = {startYear, months[0], months[1]};
-    end = {endYear, months[2], months[3]};
-  }
-  // The end is the earlier of the chosen end and today.
-  const HDateTime today(RangeEndDate(1));
-  const long long chosen = end.year * 10000LL + end.month * 100LL + end.day;
-  const long long now = today.GetYear() * 10000LL + today.GetMonth() * 100LL + today.GetDay();
-  if (end.year >= 0 && chosen > now) end = {today.GetYear(), today.GetMonth(), today.GetDay()};
-  char from[64], to[64];
+  ChoiceDay start, end;
+  ChosenDateRange(m_rangeTypeChooser, m_fromDate, m_toDate, m_yearChooser, m_periodChooser, true, start, end);
   if (sqlDates) {
-    std::snprintf(from, sizeof from, "%d-%d-%d 00:00:00", start.year, start.month, start.day);
-    std::snprintf(to, sizeof to, "%d-%d-%d 23:59:59", end.year, end.month, end.day);
-  } else {
-    std::snprintf(from, sizeof from, "%d/%d/%d", start.month, start.day, start.year);
-    std::snprintf(to, sizeof to, "%d/%d/%d", end.month, end.day, end.year);
+    criteria.m_strFromDate = DayStartText(start);
+    criteria.m_strToDate = DayEndText(end);
+    return;
   }
+  char from[64], to[64];
+  std::snprintf(from, sizeof from, "%d/%d/%d", start.month, start.day, start.year);
+  std::snprintf(to, sizeof to, "%d/%d/%d", end.month, end.day, end.year);
   criteria.m_strFromDate = from;
   criteria.m_strToDate = to;
 }
