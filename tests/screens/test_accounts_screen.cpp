@@ -36,6 +36,7 @@
 #include "screens/HPageData.h"
 #include "screens/accounts/HAccountsScreen.h"
 #include "screens/framework/ControlIds.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "screens/HViewDataModel.h"
 #include "tests/support/PinnedClock.h"
@@ -69,20 +70,16 @@ const int kPanel[] = {ctl::kAcctBroker,         ctl::kAcctLastSync,       ctl::k
                       ctl::kAcctMarginBalance,  ctl::kAcctShortBalance,   ctl::kAcctCashAtRisk,
                       ctl::kAcctPercentAtRisk,  ctl::kAcctCashInUse,      ctl::kAcctMarginInUse};
 
-class AccountsScreen : public qmtest::DatabaseTest {
+class AccountsScreen : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
     ASSERT_TRUE(Exec("insert into broker_table (brok_id, brok_name) values (901, 'Choose A Broker'), "
                      "(902, 'Sample Brokerage')"));
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main", 902));
-    ASSERT_TRUE(qmtest::InsertAccount(2, "Second", 901));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("2"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second", 901));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                      "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta')"));
   }
@@ -90,41 +87,15 @@ class AccountsScreen : public qmtest::DatabaseTest {
   void TearDown() override {
     m_page.reset();
     Exec("drop trigger if exists qm_test_refuse");
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
+    qmtest::ScreenEngineTest::TearDown();
     g_nScreensPrecision = -1;
     g_nDefaultPrecision = 6;
   }
 
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSelectionManager::Destroy();
-    HSession::Destroy();
-  }
-
   static std::string Add(const std::string& symbol, int action, double qty, double price, const std::string& when,
                          int account) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
-    rec.Set(TransColumnQty, FormatNumber(qty, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
-    rec.Set(TransColumnDtTrade, when);
-    rec.Set(TransColumnTotal, FormatNumber(qty * price, false, 6, true));
-    rec.Set(TransColumnAcctId, std::to_string(account));
-    rec.Set(TransColumnSymName, symbol);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << symbol << " " << when;
-    return rec.Get(TransColumnId);
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when, account);
+    return qmtest::StoreTrade(rec);
   }
 
   // A stored manual group over the two trades, locked or not.
@@ -154,11 +125,7 @@ class AccountsScreen : public qmtest::DatabaseTest {
 
   void Select(const std::string& acctId) {
     m_list.ClearSelection();
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-      std::string key;
-      m_list.GetItemText(i, key);
-      if (key == acctId) m_list.SetCurSel(i);
-    }
+    qmtest::SelectKey(m_list, acctId);
     ASSERT_EQ(m_host.SendPageMessage(PageMsgSelChange, 0), 0);
   }
 

@@ -33,6 +33,7 @@
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -47,55 +48,22 @@ const char* const kCsvHeader = "Description,Date Acquired,Date Sold,Sales Price,
 
 // The seeded client "default" with one taxable account that has the built-in
 // report choices, two stocks, and no engine running.
-class EngineStartup : public qmtest::DatabaseTest {
+class EngineStartup : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
                      "('BBB', 'BBB', 0)"));
-  }
-
-  void TearDown() override {
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
-  }
-
-  // Nothing program-wide is left from an earlier test.
-  static void Forget() {
-    StopEngine();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSession::Destroy();
   }
 
   // A trade of account 1 written through the store on the day at noon; its id.
   static std::string Trade(const std::string& symbol, int action, double quantity, double price,
                            const std::string& day) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
-    rec.Set(TransColumnQty, FormatNumber(quantity, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
-    rec.Set(TransColumnDtTrade, day + " 12:00:00");
-    rec.Set(TransColumnTotal, FormatNumber(quantity * price, false, 6, true));
-    rec.Set(TransColumnAcctId, "1");
-    rec.Set(TransColumnSymName, symbol);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << symbol << " " << day;
-    return rec.Get(TransColumnId);
+    TransRecord rec = qmtest::TradeRecord(symbol, action, quantity, price, day + " 12:00:00");
+    return qmtest::StoreTrade(rec);
   }
 
   // The pairs of the symbol in the current grouping as "type quantity", in
@@ -135,17 +103,7 @@ class EngineStartup : public qmtest::DatabaseTest {
 
   // A 2:1 split of AAA on 06/01/2024, fractions retained.
   static CorpActionRow SplitOfAaa() {
-    CorpActionRow split;
-    split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-    split.Set(CorpActionRow::kSymName, "AAA");
-    split.Set(CorpActionRow::kSymNameTo, "AAA");
-    split.Set(CorpActionRow::kEventDate, "06/01/2024");
-    split.Set(CorpActionRow::kCaRecordDate, "06/01/2024");
-    split.Set(CorpActionRow::kCaSeqNum, "1");
-    split.Set(CorpActionRow::kEventMultiple, "2");
-    split.Set(CorpActionRow::kEventDivisor, "1");
-    split.Set(CorpActionRow::kFracMgmtType, "0");
-    return split;
+    return qmtest::SplitRow("AAA", "AAA", "06/01/2024", "2", "1");
   }
 
   static std::vector<std::string> Strings(std::initializer_list<const char*> texts) {

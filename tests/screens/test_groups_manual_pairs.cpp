@@ -38,6 +38,7 @@
 #include "screens/HPageData.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/groups/HManualLotsScreen.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
@@ -59,58 +60,30 @@ struct Trade {
   double commission = 0.0;
 };
 
-class ManualPairs : public qmtest::DatabaseTest {
+class ManualPairs : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("2"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                      "('AAA', 'AAA', 0, 'alpha'), ('AAB', 'AAB', 0, 'alpha new'), ('BBB', 'BBB', 0, 'beta')"));
   }
 
   void TearDown() override {
     m_page.reset();
-    Forget();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
+    qmtest::ScreenEngineTest::TearDown();
     g_nScreensPrecision = -1;
     g_nDefaultPrecision = 6;
   }
 
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSession::Destroy();
-  }
-
   static std::string Add(const Trade& t) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(t.action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(t.action))));
-    rec.Set(TransColumnQty, FormatNumber(t.qty, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(t.price, false, 6, true));
+    TransRecord rec = qmtest::TradeRecord(t.symbol, t.action, t.qty, t.price, t.when, t.account);
     rec.Set(TransColumnCommission, FormatNumber(t.commission, false, 6, true));
-    rec.Set(TransColumnDtTrade, t.when);
     const double total = t.qty * t.price + (TransPosOfAction(t.action) == TransPosOpen ? 1 : -1) * t.commission;
     rec.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
-    rec.Set(TransColumnAcctId, std::to_string(t.account));
-    rec.Set(TransColumnSymName, t.symbol);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << t.symbol << " " << t.when;
-    return rec.Get(TransColumnId);
+    return qmtest::StoreTrade(rec);
   }
 
   static void StoreGroup(int type, const std::string& open, const std::string& close, double qty, int locked = 0) {
@@ -172,11 +145,7 @@ class ManualPairs : public qmtest::DatabaseTest {
     m_page->attach(&m_host);
     ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
     qmtest::FakeChooser& accounts = Chooser(ctl::kAccountChooser);
-    for (int i = 0; i < accounts.GetCount(); ++i) {
-      std::string key;
-      accounts.GetItemText(i, key);
-      if (key == "-1") accounts.SetCurSel(i);
-    }
+    qmtest::SelectKey(accounts, "-1");
     ASSERT_EQ(Send(&accounts), 0);
     ASSERT_EQ(Send(&Chooser(ctl::kLotViewChooser)), 0);
     Chooser(ctl::kLotYearChooser).SetCurSel(yearItem);
@@ -619,16 +588,7 @@ namespace {
 TEST_F(ManualPairs, APairOfASplitsTargetIsShownAndUngroupedFromTheSourcesView) {
   Add({"AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00"});
   Open("AAB");
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "AAA");
-  split.Set(CorpActionRow::kSymNameTo, "AAB");
-  split.Set(CorpActionRow::kEventDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "2");
-  split.Set(CorpActionRow::kEventDivisor, "1");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAB", "06/01/2010", "2", "1");
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
   const std::string sale = Add({"AAB", TransActionSale, 200, 6, "2010-08-02 10:00:00"});
   NotifyStoredChange({"AAA", "AAB"});

@@ -42,6 +42,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/groups/HManualLotsScreen.h"
 #include "screens/printouts/HManualLotsPrinter.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/RecordingPrintDevice.h"
@@ -79,18 +80,14 @@ struct Trade {
   int account = 1;
 };
 
-class GroupsScreen : public qmtest::DatabaseTest {
+class GroupsScreen : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("2"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
     ASSERT_TRUE(Exec("update accts_table set acct_tax = 1 where acct_id = 1"));
     ASSERT_TRUE(Exec("update accts_table set acct_tax = 0 where acct_id = 2"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
@@ -101,40 +98,14 @@ class GroupsScreen : public qmtest::DatabaseTest {
 
   void TearDown() override {
     m_page.reset();
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
+    qmtest::ScreenEngineTest::TearDown();
     g_nScreensPrecision = -1;
     g_nDefaultPrecision = 6;
   }
 
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSession::Destroy();
-  }
-
   static std::string Add(const Trade& t) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(t.action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(t.action))));
-    rec.Set(TransColumnQty, FormatNumber(t.qty, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(t.price, false, 6, true));
-    rec.Set(TransColumnDtTrade, t.when);
-    rec.Set(TransColumnTotal, FormatNumber(t.qty * t.price, false, 6, true));
-    rec.Set(TransColumnAcctId, std::to_string(t.account));
-    rec.Set(TransColumnSymName, t.symbol);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << t.symbol << " " << t.when;
-    return rec.Get(TransColumnId);
+    TransRecord rec = qmtest::TradeRecord(t.symbol, t.action, t.qty, t.price, t.when, t.account);
+    return qmtest::StoreTrade(rec);
   }
 
   // A stored group of the type over the two trades (no closing trade for an
@@ -189,11 +160,7 @@ class GroupsScreen : public qmtest::DatabaseTest {
 
   void SelectAccount(const std::string& key) {
     qmtest::FakeChooser& accounts = Chooser(ctl::kAccountChooser);
-    for (int i = 0; i < accounts.GetCount(); ++i) {
-      std::string k;
-      accounts.GetItemText(i, k);
-      if (k == key) accounts.SetCurSel(i);
-    }
+    qmtest::SelectKey(accounts, key);
     ASSERT_EQ(Send(&accounts), 0);
   }
 
@@ -346,16 +313,7 @@ TEST_F(GroupsScreen, OptionAndEventPairsGoToTheirOwnViews) {
 TEST_F(GroupsScreen, ASplitsClosingPairIsListedOnlyAmongTheJournalOuts) {
   const std::string lot = Add({"AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00"});
   Open();
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "AAA");
-  split.Set(CorpActionRow::kSymNameTo, "AAA");
-  split.Set(CorpActionRow::kEventDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "2");
-  split.Set(CorpActionRow::kEventDivisor, "1");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2010", "2", "1");
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
   const std::string sale = Add({"AAA", TransActionSale, 200, 6, "2010-08-02 10:00:00"});
   NotifyStoredChange({"AAA"});

@@ -34,6 +34,7 @@
 #include "screens/HPageData.h"
 #include "screens/framework/HPage.h"
 #include "screens/framework/UiThread.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -72,14 +73,11 @@ class PairsPage : public HPage {
   std::vector<std::thread::id> threads;
 };
 
-class PageRefreshEngine : public qmtest::DatabaseTest {
+class PageRefreshEngine : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    qmtest::ScreenEngineTest::SetUp();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
     SetUiThreadPoster([this](std::function<void()> call) {
       std::lock_guard<std::mutex> guard(m_mutex);
@@ -88,34 +86,12 @@ class PageRefreshEngine : public qmtest::DatabaseTest {
   }
   void TearDown() override {
     SetUiThreadPoster(nullptr);
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    Forget();
-  }
-  static void Forget() {
-    StopEngine();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSession::Destroy();
+    qmtest::ScreenEngineTest::TearDown();
   }
   // A trade of AAA in account 1 stored on the day at noon.
   static void Trade(int action, double quantity, double price, const std::string& day) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
-    rec.Set(TransColumnQty, FormatNumber(quantity, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
-    rec.Set(TransColumnDtTrade, day + " 12:00:00");
-    rec.Set(TransColumnTotal, FormatNumber(quantity * price, false, 6, true));
-    rec.Set(TransColumnAcctId, "1");
-    rec.Set(TransColumnSymName, "AAA");
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << day;
+    TransRecord rec = qmtest::TradeRecord("AAA", action, quantity, price, day + " 12:00:00");
+    qmtest::StoreTrade(rec);
   }
   int RunQueue() {
     int ran = 0;

@@ -22,6 +22,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
 #include "tests/model/tax/ExporterFixture.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/RecordingProgress.h"
@@ -50,33 +51,11 @@ std::string Plain(const std::string& text) {
   return out;
 }
 
-// The cells of a quoted CSV line.
-std::vector<std::string> CsvCells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.push_back(cell);
-      cell.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  cells.push_back(cell);
-  return cells;
-}
-
 class ReportsScreen : public ExporterTest {
  protected:
   void SetUp() override {
     ExporterTest::SetUp();
-    m_precisions[0] = g_nScreensPrecision;
-    m_precisions[1] = g_nDefaultPrecision;
-    g_nScreensPrecision = 4;
-    g_nDefaultPrecision = 4;
+    m_precisions.Set(4, 4);
     GetQuillmarkApp()->selectedSymbol.clear();
     GetQuillmarkApp()->selectedAccountId.clear();
   }
@@ -86,8 +65,7 @@ class ReportsScreen : public ExporterTest {
     m_host.reset();
     GetQuillmarkApp()->selectedSymbol.clear();
     GetQuillmarkApp()->selectedAccountId.clear();
-    g_nScreensPrecision = m_precisions[0];
-    g_nDefaultPrecision = m_precisions[1];
+    m_precisions.Restore();
     ExporterTest::TearDown();
   }
 
@@ -245,7 +223,7 @@ class ReportsScreen : public ExporterTest {
     return nullptr;
   }
 
-  int m_precisions[2] = {0, 0};
+  PrecisionsKept m_precisions;
   std::unique_ptr<ScriptedPageHost> m_host;
   std::unique_ptr<HReportsScreen> m_page;
   FakeChooser m_accounts, m_mode, m_rangeType, m_year, m_period, m_view;

@@ -21,6 +21,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
 #include "tests/model/tax/ExporterFixture.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/RecordingPrintDevice.h"
 
@@ -29,25 +30,6 @@ namespace {
 
 const int kWashTotalIds[] = {ctl::kWashBasisAdjInPeriod, ctl::kWashWashedInPeriod, ctl::kWashDeferredInPeriod,
                              ctl::kWashCarriedIn,        ctl::kWashCarriedOut,     ctl::kWashBasisCarriedIn};
-
-// The cells of a quoted CSV line.
-std::vector<std::string> CsvCells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string cell;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.push_back(cell);
-      cell.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  cells.push_back(cell);
-  return cells;
-}
 
 std::vector<HRow> AllRows(const HTable& table) { return std::vector<HRow>(table.begin(), table.end()); }
 
@@ -72,10 +54,7 @@ class ReportsWashGroups : public ExporterTest {
  protected:
   void SetUp() override {
     ExporterTest::SetUp();
-    m_precisions[0] = g_nScreensPrecision;
-    m_precisions[1] = g_nDefaultPrecision;
-    g_nScreensPrecision = 2;
-    g_nDefaultPrecision = 2;
+    m_precisions.Set(2, 2);
     GetQuillmarkApp()->selectedSymbol.clear();
     GetQuillmarkApp()->selectedAccountId.clear();
   }
@@ -84,8 +63,7 @@ class ReportsWashGroups : public ExporterTest {
     m_page.reset();
     m_host.reset();
     GetQuillmarkApp()->selectedSymbol.clear();
-    g_nScreensPrecision = m_precisions[0];
-    g_nDefaultPrecision = m_precisions[1];
+    m_precisions.Restore();
     ExporterTest::TearDown();
   }
 
@@ -209,7 +187,7 @@ class ReportsWashGroups : public ExporterTest {
     return nullptr;
   }
 
-  int m_precisions[2] = {0, 0};
+  PrecisionsKept m_precisions;
   std::unique_ptr<ScriptedPageHost> m_host;
   std::unique_ptr<HReportsScreen> m_page;
   FakeChooser m_accounts, m_mode, m_rangeType, m_year, m_period, m_view;

@@ -30,6 +30,7 @@
 #include "screens/status_summary/HStatusSummary.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -53,17 +54,14 @@ struct Trade {
   double basisAdj = 0.0;
 };
 
-class StatusSummaryTest : public qmtest::DatabaseTest {
+class StatusSummaryTest : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::InsertAccount(2, "NoPrefs"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, sym_exp_date) values "
                      "('AAA', 'AAA', 0, 'alpha', NULL), ('BBB', 'BBB', 0, 'beta', NULL), "
                      "('IDXP', 'IDXP', 4, 'index put', '2011-06-17 00:00:00'), "
@@ -75,44 +73,18 @@ class StatusSummaryTest : public qmtest::DatabaseTest {
   }
 
   void TearDown() override {
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
+    qmtest::ScreenEngineTest::TearDown();
     g_nScreensPrecision = -1;
     g_nDefaultPrecision = 6;
   }
 
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSelectionManager::Destroy();
-    HSession::Destroy();
-  }
-
   static std::string Add(const Trade& t) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(t.action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(t.action))));
-    rec.Set(TransColumnQty, FormatNumber(t.qty, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(t.price, false, 6, true));
-    rec.Set(TransColumnDtTrade, t.when);
+    TransRecord rec = qmtest::TradeRecord(t.symbol, t.action, t.qty, t.price, t.when, t.account);
     rec.Set(TransColumnCommission, FormatNumber(t.commission, false, 6, true));
     rec.Set(TransColumnBaseAdj, FormatNumber(t.basisAdj, false, 6, true));
     const double total = CalcTransAmount(t.action, t.qty, t.price, t.commission, t.basisAdj, 1.0);
     rec.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
-    rec.Set(TransColumnAcctId, std::to_string(t.account));
-    rec.Set(TransColumnSymName, t.symbol);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << t.symbol << " " << t.when;
-    return rec.Get(TransColumnId);
+    return qmtest::StoreTrade(rec);
   }
 
   // Starts the engine and regroups every symbol.
@@ -378,16 +350,7 @@ TEST_F(StatusSummaryTest, WithASplitTheTaxFiguresEqualTheSimplifiedScheduleD) {
   Add({"BBB", TransActionBuy, 10, 30, "2009-01-05 10:00:00", 1, 1.0});
   Add({"BBB", TransActionSale, 10, 33, "2010-02-05 10:00:00", 1, 1.0});
   Start();
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "AAA");
-  split.Set(CorpActionRow::kSymNameTo, "AAA");
-  split.Set(CorpActionRow::kEventDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2010");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "2");
-  split.Set(CorpActionRow::kEventDivisor, "1");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2010", "2", "1");
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
   Add({"AAA", TransActionSale, 150, 6, "2010-08-02 10:00:00", 1, 2.0});
   NotifyStoredChange({"AAA"});

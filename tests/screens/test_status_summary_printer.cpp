@@ -28,6 +28,7 @@
 #include "screens/HPageData.h"
 #include "screens/HViewDataModel.h"
 #include "screens/printouts/HStatusSummaryPrinter.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/RecordingPrintDevice.h"
 #include "tests/support/TestDatabase.h"
@@ -38,48 +39,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class StatusSummaryPrinterTest : public qmtest::DatabaseTest {
+class StatusSummaryPrinterTest : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(StartEngine());
-    Select(1);
+    qmtest::SelectAccountIn2010(1);
     m_device.SetLetter(600, true);
     m_device.SetPrintModel(&m_model);
   }
 
-  void TearDown() override {
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
-  }
-
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSelectionManager::Destroy();
-    HSession::Destroy();
-  }
-
-  static void Select(int acctId) {
-    auto record = std::make_unique<HSelectionRecord>();
-    record->m_From = COleDateTime(2010, 1, 1, 0, 0, 0);
-    record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
-    record->m_AcctId = acctId;
-    HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
-  }
+  static void Select(int acctId) { qmtest::SelectAccountIn2010(acctId); }
 
   // Lays the report out from the summary; the texts of its notes in order.
   Strings Layout(const HStatusSummary& summary) {

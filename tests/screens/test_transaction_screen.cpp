@@ -27,6 +27,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransEditRestriction.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
@@ -62,18 +63,14 @@ struct Trade {
   std::string note;
 };
 
-class TransactionScreen : public qmtest::DatabaseTest {
+class TransactionScreen : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     m_clock = std::make_unique<qmtest::PinnedClock>(2026, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("2"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                      "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta'), ('CCC', 'CCC', 0, 'gamma'), "
                      "('DDD', 'DDD', 0, ''), ('EEE', 'EEE', 0, NULL), ('HHH', 'HHH', 0, 'split'), "
@@ -82,42 +79,18 @@ class TransactionScreen : public qmtest::DatabaseTest {
 
   void TearDown() override {
     m_page.reset();
-    StopEngine();
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
     SetRemovalStepHook(nullptr);
-    Forget();
+    qmtest::ScreenEngineTest::TearDown();
     g_nScreensPrecision = -1;
     g_nDefaultPrecision = 6;
   }
 
-  static void Forget() {
-    StopEngine();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSession::Destroy();
-  }
-
   static std::string Add(const Trade& t) {
-    TransRecord rec;
-    rec.Set(TransColumnAction, std::to_string(t.action));
-    rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
-    rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(t.action))));
-    rec.Set(TransColumnQty, FormatNumber(t.qty, false, 6, true));
-    rec.Set(TransColumnUnitPrice, FormatNumber(t.price, false, 6, true));
+    TransRecord rec = qmtest::TradeRecord(t.symbol, t.action, t.qty, t.price, t.when, t.account);
     rec.Set(TransColumnCommission, FormatNumber(t.commission, false, 6, true));
-    rec.Set(TransColumnDtTrade, t.when);
     rec.Set(TransColumnTotal, FormatNumber(t.qty * t.price + t.commission, false, 6, true));
-    rec.Set(TransColumnAcctId, std::to_string(t.account));
-    rec.Set(TransColumnSymName, t.symbol);
     if (!t.note.empty()) rec.Set(TransColumnNoteUser, t.note);
-    HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << t.symbol << " " << t.when;
-    return rec.Get(TransColumnId);
+    return qmtest::StoreTrade(rec);
   }
 
   // Starts the engine and the page on its host, active, with every account,
@@ -170,11 +143,7 @@ class TransactionScreen : public qmtest::DatabaseTest {
 
   void SelectAccount(const std::string& key) {
     qmtest::FakeChooser& accounts = Chooser(ctl::kAccountChooser);
-    for (int i = 0; i < accounts.GetCount(); ++i) {
-      std::string k;
-      accounts.GetItemText(i, k);
-      if (k == key) accounts.SetCurSel(i);
-    }
+    qmtest::SelectKey(accounts, key);
     ASSERT_EQ(Send(&accounts), 0);
     Chooser(ctl::kTransSecurityTypeChooser).SetCurSel(0);
     ASSERT_EQ(Send(&Chooser(ctl::kTransSecurityTypeChooser)), 0);
@@ -367,16 +336,7 @@ TEST_F(TransactionScreen, PositionsRunPerSymbolWithTheSplitsJournalRows) {
   const std::string cover = Add({"BBB", TransActionBuyToCover, 30, 6, "2024-03-03 10:00:00", 2});
   const std::string hhh = Add({"HHH", TransActionBuy, 100, 30, "2024-01-08 10:00:00"});
   Open();
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "HHH");
-  split.Set(CorpActionRow::kSymNameTo, "HHH");
-  split.Set(CorpActionRow::kEventDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "3");
-  split.Set(CorpActionRow::kEventDivisor, "2");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = qmtest::SplitRow("HHH", "HHH", "06/01/2024", "3", "2");
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
 
   const std::vector<HRow> rows = Show(1);
@@ -545,16 +505,7 @@ TEST_F(TransactionScreen, TotalsNetInViewZeroAndSumElsewhereAndAnEmptyRangeShows
 TEST_F(TransactionScreen, BuysAndSellsAddTheCorporateActionLinkedRowsOnce) {
   Add({"HHH", TransActionBuy, 100, 30, "2024-01-08 10:00:00"});
   Open();
-  CorpActionRow split;
-  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
-  split.Set(CorpActionRow::kSymName, "HHH");
-  split.Set(CorpActionRow::kSymNameTo, "HHH");
-  split.Set(CorpActionRow::kEventDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaRecordDate, "06/01/2024");
-  split.Set(CorpActionRow::kCaSeqNum, "1");
-  split.Set(CorpActionRow::kEventMultiple, "3");
-  split.Set(CorpActionRow::kEventDivisor, "2");
-  split.Set(CorpActionRow::kFracMgmtType, "0");
+  CorpActionRow split = qmtest::SplitRow("HHH", "HHH", "06/01/2024", "3", "2");
   ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
   for (int view = 5; view <= 10; ++view) {
     const std::vector<HRow> rows = Show(view);

@@ -33,6 +33,7 @@
 #include "screens/HPageData.h"
 #include "screens/HViewDataModel.h"
 #include "screens/printouts/HStatusSummaryPrinter.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -81,42 +82,16 @@ std::string LineWith(const std::string& text, const std::string& part) {
   return "";
 }
 
-class StatusSummaryPdfTest : public qmtest::DatabaseTest {
+class StatusSummaryPdfTest : public qmtest::ScreenEngineTest {
  protected:
   void SetUp() override {
     EnsureApplication();
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    Forget();
+    qmtest::ScreenEngineTest::SetUp();
     m_clock = std::make_unique<qmtest::PinnedClock>(2010, 12, 16, 12, 0, 0);
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(AcctRptPrefTable::Instance()->AddAccountDefaults("1"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(StartEngine());
-    auto record = std::make_unique<HSelectionRecord>();
-    record->m_From = COleDateTime(2010, 1, 1, 0, 0, 0);
-    record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
-    record->m_AcctId = 1;
-    HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+    qmtest::SelectAccountIn2010(1);
     m_folder = qmtest::MakeTempFolder("status_summary_pdf");
-  }
-
-  void TearDown() override {
-    SetRefreshHooks(nullptr, nullptr);
-    SetChangeFollowUpPoster(nullptr);
-    Forget();
-  }
-
-  static void Forget() {
-    StopEngine();
-    DestroyPageData();
-    DestroyGroupManager();
-    HGroupLocker::DestroyInstance();
-    CorpActionEngine::Install(nullptr);
-    CorpActionEngine::DestroyInstance();
-    CorpEventTable::DestroyInstance();
-    HSymbolCache::Destroy();
-    HSelectionManager::Destroy();
-    HSession::Destroy();
   }
 
   // Lays the model out with layout and prints every page into the PDF;

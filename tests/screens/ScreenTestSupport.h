@@ -1,0 +1,177 @@
+// Fixture pieces the screen tests share: the reset of the program-wide engine
+// objects between tests, a trade written through the store, accounts with
+// the built-in report choices, the 2010 selection the printouts read, and
+// the screen precisions kept across a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/Enumerations.h"
+#include "core/TextConv.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/HPageData.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHelpers.h"
+
+namespace qmtest {
+
+// Stops the engine and drops every program-wide object it and the screens
+// build, so nothing is left from an earlier test.
+inline void ForgetProgramWide() {
+  StopEngine();
+  DestroyPageData();
+  DestroyGroupManager();
+  HGroupLocker::DestroyInstance();
+  CorpActionEngine::Install(nullptr);
+  CorpActionEngine::DestroyInstance();
+  CorpEventTable::DestroyInstance();
+  HSymbolCache::Destroy();
+  HSelectionManager::Destroy();
+  HSession::Destroy();
+}
+
+// A fresh database with no engine and nothing program-wide set up; after the
+// test the engine is stopped, the change hooks cleared and everything
+// program-wide dropped.
+class ScreenEngineTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    DatabaseTest::SetUp();
+    Forget();
+  }
+
+  void TearDown() override {
+    StopEngine();
+    SetRefreshHooks(nullptr, nullptr);
+    SetChangeFollowUpPoster(nullptr);
+    Forget();
+  }
+
+  static void Forget() { ForgetProgramWide(); }
+};
+
+// The record of a trade of the account: action, position and type from the
+// action, the quantity and price, the trade time ("YYYY-MM-DD HH:MM:SS",
+// local) and the amount quantity * price.
+inline TransRecord TradeRecord(const std::string& symbol, int action, double qty, double price,
+                               const std::string& when, int account = 1) {
+  TransRecord rec;
+  rec.Set(TransColumnAction, std::to_string(action));
+  rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
+  rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
+  rec.Set(TransColumnQty, FormatNumber(qty, false, 6, true));
+  rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
+  rec.Set(TransColumnDtTrade, when);
+  rec.Set(TransColumnTotal, FormatNumber(qty * price, false, 6, true));
+  rec.Set(TransColumnAcctId, std::to_string(account));
+  rec.Set(TransColumnSymName, symbol);
+  return rec;
+}
+
+// Writes the record through the store; the id it was given.
+inline std::string StoreTrade(TransRecord& rec) {
+  HTransDAO store;
+  EXPECT_TRUE(store.Insert(rec)) << rec.Get(TransColumnSymName) << " " << rec.Get(TransColumnDtTrade);
+  return rec.Get(TransColumnId);
+}
+
+// The account, stored with the built-in report choices.
+inline bool AddAccountWithDefaults(int acctId, const std::string& name, int brokerId = 1010) {
+  return InsertAccount(acctId, name, brokerId) &&
+         AcctRptPrefTable::Instance()->AddAccountDefaults(std::to_string(acctId));
+}
+
+// The current selection: the account over 2010.
+inline void SelectAccountIn2010(int acctId) {
+  auto record = std::make_unique<HSelectionRecord>();
+  record->m_From = COleDateTime(2010, 1, 1, 0, 0, 0);
+  record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
+  record->m_AcctId = acctId;
+  HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+}
+
+// The screen and default precisions, set for a test and put back after it.
+class PrecisionsKept {
+ public:
+  void Set(int screens, int fallback) {
+    m_saved[0] = g_nScreensPrecision;
+    m_saved[1] = g_nDefaultPrecision;
+    g_nScreensPrecision = screens;
+    g_nDefaultPrecision = fallback;
+  }
+  void Restore() const {
+    g_nScreensPrecision = m_saved[0];
+    g_nDefaultPrecision = m_saved[1];
+  }
+
+ private:
+  int m_saved[2] = {0, 0};
+};
+
+// A split of the symbol into symbolTo on the day ("MM/DD/YYYY"), multiple
+// for divisor, fractions retained.
+inline CorpActionRow SplitRow(const std::string& symbol, const std::string& symbolTo, const std::string& day,
+                              const std::string& multiple, const std::string& divisor) {
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, symbol);
+  split.Set(CorpActionRow::kSymNameTo, symbolTo);
+  split.Set(CorpActionRow::kEventDate, day);
+  split.Set(CorpActionRow::kCaRecordDate, day);
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, multiple);
+  split.Set(CorpActionRow::kEventDivisor, divisor);
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  return split;
+}
+
+// Puts the chooser on every item whose key text is the key.
+template <class Chooser>
+void SelectKey(Chooser& chooser, const std::string& key) {
+  for (int i = 0; i < chooser.GetCount(); ++i) {
+    std::string k;
+    chooser.GetItemText(i, k);
+    if (k == key) chooser.SetCurSel(i);
+  }
+}
+
+// The cells of a quoted CSV line.
+inline std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.push_back(cell);
+      cell.clear();
+    } else if (c != '\r') {
+      cell += c;
+    }
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+}  // namespace qmtest
