@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "screens/HPageData.h"
+#include "screens/framework/ControlInterfaces.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHelpers.h"
 
@@ -153,6 +155,23 @@ void SelectKey(Chooser& chooser, const std::string& key) {
     chooser.GetItemText(i, k);
     if (k == key) chooser.SetCurSel(i);
   }
+}
+
+// Puts the chooser on the item and tells the page behind the host of the
+// change; the page's answer.
+template <class Host, class Chooser>
+int ChooseOnPage(Host& host, Chooser& chooser, int item) {
+  chooser.SetCurSel(item);
+  return host.SendPageMessage(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&chooser)));
+}
+
+// Puts the page's from and to date controls on the days and tells the page.
+template <class Host, class DateControl, class Day>
+void SetPageDates(Host& host, DateControl& fromControl, DateControl& toControl, const Day& from, const Day& to) {
+  fromControl.has = toControl.has = true;
+  fromControl.value.SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
+  toControl.value.SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
+  host.SendPageMessage(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&toControl)));
 }
 
 // The cells of a quoted CSV line.

@@ -173,16 +173,8 @@ class ReportsScreen : public ExporterTest {
   }
 
   int Send(int code, std::intptr_t arg) { return m_host->SendPageMessage(code, arg); }
-  int Choose(HDataControl& chooser, int item) {
-    chooser.SetCurSel(item);
-    return Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&chooser)));
-  }
-  void SetDates(const HDateTime& from, const HDateTime& to) {
-    m_from.has = m_to.has = true;
-    m_from.value.SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
-    m_to.value.SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
-    Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&m_to)));
-  }
+  int Choose(HDataControl& chooser, int item) { return ChooseOnPage(*m_host, chooser, item); }
+  void SetDates(const HDateTime& from, const HDateTime& to) { SetPageDates(*m_host, m_from, m_to, from, to); }
   // The item of the accounts chooser keyed by the text.
   int AccountItem(const std::string& key) {
     for (int i = 0; i < m_accounts.GetCount(); ++i) {

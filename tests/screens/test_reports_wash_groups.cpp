@@ -132,16 +132,8 @@ class ReportsWashGroups : public ExporterTest {
   }
 
   int Send(int code, std::intptr_t arg) { return m_host->SendPageMessage(code, arg); }
-  int Choose(HDataControl& chooser, int item) {
-    chooser.SetCurSel(item);
-    return Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&chooser)));
-  }
-  void SetDates(const HDateTime& from, const HDateTime& to) {
-    m_from.has = m_to.has = true;
-    m_from.value.SetDate(from.GetYear(), from.GetMonth(), from.GetDay());
-    m_to.value.SetDate(to.GetYear(), to.GetMonth(), to.GetDay());
-    Send(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&m_to)));
-  }
+  int Choose(HDataControl& chooser, int item) { return ChooseOnPage(*m_host, chooser, item); }
+  void SetDates(const HDateTime& from, const HDateTime& to) { SetPageDates(*m_host, m_from, m_to, from, to); }
   // The year and tax period chosen, the page refreshed.
   void ChooseYear(int yearItem, int periodItem = 0) {
     Choose(m_rangeType, 1);
