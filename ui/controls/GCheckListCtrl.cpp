@@ -9,6 +9,7 @@
 
 #include "core/CompareText.h"
 #include "ui/controls/CheckBoxPainter.h"
+#include "ui/controls/RowListLook.h"
 #include "ui/controls/TwoLevelSort.h"
 
 const QColor GCheckListCtrl::kSortedTint(245, 245, 245);
@@ -99,13 +100,7 @@ GCheckListCtrl::GCheckListCtrl(QWidget* parent)
   setHorizontalHeader(m_header);
   setModel(m_model);
   setItemDelegate(new GCheckCellDelegate(*this));
-  verticalHeader()->hide();
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setShowGrid(false);
-  setWordWrap(false);
+  SetUpRowList(*this);
   setSortingEnabled(false);
   m_header->setStretchLastSection(false);
   // The selection stays shown when the list loses the focus.

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QStyle>
 
+#include "ui/controls/RowListLook.h"
+
 namespace {
 
 // The header's own face before the desktop's colours take over.
@@ -91,11 +93,7 @@ void GFlatHeaderCtrl::SetSectionBitmap(int section, const QPixmap& bitmap, bool 
 }
 
 void GFlatHeaderCtrl::TakeSystemColours() {
-  const QPalette system = QApplication::palette();
-  m_highlight = system.color(QPalette::Light);
-  m_shadow = system.color(QPalette::Dark);
-  m_face = system.color(QPalette::Button);
-  m_text = system.color(QPalette::ButtonText);
+  TakeHeaderColours(m_highlight, m_shadow, m_face, m_text);
   viewport()->update();
 }
 

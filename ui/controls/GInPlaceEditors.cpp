@@ -23,6 +23,25 @@ bool EditorKeepsKey(const QKeyEvent* event, bool withDelete) {
   return key == Qt::Key_Delete || (event->modifiers() & Qt::ControlModifier);
 }
 
+// Ends an edit once: the editor hides, the end is reported with the text the
+// editor holds then (none when cancelled), at most once, and the editor goes
+// away later.
+template <typename TextOf>
+void FinishEdit(QWidget* editor, bool& ended, const bool& cancelled, InPlaceEditEnd& onEnd, int row, int column,
+                TextOf textOf) {
+  if (ended) return;
+  ended = true;
+  editor->hide();
+  if (onEnd) {
+    InPlaceEditEnd report = std::move(onEnd);
+    onEnd = nullptr;
+    std::optional<std::string> result;
+    if (!cancelled) result = textOf().toStdString();
+    report(row, column, result);
+  }
+  editor->deleteLater();
+}
+
 }  // namespace
 
 GInPlaceEdit::GInPlaceEdit(int row, int column, const QString& text, QWidget* list, QWidget* parent,
@@ -80,17 +99,7 @@ void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void GInPlaceEdit::End() {
-  if (m_ended) return;
-  m_ended = true;
-  hide();
-  if (m_onEnd) {
-    InPlaceEditEnd onEnd = std::move(m_onEnd);
-    m_onEnd = nullptr;
-    std::optional<std::string> result;
-    if (!m_cancelled) result = text().toStdString();
-    onEnd(m_row, m_column, result);
-  }
-  deleteLater();
+  FinishEdit(this, m_ended, m_cancelled, m_onEnd, m_row, m_column, [this] { return text(); });
 }
 
 GInPlaceCombo::GInPlaceCombo(int row, int column, const std::vector<std::string>& choices, int selection,
@@ -149,15 +158,5 @@ void GInPlaceCombo::focusOutEvent(QFocusEvent* event) {
 }
 
 void GInPlaceCombo::End() {
-  if (m_ended) return;
-  m_ended = true;
-  hide();
-  if (m_onEnd) {
-    InPlaceEditEnd onEnd = std::move(m_onEnd);
-    m_onEnd = nullptr;
-    std::optional<std::string> result;
-    if (!m_cancelled) result = currentText().toStdString();
-    onEnd(m_row, m_column, result);
-  }
-  deleteLater();
+  FinishEdit(this, m_ended, m_cancelled, m_onEnd, m_row, m_column, [this] { return currentText(); });
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include "ui/controls/RowListLook.h"
+
 GXHeaderCtrl::GXHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
   setHighlightSections(false);
@@ -14,11 +16,7 @@ GXHeaderCtrl::GXHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
 }
 
 void GXHeaderCtrl::TakeSystemColours() {
-  const QPalette system = QApplication::palette();
-  m_highlight = system.color(QPalette::Light);
-  m_shadow = system.color(QPalette::Dark);
-  m_face = system.color(QPalette::Button);
-  m_text = system.color(QPalette::ButtonText);
+  TakeHeaderColours(m_highlight, m_shadow, m_face, m_text);
   viewport()->update();
 }
 

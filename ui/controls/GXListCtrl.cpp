@@ -9,6 +9,7 @@
 #include <qdrawutil.h>
 
 #include "ui/controls/CheckBoxPainter.h"
+#include "ui/controls/RowListLook.h"
 
 const char* const GXListCtrl::kNoItems = "There are no items";
 
@@ -130,13 +131,7 @@ GXListCtrl::GXListCtrl(QWidget* parent)
   setHorizontalHeader(m_header);
   setModel(m_model);
   setItemDelegate(new GXCellDelegate(*this));
-  verticalHeader()->hide();
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setShowGrid(false);
-  setWordWrap(false);
+  SetUpRowList(*this);
   m_header->setStretchLastSection(false);
   m_header->setMinimumSectionSize(0);
   m_header->SetImageList(CheckImages());

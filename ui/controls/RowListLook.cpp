@@ -1,0 +1,24 @@
+#include "ui/controls/RowListLook.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QTableView>
+
+void SetUpRowList(QTableView& view) {
+  view.verticalHeader()->hide();
+  view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 3);
+  view.setSelectionMode(QAbstractItemView::SingleSelection);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view.setShowGrid(false);
+  view.setWordWrap(false);
+}
+
+void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& text) {
+  const QPalette system = QApplication::palette();
+  highlight = system.color(QPalette::Light);
+  shadow = system.color(QPalette::Dark);
+  face = system.color(QPalette::Button);
+  text = system.color(QPalette::ButtonText);
+}

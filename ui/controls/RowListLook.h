@@ -1,0 +1,14 @@
+#pragma once
+
+class QColor;
+class QTableView;
+
+// The look the row lists and their flat headers share.
+
+// No row headers, rows a line of text plus 3 pixels high, one row selected at
+// a time as a whole, no editing through the view, no grid, no word wrap.
+void SetUpRowList(QTableView& view);
+
+// The header colours of the application palette: light, dark, button face and
+// button text.
+void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& text);
