@@ -174,6 +174,19 @@ void SetPageDates(Host& host, DateControl& fromControl, DateControl& toControl, 
   host.SendPageMessage(1, reinterpret_cast<std::intptr_t>(static_cast<IControl*>(&toControl)));
 }
 
+// The Reports screen's mode, view, range-type and tax-period items.
+template <class Chooser>
+void SetReportsChooserItems(Chooser& mode, Chooser& view, Chooser& rangeType, Chooser& period) {
+  mode.SetItems({"All Symbols (show multiple types)", "All Stocks", "All Options (Equity)", "All Options (Index)",
+                 "All ETF", "All Mutual Funds", "All Bonds", "All Futures (Stock)", "All Futures (Non-Stock)",
+                 "All FOREX", "All Cash", "By Symbol (show one symbol)"});
+  view.SetItems({"IRS Schedule D-1", "Simplified Schedule D-1", "Detailed Schedule D-1", "IRS Form 4797",
+                 "IRS Form 6781", "Wash Sale Event Summary", "Gain/Loss Group Details"});
+  rangeType.SetItems({"From && To Dates", "Year && Tax Period"});
+  period.SetItems({"All", "1/1 - 3/31", "4/1 - 5/31", "6/1 - 8/31", "9/1 - 12/31", "1/1 - 3/31", "1/1 - 5/31",
+                   "1/1 - 8/31", "1/1 - 12/31"});
+}
+
 // The cells of a quoted CSV line.
 inline std::vector<std::string> CsvCells(const std::string& line) {
   std::vector<std::string> cells;

@@ -152,15 +152,8 @@ class ReportsScreen : public ExporterTest {
       m_texts[id] = text;
       m_host->AddTextControl(id, text);
     }
-    m_mode.SetItems({"All Symbols (show multiple types)", "All Stocks", "All Options (Equity)",
-                     "All Options (Index)", "All ETF", "All Mutual Funds", "All Bonds", "All Futures (Stock)",
-                     "All Futures (Non-Stock)", "All FOREX", "All Cash", "By Symbol (show one symbol)"});
-    m_view.SetItems({"IRS Schedule D-1", "Simplified Schedule D-1", "Detailed Schedule D-1", "IRS Form 4797",
-                     "IRS Form 6781", "Wash Sale Event Summary", "Gain/Loss Group Details"});
-    m_rangeType.SetItems({"From && To Dates", "Year && Tax Period"});
+    SetReportsChooserItems(m_mode, m_view, m_rangeType, m_period);
     m_year.SetItems({"2003", "2004"});
-    m_period.SetItems({"All", "1/1 - 3/31", "4/1 - 5/31", "6/1 - 8/31", "9/1 - 12/31", "1/1 - 3/31", "1/1 - 5/31",
-                       "1/1 - 8/31", "1/1 - 12/31"});
     m_page = std::make_unique<HReportsScreen>();
     m_host->SetPage(m_page.get());
     m_page->attach(m_host.get());
