@@ -90,11 +90,7 @@ void HManualLotsPrinter::DrawFooter() {
 }
 
 void HManualLotsPrinter::DrawRows() {
-  m_device->SelectFont(platform::kPrintFont10Bold);
-  m_y += Y(87);
-  DrawTwoLineHeadings(kLeft, m_columns, kGap, 0);
-  m_device->SelectFont(platform::kPrintFont10);
-  m_y += Y(18);
+  DrawListHeadings(kLeft, kGap, 0);
   size_t first = 0;
   size_t end = 0;
   const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);

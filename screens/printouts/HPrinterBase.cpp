@@ -231,6 +231,14 @@ void HTablePrinter::DrawFootNote(int left, int rightMargin) {
                m_pageWidth - X(rightMargin - 20), m_pageHeight - Y(80));
 }
 
+void HTablePrinter::DrawListHeadings(int left, int gap, int extra) {
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_y += Y(87);
+  DrawTwoLineHeadings(left, m_columns, gap, extra);
+  m_device->SelectFont(platform::kPrintFont10);
+  m_y += Y(18);
+}
+
 const HViewDataModel* HTablePrinter::PageRowsOrEmpty(int left, const char* emptyMessage, size_t& first, size_t& end) {
   const HViewDataModel* model = Model();
   first = end = 0;

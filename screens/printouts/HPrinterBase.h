@@ -118,6 +118,9 @@ class HTablePrinter : public HPrinterBase {
   // The foot note from left to the page width less rightMargin, 60 to 80
   // above the bottom; the page number 20 further right.
   void DrawFootNote(int left, int rightMargin);
+  // The two-line headings of m_columns in 10-point bold 87 below y, then the
+  // rows' 10 points and y 18 further down.
+  void DrawListHeadings(int left, int gap, int extra);
   // The model and rows [first, end) of the current page; nullptr, after the
   // empty message on the first page, when the page has no rows.
   const HViewDataModel* PageRowsOrEmpty(int left, const char* emptyMessage, size_t& first, size_t& end);

@@ -109,11 +109,7 @@ void HTransListPrinter::DrawFooter() {
 }
 
 void HTransListPrinter::DrawRows() {
-  m_device->SelectFont(platform::kPrintFont10Bold);
-  m_y += Y(87);
-  DrawTwoLineHeadings(kLeft, m_columns, kSpace, kSpace);
-  m_device->SelectFont(platform::kPrintFont10);
-  m_y += Y(18);
+  DrawListHeadings(kLeft, kSpace, kSpace);
   size_t first = 0;
   size_t end = 0;
   const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);

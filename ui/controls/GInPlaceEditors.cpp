@@ -23,6 +23,24 @@ bool EditorKeepsKey(const QKeyEvent* event, bool withDelete) {
   return key == Qt::Key_Delete || (event->modifiers() & Qt::ControlModifier);
 }
 
+// Takes a shortcut-override event for a key the editor keeps; true when taken.
+bool KeepShortcut(QEvent* event, bool withDelete) {
+  if (event->type() != QEvent::ShortcutOverride || !EditorKeepsKey(static_cast<QKeyEvent*>(event), withDelete))
+    return false;
+  event->accept();
+  return true;
+}
+
+// Escape (cancelling) or Return hands the focus back to the list, which ends
+// the edit; true when the key was one of them.
+bool TakeEndKey(QKeyEvent* event, bool& cancelled, QWidget* list) {
+  if (event->key() != Qt::Key_Escape && !IsReturn(event->key())) return false;
+  if (event->key() == Qt::Key_Escape) cancelled = true;
+  event->accept();
+  if (list) list->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 // Ends an edit once: the editor hides, the end is reported with the text the
 // editor holds then (none when cancelled), at most once, and the editor goes
 // away later.
@@ -59,20 +77,12 @@ void GInPlaceEdit::Start() {
 }
 
 bool GInPlaceEdit::event(QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride && EditorKeepsKey(static_cast<QKeyEvent*>(event), true)) {
-    event->accept();
-    return true;
-  }
+  if (KeepShortcut(event, true)) return true;
   return QLineEdit::event(event);
 }
 
 void GInPlaceEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape || IsReturn(event->key())) {
-    if (event->key() == Qt::Key_Escape) m_cancelled = true;
-    event->accept();
-    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  if (TakeEndKey(event, m_cancelled, m_list)) return;
   const QString typed = event->text();
   if (m_accepts && typed.size() == 1 && !(event->modifiers() & Qt::ControlModifier) &&
       !m_accepts(typed.at(0).unicode())) {
@@ -124,20 +134,12 @@ void GInPlaceCombo::Start() {
 }
 
 bool GInPlaceCombo::event(QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride && EditorKeepsKey(static_cast<QKeyEvent*>(event), false)) {
-    event->accept();
-    return true;
-  }
+  if (KeepShortcut(event, false)) return true;
   return QComboBox::event(event);
 }
 
 void GInPlaceCombo::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape || IsReturn(event->key())) {
-    if (event->key() == Qt::Key_Escape) m_cancelled = true;
-    event->accept();
-    if (m_list) m_list->setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  if (TakeEndKey(event, m_cancelled, m_list)) return;
   QComboBox::keyPressEvent(event);
 }
 

@@ -111,11 +111,5 @@ void GXHeaderCtrl::paintEvent(QPaintEvent* event) {
   }
   if (total <= 0) return;
   // The raised frame around the sections.
-  const QRect frame(-offset(), 0, total, viewport()->height());
-  painter.setPen(m_highlight);
-  painter.drawLine(frame.topLeft(), frame.topRight());
-  painter.drawLine(frame.topLeft(), frame.bottomLeft());
-  painter.setPen(m_shadow);
-  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-  painter.drawLine(frame.topRight(), frame.bottomRight());
+  DrawRaisedFrame(painter, QRect(-offset(), 0, total, viewport()->height()), m_highlight, m_shadow);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
 #include <QTableView>
 
@@ -21,4 +22,13 @@ void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& 
   shadow = system.color(QPalette::Dark);
   face = system.color(QPalette::Button);
   text = system.color(QPalette::ButtonText);
+}
+
+void DrawRaisedFrame(QPainter& painter, const QRect& frame, const QColor& highlight, const QColor& shadow) {
+  painter.setPen(highlight);
+  painter.drawLine(frame.topLeft(), frame.topRight());
+  painter.drawLine(frame.topLeft(), frame.bottomLeft());
+  painter.setPen(shadow);
+  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+  painter.drawLine(frame.topRight(), frame.bottomRight());
 }

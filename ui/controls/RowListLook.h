@@ -1,6 +1,8 @@
 #pragma once
 
 class QColor;
+class QPainter;
+class QRect;
 class QTableView;
 
 // The look the row lists and their flat headers share.
@@ -12,3 +14,7 @@ void SetUpRowList(QTableView& view);
 // The header colours of the application palette: light, dark, button face and
 // button text.
 void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& text);
+
+// A raised frame: the top and left edges in the highlight, the bottom and
+// right edges in the shadow.
+void DrawRaisedFrame(QPainter& painter, const QRect& frame, const QColor& highlight, const QColor& shadow);
