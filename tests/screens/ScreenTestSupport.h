@@ -30,6 +30,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "screens/HPageData.h"
+#include "screens/PageRegistry.h"
 #include "screens/framework/ControlInterfaces.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHelpers.h"
@@ -155,6 +156,21 @@ void SelectKey(Chooser& chooser, const std::string& key) {
     chooser.GetItemText(i, k);
     if (k == key) chooser.SetCurSel(i);
   }
+}
+
+// The page shown on the host and activated; the page's answer.
+template <class Host, class Page>
+int AttachActive(Host& host, Page& page) {
+  host.SetPage(&page);
+  page.attach(&host);
+  return page.processMessage(PageMsgActivatePage, 0);
+}
+
+// Tells the page behind the host that the control's choice changed; the
+// page's answer.
+template <class Host>
+int SendSelChange(Host& host, IControl* control) {
+  return host.SendPageMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(control));
 }
 
 // Puts the chooser on the item and tells the page behind the host of the

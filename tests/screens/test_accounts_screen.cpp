@@ -118,9 +118,7 @@ class AccountsScreen : public qmtest::ScreenEngineTest {
       m_host.AddTextControl(id, m_texts[id]);
     }
     m_page = std::make_unique<HAccountsScreen>();
-    m_host.SetPage(m_page.get());
-    m_page->attach(&m_host);
-    ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
+    ASSERT_EQ(qmtest::AttachActive(m_host, *m_page), 0);
   }
 
   void Select(const std::string& acctId) {

@@ -141,9 +141,7 @@ class ManualPairs : public qmtest::ScreenEngineTest {
     Chooser(ctl::kLotViewChooser).SetCurSel(GroupsViewTypeGroupsGrouped);
     Chooser(ctl::kLotRangeTypeChooser).SetCurSel(1);
     m_page = std::make_unique<HManualLotsScreen>();
-    m_host.SetPage(m_page.get());
-    m_page->attach(&m_host);
-    ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
+    ASSERT_EQ(qmtest::AttachActive(m_host, *m_page), 0);
     qmtest::FakeChooser& accounts = Chooser(ctl::kAccountChooser);
     qmtest::SelectKey(accounts, "-1");
     ASSERT_EQ(Send(&accounts), 0);
@@ -167,9 +165,7 @@ class ManualPairs : public qmtest::ScreenEngineTest {
   std::string Text(int id) { return m_texts[id]->text; }
   bool Enabled(int id) { return m_buttons[id]->enabled; }
 
-  int Send(IControl* control) {
-    return m_host.SendPageMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(control));
-  }
+  int Send(IControl* control) { return qmtest::SendSelChange(m_host, control); }
   int Message(int code) { return m_host.SendPageMessage(code, 0); }
 
   // The item of the list whose cell holds the text; -1 when none.

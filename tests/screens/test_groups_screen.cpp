@@ -146,17 +146,13 @@ class GroupsScreen : public qmtest::ScreenEngineTest {
       Chooser(id).SetCurSel(0);
     Chooser(ctl::kLotRangeTypeChooser).SetCurSel(1);
     m_page = std::make_unique<HManualLotsScreen>();
-    m_host.SetPage(m_page.get());
-    m_page->attach(&m_host);
-    ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
+    ASSERT_EQ(qmtest::AttachActive(m_host, *m_page), 0);
     SelectAccount("-1");
   }
 
   qmtest::FakeChooser& Chooser(int id) { return *m_choosers[id]; }
 
-  int Send(IControl* control) {
-    return m_host.SendPageMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(control));
-  }
+  int Send(IControl* control) { return qmtest::SendSelChange(m_host, control); }
 
   void SelectAccount(const std::string& key) {
     qmtest::FakeChooser& accounts = Chooser(ctl::kAccountChooser);
