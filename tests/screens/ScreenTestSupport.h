@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "core/TextConv.h"
@@ -111,6 +112,12 @@ inline void SelectAccountIn2010(int acctId) {
   record->m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
   record->m_AcctId = acctId;
   HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+}
+
+// No symbol or account chosen program-wide.
+inline void ClearAppSelection() {
+  GetQuillmarkApp()->selectedSymbol.clear();
+  GetQuillmarkApp()->selectedAccountId.clear();
 }
 
 // The screen and default precisions, set for a test and put back after it.

@@ -56,15 +56,13 @@ class ReportsScreen : public ExporterTest {
   void SetUp() override {
     ExporterTest::SetUp();
     m_precisions.Set(4, 4);
-    GetQuillmarkApp()->selectedSymbol.clear();
-    GetQuillmarkApp()->selectedAccountId.clear();
+    ClearAppSelection();
   }
 
   void TearDown() override {
     m_page.reset();
     m_host.reset();
-    GetQuillmarkApp()->selectedSymbol.clear();
-    GetQuillmarkApp()->selectedAccountId.clear();
+    ClearAppSelection();
     m_precisions.Restore();
     ExporterTest::TearDown();
   }

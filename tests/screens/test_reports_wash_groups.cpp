@@ -55,8 +55,7 @@ class ReportsWashGroups : public ExporterTest {
   void SetUp() override {
     ExporterTest::SetUp();
     m_precisions.Set(2, 2);
-    GetQuillmarkApp()->selectedSymbol.clear();
-    GetQuillmarkApp()->selectedAccountId.clear();
+    ClearAppSelection();
   }
 
   void TearDown() override {
