@@ -34,6 +34,7 @@
 #include "screens/framework/UiThread.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
+#include "ui/dialogs/QtPageHost.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
@@ -77,6 +78,12 @@ void CQuillmarkShell::InstallServices() {
   // Work handed to the user-interface thread by the screens and the model.
   SetUiThreadPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  // Dialog models are shown through their forms; scripted runs keep their
+  // own answers (no host: every page answers Cancel unshown).
+  if (!m_OwnPresenter) {
+    m_PageHost = std::make_unique<qmui::QtPageHost>(nullptr);
+    SetWizardPageHost(m_PageHost.get());
+  }
   m_ServicesInstalled = true;
 }
 
@@ -87,6 +94,8 @@ void CQuillmarkShell::RemoveServices() {
   SetRefreshHooks({}, {});
   SetChangeFollowUpPoster({});
   SetUiThreadPoster({});
+  if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
+  m_PageHost.reset();
   g_printer = nullptr;
   SetFileAssociation(nullptr);
   platform::SetProgressRunner(nullptr);
@@ -152,6 +161,7 @@ bool CQuillmarkShell::InitInstance() {
 
   m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
   m_Frame->SetApplicationTarget(this);
+  if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
@@ -231,6 +241,7 @@ void CQuillmarkShell::ExitInstance() {
     HTransImporter::SetRefreshHooks({}, {});
     SetRefreshHooks({}, {});
   }
+  if (m_PageHost) m_PageHost->SetParent(nullptr);
   m_Frame.reset();
   if (m_App) RunExitSequence(*m_App, m_Settings.get());
   RemoveServices();

@@ -13,6 +13,9 @@ class CQuillmarkApp;
 class DesktopFileAssociation;
 class QPrinter;
 class QtMessagePresenter;
+namespace qmui {
+class QtPageHost;
+}  // namespace qmui
 namespace platform {
 class HandOffServer;
 class MessagePresenter;
@@ -70,6 +73,7 @@ class CQuillmarkShell : public ICommandTarget {
   std::unique_ptr<DesktopFileAssociation> m_Association;
   std::unique_ptr<QPrinter> m_Printer;
   std::unique_ptr<platform::HandOffServer> m_HandOff;
+  std::unique_ptr<qmui::QtPageHost> m_PageHost;
   std::unique_ptr<CMainFrame> m_Frame;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
