@@ -1,0 +1,114 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/AppState.h"
+#include "performance/HChartControl.h"
+#include "performance/PerfFilters.h"
+#include "performance/PerformanceControlIds.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/PeriodFilter.h"
+#include "screens/transactions/TransactionRemoval.h"
+
+namespace platform {
+class PrintDevice;
+}
+
+// The page behind the Performance screen (page 4): the account, security
+// type and security selectors, the criteria of the current view built from
+// the view's controls, and the builders of the lists and charts the view
+// chooser offers. The view runs no query: it forwards its events as page
+// messages (PageMessage) and the model fills its controls.
+//
+// Every builder takes the criteria of loadCriteria and applies the three
+// shared filters: the account filter (accountMatches, or the matcher of
+// AccountMatcher for a whole build), the display mode (PerfModePasses) and
+// the date window (PerfDateWindow). The builders of the single views live in
+// files of their own (HPerformanceScreen_<view>.cpp).
+class HPerformanceScreen : public HPage {
+ public:
+  HPerformanceScreen();
+  ~HPerformanceScreen() override;
+
+  void attach(IPageHost* host) override;
+  void refresh() override;
+  void refreshAll() override;
+
+  void refreshAccounts();
+  // The selector chain: -1 when a needed selection is missing (nothing
+  // changes), else 0.
+  int processSelChange(std::intptr_t control);
+  int processSelChangeAccounts();
+  int processSelChangeSecurityType();
+  // Builds the current view; a view without a builder builds nothing.
+  int processSelChangeSecurities();
+  int processDelete(const TransactionSelection* selection);
+  int processPriceUpdate();
+
+  // The criteria of the controls: account id and name, symbol, display mode,
+  // view, and the range from its start day 00:00:00 to its end day 23:59:59.
+  // The end is never later than today 23:59:59; an end picker without a valid
+  // date gives an invalid end. Without an account selected the record keeps
+  // what it had.
+  void loadCriteria(HReportCriteria& criteria);
+  // Whether the account passes the account chooser's selection.
+  bool accountMatches(const std::string& accountId) const;
+  // The account filter for one whole build: the chooser's rows read once.
+  PerfAccountMatcher AccountMatcher() const;
+
+  // The builders, one per view (PerfViewType).
+  void refreshRiskMonitor(HReportCriteria& criteria);       // views 0 and 1
+  void refreshOptionsRoi(HReportCriteria& criteria);        // view 2
+  void refreshUnrealized(HReportCriteria& criteria);        // view 3
+  void refreshOptionUnrealized(HReportCriteria& criteria);  // view 4
+  void refreshGLSummary(HReportCriteria& criteria);         // view 5
+  void refreshGLDetails(HReportCriteria& criteria);         // view 6
+  void refreshOptionGLSummary(HReportCriteria& criteria);   // view 7
+  void refreshOptionGLDetails(HReportCriteria& criteria);   // view 8
+  void refreshChart(HReportCriteria& criteria);             // views 9 to 15
+
+  const std::string& GetAccountKey() const { return m_AccountKey; }
+  const std::string& GetSecurityTypeKey() const { return m_SecurityTypeKey; }
+  const std::string& GetSecurityKey() const { return m_SecurityKey; }
+  const HNameFilter& GetAccountFilter() const { return *m_AccountFilter; }
+
+  static const std::string kOpRefreshAccounts;
+  static const std::string kOpRefreshUnrealized;
+  static const std::string kOpSelChangeAccounts;
+  static const std::string kOpSelChangeSecurityType;
+  static const std::string kOpSelChangeSecurities;
+  static const std::string kOpFileSave;
+
+ protected:
+  int HandleMessage(int code, std::intptr_t arg) override;
+
+  // The text control of the id; null when the view has none.
+  ITextControl* TextControl(int id) const { return m_host ? m_host->GetTextControl(id) : nullptr; }
+
+  std::string m_SecurityKey;
+  std::string m_SecurityTypeKey;
+  std::string m_AccountKey;
+
+  HDataControl* m_AccountCombo = nullptr;
+  HDataControl* m_SecurityTypeCombo = nullptr;
+  HDataControl* m_SecurityList = nullptr;
+  HDataControl* m_UnrealizedList = nullptr;
+  HDataControl* m_RiskList = nullptr;
+  HDataControl* m_OptionsList = nullptr;
+  HDataControl* m_RoiList = nullptr;
+  HDataControl* m_SummaryList = nullptr;
+  HDataControl* m_DetailsList = nullptr;
+  HDataControl* m_ModeChooser = nullptr;
+  HDataControl* m_ViewChooser = nullptr;
+  HDataControl* m_RangeTypeChooser = nullptr;
+  HDataControl* m_YearChooser = nullptr;
+  HDataControl* m_PeriodChooser = nullptr;
+  HDataControl* m_PeriodValueChooser = nullptr;
+  HDateControl* m_FromDate = nullptr;
+  HDateControl* m_ToDate = nullptr;
+  HChartControl* m_Chart = nullptr;
+
+  // Its matchAll is the all-accounts flag, its name the chosen account key.
+  std::unique_ptr<HNameFilter> m_AccountFilter;
+};

@@ -1,0 +1,3 @@
+#include "performance/HPerformanceScreen.h"
+
+void HPerformanceScreen::refreshGLDetails(HReportCriteria& criteria) {}
