@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <chrono>
 #include <fstream>
 
@@ -114,6 +116,38 @@ std::string ServerMessages(const std::string& logPath) {
   return errors.empty() ? all : errors;
 }
 
+// The server's first start in a folder lays out its system space and keeps
+// its first pages in memory for a while. A process ended before they reached
+// the disk leaves a system space of zeros that no later start can open, and
+// nothing in the folder can be read back. Such a folder is moved aside whole
+// (to "data.unfinished", replacing an earlier one) so the next start begins
+// afresh; anything that was written to the disk is kept there.
+constexpr std::streamsize kSystemPageSize = 16384;
+
+bool IsUnwrittenSystemSpace(const std::string& data) {
+  std::ifstream in(data + "/ibdata1", std::ios::binary);
+  if (!in) return false;
+  std::vector<char> page(kSystemPageSize, 0);
+  in.read(page.data(), kSystemPageSize);
+  for (std::streamsize i = 0; i < in.gcount(); ++i)
+    if (page[i] != 0) return false;
+  return true;
+}
+
+bool MoveUnfinishedFolderAside(const std::string& data, std::string& error) {
+  std::error_code ec;
+  std::string aside = data + ".unfinished";
+  std::filesystem::remove_all(aside, ec);
+  std::filesystem::rename(data, aside, ec);
+  if (!ec) std::filesystem::create_directories(data, ec);
+  if (ec) {
+    error = "The data folder " + data + " holds a database whose first start was cut short, and it cannot be moved aside: " +
+            ec.message() + ".";
+    return false;
+  }
+  return true;
+}
+
 // Runs f with the process's standard error going to a file (the embedded
 // server writes its start-up messages there); the messages are returned.
 template <typename F>
@@ -163,6 +197,10 @@ bool Database::StartServer() {
     m_startError = "The data folder " + data + " cannot be written: " + std::strerror(errno) + ".";
     return false;
   }
+  if (IsUnwrittenSystemSpace(data) && !MoveUnfinishedFolderAside(data, m_startError)) return false;
+  // A first start lays out the system space; its pages are written out
+  // before anything is built on them.
+  m_freshStore = !std::filesystem::exists(data + "/ibdata1", ec);
   std::string messages = "/usr/share/mysql";
   if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
 
@@ -284,12 +322,46 @@ bool Database::init(const char* database, const char* host, const char* user, co
     return false;
   }
   DropLeftovers();
+  if (m_freshStore && !WriteOutFreshStore()) {
+    m_startError = "The new database could not be written to the disk: " + LastServerText();
+    return false;
+  }
   if (!DBCreator().create()) {
     m_startError = "The database could not be created: " + LastServerText();
     return false;
   }
   created = true;
   return CheckTables();
+}
+
+bool Database::WriteOutFreshStore() {
+  // Every changed page goes to the disk now, then the server's usual
+  // allowance of unwritten pages comes back.
+  long long rows = 0;
+  auto run = [this](const std::string& sql) {
+    DBQuery query;
+    int error = 0;
+    bool ok = query.Execute(*m_pConn, sql, error);
+    if (MYSQL_RES* res = query.TakeResult()) mysql_free_result(res);
+    return ok;
+  };
+  m_checkValue.clear();
+  if (!CheckRows("select @@global.innodb_max_dirty_pages_pct", rows) || m_checkValue.empty()) return false;
+  std::string allowance = m_checkValue;
+  if (allowance.find_first_not_of("0123456789.") != std::string::npos) return false;
+  if (!run("set global innodb_max_dirty_pages_pct = 0")) return false;
+  bool clean = false;
+  for (int i = 0; i < 1000 && !clean; ++i) {
+    m_checkValue.clear();
+    if (!CheckRows("select variable_value from information_schema.global_status "
+                   "where variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'",
+                   rows))
+      break;
+    clean = m_checkValue == "0";
+    if (!clean) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run("set global innodb_max_dirty_pages_pct = " + allowance);
+  return clean;
 }
 
 std::string Database::LastServerText() const {

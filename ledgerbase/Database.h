@@ -141,6 +141,8 @@ class Database {
 
   bool StartServer();
   bool IsUnfinishedCreation();
+  // Writes every page of a store the server has just laid out to the disk.
+  bool WriteOutFreshStore();
   bool CheckTables();
   bool CheckRows(const std::string& sql, long long& rows);
   std::string LastServerText() const;
@@ -165,4 +167,6 @@ class Database {
   std::thread::id m_transactionOwner;
   std::string m_startError;
   std::string m_checkValue;
+  // The server laid out its store in this start.
+  bool m_freshStore = false;
 };

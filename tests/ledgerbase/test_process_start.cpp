@@ -73,6 +73,24 @@ TEST(ProcessStart, AKillDuringTheFirstCreationIsFollowedByACompleteOne) {
   }
 }
 
+// A first start ended before the server wrote its system space leaves a
+// space of zeros: the next start moves that folder aside and begins afresh.
+TEST(ProcessStart, AStoreNeverWrittenToTheDiskIsMovedAsideAndMadeAgain) {
+  std::string home = qmtest::MakeTempFolder("unwritten-store");
+  ASSERT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=1 ");
+  std::string data = home + "/mysql/data";
+  {
+    std::fstream f(data + "/ibdata1", std::ios::in | std::ios::out | std::ios::binary);
+    std::string zeros(16384, '\0');
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  std::string next = RunProbe({home, "open"});
+  EXPECT_EQ(next.substr(0, 13), "ok created=1 ") << next;
+  EXPECT_EQ(RowsOf(next), RowsOf(CompleteCreation()));
+  EXPECT_TRUE(std::filesystem::exists(data + ".unfinished/ibdata1"));
+  EXPECT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=0 ");
+}
+
 TEST(ProcessStart, ASecondProcessOnARunningHomeIsRefusedAtOnce) {
   std::string home = qmtest::MakeTempFolder("second");
   Probe first({home, "hold"});
