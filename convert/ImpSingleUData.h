@@ -1,11 +1,13 @@
 #pragma once
 
+#include "convert/ConvertExport.h"
+
 class HTag;
 
 // The converter of one data set of the previous major version of the program
 // into the tables of the current one. The data manager builds one, asks it for
 // the converted data and destroys it.
-class ImpSingleUData {
+class QM_CONVERT_API ImpSingleUData {
  public:
   ImpSingleUData();
   virtual ~ImpSingleUData();

@@ -302,9 +302,15 @@ bool HArchiveReader::ReadReference(ISerializable*& object, bool owning, ClassChe
     // outside the table.
     const std::size_t index = m_objectTable.size();
     m_objectTable.push_back({nullptr, Owner::None, index, 1, index});
-    ISerializable* created = HClassFactory::CreateById(m_classTable[classNumber]);
+    const std::uint32_t classId = m_classTable[classNumber];
+    ISerializable* created = m_options.registry ? m_options.registry->CreateById(classId)
+                                                : HClassFactory::CreateById(classId);
     m_objectTable[index].object = created;
-    if (!created) return true;  // a class without a factory reads as no object
+    if (!created) {
+      // A class without a factory reads as no object, unless asked to fail.
+      if (m_options.unknownClassFails) return Fail();
+      return true;
+    }
     if (check && !check(created)) return Fail();
 
     // While its members are read the object is the owner of whatever they
@@ -395,7 +401,7 @@ bool HArchiveReader::ReadArchive(ISerializable*& root) {
     char mark[sizeof(kArchiveMark)];
     std::string version;
     std::uint32_t header = 0;
-    ok = ReadBytes(mark, sizeof(mark)) && std::memcmp(mark, kArchiveMark, sizeof(mark)) == 0 &&
+    ok = ReadBytes(mark, sizeof(mark)) && (m_options.anyMark || std::memcmp(mark, kArchiveMark, sizeof(mark)) == 0) &&
          ReadText(version) && Read4ByteC(header) && ReadReference(result, true, nullptr) && !m_failed;
     // Every object must belong to someone.
     for (std::size_t i = 0; ok && i < m_objectTable.size(); ++i) {

@@ -129,6 +129,20 @@ class HArchiveReader {
  public:
   static constexpr int kMaxObjectDepth = HArchiveWriter::kMaxObjectDepth;
 
+  // How a reader reads. The defaults are the program's own archives.
+  struct Options {
+    // The registry new objects are created from; null is the program-wide
+    // HClassFactory. It must outlive the reads.
+    const HClassRegistry* registry = nullptr;
+    // Any four bytes are accepted as the archive's mark (else only "ICWV").
+    bool anyMark = false;
+    // A class id without a factory fails the read (else the reference reads
+    // as no object).
+    bool unknownClassFails = false;
+  };
+  void SetOptions(const Options& options) { m_options = options; }
+  const Options& GetOptions() const { return m_options; }
+
   HArchiveReader() = default;
   virtual ~HArchiveReader() = default;
   HArchiveReader(const HArchiveReader&) = delete;
@@ -173,7 +187,7 @@ class HArchiveReader {
 
   // Reads a whole archive. True with the root (null when the root reference
   // is null or names a class without a factory); false with a null root when
-  // the archive is damaged or is not an "ICWV" archive. The version text and
+  // the archive is damaged or is not an "ICWV" archive (see Options). The version text and
   // header value are read and not checked.
   virtual bool ReadArchive(ISerializable*& root);
   // The same; null when the archive is damaged.
@@ -251,6 +265,7 @@ class HArchiveReader {
 
   std::vector<Entry> m_objectTable;
   std::vector<std::uint32_t> m_classTable;
+  Options m_options;
   // The entries whose Read is running, innermost last.
   std::vector<std::size_t> m_reading;
   int m_depth = 0;

@@ -15,11 +15,7 @@ constinit std::mutex g_registryMutex;
 std::map<std::string, const HClassInfo*>* g_classInfoMap = nullptr;
 int g_classInfoCount = 0;
 
-struct FactoryRegistry {
-  std::map<std::uint32_t, HClassFactoryFunc> factories;
-  std::map<std::string, std::uint32_t> ids;
-};
-FactoryRegistry* g_factoryRegistry = nullptr;
+HClassRegistry* g_factoryRegistry = nullptr;
 
 // Deep enough for any real class hierarchy; stops a description that names
 // itself (directly or not) as its base.
@@ -104,39 +100,57 @@ bool ISerializable::Write(HArchiveWriter&) const { return true; }
 bool ISerializable::Read(HArchiveReader&) { return true; }
 
 // ---------------------------------------------------------------------------
-// HClassFactory
+// HClassRegistry
 
-bool HClassFactory::Register(const std::string& name, HClassFactoryFunc factory) {
+struct HClassRegistry::Impl {
+  mutable std::mutex mutex;
+  std::map<std::uint32_t, HClassFactoryFunc> factories;
+  std::map<std::string, std::uint32_t> ids;
+};
+
+HClassRegistry::HClassRegistry() : m_impl(new Impl) {}
+
+HClassRegistry::~HClassRegistry() { delete m_impl; }
+
+bool HClassRegistry::Register(const std::string& name, HClassFactoryFunc factory) {
   if (!factory || name.empty()) return false;
   const std::uint32_t id = HClassIdOfName(name);
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (!g_factoryRegistry) g_factoryRegistry = new FactoryRegistry();
-  if (g_factoryRegistry->ids.count(name) || g_factoryRegistry->factories.count(id)) return false;
-  g_factoryRegistry->ids.emplace(name, id);
-  g_factoryRegistry->factories.emplace(id, factory);
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  if (m_impl->ids.count(name) || m_impl->factories.count(id)) return false;
+  m_impl->ids.emplace(name, id);
+  m_impl->factories.emplace(id, factory);
   return true;
 }
 
-bool HClassFactory::Unregister(const std::string& name) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (!g_factoryRegistry) return false;
-  auto it = g_factoryRegistry->ids.find(name);
-  if (it == g_factoryRegistry->ids.end()) return false;
-  g_factoryRegistry->factories.erase(it->second);
-  g_factoryRegistry->ids.erase(it);
+bool HClassRegistry::Unregister(const std::string& name) {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  auto it = m_impl->ids.find(name);
+  if (it == m_impl->ids.end()) return false;
+  m_impl->factories.erase(it->second);
+  m_impl->ids.erase(it);
   return true;
 }
 
-ISerializable* HClassFactory::CreateById(std::uint32_t classId) {
-  HClassFactoryFunc factory = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    if (!g_factoryRegistry) return nullptr;
-    auto it = g_factoryRegistry->factories.find(classId);
-    if (it == g_factoryRegistry->factories.end()) return nullptr;
-    factory = it->second;
-  }
-  // A factory that fails (for example out of memory) makes no object.
+HClassFactoryFunc HClassRegistry::FindFactory(std::uint32_t classId) const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  auto it = m_impl->factories.find(classId);
+  return it == m_impl->factories.end() ? nullptr : it->second;
+}
+
+HClassFactoryFunc HClassRegistry::FindFactory(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  auto it = m_impl->ids.find(name);
+  if (it == m_impl->ids.end()) return nullptr;
+  auto f = m_impl->factories.find(it->second);
+  return f == m_impl->factories.end() ? nullptr : f->second;
+}
+
+namespace {
+
+// A factory that fails (for example out of memory) makes no object. Called
+// with no lock held: a factory may build class descriptions.
+ISerializable* CallFactory(HClassFactoryFunc factory) {
+  if (!factory) return nullptr;
   try {
     return factory(nullptr);
   } catch (...) {
@@ -144,21 +158,65 @@ ISerializable* HClassFactory::CreateById(std::uint32_t classId) {
   }
 }
 
-ISerializable* HClassFactory::CreateByName(const std::string& name) {
-  std::uint32_t id = 0;
+}  // namespace
+
+ISerializable* HClassRegistry::CreateById(std::uint32_t classId) const {
+  return CallFactory(FindFactory(classId));
+}
+
+ISerializable* HClassRegistry::CreateByName(const std::string& name) const {
+  return CallFactory(FindFactory(name));
+}
+
+bool HClassRegistry::IsRegistered(std::uint32_t classId) const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->factories.count(classId) != 0;
+}
+
+void HClassRegistry::Clear() {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  m_impl->factories.clear();
+  m_impl->ids.clear();
+}
+
+// ---------------------------------------------------------------------------
+// HClassFactory: the program-wide registry
+
+bool HClassFactory::Register(const std::string& name, HClassFactoryFunc factory) {
+  if (!factory || name.empty()) return false;
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  if (!g_factoryRegistry) g_factoryRegistry = new HClassRegistry();
+  return g_factoryRegistry->Register(name, factory);
+}
+
+bool HClassFactory::Unregister(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  return g_factoryRegistry && g_factoryRegistry->Unregister(name);
+}
+
+ISerializable* HClassFactory::CreateById(std::uint32_t classId) {
+  HClassFactoryFunc factory = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     if (!g_factoryRegistry) return nullptr;
-    auto it = g_factoryRegistry->ids.find(name);
-    if (it == g_factoryRegistry->ids.end()) return nullptr;
-    id = it->second;
+    factory = g_factoryRegistry->FindFactory(classId);
   }
-  return CreateById(id);
+  return CallFactory(factory);
+}
+
+ISerializable* HClassFactory::CreateByName(const std::string& name) {
+  HClassFactoryFunc factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    if (!g_factoryRegistry) return nullptr;
+    factory = g_factoryRegistry->FindFactory(name);
+  }
+  return CallFactory(factory);
 }
 
 bool HClassFactory::IsRegistered(std::uint32_t classId) {
   std::lock_guard<std::mutex> lock(g_registryMutex);
-  return g_factoryRegistry && g_factoryRegistry->factories.count(classId) != 0;
+  return g_factoryRegistry && g_factoryRegistry->IsRegistered(classId);
 }
 
 void HClassFactory::Destroy() {

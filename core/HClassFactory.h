@@ -97,6 +97,40 @@ class ISerializable {
 // the prototype is null.
 using HClassFactoryFunc = ISerializable* (*)(const ISerializable* prototype);
 
+// A registry of factories by class id. The program keeps one program-wide
+// registry behind HClassFactory; a library that reads archives of classes of
+// its own (which may share names, and so ids, with the program's classes)
+// keeps its own registry and hands it to its archive readers. All operations
+// are safe to call from any thread.
+class HClassRegistry {
+ public:
+  HClassRegistry();
+  ~HClassRegistry();
+  HClassRegistry(const HClassRegistry&) = delete;
+  HClassRegistry& operator=(const HClassRegistry&) = delete;
+
+  // Registers the factory under the class id of the name. False, and nothing
+  // changes, when the factory is null, the name is empty, the name is already
+  // registered or another name has the same class id.
+  bool Register(const std::string& name, HClassFactoryFunc factory);
+  // Removes the registration of a name; false when it was not registered.
+  bool Unregister(const std::string& name);
+  // A new default object of the class; null when no factory is registered
+  // under the id or the factory failed.
+  ISerializable* CreateById(std::uint32_t classId) const;
+  ISerializable* CreateByName(const std::string& name) const;
+  bool IsRegistered(std::uint32_t classId) const;
+  // The factory registered under the id or the name; null when there is none.
+  HClassFactoryFunc FindFactory(std::uint32_t classId) const;
+  HClassFactoryFunc FindFactory(const std::string& name) const;
+  // Removes every registration.
+  void Clear();
+
+ private:
+  struct Impl;
+  Impl* m_impl;
+};
+
 // The program-wide registry of factories by class id. It is created by the
 // first registration and deleted by Destroy. All operations are safe to call
 // from any thread.
