@@ -1,0 +1,66 @@
+#include "performance/PerfRealized.h"
+
+#include <cmath>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+
+bool PerfRealizedPairPasses(const HTaxGroupPair* pair, const PerfRealizedFilter& filter) {
+  if (!pair || !pair->m_Open || !pair->m_Close) return false;
+  const int type = pair->m_GroupType;
+  if (type == GroupTypeOpenOnly || type == GroupTypeQMManagedJournalOut || type == GroupTypeQMManagedCA) return false;
+  const int closing = pair->m_Close->m_ActionType;
+  if (type == GroupTypeAuto && closing == TransActionJournalOutRemind) return false;
+  if (type == GroupTypeQMManagedOption &&
+      (closing == TransActionExerciseCall || closing == TransActionExercisePut || closing == TransActionAssignCall ||
+       closing == TransActionAssignPut))
+    return false;
+  if (!PerfModePasses(filter.mode, pair->m_Open->m_SymType, pair->m_Equity, filter.chosenSymbol)) return false;
+  if (!filter.accounts.Matches(pair->m_Open->m_strAcctId)) return false;
+  return filter.window.Contains(pair->m_Close->m_TradeDate);
+}
+
+PerfPairValues ComputePairValues(const HTaxGroupPair& pair) {
+  PerfPairValues v;
+  v.quantity = pair.m_Quantity;
+  if (!pair.m_Open || !pair.m_Close) return v;
+  const HTranItem& open = *pair.m_Open;
+  const HTranItem& close = *pair.m_Close;
+  v.openTotal = open.m_Total;
+  v.closeTotal = close.m_Total;
+  v.isShort = open.m_Type == TransTypeShort;
+  v.gainLoss = v.isShort ? v.openTotal - v.closeTotal : v.closeTotal - v.openTotal;
+  v.change = v.openTotal == 0.0 ? 0.0 : v.gainLoss / v.openTotal;
+  v.commissions = open.m_Commission + open.m_MiscFee + open.m_SecFee + open.m_FedTax + close.m_Commission +
+                  close.m_MiscFee + close.m_SecFee + close.m_FedTax;
+  v.sale = v.isShort ? &open : &close;
+  v.cost = v.isShort ? &close : &open;
+  return v;
+}
+
+int PerfScreenDecimals() {
+  return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
+}
+
+std::string PerfQuantityText(double value, int decimals) { return FormatNumber(value, true, decimals, true); }
+
+std::string PerfAmountText(double value, int decimals) { return FormatAmount(value, decimals, false); }
+
+std::string PerfPercentText(double ratio, int decimals) {
+  return FormatNumber(ratio * 100.0, false, decimals, true) + "%";
+}
+
+std::string PerfRatioText(double value, int decimals) {
+  return std::isfinite(value) ? FormatNumber(value, true, decimals, true) : std::string("0");
+}
+
+std::string PerfCommissionText(double value) { return FormatNumber(value, false, 6, true); }
+
+std::string PerfActionText(int action) {
+  const HEnum* actions = HEnum::GetEnum("TransAction");
+  return actions ? actions->GetFriendlyString(action) : std::string();
+}
