@@ -1,4 +1,5 @@
 #pragma once
+#include "performance/ChartData.h"
 #include "screens/framework/ControlInterfaces.h"
 
 // The Performance screen's chart window as its model reaches it: the host
@@ -10,4 +11,6 @@ class HChartControl : public IDrawingControl {
   ~HChartControl() override = default;
   // Draws the chart again from what it was last given.
   void Redraw() override = 0;
+  // What the window draws: the builders write it, then call Redraw.
+  virtual HChartData& GetChartData() = 0;
 };

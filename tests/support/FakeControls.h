@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "performance/HChartControl.h"
 #include "screens/framework/ControlInterfaces.h"
 #include "screens/framework/HViewHost.h"
 #include "screens/framework/ListRows.h"
@@ -98,6 +99,16 @@ class FakeButtonControl : public IButtonControl {
   bool IsEnabled() const override { return enabled; }
   std::string text;
   bool enabled = true;
+};
+
+// The Performance screen's chart window: it keeps what the builders give it
+// and counts the requests to draw it again.
+class FakeChartControl : public HChartControl {
+ public:
+  void Redraw() override { ++redraws; }
+  HChartData& GetChartData() override { return data; }
+  HChartData data;
+  int redraws = 0;
 };
 
 // The host of a scripted view: the real host, counting the restores of the
