@@ -34,6 +34,7 @@
 #include "screens/framework/UiThread.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
+#include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
@@ -75,6 +76,7 @@ void CQuillmarkShell::InstallServices() {
   SetFileAssociation(m_Association.get());
   m_Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   g_printer = m_Printer.get();
+  qmui::SetAppPrinter(m_Printer.get());
   // Work handed to the user-interface thread by the screens and the model.
   SetUiThreadPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
@@ -97,6 +99,7 @@ void CQuillmarkShell::RemoveServices() {
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
+  qmui::SetAppPrinter(nullptr);
   SetFileAssociation(nullptr);
   platform::SetProgressRunner(nullptr);
   platform::SetMessagePresenter(nullptr);
@@ -258,10 +261,7 @@ bool CQuillmarkShell::OnCommand(int id) {
       return true;
     }
     case CMainFrame::kCmdPrintSetup:
-      if (m_Printer) {
-        QPageSetupDialog dialog(m_Printer.get(), m_Frame.get());
-        dialog.exec();
-      }
+      qmui::RunPrintSetup(m_Frame.get());
       return true;
     default:
       return false;
