@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libmariadbd-dev mariadb-server-core
   libcrypto++-dev libxerces-c-dev libjsoncpp-dev libcurl4-openssl-dev
-  qt6-base-dev qt6-charts-dev libqt6svg6 fonts-liberation2
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-liberation2
   xvfb xauth libx11-dev libxtst6
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils tzdata poppler-utils
