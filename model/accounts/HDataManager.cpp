@@ -800,20 +800,20 @@ bool HDataManager::UpgradeDatabase() {
   return true;
 }
 
-bool HDataManager::CreateEmptyDatabase() {
+bool HDataManager::CreateEmptyDatabase(bool openGroupings) {
   m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
   if (!Database::Instance()->ReCreateDB()) return Fail(DataManagerError::RecreateFailed);
-  return OpenGroupings();
+  return !openGroupings || OpenGroupings();
 }
 
-bool HDataManager::ClearDatabase() {
+bool HDataManager::ClearDatabase(bool openGroupings) {
   m_lastError = DataManagerError::None;
   std::stringstream stream;
   if (!WriteSafetyDump(stream)) return false;
   if (!ClearTables()) return Fail(DataManagerError::LoadFailed);
-  return OpenGroupings();
+  return !openGroupings || OpenGroupings();
 }
 
 bool HDataManager::ClearTables() {

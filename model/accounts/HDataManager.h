@@ -121,10 +121,12 @@ class HDataManager {
   // part-way leaves the old database as it was.
   bool UpgradeDatabase();
   // Safety dump, recreate the database (the old one stays whole until the
-  // new one is complete), open the groupings.
-  bool CreateEmptyDatabase();
-  // Safety dump, empty the data tables, open the groupings.
-  bool ClearDatabase();
+  // new one is complete), open the groupings. Without openGroupings the
+  // caller opens them (OpenGroupings) on the user-interface thread, so that
+  // the file and database work can run on a worker.
+  bool CreateEmptyDatabase(bool openGroupings = true);
+  // Safety dump, empty the data tables, open the groupings (as above).
+  bool ClearDatabase(bool openGroupings = true);
   // Empties the 17 data tables in one transaction (all or none).
   bool ClearTables();
 

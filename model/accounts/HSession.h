@@ -41,6 +41,13 @@ class HSession {
   const std::string& GetClientId() const { return m_clientId; }
   const std::string& GetPassword() const { return m_password; }
   const std::string& GetLocation() const { return m_location; }
+  // The signed-in user's password and place, kept in memory only for the
+  // client administration program, which is handed them on its standard
+  // input.
+  void SetSignOn(const std::string& password, const std::string& location) {
+    m_password = password;
+    m_location = location;
+  }
 
   CClientPreferences* GetPreferences() const { return m_preferences; }
   HClientDAO* GetClientDAO() const { return m_clientDao; }

@@ -178,6 +178,7 @@ bool LoginUser(const std::string& userId) {
       std::string password;
       if (!platform::AskText("Password:", kQuillmarkProduct, true, password)) return false;
       accepted = CheckUserPassword(userId, password);
+      if (accepted) HSession::Instance()->SetSignOn(password, HSession::Instance()->GetLocation());
       if (!accepted) ShowMessage("The password is not correct.", platform::kMbOk | platform::kMbIconWarning);
     }
     if (!accepted) return false;

@@ -19,6 +19,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
+#include "ui/shell/frame/FileCommands.h"
 
 namespace {
 struct ScreenInfo {
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
   m_Stack = new QStackedWidget(this);
   setCentralWidget(m_Stack);
+  m_FileCommands = std::make_unique<CFileCommands>(*this, m_Settings);
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -110,16 +112,7 @@ void CMainFrame::BuildMenus() {
     m_Popups.push_back(menu);
     return menu;
   };
-  QMenu* file = popup(tr("&File"), "FileMenu");
-  file->addAction(MakeAction(kCmdImportFile, tr("Import Transactions F&ile (CSV, TXT, QIF, QFX, OFX etc)"),
-                             QKeySequence(Qt::CTRL | Qt::Key_I)));
-  file->addSeparator();
-  file->addAction(MakeAction(kCmdPrint, tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), "document-print", "print"));
-  file->addAction(
-      MakeAction(kCmdPrintPreview, tr("Print Pre&view"), {}, "document-print-preview", "print-preview"));
-  file->addAction(MakeAction(kCmdPrintSetup, tr("P&rint Setup")));
-  file->addSeparator();
-  file->addAction(MakeAction(kCmdExit, tr("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X)));
+  BuildFileMenu(popup(tr("&File"), "FileMenu"));
 
   QMenu* edit = popup(tr("&Edit"), "EditMenu");
   edit->addAction(MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E)));
@@ -164,6 +157,7 @@ void CMainFrame::BuildMenus() {
   help->addSeparator();
   help->addAction(MakeAction(kCmdAbout, tr("&About Quillmark..."), {}, "help-about", "about"));
   MakeAction(kCmdSaveClientData, tr("&Save Client Data"), QKeySequence(Qt::Key_F12));
+  BuildAccelerators();
 }
 
 void CMainFrame::BuildToolBar() {
@@ -198,6 +192,7 @@ void CMainFrame::BuildToolBar() {
   style(Action(kCmdPrintPreview), Qt::ToolButtonTextBesideIcon);
   style(Action(kCmdPrint), Qt::ToolButtonTextBesideIcon);
   for (QAction* a : {Action(kCmdHelpfulAdvice), Action(kCmdReconcile), faq}) style(a, Qt::ToolButtonTextOnly);
+  AttachPrintMenus();
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -342,7 +337,8 @@ CommandState CMainFrame::UpdateCommand(int id) {
 
 void CMainFrame::UpdateMenu(QMenu* menu) {
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) continue;
+    // A sub-menu's items follow their rules when it opens.
+    if (a->isSeparator() || a->menu()) continue;
     CommandState s = UpdateCommand(a->data().toInt());
     a->setEnabled(s.enabled);
     if (a->isCheckable()) a->setChecked(s.checked);
@@ -389,7 +385,7 @@ bool CMainFrame::OnCommand(int id) {
       HSession::Instance()->SaveClientData();
       return true;
     default:
-      return false;
+      return m_FileCommands->OnCommand(id);
   }
 }
 
@@ -426,7 +422,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       state.text.clear();
       return true;
     default:
-      return false;
+      return m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

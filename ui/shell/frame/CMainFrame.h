@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CFileCommands;
 class HTag;
 class ISettings;
 class QAction;
@@ -178,12 +180,19 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // Tells every created screen to refresh.
   void RefreshAllScreens();
 
+  // The File menu's commands (see FileCommands.h), handled after the
+  // frame's own.
+  CFileCommands& FileCommands() { return *m_FileCommands; }
+
   // The frame's own link of the route.
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CommandState& state) override;
 
  private:
   void BuildMenus();
+  void BuildFileMenu(QMenu* file);
+  void BuildAccelerators();
+  void AttachPrintMenus();
   void BuildToolBar();
   void BuildStatusBar();
   QAction* MakeAction(int id, const QString& text, const QKeySequence& key = {}, const char* theme = nullptr,
@@ -209,4 +218,5 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::map<std::string, std::string> m_HelpTable;
   std::map<std::string, std::string> m_ServiceTable;
   std::function<void(const std::string&)> m_OpenUrl;
+  std::unique_ptr<CFileCommands> m_FileCommands;
 };

@@ -1,0 +1,637 @@
+// The File menu's commands through the frame's route: the file dialogs they
+// ask for, the data operations, the messages, the settings written; the
+// menu's items and keys; print and preview sent to one screen; the client
+// administration program.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "import/ImportEntry.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HBrokers.h"
+#include "model/accounts/HDataManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolExports.h"
+#include "screens/ChangeNotification.h"
+#include "tests/import/WizardTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/FileCommands.h"
+
+namespace fs = std::filesystem;
+using C = CFileCommands;
+using qmtest::ScalarOf;
+
+namespace {
+
+constexpr unsigned kInfo = platform::kMbIconInformation;
+constexpr unsigned kWarn = platform::kMbIconWarning;
+constexpr unsigned kStop = platform::kMbIconError;
+
+// Settings that remember every text written.
+class RecordingSettings : public AppSettings {
+ public:
+  std::vector<std::pair<std::string, std::string>> writes;
+  void Set(const std::string& key, const std::string& value) override {
+    writes.emplace_back(key, value);
+    AppSettings::Set(key, value);
+  }
+};
+
+// File dialogs answered from a script: a path, or cancel (nullopt).
+class ScriptedFileDialogs : public IFileDialogs {
+ public:
+  std::vector<FileDialogRequest> requests;
+  std::deque<std::optional<std::string>> answers;
+  bool Choose(const FileDialogRequest& request, std::string& path) override {
+    requests.push_back(request);
+    if (answers.empty()) return false;
+    const std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return false;
+    path = *answer;
+    return true;
+  }
+};
+
+// A screen that prints and previews, recording the commands it was sent.
+class PrintingScreen : public QWidget, public ICommandTarget {
+ public:
+  using QWidget::QWidget;
+  std::vector<int> commands;
+  bool OnCommand(int id) override {
+    if (id != CMainFrame::kCmdPrint && id != CMainFrame::kCmdPrintPreview && id != C::kCmdStandardReport)
+      return false;
+    commands.push_back(id);
+    return true;
+  }
+  bool OnUpdateCommand(int id, CommandState& state) override {
+    if (id != CMainFrame::kCmdPrint && id != CMainFrame::kCmdPrintPreview) return false;
+    state.enabled = true;
+    return true;
+  }
+};
+
+const char* const kBrokerFile =
+    "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. Tax,"
+    "Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note,FX\r\n"
+    "01/02/2012 09:30:00,01/05/2012 00:00:00,Buy,100,IBM,INTL BUSINESS MACHINES,185.25,7.95,0.00,0.00,0.00,0.00,"
+    "0.00,-18532.95,Main,11,Opened,1.000000\r\n";
+
+std::string Accounts() { return ScalarOf("select count(*) from accts_table"); }
+
+class FileCommandsTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    qmtest::DatabaseTest::SetUp();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    qmtest::Messages().Clear();
+    folder = qmtest::MakeTempFolder("file_commands");
+    settings.Set("backup", folder + "/backups");
+    settings.Set("restore", folder + "/restores");
+    settings.writes.clear();
+    frame = std::make_unique<CMainFrame>(&settings);
+    frame->FileCommands().SetFileDialogs(&dialogs);
+    SetRefreshHooks({}, [this] { ++refreshes; });
+  }
+  void TearDown() override {
+    SetRefreshHooks({}, {});
+    frame.reset();
+  }
+  // Every message shown so far, as text and icon.
+  std::vector<std::pair<std::string, unsigned>> Shown() const {
+    std::vector<std::pair<std::string, unsigned>> out;
+    for (const auto& m : qmtest::Messages().Messages()) out.emplace_back(m.text, m.flags & 0xF0u);
+    return out;
+  }
+  void Run(int id, std::optional<std::string> answer) {
+    dialogs.answers.push_back(std::move(answer));
+    EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
+    EXPECT_TRUE(frame->RouteCommand(id)) << id;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::set<std::string> SafetyDumps() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(GetDataFolder()))
+      if (e.path().filename().string().rfind("Old_QM_Backup_", 0) == 0) out.insert(e.path().filename().string());
+    return out;
+  }
+
+  RecordingSettings settings;
+  ScriptedFileDialogs dialogs;
+  std::unique_ptr<CMainFrame> frame;
+  std::string folder;
+  int refreshes = 0;
+};
+
+TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  qmtest::PinnedClock clock(2026, 3, 4, 5, 6, 7);
+  const std::string data = GetDataFolder();
+  const std::string backups = folder + "/backups";
+  const std::string restores = folder + "/restores";
+  struct Case {
+    int id;
+    bool save;
+    const char* title;
+    const char* label;    // the first filter
+    const char* pattern;
+    const char* extension;
+    std::string start;
+    const char* name;
+  };
+  const Case cases[] = {
+      {C::kCmdBackupNoPasswords, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
+       "QM_Backup_20260304 050607"},
+      {C::kCmdBackupWithPasswords, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
+       "QM_Backup_20260304 050607"},
+      {C::kCmdBackupAllClients, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
+       "QMO_BackupAll20260304_050607"},
+      {C::kCmdBackupClient, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
+       "QMO_Backup_default20260304_050607"},
+      {C::kCmdRestoreBackup, false, "Restore From Backup...", "Quillmark Backup File (*.bk)", "*.bk", "bk", restores,
+       ""},
+      {C::kCmdRestoreAllClients, false, "Restore From Backup...", "Quillmark Backup File (*.bk)", "*.bk", "bk",
+       restores, ""},
+      {C::kCmdRestoreClient, false, "Restore Current Client's Data From Backup...", "Client's Backup File (*.bk)",
+       "*.bk", "bk", restores, ""},
+      {C::kCmdAppendBackup, false, "", "Quillmark Data", "*.bk", "db", restores, ""},
+      {C::kCmdImportTransactions, false, "Import As", "All Supported Formats",
+       "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx", "csv", "", ""},
+      {C::kCmdViewRemoved, false, "Import As", "Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV", "csv",
+       "", ""},
+      {C::kCmdExportPrices, true, "Export Prices & Currency Rates", "CSV File (*.CSV)", "*.CSV", "CSV", data,
+       "Market_Prices_20260304_050607.csv"},
+      {C::kCmdExportSymbolDetails, true, "Export Symbol Details", "CSV File (*.CSV)", "*.CSV", "CSV", data,
+       "Symbol_Details_20260304_050607.csv"},
+      {C::kCmdExportCorpActions, true, "Export Corporate Actions Details", "CSV File (*.CSV)", "*.CSV", "CSV", data,
+       "Corporate_Actions_Details_20260304_050607.csv"},
+      {C::kCmdImportSymbolFile, false, "Import Symbol Details", "CSV File (*.CSV)", "*.CSV", "CSV", data, ""},
+      {C::kCmdImportPriceFile, false, "Import Price & Currency Rate File", "CSV File (*.CSV)", "*.CSV", "CSV", data,
+       ""},
+      {C::kCmdImportCorpActionFile, false, "Import Corporate Actions", "CSV File (*.CSV)", "*.CSV", "CSV", data, ""},
+      {C::kCmdRestoreTaxArchive, false, "Restore Tax Archive...", "Tax Archive File (*.ar)", "*.ar", "ar", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    dialogs.requests.clear();
+    Run(c.id, std::nullopt);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    const FileDialogRequest& r = dialogs.requests.front();
+    EXPECT_EQ(r.save, c.save);
+    EXPECT_EQ(r.title, c.title);
+    ASSERT_FALSE(r.filters.empty());
+    EXPECT_EQ(r.filters.front().label, c.label);
+    EXPECT_EQ(r.filters.front().pattern, c.pattern);
+    EXPECT_EQ(r.defaultExtension, c.extension);
+    EXPECT_EQ(r.startFolder, c.start);
+    EXPECT_EQ(r.proposedName, c.name);
+    if (c.save) EXPECT_TRUE(r.overwritePrompt);
+    // The comma-separated exports offer every file as well.
+    if (c.save && std::string(c.pattern) == "*.CSV") EXPECT_EQ(r.filters.size(), 2u);
+  }
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(settings.writes.empty());
+  EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolder) {
+  struct Case {
+    int id;
+    std::vector<std::string> passphrases;
+    bool warned;
+  };
+  const Case cases[] = {
+      {C::kCmdBackupNoPasswords, {}, false},
+      {C::kCmdBackupWithPasswords, {"s3cret phrase", "s3cret phrase"}, true},
+      {C::kCmdBackupAllClients, {"s3cret phrase", "s3cret phrase"}, true},
+      {C::kCmdBackupClient, {}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    qmtest::Messages().Clear();
+    settings.writes.clear();
+    for (const std::string& p : c.passphrases) qmtest::Messages().AnswerText(p);
+    const std::string target = folder + "/elsewhere" + std::to_string(++n);
+    const std::string path = target + "/data.bk";
+    Run(c.id, path);
+    std::vector<std::pair<std::string, unsigned>> expected;
+    if (c.warned) expected.emplace_back(C::kPrivateBackupWarning, kWarn);
+    expected.emplace_back("Backup Successful!", kInfo);
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(qmtest::Messages().PendingTexts(), 0u);
+    EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"backup", target}}));
+    // The next backup dialog opens there.
+    dialogs.requests.clear();
+    Run(C::kCmdBackupNoPasswords, std::nullopt);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].startFolder, target);
+  }
+  // A folder that cannot be made (a file stands in its way): the failure, the
+  // setting kept.
+  qmtest::Messages().Clear();
+  settings.writes.clear();
+  Write("blocker", "x");
+  Run(C::kCmdBackupNoPasswords, folder + "/blocker/sub/data.bk");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].first.rfind("Error backing up data!", 0), 0u) << Shown()[0].first;
+  EXPECT_EQ(Shown()[0].second, kStop);
+  EXPECT_TRUE(settings.writes.empty());
+}
+
+TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  // Saved in a folder of mixed letter case, under a mixed-case name.
+  const std::string saved = folder + "/Mixed Case/Backup.BK";
+  Run(C::kCmdBackupNoPasswords, saved);
+  ASSERT_TRUE(fs::exists(saved));
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Later"));
+  ASSERT_EQ(Accounts(), "2");
+
+  qmtest::Messages().Clear();
+  settings.writes.clear();
+  refreshes = 0;
+  Run(C::kCmdRestoreBackup, saved);
+  EXPECT_EQ(Accounts(), "1");
+  EXPECT_EQ(ScalarOf("select acct_name from accts_table"), "Main");
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Restore Successful!", kInfo}}));
+  EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"restore", folder + "/Mixed Case"}}));
+  EXPECT_GE(refreshes, 1);
+
+  // A damaged copy and a cut one: the failure with the information icon, the
+  // data as it was.
+  const std::string bytes = qmtest::ReadBytes(saved);
+  std::string damaged = bytes;
+  damaged[damaged.size() / 2] ^= 0x5A;
+  ASSERT_TRUE(qmtest::InsertAccount(3, "Kept"));
+  for (const std::string& text : {damaged, bytes.substr(0, bytes.size() / 2), std::string("not a backup")}) {
+    qmtest::Messages().Clear();
+    settings.writes.clear();
+    Run(C::kCmdRestoreBackup, Write("bad/copy.bk", text));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].first.rfind("Error restoring data!", 0), 0u) << Shown()[0].first;
+    EXPECT_EQ(Shown()[0].second, kInfo);
+    EXPECT_EQ(Accounts(), "2");
+    EXPECT_TRUE(settings.writes.empty());
+  }
+}
+
+TEST_F(FileCommandsTest, BuildAndEmptyDumpTheDataFirstAndNoChangesNothing) {
+  struct Case {
+    int id;
+    int answer;
+    const char* question;
+    const char* success;
+  };
+  const Case cases[] = {
+      {C::kCmdBuildDatabase, platform::kIdNo,
+       "Are you sure you want to backup the current data and create an empty database?", nullptr},
+      {C::kCmdEmptyDatabase, platform::kIdNo,
+       "Are you sure you want to backup the current data and empty the database?", nullptr},
+      {C::kCmdBuildDatabase, platform::kIdYes,
+       "Are you sure you want to backup the current data and create an empty database?",
+       "New db created successfully!"},
+      {C::kCmdEmptyDatabase, platform::kIdYes,
+       "Are you sure you want to backup the current data and empty the database?",
+       "Database cleared successfully!"},
+  };
+  // The information file of the test home is put back afterwards.
+  const std::string info = BrokerTable::GetBrokerInfoPath();
+  const std::string infoBytes = qmtest::ReadBytes(info, "\x01missing");
+  struct PutBack {
+    std::string path, bytes;
+    ~PutBack() {
+      if (bytes == "\x01missing")
+        fs::remove(path);
+      else
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+  } putBack{info, infoBytes};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + (c.success ? " yes" : " no"));
+    ASSERT_TRUE(qmtest::InsertAccount(5, "Five"));
+    // The information file cannot be read.
+    std::ofstream(info, std::ios::binary) << "not enciphered";
+    const std::set<std::string> dumps = SafetyDumps();
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(c.answer);
+    ASSERT_TRUE(frame->RouteCommand(c.id));
+    const auto shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), std::make_pair(std::string(c.question), unsigned(platform::kMbIconQuestion)));
+    EXPECT_EQ(qmtest::Messages().Messages().front().flags & 0x0Fu, unsigned(platform::kMbYesNo));
+    if (!c.success) {
+      EXPECT_EQ(shown.size(), 1u);
+      EXPECT_EQ(Accounts(), "1");
+      EXPECT_EQ(SafetyDumps(), dumps);
+      ASSERT_TRUE(qmtest::Exec("delete from accts_table"));
+      continue;
+    }
+    // The success comes last, whatever the information file said.
+    EXPECT_EQ(shown.back(), std::make_pair(std::string(c.success), kInfo));
+    EXPECT_EQ(Accounts(), "0");
+    EXPECT_EQ(SafetyDumps().size(), dumps.size() + 1);
+    // Seeded again: the default client is there.
+    EXPECT_NE(ScalarOf("select count(*) from client_table"), "0");
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  }
+}
+
+TEST_F(FileCommandsTest, TransactionImportNeedsAnAccountAndOffersTheAccountChooser) {
+  // No account: the message, and no dialog.
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdImportTransactions));
+  EXPECT_TRUE(dialogs.requests.empty());
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{
+                         {"You cannot import data without an account.\nPlease add an account first.", kWarn}}));
+
+  // One account: the broker file opens "Import Options", whose automatic
+  // import stores the trade.
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  qmtest::Messages().Clear();
+  wizardtest::ScopedPages scoped;
+  scoped.pages.Then([](WizardPageModel& page) {
+    auto& options = wizardtest::As<HImportOptionsPage>(page);
+    EXPECT_EQ(options.Accounts().size(), 1u);
+    options.SetAutomaticImport(true);
+    options.OnOk();
+    return page.EndResult();
+  });
+  Run(C::kCmdImportTransactions, Write("broker.csv", kBrokerFile));
+  EXPECT_EQ(scoped.pages.Captions(), std::vector<std::string>{"Import Options"});
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where acct_id = 1"), "1");
+}
+
+TEST_F(FileCommandsTest, FiltersFindFilesWhateverTheLetterCase) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  const std::string removed = folder + "/removed";
+  for (const char* name : {"Removed_200901.csv", "REMOVED_200902.CSV", "kept.csv", "Removed.txt"})
+    Write(std::string("removed/") + name, "x");
+  Run(C::kCmdViewRemoved, std::nullopt);
+  Run(C::kCmdImportPriceFile, std::nullopt);
+  ASSERT_EQ(dialogs.requests.size(), 2u);
+  auto listed = [&](const FileFilter& filter) {
+    std::set<std::string> out;
+    for (const QString& name : QDir(QString::fromStdString(removed))
+                                   .entryList(CaseFreePatterns(filter.pattern), QDir::Files | QDir::CaseSensitive))
+      out.insert(name.toStdString());
+    return out;
+  };
+  EXPECT_EQ(listed(dialogs.requests[0].filters[0]), (std::set<std::string>{"REMOVED_200902.CSV", "Removed_200901.csv"}));
+  EXPECT_EQ(listed(dialogs.requests[1].filters[0]),
+            (std::set<std::string>{"REMOVED_200902.CSV", "Removed_200901.csv", "kept.csv"}));
+  // The dialog shows the label and matches by the case-free patterns.
+  EXPECT_EQ(QtNameFilter(dialogs.requests[0].filters[0]).toStdString(),
+            "Removed Transaction(s) File (Removed*.csv) ([Rr][Ee][Mm][Oo][Vv][Ee][Dd]*.[Cc][Ss][Vv])");
+}
+
+TEST_F(FileCommandsTest, CommaSeparatedExportsWriteTheirFilesAndThePricesComeBack) {
+  struct Case {
+    int id;
+    const char* file;
+    std::pair<std::string, unsigned> message;
+  };
+  const Case cases[] = {
+      {C::kCmdExportPrices, "prices.csv", {"Prices & currency rates are successfully exported.", kWarn}},
+      {C::kCmdExportSymbolDetails, "symbols.csv", {"Symbol details are successfully exported.", kWarn}},
+      {C::kCmdExportCorpActions, "actions.csv", {"Corporate Actions details are successfully exported.", kInfo}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder + "/" + c.file;
+    // Written twice: the second time over the first file.
+    for (int pass = 0; pass < 2; ++pass) {
+      qmtest::Messages().Clear();
+      Run(c.id, path);
+      EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{c.message}));
+      EXPECT_GT(fs::file_size(path), 0u);
+    }
+  }
+  // Into a folder that does not exist: the failure texts.
+  const std::pair<int, const char*> failures[] = {
+      {C::kCmdExportPrices, "Unable to export Prices & currency rates."},
+      {C::kCmdExportSymbolDetails, "Unable to export symbol details."},
+      {C::kCmdExportCorpActions, "Unable to export corporate actions details."}};
+  for (const auto& [id, text] : failures) {
+    qmtest::Messages().Clear();
+    Run(id, folder + "/no/such/folder/x.csv");
+    EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{text, kWarn}}));
+  }
+  // The prices file read back: the importer's own text, information icon.
+  qmtest::Messages().Clear();
+  Run(C::kCmdImportPriceFile, folder + "/prices.csv");
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Prices imported successfully", kInfo}}));
+}
+
+TEST_F(FileCommandsTest, OldDataCannotBeConvertedYet) {
+  for (int id : {C::kCmdAppendOldData, C::kCmdImportOldAll, C::kCmdImportOldClient}) {
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(frame->RouteCommand(id));
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back().first.rfind("Import process could not be completed.", 0), 0u);
+    EXPECT_EQ(Shown().back().second, kStop);
+  }
+  EXPECT_TRUE(dialogs.requests.empty());
+}
+
+TEST_F(FileCommandsTest, EnableRules) {
+  // Never: the web's corporate actions, switching clients, the logging item.
+  for (int id : {C::kCmdCorpActionsFromWeb, C::kCmdSwitchClient, C::kCmdSyncLogging})
+    EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
+  // Dialogs not there yet: no handler, disabled.
+  for (int id : {C::kCmdExportHistory, C::kCmdExportTaxSoftware, C::kCmdExportGroups, C::kCmdSendBackup,
+                 C::kCmdSendBackupToSupport, C::kCmdArchiveTaxYears}) {
+    EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
+    EXPECT_FALSE(frame->RouteCommand(id)) << id;
+  }
+  EXPECT_TRUE(frame->UpdateCommand(C::kCmdBuildDatabase).enabled);
+  EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdExit).enabled);
+  // Print and Print Preview belong to the screens: none here.
+  EXPECT_FALSE(frame->UpdateCommand(CMainFrame::kCmdPrint).enabled);
+  EXPECT_FALSE(frame->UpdateCommand(C::kCmdPrintScheduleD).enabled);
+  EXPECT_FALSE(frame->RouteCommand(C::kCmdPrintScheduleD));
+}
+
+TEST_F(FileCommandsTest, PrintAndPreviewGoToTheirScreenWithoutSwitching) {
+  PrintingScreen* reports = nullptr;
+  frame->RegisterScreen(CMainFrame::kReports, [&](QWidget* parent) { return reports = new PrintingScreen(parent); });
+  frame->RegisterScreen(CMainFrame::kGroups, [](QWidget* parent) { return new QWidget(parent); });
+  frame->SwitchView(CMainFrame::kReports);
+  frame->SwitchView(CMainFrame::kGroups);
+  frame->SetStarted(true);
+  frame->SwitchView(CMainFrame::kGroups);
+  ASSERT_NE(reports, nullptr);
+  EXPECT_TRUE(frame->UpdateCommand(C::kCmdPrintScheduleD).enabled);
+  EXPECT_TRUE(frame->RouteCommand(C::kCmdPrintScheduleD));
+  EXPECT_TRUE(frame->RouteCommand(C::kCmdPreviewScheduleD));
+  EXPECT_TRUE(frame->RouteCommand(C::kCmdPreviewStandardReport));
+  EXPECT_EQ(reports->commands, (std::vector<int>{CMainFrame::kCmdPrint, CMainFrame::kCmdPrintPreview,
+                                                 C::kCmdStandardReport, CMainFrame::kCmdPrintPreview}));
+  EXPECT_EQ(frame->GetCurrentViewId(), CMainFrame::kGroups);
+  // No Groups screen that prints: the active screen's print is disabled;
+  // the other screens' commands have no screen.
+  EXPECT_FALSE(frame->UpdateCommand(C::kCmdPrintActiveScreen).enabled);
+  EXPECT_FALSE(frame->UpdateCommand(C::kCmdPrintGroups).enabled);
+  EXPECT_FALSE(frame->UpdateCommand(C::kCmdPreviewTransactions).enabled);
+  // From the Reports screen itself, the toolbar's Print goes to it.
+  frame->SwitchView(CMainFrame::kReports);
+  reports->commands.clear();
+  EXPECT_TRUE(frame->RouteCommand(C::kCmdPrintActiveScreen));
+  EXPECT_EQ(reports->commands, std::vector<int>{CMainFrame::kCmdPrint});
+  // The toolbar's drop-down buttons carry the five commands each.
+  for (const char* name : {"PrintMenu", "PreviewMenu"}) {
+    QMenu* menu = frame->findChild<QMenu*>(name);
+    ASSERT_NE(menu, nullptr) << name;
+    EXPECT_EQ(menu->actions().size(), 5);
+  }
+}
+
+TEST_F(FileCommandsTest, TheClientProfileProgramGetsThePasswordOnItsInputOnly) {
+  const std::string program = folder + "/Clientwarden";
+  Write("Clientwarden",
+        "#!/bin/sh\n"
+        "dir=$(dirname \"$0\")\n"
+        "printf '%s\\n' \"$@\" > \"$dir/args.txt\"\n"
+        "cat > \"$dir/stdin.txt\"\n");
+  fs::permissions(program, fs::perms::owner_all);
+  HSession::Instance()->SetSignOn("pa\"ss -x word", "Loc One");
+  frame->FileCommands().SetClientwardenPath(program);
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdEditClientProfile));
+  EXPECT_EQ(qmtest::ReadBytes(folder + "/args.txt"),
+            "-user\nadmin\n-loc\nLoc One\n-info\nshow\n-client\ndefault\n");
+  EXPECT_EQ(qmtest::ReadBytes(folder + "/stdin.txt"), "pa\"ss -x word\n");
+  // A missing program: nothing shown, nothing run.
+  fs::remove(folder + "/args.txt");
+  frame->FileCommands().SetClientwardenPath(folder + "/missing/Clientwarden");
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdEditClientProfile));
+  EXPECT_FALSE(fs::exists(folder + "/args.txt"));
+  EXPECT_TRUE(Shown().empty());
+  HSession::Instance()->SetSignOn("", "");
+}
+
+TEST_F(FileCommandsTest, TheFileMenuInItsOrderWithAMnemonicOnEveryItem) {
+  QMenu* file = frame->Popups().front();
+  // Every level: each enabled-or-not item and sub-menu has its own mnemonic.
+  std::vector<std::string> texts;
+  std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+    std::set<int> keys;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      texts.push_back(a->text().toStdString());
+      const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+      EXPECT_FALSE(mnemonic.isEmpty()) << a->text().toStdString();
+      EXPECT_TRUE(keys.insert(mnemonic[0].toCombined()).second) << "repeated in " << a->text().toStdString();
+      if (a->menu()) walk(a->menu());
+    }
+  };
+  walk(file);
+  const std::vector<std::string> expected = {
+      "New (&Empty current dB)", "New (&Build new dB)", "&Open (Restore Backup)",
+      "&Replace with QM 3.X Backup File", "&Append from QM 3.X Backup File", "Append from QM &2.X Database File",
+      "Save &As (Backup)", "&Remove Passwords, Save Database", "Re&tain Passwords, Save Database", "&Import",
+      "Transactions F&ile (CSV, TXT, QIF, QFX, OFX etc)", "&Web Browser Data (broker list)",
+      "Import &Rules/Profile Manager", "&Prices Update from the Web", "C&urrency Rates Update from the Web",
+      "C&orporate Actions from the Web", "&Symbol Details from a File ", "Prices && &Currency Rates from a File",
+      "Corporate &Actions from a File", "Expor&t", "&Transaction History", "To Ta&x Software",
+      "&Groups (Schedule D Content)", "&Rules/Profile Manager", "&Symbol Details",
+      "&Prices && Currency Conversion Rates", "&Corporate Actions", "View Re&moved Transaction(s)",
+      "Sen&d Backup To", "&Recipient By E-mail", "&support@quillmark.com", "&Print", "Print Pre&view",
+      "P&rint Setup", "E&xit"};
+  EXPECT_EQ(texts, expected);
+  const std::pair<int, const char*> keys[] = {
+      {C::kCmdImportTransactions, "Ctrl+I"}, {CMainFrame::kCmdPrint, "Ctrl+P"}, {CMainFrame::kCmdExit, "Alt+X"},
+      {CMainFrame::kCmdSaveClientData, "F12"}, {CMainFrame::kCmdSyncDownload, "Ctrl+S"},
+      {CMainFrame::kCmdAddAccount, "Ctrl+E"}, {CMainFrame::kCmdAddTransaction, "Ctrl+T"},
+      {CMainFrame::kCmdDelete, "Ctrl+D"}, {C::kCmdContextHelp, "Shift+F1"}, {C::kCmdNextPane, "F9"},
+      {C::kCmdPreviousPane, "Shift+F9"}, {C::kCmdSyncLoggingDialog, "Ctrl+L"}};
+  for (const auto& [id, key] : keys) {
+    ASSERT_NE(frame->Action(id), nullptr) << id;
+    EXPECT_EQ(frame->Action(id)->shortcut().toString().toStdString(), key) << id;
+  }
+}
+
+TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  frame->UpdateAllCommands();
+  // Ctrl+I: the import's dialog.
+  QTest::keyClick(frame.get(), Qt::Key_I, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].title, "Import As");
+  // F12: the client's preferences saved.
+  HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 4);
+  QTest::keyClick(frame.get(), Qt::Key_F12);
+  EXPECT_EQ(ScalarOf("select pref_value from client_pref_table where client_id = 1 and pref_id = " +
+                     std::to_string(ClientPrefExportsPrecision)),
+            "4");
+  // Alt+F, then I and I again: Import, then Transactions File.
+  QMenu* file = frame->Popups().front();
+  QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 3000));
+  QMenu* import = frame->findChild<QMenu*>("ImportMenu");
+  ASSERT_NE(import, nullptr);
+  QTest::keyClick(file, Qt::Key_I);
+  ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 3000));
+  QTest::keyClick(import, Qt::Key_I);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 3000));
+  HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 2);
+  HSession::Instance()->SaveClientData();
+}
+
+TEST_F(FileCommandsTest, NextAndPreviousPaneMoveTheFocus) {
+  QLineEdit* first = nullptr;
+  QLineEdit* second = nullptr;
+  frame->RegisterScreen(CMainFrame::kAccounts, [&](QWidget* parent) {
+    auto* screen = new QWidget(parent);
+    auto* layout = new QVBoxLayout(screen);
+    layout->addWidget(first = new QLineEdit(screen));
+    layout->addWidget(second = new QLineEdit(screen));
+    return screen;
+  });
+  frame->SwitchView(CMainFrame::kAccounts);
+  frame->SetStarted(true);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  first->setFocus();
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdNextPane));
+  EXPECT_TRUE(second->hasFocus());
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdPreviousPane));
+  EXPECT_TRUE(first->hasFocus());
+}
+
+}  // namespace

@@ -1,0 +1,568 @@
+#include "ui/shell/frame/FileCommands.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWhatsThis>
+
+#include "core/HDateTime.h"
+#include "core/HTag.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "import/HTransImporter.h"
+#include "import/files/CorpActionFileImporter.h"
+#include "import/files/PriceFileImporter.h"
+#include "import/files/SymbolFileImporter.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HBrokers.h"
+#include "model/accounts/HDataManager.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolExports.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventExportCsv.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/tax/HGroupManager.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+#include "ui/shell/app/AppSettings.h"
+
+namespace {
+using platform::kMbIconError;
+using platform::kMbIconInformation;
+using platform::kMbIconQuestion;
+using platform::kMbIconWarning;
+using platform::kMbYesNo;
+
+constexpr const char* kSettingBackup = "backup";
+constexpr const char* kSettingRestore = "restore";
+
+// The folder of a chosen path: up to, not including, its last separator.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A failure's text with the data manager's reason on a second line.
+std::string WithReason(const char* text) {
+  const DataManagerError error = HDataManager::Instance()->GetLastError();
+  if (error == DataManagerError::None) return text;
+  return std::string(text) + "\n" + DataManagerErrorText(error);
+}
+
+// The stamp "YYYYMMDDhhmmss" of now with the separator before the hour.
+std::string StampNow(const char* separator) {
+  const std::string stamp = DateTimeToStamp(HDateTime::Now());
+  if (stamp.size() < 14) return stamp;
+  return stamp.substr(0, 8) + separator + stamp.substr(8, 6);
+}
+
+bool HasClient() { return HSession::Instance()->HasClient(); }
+
+// The comma-separated exports: the proposed name's prefix, the dialog's
+// title, the writer and the messages.
+struct CsvExport {
+  int id;
+  const char* prefix;
+  const char* title;
+  bool (*write)(const std::string& path);
+  const char* success;
+  unsigned int successIcon;
+  const char* failure;
+};
+constexpr CsvExport kCsvExports[] = {
+    {CFileCommands::kCmdExportPrices, "Market_Prices_", "Export Prices & Currency Rates", ExportMarketPricesCsv,
+     "Prices & currency rates are successfully exported.", kMbIconWarning,
+     "Unable to export Prices & currency rates."},
+    {CFileCommands::kCmdExportSymbolDetails, "Symbol_Details_", "Export Symbol Details", ExportSymbolDetailsCsv,
+     "Symbol details are successfully exported.", kMbIconWarning, "Unable to export symbol details."},
+    {CFileCommands::kCmdExportCorpActions, "Corporate_Actions_Details_", "Export Corporate Actions Details",
+     ExportCorporateActionsCsv, "Corporate Actions details are successfully exported.", kMbIconInformation,
+     "Unable to export corporate actions details."},
+};
+
+// Writes through the writer; a file the user agreed to replace is replaced
+// only once the new one is complete (the writer itself may refuse an
+// existing file), so a failed export leaves it as it was.
+bool WriteReplacing(bool (*write)(const std::string&), const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path target(path);
+  if (!std::filesystem::exists(target, error)) return write(path);
+  std::filesystem::path temporary;
+  for (int n = 0;; ++n) {
+    temporary = target;
+    temporary += ".new" + std::to_string(n);
+    if (!std::filesystem::exists(temporary, error)) break;
+  }
+  if (!write(temporary.string())) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+const std::vector<FileFilter>& CsvFilters(bool save) {
+  static const std::vector<FileFilter> open = {{"CSV File (*.CSV)", "*.CSV"}};
+  static const std::vector<FileFilter> saving = {{"CSV File (*.CSV)", "*.CSV"}, {"All Supported Formats", "*.*"}};
+  return save ? saving : open;
+}
+
+struct Forward {
+  int id;
+  int screen;
+  int command;
+};
+constexpr Forward kForwards[] = {
+    {CFileCommands::kCmdPrintTransactions, CMainFrame::kTransactions, CMainFrame::kCmdPrint},
+    {CFileCommands::kCmdPrintPerformance, CMainFrame::kPerformance, CMainFrame::kCmdPrint},
+    {CFileCommands::kCmdPrintGroups, CMainFrame::kGroups, CMainFrame::kCmdPrint},
+    {CFileCommands::kCmdPrintScheduleD, CMainFrame::kReports, CMainFrame::kCmdPrint},
+    {CFileCommands::kCmdPrintStatusSummary, CMainFrame::kAccounts, CMainFrame::kCmdPrint},
+    {CFileCommands::kCmdPreviewTransactions, CMainFrame::kTransactions, CMainFrame::kCmdPrintPreview},
+    {CFileCommands::kCmdPreviewPerformance, CMainFrame::kPerformance, CMainFrame::kCmdPrintPreview},
+    {CFileCommands::kCmdPreviewGroups, CMainFrame::kGroups, CMainFrame::kCmdPrintPreview},
+    {CFileCommands::kCmdPreviewScheduleD, CMainFrame::kReports, CMainFrame::kCmdPrintPreview},
+    {CFileCommands::kCmdPreviewStatusSummary, CMainFrame::kAccounts, CMainFrame::kCmdPrintPreview},
+    {CFileCommands::kCmdPreviewStandardReport, CMainFrame::kReports, CMainFrame::kCmdPrintPreview},
+};
+}  // namespace
+
+const char* const CFileCommands::kPrivateBackupWarning =
+    "This Backup feature is for private use and not intended for sharing by email.\n"
+    "It retains your account, username and password.\n"
+    "Use Send Backup To if you want to share data and prevent the recipient \n"
+    "from downloading using Sync.";
+
+CFileCommands::CFileCommands(CMainFrame& frame, ISettings* settings) : m_Frame(frame), m_Settings(settings) {}
+
+CFileCommands::~CFileCommands() = default;
+
+std::string CFileCommands::BackupName() { return "QM_Backup_" + StampNow(" "); }
+
+std::string CFileCommands::AllClientsBackupName() { return "QMO_BackupAll" + StampNow("_"); }
+
+std::string CFileCommands::ClientBackupName(const std::string& clientName) {
+  return "QMO_Backup_" + clientName + StampNow("_");
+}
+
+std::string CFileCommands::CsvExportName(const std::string& prefix) { return prefix + StampNow("_") + ".csv"; }
+
+std::string CFileCommands::ClientwardenPath() const {
+  if (!m_ClientwardenPath.empty()) return m_ClientwardenPath;
+  return (std::filesystem::path(platform::ExecutablePath()).parent_path() / "Clientwarden").string();
+}
+
+void CFileCommands::FullRefresh(bool applyCorpActions) {
+  if (applyCorpActions)
+    if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
+  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+  NotifyAllPages();
+  if (HSelectionManager* selection = HSelectionManager::Get()) selection->Reload();
+}
+
+bool CFileCommands::Choose(const FileDialogRequest& request, std::string& path) {
+  IFileDialogs* dialogs = m_Dialogs;
+  if (!dialogs) {
+    if (!m_QtDialogs) m_QtDialogs = std::make_unique<QtFileDialogs>(&m_Frame);
+    dialogs = m_QtDialogs.get();
+  }
+  path.clear();
+  return dialogs->Choose(request, path) && !path.empty();
+}
+
+bool CFileCommands::ForwardTarget(int id, int& screen, int& command) {
+  for (const Forward& f : kForwards) {
+    if (f.id != id) continue;
+    screen = f.screen;
+    command = f.command;
+    return true;
+  }
+  return false;
+}
+
+ICommandTarget* CFileCommands::ScreenTarget(int screen) const {
+  return dynamic_cast<ICommandTarget*>(m_Frame.GetView(screen));
+}
+
+bool CFileCommands::OnCommand(int id) {
+  int screen = 0;
+  int command = 0;
+  if (ForwardTarget(id, screen, command)) {
+    ICommandTarget* target = ScreenTarget(screen);
+    if (!target) return false;
+    // Sent to the screen as it is, shown or not; the shown screen stays.
+    if (id == kCmdPreviewStandardReport) target->OnCommand(kCmdStandardReport);
+    target->OnCommand(command);
+    return true;
+  }
+  switch (id) {
+    case kCmdPrintActiveScreen:
+      return m_Frame.RouteCommand(CMainFrame::kCmdPrint);
+    case kCmdContextHelp:
+      QWhatsThis::enterWhatsThisMode();
+      return true;
+    case kCmdNextPane:
+    case kCmdPreviousPane:
+      // The keyboard focus moves on to the next (or previous) part of the
+      // window.
+      MoveFocus(id == kCmdNextPane);
+      return true;
+    case kCmdEmptyDatabase:
+      RebuildDatabase(false);
+      return true;
+    case kCmdBuildDatabase:
+      RebuildDatabase(true);
+      return true;
+    case kCmdRestoreBackup:
+    case kCmdRestoreAllClients:
+      RestoreBackup(false);
+      return true;
+    case kCmdRestoreClient:
+      RestoreBackup(true);
+      return true;
+    case kCmdAppendBackup:
+      AppendBackup();
+      return true;
+    case kCmdAppendOldData:
+    case kCmdImportOldAll:
+      ImportOldData(true);
+      return true;
+    case kCmdImportOldClient:
+      ImportOldData(false);
+      return true;
+    case kCmdBackupNoPasswords:
+      DoBackup(BackupName(), false);
+      return true;
+    case kCmdBackupWithPasswords:
+      DoBackup(BackupName(), true);
+      return true;
+    case kCmdBackupAllClients:
+      DoBackup(AllClientsBackupName(), true);
+      return true;
+    case kCmdBackupClient:
+      DoBackup(ClientBackupName(HSession::Instance()->GetClientName()), false, true);
+      return true;
+    case kCmdImportTransactions:
+      ImportTransactions(0);
+      return true;
+    case kCmdViewRemoved:
+      ImportTransactions(4);
+      return true;
+    case kCmdImportSymbolFile:
+    case kCmdImportPriceFile:
+    case kCmdImportCorpActionFile:
+      ImportCsv(id);
+      return true;
+    case kCmdExportPrices:
+    case kCmdExportSymbolDetails:
+    case kCmdExportCorpActions:
+      ExportCsv(id);
+      return true;
+    case kCmdRestoreTaxArchive:
+      RestoreTaxArchive();
+      return true;
+    case kCmdEditClientProfile:
+      EditClientProfile();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CFileCommands::OnUpdateCommand(int id, CommandState& state) {
+  int screen = 0;
+  int command = 0;
+  if (ForwardTarget(id, screen, command)) {
+    // Only towards a screen that exists.
+    if (!ScreenTarget(screen)) return false;
+    state.enabled = true;
+    return true;
+  }
+  switch (id) {
+    case kCmdPrintActiveScreen: {
+      if (!m_Frame.UpdateCommand(CMainFrame::kCmdPrint).enabled) return false;
+      state.enabled = true;
+      return true;
+    }
+    case kCmdCorpActionsFromWeb:
+    case kCmdSwitchClient:
+    case kCmdSyncLogging:
+      state.enabled = false;
+      return true;
+    case kCmdBackupAllClients:
+    case kCmdRestoreAllClients:
+    case kCmdImportOldAll:
+    case kCmdContextHelp:
+    case kCmdNextPane:
+    case kCmdPreviousPane:
+      state.enabled = true;
+      return true;
+    case kCmdEmptyDatabase:
+    case kCmdBuildDatabase:
+    case kCmdRestoreBackup:
+    case kCmdAppendBackup:
+    case kCmdAppendOldData:
+    case kCmdBackupNoPasswords:
+    case kCmdBackupWithPasswords:
+    case kCmdImportTransactions:
+    case kCmdImportSymbolFile:
+    case kCmdImportPriceFile:
+    case kCmdImportCorpActionFile:
+    case kCmdExportSymbolDetails:
+    case kCmdExportPrices:
+    case kCmdExportCorpActions:
+    case kCmdViewRemoved:
+    case kCmdBackupClient:
+    case kCmdRestoreClient:
+    case kCmdEditClientProfile:
+    case kCmdImportOldClient:
+    case kCmdRestoreTaxArchive:
+      state.enabled = HasClient();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CFileCommands::DoBackup(const std::string& proposedName, bool keepCredentials, bool clientOnly) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = "Backup Data As...";
+  request.filters = {{"Backup File (*.bk)", "*.bk"}};
+  request.defaultExtension = "bk";
+  request.proposedName = proposedName;
+  request.startFolder = m_Settings ? m_Settings->Get(kSettingBackup) : std::string();
+  request.overwritePrompt = true;
+  std::string path;
+  if (!Choose(request, path)) return false;
+  if (keepCredentials || clientOnly) ShowMessage(kPrivateBackupWarning, kMbIconWarning);
+
+  const std::string folder = FolderOf(path);
+  const std::string file = FileNameOf(path);
+  HDataManager* manager = HDataManager::Instance();
+  const bool ok = platform::RunWithProgress("Backing up data...", [&](const platform::ProgressReport&) {
+    return clientOnly ? manager->BackupClient(folder, file, keepCredentials)
+                      : manager->Backup(folder, file, keepCredentials);
+  });
+  if (ok) {
+    if (m_Settings) m_Settings->Set(kSettingBackup, folder);
+    ShowMessage("Backup Successful!", kMbIconInformation);
+  } else {
+    ShowMessage(WithReason("Error backing up data!"), kMbIconError);
+  }
+  return ok;
+}
+
+void CFileCommands::RestoreBackup(bool clientOnly) {
+  FileDialogRequest request;
+  request.title = clientOnly ? "Restore Current Client's Data From Backup..." : "Restore From Backup...";
+  request.filters = {{clientOnly ? "Client's Backup File (*.bk)" : "Quillmark Backup File (*.bk)", "*.bk"}};
+  request.defaultExtension = "bk";
+  request.startFolder = m_Settings ? m_Settings->Get(kSettingRestore) : std::string();
+  std::string path;
+  if (!Choose(request, path)) return;
+  // The path as chosen: names differing only in letter case are different
+  // files here.
+  HDataManager* manager = HDataManager::Instance();
+  const bool ok = clientOnly ? manager->ImportFile(path) : manager->Restore(path);
+  if (!ok) {
+    ShowMessage(WithReason("Error restoring data!"), kMbIconInformation);
+    return;
+  }
+  FullRefresh(false);
+  ShowMessage("Restore Successful!", kMbIconInformation);
+  if (m_Settings) m_Settings->Set(kSettingRestore, FolderOf(path));
+}
+
+void CFileCommands::AppendBackup() {
+  FileDialogRequest request;
+  request.filters = {{"Quillmark Data", "*.bk"}};
+  request.defaultExtension = "db";
+  request.startFolder = m_Settings ? m_Settings->Get(kSettingRestore) : std::string();
+  std::string path;
+  if (!Choose(request, path)) return;
+  if (!HDataManager::Instance()->ImportFile(path)) {
+    ShowMessage(WithReason("Import process could not be completed."), kMbIconError);
+    return;
+  }
+  FullRefresh(true);
+  ShowMessage("Import Successful!", kMbIconInformation);
+  if (m_Settings) m_Settings->Set(kSettingRestore, FolderOf(path));
+}
+
+void CFileCommands::ImportOldData(bool report) {
+  if (!HDataManager::Instance()->ImportOldData()) {
+    ShowMessage(WithReason("Import process could not be completed."), kMbIconError);
+    return;
+  }
+  FullRefresh(true);
+  if (report) ShowMessage("Import Successful!", kMbIconInformation);
+}
+
+void CFileCommands::RebuildDatabase(bool build) {
+  const char* question = build ? "Are you sure you want to backup the current data and create an empty database?"
+                               : "Are you sure you want to backup the current data and empty the database?";
+  if (ShowMessage(question, kMbYesNo | kMbIconQuestion) != platform::kIdYes) return;
+  HDataManager* manager = HDataManager::Instance();
+  // The safety dump and the tables' work run behind the progress window; the
+  // groupings are opened here, where the screens live.
+  bool ok = platform::RunWithProgress(build ? "Creating new database..." : "Clearing database...",
+                                      [&](const platform::ProgressReport&) {
+                                        return build ? manager->CreateEmptyDatabase(false)
+                                                     : manager->ClearDatabase(false);
+                                      });
+  if (ok) ok = manager->OpenGroupings();
+  if (!ok) {
+    ShowMessage(WithReason(build ? "Error creating db!" : "Error clearing db!"), kMbIconError);
+    return;
+  }
+  FullRefresh(false);
+  if (build) {
+    // The new database's brokers from the information file; when it cannot
+    // be read they stay as the new database was seeded.
+    HTag* tree = nullptr;
+    if (BrokerTable::ReadBrokerInfoFile(tree) && tree) Database::Instance()->loadBrokerData(tree);
+    delete tree;
+  }
+  ShowMessage(build ? "New db created successfully!" : "Database cleared successfully!", kMbIconInformation);
+}
+
+bool CFileCommands::ImportTransactions(int kind) {
+  AccountsTable accounts;
+  DBQueryResult names;
+  if (!accounts.GetAccountNames(names) || names.size() == 0) {
+    ShowMessage("You cannot import data without an account.\nPlease add an account first.", kMbIconWarning);
+    return false;
+  }
+  FileDialogRequest request;
+  request.title = "Import As";
+  request.defaultExtension = "csv";
+  request.overwritePrompt = true;
+  if (kind == 4) {
+    request.filters = {{"Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV"}};
+  } else {
+    request.filters = {{"All Supported Formats", "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx"},
+                       {".CSV (Comma Separated)", "*.csv"},
+                       {".TXT (Tab Separated)", "*.txt"},
+                       {".QIF (Finance Software Format)", "*.qif"},
+                       {".QFX (Interactive Brokers QFX Format)", "*.qfx"},
+                       {".OFX (Open Financial Exchange(OFX) Format)", "*.ofx"},
+                       {".QMQIF (QM Finance Software Format)", "*.qmqif"},
+                       {".QMQFX (QM Interactive Brokers Format)", "*.qmqfx"},
+                       {".QMOFX (QM Open Financial Exchange Format)", "*.qmofx"},
+                       {"All Files (Any CSV Formatted ASCII File)", "*.*"}};
+  }
+  std::string path;
+  if (!Choose(request, path)) return false;
+  HTransImporter importer;
+  return importer.ImportTransactionFile(path);
+}
+
+void CFileCommands::ExportCsv(int id) {
+  for (const CsvExport& e : kCsvExports) {
+    if (e.id != id) continue;
+    FileDialogRequest request;
+    request.save = true;
+    request.title = e.title;
+    request.filters = CsvFilters(true);
+    request.defaultExtension = "CSV";
+    request.proposedName = CsvExportName(e.prefix);
+    request.startFolder = GetDataFolder();
+    request.overwritePrompt = true;
+    std::string path;
+    if (!Choose(request, path)) return;
+    const bool ok = platform::RunWithProgress(
+        e.title, [&](const platform::ProgressReport&) { return WriteReplacing(e.write, path); });
+    if (ok)
+      ShowMessage(e.success, e.successIcon);
+    else
+      ShowMessage(e.failure, kMbIconWarning);
+    return;
+  }
+}
+
+void CFileCommands::ImportCsv(int id) {
+  FileDialogRequest request;
+  request.filters = CsvFilters(false);
+  request.defaultExtension = "CSV";
+  request.startFolder = GetDataFolder();
+  switch (id) {
+    case kCmdImportSymbolFile: request.title = "Import Symbol Details"; break;
+    case kCmdImportPriceFile: request.title = "Import Price & Currency Rate File"; break;
+    default: request.title = "Import Corporate Actions"; break;
+  }
+  std::string path;
+  if (!Choose(request, path)) return;
+  // The importers show their own outcome and refresh what they stored.
+  switch (id) {
+    case kCmdImportSymbolFile: SymbolFileImporter::RunAndReport(path); break;
+    case kCmdImportPriceFile: PriceFileImporter::ImportAndReport(path); break;
+    default: CorpActionFileImporter::RunAndReport(path); break;
+  }
+}
+
+void CFileCommands::RestoreTaxArchive() {
+  FileDialogRequest request;
+  request.title = "Restore Tax Archive...";
+  request.filters = {{"Tax Archive File (*.ar)", "*.ar"}};
+  request.defaultExtension = "ar";
+  std::string path;
+  if (!Choose(request, path)) return;
+  HArchiveSettings archive;
+  if (!archive.Restore(path)) {
+    ShowMessage("Unable to restore archived data.", kMbIconError);
+    return;
+  }
+  ShowMessage("Archived data restored successfully.", kMbIconInformation);
+  if (HSelectionManager* selection = HSelectionManager::Get()) selection->Reload();
+}
+
+void CFileCommands::MoveFocus(bool forward) {
+  QWidget* start = QApplication::focusWidget();
+  if (!start || !m_Frame.isAncestorOf(start)) start = &m_Frame;
+  QWidget* w = start;
+  do {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w != &m_Frame && m_Frame.isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w && w != start);
+}
+
+void CFileCommands::EditClientProfile() {
+  const std::string program = ClientwardenPath();
+  if (::access(program.c_str(), X_OK) == 0) {
+    HSession* session = HSession::Instance();
+    // Each value is one argument of its own; the password travels on the
+    // program's standard input, never on its command line.
+    platform::ProcessOptions options;
+    options.wait = true;
+    options.feedStdin = true;
+    options.stdinText = session->GetPassword() + "\n";
+    platform::RunProcess({program, "-user", session->GetUserName(), "-loc", session->GetLocation(), "-info", "show",
+                          "-client", session->GetClientName()},
+                         options);
+    std::fill(options.stdinText.begin(), options.stdinText.end(), '\0');
+  }
+  m_Frame.update();
+}
