@@ -11,9 +11,9 @@
 
 #include "ledgerbase/HEnum.h"
 #include "model/tax/HGroupLocker.h"
-#include "model/transactions/TransEditRestriction.h"
 #include "performance/PerfRealized.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 #include "tests/performance/PerformanceTestSupport.h"
 
 namespace {
@@ -306,10 +306,8 @@ TEST_F(PerformanceScreen, DeletingALockedTradeIsRefused) {
   EXPECT_EQ(m_host.SendPageMessage(PageMsgDelete, reinterpret_cast<std::intptr_t>(&selection)), -1);
   EXPECT_EQ(*m_page->GetCurrentOp(), "processDelete");
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, platform::LoadStringById(61330));
   EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, static_cast<unsigned>(platform::kMbIconWarning));
-  unsigned refusal = 0;
-  EXPECT_FALSE(CanDeleteTransaction(buy, refusal));
-  EXPECT_EQ(refusal, 61330u);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), before);
 }
 
