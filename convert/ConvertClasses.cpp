@@ -9,6 +9,13 @@
 #include "convert/DBSchemaNode.h"
 #include "convert/DBTable.h"
 #include "convert/Database.h"
+#include "convert/HAcctNotes.h"
+#include "convert/HPageData.h"
+#include "convert/HQuestionableDownloads.h"
+#include "convert/HTaxGroup.h"
+#include "convert/HTaxGroupPair.h"
+#include "convert/HTranItem.h"
+#include "convert/HTransAlerts.h"
 #include "core/EncryptedFile.h"
 #include "platform/SettingsStore.h"
 
@@ -34,6 +41,13 @@ const ArchivedClass kArchivedClasses[] = {
     {&DBSchemaDef::ClassInfo, &MakeArchivedObject<DBSchemaDef>},
     {&DBSchemaNode::ClassInfo, &MakeArchivedObject<DBSchemaNode>},
     {&DBTable::ClassInfo, &MakeArchivedObject<DBTable>},
+    {&HAcctNotes::ClassInfo, &HAcctNotes::Create},
+    {&HPageData::ClassInfo, &HPageData::Create},
+    {&HTaxGroup::ClassInfo, &HTaxGroup::Create},
+    {&HTaxGroupPair::ClassInfo, &HTaxGroupPair::Create},
+    {&HTranItem::ClassInfo, &HTranItem::Create},
+    {&HQuestionableDownloads::ClassInfo, &HQuestionableDownloads::Create},
+    {&HTransAlerts::ClassInfo, &HTransAlerts::Create},
 };
 
 HClassRegistry& Registry() {

@@ -20,7 +20,7 @@
 
 using namespace xercesc;
 
-namespace qmold {
+namespace qmconvert {
 
 namespace {
 
@@ -182,4 +182,4 @@ HTag* XmlTagReader::Parse() {
   return root.release();
 }
 
-}  // namespace qmold
+}  // namespace qmconvert

@@ -6,7 +6,7 @@
 
 class HTag;
 
-namespace qmold {
+namespace qmconvert {
 
 // Collects what the XML parser reports while one text is parsed: warnings,
 // errors and fatal errors are written to the standard error stream (the line
@@ -68,4 +68,4 @@ class XmlTagReader {
   int m_Length = 0;
 };
 
-}  // namespace qmold
+}  // namespace qmconvert

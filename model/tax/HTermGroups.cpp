@@ -1,86 +1,13 @@
 #include "model/tax/HTermGroups.h"
 
-#include <tuple>
-
 #include "core/EnumTypes.h"
 #include "model/tax/DumpLines.h"
 #include "model/transactions/TransActionRules.h"
-
-namespace {
-
-// A calendar day by its fields, compared field by field.
-struct CalendarDay {
-  long long year;
-  int month;
-  int day;
-
-  bool operator<(const CalendarDay& other) const {
-    return std::tie(year, month, day) < std::tie(other.year, other.month, other.day);
-  }
-};
-
-CalendarDay DayOf(const HDateTime& date) { return {date.GetYear(), date.GetMonth(), date.GetDay()}; }
-
-// The day after the given one.
-CalendarDay NextDay(CalendarDay date) {
-  if (date.day + 1 > HDateTime::DaysInMonth(date.month, static_cast<int>(date.year))) {
-    date.day = 1;
-    if (++date.month > 12) {
-      date.month = 1;
-      ++date.year;
-    }
-  } else {
-    ++date.day;
-  }
-  return date;
-}
-
-// The same day the given number of years later; 29 February becomes 1 March
-// in a year without it.
-CalendarDay YearsLater(CalendarDay date, int years) {
-  date.year += years;
-  if (date.month == 2 && date.day == 29 && !HDateTime::IsLeapYear(static_cast<int>(date.year))) {
-    date.month = 3;
-    date.day = 1;
-  }
-  return date;
-}
-
-}  // namespace
-
-int HoldingPeriodClass(const HDateTime& open, const HDateTime& close) {
-  if (close.GetValue() < open.GetValue()) return HeldTypeShortTerm;
-  const CalendarDay start = NextDay(DayOf(open));
-  const CalendarDay closed = DayOf(close);
-  if (!(closed < YearsLater(start, 5))) return HeldTypeVeryLongTerm;
-  if (!(closed < YearsLater(start, 1))) return HeldTypeLongTerm;
-  return HeldTypeShortTerm;
-}
-
-int LotHoldingClass(const HDateTime& open, const HDateTime& close, bool shortSale) {
-  return shortSale ? HeldTypeShortTerm : HoldingPeriodClass(open, close);
-}
 
 bool IsShortSaleLot(int openAction, int closeAction) {
   const int closeType = TransTypeOfAction(closeAction);
   if (closeType != TransTypeBoth) return closeType == TransTypeShort;
   return TransTypeOfAction(openAction) == TransTypeShort;
-}
-
-void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount) { Add(open, close, amount, false); }
-
-void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale) {
-  switch (LotHoldingClass(open, close, shortSale)) {
-    case HeldTypeVeryLongTerm:
-      m_dVeryLong += amount;
-      break;
-    case HeldTypeLongTerm:
-      m_dLong += amount;
-      break;
-    default:
-      m_dShort += amount;
-      break;
-  }
 }
 
 void HTermGroups::dump(std::ostream& out, int depth) const {

@@ -12,7 +12,7 @@
 #include "core/HTag.h"
 #include "tests/support/TestEnvironment.h"
 
-using qmold::XmlTagReader;
+using qmconvert::XmlTagReader;
 
 namespace {
 
