@@ -94,9 +94,9 @@ int HPerformanceScreen::HandleMessage(int code, std::intptr_t arg) {
 }
 
 void HPerformanceScreen::refresh() {
+  BeginRefresh();
   // The corporate actions queued are applied and the dirty symbols regrouped.
   ApplyDataChanges();
-  BeginRefresh();
   processSelChangeAccounts();
   processSelChangeSecurities();
   EndRefresh();
@@ -177,8 +177,30 @@ int HPerformanceScreen::processSelChangeSecurities() {
   HReportCriteria criteria;
   loadCriteria(criteria);
   switch (criteria.m_View) {
+    case PerfViewTypeOpenRisk:
+    case PerfViewTypeWatchRisk:
+      refreshRiskMonitor(criteria);
+      break;
+    case PerfViewTypeOptionsROI:
+      refreshOptionsRoi(criteria);
+      break;
+    case PerfViewTypeUnreal:
+      refreshUnrealized(criteria);
+      break;
+    case PerfViewTypeOptionRisk:
+      refreshOptionUnrealized(criteria);
+      break;
+    case PerfViewTypeGLSummary:
+      refreshGLSummary(criteria);
+      break;
     case PerfViewTypeGLDetails:
       refreshGLDetails(criteria);
+      break;
+    case PerfViewTypeOptionGLSummary:
+      refreshOptionGLSummary(criteria);
+      break;
+    case PerfViewTypeOptionGLDetails:
+      refreshOptionGLDetails(criteria);
       break;
     // The other views' builders join here as they land; until then their
     // views build nothing.
@@ -197,6 +219,8 @@ void HPerformanceScreen::loadCriteria(HReportCriteria& criteria) {
   criteria.m_AccountName = row.size() > 1 ? row[1] : std::string();
   m_SecurityKey = SelectedKey(m_SecurityList);
   criteria.m_Symbol = m_SecurityKey;
+  // The position query selects one symbol only when one is chosen.
+  criteria.m_bSymbolChosen = !m_SecurityKey.empty();
   criteria.m_Mode = SelectedIndex(m_ModeChooser);
   criteria.m_View = SelectedIndex(m_ViewChooser);
 
@@ -230,9 +254,19 @@ int HPerformanceScreen::processDelete(const TransactionSelection* selection) {
 int HPerformanceScreen::processPriceUpdate() {
   const int view = SelectedIndex(m_ViewChooser);
   switch (view) {
-    // Views 0, 1 and 3 rebuild the unrealized list and the risk monitor, view
-    // 15 the market timing chart with a fresh price history, as their
-    // builders land; every other view keeps what it shows.
+    // Views 0, 1 and 3 rebuild the unrealized list and the risk monitor
+    // (whichever is shown), view 15 the market timing chart with a fresh
+    // price history, as its builder lands; every other view keeps what it
+    // shows.
+    case PerfViewTypeOpenRisk:
+    case PerfViewTypeWatchRisk:
+    case PerfViewTypeUnreal: {
+      HReportCriteria criteria;
+      loadCriteria(criteria);
+      refreshUnrealized(criteria);
+      refreshRiskMonitor(criteria);
+      break;
+    }
     default:
       break;
   }

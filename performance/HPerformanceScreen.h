@@ -68,6 +68,14 @@ class HPerformanceScreen : public HPage {
   void refreshOptionGLDetails(HReportCriteria& criteria);   // view 8
   void refreshChart(HReportCriteria& criteria);             // views 9 to 15
 
+  // The 1099 figures of the criteria's transactions added to the four sums:
+  // the totals of the long closing and short opening trades (sales) and of
+  // the long opening and short closing trades (purchases), the commission of
+  // every transaction and their count. False (nothing added) when the query
+  // failed.
+  bool compute1099Totals(const HReportCriteria& criteria, double& sales, double& purchases, double& commission,
+                         int& count);
+
   const std::string& GetAccountKey() const { return m_AccountKey; }
   const std::string& GetSecurityTypeKey() const { return m_SecurityTypeKey; }
   const std::string& GetSecurityKey() const { return m_SecurityKey; }

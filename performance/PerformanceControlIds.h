@@ -31,4 +31,16 @@ constexpr int kPerfCostTotal = 1241;        // "Cost"
 constexpr int kPerfGainLossTotal = 1242;    // "GAIN/LOSS"
 constexpr int kPerfSalesTotal = 1243;       // "Sells"
 
+// The unrealized list's totals besides cost, market value (1243) and
+// gain/loss.
+constexpr int kPerfQuantityTotal = 1240;
+constexpr int kPerfChangeTotal = 1244;
+// The risk monitor's totals.
+constexpr int kPerfRiskGainTotal = 1492;
+constexpr int kPerfRiskTotal = 1487;
+constexpr int kPerfRiskShare = 1485;        // "(n% of Portfolio)"
+// The options views' stock gain/loss and combined gain/loss.
+constexpr int kPerfStockGainTotal = 1955;
+constexpr int kPerfStockOptionGainTotal = 1845;
+
 }  // namespace ctl

@@ -268,12 +268,16 @@ bool HSymboDAO::GetUnderlying(const std::string& symbol, std::string& underlying
 
 bool HSymboDAO::GetOptionRoi(DBQueryResult& result, const std::string& optionSymbol, bool onlyShown) {
   std::ostringstream sql;
+  // The prices are unsigned columns: the differences are taken as signed
+  // numbers, so a strike below the underlying's price is no overflow.
   sql << "select o.sym_name, round(IFNULL(o.sym_cur_price,0)/1000000,6), "
          "s.sym_name, round(IFNULL(s.sym_cur_price,0)/1000000,6), "
          "round(IFNULL(o.sym_strike,0)/1000000,6), "
          "round(IFNULL((o.sym_cur_price/s.sym_cur_price),0) * 100,6), "
-         "round(IFNULL(((o.sym_cur_price + o.sym_strike - s.sym_cur_price)/s.sym_cur_price),0) * 100,6), "
-         "round(IFNULL(((o.sym_cur_price - (o.sym_strike - s.sym_cur_price))/s.sym_cur_price),0) * 100,6), "
+         "round(IFNULL(((CAST(o.sym_cur_price AS SIGNED) + CAST(o.sym_strike AS SIGNED) - "
+         "CAST(s.sym_cur_price AS SIGNED))/s.sym_cur_price),0) * 100,6), "
+         "round(IFNULL(((CAST(o.sym_cur_price AS SIGNED) - (CAST(o.sym_strike AS SIGNED) - "
+         "CAST(s.sym_cur_price AS SIGNED)))/s.sym_cur_price),0) * 100,6), "
          "o.sym_desc, s.sym_desc "
          "from sym_table s, sym_table o where s.sym_name = o.sym_under"
       << " and o.sym_type IN (" << SecurityTypeCall << ", " << SecurityTypePut << ")";

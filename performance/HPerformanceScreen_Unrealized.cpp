@@ -1,0 +1,104 @@
+// The Performance screen's unrealized gain/loss list (view 3): the open lots
+// of the current grouping valued at the cached market prices.
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/accounts/HTrackedPositions.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "performance/HPerformanceScreen.h"
+#include "performance/PerfListTexts.h"
+
+void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
+  SetOp(kOpRefreshUnrealized);
+  const int p = g_nScreensPrecision;
+  DBQueryResult result;
+  double sumQuantity = 0.0, sumCost = 0.0, sumValue = 0.0, sumGain = 0.0;
+
+  std::map<int, std::pair<double, double>> risks;
+  HPositionDAO positions;
+  positions.GetMaxPositionRisk(risks, "-1");
+  HSymbolCache* cache = HSymbolCache::Instance();
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+
+  const int mode = criteria.m_Mode;
+  const bool oneSymbol = mode == ModeTypeBySymbol;
+  // One symbol's lots are all valued at that symbol's price, read once.
+  const double chosenPrice = oneSymbol && cache ? cache->GetPrice(m_SecurityKey) : 0.0;
+  const PerfAccountMatcher accounts = AccountMatcher();
+  const PerfDateWindow window(criteria);
+
+  if (groups) {
+    for (const auto& entry : *groups) {
+      const HTaxGroupPair* pair = entry.second;
+      const HTranItem* open = pair ? pair->m_Open : nullptr;
+      if (!open || pair->m_GroupType != GroupTypeOpenOnly) continue;
+      if (!accounts.Matches(open->m_strAcctId)) continue;
+      if (!PerfModePasses(mode, open->m_SymType, pair->m_Equity, m_SecurityKey)) continue;
+      if (!window.Contains(open->m_TradeDate)) continue;
+      const double q = pair->m_Quantity;
+      if (q == 0.0) continue;
+
+      double price = chosenPrice;
+      if (!oneSymbol) {
+        double fee = 0.0;
+        price = 0.0;
+        if (cache) cache->GetPriceAndFee(pair->m_Equity, price, fee);
+      }
+      const double m = open->m_dMulitplyFactor;
+      const double u = open->m_UnitPrice;
+      const double cost = q * m * u;
+      const double value = price * m * q;
+      const bool shortLot = open->m_Type == TransTypeShort;
+      const double gain = shortLot ? cost - value : value - cost;
+      const double shownCost = shortLot ? cost : -cost;
+      const double shownValue = shortLot ? -value : value;
+      const double change = cost == 0.0 ? 0.0 : gain / cost * 100.0;
+      auto risk = risks.find(StrToInt(open->m_strAcctId));
+      const double maxRisk = risk == risks.end() ? 0.0 : risk->second.first;
+
+      HRow row;
+      row.reserve(15);
+      row.push_back(std::to_string(pair->m_Id));
+      row.push_back(pair->m_Equity);
+      row.push_back(cache ? cache->GetDescription(pair->m_Equity) : std::string());
+      row.push_back(perftext::Quantity(shortLot ? -q : q, p));
+      row.push_back(perftext::Amount(u, p));
+      row.push_back(perftext::Amount(shownCost, p));
+      row.push_back(perftext::Amount(price, p));
+      row.push_back(perftext::Amount(shownValue, p));
+      row.push_back(perftext::Amount(gain, p));
+      row.push_back(perftext::Percent(change, p));
+      row.push_back(perftext::Ratio(gain / maxRisk, p));
+      row.push_back(open->m_strAcctId);
+      row.push_back(std::to_string(open->m_ActionType));
+      row.push_back(DateToText(open->m_TradeDate));
+      row.push_back(open->m_Id);
+      result.addData(std::move(row));
+
+      sumQuantity += q;
+      sumCost += shownCost;
+      sumValue += shownValue;
+      sumGain += gain;
+    }
+  }
+
+  if (m_UnrealizedList) m_UnrealizedList->SetData(result.getData());
+  // The total change keeps the sign of the gain/loss: a loss shows negative.
+  const double totalChange = sumCost == 0.0 ? 0.0 : sumGain * 100.0 / std::fabs(sumCost);
+  perftext::Put(TextControl(ctl::kPerfQuantityTotal), FormatNumber(sumQuantity, false, p, true));
+  perftext::Put(TextControl(ctl::kPerfCostTotal), perftext::Amount(sumCost, p));
+  perftext::Put(TextControl(ctl::kPerfSalesTotal), perftext::Amount(sumValue, p));
+  perftext::Put(TextControl(ctl::kPerfGainLossTotal), perftext::Amount(sumGain, p));
+  perftext::Put(TextControl(ctl::kPerfChangeTotal), perftext::Percent(totalChange, p));
+}
