@@ -44,8 +44,14 @@ void RunWalk(const Walk& walk, const COleDateTime& from, const COleDateTime& to,
   std::size_t position = 0;
   while (start.IsValid() && to.IsValid() && start <= to) {
     double sum = 0.0;
-    while (cursor != amounts.end() && walk.holds(start, cursor->first)) {
-      sum += cursor->second;
+    while (cursor != amounts.end()) {
+      if (walk.holds(start, cursor->first)) {
+        sum += cursor->second;
+      } else if (!(cursor->first < start)) {
+        break;  // a later bucket's
+      }
+      // An amount before the bucket that no bucket holds is passed over, so
+      // it cannot hold back the amounts after it.
       ++cursor;
     }
     labels.push_back(walk.label(start, position));
@@ -129,8 +135,11 @@ void BucketByHour(const COleDateTime& from, const COleDateTime& to, const DatedA
   while (start.IsValid() && to.IsValid() && start <= to) {
     const int hour = start.GetHour();
     double sum = 0.0;
-    while (cursor != amounts.end() && SameDay(start, cursor->first) && cursor->first.GetHour() == hour) {
-      sum += cursor->second;
+    while (cursor != amounts.end()) {
+      if (SameDay(start, cursor->first) && cursor->first.GetHour() == hour)
+        sum += cursor->second;
+      else if (!(cursor->first < start))
+        break;
       ++cursor;
     }
     if (hour == 0) {

@@ -34,8 +34,8 @@ void BuildPeriodBuckets(int rangeType, int periodValue, const COleDateTime& from
 // the bucket start is a valid date on or before the to date; a cursor goes
 // through the amounts once, so an amount counts in the first bucket that
 // holds it. Every bucket appends one label and its sum (0 when empty).
-// Amounts dated before the from date are never counted, nor any after them:
-// callers pass only amounts inside the range.
+// Amounts dated before the from date (or before a bucket that does not hold
+// them) are passed over uncounted; amounts after the to date stay uncounted.
 
 // One bucket per hour of the from date's day, from its hour to 11 p.m.
 // ("1am" .. "11am", "12pm", "1pm" .. "11pm"); midnight's bucket is appended

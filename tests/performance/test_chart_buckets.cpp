@@ -145,6 +145,24 @@ TEST(ChartBuckets, LabelsAndSumsAreAppendedToWhatIsThere) {
   EXPECT_EQ(sums, (Sums{9.0, 0.0, 1.0}));
 }
 
+// An amount dated before the range is not counted and does not keep the
+// amounts after it from their buckets.
+TEST(ChartBuckets, AnAmountBeforeTheRangeHoldsNothingBack) {
+  const DatedAmounts amounts = {{At(2008, 2, 28), 100.0}, {At(2008, 3, 2, 9), 1.0}, {At(2008, 4, 9), 2.0},
+                                {At(2008, 6, 1), 50.0}};
+  Labels labels;
+  Sums sums;
+  chart::BucketByMonth(At(2008, 3, 1), At(2008, 5, 31, 23, 59, 59), amounts, labels, sums);
+  EXPECT_EQ(labels, (Labels{"Mar", "Apr", "May"}));
+  EXPECT_EQ(sums, (Sums{1.0, 2.0, 0.0}));
+  labels.clear();
+  sums.clear();
+  chart::BucketByHour(At(2008, 3, 2, 20), At(2008, 3, 2, 23, 59, 59),
+                      {{At(2008, 3, 2, 8), 100.0}, {At(2008, 3, 2, 21, 30), 3.0}}, labels, sums);
+  EXPECT_EQ(labels, (Labels{"8pm", "9pm", "10pm", "11pm", "12am"}));
+  EXPECT_EQ(sums, (Sums{0.0, 3.0, 0.0, 0.0, 0.0}));
+}
+
 TEST(ChartBuckets, SpansAreRoundedToTheSecondThenCutToDays) {
   EXPECT_EQ(chart::SpanDays(At(2008, 3, 1), At(2008, 5, 31, 23, 59, 59)), 91);
   EXPECT_EQ(chart::SpanDays(At(2008, 3, 1), At(2008, 3, 8)), 7);
