@@ -58,7 +58,14 @@ void SyncProgressDlg::BeginRun(const HTable& workTable) {
   m_passwordAccounts.clear();
   m_workRows.clear();
   m_queue.clear();
-  for (const HRow& row : workTable) m_workRows.push_back(row);
+  // Only each account's id and name: the work rows also carry the sign-on
+  // password, which the dialog has no business holding.
+  for (const HRow& row : workTable) {
+    HRow kept;
+    for (int column : {kWorkColAcctId, kWorkColAcctName})
+      kept.push_back(static_cast<size_t>(column) < row.size() ? row[column] : std::string());
+    m_workRows.push_back(std::move(kept));
+  }
 }
 
 void SyncProgressDlg::SetAccountStatus(int workIndex, const std::string& status) {

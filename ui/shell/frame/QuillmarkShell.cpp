@@ -36,6 +36,7 @@
 #include "ui/controls/QtMessagePresenter.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/import/ImportForms.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
@@ -85,6 +86,8 @@ void CQuillmarkShell::InstallServices() {
   if (!m_OwnPresenter) {
     m_PageHost = std::make_unique<qmui::QtPageHost>(nullptr);
     SetWizardPageHost(m_PageHost.get());
+    // The import, sync and price forms, and the import wizard for File > Import.
+    qmui::InstallImportUi();
   }
   m_ServicesInstalled = true;
 }
@@ -96,6 +99,7 @@ void CQuillmarkShell::RemoveServices() {
   SetRefreshHooks({}, {});
   SetChangeFollowUpPoster({});
   SetUiThreadPoster({});
+  qmui::RemoveImportUi();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

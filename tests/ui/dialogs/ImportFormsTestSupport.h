@@ -1,0 +1,146 @@
+#pragma once
+// Driving the import and sync forms as a person would: the real page host
+// shows each page model through its form, and a script acts on each modal
+// form in turn with clicks and keys.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/AppState.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/controls/GEditListCtrlBase.h"
+#include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/import/ImportForms.h"
+
+namespace importui {
+
+// Acts on each new modal form, in order, once it is shown. Steps left over
+// or a form without a step fail the test.
+class FormScript {
+ public:
+  using Step = std::function<void(QDialog*)>;
+  FormScript() {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start();
+  }
+  ~FormScript() { EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted forms were never shown"; }
+  void Then(Step step) { m_steps.push_back(std::move(step)); }
+  const std::vector<std::string>& Titles() const { return m_titles; }
+
+ private:
+  void Poll() {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible()) return;
+    // A form acts once; the forms under it become active again when it closes.
+    for (const QPointer<QDialog>& seen : m_seen)
+      if (seen == modal) return;
+    m_seen.emplace_back(modal);
+    m_titles.push_back(modal->windowTitle().toStdString());
+    if (m_steps.empty()) {
+      ADD_FAILURE() << "no scripted step for the form " << modal->windowTitle().toStdString();
+      modal->reject();
+      return;
+    }
+    Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    step(modal);
+  }
+
+  QTimer m_timer;
+  std::vector<QPointer<QDialog>> m_seen;
+  std::deque<Step> m_steps;
+  std::vector<std::string> m_titles;
+};
+
+// The control of the form by its dialog id; fails the test when missing.
+template <class Widget = QWidget>
+Widget* Control(QWidget* form, int id) {
+  auto* widget = dynamic_cast<Widget*>(FindDialogControl(form, id));
+  EXPECT_NE(widget, nullptr) << "no control " << id << " on " << form->windowTitle().toStdString();
+  return widget;
+}
+
+inline void Click(QWidget* form, int id) {
+  if (QWidget* widget = Control(form, id)) {
+    ASSERT_TRUE(widget->isEnabled()) << "control " << id << " is disabled";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, widget->height() / 2));
+  }
+}
+
+// Drags with the mouse across the characters [start, end) of a line of the
+// line preview.
+inline void DragRange(GEditListCtrlBase* list, int line, int start, int end) {
+  list->scrollTo(list->model()->index(line, 0));
+  const std::string& text = list->Lines()[line].text;
+  auto at = [&](int position) {
+    const int x = GEditListCtrlBase::kTextInset +
+                  list->fontMetrics().horizontalAdvance(QString::fromStdString(text.substr(0, position))) -
+                  list->ScrollX();
+    return QPoint(x, list->rowViewportPosition(line) + list->rowHeight(line) / 2);
+  };
+  auto send = [&](QEvent::Type type, const QPoint& p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(p), QPointF(list->viewport()->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  };
+  send(QEvent::MouseButtonPress, at(start), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, at(end), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at(end), Qt::LeftButton, Qt::NoButton);
+}
+
+// The texts of the messages shown so far.
+inline std::vector<std::string> Shown() {
+  std::vector<std::string> texts;
+  for (const auto& m : qmtest::Messages().Messages()) texts.push_back(m.text);
+  return texts;
+}
+
+// The rows of a select, each joined with "|".
+inline std::vector<std::string> Rows(const std::string& sql) {
+  DBQueryResult result;
+  std::vector<std::string> rows;
+  if (!Database::Instance()->Select(sql, result, false, false, false)) return {"<failed>"};
+  for (const HRow& row : result) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i];
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// A test on a fresh database with the forms installed behind the real page
+// host.
+class FormTest : public qmtest::DatabaseTest {
+ protected:
+  void SetUp() override {
+    qmtest::DatabaseTest::SetUp();
+    qmtest::EnsureApplication();
+    qmui::InstallImportUi();
+    SetWizardPageHost(&m_Host);
+  }
+  void TearDown() override {
+    SetWizardPageHost(nullptr);
+    qmui::RemoveImportUi();
+    qmtest::DatabaseTest::TearDown();
+  }
+  qmui::QtPageHost m_Host{nullptr};
+};
+
+}  // namespace importui

@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "import/wizard/CImportDataRangePages.h"
+#include "ui/dialogs/import/ImportPageForm.h"
+
+#include "ui/controls/GEditListCtrlBase.h"
+class QGroupBox;
+class QVBoxLayout;
+
+namespace qmui {
+
+// What the three data-range pages share: the help line, a group of the
+// page's own choices, the preview of the input's lines in which the user
+// marks a range with the mouse (or, by keyboard, the current line with
+// Space), the wizard buttons and the support link.
+class DataRangeForm : public ImportPageForm {
+ public:
+  DataRangeForm(CImportDataRangePage& model, QWidget* parent);
+  GEditListCtrlBase* Preview() const { return m_Preview; }
+
+ protected:
+  // Builds the window: the choices group (filled by the page through
+  // Choices()), then the preview group with its title and label.
+  void Build(const QString& previewGroup, const QString& previewLabel);
+  QVBoxLayout* Choices() const { return m_Choices; }
+  // The range the user marked (row, lower, higher).
+  virtual void OnSelection(int row, int lower, int higher) = 0;
+  virtual void OnContinue() = 0;
+  // Shows the model's highlights; pages add their read-outs.
+  void Refresh() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  CImportDataRangePage& m_Page;
+  GEditListCtrlBase* m_Preview = nullptr;
+  QVBoxLayout* m_Choices = nullptr;
+};
+
+}  // namespace qmui

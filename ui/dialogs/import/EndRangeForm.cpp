@@ -1,0 +1,60 @@
+// Page 1d: where the data end, the end of the file or a keyword.
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "ui/controls/DialogIds.h"
+#include "ui/dialogs/import/DataRangeForm.h"
+#include "ui/dialogs/import/ImportForms.h"
+
+namespace qmui {
+namespace {
+
+class EndRangeForm : public DataRangeForm {
+ public:
+  EndRangeForm(CImportProfileEndDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
+    Build(tr("Select a Key Word that indicates the \"End of file\":"),
+          tr("Preview Heading, First Row of data & End of File:"));
+    Choices()->addWidget(new QLabel(tr("Stop Import at:"), this));
+    m_End = new QRadioButton(tr("End of File"), this);
+    SetDialogId(m_End, 1666);
+    m_Keyword = new QRadioButton(tr("Keyword"), this);
+    SetDialogId(m_Keyword, 1667);
+    Choices()->addWidget(m_End);
+    Choices()->addWidget(m_Keyword);
+    connect(m_End, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) m.OnEndOfFile();
+      AfterAction();
+    });
+    connect(m_Keyword, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) m.OnKeyword();
+      AfterAction();
+    });
+    Refresh();
+    Preview()->setFocus();
+  }
+
+ protected:
+  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
+  void OnContinue() override { m.OnContinue(); }
+  void Refresh() override {
+    DataRangeForm::Refresh();
+    const QSignalBlocker b1(m_End), b2(m_Keyword);
+    m_End->setChecked(m.EndOfFileChecked());
+    m_Keyword->setChecked(!m.EndOfFileChecked());
+  }
+
+ private:
+  CImportProfileEndDlg& m;
+  QRadioButton* m_End;
+  QRadioButton* m_Keyword;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeEndRangeForm(WizardPageModel& model, QWidget* parent) {
+  return std::make_unique<EndRangeForm>(static_cast<CImportProfileEndDlg&>(model), parent);
+}
+
+}  // namespace qmui

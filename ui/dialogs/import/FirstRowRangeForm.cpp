@@ -1,0 +1,50 @@
+// Page 1c: the first data line and the column where data lines begin.
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/controls/DialogIds.h"
+#include "ui/dialogs/import/DataRangeForm.h"
+#include "ui/dialogs/import/ImportForms.h"
+
+namespace qmui {
+namespace {
+
+class FirstRowRangeForm : public DataRangeForm {
+ public:
+  FirstRowRangeForm(CImportProfileSelRowDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
+    Build(tr("Select the first row of Data:"), tr("Preview Heading & First Row of data:"));
+    auto* readOut = new QFormLayout;
+    m_Row = new QLabel(this);
+    SetDialogId(m_Row, 1589);
+    m_Col = new QLabel(this);
+    SetDialogId(m_Col, 1590);
+    readOut->addRow(tr("Row"), m_Row);
+    readOut->addRow(tr("Start Column"), m_Col);
+    Choices()->addLayout(readOut);
+    Refresh();
+    Preview()->setFocus();
+  }
+
+ protected:
+  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
+  void OnContinue() override { m.OnContinue(); }
+  void Refresh() override {
+    DataRangeForm::Refresh();
+    m_Row->setText(Q(m.RowText()));
+    m_Col->setText(Q(m.ColText()));
+  }
+
+ private:
+  CImportProfileSelRowDlg& m;
+  QLabel* m_Row;
+  QLabel* m_Col;
+};
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeFirstRowRangeForm(WizardPageModel& model, QWidget* parent) {
+  return std::make_unique<FirstRowRangeForm>(static_cast<CImportProfileSelRowDlg&>(model), parent);
+}
+
+}  // namespace qmui
