@@ -202,8 +202,15 @@ int HPerformanceScreen::processSelChangeSecurities() {
     case PerfViewTypeOptionGLDetails:
       refreshOptionGLDetails(criteria);
       break;
-    // The other views' builders join here as they land; until then their
-    // views build nothing.
+    case PerfViewTypeGLChartGrp:
+    case PerfViewTypeGLChartBS:
+    case PerfViewTypeGLPieGrp:
+    case PerfViewTypeGLPieBS:
+    case PerfViewTypeInvestedPieGrp:
+    case PerfViewTypeTradePieGrp:
+    case PerfViewTypeMarketTiming:
+      refreshChart(criteria);
+      break;
     default:
       break;
   }
@@ -256,8 +263,7 @@ int HPerformanceScreen::processPriceUpdate() {
   switch (view) {
     // Views 0, 1 and 3 rebuild the unrealized list and the risk monitor
     // (whichever is shown), view 15 the market timing chart with a fresh
-    // price history, as its builder lands; every other view keeps what it
-    // shows.
+    // price history; every other view keeps what it shows.
     case PerfViewTypeOpenRisk:
     case PerfViewTypeWatchRisk:
     case PerfViewTypeUnreal: {
@@ -265,6 +271,12 @@ int HPerformanceScreen::processPriceUpdate() {
       loadCriteria(criteria);
       refreshUnrealized(criteria);
       refreshRiskMonitor(criteria);
+      break;
+    }
+    case PerfViewTypeMarketTiming: {
+      HReportCriteria criteria;
+      loadCriteria(criteria);
+      refreshMarketTiming(criteria, true);
       break;
     }
     default:

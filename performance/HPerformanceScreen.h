@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/AppState.h"
+#include "performance/ChartBuilders.h"
 #include "performance/HChartControl.h"
 #include "performance/PerfFilters.h"
 #include "performance/PerformanceControlIds.h"
@@ -76,6 +78,27 @@ class HPerformanceScreen : public HPage {
   bool compute1099Totals(const HReportCriteria& criteria, double& sales, double& purchases, double& commission,
                          int& count);
 
+  // The chart views (HPerformanceScreen_Charts.cpp). Each builder writes the
+  // chart window's data (net total, kind, labels and values) and asks it to
+  // redraw; a failed query, failed pair totals or a missing grouping give the
+  // view's kind without data and a net total of 0.
+  void BuildPieData(const HReportCriteria& criteria);          // views 11 to 14
+  bool BuildSellBuyBarData(const HReportCriteria& criteria);   // view 10; false when the query failed
+  void BuildRealizedBarData(const HReportCriteria& criteria);  // view 9
+  // The realized pairs of the criteria summed; false without a grouping.
+  bool collectWinLossTotals(const HReportCriteria& criteria, chart::WinLossTotals& totals);
+  // The markers of the criteria's realized pairs and their counts.
+  void collectMarketTimingPoints(const HReportCriteria& criteria, int& winners, int& losers, int& flat,
+                                 chart::TimingPoints& points);
+  // View 15: with download set, a symbol chosen and a range of a week or
+  // more, the price history of the range's last 730 days at most with the
+  // trades' markers; otherwise (and when the download gives nothing) no
+  // prices, so the chart shows its hint.
+  void refreshMarketTiming(const HReportCriteria& criteria, bool download);
+  // The period buckets of the range-type and period-value choosers.
+  void BuildPeriodBuckets(const HReportCriteria& criteria, const chart::DatedAmounts& amounts,
+                          std::vector<std::string>& labels, std::vector<double>& sums);
+
   const std::string& GetAccountKey() const { return m_AccountKey; }
   const std::string& GetSecurityTypeKey() const { return m_SecurityTypeKey; }
   const std::string& GetSecurityKey() const { return m_SecurityKey; }
@@ -90,6 +113,13 @@ class HPerformanceScreen : public HPage {
 
  protected:
   int HandleMessage(int code, std::intptr_t arg) override;
+
+  // Hands the chart window its data and asks it to redraw.
+  void ShowChart(int kind, double netTotal, const std::vector<std::string>& labels, const std::vector<double>& values);
+  // Which realized pairs the charts take: the closing item's account, the
+  // display mode by the opening item's security type, the closing date in the
+  // criteria's range.
+  std::function<bool(const HTaxGroupPair&)> ChartPairFilter(const HReportCriteria& criteria) const;
 
   // The text control of the id; null when the view has none.
   ITextControl* TextControl(int id) const { return m_host ? m_host->GetTextControl(id) : nullptr; }

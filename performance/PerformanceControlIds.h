@@ -25,6 +25,7 @@ constexpr int kPerfRoiList = 1488;          // view 2
 constexpr int kPerfSummaryList = 1316;      // view 5
 constexpr int kPerfDetailsList = 1494;      // views 6 and 8
 constexpr int kPerfChart = 1113;            // views 9 to 15
+constexpr int kPerfChartCaption = 1421;     // the chart's title, accounts, range and net amount
 
 // The realized details' totals.
 constexpr int kPerfCostTotal = 1241;        // "Cost"
