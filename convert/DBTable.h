@@ -61,6 +61,16 @@ class DBTable : public ISerializable {
   // with nothing changed, when the table is unbound, the block the index names
   // is not there, or a full block cannot split.
   bool InsertRecord(const std::uint8_t* record);
+  // Appends to tables a "table" tag (attributes "name" and "schema") with one
+  // "element" per record in key order, each column an attribute under its
+  // output name; with validOnly and a "valid" column, only records whose
+  // valid is 1. Runs "select * from <name>[ where valid = 1]" on the table's
+  // database under the table's lock.
+  virtual void ExportTable(HTag* tables, bool validOnly);
+  // The output name of the schema's column of that name; empty when the
+  // schema has no such column.
+  std::string GetOutputName(const std::string& column) const;
+
   // Empties the table: block 0 stays (with its slot), the other blocks are
   // freed, the index is emptied and the block counter is 0.
   bool Clear();

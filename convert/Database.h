@@ -6,10 +6,14 @@
 
 #include "core/HClassFactory.h"
 
+class DBQueryResult;
+class HTag;
+
 namespace qmconvert {
 
 class DBBlockCache;
 class DBSchemaDef;
+class DBSelect;
 class DBTable;
 
 // The previous version's database while a conversion runs: its tables, their
@@ -66,6 +70,28 @@ class Database : public ISerializable {
   // The lock of the query handles.
   std::recursive_mutex& GetLock() const { return m_lock; }
 
+  // Runs a "select" statement (DBSelect) and keeps it under a new handle,
+  // 1 for the first one of this database and never given again. False, with
+  // *id -1, when the text does not begin with "select" (any case). The
+  // statement runs with what of it could be parsed.
+  bool Query(int* id, const std::string& sql);
+  // Fills the result from the query kept under the handle, as often as
+  // asked; false when the handle names no kept query.
+  bool GetQueryResult(int id, DBQueryResult& result) const;
+  // Forgets the query kept under the handle; false when there is none.
+  bool DeleteQuery(int id);
+  // A new "tables" tag (the caller owns it) holding each table's export
+  // (DBTable::ExportTable), tables in name order.
+  HTag* ExportTables(bool validOnly);
+
+  // Reads the broker list file (tag text with "table" tags) into the
+  // broker_table: each "table" named "broker_table", in document order,
+  // empties the table first unless its "clear" attribute is exactly "no",
+  // then inserts its "element" children. False, with a message shown and
+  // the table unchanged, when the file cannot be opened or parsed; true
+  // otherwise (also when the file holds no broker table).
+  bool ImportBrokerFile(const std::string& path);
+
   // Checks a database read from an archive as this database would take it
   // over: the root's cache is there; every table has a sound schema (the one
   // registered here under its schema's name, else its own), a block 0 and a
@@ -83,6 +109,9 @@ class Database : public ISerializable {
   std::map<std::string, std::unique_ptr<DBSchemaDef>> m_schemas;
   bool m_modified = false;
   mutable std::recursive_mutex m_lock;
+  // Kept queries by handle (DatabaseQuery.cpp).
+  std::map<int, std::shared_ptr<DBSelect>> m_queries;
+  int m_lastQueryId = 0;
   std::string m_path;
   std::string m_loadError;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/HTable.h"
@@ -33,6 +34,8 @@ class DBQueryResult {
   void addFields(const std::vector<std::string>& names) {
     m_fields.insert(m_fields.end(), names.begin(), names.end());
   }
+  // Replaces the field names.
+  void setFields(std::vector<std::string> names) { m_fields = std::move(names); }
   void addData(HRow row) { m_rows.push_back(std::move(row)); }
   void reserve(int rows) { m_rows.m_Rows.reserve(rows > 0 ? static_cast<size_t>(rows) : 0); }
   iterator erase(iterator row) { return m_rows.m_Rows.erase(row); }

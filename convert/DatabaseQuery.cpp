@@ -1,0 +1,94 @@
+// The query handles and table exports of the old database (Database::Query,
+// GetQueryResult, DeleteQuery, ExportTables; DBTable::ExportTable,
+// GetOutputName).
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "convert/DBSchemaDef.h"
+#include "convert/DBSchemaNode.h"
+#include "convert/DBSelect.h"
+#include "convert/DBTable.h"
+#include "convert/Database.h"
+#include "core/HTag.h"
+#include "ledgerbase/DBQueryResult.h"
+
+namespace qmconvert {
+
+bool Database::Query(int* id, const std::string& sql) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (id != nullptr) *id = -1;
+  if (sql.size() < 6) return false;
+  std::string keyword = sql.substr(0, 6);
+  for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (keyword != "select") return false;
+  auto select = std::make_shared<DBSelect>(*this);
+  select->Parse(sql);  // a statement understood only in part still runs
+  select->Execute();
+  m_queries[++m_lastQueryId] = std::move(select);
+  if (id != nullptr) *id = m_lastQueryId;
+  return true;
+}
+
+bool Database::GetQueryResult(int id, DBQueryResult& result) const {
+  std::shared_ptr<DBSelect> select;
+  {
+    // Only the lookup is guarded; the kept query stays alive while it fills
+    // the result even if its handle is deleted meanwhile.
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto it = m_queries.find(id);
+    if (it == m_queries.end()) return false;
+    select = it->second;
+  }
+  select->FillResult(result);
+  return true;
+}
+
+bool Database::DeleteQuery(int id) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_queries.erase(id) != 0;
+}
+
+HTag* Database::ExportTables(bool validOnly) {
+  auto* tables = new HTag("tables");
+  for (const auto& entry : m_tables) {
+    if (entry.second) entry.second->ExportTable(tables, validOnly);
+  }
+  return tables;
+}
+
+std::string DBTable::GetOutputName(const std::string& column) const {
+  const DBSchemaNode* node = m_schema != nullptr ? m_schema->GetColumn(column) : nullptr;
+  return node != nullptr ? node->GetOutputName() : std::string();
+}
+
+void DBTable::ExportTable(HTag* tables, bool validOnly) {
+  if (tables == nullptr) return;
+  // Table first, then (inside Query and DeleteQuery) the database.
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  Database& database = m_database != nullptr ? *m_database : GlobalDatabase();
+  std::string statement = "select * from " + m_name;
+  if (validOnly && m_schema != nullptr && m_schema->GetColumn("valid") != nullptr) statement += " where valid = 1";
+
+  DBQueryResult result;
+  int id = -1;
+  if (database.Query(&id, statement)) {
+    database.GetQueryResult(id, result);
+    database.DeleteQuery(id);
+  }
+
+  auto* table = new HTag("table");
+  table->SetAttribute("name", m_name);
+  table->SetAttribute("schema", m_schema != nullptr ? m_schema->GetName() : std::string());
+  const std::vector<std::string>& fields = result.getFields();
+  for (const HRow& row : result) {
+    auto* element = new HTag("element");
+    for (std::size_t i = 0; i < fields.size() && i < row.size(); ++i) {
+      element->SetAttribute(GetOutputName(fields[i]), row[i]);
+    }
+    table->AddChild(element);
+  }
+  tables->AddChild(table);
+}
+
+}  // namespace qmconvert
