@@ -151,6 +151,7 @@ bool Database::CheckLoaded(const Database& loaded, std::string& why) const {
     // Every mapped block of the table: a header that agrees, room for the
     // next insert, and a number the block counter covers.
     int highest = -1;
+    std::size_t mapped = 0;
     auto it = cache->GetBlockMap().lower_bound({t, INT32_MIN});
     for (; it != cache->GetBlockMap().end() && it->first.first == t; ++it) {
       const int number = it->first.second;
@@ -171,6 +172,7 @@ bool Database::CheckLoaded(const Database& loaded, std::string& why) const {
         return false;
       }
       highest = std::max(highest, number);
+      ++mapped;
     }
     if (highest > t->GetBlockCounter()) {
       why = "table " + name + ": block counter below its highest block";
@@ -194,6 +196,11 @@ bool Database::CheckLoaded(const Database& loaded, std::string& why) const {
         why = "table " + name + ": the chain meets block " + std::to_string(next) + " twice";
         return false;
       }
+    }
+    // A block off the chain would take inserts that no walk finds.
+    if (visited.size() != mapped) {
+      why = "table " + name + " has blocks outside its chain";
+      return false;
     }
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tests/convert/OldStoreFixtures.h"
 #include "tests/convert/OldStoreTestSupport.h"
 #include "convert/ConvertClasses.h"
 #include "convert/DBMainIndex.h"
@@ -113,20 +114,14 @@ TEST(OldArchive, OptionsTakeAnyMarkAndFailOnClassesWithoutFactory) {
 }
 
 TEST(OldArchive, NullRootFixtureReadsAsNoObject) {
-  const Bytes bytes = FromHex("49 43 57 56 03 00 00 00 30 2E 31 FF 00 00 00 00 00 00 00");
   bool ok = false;
-  EXPECT_EQ(ReadWithLibrary(bytes, &ok), nullptr);
+  EXPECT_EQ(ReadWithLibrary(oldstore::NullRootFile(), &ok), nullptr);
   EXPECT_TRUE(ok);
 }
 
 TEST(OldArchive, SchemaNodeFixtureReadsItsFields) {
   ASSERT_EQ(HClassIdOfName("DBSchemaNode"), 0x1CDAFD9Du);
-  const Bytes bytes = FromHex(
-      "49 43 57 56 03 00 00 00 30 2E 31 FF 00 00 00"
-      " FE FF FF FF 9D FD DA 1C 00 00"
-      " 07 00 00 00 61 63 63 74 5F 69 64"  // "acct_id"
-      " 00 00 00 00 04 00 00 00 08 00 00 00 01 00 00 00"
-      " 00 00 00 00 00 00 00 00");
+  const Bytes bytes = oldstore::SchemaNodeFile();
   bool ok = false;
   std::unique_ptr<ISerializable> root = ReadWithLibrary(bytes, &ok);
   ASSERT_TRUE(ok);
