@@ -36,6 +36,7 @@
 #include "ui/controls/QtMessagePresenter.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
@@ -86,6 +87,7 @@ void CQuillmarkShell::InstallServices() {
   if (!m_OwnPresenter) {
     m_PageHost = std::make_unique<qmui::QtPageHost>(nullptr);
     SetWizardPageHost(m_PageHost.get());
+    qmui::RegisterAccountForms();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
   }
