@@ -165,10 +165,11 @@ TEST_F(MainFrameTest, CommandsGoToTheScreenThenTheFrameThenTheApplication) {
   AboutTarget app;
   frame->SetApplicationTarget(&app);
   Start();
-  // Nobody handles Delete on the Welcome screen, nor Sync Download anywhere.
+  // Nobody handles Delete on the Welcome screen; Sync Download is the
+  // frame's, with a client.
   EXPECT_FALSE(frame->UpdateCommand(CMainFrame::kCmdDelete).enabled);
   EXPECT_FALSE(frame->RouteCommand(CMainFrame::kCmdDelete));
-  EXPECT_FALSE(frame->UpdateCommand(CMainFrame::kCmdSyncDownload).enabled);
+  EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdSyncDownload).enabled);
   EXPECT_TRUE(frame->RouteCommand(CMainFrame::kCmdAbout));
   EXPECT_EQ(app.abouts, 1);
   // F5 goes to the Groups screen through the frame's View command.
@@ -182,7 +183,7 @@ TEST_F(MainFrameTest, CommandsGoToTheScreenThenTheFrameThenTheApplication) {
   frame->UpdateAllCommands();
   EXPECT_EQ(frame->findChild<QLabel*>("Pane32835")->text().toStdString(), "Total Transactions: 3");
   EXPECT_EQ(frame->findChild<QLabel*>("Pane32836")->text().toStdString(), "");
-  EXPECT_FALSE(frame->Action(CMainFrame::kCmdSyncDownload)->isEnabled());
+  EXPECT_TRUE(frame->Action(CMainFrame::kCmdSyncDownload)->isEnabled());
   // F12 saves the client's data, with a client only.
   EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdSaveClientData).enabled);
   EXPECT_TRUE(frame->RouteCommand(CMainFrame::kCmdSaveClientData));

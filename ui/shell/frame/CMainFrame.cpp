@@ -20,6 +20,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/SyncMenu.h"
 
 namespace {
 struct ScreenInfo {
@@ -150,6 +151,7 @@ void CMainFrame::BuildMenus() {
 
   QMenu* sync = popup(tr("&Sync"), "SyncMenu");
   sync->addAction(MakeAction(kCmdSyncDownload, tr("Sync &Download"), QKeySequence(Qt::CTRL | Qt::Key_S)));
+  syncmenu::AddSyncMenuItems(*this, sync);
 
   QMenu* help = popup(tr("&Help"), "HelpMenu");
   help->addAction(MakeAction(kCmdOnlineHelp, tr("&Online Help")));
@@ -385,7 +387,7 @@ bool CMainFrame::OnCommand(int id) {
       HSession::Instance()->SaveClientData();
       return true;
     default:
-      return m_FileCommands->OnCommand(id);
+      return syncmenu::OnSyncCommand(*this, id) || m_FileCommands->OnCommand(id);
   }
 }
 
@@ -422,7 +424,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       state.text.clear();
       return true;
     default:
-      return m_FileCommands->OnUpdateCommand(id, state);
+      return syncmenu::OnUpdateSyncCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 
