@@ -1,0 +1,160 @@
+// A QIF file through the wizard's forms, and an OFX statement through the
+// "File Import..." form: stored, then imported again with every transaction
+// a duplicate. Driven by keys and clicks on the offscreen platform.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "core/Enumerations.h"
+#include "core/ProgramGlobals.h"
+#include "import/HTransImporter.h"
+#include "model/accounts/HSecurityTypeRules.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+
+namespace {
+
+using importui::Click;
+using importui::Control;
+using importui::FormScript;
+using importui::Shown;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ImportFileFormsTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    ASSERT_NE(HSecurityTypeRules::Instance(), nullptr);
+    importui::FormTest::SetUp();
+    HSymbolCache::Destroy();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    m_folder = qmtest::MakeTempFolder("importfileforms");
+  }
+  void TearDown() override {
+    HSymbolCache::Destroy();
+    importui::FormTest::TearDown();
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = m_folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string m_folder;
+};
+
+// Chooses an action for a word of the action list by keyboard: the cell's
+// choice list opened with F2, the action typed, Enter.
+void ChooseAction(QTableView* list, const QString& word, const QString& action) {
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    if (list->model()->index(r, 0).data().toString() != word) continue;
+    list->setCurrentIndex(list->model()->index(r, 2));
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* box = list->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(box->findText(action));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::qWait(20);
+    return;
+  }
+  ADD_FAILURE() << "no action word " << word.toStdString();
+}
+
+TEST_F(ImportFileFormsTest, AQifFileImportsThroughTheForms) {
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('MSFT', 'MSFT', 0)"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('IBM', 'IBM', 0)"));
+  HSymbolCache::Destroy();
+  const std::string path =
+      Write("investments.qif", ReadBytes(std::string(QM_IMPORT_FIXTURES) + "/investments.qif"));
+  FormScript script;
+  script.Then([](QDialog* form) {
+    EXPECT_EQ(form->windowTitle().toStdString(), "Import \xE2\x80\x93 Analysis (Data Format Discovery) part 1 of 3");
+    QTest::keyClicks(Control(form, 1164), "Money");
+    QTest::keyClick(form, Qt::Key_Return);
+  });
+  script.Then([](QDialog* form) {
+    EXPECT_EQ(form->windowTitle().toStdString(), "Import \xE2\x80\x93 Analysis (Data Format Discovery) part 2 of 3");
+    QTest::keyClick(form, Qt::Key_Return);
+  });
+  script.Then([](QDialog* form) {
+    auto* list = Control<QTableView>(form, 1302);
+    ChooseAction(list, "Div", "Income Dividend");
+    ChooseAction(list, "ReinvDiv", "Buy - Reinvest");
+    QTest::keyClick(form, Qt::Key_Return);
+  });
+  script.Then([](QDialog* form) { QTest::keyClick(form, Qt::Key_Return); });
+  // The MSFT purchase's amount leaves out its commission: the amount is recomputed.
+  script.Then([](QDialog* form) {
+    Click(form, 1475);
+    QTest::keyClick(form, Qt::Key_Return);
+  });
+  HTransImporter importer;
+  EXPECT_TRUE(importer.ImportTransactionFile(path));
+  // The fixture's one line of an unknown type goes to the error file.
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ("Import Successful!", Shown().back());
+  EXPECT_EQ("1", qmtest::ScalarOf("select count(*) from imp_profile_table where imp_profile_name = 'Money'"));
+  EXPECT_EQ("1", qmtest::ScalarOf("select count(*) from trans_table where trans_action = 27 and sym_name = 'IBM'"));
+  EXPECT_EQ("1", qmtest::ScalarOf("select count(*) from trans_table where trans_action = 1 and sym_name = 'IBM'"));
+}
+
+TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImportFindsOnlyDuplicates) {
+  const std::string source = std::string(QM_TESTDATA_DIR) + "/ofx/beancountimport-investment_buy_sell_income.ofx";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared statement " << source;
+  const std::string path = Write("statement.ofx", ReadBytes(source));
+  auto chooseSecond = [](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "File Import...");
+    auto* account = Control<QComboBox>(form, 1000);
+    ASSERT_EQ(account->currentText(), "Main");
+    QTest::keyClick(account, Qt::Key_Down);
+    EXPECT_EQ(account->currentText(), "Second");
+    QTest::keyClick(form, Qt::Key_Return);
+  };
+  {
+    FormScript script;
+    script.Then(chooseSecond);
+    HTransImporter importer;
+    EXPECT_TRUE(importer.ImportTransactionFile(path));
+  }
+  const int stored = std::stoi(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"));
+  EXPECT_GT(stored, 0);
+  EXPECT_EQ("0", qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"));
+
+  qmtest::Messages().Clear();
+  {
+    FormScript script;
+    script.Then(chooseSecond);
+    HTransImporter importer;
+    EXPECT_TRUE(importer.ImportTransactionFile(path));
+  }
+  EXPECT_EQ(std::to_string(stored), qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"));
+  // Every transaction of the statement is listed in the duplicates file.
+  std::string duplicates;
+  for (const auto& message : qmtest::Messages().Messages()) {
+    const size_t at = message.text.find("saved in a file named ");
+    if (at != std::string::npos) duplicates = message.text.substr(at + 22);
+  }
+  ASSERT_FALSE(duplicates.empty()) << ::testing::PrintToString(Shown());
+  std::ifstream file(duplicates);
+  int lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+  EXPECT_EQ(lines - 1, stored);
+}
+
+}  // namespace
