@@ -13,8 +13,6 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "ledgerbase/HEnum.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
@@ -25,8 +23,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "performance/HPerformanceScreen.h"
-#include "performance/PerfListTexts.h"
-#include "performance/PerfRealizedPairs.h"
+#include "performance/PerfRealized.h"
 
 namespace {
 
@@ -53,64 +50,31 @@ double MaxRisk(const RiskMap& risks, const std::string& accountId) {
   return it == risks.end() ? 0.0 : it->second.first;
 }
 
-std::string ActionText(const HEnum* actions, int action) {
-  return actions ? actions->GetFriendlyString(action) : std::string();
-}
-
-// The sum of an item's commission and fees allocated to its pair.
-double ItemCharges(const HTranItem* item) {
-  return item ? item->m_Commission + item->m_MiscFee + item->m_SecFee + item->m_FedTax : 0.0;
-}
-
-// What the walk over the realized pairs reads once per build.
+// What the walk over the realized pairs reads once per build: the pair
+// filter takes no display mode (only "By Symbol" restricts the option pass).
 struct RealizedScope {
-  PerfAccountMatcher accounts;
-  PerfDateWindow window;
+  PerfRealizedFilter filter;
   int mode = -1;
   std::string chosenSymbol;
   RiskMap risks;
   HSymbolCache* cache = nullptr;
-  const HEnum* actions = nullptr;
   int precision = 2;
   bool details = false;
-};
-
-// The values of one realized pair, by its direction: the sale side is the
-// closing item of a long pair and the short sale of a short one.
-struct RealizedValues {
-  const HTranItem* saleSide = nullptr;
-  const HTranItem* costSide = nullptr;
-  double gain = 0.0;
-  double change = 0.0;
-  double risk = 0.0;
 };
 
 // Whether the pair is listed: a realized pair of an account shown, closed in
 // the range, with a quantity.
 bool TakesRealized(const HTaxGroupPair* pair, const RealizedScope& scope) {
-  return perfpairs::IsRealized(pair) && scope.accounts.Matches(pair->m_Open->m_strAcctId) &&
-         scope.window.Contains(pair->m_Close->m_TradeDate) && pair->m_Quantity != 0.0;
-}
-
-RealizedValues ValuesOf(const HTaxGroupPair& pair, const RealizedScope& scope) {
-  RealizedValues v;
-  const HTranItem* open = pair.m_Open;
-  const HTranItem* close = pair.m_Close;
-  const bool shortPair = open->m_Type == TransTypeShort;
-  v.saleSide = shortPair ? open : close;
-  v.costSide = shortPair ? close : open;
-  v.gain = shortPair ? open->m_Total - close->m_Total : close->m_Total - open->m_Total;
-  v.change = open->m_Total == 0.0 ? 0.0 : v.gain / open->m_Total;
-  v.risk = v.gain / MaxRisk(scope.risks, open->m_strAcctId);
-  return v;
+  return PerfRealizedPairPasses(pair, scope.filter) && pair->m_Quantity != 0.0;
 }
 
 // The row of a realized pair; the gain/loss goes to the stock or the option
 // column.
-HRow RealizedRow(const HTaxGroupPair& pair, const RealizedValues& v, const RealizedScope& scope, bool option) {
+HRow RealizedRow(const HTaxGroupPair& pair, const PerfPairValues& v, const RealizedScope& scope, bool option) {
   const int p = scope.precision;
   const std::string description = scope.cache ? scope.cache->GetDescription(pair.m_Equity) : std::string();
-  const std::string gain = perftext::Amount(v.gain, p);
+  const std::string gain = PerfAmountText(v.gainLoss, p);
+  const std::string risk = PerfRatioText(v.RiskMultiple(MaxRisk(scope.risks, pair.m_Open->m_strAcctId)), p);
   HRow row;
   if (!scope.details) {
     const HTranItem* close = pair.m_Close;
@@ -119,37 +83,37 @@ HRow RealizedRow(const HTaxGroupPair& pair, const RealizedValues& v, const Reali
     row.push_back(DateToText(close->m_TradeDate));
     row.push_back(pair.m_Equity);
     row.push_back(description);
-    row.push_back(ActionText(scope.actions, close->m_ActionType));
-    row.push_back(perftext::Quantity(pair.m_Quantity, p));
-    row.push_back(perftext::Amount(close->m_UnitPrice, p));
+    row.push_back(PerfActionText(close->m_ActionType));
+    row.push_back(PerfQuantityText(pair.m_Quantity, p));
+    row.push_back(PerfAmountText(close->m_UnitPrice, p));
     row.push_back(std::string());
-    row.push_back(perftext::Amount(v.saleSide->m_Total, p));
-    row.push_back(perftext::Amount(v.costSide->m_Total, p));
+    row.push_back(PerfAmountText(v.SaleTotal(), p));
+    row.push_back(PerfAmountText(v.CostTotal(), p));
     row.push_back(option ? std::string() : gain);
     row.push_back(option ? gain : std::string());
-    row.push_back(perftext::Percent(v.change * 100.0, p));
-    row.push_back(perftext::Ratio(v.risk, p));
+    row.push_back(PerfPercentText(v.change, p));
+    row.push_back(risk);
     return row;
   }
   row.reserve(18);
   row.push_back(std::string());
   row.push_back(pair.m_Equity);
   row.push_back(description);
-  row.push_back(perftext::Quantity(pair.m_Quantity, p));
-  row.push_back(ActionText(scope.actions, v.saleSide->m_ActionType));
-  row.push_back(perftext::Amount(v.saleSide->m_Total, p));
-  row.push_back(DateToText(v.saleSide->m_TradeDate));
-  row.push_back(v.saleSide->m_Id);
-  row.push_back(ActionText(scope.actions, v.costSide->m_ActionType));
-  row.push_back(perftext::Amount(v.costSide->m_Total, p));
-  row.push_back(DateToText(v.costSide->m_TradeDate));
-  row.push_back(v.costSide->m_Id);
-  row.push_back(FormatNumber(ItemCharges(pair.m_Open) + ItemCharges(pair.m_Close), false, 6, true));
+  row.push_back(PerfQuantityText(pair.m_Quantity, p));
+  row.push_back(PerfActionText(v.sale->m_ActionType));
+  row.push_back(PerfAmountText(v.SaleTotal(), p));
+  row.push_back(DateToText(v.sale->m_TradeDate));
+  row.push_back(v.sale->m_Id);
+  row.push_back(PerfActionText(v.cost->m_ActionType));
+  row.push_back(PerfAmountText(v.CostTotal(), p));
+  row.push_back(DateToText(v.cost->m_TradeDate));
+  row.push_back(v.cost->m_Id);
+  row.push_back(PerfCommissionText(v.commissions));
   row.push_back(std::string());
   row.push_back(option ? std::string() : gain);
   row.push_back(option ? gain : std::string());
-  row.push_back(perftext::Percent(v.change * 100.0, p));
-  row.push_back(perftext::Ratio(v.risk, p));
+  row.push_back(PerfPercentText(v.change, p));
+  row.push_back(risk);
   return row;
 }
 
@@ -185,7 +149,7 @@ bool IsEquityOption(int securityType) { return securityType == SecurityTypeCall 
 // rows and then its option rows, and writes the five totals.
 void FillOptionsList(IPageHost* host, HDataControl* list, const RowsBySymbol& options, const RowsBySymbol& stocks,
                      const OptionTotals& totals) {
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
   DBQueryResult result;
   for (const auto& [underlying, optionRows] : options) {
     auto stock = stocks.find(underlying);
@@ -195,13 +159,13 @@ void FillOptionsList(IPageHost* host, HDataControl* list, const RowsBySymbol& op
   }
   if (list) list->SetData(result.getData());
   auto put = [host](int id, const std::string& text) {
-    perftext::Put(host ? host->GetTextControl(id) : nullptr, text);
+    if (ITextControl* control = host ? host->GetTextControl(id) : nullptr) control->SetText(text);
   };
-  put(ctl::kPerfCostTotal, perftext::Amount(totals.cost, p));
-  put(ctl::kPerfSalesTotal, perftext::Amount(totals.sales, p));
-  put(ctl::kPerfGainLossTotal, perftext::Amount(totals.optionGain, p));
-  put(ctl::kPerfStockGainTotal, perftext::Amount(totals.stockGain, p));
-  put(ctl::kPerfStockOptionGainTotal, "Stock (G/L) + Option (G/L): " + perftext::Amount(totals.totalGain, p));
+  put(ctl::kPerfCostTotal, PerfAmountText(totals.cost, p));
+  put(ctl::kPerfSalesTotal, PerfAmountText(totals.sales, p));
+  put(ctl::kPerfGainLossTotal, PerfAmountText(totals.optionGain, p));
+  put(ctl::kPerfStockGainTotal, PerfAmountText(totals.stockGain, p));
+  put(ctl::kPerfStockOptionGainTotal, "Stock (G/L) + Option (G/L): " + PerfAmountText(totals.totalGain, p));
 }
 
 // Both realized options views: the option pass over the equity-option pairs
@@ -217,26 +181,26 @@ void BuildOptionRealized(HTaxGroup* groups, const RealizedScope& scope, RowsBySy
     if (!pair || !pair->m_Open || !IsEquityOption(pair->m_Open->m_SymType)) continue;
     if (scope.mode == ModeTypeBySymbol && pair->m_Equity != scope.chosenSymbol) continue;
     if (!TakesRealized(pair, scope)) continue;
-    const RealizedValues v = ValuesOf(*pair, scope);
+    const PerfPairValues v = ComputePairValues(*pair);
     const std::string& underlying = lookup.Of(pair->m_Equity);
     optionRows[underlying].push_back(RealizedRow(*pair, v, scope, true));
     underlyings.insert(underlying);
-    totals.sales += v.saleSide->m_Total;
-    totals.cost += v.costSide->m_Total;
-    totals.optionGain += v.gain;
-    totals.totalGain += v.gain;
+    totals.sales += v.SaleTotal();
+    totals.cost += v.CostTotal();
+    totals.optionGain += v.gainLoss;
+    totals.totalGain += v.gainLoss;
   }
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
     if (!pair || !underlyings.count(pair->m_Equity)) continue;
     if (!pair->m_Open || pair->m_Open->m_SymType != SecurityTypeStock) continue;
     if (!TakesRealized(pair, scope)) continue;
-    const RealizedValues v = ValuesOf(*pair, scope);
+    const PerfPairValues v = ComputePairValues(*pair);
     stockRows[pair->m_Equity].push_back(RealizedRow(*pair, v, scope, false));
-    totals.sales += v.saleSide->m_Total;
-    totals.cost += v.costSide->m_Total;
-    totals.stockGain += v.gain;
-    totals.totalGain += v.gain;
+    totals.sales += v.SaleTotal();
+    totals.cost += v.CostTotal();
+    totals.stockGain += v.gainLoss;
+    totals.totalGain += v.gainLoss;
   }
 }
 
@@ -255,12 +219,12 @@ void RefreshOptionRealized(IPageHost* host, HDataControl* list, const HReportCri
   positions.GetMaxPositionRisk(scope.risks, "-1");
   scope.cache = HSymbolCache::Instance();
   HGroupManager* manager = GetGroupManager();
-  scope.accounts = accounts;
-  scope.window = PerfDateWindow(criteria);
+  scope.filter.mode = ModeTypeAllSymbol;
+  scope.filter.accounts = accounts;
+  scope.filter.window = PerfDateWindow(criteria);
   scope.mode = criteria.m_Mode;
   scope.chosenSymbol = chosenSymbol;
-  scope.actions = HEnum::GetEnum("TransAction");
-  scope.precision = g_nScreensPrecision;
+  scope.precision = PerfScreenDecimals();
   scope.details = details;
   RowsBySymbol optionRows, stockRows;
   OptionTotals totals;
@@ -279,7 +243,7 @@ void HPerformanceScreen::refreshOptionGLDetails(HReportCriteria& criteria) {
 }
 
 void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
   RiskMap risks;
   HPositionDAO positions;
   positions.GetMaxPositionRisk(risks, "-1");
@@ -288,7 +252,6 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   const PerfAccountMatcher accounts = AccountMatcher();
   const PerfDateWindow window(criteria);
-  const HEnum* actions = HEnum::GetEnum("TransAction");
 
   RowsBySymbol optionRows, stockRows;
   std::set<std::string> optionSymbols;
@@ -314,7 +277,7 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       const double value = price * open->m_dMulitplyFactor * q;
       const double gain = shortPosition ? open->m_Total - value : value - open->m_Total;
       const double change = open->m_Total == 0.0 ? 0.0 : gain / open->m_Total;
-      const std::string total = perftext::Amount(open->m_Total, p);
+      const std::string total = PerfAmountText(open->m_Total, p);
 
       HRow row;
       row.reserve(15);
@@ -322,16 +285,16 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(DateToText(open->m_TradeDate));
       row.push_back(pair->m_Equity);
       row.push_back(cache ? cache->GetDescription(pair->m_Equity) : std::string());
-      row.push_back(ActionText(actions, action));
-      row.push_back(perftext::Quantity(shortPosition ? -q : q, p));
-      row.push_back(perftext::Amount(open->m_UnitPrice, p));
-      row.push_back(perftext::Amount(price, p));
+      row.push_back(PerfActionText(action));
+      row.push_back(PerfQuantityText(shortPosition ? -q : q, p));
+      row.push_back(PerfAmountText(open->m_UnitPrice, p));
+      row.push_back(PerfAmountText(price, p));
       row.push_back(shortPosition ? total : std::string());
       row.push_back(shortPosition ? std::string() : total);
       row.push_back(std::string());
-      row.push_back(perftext::Amount(gain, p));
-      row.push_back(perftext::Percent(change * 100.0, p));
-      row.push_back(perftext::Ratio(gain / MaxRisk(risks, open->m_strAcctId), p));
+      row.push_back(PerfAmountText(gain, p));
+      row.push_back(PerfPercentText(change, p));
+      row.push_back(PerfRatioText(gain / MaxRisk(risks, open->m_strAcctId), p));
       row.push_back(open->m_strAcctId);
       optionRows[lookup.Of(pair->m_Equity)].push_back(std::move(row));
       optionSymbols.insert(pair->m_Equity);
@@ -363,7 +326,7 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       double gain = remaining * price - cost;
       if (shortLot) gain = -gain;
       const double change = cost > 0.0 ? gain / cost : 0.0;
-      const std::string costText = perftext::Amount(cost, p);
+      const std::string costText = PerfAmountText(cost, p);
 
       HRow row;
       row.reserve(15);
@@ -371,16 +334,16 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(DateToText(date));
       row.push_back(r[kLotSymbol]);
       row.push_back(r[kLotDesc]);
-      row.push_back(ActionText(actions, action));
-      row.push_back(perftext::Quantity(shortLot ? -remaining : remaining, p));
-      row.push_back(perftext::Amount(StrToDouble(r[kLotUnitPrice]), p));
-      row.push_back(perftext::Amount(price, p));
+      row.push_back(PerfActionText(action));
+      row.push_back(PerfQuantityText(shortLot ? -remaining : remaining, p));
+      row.push_back(PerfAmountText(StrToDouble(r[kLotUnitPrice]), p));
+      row.push_back(PerfAmountText(price, p));
       row.push_back(shortLot ? costText : std::string());
       row.push_back(shortLot ? std::string() : costText);
-      row.push_back(perftext::Amount(gain, p));
+      row.push_back(PerfAmountText(gain, p));
       row.push_back(std::string());
-      row.push_back(perftext::Percent(change * 100.0, p));
-      row.push_back(perftext::Ratio(gain / MaxRisk(risks, r[kLotAccount]), p));
+      row.push_back(PerfPercentText(change, p));
+      row.push_back(PerfRatioText(gain / MaxRisk(risks, r[kLotAccount]), p));
       row.push_back(r[kLotAccount]);
       stockRows[r[kLotSymbol]].push_back(std::move(row));
       (shortLot ? totals.sales : totals.cost) += cost;

@@ -12,7 +12,6 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -20,8 +19,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "performance/HPerformanceScreen.h"
 #include "performance/HTradeResult.h"
-#include "performance/PerfListTexts.h"
-#include "performance/PerfRealizedPairs.h"
+#include "performance/PerfRealized.h"
 
 namespace {
 
@@ -53,12 +51,12 @@ HRow RecordRow(const HTradeResult& record, const std::string& label, int p) {
   row.push_back(label);
   row.push_back(record.m_Symbol);
   row.push_back(record.m_DateClosed);
-  row.push_back(perftext::Quantity(record.m_Quantity, p));
-  row.push_back(perftext::Amount(record.m_Sales, p));
-  row.push_back(perftext::Amount(record.m_Cost, p));
-  row.push_back(perftext::Amount(record.m_Commission, p));
+  row.push_back(PerfQuantityText(record.m_Quantity, p));
+  row.push_back(PerfAmountText(record.m_Sales, p));
+  row.push_back(PerfAmountText(record.m_Cost, p));
+  row.push_back(PerfAmountText(record.m_Commission, p));
   row.push_back(PercentText(record.m_Commission, record.m_GainLoss));
-  row.push_back(perftext::Amount(record.m_GainLoss, p));
+  row.push_back(PerfAmountText(record.m_GainLoss, p));
   row.push_back(PercentText(record.m_GainLoss, record.m_Cost));
   row.push_back(record.m_SaleId);
   return row;
@@ -68,10 +66,10 @@ HRow RecordRow(const HTradeResult& record, const std::string& label, int p) {
 // nothing to divide by.
 HRow AverageRow(const std::string& label, const HTradeResult& totals, double divisor, int p) {
   if (divisor == 0.0) return FigureRow(label, std::vector<std::string>(8, kNA));
-  return FigureRow(label, {kNA, perftext::Amount(totals.m_Sales / divisor, p),
-                           perftext::Amount(totals.m_Cost / divisor, p),
-                           perftext::Amount(totals.m_Commission / divisor, p), kNA,
-                           perftext::Amount(totals.m_GainLoss / divisor, p), kNA, kNA});
+  return FigureRow(label, {kNA, PerfAmountText(totals.m_Sales / divisor, p),
+                           PerfAmountText(totals.m_Cost / divisor, p),
+                           PerfAmountText(totals.m_Commission / divisor, p), kNA,
+                           PerfAmountText(totals.m_GainLoss / divisor, p), kNA, kNA});
 }
 
 }  // namespace
@@ -103,16 +101,23 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
 
   double sales1099 = 0.0, purchases1099 = 0.0, commission1099 = 0.0;
   int count1099 = 0;
   compute1099Totals(criteria, sales1099, purchases1099, commission1099, count1099);
 
+  // The pairs pass by their kind, display mode and closing date; the
+  // account filter takes the closing trade's account.
   const PerfAccountMatcher accounts = AccountMatcher();
-  const PerfDateWindow window(criteria);
-  const int mode = criteria.m_Mode;
+  PerfRealizedFilter filter;
+  filter.mode = criteria.m_Mode;
+  filter.chosenSymbol = m_SecurityKey;
+  filter.accounts = PerfAccountMatcher(nullptr, true);
+  filter.window = PerfDateWindow(criteria);
   std::unordered_set<std::string> purchaseIds, saleIds;
+  purchaseIds.reserve(groups->size());
+  saleIds.reserve(groups->size());
   // Records stay where they are made: the sections point at them.
   std::deque<HTradeResult> records;
   HTradeResult totals;
@@ -122,11 +127,9 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
 
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
-    if (!perfpairs::IsRealized(pair)) continue;
+    if (!PerfRealizedPairPasses(pair, filter)) continue;
     const HTranItem* close = pair->m_Close;
     if (!accounts.Matches(close->m_strAcctId)) continue;
-    if (!PerfModePasses(mode, pair->m_Open->m_SymType, pair->m_Equity, m_SecurityKey)) continue;
-    if (!window.Contains(close->m_TradeDate)) continue;
     const HTranItem* buy = pair->GetBuyItem();
     const HTranItem* sell = pair->GetSellItem();
     if (!buy || !sell) continue;
@@ -162,15 +165,15 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
   result.addData(std::move(title));
 
   result.addData(FigureRow(
-      "Grouped:", {std::to_string(purchaseIds.size() + saleIds.size()), perftext::Amount(totals.m_Sales, p),
-                   perftext::Amount(totals.m_Cost, p), perftext::Amount(totals.m_Commission, p),
-                   PercentText(totals.m_Commission, totals.m_GainLoss), perftext::Amount(totals.m_GainLoss, p),
+      "Grouped:", {std::to_string(purchaseIds.size() + saleIds.size()), PerfAmountText(totals.m_Sales, p),
+                   PerfAmountText(totals.m_Cost, p), PerfAmountText(totals.m_Commission, p),
+                   PercentText(totals.m_Commission, totals.m_GainLoss), PerfAmountText(totals.m_GainLoss, p),
                    PercentText(totals.m_GainLoss, totals.m_Cost), kNA}));
   const double net = sales1099 - purchases1099;
   result.addData(FigureRow("1099 Sales - Buys:",
-                           {std::to_string(count1099), perftext::Amount(sales1099, p),
-                            perftext::Amount(purchases1099, p), perftext::Amount(commission1099, p),
-                            PercentText(commission1099, net), perftext::Amount(net, p),
+                           {std::to_string(count1099), PerfAmountText(sales1099, p),
+                            PerfAmountText(purchases1099, p), PerfAmountText(commission1099, p),
+                            PercentText(commission1099, net), PerfAmountText(net, p),
                             PercentText(net, purchases1099), kNA}));
   result.addData(EmptyRow());
 
@@ -202,7 +205,7 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
       subtotal += record->m_GainLoss;
     }
     HRow sum = EmptyRow();
-    sum[9] = perftext::Amount(subtotal, p);
+    sum[9] = PerfAmountText(subtotal, p);
     result.addData(std::move(sum));
   }
 

@@ -11,12 +11,11 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "performance/HPerformanceScreen.h"
-#include "performance/PerfListTexts.h"
+#include "performance/PerfRealized.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ enum RoiColumn {
 }  // namespace
 
 void HPerformanceScreen::refreshRiskMonitor(HReportCriteria& criteria) {
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
   // Open positions for the open-risk view, watched ones for the watch list.
   const int state = criteria.m_View == PerfViewTypeOpenRisk ? PosStateOpen : PosStateMonitor;
   HSymbolCache* cache = HSymbolCache::Instance();
@@ -95,7 +94,7 @@ void HPerformanceScreen::refreshRiskMonitor(HReportCriteria& criteria) {
     const double moved = PositionGainDelta(price, entry, side);
     const double stopRisk = PositionPriceDelta(entry, stop, side);
     const double gain = units * moved * size;
-    const double riskUsed = std::fabs(moved / riskPerPosition * 100.0);
+    const double riskUsed = std::fabs(moved / riskPerPosition);
     sumGain += gain;
     sumRisk += units * stopRisk * size;
 
@@ -105,14 +104,14 @@ void HPerformanceScreen::refreshRiskMonitor(HReportCriteria& criteria) {
     row.push_back(symbol);
     row.push_back(cache ? cache->GetDescription(symbol) : std::string());
     row.push_back(FormatNumber(side == TransTypeShort ? -size : size, false, p, true));
-    row.push_back(perftext::Amount(stop, p));
-    row.push_back(perftext::Amount(entry, p));
-    row.push_back(perftext::Amount(price, p));
-    row.push_back(perftext::Amount(goal, p));
-    row.push_back(perftext::Amount(moved, p));
-    row.push_back(perftext::Amount(gain, p));
-    row.push_back(perftext::Ratio(gain / maxRisk, p));
-    row.push_back(std::isfinite(riskUsed) ? perftext::Percent(riskUsed, p) : std::string("0%"));
+    row.push_back(PerfAmountText(stop, p));
+    row.push_back(PerfAmountText(entry, p));
+    row.push_back(PerfAmountText(price, p));
+    row.push_back(PerfAmountText(goal, p));
+    row.push_back(PerfAmountText(moved, p));
+    row.push_back(PerfAmountText(gain, p));
+    row.push_back(PerfRatioText(gain / maxRisk, p));
+    row.push_back(PerfPercentText(std::isfinite(riskUsed) ? riskUsed : 0.0, p));
     row.push_back(std::string());
     row.push_back(std::string());
     row.push_back(std::string());
@@ -120,19 +119,22 @@ void HPerformanceScreen::refreshRiskMonitor(HReportCriteria& criteria) {
     result.addData(std::move(row));
   }
 
+  auto PutText = [this](int id, const std::string& text) {
+    if (ITextControl* control = TextControl(id)) control->SetText(text);
+  };
   double cash = 0.0;
   AccountsTable accountsTable;
   accountsTable.GetStartingCash(criteria.m_AccountId, cash);
   const double share = cash == 0.0 ? 0.0 : sumRisk / cash * 100.0;
-  perftext::Put(TextControl(ctl::kPerfRiskGainTotal), perftext::Amount(sumGain, p));
-  perftext::Put(TextControl(ctl::kPerfRiskTotal), perftext::Amount(sumRisk, p));
-  perftext::Put(TextControl(ctl::kPerfRiskShare),
+  PutText(ctl::kPerfRiskGainTotal, PerfAmountText(sumGain, p));
+  PutText(ctl::kPerfRiskTotal, PerfAmountText(sumRisk, p));
+  PutText(ctl::kPerfRiskShare,
                 "(" + FormatNumber(std::isfinite(share) ? share : 0.0, false, p, true) + "% of Portfolio)");
   if (m_RiskList) m_RiskList->SetData(result.getData());
 }
 
 void HPerformanceScreen::refreshOptionsRoi(HReportCriteria& criteria) {
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
   const std::string symbol = criteria.m_Mode == ModeTypeBySymbol ? m_SecurityKey : std::string();
   HSymboDAO symbols;
   DBQueryResult rows;
@@ -151,12 +153,12 @@ void HPerformanceScreen::refreshOptionsRoi(HReportCriteria& criteria) {
     row.push_back(std::string());
     row.push_back(r[kRoiOption]);
     row.push_back(r[kRoiOptionDesc]);
-    row.push_back(perftext::Amount(StrToDouble(r[kRoiOptionPrice]), p));
+    row.push_back(PerfAmountText(StrToDouble(r[kRoiOptionPrice]), p));
     row.push_back(r[kRoiUnderlying]);
-    row.push_back(perftext::Amount(StrToDouble(r[kRoiUnderlyingPrice]), p));
-    row.push_back(perftext::Amount(StrToDouble(r[kRoiStrike]), p));
-    row.push_back(perftext::Percent(StrToDouble(r[kRoiExpired]), p));
-    row.push_back(perftext::Percent(assigned, p));
+    row.push_back(PerfAmountText(StrToDouble(r[kRoiUnderlyingPrice]), p));
+    row.push_back(PerfAmountText(StrToDouble(r[kRoiStrike]), p));
+    row.push_back(PerfPercentText(StrToDouble(r[kRoiExpired]) / 100.0, p));
+    row.push_back(PerfPercentText(assigned / 100.0, p));
     result.addData(std::move(row));
   }
   if (m_RoiList) m_RoiList->SetData(result.getData());

@@ -8,7 +8,6 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/tax/HGroupManager.h"
@@ -16,11 +15,11 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "performance/HPerformanceScreen.h"
-#include "performance/PerfListTexts.h"
+#include "performance/PerfRealized.h"
 
 void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   SetOp(kOpRefreshUnrealized);
-  const int p = g_nScreensPrecision;
+  const int p = PerfScreenDecimals();
   DBQueryResult result;
   double sumQuantity = 0.0, sumCost = 0.0, sumValue = 0.0, sumGain = 0.0;
 
@@ -63,7 +62,7 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       const double gain = shortLot ? cost - value : value - cost;
       const double shownCost = shortLot ? cost : -cost;
       const double shownValue = shortLot ? -value : value;
-      const double change = cost == 0.0 ? 0.0 : gain / cost * 100.0;
+      const double change = cost == 0.0 ? 0.0 : gain / cost;
       auto risk = risks.find(StrToInt(open->m_strAcctId));
       const double maxRisk = risk == risks.end() ? 0.0 : risk->second.first;
 
@@ -72,14 +71,14 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       row.push_back(std::to_string(pair->m_Id));
       row.push_back(pair->m_Equity);
       row.push_back(cache ? cache->GetDescription(pair->m_Equity) : std::string());
-      row.push_back(perftext::Quantity(shortLot ? -q : q, p));
-      row.push_back(perftext::Amount(u, p));
-      row.push_back(perftext::Amount(shownCost, p));
-      row.push_back(perftext::Amount(price, p));
-      row.push_back(perftext::Amount(shownValue, p));
-      row.push_back(perftext::Amount(gain, p));
-      row.push_back(perftext::Percent(change, p));
-      row.push_back(perftext::Ratio(gain / maxRisk, p));
+      row.push_back(PerfQuantityText(shortLot ? -q : q, p));
+      row.push_back(PerfAmountText(u, p));
+      row.push_back(PerfAmountText(shownCost, p));
+      row.push_back(PerfAmountText(price, p));
+      row.push_back(PerfAmountText(shownValue, p));
+      row.push_back(PerfAmountText(gain, p));
+      row.push_back(PerfPercentText(change, p));
+      row.push_back(PerfRatioText(gain / maxRisk, p));
       row.push_back(open->m_strAcctId);
       row.push_back(std::to_string(open->m_ActionType));
       row.push_back(DateToText(open->m_TradeDate));
@@ -94,11 +93,14 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   }
 
   if (m_UnrealizedList) m_UnrealizedList->SetData(result.getData());
+  auto PutText = [this](int id, const std::string& text) {
+    if (ITextControl* control = TextControl(id)) control->SetText(text);
+  };
   // The total change keeps the sign of the gain/loss: a loss shows negative.
-  const double totalChange = sumCost == 0.0 ? 0.0 : sumGain * 100.0 / std::fabs(sumCost);
-  perftext::Put(TextControl(ctl::kPerfQuantityTotal), FormatNumber(sumQuantity, false, p, true));
-  perftext::Put(TextControl(ctl::kPerfCostTotal), perftext::Amount(sumCost, p));
-  perftext::Put(TextControl(ctl::kPerfSalesTotal), perftext::Amount(sumValue, p));
-  perftext::Put(TextControl(ctl::kPerfGainLossTotal), perftext::Amount(sumGain, p));
-  perftext::Put(TextControl(ctl::kPerfChangeTotal), perftext::Percent(totalChange, p));
+  const double totalChange = sumCost == 0.0 ? 0.0 : sumGain / std::fabs(sumCost);
+  PutText(ctl::kPerfQuantityTotal, FormatNumber(sumQuantity, false, p, true));
+  PutText(ctl::kPerfCostTotal, PerfAmountText(sumCost, p));
+  PutText(ctl::kPerfSalesTotal, PerfAmountText(sumValue, p));
+  PutText(ctl::kPerfGainLossTotal, PerfAmountText(sumGain, p));
+  PutText(ctl::kPerfChangeTotal, PerfPercentText(totalChange, p));
 }
