@@ -4,6 +4,8 @@
 // place on the page. The images of the window are left in the build folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -222,6 +224,34 @@ TEST_F(GainLossChartTest, MarketTimingMarkersSitOnThePriceLine) {
   Save(image, "timing.png");
   // The plot's own colour lies under the line.
   EXPECT_EQ(At(image, QPointF(165, 45)), perfui::kZoneColor);
+}
+
+// Two years of daily prices labelled by month, as a download gives them.
+TEST_F(GainLossChartTest, ALongPriceHistoryIsLabelledAtItsMonths) {
+  HChartData data;
+  std::vector<double> xs, prices;
+  for (int i = 0; i < 731; ++i) {
+    xs.push_back(i);
+    prices.push_back(50 + 20 * std::sin(i / 40.0) + (i % 7));
+  }
+  std::vector<std::string> labels;
+  chart::BuildMarketTimingLabels(labels, xs.size(), platform::COleDateTime(2008, 1, 1, 0, 0, 0),
+                                 platform::COleDateTime(2009, 12, 31, 0, 0, 0));
+  data.SetMarketTimingData(xs, {100, 400}, {0, 0}, {200, 600}, {0, 0}, {300}, {0}, {250}, {0});
+  data.SetData(labels, prices);
+  data.m_Winners = 2;
+  data.m_Losers = 1;
+  data.m_Flat = 1;
+  data.SetChartKind(kChartMarketTiming);
+  GainLossChartScene scene(data, 900, 420);
+  const QImage image = Render(scene, 900, 420);
+  Save(image, "timing_long.png");
+  auto* buys = qobject_cast<QXYSeries*>(scene.Chart()->series().at(1));
+  EXPECT_EQ(buys->points(), (QList<QPointF>{{100, prices[100]}, {400, prices[400]}}));
+  // The month of x 366 (1 January 2009) is written under its point.
+  EXPECT_EQ(labels[366], "Jan");
+  const double x = scene.Position(366, 50, scene.Chart()->series().at(0)).x();
+  EXPECT_GT(CountOther(image, QRect(static_cast<int>(x) - 8, 385, 16, 14), qRgb(255, 255, 255)), 5);
 }
 
 TEST_F(GainLossChartTest, TheScoreIsTheWinnersShareRoundedToOneDecimal) {
