@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/Database.h"
+#include "core/HTag.h"
+#include "tests/convert/OldStoreFixtures.h"
+#include "tests/convert/OldStoreTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+using qmconvert::Database;
+
+TEST(OldExport, TheHandWorkedOneTradeFileExportsItsTexts) {
+  const std::string folder = qmtest::MakeTempFolder("old_export_one");
+  Database db;
+  db.InitTables();
+  ASSERT_TRUE(db.Load(oldstore::WriteFile(folder, "one.bk", oldstore::OneTradeFile()))) << db.GetLoadError();
+  // The trade's valid column holds 0: the filter drops it, the full export
+  // has it.
+  std::unique_ptr<HTag> valid(db.ExportTables(true));
+  std::unique_ptr<HTag> all(db.ExportTables(false));
+  auto trades = [](HTag& tables) {
+    for (HTag* t : tables.GetChildren("table")) {
+      if (t->GetAttribute("name") == "trans_table") return t->GetChildren("element");
+    }
+    return HTag::ChildList{};
+  };
+  EXPECT_TRUE(trades(*valid).empty());
+  const HTag::ChildList rows = trades(*all);
+  ASSERT_EQ(rows.size(), 1u);
+  const HTag& t = *rows[0];
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"trans_id", "7"}, {"trans_type", "1"},    {"stock_sym", "IBM"}, {"acct_id", "1"},
+      {"quantity", "100"}, {"unitprice", "0"},   {"total", "0"},       {"dttrade", "565496555884969984"},
+      {"dtsettle", "0"}, {"valid", "0"},         {"changed", "0"},     {"lot_id", ""}};
+  for (const auto& [name, value] : expected) EXPECT_EQ(t.GetAttribute(name), value) << name;
+}
