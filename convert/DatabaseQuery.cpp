@@ -16,15 +16,19 @@
 namespace qmconvert {
 
 bool Database::Query(int* id, const std::string& sql) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (id != nullptr) *id = -1;
   if (sql.size() < 6) return false;
   std::string keyword = sql.substr(0, 6);
   for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (keyword != "select") return false;
+  // The statement runs before the database lock is taken: its scan takes the
+  // table's lock, and a table's export holds that lock while it asks for
+  // the database lock, so the database lock is never held while waiting for
+  // a table.
   auto select = std::make_shared<DBSelect>(*this);
   select->Parse(sql);  // a statement understood only in part still runs
   select->Execute();
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_queries[++m_lastQueryId] = std::move(select);
   if (id != nullptr) *id = m_lastQueryId;
   return true;

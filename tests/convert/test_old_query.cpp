@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/DBSchemaDef.h"
@@ -203,4 +205,28 @@ TEST_F(OldQuery, ExportHasTheFiveTablesWithTheirRows) {
     for (const HTag* e : t->GetChildren("element")) ids.push_back(e->GetAttribute("trans_id"));
     EXPECT_EQ(ids, (std::vector<std::string>{"7", "8", "9"}));
   }
+}
+
+TEST_F(OldQuery, ExportsAndQueriesOnSeveralThreadsAllEnd) {
+  // Exports take a table's lock and then the database's; queries run on
+  // their own threads meanwhile. Every one of them ends with its rows.
+  std::atomic<int> wrongRows{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        std::unique_ptr<HTag> tables(m_db.ExportTables(true));
+        for (HTag* table : tables->GetChildren("table")) {
+          if (table->GetAttribute("name") == "accts_table" && table->GetChildren("element").size() != 1) ++wrongRows;
+        }
+      }
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (RunQuery(m_db, "select acct_id from accts_table").rows.size() != 3) ++wrongRows;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrongRows.load(), 0);
 }
