@@ -40,6 +40,8 @@ class SyncProgressForm : public ImportPageForm {
     SetDialogId(m_Pane, 1060);
     m_Pane->setReadOnly(true);
     m_Pane->setTabChangesFocus(true);
+    // The prefixes align with tabs a few characters wide.
+    m_Pane->setTabStopDistance(m_Pane->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 4);
     layout->addWidget(m_Pane, 1);
     layout->addWidget(MakeLabel("Note: If Sync fails due to a timeout, open the \"Sync Menu/Change Sync Date Range\" "
                                 "dialog and reduce the 'Days/ Requests' setting."));
