@@ -3,14 +3,17 @@
 // archive layout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
-#include "tests/convert/OldStoreFixtures.h"
-#include "tests/convert/OldStoreTestSupport.h"
 #include "convert/ConvertClasses.h"
+#include "convert/DBData.h"
 #include "convert/DBMainIndex.h"
 #include "convert/DBSchemaNode.h"
 #include "core/HArchive.h"
+#include "platform/SettingsStore.h"
+#include "tests/convert/OldStoreFixtures.h"
+#include "tests/convert/OldStoreTestSupport.h"
 
 using namespace qmconvert;
 using oldstore::Bytes;
@@ -176,4 +179,44 @@ TEST(OldArchive, DamagedReferencesFailTheRead) {
     EXPECT_EQ(ReadWithLibrary(FromHex(head + tail), &ok), nullptr) << tail;
     EXPECT_FALSE(ok) << tail;
   }
+}
+
+TEST(OldArchive, LooseRecordsTakeTheRegisteredSchemaOfTheirName) {
+  GlobalDatabase().InitTables();
+  // DBData: schema name "trans_schema", two values.
+  const std::string dbdata = " FE FF FF FF " + [] {
+    const std::uint32_t id = HClassIdOfName("DBData");
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", id & 0xFF, (id >> 8) & 0xFF, (id >> 16) & 0xFF, id >> 24);
+    return std::string(hex);
+  }() + " 00 00";
+  const Bytes bytes = FromHex(
+      "49 43 57 56 03 00 00 00 30 2E 31 FF 00 00 00" + dbdata +
+      " 0C 00 00 00 74 72 61 6E 73 5F 73 63 68 65 6D 61"  // "trans_schema"
+      " 02 00 00 00"
+      " 01 00 00 00 61 01 00 00 00 31"    // a = "1"
+      " 01 00 00 00 62 00 00 00 00");     // b = ""
+  bool ok = false;
+  std::unique_ptr<ISerializable> root = ReadWithLibrary(bytes, &ok);
+  ASSERT_TRUE(ok);
+  auto* data = dynamic_cast<DBData*>(root.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetSchema(), GlobalDatabase().GetSchema("trans_schema"));
+  EXPECT_EQ(data->GetValues(), (std::map<std::string, std::string>{{"a", "1"}, {"b", ""}}));
+  ResetGlobalDatabase();
+  EXPECT_TRUE(GlobalDatabase().GetTables().empty());
+}
+
+TEST(OldArchive, ThePassphraseOfOldFilesIsASetting) {
+  const std::string folder = qmtest::MakeTempFolder("old_passphrase");
+  const Bytes plain = oldstore::WriteArchive(oldstore::FiveTables(2));
+  const std::string path = oldstore::WriteFile(folder, "other.bk", oldstore::LegacyEncipher(plain, "Blue Tea Pot"));
+  Database db;
+  db.InitTables();
+  EXPECT_FALSE(db.Load(path));
+  ASSERT_TRUE(platform::SettingsStore::Instance().SetString("Settings", kOldFilePassphraseKey, "Blue Tea Pot"));
+  EXPECT_EQ(GetOldFilePassphrase(), "Blue Tea Pot");
+  EXPECT_TRUE(db.Load(path)) << db.GetLoadError();
+  ASSERT_TRUE(platform::SettingsStore::Instance().SetString("Settings", kOldFilePassphraseKey, ""));
+  EXPECT_EQ(GetOldFilePassphrase(), "Green Tea Cup");
 }
