@@ -210,10 +210,10 @@ void HPerformanceScreen::refreshMarketTiming(const HReportCriteria& criteria, bo
       from = DayOf(from);
     }
     std::string symbol = criteria.m_Symbol;
-    HWebRequestManager* prices_source = HWebRequestManager::Instance();
+    HWebRequestManager* source = HWebRequestManager::Instance();
     // A declined notice or a failed download leaves no prices: the chart
     // shows its hint.
-    if (!prices_source->DownloadHistoricalPrices(&symbol, &from, &to, &history)) history.clear();
+    if (!source->DownloadHistoricalPrices(&symbol, &from, &to, &history)) history.clear();
   }
   chart::BuildMarketTimingSeries(history, points, data, prices);
   chart::BuildMarketTimingLabels(labels, prices.size(), from, to);
