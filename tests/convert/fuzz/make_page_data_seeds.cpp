@@ -1,16 +1,17 @@
 // Writes the seeds of the page-data fuzzer: page-data archives of the test
 // writer, with groups whose pairs split, notes, alerts and questionable
-// downloads.
+// downloads; and texts for the XML reader's fuzzer.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "tests/convert/OldPageDataWriter.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s seed-folder\n", argv[0]);
+    std::fprintf(stderr, "usage: %s seed-folder [xml-seed-folder]\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -66,5 +67,26 @@ int main(int argc, char** argv) {
   oldpages::WriteFile(folder + "/group.bk2", oldpages::WriteArchive(full));
   oldpages::WriteFile(folder + "/notes.bk2", oldpages::WriteArchive(small));
   oldpages::WriteFile(folder + "/empty.bk2", oldpages::WriteArchive(empty));
+
+  // Client-list texts for the XML reader's fuzzer, when a second folder is
+  // given.
+  if (argc > 2) {
+    const std::string xmlFolder = argv[2];
+    std::filesystem::create_directories(xmlFolder, error);
+    const char* texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Clients><ProClientInfo id=\"1\"><FirstName>Ann</FirstName>"
+        "<LastName>Lee &amp; Co</LastName><SSN>1</SSN><username>ann</username></ProClientInfo>text"
+        "<ProClientInfo><FirstName/></ProClientInfo></Clients>\n",
+        "<r>only text</r>",
+        "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><r><c>&b;</c><d><![CDATA[<x>]]></d></r>",
+        "<a><b><c><d>1</d></c></b><!-- note --><?pi x?></a>",
+    };
+    int n = 0;
+    for (const char* text : texts) {
+      const std::string t(text);
+      oldpages::WriteFile(xmlFolder + "/seed" + std::to_string(++n) + ".xml",
+                          std::vector<std::uint8_t>(t.begin(), t.end()));
+    }
+  }
   return 0;
 }
