@@ -3,7 +3,6 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "performance/ChartData.h"
@@ -26,24 +25,6 @@ enum { kColDate = 1, kColPosition = 4, kColType = 5, kColTotal = 8, kColumnCount
 
 }  // namespace
 
-bool IsRealizedPair(const HTaxGroupPair& pair) {
-  switch (pair.m_GroupType) {
-    case GroupTypeOpenOnly:
-    case GroupTypeQMManagedJournalOut:
-    case GroupTypeQMManagedCA:
-      return false;
-    default:
-      break;
-  }
-  if (!pair.m_Close) return false;
-  const int closeAction = pair.m_Close->m_ActionType;
-  if (pair.m_GroupType == GroupTypeAuto && closeAction == TransActionJournalOutRemind) return false;
-  if (pair.m_GroupType == GroupTypeQMManagedOption && closeAction >= TransActionExerciseCall &&
-      closeAction <= TransActionAssignPut)
-    return false;
-  return true;
-}
-
 double PairGainLoss(const HTaxGroupPair& pair) {
   const double open = TotalOf(pair.m_Open), close = TotalOf(pair.m_Close);
   return pair.IsShort() ? open - close : close - open;
@@ -64,15 +45,6 @@ void AddToTotals(const HTaxGroupPair& pair, WinLossTotals& totals) {
   } else {
     ++totals.flat;
     totals.investedFlat += invested;
-  }
-}
-
-void ForEachRealizedPair(const HTaxGroup& groups, const std::function<bool(const HTaxGroupPair&)>& take,
-                         const std::function<void(const HTaxGroupPair&)>& visit) {
-  for (const auto& [symbol, pair] : groups) {
-    if (!pair || !IsRealizedPair(*pair)) continue;
-    if (take && !take(*pair)) continue;
-    visit(*pair);
   }
 }
 

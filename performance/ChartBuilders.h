@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -10,7 +9,6 @@
 
 class DBQueryResult;
 class HChartData;
-class HTaxGroup;
 class HTaxGroupPair;
 
 // The data of the Performance screen's charts, computed without a window:
@@ -33,22 +31,12 @@ struct WinLossTotals {
   double investedFlat = 0.0;
 };
 
-// Whether a pair is a realized trade for the charts: not an open-only
-// remainder, a journal-out or a corporate-action group; no automatic pair
-// closed by a journal-out reminder; no option-group pair closed by an
-// exercise or an assignment.
-bool IsRealizedPair(const HTaxGroupPair& pair);
 // The gain/loss of a pair: closing total minus opening total, the other way
 // round for a short sale; a missing item counts as 0.
 double PairGainLoss(const HTaxGroupPair& pair);
 // Counts the pair as a winner (gain/loss > 0), a loser (< 0) or flat and adds
 // it to the sums; the invested amount is its opening total.
 void AddToTotals(const HTaxGroupPair& pair, WinLossTotals& totals);
-
-// Walks the grouping's pairs in its order (by symbol) and calls visit for
-// every realized pair that take accepts.
-void ForEachRealizedPair(const HTaxGroup& groups, const std::function<bool(const HTaxGroupPair&)>& take,
-                         const std::function<void(const HTaxGroupPair&)>& visit);
 
 // The pie views: 11 realized gain/loss, 12 sales - buys, 13 amounts invested,
 // 14 numbers of trades. Slices whose value is 0 are left out; labels begin

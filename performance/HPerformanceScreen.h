@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/AppState.h"
 #include "performance/ChartBuilders.h"
+#include "performance/PerfRealized.h"
 #include "performance/HChartControl.h"
 #include "performance/PerfFilters.h"
 #include "performance/PerformanceControlIds.h"
@@ -116,10 +116,10 @@ class HPerformanceScreen : public HPage {
 
   // Hands the chart window its data and asks it to redraw.
   void ShowChart(int kind, double netTotal, const std::vector<std::string>& labels, const std::vector<double>& values);
-  // Which realized pairs the charts take: the closing item's account, the
-  // display mode by the opening item's security type, the closing date in the
-  // criteria's range.
-  std::function<bool(const HTaxGroupPair&)> ChartPairFilter(const HReportCriteria& criteria) const;
+  // Which realized pairs the charts take (PerfRealizedPairPasses): the
+  // criteria's display mode, the account chooser's accounts, the closing date
+  // in the criteria's range.
+  PerfRealizedFilter ChartPairFilter(const HReportCriteria& criteria) const;
 
   // The text control of the id; null when the view has none.
   ITextControl* TextControl(int id) const { return m_host ? m_host->GetTextControl(id) : nullptr; }

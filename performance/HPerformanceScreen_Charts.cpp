@@ -100,18 +100,13 @@ void HPerformanceScreen::BuildPeriodBuckets(const HReportCriteria& criteria, con
                             criteria.m_To, amounts, labels, sums);
 }
 
-std::function<bool(const HTaxGroupPair&)> HPerformanceScreen::ChartPairFilter(const HReportCriteria& criteria) const {
-  const PerfAccountMatcher accounts = AccountMatcher();
-  const PerfDateWindow window(criteria);
-  const int mode = criteria.m_Mode;
-  const std::string chosen = m_SecurityKey;
-  return [accounts, window, mode, chosen](const HTaxGroupPair& pair) {
-    const HTranItem* close = pair.m_Close;
-    if (!close || !accounts.Matches(close->m_strAcctId)) return false;
-    const int type = pair.m_Open ? pair.m_Open->m_SymType : close->m_SymType;
-    if (!PerfModePasses(mode, type, pair.m_Equity, chosen)) return false;
-    return window.Contains(close->m_TradeDate);
-  };
+PerfRealizedFilter HPerformanceScreen::ChartPairFilter(const HReportCriteria& criteria) const {
+  PerfRealizedFilter filter;
+  filter.mode = criteria.m_Mode;
+  filter.chosenSymbol = m_SecurityKey;
+  filter.accounts = AccountMatcher();
+  filter.window = PerfDateWindow(criteria);
+  return filter;
 }
 
 bool HPerformanceScreen::collectWinLossTotals(const HReportCriteria& criteria, chart::WinLossTotals& totals) {
@@ -119,8 +114,9 @@ bool HPerformanceScreen::collectWinLossTotals(const HReportCriteria& criteria, c
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return false;
-  chart::ForEachRealizedPair(*groups, ChartPairFilter(criteria),
-                             [&totals](const HTaxGroupPair& pair) { chart::AddToTotals(pair, totals); });
+  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  for (const auto& entry : *groups)
+    if (PerfRealizedPairPasses(entry.second, filter)) chart::AddToTotals(*entry.second, totals);
   return true;
 }
 
@@ -130,9 +126,9 @@ void HPerformanceScreen::collectMarketTimingPoints(const HReportCriteria& criter
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  chart::ForEachRealizedPair(*groups, ChartPairFilter(criteria), [&](const HTaxGroupPair& pair) {
-    chart::AddTimingPoints(pair, points, winners, losers, flat);
-  });
+  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  for (const auto& entry : *groups)
+    if (PerfRealizedPairPasses(entry.second, filter)) chart::AddTimingPoints(*entry.second, points, winners, losers, flat);
 }
 
 void HPerformanceScreen::BuildPieData(const HReportCriteria& criteria) {
@@ -179,12 +175,15 @@ void HPerformanceScreen::BuildRealizedBarData(const HReportCriteria& criteria) {
   chart::DatedAmounts amounts;
   double net = 0.0;
   int kept = 0;
-  chart::ForEachRealizedPair(*groups, ChartPairFilter(criteria), [&](const HTaxGroupPair& pair) {
-    const double gain = chart::PairGainLoss(pair);
-    amounts.emplace(HDateTimeToOleDate(pair.m_Close->m_TradeDate), gain);
+  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  for (const auto& entry : *groups) {
+    const HTaxGroupPair* pair = entry.second;
+    if (!PerfRealizedPairPasses(pair, filter)) continue;
+    const double gain = chart::PairGainLoss(*pair);
+    amounts.emplace(HDateTimeToOleDate(pair->m_Close->m_TradeDate), gain);
     net += gain;
     ++kept;
-  });
+  }
   std::vector<std::string> labels;
   std::vector<double> values;
   if (kept > 0) BuildPeriodBuckets(criteria, amounts, labels, values);

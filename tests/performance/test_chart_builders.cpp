@@ -13,6 +13,7 @@
 #include "model/transactions/HTranItem.h"
 #include "performance/ChartBuilders.h"
 #include "performance/ChartData.h"
+#include "performance/PerfRealized.h"
 
 namespace {
 
@@ -101,7 +102,12 @@ TEST(ChartBuilders, SellBuyRowsNegateBuysAndKeepTheSignOfOtherRows) {
   EXPECT_EQ(amounts.count(COleDateTime(2009, 3, 20, 15, 0, 0)), 2u);
 }
 
+// The realized pairs the charts take (the screen's shared filter, here with
+// every account, mode and date).
 TEST(ChartBuilders, RealizedPairsLeaveOutRemaindersJournalsEventsAndExercises) {
+  PerfRealizedFilter all;
+  all.mode = ModeTypeAllSymbol;
+  all.accounts = PerfAccountMatcher(nullptr, true);
   struct Case {
     const char* name;
     int groupType;
@@ -121,7 +127,7 @@ TEST(ChartBuilders, RealizedPairsLeaveOutRemaindersJournalsEventsAndExercises) {
   };
   for (const Case& c : cases) {
     Pair p(TransActionBuy, 100, c.closeAction, 150, c.groupType);
-    EXPECT_EQ(chart::IsRealizedPair(p.pair), c.realized) << c.name;
+    EXPECT_EQ(PerfRealizedPairPasses(&p.pair, all), c.realized) << c.name;
   }
 }
 
