@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "convert/ConvertClasses.h"
 #include "core/HArchive.h"
@@ -51,10 +52,11 @@ bool HPageData::Read(HArchiveReader& archive) {
   // Each entry is a 4-byte key and an object reference of 4 bytes at least.
   std::uint32_t count = 0;
   if (!archive.ReadCount(count, 8)) return false;
+  std::set<std::int32_t> keys;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::int32_t key = 0;
     if (!archive.Read4ByteA(key)) return false;
-    if (m_Objects.count(key) != 0) return false;
+    if (!keys.insert(key).second) return false;
     ISerializable* object = nullptr;
     if (!archive.ReadOwnedObject(object)) return false;
     if (object != nullptr) m_Objects.emplace(key, object);

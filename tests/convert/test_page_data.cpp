@@ -357,6 +357,9 @@ TEST_F(PageDataTest, MissingFileIsEmptyAndTrueBadFilesEmptyAndFalse) {
     oldpages::PageData twice;
     twice.objects = {{1, &t1}, {1, &t2}};
     bad.push_back(oldpages::WriteArchive(twice));
+    // Also when the first entry of the key names no object.
+    twice.objects = {{1, nullptr}, {1, &t2}};
+    bad.push_back(oldpages::WriteArchive(twice));
   }
   {
     // A root that is no page data.
