@@ -341,3 +341,13 @@ TEST_F(OldDatabase, EveryTruncationOfASmallFileFails) {
   }
   EXPECT_TRUE(Take() == before);
 }
+
+TEST_F(OldDatabase, AnEncipheredArchiveMayCarryAnyMark) {
+  Bytes plain = oldstore::WriteArchive(oldstore::FiveTables(4));
+  std::memcpy(plain.data(), "QMv1", 4);
+  // Plain, only "ICWV" marks an archive: these bytes are taken as enciphered.
+  EXPECT_FALSE(m_db.Load(Write("plain_mark.bk", plain)));
+  ASSERT_TRUE(m_db.Load(Write("legacy_mark.bk", oldstore::LegacyEncipher(plain, GetOldFilePassphrase()))))
+      << m_db.GetLoadError();
+  EXPECT_EQ(oldstore::WalkKeys(*m_db.GetTable("trans_table")), (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
