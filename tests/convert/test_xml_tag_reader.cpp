@@ -168,3 +168,22 @@ TEST(XmlTagReader, ReaderMayRunWhileTheParserPlatformIsHeldElsewhere) {
   ASSERT_NE(q.tree, nullptr);
   EXPECT_EQ(q.tree->GetAttribute("x"), "2");
 }
+
+TEST(XmlTagReader, InternalDeclarationsStillValidateAndExpand) {
+  // A document with its own grammar is validated against it, and its
+  // internal entities expand into the values.
+  const std::string valid =
+      "<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r (a, b)><!ELEMENT a (#PCDATA)><!ELEMENT b (#PCDATA)>"
+      "<!ENTITY co \"Lee &#38;#38; Co\">]><r><a>&co;</a><b>x</b></r>";
+  Parsed p = ParseXml(valid);
+  ASSERT_NE(p.tree, nullptr) << p.err;
+  EXPECT_EQ(p.tree->GetAttribute("a"), "Lee & Co");
+  EXPECT_EQ(p.tree->GetAttribute("b"), "x");
+  EXPECT_EQ(p.err, "");
+
+  // One that breaks its own grammar is refused with the error lines.
+  Parsed q = ParseXml("<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a (#PCDATA)>]><r><b>1</b></r>");
+  EXPECT_EQ(q.tree, nullptr);
+  EXPECT_NE(q.err.find("\nError at file , line 1, char "), std::string::npos) << q.err;
+  EXPECT_EQ(q.out, "\nErrors occured, no output available\n\n");
+}
