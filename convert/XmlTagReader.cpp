@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
@@ -37,10 +38,17 @@ void Report(const char* label, const SAXParseException& exc) {
 }
 
 // The parser platform is counted: each reader takes it for its parse and
-// gives it back afterwards, whoever else holds it.
+// gives it back afterwards, whoever else holds it. Taking and giving back
+// are serialised, so readers on several threads keep the count right.
+std::mutex& PlatformMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 class PlatformHold {
  public:
   PlatformHold() {
+    std::lock_guard<std::mutex> lock(PlatformMutex());
     try {
       XMLPlatformUtils::Initialize();
       m_Held = true;
@@ -51,7 +59,9 @@ class PlatformHold {
     }
   }
   ~PlatformHold() {
-    if (m_Held) XMLPlatformUtils::Terminate();
+    if (!m_Held) return;
+    std::lock_guard<std::mutex> lock(PlatformMutex());
+    XMLPlatformUtils::Terminate();
   }
   PlatformHold(const PlatformHold&) = delete;
   PlatformHold& operator=(const PlatformHold&) = delete;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <xercesc/util/PlatformUtils.hpp>
@@ -186,4 +188,24 @@ TEST(XmlTagReader, InternalDeclarationsStillValidateAndExpand) {
   EXPECT_EQ(q.tree, nullptr);
   EXPECT_NE(q.err.find("\nError at file , line 1, char "), std::string::npos) << q.err;
   EXPECT_EQ(q.out, "\nErrors occured, no output available\n\n");
+}
+
+TEST(XmlTagReader, ReadersOnSeveralThreadsEachGetTheirTree) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&wrong, t] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string text = "<r><c><x>" + std::to_string(t * 1000 + i) + "</x></c></r>";
+        XmlTagReader reader;
+        reader.SetInput(text.data(), static_cast<int>(text.size()));
+        std::unique_ptr<HTag> tree(reader.Parse());
+        if (!tree || tree->GetFirstChild("c") == nullptr ||
+            tree->GetFirstChild("c")->GetAttribute("x") != std::to_string(t * 1000 + i))
+          ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
