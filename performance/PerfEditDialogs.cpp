@@ -1,0 +1,6 @@
+#include "performance/PerfEditDialogs.h"
+
+PerfEditDialogs& PerformanceEditDialogs() {
+  static PerfEditDialogs dialogs;
+  return dialogs;
+}
