@@ -35,7 +35,10 @@ std::vector<std::string> Words(const std::string& text) {
 }  // namespace
 
 DBSelect::DBSelect(const Database& database)
-    : m_database(database), m_resultSchema(std::make_unique<DBSchemaDef>("result_schema")) {}
+    : m_database(&database), m_resultSchema(std::make_unique<DBSchemaDef>("result_schema")) {}
+
+DBSelect::DBSelect(DBTable& table)
+    : m_boundTable(&table), m_resultSchema(std::make_unique<DBSchemaDef>("result_schema")) {}
 
 DBSelect::~DBSelect() = default;
 
@@ -64,6 +67,11 @@ bool DBSelect::Parse(const std::string& statement) {
 }
 
 void DBSelect::ParseFromList(const std::string& text) {
+  if (m_boundTable != nullptr) {
+    m_tables = {m_boundTable};
+    m_firstTable = m_boundTable;
+    return;
+  }
   // Letters, "_" and commas stay, and the first blank after each word.
   std::string kept;
   bool inWord = false;
@@ -87,7 +95,7 @@ void DBSelect::ParseFromList(const std::string& text) {
     start = comma + 1;
     const std::vector<std::string> words = Words(item);
     if (words.empty()) continue;
-    DBTable* table = m_database.GetTable(words[0]);
+    DBTable* table = m_database != nullptr ? m_database->GetTable(words[0]) : nullptr;
     if (table == nullptr) continue;
     if (std::find(m_tables.begin(), m_tables.end(), table) == m_tables.end()) m_tables.push_back(table);
     if (m_firstTable == nullptr) m_firstTable = table;

@@ -31,6 +31,11 @@ class DBTable;
 class DBSelect {
  public:
   explicit DBSelect(const Database& database);
+  // A statement over this one table, whatever its from list names: a
+  // table's own export reads the table itself, also when its name cannot be
+  // written in a from list (digits) or is not the name the database files it
+  // under.
+  explicit DBSelect(DBTable& table);
   ~DBSelect();
   DBSelect(const DBSelect&) = delete;
   DBSelect& operator=(const DBSelect&) = delete;
@@ -62,7 +67,8 @@ class DBSelect {
   bool ParseCondition(const std::string& text);
   void AddColumn(const DBTable& table, int columnNumber);
 
-  const Database& m_database;
+  const Database* m_database = nullptr;
+  DBTable* m_boundTable = nullptr;
   std::string m_statement;
   DBTable* m_firstTable = nullptr;
   // The tables found, in the order the from list names them, each once.

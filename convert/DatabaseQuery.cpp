@@ -21,10 +21,9 @@ bool Database::Query(int* id, const std::string& sql) {
   std::string keyword = sql.substr(0, 6);
   for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (keyword != "select") return false;
-  // The statement runs before the database lock is taken: its scan takes the
-  // table's lock, and a table's export holds that lock while it asks for
-  // the database lock, so the database lock is never held while waiting for
-  // a table.
+  // The statement runs before the database lock is taken: the lock guards
+  // the handles only, and is never held while a scan waits for a table's
+  // lock.
   auto select = std::make_shared<DBSelect>(*this);
   select->Parse(sql);  // a statement understood only in part still runs
   select->Execute();
@@ -68,18 +67,16 @@ std::string DBTable::GetOutputName(const std::string& column) const {
 
 void DBTable::ExportTable(HTag* tables, bool validOnly) {
   if (tables == nullptr) return;
-  // Table first, then (inside Query and DeleteQuery) the database.
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  Database& database = m_database != nullptr ? *m_database : GlobalDatabase();
   std::string statement = "select * from " + m_name;
   if (validOnly && m_schema != nullptr && m_schema->GetColumn("valid") != nullptr) statement += " where valid = 1";
-
+  // The statement runs over this table itself rather than the table its
+  // name finds in the database, and keeps no handle.
+  DBSelect select(*this);
+  select.Parse(statement);
+  select.Execute();
   DBQueryResult result;
-  int id = -1;
-  if (database.Query(&id, statement)) {
-    database.GetQueryResult(id, result);
-    database.DeleteQuery(id);
-  }
+  select.FillResult(result);
 
   auto* table = new HTag("table");
   table->SetAttribute("name", m_name);

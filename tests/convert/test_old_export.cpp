@@ -38,3 +38,26 @@ TEST(OldExport, TheHandWorkedOneTradeFileExportsItsTexts) {
       {"dtsettle", "0"}, {"valid", "0"},         {"changed", "0"},     {"lot_id", ""}};
   for (const auto& [name, value] : expected) EXPECT_EQ(t.GetAttribute(name), value) << name;
 }
+
+TEST(OldExport, ATableExportsItsOwnRecordsWhateverItsName) {
+  // The trades' table calls itself by a name with digits, which no from list
+  // can name, and which is not the name the database files it under.
+  const std::string folder = qmtest::MakeTempFolder("old_export_own_name");
+  oldstore::Archive archive;
+  oldstore::AddTable(archive, {"trans_table", "trades2009", 0, 0, oldstore::TransSchema(), {}, {}},
+                     {oldstore::TradeRecord(1, "IBM"), oldstore::TradeRecord(2, "MSFT")});
+  Database db;
+  db.InitTables();
+  ASSERT_TRUE(db.Load(oldstore::WriteFile(folder, "own.bk", oldstore::WriteArchive(archive)))) << db.GetLoadError();
+  std::unique_ptr<HTag> all(db.ExportTables(false));
+  std::vector<std::string> names;
+  std::vector<std::string> symbols;
+  for (HTag* t : all->GetChildren("table")) {
+    names.push_back(t->GetAttribute("name"));
+    if (t->GetAttribute("name") != "trades2009") continue;
+    for (const HTag* e : t->GetChildren("element")) symbols.push_back(e->GetAttribute("stock_sym"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"accts_table", "broker_table", "perf_data_table", "portfolio_table",
+                                             "trades2009"}));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"IBM", "MSFT"}));
+}
