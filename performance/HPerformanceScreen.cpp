@@ -77,11 +77,9 @@ int HPerformanceScreen::HandleMessage(int code, std::intptr_t arg) {
     case PageMsgDelete:
       return processDelete(reinterpret_cast<const TransactionSelection*>(arg));
     case PageMsgPrint:
-      SetOp(kOpPrint);
-      return 0;
+      return processPrint(reinterpret_cast<platform::PrintDevice*>(arg));
     case PageMsgPreparePrint:
-      SetOp(kOpPreparePrint);
-      return 0;
+      return processPreparePrint(reinterpret_cast<platform::PrintDevice*>(arg));
     case 9:
       SetOp(kOpFileSave);
       return 0;

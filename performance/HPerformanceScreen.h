@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AppState.h"
 #include "performance/ChartBuilders.h"
@@ -98,6 +99,20 @@ class HPerformanceScreen : public HPage {
   // The period buckets of the range-type and period-value choosers.
   void BuildPeriodBuckets(const HReportCriteria& criteria, const chart::DatedAmounts& amounts,
                           std::vector<std::string>& labels, std::vector<double>& sums);
+
+  // Printing (HPerformanceScreen_Print.cpp). Message 15: the print job's
+  // view data model (the device's print model) gets the visible list's rows
+  // and its totals texts, or a chart's symbol ("Several" outside By Symbol)
+  // and net amount with 2 decimals; then the list's pages are laid out. 1
+  // without a device or a view data model; 0 for a chart. Message 6: the
+  // device's current page; 1 without a device.
+  int processPreparePrint(platform::PrintDevice* device);
+  int processPrint(platform::PrintDevice* device);
+  // The list a view prints; null for a chart.
+  HDataControl* PrintedList(int viewType) const;
+  // The ids of the texts a view prints as its totals, in their order.
+  static std::vector<int> PrintedTotals(int viewType, int mode);
+  static const char* const kSeveralSymbols;
 
   const std::string& GetAccountKey() const { return m_AccountKey; }
   const std::string& GetSecurityTypeKey() const { return m_SecurityTypeKey; }

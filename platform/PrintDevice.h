@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 
+// What the Performance screen's chart window draws (performance/ChartData.h).
+class HChartData;
+
 namespace platform {
 
 // What a print job prints: the data of one job, which knows how many pages its
@@ -91,6 +94,16 @@ class PrintDevice {
 
   // Gives the device its own font back and forgets it (after each page).
   virtual void RestoreFont() = 0;
+
+  // Draws the Performance screen's chart (not owned; null draws nothing) in
+  // an area width wide and height high whose top edge lies at top. A device
+  // without charts draws nothing.
+  virtual void DrawCharts(const HChartData* chart, int width, int height, int top) {
+    (void)chart;
+    (void)width;
+    (void)height;
+    (void)top;
+  }
 };
 
 }  // namespace platform

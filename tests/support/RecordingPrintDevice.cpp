@@ -46,6 +46,11 @@ int RecordingPrintDevice::GetPageCount() const {
 
 void RecordingPrintDevice::RestoreFont() { m_calls.push_back("RestoreFont()"); }
 
+void RecordingPrintDevice::DrawCharts(const HChartData* chart, int width, int height, int top) {
+  m_chart = chart;
+  m_calls.push_back("DrawCharts(" + Num(width) + ", " + Num(height) + ", " + Num(top) + ")");
+}
+
 void RecordingPrintDevice::SetLetter(int dpi, bool landscape) {
   m_pixelsX = m_pixelsY = dpi;
   const int shortSide = dpi * 85 / 10;

@@ -29,6 +29,9 @@ class RecordingPrintDevice : public platform::PrintDevice {
   void SetOrientation(int orientation) override { m_orientation = orientation; }
   int GetOrientation() const override { return m_orientation; }
   void RestoreFont() override;
+  // Recorded as DrawCharts(width, height, top); the chart is kept.
+  void DrawCharts(const HChartData* chart, int width, int height, int top) override;
+  const HChartData* LastChart() const { return m_chart; }
 
   // The figures the device answers.
   void SetPixelsPerInch(int x, int y) { m_pixelsX = x; m_pixelsY = y; }
@@ -42,7 +45,8 @@ class RecordingPrintDevice : public platform::PrintDevice {
 
   // The calls so far, one line each, as written in code:
   // TextOut(x, y, "text"), DrawText(l, t, r, b, "text"), SelectFont(k),
-  // SetAlignment(k), DrawLine(x1, y1, x2, y2), RestoreFont().
+  // SetAlignment(k), DrawLine(x1, y1, x2, y2), RestoreFont(),
+  // DrawCharts(width, height, top).
   const std::vector<std::string>& Calls() const { return m_calls; }
   // Only the calls whose line starts with the prefix.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
@@ -57,6 +61,7 @@ class RecordingPrintDevice : public platform::PrintDevice {
   int m_orientation = platform::kPrintPortrait;
   int m_alignment = platform::kPrintAlignLeft;
   platform::PageCountModel* m_model = nullptr;
+  const HChartData* m_chart = nullptr;
   std::vector<std::string> m_calls;
 };
 

@@ -1,0 +1,443 @@
+#include "performance/HPerfPrinter.h"
+
+#include <algorithm>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "performance/HChartControl.h"
+#include "screens/HViewDataModel.h"
+
+namespace {
+
+constexpr int kLeft = platform::kPrintAlignLeft;
+constexpr int kRight = platform::kPrintAlignRight;
+
+// One printed column: its heading lines, alignment and widths in hundredths
+// of an inch. A portrait width of 0 means the portrait layout has none.
+struct PerfColumn {
+  const char* line1;
+  const char* line2;
+  int alignment;
+  int landscape;
+  int portrait;
+};
+
+// Risk monitors (views 0 and 1).
+const std::vector<PerfColumn> kRiskColumns = {
+    {"", "Symbol", kLeft, 90, 80},     {"", "Description", kLeft, 140, 130}, {"", "Qty", kRight, 75, 85},
+    {"", "Stop", kRight, 75, 85},      {"", "Entry", kRight, 85, 85},        {"", "Mkt.", kRight, 75, 85},
+    {"", "Goal", kRight, 85, 85},      {"", "Moved", kRight, 85, 85},        {"", "Gain/Loss", kRight, 115, 90},
+    {"", "(G/L)/RP", kRight, 75, 85},  {"% Risk", "Used", kRight, 90, 0},
+};
+
+// Options return on investment (view 2).
+const std::vector<PerfColumn> kRoiColumns = {
+    {"", "Option", kLeft, 120, 100},          {"", "Description", kLeft, 140, 120},
+    {"", "Option Price", kRight, 110, 90},    {"Underlying", "Stock", kLeft, 120, 100},
+    {"", "Stock Price", kRight, 110, 90},     {"", "Strike", kRight, 110, 90},
+    {"", "ROI (if expired)", kRight, 125, 100}, {"", "ROI (if assigned)", kRight, 125, 100},
+};
+
+// Unrealized gain/loss (view 3); the portrait widths outside By Symbol.
+const std::vector<PerfColumn> kUnrealizedColumns = {
+    {"", "Symbol", kLeft, 90, 80},      {"", "Description", kLeft, 90, 60}, {"", "Qty.", kRight, 80, 90},
+    {"", "Price", kRight, 80, 60},      {"", "Qty*Price", kRight, 120, 50}, {"Mkt. ", "Price", kRight, 80, 75},
+    {"Mkt. ", "Value", kRight, 120, 75}, {"", "Gain/(Loss)", kRight, 125, 75}, {"", "%Change", kRight, 110, 90},
+    {"", "(G/L)/RP", kRight, 90, 75},
+};
+// Its portrait widths in By Symbol mode; the last two columns have none.
+const std::vector<int> kUnrealizedBySymbolPortrait = {80, 80, 70, 70, 80, 80, 100, 70, 0, 0};
+
+// Unrealized gain/loss, options view (view 4).
+const std::vector<PerfColumn> kOptionUnrealizedColumns = {
+    {"", "Symbol", kLeft, 110, 120},      {"", "Description", kLeft, 80, 150}, {"", "Qty.", kRight, 75, 80},
+    {"", "Price", kRight, 75, 90},        {"", "Mkt.", kRight, 75, 110},       {"", "Sales", kRight, 100, 110},
+    {"", "Cost", kRight, 100, 110},       {"Stock", "(G/L)", kRight, 120, 110}, {"Option", "(G/L)", kRight, 120, 110},
+    {"", "% Change", kRight, 80, 110},    {"", "(G/L)/RP", kRight, 75, 0},
+};
+
+// Realized gain/loss summary (view 5): no portrait widths. In By Symbol mode
+// the "Symbol" column is left out and the others take the first ten widths.
+const std::vector<PerfColumn> kSummaryColumns = {
+    {"", "Desc.", kLeft, 107, 0},        {"", "Symbol", kLeft, 90, 0},       {"Date", "Closed", kLeft, 90, 0},
+    {"", "Quantity", kRight, 90, 0},     {"", "Sales", kRight, 100, 0},      {"", "Cost", kRight, 100, 0},
+    {"", "Comm.", kRight, 90, 0},        {"", "Comm. (%)", kRight, 90, 0},   {"Gain/", "(Loss) ($)", kRight, 110, 0},
+    {"Gain/", "(Loss) (%)", kRight, 90, 0}, {"", "ID", kLeft, 50, 0},
+};
+constexpr size_t kSummarySymbolColumn = 1;
+
+// Realized gain/loss details (view 6).
+const std::vector<PerfColumn> kDetailsColumns = {
+    {"", "Symbol", kLeft, 70, 70},     {"", "Qty.", kRight, 60, 80},         {"", "Sales", kRight, 120, 60},
+    {"Sale", "Date", kLeft, 80, 70},   {"Sale", "ID", kRight, 40, 60},       {"", "Cost", kRight, 120, 50},
+    {"Cost", "Date", kLeft, 80, 70},   {"Cost", "ID", kRight, 40, 60},       {"", "Comm.", kRight, 70, 60},
+    {"", "(Gain/Loss)", kRight, 120, 50}, {"", "% Change", kRight, 80, 60}, {"", "(G/L)/RP", kRight, 70, 70},
+};
+
+// Realized gain/loss details, options view (view 8).
+const std::vector<PerfColumn> kOptionDetailsColumns = {
+    {"", "Symbol", kLeft, 70, 70},      {"", "Qty.", kRight, 60, 80},        {"", "Sales", kRight, 105, 60},
+    {"Sale", "Date", kLeft, 80, 70},    {"Sale", "ID", kRight, 40, 60},      {"", "Cost", kRight, 105, 50},
+    {"Cost", "Date", kLeft, 80, 70},    {"Cost", "ID", kRight, 40, 60},      {"", "Comm.", kRight, 60, 60},
+    {"Stock", "(G/L)", kRight, 105, 50}, {"Option", "(G/L)", kRight, 105, 60}, {"", "% Change", kRight, 80, 70},
+    {"", "(G/L)/RP", kRight, 70, 70},
+};
+
+// Realized gain/loss summary, options view (view 7). Its last column's
+// portrait width of 0 counts as none.
+const std::vector<PerfColumn> kOptionSummaryColumns = {
+    {"Date", "Closed", kLeft, 90, 90},     {"", "Symbol", kLeft, 100, 120},    {"", "Description", kLeft, 100, 150},
+    {"", "Qty.", kRight, 80, 80},          {"", "Sales", kRight, 120, 90},     {"", "Cost", kRight, 120, 110},
+    {"Stock", "(G/L)", kRight, 120, 110},  {"Option", "(G/L)", kRight, 120, 110}, {"", "% Change", kRight, 85, 110},
+    {"", "(G/L)/RP", kRight, 85, 0},
+};
+
+const std::vector<PerfColumn>* ColumnsOf(int viewType) {
+  switch (viewType) {
+    case PerfViewTypeOpenRisk:
+    case PerfViewTypeWatchRisk: return &kRiskColumns;
+    case PerfViewTypeOptionsROI: return &kRoiColumns;
+    case PerfViewTypeUnreal: return &kUnrealizedColumns;
+    case PerfViewTypeOptionRisk: return &kOptionUnrealizedColumns;
+    case PerfViewTypeGLSummary: return &kSummaryColumns;
+    case PerfViewTypeGLDetails: return &kDetailsColumns;
+    case PerfViewTypeOptionGLSummary: return &kOptionSummaryColumns;
+    case PerfViewTypeOptionGLDetails: return &kOptionDetailsColumns;
+    default: return nullptr;
+  }
+}
+
+const char* const kTitles[] = {
+    "Risk Monitor (Open Positions)",
+    "Risk Monitor (Watch List)",
+    "Options Return on Investment (ROI)",
+    "Unrealized Gain/Loss",
+    "Unrealized Gain/Loss, Options View",
+    "Realized Gain/Loss Summary",
+    "Realized Gain/Loss Details",
+    "Realized Gain/Loss Summary, Options View",
+    "Realized Gain/Loss Details, Options View",
+    "Bar Chart (Realized Gain/Loss)",
+    "Bar Chart (Sales - Buys)",
+    "Pie Chart (Realized Gain/Loss)",
+    "Pie Chart (Sales - Buys)",
+    "Pie Chart ($ Invested Gain/Loss/Flat Returns)",
+    "Pie Chart (# Trades Gain/Loss/Flat Trades)",
+    "Market Timing - Chart",
+};
+
+std::string Formatted(std::string text) {
+  FormatNegativeParens(text);
+  return text;
+}
+
+}  // namespace
+
+const char* const HPerfPrinter::kEmptyMessage = "No Transactions Available";
+const char* const HPerfPrinter::kContinued = "(cont.)";
+
+HPerfPrinter::HPerfPrinter() {
+  m_viewKind = PerfViewTypeGLSummary;
+  m_displayMode = 0;
+}
+
+std::string HPerfPrinter::Title(int viewType) {
+  if (viewType < 0 || viewType > 15) return std::string();
+  return kTitles[viewType];
+}
+
+std::vector<int> HPerfPrinter::ColumnWidths(int viewType, int mode, bool landscape) {
+  const std::vector<PerfColumn>* columns = ColumnsOf(viewType);
+  std::vector<int> widths;
+  if (!columns) return widths;
+  const bool bySymbol = mode == ModeTypeBySymbol;
+  for (size_t c = 0; c < columns->size(); ++c) {
+    const PerfColumn& column = (*columns)[c];
+    int width = landscape ? column.landscape : column.portrait;
+    if (!landscape && viewType == PerfViewTypeUnreal && bySymbol) width = kUnrealizedBySymbolPortrait[c];
+    if (width <= 0) width = column.landscape;
+    widths.push_back(width);
+  }
+  // Without its "Symbol" column the summary keeps the first ten widths.
+  if (viewType == PerfViewTypeGLSummary && bySymbol) widths.pop_back();
+  return widths;
+}
+
+bool HPerfPrinter::IsFormattedCell(int viewType, int mode, int i, int count) {
+  (void)mode;  // the summary's rule counts from the row's end in every mode
+  switch (viewType) {
+    case PerfViewTypeOpenRisk:
+    case PerfViewTypeWatchRisk: return i > 3 && i < count - 2;
+    case PerfViewTypeOptionsROI: return i == 3 || i == 5 || i == 6;
+    case PerfViewTypeUnreal: return i > 2;
+    case PerfViewTypeOptionRisk: return i > 3 && i < 10;
+    case PerfViewTypeGLSummary: return i > 3 && i < count - 1;
+    case PerfViewTypeGLDetails: return i == 3 || i == 6 || i == 10;
+    case PerfViewTypeOptionGLSummary: return i > 4 && i < 9;
+    case PerfViewTypeOptionGLDetails: return i == 3 || i == 6 || i == 10 || i == 11;
+    default: return false;
+  }
+}
+
+int HPerfPrinter::BuildColumnHeadings(std::vector<std::string>& line1, std::vector<std::string>& line2,
+                                      std::vector<int>& alignments) const {
+  const std::vector<PerfColumn>* columns = ColumnsOf(m_viewKind);
+  if (!columns) return 0;
+  for (size_t c = 0; c < columns->size(); ++c) {
+    if (m_viewKind == PerfViewTypeGLSummary && BySymbol() && c == kSummarySymbolColumn) continue;
+    line1.emplace_back((*columns)[c].line1);
+    line2.emplace_back((*columns)[c].line2);
+    alignments.push_back((*columns)[c].alignment);
+  }
+  return 0;
+}
+
+bool HPerfPrinter::BySymbol() const { return m_displayMode == ModeTypeBySymbol; }
+
+int HPerfPrinter::PrintList(platform::PrintDevice* device, int mode, int viewType) {
+  if (!device || !IsListView(viewType)) return 1;
+  return PrintPage(device, mode, viewType);
+}
+
+int HPerfPrinter::PrintChart(platform::PrintDevice* device, int mode, int viewType, HChartControl* chart) {
+  if (!device) return 1;
+  if (!IsChartView(viewType)) return PrintList(device, mode, viewType);
+  m_device = device;
+  m_displayMode = mode;
+  m_viewKind = viewType;
+  SetupPage();
+  DrawTitle();
+  DrawHeaderBlock();
+  DrawFooter();
+  return DrawChartArea(chart);
+}
+
+int HPerfPrinter::PreparePages(platform::PrintDevice* device) {
+  if (!device) return 1;
+  m_device = device;
+  if (IsChartView(m_viewKind)) return 0;
+  Paginate();
+  return 0;
+}
+
+void HPerfPrinter::Paginate() {
+  HViewDataModel* model = Model();
+  if (!model) return;
+  // A source prepared again (a second prepare pass on one job) is laid out
+  // afresh rather than given a second set of page starts.
+  model->pageStarts.clear();
+  PaginateRows(m_device, 80, 220);
+}
+
+void HPerfPrinter::SetupPage() {
+  m_columnWidths = ColumnWidths(m_viewKind, m_displayMode, Landscape());
+  SetupScale();
+}
+
+void HPerfPrinter::DrawTitle() {
+  std::string title = Title(m_viewKind);
+  if (m_page > 1) title += kContinued;
+  const int estimate = static_cast<int>(Utf8Length(title) * m_sx * 12 + 40);
+  m_device->SelectFont(platform::kPrintFont18Bold);
+  m_device->TextOut((m_pageWidth - estimate) / 2, Below(-5), title);
+}
+
+void HPerfPrinter::DrawHeaderBlock() {
+  const HViewDataModel* model = Model();
+  HReportHeader header;
+  if (model) header = model->header;
+  const bool chart = IsChartView(m_viewKind);
+  // Landscape: "Range:" at 3.50 inches (3.10 on a chart page) and "Printed:"
+  // at 8.00. Portrait pages are 8.50 inches wide: "Range:" at 2.70 and
+  // "Printed:" at 6.00, which keeps the date inside the page.
+  int range = 260;
+  int printed = 560;
+  if (Landscape()) {
+    range = chart ? 300 : 340;
+    printed = 760;
+  }
+  const auto line = [&](const std::string& label1, const std::string& value1, int printedLabelX,
+                        const std::string& label3, const std::string& value3, bool withRange,
+                        bool withThird) {
+    m_device->SelectFont(platform::kPrintFont12);
+    const int end1 = DrawLabel(X(40), Below(29), label1);
+    const int end2 = withRange ? DrawLabel(X(range + 10), Below(29), "Range:") : -1;
+    const int end3 = withThird ? DrawLabel(X(printedLabelX), Below(29), label3) : -1;
+    m_device->SelectFont(platform::kPrintFont14Bold);
+    m_device->TextOut(ValueX(X(140), end1), Below(30), value1);
+    if (withRange) m_device->TextOut(ValueX(X(range + 100), end2), Below(30), header.period);
+    if (withThird) m_device->TextOut(ValueX(X(printed + 130), end3), Below(30), value3);
+  };
+  line("Account:", header.account, printed + 40, "Printed:", DateToText(header.datePrinted), true, true);
+  if (!chart) return;
+  m_y += static_cast<int>(30 * m_sy);
+  line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), false,
+       m_viewKind != PerfViewTypeMarketTiming);
+}
+
+void HPerfPrinter::DrawFooter() {
+  m_x = 0;
+  // The foot note starts at the rows' 0.40 inch, inside the printable area
+  // at any resolution.
+  const int top = m_pageHeight - static_cast<int>(80 * m_sy);
+  DrawFooterAt(X(40), top, m_pageWidth - X(200), m_pageHeight - static_cast<int>(60 * m_sy), m_pageWidth - X(180),
+               top);
+}
+
+int HPerfPrinter::ColumnLeft(size_t column) const {
+  int hundredths = 40;
+  for (size_t c = 0; c < column && c < m_columnWidths.size(); ++c) hundredths += m_columnWidths[c];
+  return X(hundredths);
+}
+
+int HPerfPrinter::ColumnRight(size_t column) const {
+  int hundredths = 30;
+  for (size_t c = 0; c <= column && c < m_columnWidths.size(); ++c) hundredths += m_columnWidths[c];
+  return hundredths;
+}
+
+void HPerfPrinter::DrawColumnHeadings() {
+  std::vector<std::string> line1;
+  std::vector<std::string> line2;
+  m_alignments.clear();
+  BuildColumnHeadings(line1, line2, m_alignments);
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_x = X(40);
+  m_y += Y(90);
+  const int upperTop = Below(-20);
+  const int lowerBottom = static_cast<int>(m_y + 20 * m_sy - 10);
+  const int underline = Below(20);
+  for (size_t c = 0; c < line2.size() && c < m_columnWidths.size(); ++c) {
+    m_x = ColumnLeft(c);
+    const int right = X(ColumnRight(c));
+    m_device->SetAlignment(m_alignments[c]);
+    m_device->DrawText(m_x, upperTop, right, m_y, line1[c]);
+    m_device->DrawText(m_x, m_y, right, lowerBottom, line2[c]);
+    m_device->DrawLine(m_x, underline, right, underline);
+  }
+}
+
+void HPerfPrinter::DrawBody() {
+  DrawColumnHeadings();
+  m_y += static_cast<int>(17 * m_sy + 5);
+  m_device->SelectFont(platform::kPrintFont10);
+  m_y += Y(17);
+  const HViewDataModel* model = Model();
+  size_t first = 0;
+  size_t end = 0;
+  if (model) PageRows(model->pageStarts, model->rows.size(), m_page, first, end);
+  if (first == end && m_page == 1) {
+    m_device->SelectFont(platform::kPrintFont12Bold);
+    m_device->TextOut(X(60), Below(70), kEmptyMessage);
+    return;
+  }
+  const size_t columns = std::min(m_alignments.size(), m_columnWidths.size());
+  for (size_t r = first; r < end; ++r) {
+    const HRow& row = model->rows[r];
+    int count = static_cast<int>(row.size());
+    // The unrealized rows end with two cells that are not printed.
+    if (m_viewKind == PerfViewTypeUnreal && count > 2) count -= 2;
+    for (int i = 1; i < count && static_cast<size_t>(i - 1) < columns; ++i) {
+      const size_t c = static_cast<size_t>(i - 1);
+      const int alignment = m_alignments[c];
+      m_device->SetAlignment(alignment);
+      const std::string text = IsFormattedCell(m_viewKind, m_displayMode, i, count) ? Formatted(row[i]) : row[i];
+      DrawCell(ColumnLeft(c), m_y, X(ColumnRight(c)), Below(17), text, alignment);
+    }
+    m_y += Y(17);
+  }
+  DrawTotals();
+}
+
+std::string HPerfPrinter::Total(size_t index, bool formatted) const {
+  const HViewDataModel* model = Model();
+  if (!model || index >= model->texts.size()) return std::string();
+  return formatted ? Formatted(model->texts[index]) : model->texts[index];
+}
+
+void HPerfPrinter::DrawTotalIn(int left, int right, int top, const std::string& text) {
+  m_device->DrawText(X(left), top, X(right), static_cast<int>(top + 17 * m_sy), text);
+}
+
+int HPerfPrinter::DrawTotals() {
+  m_device->SetAlignment(platform::kPrintAlignRight);
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  if (m_viewKind == PerfViewTypeOptionsROI || m_viewKind == PerfViewTypeGLSummary) return 0;
+  const int line1 = Below(17);
+  const int line2 = line1 + static_cast<int>(34 * m_sy);
+  const int line3 = line2 + static_cast<int>(34 * m_sy);
+  const int r0 = ColumnRight(0);
+  DrawTotalIn(40, r0, line1, "Subtotal:");
+  // A total under column c lines up with the column's cells.
+  const auto under = [&](size_t column, size_t total, bool formatted) {
+    if (column == 0 || column >= m_columnWidths.size()) return;
+    DrawTotalIn(ColumnRight(column - 1), ColumnRight(column), line1, Total(total, formatted));
+  };
+  switch (m_viewKind) {
+    case PerfViewTypeOpenRisk:
+    case PerfViewTypeWatchRisk:
+      under(8, 0, true);
+      DrawTotalIn(r0, r0 + 200, line2, "Total Cash Loss at Risk: ");
+      DrawTotalIn(r0 + 220, r0 + 340, line2, Total(1, true));
+      DrawTotalIn(r0, r0 + 200, line3, "% of Portfolio at Risk: ");
+      DrawTotalIn(r0 + 220, r0 + 340, line3, Total(2, false));
+      break;
+    case PerfViewTypeUnreal:
+      if (BySymbol()) {
+        under(2, 0, false);
+        under(3, 1, true);
+        under(5, 2, true);
+        under(6, 3, true);
+        under(7, 4, false);
+      } else {
+        under(4, 0, true);
+        under(6, 1, true);
+        under(7, 2, true);
+        under(8, 3, false);
+      }
+      break;
+    case PerfViewTypeOptionRisk:
+      under(5, 1, true);
+      under(6, 0, true);
+      under(7, 2, true);
+      under(8, 3, true);
+      DrawTotalIn(r0, r0 + 300, line2, Total(4, false));
+      break;
+    case PerfViewTypeGLDetails:
+      under(2, 1, true);
+      under(5, 0, true);
+      under(9, 3, true);
+      break;
+    case PerfViewTypeOptionGLSummary:
+      under(4, 1, true);
+      under(5, 0, true);
+      under(6, 2, true);
+      under(7, 3, true);
+      DrawTotalIn(r0, r0 + 300, line2, Total(4, false));
+      break;
+    case PerfViewTypeOptionGLDetails:
+      under(2, 1, true);
+      under(5, 0, true);
+      under(9, 2, true);
+      under(10, 3, true);
+      DrawTotalIn(r0, r0 + 300, line2, Total(4, false));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int HPerfPrinter::DrawChartArea(HChartControl* chart) {
+  if (!chart) return 1;
+  // The margins around the chart are 1/600 inch: 500 and 300 device units
+  // on a 600 dpi printer, in proportion at any other resolution (a preview
+  // at 96 dpi keeps room for its chart).
+  const int dpiX = m_device->GetLogPixelsX();
+  const int dpiY = m_device->GetLogPixelsY();
+  const auto margin = [dpiX](int sixHundredths) { return sixHundredths * dpiX / 600; };
+  const auto marginY = [dpiY](int sixHundredths) { return sixHundredths * dpiY / 600; };
+  m_device->DrawCharts(&chart->GetChartData(), m_pageWidth - margin(500),
+                       m_pageHeight - static_cast<int>(50 * m_sy) - marginY(500), m_y + marginY(300));
+  return 0;
+}
