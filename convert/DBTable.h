@@ -64,8 +64,8 @@ class DBTable : public ISerializable {
   // Appends to tables a "table" tag (attributes "name" and "schema") with one
   // "element" per record in key order, each column an attribute under its
   // output name; with validOnly and a "valid" column, only records whose
-  // valid is 1. Runs "select * from <name>[ where valid = 1]" over this
-  // table under its lock.
+  // valid is 1. Runs "select *[ where valid = 1]" over this table under its
+  // lock.
   virtual void ExportTable(HTag* tables, bool validOnly);
   // The output name of the schema's column of that name; empty when the
   // schema has no such column.

@@ -68,10 +68,12 @@ std::string DBTable::GetOutputName(const std::string& column) const {
 void DBTable::ExportTable(HTag* tables, bool validOnly) {
   if (tables == nullptr) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  std::string statement = "select * from " + m_name;
-  if (validOnly && m_schema != nullptr && m_schema->GetColumn("valid") != nullptr) statement += " where valid = 1";
   // The statement runs over this table itself rather than the table its
-  // name finds in the database, and keeps no handle.
+  // name finds in the database, and keeps no handle. Its from list names the
+  // table by a stand-in, so no keyword inside the table's name ("where" in
+  // "somewhere_table") can change what the statement means.
+  std::string statement = "select * from table";
+  if (validOnly && m_schema != nullptr && m_schema->GetColumn("valid") != nullptr) statement += " where valid = 1";
   DBSelect select(*this);
   select.Parse(statement);
   select.Execute();

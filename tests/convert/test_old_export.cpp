@@ -40,12 +40,15 @@ TEST(OldExport, TheHandWorkedOneTradeFileExportsItsTexts) {
 }
 
 TEST(OldExport, ATableExportsItsOwnRecordsWhateverItsName) {
-  // The trades' table calls itself by a name with digits, which no from list
-  // can name, and which is not the name the database files it under.
+  // The trades' table calls itself by a name with digits and a keyword,
+  // which no from list can name, and which is not the name the database
+  // files it under.
   const std::string folder = qmtest::MakeTempFolder("old_export_own_name");
   oldstore::Archive archive;
-  oldstore::AddTable(archive, {"trans_table", "trades2009", 0, 0, oldstore::TransSchema(), {}, {}},
-                     {oldstore::TradeRecord(1, "IBM"), oldstore::TradeRecord(2, "MSFT")});
+  oldstore::Bytes invalid = oldstore::TradeRecord(2, "MSFT");
+  oldstore::PutInt32(&invalid[76], 0);  // valid 0
+  oldstore::AddTable(archive, {"trans_table", "trades2009_from_somewhere", 0, 0, oldstore::TransSchema(), {}, {}},
+                     {oldstore::TradeRecord(1, "IBM"), invalid});
   Database db;
   db.InitTables();
   ASSERT_TRUE(db.Load(oldstore::WriteFile(folder, "own.bk", oldstore::WriteArchive(archive)))) << db.GetLoadError();
@@ -54,10 +57,18 @@ TEST(OldExport, ATableExportsItsOwnRecordsWhateverItsName) {
   std::vector<std::string> symbols;
   for (HTag* t : all->GetChildren("table")) {
     names.push_back(t->GetAttribute("name"));
-    if (t->GetAttribute("name") != "trades2009") continue;
+    if (t->GetAttribute("name") != "trades2009_from_somewhere") continue;
     for (const HTag* e : t->GetChildren("element")) symbols.push_back(e->GetAttribute("stock_sym"));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"accts_table", "broker_table", "perf_data_table", "portfolio_table",
-                                             "trades2009"}));
+                                             "trades2009_from_somewhere"}));
   EXPECT_EQ(symbols, (std::vector<std::string>{"IBM", "MSFT"}));
+
+  // The valid filter still holds.
+  std::unique_ptr<HTag> valid(db.ExportTables(true));
+  for (HTag* t : valid->GetChildren("table")) {
+    if (t->GetAttribute("name") != "trades2009_from_somewhere") continue;
+    ASSERT_EQ(t->GetChildren("element").size(), 1u);
+    EXPECT_EQ(t->GetChildren("element")[0]->GetAttribute("stock_sym"), "IBM");
+  }
 }
