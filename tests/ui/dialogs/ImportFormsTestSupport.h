@@ -49,10 +49,17 @@ class FormScript {
   void Poll() {
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!modal || !modal->isVisible()) return;
+    // After a failed step every form is closed, so the test ends.
+    if (::testing::Test::HasFatalFailure()) {
+      modal->reject();
+      return;
+    }
     // A form acts once; the forms under it become active again when it closes.
     for (const QPointer<QDialog>& seen : m_seen)
       if (seen == modal) return;
     m_seen.emplace_back(modal);
+    // Keys go where the form's focus is, as they would for a person.
+    QApplication::setActiveWindow(modal);
     m_titles.push_back(modal->windowTitle().toStdString());
     if (m_steps.empty()) {
       ADD_FAILURE() << "no scripted step for the form " << modal->windowTitle().toStdString();
@@ -62,6 +69,7 @@ class FormScript {
     Step step = std::move(m_steps.front());
     m_steps.pop_front();
     step(modal);
+    if (::testing::Test::HasFatalFailure() && modal->isVisible()) modal->reject();
   }
 
   QTimer m_timer;
@@ -83,6 +91,19 @@ inline void Click(QWidget* form, int id) {
     ASSERT_TRUE(widget->isEnabled()) << "control " << id << " is disabled";
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(4, widget->height() / 2));
   }
+}
+
+// Presses a key where the keyboard focus is (the form itself when no child
+// has it).
+inline void Key(QWidget* form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : form, key, modifiers);
+}
+
+// Types text where the keyboard focus is.
+inline void Type(QWidget* form, const QString& text) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClicks(focus ? focus : form, text);
 }
 
 // Drags with the mouse across the characters [start, end) of a line of the

@@ -13,12 +13,16 @@ namespace qmui {
 DataRangeForm::DataRangeForm(CImportDataRangePage& model, QWidget* parent)
     : ImportPageForm(model, parent), m_Page(model) {}
 
-void DataRangeForm::Build(const QString& previewGroup, const QString& previewLabel) {
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(MakeLabel(m_Page.HelpText(), 1480));
+void DataRangeForm::BuildChoices() {
+  m_Layout = new QVBoxLayout(this);
+  m_Layout->addWidget(MakeLabel(m_Page.HelpText(), 1480));
   auto* choices = new QGroupBox(tr("Select Continue (or read and edit if needed):"), this);
   m_Choices = new QVBoxLayout(choices);
-  layout->addWidget(choices);
+  m_Layout->addWidget(choices);
+}
+
+void DataRangeForm::BuildPreview(const QString& previewGroup, const QString& previewLabel) {
+  QVBoxLayout* layout = m_Layout;
   auto* group = new QGroupBox(previewGroup, this);
   auto* inner = new QVBoxLayout(group);
   inner->addWidget(new QLabel(previewLabel, group));

@@ -21,9 +21,11 @@ class DataRangeForm : public ImportPageForm {
   GEditListCtrlBase* Preview() const { return m_Preview; }
 
  protected:
-  // Builds the window: the choices group (filled by the page through
-  // Choices()), then the preview group with its title and label.
-  void Build(const QString& previewGroup, const QString& previewLabel);
+  // Builds the window in its tab order: first the help line and the choices
+  // group (which the page then fills through Choices()), then the preview
+  // group with its title and label, the support link and the buttons.
+  void BuildChoices();
+  void BuildPreview(const QString& previewGroup, const QString& previewLabel);
   QVBoxLayout* Choices() const { return m_Choices; }
   // The range the user marked (row, lower, higher).
   virtual void OnSelection(int row, int lower, int higher) = 0;
@@ -36,6 +38,7 @@ class DataRangeForm : public ImportPageForm {
   CImportDataRangePage& m_Page;
   GEditListCtrlBase* m_Preview = nullptr;
   QVBoxLayout* m_Choices = nullptr;
+  QVBoxLayout* m_Layout = nullptr;
 };
 
 }  // namespace qmui

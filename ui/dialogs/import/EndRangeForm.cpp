@@ -14,8 +14,7 @@ namespace {
 class EndRangeForm : public DataRangeForm {
  public:
   EndRangeForm(CImportProfileEndDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
-    Build(tr("Select a Key Word that indicates the \"End of file\":"),
-          tr("Preview Heading, First Row of data & End of File:"));
+    BuildChoices();
     Choices()->addWidget(new QLabel(tr("Stop Import at:"), this));
     m_End = new QRadioButton(tr("End of File"), this);
     SetDialogId(m_End, 1666);
@@ -31,6 +30,8 @@ class EndRangeForm : public DataRangeForm {
       if (on) m.OnKeyword();
       AfterAction();
     });
+    BuildPreview(tr("Select a Key Word that indicates the \"End of file\":"),
+          tr("Preview Heading, First Row of data & End of File:"));
     Refresh();
     Preview()->setFocus();
   }

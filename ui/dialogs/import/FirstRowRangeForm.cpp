@@ -13,7 +13,7 @@ namespace {
 class FirstRowRangeForm : public DataRangeForm {
  public:
   FirstRowRangeForm(CImportProfileSelRowDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
-    Build(tr("Select the first row of Data:"), tr("Preview Heading & First Row of data:"));
+    BuildChoices();
     auto* readOut = new QFormLayout;
     m_Row = new QLabel(this);
     SetDialogId(m_Row, 1589);
@@ -22,6 +22,7 @@ class FirstRowRangeForm : public DataRangeForm {
     readOut->addRow(tr("Row"), m_Row);
     readOut->addRow(tr("Start Column"), m_Col);
     Choices()->addLayout(readOut);
+    BuildPreview(tr("Select the first row of Data:"), tr("Preview Heading & First Row of data:"));
     Refresh();
     Preview()->setFocus();
   }

@@ -15,7 +15,7 @@ namespace {
 class HeadingRangeForm : public DataRangeForm {
  public:
   HeadingRangeForm(CImportProfilePrecDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
-    Build(tr("Select a Heading or Key Word That precedes the Data:"), tr("Preview Heading:"));
+    BuildChoices();
     m_Heading = Radio(tr("Data Heading:"), 1198, [this] { m.OnDataHeading(); });
     auto* headingReadOut = new QFormLayout;
     m_HeadingRow = ReadOut(headingReadOut, tr("Row"), 1587);
@@ -27,6 +27,7 @@ class HeadingRangeForm : public DataRangeForm {
     m_KeywordRange = ReadOut(keywordReadOut, tr("Start and End Column"), 1586);
     Choices()->addLayout(keywordReadOut);
     m_None = Radio(tr("None"), 1457, [this] { m.OnNone(); });
+    BuildPreview(tr("Select a Heading or Key Word That precedes the Data:"), tr("Preview Heading:"));
     Refresh();
     Preview()->setFocus();
   }

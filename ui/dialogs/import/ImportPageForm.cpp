@@ -1,5 +1,6 @@
 #include "ui/dialogs/import/ImportPageForm.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -30,6 +31,11 @@ void ImportPageForm::reject() {
   OnEscape();
   if (m_model.HasEnded()) done(m_model.EndResult());
   else Refresh();
+}
+
+void ImportPageForm::showEvent(QShowEvent* event) {
+  for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) view->setTabKeyNavigation(false);
+  GDialog::showEvent(event);
 }
 
 QPushButton* ImportPageForm::MakeButton(const QString& text, int id, std::function<void()> action) {

@@ -45,6 +45,8 @@ class ImportPageForm : public GDialog {
   // knows better.
   virtual void OnEscape() { m_model.OnCancel(); }
   void reject() override;
+  // Tab leaves every list for the next control (the arrows move within it).
+  void showEvent(QShowEvent* event) override;
 
   // A push button with its dialog id that runs the action and AfterAction.
   QPushButton* MakeButton(const QString& text, int id, std::function<void()> action);
