@@ -46,3 +46,17 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   path = chosen.front().toStdString();
   return true;
 }
+
+bool QtFileDialogs::ChooseFolder(const FolderRequest& request, std::string& path) {
+  QFileDialog dialog(m_Parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
+  if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  path = chosen.front().toStdString();
+  return true;
+}

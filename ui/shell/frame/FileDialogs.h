@@ -4,34 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileChooser.h"
+
 class QWidget;
-
-// One entry of a file dialog's type list: the label shown and its patterns,
-// several joined by ";" ("*.csv;*.txt").
-struct FileFilter {
-  std::string label;
-  std::string pattern;
-};
-
-// What a command asks of a file dialog.
-struct FileDialogRequest {
-  bool save = false;             // a save dialog (else an open dialog)
-  std::string title;             // empty: the dialog's own title
-  std::vector<FileFilter> filters;
-  std::string defaultExtension;  // added to a name typed without one
-  std::string proposedName;      // the file name offered
-  std::string startFolder;       // empty: the dialog's own choice
-  bool overwritePrompt = false;  // a save dialog asks before replacing a file
-};
-
-// Whatever asks the user for a file: the Qt dialog in the program, a script
-// in tests.
-class IFileDialogs {
- public:
-  virtual ~IFileDialogs() = default;
-  // True with the chosen path; false when the dialog was cancelled.
-  virtual bool Choose(const FileDialogRequest& request, std::string& path) = 0;
-};
 
 // The patterns of one filter in a form that matches file names regardless of
 // letter case, each letter as a bracket of both cases: "Removed*.CSV" becomes
@@ -48,6 +23,7 @@ class QtFileDialogs : public IFileDialogs {
  public:
   explicit QtFileDialogs(QWidget* parent) : m_Parent(parent) {}
   bool Choose(const FileDialogRequest& request, std::string& path) override;
+  bool ChooseFolder(const FolderRequest& request, std::string& path) override;
 
  private:
   QWidget* m_Parent;

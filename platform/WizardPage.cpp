@@ -1,4 +1,4 @@
-#include "import/wizard/WizardPage.h"
+#include "platform/WizardPage.h"
 
 #include <atomic>
 
