@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "import/ofx/CImportOfxDlg.h"
+#include "platform/ProgressJob.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
@@ -45,7 +46,17 @@ class OfxImportForm : public ImportPageForm {
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* finish = MakeButton(tr("&Finish"), 1610, [this] { m.OnFinish(); });
+    // The statement is read and stored on a worker behind the progress
+    // window; its messages reach the user through the message interface.
+    QPushButton* finish = MakeButton(tr("&Finish"), 1610, [this] {
+      setEnabled(false);
+      platform::RunWithProgress("Importing File...", [this](const platform::ProgressReport& report) {
+        report.SetStatusText("Importing File...");
+        m.OnFinish();
+        return m.HasEnded();
+      });
+      setEnabled(true);
+    });
     finish->setDefault(true);
     buttons->addWidget(finish);
     buttons->addWidget(MakeButton(tr("&Cancel"), 2, [this] { m.OnCancel(); }));
