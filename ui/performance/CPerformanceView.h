@@ -1,0 +1,171 @@
+#pragma once
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/shell/frame/GScreenView.h"
+
+class CGainLossChartWnd;
+class CHoverButton;
+class CHoverButton2;
+class GBitmapButton;
+class GBitmapFrame;
+class GChoiceComboBox;
+class GChooserButton;
+class GDataListBox;
+class GDataListCtrl;
+class GDateCell;
+class GDisplayStatic;
+class GFontStatic;
+class GViewListCtrl;
+class HPerformanceScreen;
+struct HReportCriteria;
+
+// The Performance screen (view 130): the selection panel across the top
+// (display mode, view kind, date range), the account and security selectors
+// at the left, one of six tables or the chart window in the content area with
+// its totals row above and its buttons below.
+//
+// The view computes nothing: every selection change goes to the screen model
+// HPerformanceScreen as page message 1 with the interface of the control that
+// changed, and the model fills the lists, totals and charts through the
+// interfaces registered here. The view keeps the application's report
+// criteria (the selection shared with the other screens) in step with its
+// controls, and brings its controls in line with them whenever it is shown.
+//
+// Controls are placed by pixel rectangles measured from the client area; a
+// client lower than 340 pixels is laid out as 340 high.
+class CPerformanceView : public GScreenView {
+ public:
+  static constexpr int kMinHeight = 340;
+  static constexpr int kBySymbolMode = 11;
+  static constexpr int kMarketTimingView = 15;
+  static constexpr int kFromDateAndPeriod = 2;
+
+  explicit CPerformanceView(QWidget* parent = nullptr);
+  ~CPerformanceView() override;
+  // Makes the Performance screen the frame's screen 130 (View > Performance,
+  // F4, and the Performance buttons of the other screens).
+  static void Register(CMainFrame& frame);
+
+  // ScreenView.
+  void OnInitialUpdate() override;
+  void OnActivateView(bool active) override;
+  // HViewHost: the controls follow the application's report criteria.
+  void SyncFromCriteria() override { SyncFromSession(); }
+  // Every message to the screen model passes here (tests watch them).
+  int SendPageMessage(int code, std::intptr_t arg) override;
+  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
+    m_MessageObserver = std::move(observer);
+  }
+
+  // The control of a dialog id; null for an id the view does not have.
+  QWidget* Control(int id) const;
+  HPerformanceScreen* Model() const;
+  int DisplayMode() const { return m_DisplayMode; }
+  int DisplayView() const { return m_DisplayView; }
+  int DateRangeType() const { return m_DateRangeType; }
+  // The table of a view kind (views 0 to 8); null for the chart views.
+  GDataListCtrl* TableOf(int view) const;
+  // The table of the current view kind; null for the chart views.
+  GDataListCtrl* CurrentTable() const { return TableOf(m_DisplayView); }
+  // The title of a view kind; empty for a value out of range.
+  static std::string TitleOf(int view);
+  // The client height the layout works with (at least kMinHeight).
+  int LayoutHeight() const;
+
+  // The selection handlers (also what the controls' notifications run).
+  void OnAccountChange();
+  void OnSecurityTypeChange();
+  void OnSecurityChange();
+  void OnModeChange();
+  void OnViewChange();
+  void OnRangeTypeChange();
+  void OnYearChange();
+  void OnPeriodChange();
+  void OnPeriodValueChange();
+  void OnFromDateChange();
+  void OnToDateChange();
+  void OnPreviousPeriod();
+  void OnNextPeriod();
+  // The range from the From date and the span of the Period Value chooser.
+  void SetRangeFromPeriodValue();
+  // Brings the controls in line with the application's report criteria.
+  void SyncFromSession();
+
+  // Tables and totals.
+  void FitColumns();
+  void FitSummaryColumns();
+  void AlignTotals();
+  void SetOptionColumns();
+  void SetDetailColumns();
+  void ApplyUnrealizedOrder();
+  // The Add, Delete and Modify buttons follow the current table's selection.
+  void UpdateButtons();
+
+ protected:
+  void RegisterControls() override;
+  HPage* CreatePage() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildColumns();
+  void InitToolTips();
+  void FillChoosers();
+  void RegisterInterfaces();
+  void RestoreSelections();
+  void LayoutTopControls(int width);
+  void LayoutLists(int width, int height);
+  // Places the controls of the current view kind (tables, totals label, chart,
+  // the view frame and the button row).
+  void PlaceViewControls();
+  void LayoutAll();
+  void FitCurrentTable();
+  void SetRangeTypeControls(int rangeType);
+  void RedrawChartCaption();
+  void SendSelChange(IControl* control);
+  // Changes the application's report criteria through the change.
+  void StoreCriteria(const std::function<void(HReportCriteria&)>& change);
+  void Place(QWidget* control, int left, int top, int right, int bottom);
+
+  GChooserButton* Chooser(int id) const;
+  GFontStatic* Static(int id) const;
+
+  GChoiceComboBox* m_Accounts = nullptr;
+  GChoiceComboBox* m_SecurityTypes = nullptr;
+  GDataListBox* m_Securities = nullptr;
+  GDisplayStatic* m_Description = nullptr;
+  GDisplayStatic* m_ChartCaption = nullptr;
+  GBitmapFrame* m_AccountsFrame = nullptr;
+  GBitmapFrame* m_SecurityTypeFrame = nullptr;
+  GBitmapFrame* m_ViewFrame = nullptr;
+  GDateCell* m_From = nullptr;
+  GDateCell* m_To = nullptr;
+  CHoverButton2* m_Previous = nullptr;
+  CHoverButton2* m_Next = nullptr;
+  CHoverButton* m_Add = nullptr;
+  CHoverButton* m_Delete = nullptr;
+  CHoverButton* m_Modify = nullptr;
+  CHoverButton* m_UpdatePrice = nullptr;
+  CGainLossChartWnd* m_Chart = nullptr;
+  GViewListCtrl* m_Unrealized = nullptr;
+  GDataListCtrl* m_Risk = nullptr;
+  GDataListCtrl* m_Roi = nullptr;
+  GDataListCtrl* m_Options = nullptr;
+  GDataListCtrl* m_Details = nullptr;
+  GDataListCtrl* m_Summary = nullptr;
+  std::map<int, QWidget*> m_Controls;
+
+  bool m_SuppressSession = false;
+  int m_DisplayMode = 0;
+  int m_DisplayView = 9;
+  int m_DateRangeType = 0;
+  bool m_Fitting = false;
+  // The Unrealized table's order from the preferences.
+  int m_FirstSort = 0, m_SecondSort = 0, m_FirstColumn = 0, m_SecondColumn = 1;
+  std::function<void(int, std::intptr_t)> m_MessageObserver;
+};
