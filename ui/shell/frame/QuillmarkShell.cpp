@@ -44,6 +44,7 @@
 #include "ui/shell/frame/CAboutDlg.h"
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/GSplashWnd.h"
+#include "ui/performance/CPerformanceView.h"
 
 namespace {
 QPrinter* g_printer = nullptr;
@@ -172,6 +173,7 @@ bool CQuillmarkShell::InitInstance() {
   m_Frame->SetApplicationTarget(this);
   if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
+  CPerformanceView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
   m_Frame->LoadHelpTable(info.get());
