@@ -157,4 +157,23 @@ TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImport
   EXPECT_EQ(lines - 1, stored);
 }
 
+TEST_F(ImportFileFormsTest, ABrokerFileIsImportedAutomaticallyIntoTheAccountChosen) {
+  const std::string path = Write(
+      "broker.csv",
+      "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. Tax,"
+      "Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note,FX\r\n"
+      "01/02/2012 09:30:00,01/05/2012 00:00:00,Buy,100,IBM,INTL BUSINESS MACHINES,185.25,7.95,0.00,0.00,0.00,0.00,"
+      "0.00,-18532.95,Main,11,Opened,1.000000\r\n");
+  FormScript script;
+  script.Then([](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Import Options");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  HTransImporter importer;
+  EXPECT_TRUE(importer.ImportTransactionFile(path));
+  EXPECT_EQ("1", qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"));
+  EXPECT_EQ("0", qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"));
+}
+
 }  // namespace
