@@ -7,6 +7,10 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+
+#include "ui/performance/GainLossChartRender.h"
+
 namespace {
 
 QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -121,6 +125,15 @@ void HPrintDevice::SetOrientation(int orientation) {
 void HPrintDevice::RestoreFont() {
   if (m_painter && m_ownFont) m_painter->setFont(*m_ownFont);
   m_ownFont.reset();
+}
+
+void HPrintDevice::DrawCharts(const HChartData* chart, int width, int height, int top) {
+  if (!m_painter || !chart) return;
+  const perfui::ChartOptions options{{"TopYMargin", top}};
+  m_painter->save();
+  m_painter->translate(std::max(0, (GetPhysicalWidth() - width) / 2), 0);
+  perfui::DrawGainLossCharts(*chart, *m_painter, width, height, &options);
+  m_painter->restore();
 }
 
 bool HPrintDevice::NewPage() {

@@ -48,6 +48,10 @@ class HPrintDevice : public platform::PrintDevice {
   void SetOrientation(int orientation) override;
   int GetOrientation() const override { return m_orientation; }
   void RestoreFont() override;
+  // The Performance screen's chart drawn by its painter (as the chart window
+  // prints it) into width x height device units from the page's top edge,
+  // the chart's top at top; centred across the page.
+  void DrawCharts(const HChartData* chart, int width, int height, int top) override;
 
   // The painter open on the printer (not owned; null before printing begins).
   void SetPainter(QPainter* painter) { m_painter = painter; }
