@@ -31,7 +31,8 @@ class AdjustAmountForm : public ImportPageForm {
     for (int id : {CImportTransAdjustDlg::kAmount, CImportTransAdjustDlg::kPrice, CImportTransAdjustDlg::kCommission,
                    CImportTransAdjustDlg::kMisc}) {
       auto it = m.ButtonTexts().find(id);
-      QString text = it == m.ButtonTexts().end() ? QString() : Q(it->second);
+      // The texts hold a plain "&", which a button would take as a mnemonic.
+      QString text = it == m.ButtonTexts().end() ? QString() : Q(it->second).replace('&', QStringLiteral("&&"));
       auto* radio = new QRadioButton(text, correction);
       SetDialogId(radio, id);
       radio->setChecked(m.CorrectionChecked() == id);
