@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeySequence>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -35,11 +38,16 @@
 #include "model/accounts/HSymbolExports.h"
 #include "screens/ChangeNotification.h"
 #include "tests/import/WizardTestSupport.h"
+#include "model/tax/HTaxGroup.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/edit/AccountForms.h"
+#include "ui/dialogs/edit/CAccountSelectionDlg.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/FileCommands.h"
@@ -394,6 +402,35 @@ TEST_F(FileCommandsTest, TransactionImportNeedsAnAccountAndOffersTheAccountChoos
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where acct_id = 1"), "1");
 }
 
+// The program's own page host and form: "Import Options" shows the account
+// and its Continue starts the automatic import.
+TEST_F(FileCommandsTest, TheAccountChooserFormStartsTheAutomaticImport) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  qmui::RegisterAccountForms();
+  qmui::QtPageHost host(frame.get());
+  SetWizardPageHost(&host);
+  struct Unset {
+    ~Unset() { SetWizardPageHost(nullptr); }
+  } unset;
+  int accounts = -1;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* form = dynamic_cast<CAccountSelectionDlg*>(w);
+      if (!form || !form->isVisible()) continue;
+      accounts = form->AccountBox()->count();
+      QTest::mouseClick(form->ContinueButton(), Qt::LeftButton);
+      return;
+    }
+  });
+  poll.start();
+  Run(C::kCmdImportTransactions, Write("broker.csv", kBrokerFile));
+  poll.stop();
+  EXPECT_EQ(accounts, 1);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where acct_id = 1"), "1");
+}
+
 TEST_F(FileCommandsTest, FiltersFindFilesWhateverTheLetterCase) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
   const std::string removed = folder + "/removed";
@@ -610,6 +647,51 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 3000));
   HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 2);
   HSession::Instance()->SaveClientData();
+}
+
+// With the engine running: the imported trade is grouped, the restore takes
+// it away from the data and the groupings alike, and a new database starts
+// with empty groupings.
+TEST_F(FileCommandsTest, WithTheEngineRunningTheGroupingsFollowRestoreAndRebuild) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(StartEngine("default"));
+  struct StopAfter {
+    ~StopAfter() {
+      StopEngine();
+      qmtest::ForgetProgramWide();
+    }
+  } stop;
+  const std::string saved = folder + "/engine.bk";
+  Run(C::kCmdBackupNoPasswords, saved);
+  wizardtest::ScopedPages scoped;
+  scoped.pages.Then([](WizardPageModel& page) {
+    wizardtest::As<HImportOptionsPage>(page).OnOk();
+    return page.EndResult();
+  });
+  Run(C::kCmdImportTransactions, Write("broker.csv", kBrokerFile));
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "1");
+  auto grouped = [] {
+    HGroupManager* manager = GetGroupManager();
+    return manager && manager->GetGroups() && manager->GetGroups()->SymbolRange("IBM").first !=
+                                                  manager->GetGroups()->SymbolRange("IBM").second;
+  };
+  EXPECT_TRUE(grouped());
+
+  qmtest::Messages().Clear();
+  refreshes = 0;
+  Run(C::kCmdRestoreBackup, saved);
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Restore Successful!", kInfo}}));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_FALSE(grouped());
+  EXPECT_GE(refreshes, 1);
+
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  ASSERT_TRUE(frame->RouteCommand(C::kCmdBuildDatabase));
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().back(), std::make_pair(std::string("New db created successfully!"), kInfo));
+  EXPECT_NE(GetGroupManager(), nullptr);
+  EXPECT_EQ(Accounts(), "0");
 }
 
 TEST_F(FileCommandsTest, NextAndPreviousPaneMoveTheFocus) {
