@@ -189,14 +189,26 @@ void HListRows::SetFollowRows(const std::vector<std::pair<int, int>>& pairs) {
 
 void HListRows::CopyRows(HTable& target) const {
   const size_t columns = m_kinds.size();
+  // The columns copied, decided once; rows and cells get their room at once.
+  std::vector<char> shown(columns, 1);
+  size_t shownCount = 0;
+  for (size_t column = 0; column < columns; ++column) {
+    const int c = static_cast<int>(column);
+    if (m_hidden.count(c) || m_excluded.count(c)) shown[column] = 0;
+    shownCount += static_cast<size_t>(shown[column]);
+  }
+  target.m_Rows.reserve(target.size() + m_order.size());
   for (int index : m_order) {
     const HRow& row = m_table[static_cast<size_t>(index)];
     auto cell = [&row](size_t i) { return i < row.size() ? row[i] : std::string(); };
     HRow copy;
+    const size_t trailing = row.size() > columns + static_cast<size_t>(m_firstCell)
+                                ? row.size() - columns - static_cast<size_t>(m_firstCell)
+                                : 0;
+    copy.reserve(1 + shownCount + trailing);
     copy.push_back(cell(0));
     for (size_t column = 0; column < columns; ++column) {
-      const int c = static_cast<int>(column);
-      if (m_hidden.count(c) || m_excluded.count(c)) continue;
+      if (!shown[column]) continue;
       std::string text = cell(column + static_cast<size_t>(m_firstCell));
       if (m_kinds[column] == kSortDate) {
         const size_t blank = text.find(' ');
