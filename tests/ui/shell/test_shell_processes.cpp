@@ -54,15 +54,15 @@ std::vector<std::string> Dumps(const std::string& home) {
   return out;
 }
 
-TEST(ShellProcesses, AFreshHomeStartsOnWelcomeAndEndsInOrder) {
+TEST(ShellProcesses, AFreshHomeStartsOnAccountsAndEndsInOrder) {
   const std::string home = FreshHome("fresh");
   shelltest::Run run = RunProbe(home, {});
   ASSERT_EQ(run.status, 0) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Line("started"), "started state=0 view=131 title=Quillmark - Welcome trans_cur=USD rpt_cur=USD engine=1");
+  EXPECT_EQ(run.Line("started"), "started state=0 view=126 title=Quillmark - Accounts trans_cur=USD rpt_cur=USD engine=1");
   EXPECT_TRUE(run.Has("ended engine=0"));
   EXPECT_TRUE(Dumps(home).empty());
   EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
-  EXPECT_EQ(IniValue(home, "last_screen"), "0");
+  EXPECT_EQ(IniValue(home, "last_screen"), "126");
   // The window's geometry was written when it closed.
   EXPECT_EQ(IniValue(home, "Width"), "770");
   // The desktop entry names the program, and no file type was made its default.
@@ -87,7 +87,8 @@ TEST(ShellProcesses, AnEarlierVersionsDataIsBroughtOverOnce) {
   EXPECT_EQ(Dumps(home).size(), 1u);
   EXPECT_EQ(IniValue(home, "last_qm_ver"), "3.6.00.09.01.01");
   EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
-  EXPECT_EQ(IniValue(home, "last_screen"), "0");
+  // The upgrade forgot the last screen, so the start showed Accounts.
+  EXPECT_EQ(IniValue(home, "last_screen"), "126");
   ASSERT_EQ(RunProbe(home, {}).status, 0);
   EXPECT_EQ(Dumps(home).size(), 1u);
 }
@@ -245,6 +246,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome("smoke");
+  // A home with an account and its trades: the start shows the Accounts
+  // screen.
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
@@ -266,6 +270,8 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0) std::printf("%s\n", l.c_str());
+  // The Accounts screen was the one shown (and so in the screenshot).
+  EXPECT_EQ(IniValue(home, "last_screen"), "126");
 }
 
 }  // namespace

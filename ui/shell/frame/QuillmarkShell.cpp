@@ -42,6 +42,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CAboutDlg.h"
+#include "ui/shell/frame/CAcctsView.h"
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
@@ -174,6 +175,7 @@ bool CQuillmarkShell::InitInstance() {
   if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
+  CAcctsView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
   m_Frame->LoadHelpTable(info.get());

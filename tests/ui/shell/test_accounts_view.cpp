@@ -1,0 +1,348 @@
+// The Accounts screen in the main window over the embedded database: the
+// account box and the program's account choice, account maintenance through
+// scripted dialog answers, the links, and the Gain/Loss Status Summary
+// printed into PDF files.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/AppState.h"
+#include "import/wizard/WizardPage.h"
+#include "screens/accounts/HAccountDialog.h"
+#include "screens/accounts/HPrintLabelsDialog.h"
+#include "screens/framework/ReportCriteria.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/controls/GChoiceComboBox.h"
+#include "ui/dialogs/PrintSupport.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/CWelcomeView.h"
+
+namespace {
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+// Plays the user's part in every dialog the screen opens.
+class ScriptedPages : public WizardPageHost {
+ public:
+  std::function<int(WizardPageModel&)> play;
+  int shown = 0;
+  int ShowPage(WizardPageModel& page) override {
+    ++shown;
+    return play ? play(page) : kAnswerCancel;
+  }
+};
+
+// Once a modal window is active, runs act on it from the event loop.
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+std::string PdfText(const std::string& path) {
+  QProcess process;
+  process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  return process.readAllStandardOutput().toStdString();
+}
+
+class AccountsViewTest : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    shelltest::EnsureWidgetsApplication();
+    qmtest::ScreenEngineTest::SetUp();
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(Exec("insert into broker_table (brok_id, brok_name, brok_order, brok_help, brok_ofx_url) values "
+                     "(902, 'Harbor Securities', 1, '', '')"));
+    ApplyAppCriteria(HReportCriteria());
+    SetWizardPageHost(&m_pages);
+  }
+  void TearDown() override {
+    SetWizardPageHost(nullptr);
+    qmui::SetAppPrinter(nullptr);
+    m_frame.reset();
+    ApplyAppCriteria(HReportCriteria());
+    qmtest::ScreenEngineTest::TearDown();
+  }
+
+  // The window with the Accounts screen shown (and a stand-in Reports
+  // screen that records being shown).
+  void Open() {
+    ASSERT_TRUE(StartEngine());
+    m_frame = std::make_unique<CMainFrame>(&m_settings);
+    CAcctsView::Register(*m_frame);
+    CWelcomeView::Register(*m_frame);
+    m_frame->RegisterScreen(CMainFrame::kReports, [](QWidget* parent) { return new QWidget(parent); });
+    m_frame->SwitchView(CMainFrame::kAccounts);
+    m_frame->SetStarted(true);
+    m_frame->SwitchView(CMainFrame::kWelcome);
+    m_frame->show();
+    m_frame->SwitchView(CMainFrame::kAccounts);
+    m_view = dynamic_cast<CAcctsView*>(m_frame->GetView(CMainFrame::kAccounts));
+    ASSERT_NE(m_view, nullptr);
+  }
+  std::string Text(int id) { return m_view->Field(id)->text().toStdString(); }
+  std::string LastMessage() {
+    const auto& shown = qmtest::Messages().Messages();
+    return shown.empty() ? std::string() : shown.back().text;
+  }
+  // The account dialog answered: the name typed, then OK.
+  void AnswerAccountDialog(const std::string& name) {
+    m_pages.play = [name](WizardPageModel& page) {
+      auto* dialog = dynamic_cast<HAccountDialog*>(&page);
+      if (!dialog) return kAnswerCancel;
+      if (!name.empty()) dialog->SetName(name);
+      dialog->OnOk();
+      return dialog->HasEnded() ? dialog->EndResult() : kAnswerCancel;
+    };
+  }
+
+  AppSettings m_settings;
+  ScriptedPages m_pages;
+  std::unique_ptr<CMainFrame> m_frame;
+  CAcctsView* m_view = nullptr;
+};
+
+TEST_F(AccountsViewTest, WithoutAccountsTheScreenAsksForOne) {
+  // The choice as the start reads it for a client without accounts.
+  ASSERT_TRUE(LoadAppCriteria());
+  Open();
+  EXPECT_EQ(m_view->AccountTitle()->text(), "Account needs to be created");
+  EXPECT_EQ(m_view->StatusText(), "0 Transactions Total");
+  EXPECT_EQ(m_frame->UpdateCommand(CMainFrame::kPaneTotal).text, "0 Transactions Total");
+  EXPECT_EQ(Text(1534), "$0.00");
+  EXPECT_EQ(Text(1535), "0%");
+  EXPECT_EQ(Text(1048), "");
+  for (int id : {CAcctsView::kModify, CAcctsView::kDelete, CAcctsView::kSync})
+    EXPECT_FALSE(m_view->Button(id)->isEnabled()) << id;
+  EXPECT_TRUE(m_view->Button(CAcctsView::kAdd)->isEnabled());
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "-1");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "All");
+  EXPECT_FALSE(m_view->IsSyncing());
+  // The hidden fields of the form stay hidden.
+  EXPECT_FALSE(m_view->Field(1534)->isVisible());
+  EXPECT_TRUE(m_view->Field(1048)->isVisible());
+}
+
+TEST_F(AccountsViewTest, CriteriaNamingAnAccountThatIsGoneSelectTheFirst) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  HReportCriteria criteria;
+  criteria.m_AccountId = "9";
+  criteria.m_AccountName = "Gone";
+  ApplyAppCriteria(criteria);
+  Open();
+  EXPECT_EQ(m_view->AccountBox()->GetCurSel(), 0);
+  EXPECT_EQ(m_view->AccountTitle()->text(), "Alpha");
+  EXPECT_EQ(m_view->StatusText(), "0 Transactions Total");
+  EXPECT_EQ(Text(1048), "Harbor Securities");
+
+  // A choice in the box becomes the program's.
+  QTest::keyClick(m_view->AccountBox(), Qt::Key_Down);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "2");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Main");
+  EXPECT_EQ(m_view->ChosenId(), 2);
+}
+
+TEST_F(AccountsViewTest, CtrlEAddsAnAccountThatBecomesCurrent) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
+  Open();
+  AnswerAccountDialog("Joe's");
+  QApplication::setActiveWindow(m_frame.get());
+  m_frame->UpdateAllCommands();
+  QTest::keyClick(m_frame.get(), Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(m_pages.shown, 1);
+  EXPECT_EQ(m_view->AccountBox()->currentText(), "Joe's");
+  EXPECT_EQ(m_view->AccountTitle()->text(), "Joe's");
+  const std::string id = ScalarOf("select acct_id from accts_table where acct_name = 'Joe&apos;s'");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, id);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Joe's");
+}
+
+TEST_F(AccountsViewTest, ModifyWithoutRenameReselectsAndRefreshesAllPages) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  Open();
+  QTest::keyClick(m_view->AccountBox(), Qt::Key_Down);
+  int refreshes = 0;
+  SetRefreshHooks(nullptr, [&] { ++refreshes; });
+  AnswerAccountDialog("");
+  QTest::mouseClick(m_view->Button(CAcctsView::kModify), Qt::LeftButton);
+  EXPECT_EQ(m_pages.shown, 1);
+  EXPECT_GE(refreshes, 1);
+  EXPECT_EQ(m_view->AccountBox()->currentText(), "Main");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Main");
+
+  // A rename reaches the box and the program's choice.
+  AnswerAccountDialog("Main Street");
+  QTest::mouseClick(m_view->Button(CAcctsView::kModify), Qt::LeftButton);
+  EXPECT_EQ(m_view->AccountBox()->currentText(), "Main Street");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Main Street");
+}
+
+TEST_F(AccountsViewTest, DeleteAsksWithNoAsDefaultAndYesDeletes) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  Open();
+  QTest::keyClick(m_view->AccountBox(), Qt::Key_Down);
+  qmtest::Messages().Answer(platform::kIdNo);
+  QTest::mouseClick(m_view->Button(CAcctsView::kDelete), Qt::LeftButton);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(LastMessage(), "Are you sure you want to remove account Main?");
+  EXPECT_TRUE(qmtest::Messages().Messages().back().flags & platform::kMbDefButton2);
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table"), "2");
+
+  qmtest::Messages().Answer(platform::kIdYes);
+  QTest::mouseClick(m_view->Button(CAcctsView::kDelete), Qt::LeftButton);
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table"), "1");
+  EXPECT_EQ(m_view->AccountBox()->count(), 1);
+  EXPECT_EQ(m_view->AccountBox()->GetCurSel(), 0);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Alpha");
+}
+
+TEST_F(AccountsViewTest, TheWashSaleLinkOfAMarkToMarketAccountExplainsAndStays) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Futures", 902));
+  ASSERT_TRUE(Exec("update accts_table set acct_mtom = 1 where acct_id = 1"));
+  Open();
+  QAbstractButton* link = m_view->Button(CAcctsView::kLinkWashSale);
+  ASSERT_TRUE(link->isEnabled());
+  link->click();
+  EXPECT_EQ(LastMessage(), "Wash Sale Report is not available for Mark to Market accounts.");
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kAccounts);
+  // Links whose screens do not exist are disabled.
+  EXPECT_FALSE(m_view->Button(CAcctsView::kLinkManualGroups)->isEnabled());
+  EXPECT_FALSE(m_view->Button(CAcctsView::kLinkAddTransaction)->isEnabled());
+}
+
+TEST_F(AccountsViewTest, LettersTypedOutsideTheBoxDoNothing) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  Open();
+  m_view->Button(CAcctsView::kAdd)->setFocus();
+  QTest::keyClicks(m_view->Button(CAcctsView::kAdd), "m a");
+  EXPECT_EQ(m_pages.shown, 0);
+  EXPECT_EQ(m_view->AccountBox()->GetCurSel(), 0);
+  QTest::keyClicks(m_view->AccountBox(), "M");
+  EXPECT_EQ(m_view->AccountBox()->currentText(), "Main");
+}
+
+class StatusSummaryPrintTest : public AccountsViewTest {
+ protected:
+  void SetUp() override {
+    AccountsViewTest::SetUp();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
+    m_folder = qmtest::MakeTempFolder("accounts_print");
+    m_printer.setOutputFormat(QPrinter::PdfFormat);
+    m_printer.setResolution(300);
+    m_printer.setPageOrientation(QPageLayout::Portrait);
+    qmui::SetAppPrinter(&m_printer);
+    Open();
+    qmtest::SelectAccountIn2010(1);
+    m_view->SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+      ++m_asked;
+      m_pageCount = count;
+      return true;
+    });
+    m_pages.play = [this](WizardPageModel& page) {
+      auto* labels = dynamic_cast<HPrintLabelsDialog*>(&page);
+      if (!labels) return kAnswerCancel;
+      ++m_labels;
+      if (!m_acceptLabels) return kAnswerCancel;
+      labels->SetFootNote("Prepared for the auditor");
+      labels->OnContinue();
+      return kAnswerOk;
+    };
+  }
+  void PrintInto(const std::string& name) {
+    m_path = m_folder + "/" + name;
+    m_printer.setOutputFileName(QString::fromStdString(m_path));
+  }
+
+  qmtest::PinnedClock m_clock{2010, 12, 16, 12, 0, 0};
+  QPrinter m_printer{QPrinter::HighResolution};
+  std::string m_folder, m_path;
+  int m_asked = 0, m_pageCount = 0, m_labels = 0;
+  bool m_acceptLabels = true;
+};
+
+TEST_F(StatusSummaryPrintTest, PrintsLandscapeWithTheLabelsAfterWarningOfPortrait) {
+  PrintInto("summary.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_EQ(m_labels, 1);
+  EXPECT_EQ(m_asked, 1);
+  EXPECT_GE(m_pageCount, 1);
+  EXPECT_EQ(LastMessage(), CAcctsView::kPortraitWarning);
+  EXPECT_EQ(qmui::GetPrintOrientation(), 2);
+  const std::string text = PdfText(m_path);
+  EXPECT_NE(text.find("Gain/Loss Status Summary"), std::string::npos) << text;
+  EXPECT_NE(text.find("Main"), std::string::npos);
+  EXPECT_NE(text.find("Prepared for the auditor"), std::string::npos) << text;
+  EXPECT_FALSE(m_view->HasPreparedModel());
+
+  // Landscape now: no second warning.
+  qmtest::Messages().Clear();
+  PrintInto("again.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
+TEST_F(StatusSummaryPrintTest, PrintFromThePreviewAsksNoLabelsAndPreparesOnce) {
+  PrintInto("from_preview.pdf");
+  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) {
+    WhenModal([&dialog](QWidget*) {
+      for (QAction* action : dialog.findChildren<QAction*>())
+        if (action->text().remove('&') == "Print") {
+          action->trigger();
+          return;
+        }
+      dialog.reject();
+    });
+  });
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
+  EXPECT_EQ(m_labels, 1);
+  EXPECT_EQ(m_view->PreparesSent(), 1);
+  EXPECT_EQ(m_asked, 1);
+  EXPECT_FALSE(PdfText(m_path).empty());
+  EXPECT_FALSE(m_view->HasPreparedModel());
+}
+
+TEST_F(StatusSummaryPrintTest, CancelledLabelsPrintNothing) {
+  m_acceptLabels = false;
+  PrintInto("cancelled.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_EQ(m_labels, 1);
+  EXPECT_EQ(m_asked, 0);
+  EXPECT_EQ(m_view->PreparesSent(), 0);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path)));
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+}
+
+}  // namespace
