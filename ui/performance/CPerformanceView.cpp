@@ -687,7 +687,7 @@ void CPerformanceView::OnYearChange() {
   if (choice < 0) return;
   if (!m_SuppressSession) StoreCriteria([&](HReportCriteria& c) { c.m_YearIndex = choice; });
   std::set<int> blocked;
-  FillPeriodChoices(chooser, Chooser(ctl::kPerfPeriodChooser), blocked, true);
+  FillPeriodChoices(chooser, Chooser(ctl::kPerfPeriodChooser), blocked, false);
   SendSelChange(chooser);
   RedrawChartCaption();
 }

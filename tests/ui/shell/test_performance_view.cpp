@@ -5,6 +5,7 @@
 // keyboard, driven by real key and mouse events on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -198,6 +199,20 @@ TEST_F(PerformanceViewTest, ChoosersAndANewViewOnTheRealizedBarChart) {
   QWidget* viewChooser = m_view->Control(ctl::kPerfViewChooser);
   EXPECT_EQ(m_view->ToolTipTextAt(viewChooser->geometry().center()), "View Gain Losses,Summary,Charts etc.");
   EXPECT_FALSE(Shown(1486));
+
+  // The periods a year offers: none but "All" for all years; in the current
+  // year (mid-June) neither "All" nor the periods not begun.
+  Choose(ctl::kPerfRangeTypeChooser, 1);
+  GChooserButton* period = Chooser(ctl::kPerfPeriodChooser);
+  Choose(ctl::kPerfYearChooser, 0);
+  for (int choice = 0; choice < 9; ++choice) EXPECT_EQ(period->IsDisabled(choice), choice != 0) << choice;
+  EXPECT_EQ(period->GetCurSel(), 0);
+  Choose(ctl::kPerfYearChooser, 11);
+  const std::set<int> blocked = {0, 4, 8};
+  for (int choice = 0; choice < 9; ++choice) EXPECT_EQ(period->IsDisabled(choice), blocked.count(choice) == 1) << choice;
+  EXPECT_EQ(period->GetCurSel(), 5);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_YearIndex, 11);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_PeriodIndex, 5);
 }
 
 // ---------------------------------------------------------------- kinds
@@ -426,6 +441,7 @@ TEST_F(PerformanceViewTest, RealizedDetailsOverTheFixtureWithTotalsUnderTheirCol
   scroll->setValue(scroll->maximum() / 2);
   Settle();
   expectUnder("scrolled");
+  if (const char* out = std::getenv("QM_PERF_VIEW_SHOT_DETAILS")) m_view->grab().save(QString::fromLocal8Bit(out));
 }
 
 TEST_F(PerformanceViewTest, ChoosingAnAccountByKeyboardTellsTheModel) {
@@ -567,6 +583,7 @@ TEST_F(PerformanceViewTest, SelectionChosenElsewhereIsFollowedOnReturn) {
   EXPECT_EQ(Combo(ctl::kAccountChooser)->currentText(), "Main");
   EXPECT_EQ(Securities()->GetCurSel(), 0);
   EXPECT_EQ(Securities()->GetText(0), "AAA");
+  if (const char* out = std::getenv("QM_PERF_VIEW_SHOT_BY_SYMBOL")) m_view->grab().save(QString::fromLocal8Bit(out));
 }
 
 TEST_F(PerformanceViewTest, LeavingWithoutASecuritySendsDeactivationAndDefersRebuilds) {
@@ -650,6 +667,27 @@ TEST_F(PerformanceViewTest, TypingReachesOnlyTheAccountsBoxAndTheDates) {
   QTest::mouseClick(m_view->Control(1008), Qt::LeftButton);
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kPerformance);
   EXPECT_TRUE(m_view->Control(1486)->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PerformanceViewTest, F4ShowsTheScreenAgain) {
+  Open();
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  m_sent.clear();
+  m_frame->UpdateAllCommands();
+  QAction* action = m_frame->Action(CMainFrame::kCmdViewPerformance);
+  ASSERT_NE(action, nullptr);
+  EXPECT_TRUE(action->isEnabled());
+  m_frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get(), 2000));
+  QTest::keyClick(m_frame.get(), Qt::Key_F4);
+  Settle();
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kPerformance);
+  EXPECT_TRUE(Sent(20));
+  EXPECT_TRUE(m_view->Model()->IsActive());
 }
 
 }  // namespace
