@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeySequence>
 #include <QComboBox>
 #include <QLineEdit>
@@ -714,6 +716,54 @@ TEST_F(FileCommandsTest, NextAndPreviousPaneMoveTheFocus) {
   EXPECT_TRUE(second->hasFocus());
   ASSERT_TRUE(frame->RouteCommand(C::kCmdPreviousPane));
   EXPECT_TRUE(first->hasFocus());
+}
+
+// Qt's dialog as the program shows it: the request's title, folder, name and
+// filter labels; the default extension added to the name; cancel gives
+// nothing.
+TEST(QtFileDialogsTest, TheDialogShowsTheRequestAndAddsTheDefaultExtension) {
+  const std::string folder = qmtest::MakeTempFolder("qt_file_dialog");
+  FileDialogRequest request;
+  request.save = true;
+  request.title = "Backup Data As...";
+  request.filters = {{"Backup File (*.bk)", "*.bk"}};
+  request.defaultExtension = "bk";
+  request.proposedName = "QM_Backup_20260304 050607";
+  request.startFolder = folder;
+  request.overwritePrompt = true;
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept);
+    QString title, directory, filter;
+    QStringList patterns;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog || !dialog->isVisible()) continue;
+        title = dialog->windowTitle();
+        directory = dialog->directory().absolutePath();
+        filter = dialog->selectedNameFilter();
+        if (auto* model = dialog->findChild<QFileSystemModel*>()) patterns = model->nameFilters();
+        if (accept)
+          static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept
+        else
+          dialog->reject();
+        return;
+      }
+    });
+    poll.start();
+    QtFileDialogs dialogs(nullptr);
+    std::string path = "untouched";
+    EXPECT_EQ(dialogs.Choose(request, path), accept);
+    poll.stop();
+    EXPECT_EQ(title.toStdString(), "Backup Data As...");
+    EXPECT_EQ(directory.toStdString(), fs::canonical(folder).string());
+    // The label as the command gave it; the files matched regardless of case.
+    EXPECT_EQ(filter.toStdString(), "Backup File (*.bk)");
+    EXPECT_EQ(patterns, QStringList{QStringLiteral("*.[Bb][Kk]")});
+    if (accept) EXPECT_EQ(path, fs::canonical(folder).string() + "/QM_Backup_20260304 050607.bk");
+  }
 }
 
 }  // namespace
