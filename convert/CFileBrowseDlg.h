@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "convert/ConvertExport.h"
 #include "platform/WizardPage.h"
 
 namespace qmconvert {
@@ -14,7 +15,8 @@ namespace qmconvert {
 // user types through SetDatabaseLocation/SetBrokerFilePath and calls the
 // button operations. Browsing asks the installed file dialogs
 // (InstalledFileDialogs); without any, every Browse answers as cancelled.
-class CFileBrowseDlg : public WizardPageModel {
+// Exported, so that the program's form can show it.
+class QM_CONVERT_API CFileBrowseDlg : public WizardPageModel {
  public:
   static constexpr int kTemplateId = 10000;
   // Control ids.

@@ -165,6 +165,7 @@ bool ConvertAccounts(HTag* target, const HTag* source, int clientId) {
     row->SetAttribute("trans_cur_name", "USD");
     row->SetAttribute("rpt_cur_name", "USD");
     Copy(row, "acct_days_per_req", *s, "acct_days_per_req");
+    row->SetAttribute("acct_start_cash", "0");
   }
   return true;
 }
@@ -177,6 +178,7 @@ int ConvertAccountsRenumbered(HTag* target, const HTag* source, int nextId, Clie
     row->SetAttribute("acct_id", id);
     ids.emplace(OldId(*s, "acct_id"), id);
     AccountRow(row, *s, clientId);
+    row->SetAttribute("acct_start_cash", "0");
   }
   Register(maps, "accts_table", std::move(ids));
   return nextId;

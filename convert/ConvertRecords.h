@@ -43,6 +43,8 @@ void RecordSymbolType(SymbolTypeMap& types, const std::string& symbol, const std
 void SetOptionDefaults(HTag* row, int type);
 
 bool ConvertBrokers(HTag* target, const HTag* source);
+// Account rows end with acct_start_cash "0": the current accounts table
+// needs the opening cash, which the old version did not keep.
 bool ConvertAccounts(HTag* target, const HTag* source, int clientId);
 // Returns the next free account id; the old -> new map is registered as
 // "accts_table" (an old id given twice keeps its first new id).

@@ -159,7 +159,7 @@ TEST(ConvertRecords, BrokersAccountsGroupsAndClientsInTheirColumnOrder) {
         {"acct_value", ""}, {"acct_cash_avail", ""}, {"acct_last_sync", ""}, {"acct_syncable", "0"},
         {"acct_sync_sch", "0"}, {"acct_sync_mthd", "0"}, {"acct_tax", "1"}, {"brok_id", "1010"},
         {"client_id", "1"}, {"undo_id", "0"}, {"acct_mtom", "0"}, {"trans_cur_name", "USD"},
-        {"rpt_cur_name", "USD"}, {"acct_days_per_req", ""}}},
+        {"rpt_cur_name", "USD"}, {"acct_days_per_req", ""}, {"acct_start_cash", "0"}}},
       {"group", [](HTag* t, const HTag* s) { ConvertGroups(t, s); },
        {{"grp_id", "4"}, {"grp_qty", "10"}, {"grp_st_gl", "1.5"}, {"grp_lt_gl", "0"}, {"grp_vlt_gl", "0"},
         {"trans_id_open", "1"}, {"trans_id_close", "2"}, {"grp_type", "0"}},
