@@ -229,6 +229,17 @@ TEST_F(PrintLabelsTest, RestrictedFieldsAreGreyedAndPassThrough) {
   EXPECT_EQ(out.account, "Main two");
 }
 
+TEST_F(PrintLabelsTest, TabFollowsTheLayout) {
+  HReportHeader header;
+  HPrintLabelsDialog model(header, 0);
+  CPrintLabelsDlg form(model);
+  form.show();
+  std::vector<int> order;
+  for (QWidget* at = form.DatePrinted(); order.size() < 7; at = at->nextInFocusChain())
+    if (at->focusPolicy() & Qt::TabFocus && at->isVisible() && DialogId(at) != 0) order.push_back(DialogId(at));
+  EXPECT_EQ(order, (std::vector<int>{1339, 1338, 1055, 1236, 1185, 1511, 1}));
+}
+
 TEST_F(PrintLabelsTest, CancelThroughThePageHostAnswersCancel) {
   qmui::RegisterAccountForms();
   qmui::QtPageHost host(nullptr);
