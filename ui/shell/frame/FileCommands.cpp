@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QWhatsThis>
 
+#include "convert/ImpSingleUData.h"
 #include "core/HDateTime.h"
 #include "core/HTag.h"
 #include "core/Messages.h"
@@ -410,7 +411,12 @@ void CFileCommands::AppendBackup() {
 
 void CFileCommands::ImportOldData(bool report) {
   if (!HDataManager::Instance()->ImportOldData()) {
-    ShowMessage(WithReason("Import process could not be completed."), kMbIconError);
+    // A file of the old data that could not be read names itself and what
+    // was wrong with it.
+    std::string text = WithReason("Import process could not be completed.");
+    const std::string failure = ImpSingleUData::GetLastFailure();
+    if (!failure.empty()) text += "\n" + failure;
+    ShowMessage(text, kMbIconError);
     return;
   }
   FullRefresh(true);
