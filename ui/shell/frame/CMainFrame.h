@@ -168,6 +168,13 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   void UpdateAllCommands();
   // The action of a command id, or null.
   QAction* Action(int id) const;
+
+  // The screen whose print preview was opened last and whose job has not
+  // ended: a print started from the preview's toolbar goes to it. Null when
+  // there is none (or the screen is gone).
+  void SetPrintPreviewView(QWidget* view) { m_PrintPreviewView = view; }
+  QWidget* GetPrintPreviewView() const { return m_PrintPreviewView; }
+
   // The menu bar's pop-ups in order.
   const std::vector<QMenu*>& Popups() const { return m_Popups; }
   QToolBar* ToolBar() const { return m_ToolBar; }
@@ -209,6 +216,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   int m_CurrentViewId = 0;
   // The screen last told it is the shown one; null before the start.
   QPointer<QWidget> m_ActiveView;
+  QPointer<QWidget> m_PrintPreviewView;
   std::string m_Caption;
   std::map<int, ScreenFactory> m_Factories;
   std::map<int, QWidget*> m_Views;
