@@ -469,6 +469,7 @@ void CPerformanceView::BuildControls() {
   m_Chart->hide();
   m_ChartCaption->hide();
   Control(1486)->hide();
+  InstallEditing();
 }
 
 void CPerformanceView::BuildColumns() {
@@ -980,6 +981,7 @@ void CPerformanceView::UpdateButtons() {
   const bool selected = table && m_DisplayView <= PerfViewTypeOptionRisk && table->GetCurSel() >= 0;
   m_Delete->setEnabled(selected);
   m_Modify->setEnabled(selected);
+  UpdateEditButtons();
 }
 
 // ---------------------------------------------------------------- columns

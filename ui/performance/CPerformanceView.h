@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/dialogs/HPrintJob.h"
+#include "performance/HPerformanceActions.h"
 #include "ui/shell/frame/GScreenView.h"
 
 class CGainLossChartWnd;
@@ -143,6 +144,19 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   // The Add, Delete and Modify buttons follow the current table's selection.
   void UpdateButtons();
 
+  // Editing from the screen (CPerformanceView_Edit.cpp): the buttons, the
+  // lists' double click, Delete key and context menus run the actions.
+  HPerformanceActions* Actions() const { return m_Actions.get(); }
+  // The Edit menu's "Position Monitor - Add/Modify" (32821) and "Watch List
+  // - Add/Modify" (32819); false for another id.
+  bool OnEditCommand(int id);
+  // Shows a list's context menu at the screen point and runs the command
+  // chosen. Tests set a chooser that picks from the items instead of the user.
+  void ShowEditMenu(int tableId, const QPoint& globalPoint);
+  void SetEditMenuChooser(std::function<int(const std::vector<HPerformanceActions::MenuItem>&)> chooser) {
+    m_EditMenuChooser = std::move(chooser);
+  }
+
  protected:
   void RegisterControls() override;
   HPage* CreatePage() override;
@@ -220,4 +234,12 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   // The Unrealized table's order from the preferences.
   int m_FirstSort = 0, m_SecondSort = 0, m_FirstColumn = 0, m_SecondColumn = 1;
   std::function<void(int, std::intptr_t)> m_MessageObserver;
+
+  // Editing (CPerformanceView_Edit.cpp).
+  void InstallEditing();
+  // Add, Modify and Delete follow the actions' rules for the selection.
+  void UpdateEditButtons();
+  bool MarketTimingRange(COleDateTime& from, COleDateTime& to);
+  std::unique_ptr<HPerformanceActions> m_Actions;
+  std::function<int(const std::vector<HPerformanceActions::MenuItem>&)> m_EditMenuChooser;
 };
