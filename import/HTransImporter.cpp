@@ -262,7 +262,12 @@ bool HTransImporter::ImportTransactionFile(std::string path) {
   dialog.ImportTransactions();
   HSymbolCache::Invalidate(SymbolReloadAll, {});
   ReloadManagers();
-  dialog.AutoExpireOptions();
+  // The automatic expiry may walk many option trades: a job of its own.
+  platform::RunWithProgress("Expiring Options...", [&dialog](const platform::ProgressReport& report) {
+    report.SetStatusText("Expiring Options...");
+    dialog.AutoExpireOptions();
+    return true;
+  });
   NotifyAllPages();
   return true;
 }

@@ -17,6 +17,7 @@
 #include "model/accounts/HSecurityTypeRules.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 
@@ -127,10 +128,14 @@ TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImport
     QTest::keyClick(form, Qt::Key_Return);
   };
   {
+    // The statement is stored, and the options expired, as jobs behind the
+    // progress window.
+    qmtest::RecordingProgress progress;
     FormScript script;
     script.Then(chooseSecond);
     HTransImporter importer;
     EXPECT_TRUE(importer.ImportTransactionFile(path));
+    EXPECT_EQ(progress.Window().Captions(), (std::vector<std::string>{"Importing File...", "Expiring Options..."}));
   }
   const int stored = std::stoi(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"));
   EXPECT_GT(stored, 0);
