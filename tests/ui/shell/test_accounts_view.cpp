@@ -242,6 +242,16 @@ TEST_F(AccountsViewTest, TheWashSaleLinkOfAMarkToMarketAccountExplainsAndStays) 
   EXPECT_FALSE(m_view->Button(CAcctsView::kLinkAddTransaction)->isEnabled());
 }
 
+TEST_F(AccountsViewTest, ControlsCarryTheirTips) {
+  Open();
+  const std::pair<int, const char*> tips[] = {{1942, "Select an Account."},
+                                              {1289, "Add an Account."},
+                                              {1010, "Delete selected Account."},
+                                              {1143, "View Wash Sale Results for selected Account."},
+                                              {1290, "Switches the view to the Accounts screen."}};
+  for (const auto& [id, text] : tips) EXPECT_EQ(m_view->m_ToolTips.GetToolTipLine(id), text) << id;
+}
+
 TEST_F(AccountsViewTest, LettersTypedOutsideTheBoxDoNothing) {
   ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
   ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
