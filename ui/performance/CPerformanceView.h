@@ -89,8 +89,10 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   static constexpr const char* kLandscapeMessage =
       "Print setup specifies Portrait layout. This data does not fit so it will be printed in Landscape layout.";
   static constexpr const char* kSeveralAccounts = "Several";
-  bool OnCommand(int id) override { return OnPrintCommand(id); }
-  bool OnUpdateCommand(int id, CommandState& state) override { return OnUpdatePrintCommand(id, state); }
+  bool OnCommand(int id) override { return OnPrintCommand(id) || OnEditCommand(id); }
+  bool OnUpdateCommand(int id, CommandState& state) override {
+    return OnUpdatePrintCommand(id, state) || OnUpdateEditCommand(id, state);
+  }
   bool OnPrintCommand(int id);
   bool OnUpdatePrintCommand(int id, CommandState& state);
   // A new print source with its labels edited, the printer turned to
@@ -150,6 +152,9 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   // The Edit menu's "Position Monitor - Add/Modify" (32821) and "Watch List
   // - Add/Modify" (32819); false for another id.
   bool OnEditCommand(int id);
+  // Their update rule: enabled while the transaction type chooser and the
+  // transaction sheet exist.
+  bool OnUpdateEditCommand(int id, CommandState& state);
   // Shows a list's context menu at the screen point and runs the command
   // chosen. Tests set a chooser that picks from the items instead of the user.
   void ShowEditMenu(int tableId, const QPoint& globalPoint);

@@ -127,3 +127,10 @@ bool CPerformanceView::MarketTimingRange(COleDateTime& from, COleDateTime& to) {
   to = HDateTimeToOleDate(last);
   return from.GetStatus() == COleDateTime::valid && to.GetStatus() == COleDateTime::valid;
 }
+
+bool CPerformanceView::OnUpdateEditCommand(int id, CommandState& state) {
+  if (id != 32821 && id != 32819) return false;
+  const PerfEditDialogs& dialogs = PerformanceEditDialogs();
+  state.enabled = m_Actions && dialogs.chooseTransactionType && dialogs.transactionSheet;
+  return true;
+}

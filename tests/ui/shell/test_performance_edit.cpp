@@ -209,3 +209,31 @@ TEST_F(PerformanceEditTest, AnOptionAddedThroughTheRoiDialogIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PerformanceEditTest, TheEditMenusPositionCommandsReachTheWindowInAnyView) {
+  Open();
+  ShowView(PerfViewTypeGLDetails);
+  CommandState state;
+  ASSERT_TRUE(m_view->OnUpdateCommand(32821, state));
+  EXPECT_FALSE(state.enabled);  // no transaction type chooser yet
+  std::vector<int> filters;
+  PerformanceEditDialogs().chooseTransactionType = [&](int filter, int& type, int& action) {
+    filters.push_back(filter);
+    type = SecurityTypeStock;
+    action = TransActionBuy;
+    return true;
+  };
+  ASSERT_TRUE(m_view->OnUpdateCommand(32819, state = CommandState()));
+  EXPECT_TRUE(state.enabled);
+  EXPECT_TRUE(m_view->OnCommand(32819));
+  EXPECT_TRUE(m_view->OnCommand(32821));
+  EXPECT_EQ(filters, (std::vector<int>{2, 2}));
+  ASSERT_EQ(m_sheets.size(), 2u);
+  EXPECT_EQ(m_sheets[0].mode, 4);
+  EXPECT_EQ(m_sheets[1].mode, 2);
+  EXPECT_EQ(m_sheets[1].action, TransActionBuy);
+}
+
+}  // namespace
