@@ -5,6 +5,7 @@
 #include "convert/CFileBrowseDlg.h"
 #include "convert/ConvertRecords.h"
 #include "convert/Database.h"
+#include "convert/HPageData.h"
 #include "convert/OldDataFiles.h"
 #include "core/HTag.h"
 #include "platform/MessageBox.h"
@@ -50,6 +51,10 @@ HTag* ImpSingleUData::getOldAsNewDB() {
   if (!LoadDataSet(databasePath, groupingPath, withGrouping)) return nullptr;
 
   OldTables old = ExportOldTables();
+  // The old engine and the page data are not needed once their tables are
+  // tags: freed now, they do not add to what the conversion holds.
+  FreePageData();
+  ResetGlobalDatabase();
   std::unique_ptr<HTag> brokers(NewTable("broker_table"));
   std::unique_ptr<HTag> accounts(NewTable("accts_table"));
   std::unique_ptr<HTag> trades(NewTable("trans_table"));
@@ -61,13 +66,12 @@ HTag* ImpSingleUData::getOldAsNewDB() {
   old.Drop("broker_table");
   ConvertAccounts(accounts.get(), old.Get("accts_table"), 1);
   old.Drop("accts_table");
-  ConvertTransactions(trades.get(), old.Get("trans_table"), types);
-  old.Drop("trans_table");
+  old.ConvertInSlices("trans_table", [&](const HTag* slice) { ConvertTransactions(trades.get(), slice, types); });
   ConvertSymbols(symbols.get(), old.Get("portfolio_table"), types);
   old.Drop("portfolio_table");
   if (withGrouping) {
     groups.reset(NewTable("grp_table"));
-    ConvertGroups(groups.get(), old.Get("grp_table"));
+    old.ConvertInSlices("grp_table", [&](const HTag* slice) { ConvertGroups(groups.get(), slice); });
   }
   old.root.reset();
 

@@ -114,6 +114,29 @@ void OldTables::Drop(const std::string& name) {
     }
 }
 
+void OldTables::ConvertInSlices(const std::string& name, const std::function<void(const HTag* slice)>& convert) {
+  constexpr std::size_t kSlice = 4096;
+  HTag* table = Get(name);
+  if (table == nullptr) {
+    convert(nullptr);
+    return;
+  }
+  // The rows leave the table (which no longer owns them) and go through the
+  // converter in slices, each slice deleted with its rows afterwards.
+  HTag::ChildList rows = std::move(table->GetChildren("element"));
+  table->GetChildren("element").clear();
+  for (std::size_t start = 0; start < rows.size(); start += kSlice) {
+    HTag slice("table");
+    const std::size_t end = std::min(rows.size(), start + kSlice);
+    for (std::size_t i = start; i < end; ++i) {
+      slice.AddChild(rows[i]);
+      rows[i] = nullptr;
+    }
+    convert(&slice);
+  }
+  Drop(name);
+}
+
 OldTables ExportOldTables() {
   OldTables tables;
   tables.root.reset(GlobalDatabase().ExportTables(true));

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ struct OldTables {
   HTag* Get(const std::string& name) const;
   // Deletes that table's tags once it has been converted.
   void Drop(const std::string& name);
+  // Runs the converter over that table's rows a slice at a time, deleting
+  // each slice once converted, so the old rows and their converted rows are
+  // never all held at once; the table is dropped afterwards. Only for
+  // converters that may run over a table in parts (no id map registered).
+  void ConvertInSlices(const std::string& name, const std::function<void(const HTag* slice)>& convert);
 };
 OldTables ExportOldTables();
 
