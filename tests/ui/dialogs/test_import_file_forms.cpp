@@ -20,6 +20,7 @@
 #include "tests/support/RecordingProgress.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/dialogs/edit/AccountForms.h"
 
 namespace {
 
@@ -169,6 +170,8 @@ TEST_F(ImportFileFormsTest, ABrokerFileIsImportedAutomaticallyIntoTheAccountChos
       "Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note,FX\r\n"
       "01/02/2012 09:30:00,01/05/2012 00:00:00,Buy,100,IBM,INTL BUSINESS MACHINES,185.25,7.95,0.00,0.00,0.00,0.00,"
       "0.00,-18532.95,Main,11,Opened,1.000000\r\n");
+  // The account chooser's form shows "Import Options".
+  qmui::RegisterAccountForms();
   FormScript script;
   script.Then([](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), "Import Options");

@@ -36,7 +36,6 @@ const std::vector<std::pair<const std::type_info*, ImportFormFactory>>& Forms() 
       {&typeid(CImportTransAdjustDlg), MakeAdjustAmountForm},
       {&typeid(CResolveUndefSymbolsDlg), MakeResolveSymbolsForm},
       {&typeid(CImportTransDialog), MakeImportTransForm},
-      {&typeid(HImportOptionsPage), MakeImportOptionsForm},
       {&typeid(CManageImpProfileDlg), MakeManageProfilesForm},
       {&typeid(CImportOfxDlg), MakeOfxImportForm},
       {&typeid(SyncProgressDlg), MakeSyncProgressForm},

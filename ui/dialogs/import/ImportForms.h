@@ -33,7 +33,6 @@ std::unique_ptr<QDialog> MakeConfirmActionsForm(WizardPageModel& model, QWidget*
 std::unique_ptr<QDialog> MakeAdjustAmountForm(WizardPageModel& model, QWidget* parent);
 std::unique_ptr<QDialog> MakeResolveSymbolsForm(WizardPageModel& model, QWidget* parent);
 std::unique_ptr<QDialog> MakeImportTransForm(WizardPageModel& model, QWidget* parent);
-std::unique_ptr<QDialog> MakeImportOptionsForm(WizardPageModel& model, QWidget* parent);
 std::unique_ptr<QDialog> MakeManageProfilesForm(WizardPageModel& model, QWidget* parent);
 std::unique_ptr<QDialog> MakeOfxImportForm(WizardPageModel& model, QWidget* parent);
 std::unique_ptr<QDialog> MakeSyncProgressForm(WizardPageModel& model, QWidget* parent);
