@@ -27,9 +27,7 @@ namespace {
 using qmtest::RecordingPrintDevice;
 using Calls = std::vector<std::string>;
 
-std::string GoldenPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
-}
+std::string GoldenPath(const std::string& name) { return (std::filesystem::path(QM_PERF_GOLDEN) / name).string(); }
 
 void FillHeader(HReportHeader& header) {
   header.account = "Main Brokerage";
