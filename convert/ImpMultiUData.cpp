@@ -40,6 +40,8 @@ ImpMultiUData::ImpMultiUData(const ImpMultiUData&) = default;
 ImpMultiUData& ImpMultiUData::operator=(const ImpMultiUData&) = default;
 ImpMultiUData::~ImpMultiUData() = default;
 
+std::string ImpMultiUData::GetLastFailure() { return LastFailure(); }
+
 HTag* ImpMultiUData::GetClientInfo(std::set<std::string>& userNames, std::map<std::string, HTag*>& clientInfo,
                                    const std::string& folder) {
   const std::string path = FindCaseless(folder, "Client.cdb");
@@ -143,6 +145,9 @@ HTag* ImpMultiUData::getOldAsNewDB(const std::string& userId) {
     db.ClearTables(0);
   }
 
+  // Clients that did not load were skipped without a word; the conversion
+  // itself succeeded.
+  SetLastFailure(std::string());
   auto root = std::make_unique<HTag>("tables");
   root->AddChild(brokers.release());
   root->AddChild(clients.release());

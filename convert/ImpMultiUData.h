@@ -26,6 +26,11 @@ class QM_CONVERT_API ImpMultiUData {
   // client list cannot be read or the broker list fails.
   HTag* getOldAsNewDB(const std::string& userId);
 
+  // Why the last conversion of the library failed to read a file (see
+  // ImpSingleUData::GetLastFailure); a client that did not load is skipped
+  // and leaves no failure.
+  static std::string GetLastFailure();
+
   // The settings-store key (section "Settings") of the client list's
   // passphrase; it has no default.
   static constexpr const char* kClientListPassphraseKey = "client_list_passphrase";

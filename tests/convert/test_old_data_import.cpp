@@ -330,6 +330,7 @@ TEST_F(OldDataImportTest, SeveralClientsShareRenumberedTables) {
   EXPECT_EQ(Column(tree.get(), "sym_table", "sym_name"), (std::vector<std::string>{"IBM", "BOBP", "CARLP"}));
   EXPECT_EQ(Column(tree.get(), "sym_table", "sym_type"), (std::vector<std::string>{"0", "2", "2"}));
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(ImpMultiUData::GetLastFailure(), "");
 }
 
 TEST_F(OldDataImportTest, AnUnreadableClientListShowsItsMessage) {
