@@ -367,7 +367,7 @@ void HPerformanceActions::ModifyOpenPosition() {
     quantity = StrToDouble(Cell(row, unrealized::kQuantity));
     date = ParseDateTime(Cell(row, unrealized::kDate));
   }
-  if (dialogs.modifyTransaction(id, actionText, symbol, quantity, static_cast<double>(date))) Refreshed();
+  if (dialogs.modifyTransaction(id, actionText, symbol, quantity, date)) Refreshed();
 }
 
 void HPerformanceActions::ClosePosition(int tableId) {

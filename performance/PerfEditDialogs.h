@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "core/HDateTime.h"
 #include "model/transactions/TransRecord.h"
 
 // The dialogs of other parts of the program that editing from the
@@ -45,9 +46,10 @@ struct PerfEditDialogs {
   std::function<int(const std::string& symbol, int securityType)> defineSecurity;
   std::function<int(const std::string& symbol)> modifySecurity;
   // The Transactions view's modification of one transaction (its own edit
-  // restrictions and messages); true when the transaction was changed.
+  // restrictions and messages), given its id, action text, symbol, quantity
+  // and trade date; true when the transaction was changed.
   std::function<bool(const std::string& transId, const std::string& actionText, const std::string& symbol,
-                     double quantity, double tradeDate)>
+                     double quantity, PackedTime tradeDate)>
       modifyTransaction;
 };
 

@@ -96,7 +96,7 @@ class PerfEditActions : public PerfListsTest {
       return m_answer;
     };
     dialogs.modifyTransaction = [this](const std::string& id, const std::string& action, const std::string& symbol,
-                                       double qty, double) {
+                                       double qty, PackedTime) {
       calls.push_back("modify " + id + " " + action + " " + symbol + " " + FormatNumber(qty, false, 2, true));
       return m_answer == platform::kIdOk;
     };
@@ -491,6 +491,35 @@ TEST_F(PerfEditActions, AnOptionAddedThroughTheRoiDialogIsListed) {
   Actions().OnDelete();
   EXPECT_EQ(ScalarOf("select sym_show_roi from sym_table where sym_name = 'IBM 100C'"), "0");
   EXPECT_EQ(m_refreshes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PerfEditActions, ModifyingAnOpenLotGoesToTheTransactionsView) {
+  m_viewKind = PerfViewTypeUnreal;
+  Strings lot(15);
+  lot[1] = "SHT";
+  lot[3] = "-100";
+  lot[12] = std::to_string(TransActionShortSale);
+  lot[13] = "01/06/2024";
+  lot[14] = "77";
+  Fill(m_unrealized, {lot, lot});
+  Select(m_unrealized, {0, 1});
+  Actions().OnModify();  // two rows: nothing
+  EXPECT_TRUE(calls.empty());
+  Select(m_unrealized, {1});
+  Actions().OnModify();
+  std::string action;
+  GetEnumFriendlyString(action, "TransAction", TransActionShortSale);
+  EXPECT_EQ(calls, Strings{"modify 77 " + action + " SHT -100"});
+  EXPECT_EQ(m_refreshes, 1);
+  // The Transactions view changed nothing: no refresh.
+  m_answer = platform::kIdCancel;
+  Actions().OnDoubleClick(ctl::kPerfUnrealizedList);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(m_refreshes, 1);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(PerformanceEditTest, TheUnrealizedListsButtonsMenuAndDeleteKeyFollowItsSe
   EXPECT_TRUE(Enabled(1490));
   EXPECT_FALSE(Enabled(1491));
   PerformanceEditDialogs().modifyTransaction = [](const std::string&, const std::string&, const std::string&, double,
-                                                  double) { return false; };
+                                                  PackedTime) { return false; };
   m_view->UpdateButtons();
   EXPECT_TRUE(Enabled(1491));
   SelectRows(table, {0, 1});

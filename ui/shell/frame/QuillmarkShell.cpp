@@ -37,6 +37,7 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
+#include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
@@ -90,6 +91,8 @@ void CQuillmarkShell::InstallServices() {
     m_PageHost = std::make_unique<qmui::QtPageHost>(nullptr);
     SetWizardPageHost(m_PageHost.get());
     qmui::RegisterAccountForms();
+    // The Performance screen's option ROI entry dialog.
+    qmui::RegisterOptionsRoiForm();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
   }
