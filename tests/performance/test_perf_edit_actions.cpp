@@ -14,6 +14,7 @@
 
 #include "core/HDateTime.h"
 #include "model/accounts/HTrackedPositions.h"
+#include "model/accounts/HSecurityTypeRules.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "performance/COptionsROIEntryDlg.h"
 #include "performance/HPerformanceActions.h"
@@ -520,6 +521,43 @@ TEST_F(PerfEditActions, ModifyingAnOpenLotGoesToTheTransactionsView) {
   Actions().OnDoubleClick(ctl::kPerfUnrealizedList);
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(m_refreshes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PerfEditActions, ClosingAnOptionLotReadsTheOptionsListsCells) {
+  ASSERT_TRUE(Symbol("XYZ", SecurityTypeStock, 50.0));
+  ASSERT_TRUE(Symbol("XYZ 50C", SecurityTypeCall, 2.5, "XYZ", 50.0));
+  m_viewKind = PerfViewTypeOptionRisk;
+  std::string bought;
+  GetEnumFriendlyString(bought, "TransAction", TransActionBuyCall);
+  Strings lot(15);
+  lot[0] = "55";
+  lot[1] = "01/06/2024 10:00:00";
+  lot[2] = "XYZ 50C";
+  lot[4] = bought;
+  lot[5] = "3";
+  lot[6] = "2.50";
+  lot[14] = "1";
+  Fill(m_options, {lot});
+  // In view 4 the options list offers to close; in view 7 it shows closed pairs.
+  m_viewKind = PerfViewTypeOptionGLSummary;
+  EXPECT_TRUE(Actions().ContextMenu(ctl::kPerfOptionsList).empty());
+  m_viewKind = PerfViewTypeOptionRisk;
+  ASSERT_EQ(Actions().ContextMenu(ctl::kPerfOptionsList).size(), 1u);
+  m_options.SetCurSel(0);
+  Actions().OnContextCommand(ctl::kPerfOptionsList, 1);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].mode, 9);
+  EXPECT_EQ(sheets[0].row.Get(TransColumnAction),
+            std::to_string(HSecurityTypeRules::GetFirstClosingAction(SecurityTypeCall, TransActionBuyCall)));
+  EXPECT_NE(sheets[0].row.Get(TransColumnAction), std::to_string(TransActionBuyCall));
+  EXPECT_EQ(sheets[0].row.Get(TransColumnQty), "3");
+  EXPECT_EQ(sheets[0].row.Get(TransColumnUnitPrice), "2.50");
+  EXPECT_EQ(sheets[0].row.Get(TransColumnAcctId), "1");
+  EXPECT_EQ(sheets[0].row.Get(TransColumnSymName), "XYZ 50C");
 }
 
 }  // namespace
