@@ -14,7 +14,7 @@ namespace {
 using qmtest::RecordingPrintDevice;
 
 std::string GoldenPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+  return ((std::filesystem::path(QM_TESTS_DIR) / "screens") / "golden" / name).string();
 }
 
 // Rows as the reports screen shows them: "$" amounts and minus signs.

@@ -372,7 +372,7 @@ TEST_F(StatusSummaryPrinterTest, DrawListsOfALandscapeReportMatchTheGoldenList) 
   std::vector<std::vector<std::string>> pages;
   for (int page = 1; page <= m_device.GetPageCount(); ++page) pages.push_back(Draw(page));
   const std::string path =
-      (std::filesystem::path(__FILE__).parent_path() / "golden" / "status_summary_landscape.txt").string();
+      ((std::filesystem::path(QM_TESTS_DIR) / "screens") / "golden" / "status_summary_landscape.txt").string();
   const auto golden = qmtest::ReadDrawListPages(path);
   ASSERT_FALSE(golden.empty());
   ASSERT_EQ(pages.size(), golden.size());

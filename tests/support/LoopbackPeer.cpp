@@ -315,7 +315,7 @@ LoopbackPeer::~LoopbackPeer() { Stop(); }
 
 std::string LoopbackPeer::PeersFolder() {
   if (const char* env = std::getenv("QM_TEST_PEERS")) return env;
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "peers").string();
+  return (std::filesystem::path(QM_TESTS_DIR) / "peers").string();
 }
 
 void LoopbackPeer::SetReply(const std::string& method, const std::string& path, const PeerReply& reply) {
