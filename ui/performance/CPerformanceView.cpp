@@ -707,45 +707,40 @@ void CPerformanceView::OnPeriodValueChange() {
 }
 
 void CPerformanceView::OnFromDateChange() {
-  if (Chooser(ctl::kPerfRangeTypeChooser)->GetCurSel() == kFromDateAndPeriod) {
+  if (Chooser(ctl::kPerfRangeTypeChooser)->GetCurSel() == kFromDateAndPeriod)
     SetRangeFromPeriodValue();
-  } else {
-    COleDateTime from, to;
-    const bool hasFrom = m_From->GetTime(from);
-    const bool hasTo = m_To->GetTime(to);
-    if (hasFrom && hasTo && from > to) {
-      to = DateOnly(from);
-      m_From->SetTime(from);
-      m_To->SetTime(to);
-    }
-    if (!m_SuppressSession && hasFrom && hasTo)
-      StoreCriteria([&](HReportCriteria& c) {
-        c.m_From = from;
-        c.m_To = to;
-      });
-  }
+  else
+    KeepRangeInOrder(true);
   SendSelChange(m_From);
   RedrawChartCaption();
 }
 
 void CPerformanceView::OnToDateChange() {
-  if (Chooser(ctl::kPerfRangeTypeChooser)->GetCurSel() != kFromDateAndPeriod) {
-    COleDateTime from, to;
-    const bool hasFrom = m_From->GetTime(from);
-    const bool hasTo = m_To->GetTime(to);
-    if (hasFrom && hasTo && to < from) {
-      from = DateOnly(to);
-      m_From->SetTime(from);
-      m_To->SetTime(to);
-    }
-    if (!m_SuppressSession && hasFrom && hasTo)
-      StoreCriteria([&](HReportCriteria& c) {
-        c.m_From = from;
-        c.m_To = to;
-      });
-  }
+  if (Chooser(ctl::kPerfRangeTypeChooser)->GetCurSel() != kFromDateAndPeriod) KeepRangeInOrder(false);
   SendSelChange(m_To);
   RedrawChartCaption();
+}
+
+void CPerformanceView::KeepRangeInOrder(bool fromMoved) {
+  COleDateTime from, to;
+  if (!m_From->GetTime(from) || !m_To->GetTime(to)) return;
+  if (to < from) {
+    if (fromMoved)
+      to = DateOnly(from);
+    else
+      from = DateOnly(to);
+    m_From->SetTime(from);
+    m_To->SetTime(to);
+  }
+  StoreRange(from, to);
+}
+
+void CPerformanceView::StoreRange(const COleDateTime& from, const COleDateTime& to) {
+  if (m_SuppressSession) return;
+  StoreCriteria([&](HReportCriteria& c) {
+    c.m_From = from;
+    c.m_To = to;
+  });
 }
 
 void CPerformanceView::SetRangeFromPeriodValue() {
@@ -789,31 +784,21 @@ void CPerformanceView::SetRangeFromPeriodValue() {
     to = COleDateTime(last.year(), last.month(), last.day(), to.GetHour(), to.GetMinute(), to.GetSecond());
   m_From->SetTime(from);
   m_To->SetTime(to);
-  if (!m_SuppressSession)
-    StoreCriteria([&](HReportCriteria& c) {
-      c.m_From = from;
-      c.m_To = to;
-    });
+  StoreRange(from, to);
 }
 
-void CPerformanceView::OnPreviousPeriod() {
-  const int span = Chooser(ctl::kPerfPeriodValueChooser)->GetCurSel();
-  COleDateTime from;
-  if (span >= 0 && span <= 4 && m_From->GetTime(from)) {
-    from.AddDays(-1);
-    m_From->SetTime(from);
-  }
-  SetRangeFromPeriodValue();
-  SendSelChange(m_From);
-  RedrawChartCaption();
-}
+void CPerformanceView::OnPreviousPeriod() { StepPeriod(false); }
 
-void CPerformanceView::OnNextPeriod() {
+void CPerformanceView::OnNextPeriod() { StepPeriod(true); }
+
+void CPerformanceView::StepPeriod(bool forward) {
+  // Back one day lands in the period before; forward, a step of the span's
+  // longest length lands in the period after.
   static constexpr int kSteps[] = {1, 7, 31, 93, 366};
   const int span = Chooser(ctl::kPerfPeriodValueChooser)->GetCurSel();
   COleDateTime from;
   if (span >= 0 && span <= 4 && m_From->GetTime(from)) {
-    from.AddDays(kSteps[span]);
+    from.AddDays(forward ? kSteps[span] : -1);
     m_From->SetTime(from);
   }
   SetRangeFromPeriodValue();

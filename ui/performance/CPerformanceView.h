@@ -133,6 +133,13 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void OnNextPeriod();
   // The range from the From date and the span of the Period Value chooser.
   void SetRangeFromPeriodValue();
+  // Outside From Date & Period: ends that cross are closed on the end just
+  // moved (the other end takes its day), and the range is stored.
+  void KeepRangeInOrder(bool fromMoved);
+  // Stores the range in the report criteria unless the session is being read.
+  void StoreRange(const COleDateTime& from, const COleDateTime& to);
+  // Moves the From date into the period before or after and sets the range.
+  void StepPeriod(bool forward);
   // Brings the controls in line with the application's report criteria.
   void SyncFromSession();
 
