@@ -7,8 +7,6 @@
 // The screen prints in landscape: with the program's printer in portrait the
 // user is told once per job, the printer is turned for the job and turned
 // back to portrait when the job ends (also when it is cancelled).
-#include <QPrinter>
-
 #include "core/AppState.h"
 #include "core/Messages.h"
 #include "model/accounts/AccountsTable.h"
@@ -17,17 +15,10 @@
 #include "screens/accounts/HPrintLabelsDialog.h"
 #include "screens/PageRegistry.h"
 #include "ui/dialogs/PrintSupport.h"
+#include "ui/dialogs/ScreenPrint.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/shell/HPrintDevice.h"
 #include "ui/shell/frame/CMainFrame.h"
-
-namespace {
-
-std::intptr_t DeviceArg(HPrintDevice& device) {
-  return reinterpret_cast<std::intptr_t>(static_cast<platform::PrintDevice*>(&device));
-}
-
-}  // namespace
 
 bool CPerformanceView::OnPrintCommand(int id) {
   switch (id) {
@@ -88,17 +79,16 @@ qmui::PrintJobSteps CPerformanceView::PrintSteps() {
   qmui::PrintJobSteps steps;
   steps.prepare = [this](HPrintDevice& device, bool preview) {
     if (!m_PrintSource) return false;
-    device.SetOrientation(qmui::GetPrintOrientation() == 2 ? platform::kPrintLandscape : platform::kPrintPortrait);
-    device.SetPrintModel(m_PrintSource.get());
+    qmui::ReadyPrintDevice(device, m_PrintSource.get());
     // A print started from a preview prints the pages the preview laid out.
     if (m_PrintPrepared && !preview) return true;
     ++m_PrintPreparesSent;
-    SendPageMessage(PageMsgPreparePrint, DeviceArg(device));
+    SendPageMessage(PageMsgPreparePrint, qmui::PrintDeviceArg(device));
     return true;
   };
   steps.page = [this](HPrintDevice& device) {
     device.SetPrintModel(m_PrintSource.get());
-    SendPageMessage(PageMsgPrint, DeviceArg(device));
+    SendPageMessage(PageMsgPrint, qmui::PrintDeviceArg(device));
   };
   steps.end = [this](bool preview, bool) {
     // Back to portrait; after a preview the flag stays, so that a print
@@ -117,21 +107,22 @@ qmui::PrintJobSteps CPerformanceView::PrintSteps() {
 }
 
 void CPerformanceView::RunPrint() {
-  QPrinter* printer = qmui::AppPrinter();
-  if (!printer || !m_PrintSource) return;
-  qmui::RunPrintJob(*printer, PrintSteps(), m_PrintAsker, this);
+  if (!m_PrintSource) return;
+  qmui::PrintOnAppPrinter({}, [this] { return PrintSteps(); }, m_PrintAsker, this);
 }
 
 void CPerformanceView::OnFilePrint() {
-  if (!qmui::AppPrinter() || !PreparePrintJob()) return;
-  RunPrint();
+  qmui::PrintOnAppPrinter([this] { return PreparePrintJob(); }, [this] { return PrintSteps(); }, m_PrintAsker, this);
 }
 
 void CPerformanceView::OnFilePrintPreview() {
-  QPrinter* printer = qmui::AppPrinter();
-  if (!printer || !PreparePrintJob()) return;
-  if (CMainFrame* frame = Frame()) frame->SetPrintPreviewView(this);
-  qmui::RunPrintPreview(*printer, PrintSteps(), this, [this] { OnPrintFromPreview(); }, m_PreviewShown);
+  auto prepare = [this] {
+    if (!PreparePrintJob()) return false;
+    if (CMainFrame* frame = Frame()) frame->SetPrintPreviewView(this);
+    return true;
+  };
+  qmui::PreviewOnAppPrinter(prepare, [this] { return PrintSteps(); }, this, [this] { OnPrintFromPreview(); },
+                            m_PreviewShown);
 }
 
 void CPerformanceView::OnPrintFromPreview() {

@@ -30,6 +30,7 @@
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/dialogs/PrintSupport.h"
+#include "ui/dialogs/ScreenPrint.h"
 #include "ui/shell/HPrintDevice.h"
 
 namespace {
@@ -585,13 +586,10 @@ qmui::PrintJobSteps CAcctsView::PrintSteps() {
   qmui::PrintJobSteps steps;
   steps.prepare = [this](HPrintDevice& device, bool preview) {
     if (!m_printModel) return false;
-    device.SetOrientation(qmui::GetPrintOrientation() == 2 ? platform::kPrintLandscape : platform::kPrintPortrait);
-    device.SetPrintModel(m_printModel.get());
+    qmui::ReadyPrintDevice(device, m_printModel.get());
     if (m_modelPrepared && !preview) return true;
     ++m_preparesSent;
-    if (SendPageMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(
-                                                 static_cast<platform::PrintDevice*>(&device))) == 0)
-      return true;
+    if (SendPageMessage(PageMsgPreparePrint, qmui::PrintDeviceArg(device)) == 0) return true;
     // A failed layout releases the report.
     m_printModel.reset();
     m_modelPrepared = false;
@@ -599,7 +597,7 @@ qmui::PrintJobSteps CAcctsView::PrintSteps() {
   };
   steps.page = [this](HPrintDevice& device) {
     device.SetPrintModel(m_printModel.get());
-    SendPageMessage(PageMsgPrint, reinterpret_cast<std::intptr_t>(static_cast<platform::PrintDevice*>(&device)));
+    SendPageMessage(PageMsgPrint, qmui::PrintDeviceArg(device));
   };
   steps.end = [this](bool preview, bool) {
     if (!preview) {
@@ -612,21 +610,16 @@ qmui::PrintJobSteps CAcctsView::PrintSteps() {
   return steps;
 }
 
-void CAcctsView::RunPrint() {
-  QPrinter* printer = qmui::AppPrinter();
-  if (!printer) return;
-  qmui::RunPrintJob(*printer, PrintSteps(), m_asker, this);
-}
+void CAcctsView::RunPrint() { qmui::PrintOnAppPrinter({}, [this] { return PrintSteps(); }, m_asker, this); }
 
 void CAcctsView::OnPrint() {
-  if (!qmui::AppPrinter() || !PrepareStatusSummaryPrint()) return;
-  RunPrint();
+  qmui::PrintOnAppPrinter([this] { return PrepareStatusSummaryPrint(); }, [this] { return PrintSteps(); }, m_asker,
+                          this);
 }
 
 void CAcctsView::OnPrintPreview() {
-  QPrinter* printer = qmui::AppPrinter();
-  if (!printer || !PrepareStatusSummaryPrint()) return;
-  qmui::RunPrintPreview(*printer, PrintSteps(), this, [this] { OnPrintFromPreview(); }, m_previewShown);
+  qmui::PreviewOnAppPrinter([this] { return PrepareStatusSummaryPrint(); }, [this] { return PrintSteps(); }, this,
+                            [this] { OnPrintFromPreview(); }, m_previewShown);
 }
 
 void CAcctsView::OnPrintFromPreview() {
