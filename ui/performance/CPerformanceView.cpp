@@ -29,6 +29,7 @@
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/performance/CGainLossChartWnd.h"
+#include "ui/shell/frame/ScreenViewParts.h"
 
 namespace {
 
@@ -65,13 +66,8 @@ constexpr int kTextIds[] = {1243, 1240, 1242, 1955, 1845, 1244, 1241, 1487, 1485
 // Every totals static, hidden before a view kind shows its own.
 constexpr int kAllTotals[] = {1240, 1241, 1242, 1243, 1244, 1955, 1845, 1484, 1487, 1485, 1486, 1492};
 
+// The screen's own tool tips, after those of the screen buttons.
 constexpr StaticInfo kToolTips[] = {
-    {1290, "Switches the view to the Accounts screen."},
-    {1006, "Switches the view to the Transactions screen."},
-    {1008, "Switches the view to the Performance screen."},
-    {1007, "Switches the view to the Groups screen."},
-    {1100, "Switches the view to the Reports screen."},
-    {1002, "Switches the view to the Research screen."},
     {1218, "View by All Securities or a particular Security."},
     {1220, "View Gain Losses,Summary,Charts etc."},
     {1224, "Select Range Type By Date or By Year && Period."},
@@ -254,10 +250,7 @@ void CPerformanceView::Register(CMainFrame& frame) {
   frame.RegisterScreen(CMainFrame::kPerformance, [](QWidget* parent) { return new CPerformanceView(parent); });
 }
 
-QWidget* CPerformanceView::Control(int id) const {
-  auto it = m_Controls.find(id);
-  return it == m_Controls.end() ? nullptr : it->second;
-}
+QWidget* CPerformanceView::Control(int id) const { return FindViewControl(m_Controls, id); }
 
 GChooserButton* CPerformanceView::Chooser(int id) const { return dynamic_cast<GChooserButton*>(Control(id)); }
 GFontStatic* CPerformanceView::Static(int id) const { return dynamic_cast<GFontStatic*>(Control(id)); }
@@ -495,6 +488,7 @@ void CPerformanceView::BuildColumns() {
 }
 
 void CPerformanceView::InitToolTips() {
+  for (const auto& [id, text] : kScreenButtonTips) m_ToolTips.SetToolTip(static_cast<unsigned int>(id), text);
   for (const StaticInfo& t : kToolTips) m_ToolTips.SetToolTip(static_cast<unsigned int>(t.id), t.caption);
 }
 

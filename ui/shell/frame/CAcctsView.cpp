@@ -32,6 +32,7 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/ScreenPrint.h"
 #include "ui/shell/HPrintDevice.h"
+#include "ui/shell/frame/ScreenViewParts.h"
 
 namespace {
 
@@ -99,15 +100,9 @@ void CAcctsView::Register(CMainFrame& frame) {
   frame.RegisterScreen(CMainFrame::kAccounts, [](QWidget* parent) { return new CAcctsView(parent); });
 }
 
-QAbstractButton* CAcctsView::Button(int id) const {
-  auto it = m_buttons.find(id);
-  return it == m_buttons.end() ? nullptr : it->second;
-}
+QAbstractButton* CAcctsView::Button(int id) const { return FindViewControl(m_buttons, id); }
 
-QLabel* CAcctsView::Field(int id) const {
-  auto it = m_fields.find(id);
-  return it == m_fields.end() ? nullptr : it->second;
-}
+QLabel* CAcctsView::Field(int id) const { return FindViewControl(m_fields, id); }
 
 void CAcctsView::RegisterControls() {
   auto* root = new QVBoxLayout(this);
@@ -254,12 +249,6 @@ void CAcctsView::RegisterControls() {
   m_box->SetSelChangeHandler([this](int) { OnAccountChanged(); });
 
   const std::pair<int, const char*> tips[] = {
-      {1290, "Switches the view to the Accounts screen."},
-      {1006, "Switches the view to the Transactions screen."},
-      {1008, "Switches the view to the Performance screen."},
-      {1007, "Switches the view to the Groups screen."},
-      {1100, "Switches the view to the Reports screen."},
-      {1002, "Switches the view to the Research screen."},
       {1942, "Select an Account."},
       {1289, "Add an Account."},
       {1291, "Modify selected Account."},
@@ -273,6 +262,7 @@ void CAcctsView::RegisterControls() {
       {1124, "View Schedule D for selected Account."},
       {1125, "View All Groups for selected Account."},
       {1451, "Customize Report Preferences for selected Account."}};
+  for (const auto& [id, text] : kScreenButtonTips) m_ToolTips.SetToolTip(static_cast<unsigned int>(id), text);
   for (const auto& [id, text] : tips) m_ToolTips.SetToolTip(static_cast<unsigned int>(id), text);
 
   setTabOrder(m_box, m_buttons[kLinkWashSale]);
