@@ -1,8 +1,10 @@
 #include "ui/dialogs/import/DataRangeForm.h"
 
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "ui/controls/DialogIds.h"
@@ -19,6 +21,24 @@ void DataRangeForm::BuildChoices() {
   auto* choices = new QGroupBox(tr("Select Continue (or read and edit if needed):"), this);
   m_Choices = new QVBoxLayout(choices);
   m_Layout->addWidget(choices);
+}
+
+QRadioButton* DataRangeForm::Radio(const QString& text, int id, std::function<void()> action) {
+  auto* radio = new QRadioButton(text, this);
+  SetDialogId(radio, id);
+  Choices()->addWidget(radio);
+  connect(radio, &QRadioButton::toggled, this, [this, action = std::move(action)](bool on) {
+    if (on) action();
+    AfterAction();
+  });
+  return radio;
+}
+
+QLabel* DataRangeForm::ReadOut(QFormLayout* form, const QString& label, int id) {
+  auto* value = new QLabel(this);
+  SetDialogId(value, id);
+  form->addRow(label, value);
+  return value;
 }
 
 void DataRangeForm::BuildPreview(const QString& previewGroup, const QString& previewLabel) {

@@ -6,7 +6,10 @@
 #include "ui/dialogs/import/ImportPageForm.h"
 
 #include "ui/controls/GEditListCtrlBase.h"
+class QFormLayout;
 class QGroupBox;
+class QLabel;
+class QRadioButton;
 class QVBoxLayout;
 
 namespace qmui {
@@ -27,6 +30,11 @@ class DataRangeForm : public ImportPageForm {
   void BuildChoices();
   void BuildPreview(const QString& previewGroup, const QString& previewLabel);
   QVBoxLayout* Choices() const { return m_Choices; }
+  // A choice of the choices group: a radio button that runs action when it
+  // is turned on, and after every toggle shows the model again.
+  QRadioButton* Radio(const QString& text, int id, std::function<void()> action);
+  // A read-out of the model: a value label in a row of form.
+  QLabel* ReadOut(QFormLayout* form, const QString& label, int id);
   // The range the user marked (row, lower, higher).
   virtual void OnSelection(int row, int lower, int higher) = 0;
   virtual void OnContinue() = 0;

@@ -4,7 +4,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/controls/DialogIds.h"
 #include "ui/dialogs/import/DataRangeForm.h"
 #include "ui/dialogs/import/ImportForms.h"
 
@@ -16,20 +15,8 @@ class EndRangeForm : public DataRangeForm {
   EndRangeForm(CImportProfileEndDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
     BuildChoices();
     Choices()->addWidget(new QLabel(tr("Stop Import at:"), this));
-    m_End = new QRadioButton(tr("End of File"), this);
-    SetDialogId(m_End, 1666);
-    m_Keyword = new QRadioButton(tr("Keyword"), this);
-    SetDialogId(m_Keyword, 1667);
-    Choices()->addWidget(m_End);
-    Choices()->addWidget(m_Keyword);
-    connect(m_End, &QRadioButton::toggled, this, [this](bool on) {
-      if (on) m.OnEndOfFile();
-      AfterAction();
-    });
-    connect(m_Keyword, &QRadioButton::toggled, this, [this](bool on) {
-      if (on) m.OnKeyword();
-      AfterAction();
-    });
+    m_End = Radio(tr("End of File"), 1666, [this] { m.OnEndOfFile(); });
+    m_Keyword = Radio(tr("Keyword"), 1667, [this] { m.OnKeyword(); });
     BuildPreview(tr("Select a Key Word that indicates the \"End of file\":"),
           tr("Preview Heading, First Row of data & End of File:"));
     Refresh();

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/controls/DialogIds.h"
 #include "ui/dialogs/import/DataRangeForm.h"
 #include "ui/dialogs/import/ImportForms.h"
 
@@ -15,12 +14,8 @@ class FirstRowRangeForm : public DataRangeForm {
   FirstRowRangeForm(CImportProfileSelRowDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
     BuildChoices();
     auto* readOut = new QFormLayout;
-    m_Row = new QLabel(this);
-    SetDialogId(m_Row, 1589);
-    m_Col = new QLabel(this);
-    SetDialogId(m_Col, 1590);
-    readOut->addRow(tr("Row"), m_Row);
-    readOut->addRow(tr("Start Column"), m_Col);
+    m_Row = ReadOut(readOut, tr("Row"), 1589);
+    m_Col = ReadOut(readOut, tr("Start Column"), 1590);
     Choices()->addLayout(readOut);
     BuildPreview(tr("Select the first row of Data:"), tr("Preview Heading & First Row of data:"));
     Refresh();

@@ -5,7 +5,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/controls/DialogIds.h"
 #include "ui/dialogs/import/DataRangeForm.h"
 #include "ui/dialogs/import/ImportForms.h"
 
@@ -48,23 +47,6 @@ class HeadingRangeForm : public DataRangeForm {
   }
 
  private:
-  QRadioButton* Radio(const QString& text, int id, std::function<void()> action) {
-    auto* radio = new QRadioButton(text, this);
-    SetDialogId(radio, id);
-    Choices()->addWidget(radio);
-    connect(radio, &QRadioButton::toggled, this, [this, action = std::move(action)](bool on) {
-      if (on) action();
-      AfterAction();
-    });
-    return radio;
-  }
-  QLabel* ReadOut(QFormLayout* form, const QString& label, int id) {
-    auto* value = new QLabel(this);
-    SetDialogId(value, id);
-    form->addRow(label, value);
-    return value;
-  }
-
   CImportProfilePrecDlg& m;
   QRadioButton* m_Heading;
   QRadioButton* m_Keyword;
