@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PrintDevice.h"
 #include "screens/framework/ControlInterfaces.h"
 #include "screens/framework/HViewHost.h"
 #include "screens/framework/ListRows.h"
@@ -53,6 +54,44 @@ class BenchList : public HDataListControl {
     rows.SetData(table);
   }
   HListRows rows;
+};
+
+// A total or caption of the benchmark's view.
+class BenchText : public ITextControl {
+ public:
+  std::string GetText() const override { return text; }
+  void SetText(const std::string& value) override { text = value; }
+  std::string text;
+};
+
+// A landscape Letter page at 600 dpi that draws nothing. While its print
+// model has no pages it answers `noPages` for the page count.
+class QuietPrintDevice : public platform::PrintDevice {
+ public:
+  explicit QuietPrintDevice(int noPages) : m_noPages(noPages) {}
+  bool TextOut(int, int, const std::string&) override { return true; }
+  bool DrawText(int, int, int, int, const std::string&) override { return true; }
+  bool SelectFont(int) override { return true; }
+  bool SetAlignment(int) override { return true; }
+  int GetLogPixelsX() const override { return 600; }
+  int GetLogPixelsY() const override { return 600; }
+  int GetPhysicalWidth() const override { return 6600; }
+  int GetPhysicalHeight() const override { return 5100; }
+  void DrawLine(int, int, int, int) override {}
+  int GetCurrentPage() const override { return 1; }
+  int GetPageCount() const override {
+    const int pages = m_model ? m_model->GetPageCount() : 0;
+    return pages > 0 ? pages : m_noPages;
+  }
+  platform::PageCountModel* GetPrintModel() const override { return m_model; }
+  void SetPrintModel(platform::PageCountModel* model) override { m_model = model; }
+  void SetOrientation(int) override {}
+  int GetOrientation() const override { return platform::kPrintLandscape; }
+  void RestoreFont() override {}
+
+ private:
+  int m_noPages;
+  platform::PageCountModel* m_model = nullptr;
 };
 
 class BenchHost : public HViewHost {

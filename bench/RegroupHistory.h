@@ -162,6 +162,13 @@ inline bool StartEngineTimed(const std::string& client) {
   return true;
 }
 
+// The shared server with the client's copy of the history, and the engine
+// started for the client (which regroups it), the time it took printed.
+inline bool StartRegroupedClient(int client, const std::string& clientName, const std::string& accountLabel,
+                                 long long firstId, const char* failure) {
+  return StartWithRegroupClient(client, clientName, accountLabel, firstId, failure) && StartEngineTimed(clientName);
+}
+
 // The fastest of three runs of a plain select, its rows converted as stored;
 // `rows` is the number of rows it gave.
 inline double FastestSelect(const std::string& sql, long long& rows) {

@@ -7,18 +7,14 @@
 // (for view 5, of the trades behind the pairs). Target: ratio at most 1.5.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchControls.h"
+#include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <utility>
 
-#include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/transactions/TransStoreSql.h"
 #include "screens/PageRegistry.h"
 #include "screens/framework/ControlIds.h"
@@ -27,7 +23,6 @@
 namespace {
 
 using qmbench::Arg;
-using qmbench::BenchHost;
 using qmbench::BenchList;
 using qmbench::Clock;
 using qmbench::Seconds;
@@ -35,11 +30,14 @@ using qmbench::Seconds;
 constexpr int kClient = 14;
 constexpr long long kFirstId = 40000001LL;
 
-struct Screen {
-  BenchHost host;
-  BenchList accounts, types, symbols, list, mode, view, rangeType, year, period;
-  std::unique_ptr<HManualLotsScreen> page;
+struct Screen : qmbench::ListScreenRig<HManualLotsScreen> {
+  BenchList list;
 };
+
+constexpr qmbench::ListScreenLayout kLayout{
+    ctl::kLotSecurityTypeChooser, ctl::kLotSecurityList, ctl::kLotModeChooser, ctl::kLotViewChooser,
+    ctl::kLotRangeTypeChooser,    ctl::kLotYearChooser,  ctl::kLotPeriodChooser,
+    15,                           2};
 
 Screen* g_screen = nullptr;
 
@@ -49,36 +47,12 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "lots14", "Lots", kFirstId,
-                                       "filling the groups screen bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "lots14", "Lots", kFirstId, "filling the groups screen bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("lots14")) return false;
-  g_nScreensPrecision = 2;
   auto* s = new Screen;
-  const std::pair<int, BenchList*> controls[] = {
-      {ctl::kAccountChooser, &s->accounts},          {ctl::kLotSecurityTypeChooser, &s->types},
-      {ctl::kLotSecurityList, &s->symbols},          {ctl::kLotList, &s->list},
-      {ctl::kLotModeChooser, &s->mode},              {ctl::kLotViewChooser, &s->view},
-      {ctl::kLotRangeTypeChooser, &s->rangeType},    {ctl::kLotYearChooser, &s->year},
-      {ctl::kLotPeriodChooser, &s->period}};
-  for (const auto& [id, control] : controls) s->host.AddDataControl(id, control);
-  s->mode.SetItems(12);
-  s->view.SetItems(15);
-  s->rangeType.SetItems(2);
-  s->year.SetItems(12);
-  s->period.SetItems(9);
-  s->mode.SetCurSel(0);
-  s->view.SetCurSel(0);
-  s->rangeType.SetCurSel(1);
-  s->year.SetCurSel(0);
-  s->period.SetCurSel(0);
-  s->page = std::make_unique<HManualLotsScreen>();
-  s->host.SetPage(s->page.get());
-  s->page->attach(&s->host);
-  s->page->processMessage(PageMsgActivatePage, 0);
-  s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
-  s->page->processMessage(PageMsgSelChange, Arg(s->rangeType));
+  s->AddList(ctl::kLotList, s->list);
+  qmbench::OpenListScreen(*s, kLayout, 0, 1);
+  s->Select(s->rangeType, 1);
   g_screen = s;
   state = 1;
   return true;

@@ -9,38 +9,24 @@
 // view 9 under 0.3 s.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchControls.h"
+#include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <utility>
 
-#include "core/EnumTypes.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/transactions/HTransDAO.h"
-#include "performance/HPerformanceScreen.h"
 #include "screens/PageRegistry.h"
 
 namespace {
 
 using qmbench::Arg;
-using qmbench::BenchHost;
 using qmbench::BenchList;
 using qmbench::Clock;
 using qmbench::Seconds;
 
 constexpr int kClient = 42;
 constexpr long long kFirstId = 42000001LL;
-
-class BenchText : public ITextControl {
- public:
-  std::string GetText() const override { return text; }
-  void SetText(const std::string& value) override { text = value; }
-  std::string text;
-};
 
 class BenchChart : public HChartControl {
  public:
@@ -50,11 +36,9 @@ class BenchChart : public HChartControl {
   int redraws = 0;
 };
 
-struct Screen {
-  BenchHost host;
-  BenchList accounts, types, symbols, mode, view, rangeType, year, period, periodValue;
+struct Screen : qmbench::PerformanceScreenRig {
+  BenchList periodValue;
   BenchChart chart;
-  std::unique_ptr<HPerformanceScreen> page;
 };
 
 Screen* g_screen = nullptr;
@@ -66,39 +50,14 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "perf42", "Charts", kFirstId, "filling the chart bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "perf42", "Charts", kFirstId, "filling the chart bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("perf42")) return false;
-  g_nScreensPrecision = 2;
   auto* s = new Screen;
-  const std::pair<int, BenchList*> controls[] = {
-      {ctl::kAccountChooser, &s->accounts},        {ctl::kPerfSecurityTypeChooser, &s->types},
-      {ctl::kPerfSecurityList, &s->symbols},       {ctl::kPerfModeChooser, &s->mode},
-      {ctl::kPerfViewChooser, &s->view},           {ctl::kPerfRangeTypeChooser, &s->rangeType},
-      {ctl::kPerfYearChooser, &s->year},           {ctl::kPerfPeriodChooser, &s->period},
-      {ctl::kPerfPeriodValueChooser, &s->periodValue}};
-  for (const auto& [id, control] : controls) s->host.AddDataControl(id, control);
-  s->host.AddTextControl(ctl::kPerfChartCaption, new BenchText);
+  s->AddList(ctl::kPerfPeriodValueChooser, s->periodValue);
+  s->AddTexts({ctl::kPerfChartCaption});
   s->host.AddDrawingControl(ctl::kPerfChart, &s->chart);
-  s->mode.SetItems(12);
-  s->view.SetItems(16);
-  s->rangeType.SetItems(3);
-  s->year.SetItems(12);
-  s->period.SetItems(9);
   s->periodValue.SetItems(5);
-  s->mode.SetCurSel(ModeTypeAllSymbol);
-  s->view.SetCurSel(PerfViewTypeGLChartGrp);
-  s->rangeType.SetCurSel(RangeTypeTaxPeriod);
-  s->year.SetCurSel(0);
-  s->period.SetCurSel(0);
-  s->page = std::make_unique<HPerformanceScreen>();
-  s->host.SetPage(s->page.get());
-  s->page->attach(&s->host);
-  s->page->processMessage(PageMsgActivatePage, 0);
-  s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
-  s->types.SetCurSel(0);
-  s->page->processMessage(PageMsgSelChange, Arg(s->types));
+  qmbench::OpenPerformanceScreen(*s, PerfViewTypeGLChartGrp, RangeTypeTaxPeriod);
   g_screen = s;
   state = 1;
   return true;

@@ -12,30 +12,23 @@
 // does not stretch.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchControls.h"
+#include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <utility>
 
-#include "core/EnumTypes.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
-#include "performance/HPerformanceScreen.h"
 #include "screens/PageRegistry.h"
 
 namespace {
 
 using qmbench::Arg;
-using qmbench::BenchHost;
 using qmbench::BenchList;
 using qmbench::Clock;
 using qmbench::Seconds;
@@ -43,17 +36,8 @@ using qmbench::Seconds;
 constexpr int kClient = 43;
 constexpr long long kFirstId = 43000001LL;
 
-class BenchText : public ITextControl {
- public:
-  std::string GetText() const override { return text; }
-  void SetText(const std::string& value) override { text = value; }
-  std::string text;
-};
-
-struct Screen {
-  BenchHost host;
-  BenchList accounts, types, symbols, summary, unrealized, risk, mode, view, rangeType, year, period;
-  std::unique_ptr<HPerformanceScreen> page;
+struct Screen : qmbench::PerformanceScreenRig {
+  BenchList summary, unrealized, risk;
 };
 
 Screen* g_screen = nullptr;
@@ -72,41 +56,16 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "perf43", "PerfLists", kFirstId,
-                                       "filling the performance lists bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "perf43", "PerfLists", kFirstId,
+                                     "filling the performance lists bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("perf43")) return false;
-  g_nScreensPrecision = 2;
   auto* s = new Screen;
-  const std::pair<int, BenchList*> controls[] = {
-      {ctl::kAccountChooser, &s->accounts},        {ctl::kPerfSecurityTypeChooser, &s->types},
-      {ctl::kPerfSecurityList, &s->symbols},       {ctl::kPerfSummaryList, &s->summary},
-      {ctl::kPerfUnrealizedList, &s->unrealized},  {ctl::kPerfRiskList, &s->risk},
-      {ctl::kPerfModeChooser, &s->mode},           {ctl::kPerfViewChooser, &s->view},
-      {ctl::kPerfRangeTypeChooser, &s->rangeType}, {ctl::kPerfYearChooser, &s->year},
-      {ctl::kPerfPeriodChooser, &s->period}};
-  for (const auto& [id, control] : controls) s->host.AddDataControl(id, control);
-  for (int id : {ctl::kPerfQuantityTotal, ctl::kPerfCostTotal, ctl::kPerfSalesTotal, ctl::kPerfGainLossTotal,
-                 ctl::kPerfChangeTotal})
-    s->host.AddTextControl(id, new BenchText);
-  s->mode.SetItems(12);
-  s->view.SetItems(16);
-  s->rangeType.SetItems(3);
-  s->year.SetItems(12);
-  s->period.SetItems(9);
-  s->mode.SetCurSel(ModeTypeAllSymbol);
-  s->view.SetCurSel(PerfViewTypeGLSummary);
-  s->rangeType.SetCurSel(1);
-  s->year.SetCurSel(0);
-  s->period.SetCurSel(0);
-  s->page = std::make_unique<HPerformanceScreen>();
-  s->host.SetPage(s->page.get());
-  s->page->attach(&s->host);
-  s->page->processMessage(PageMsgActivatePage, 0);
-  s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
-  s->types.SetCurSel(0);
-  s->page->processMessage(PageMsgSelChange, Arg(s->types));
+  s->AddList(ctl::kPerfSummaryList, s->summary);
+  s->AddList(ctl::kPerfUnrealizedList, s->unrealized);
+  s->AddList(ctl::kPerfRiskList, s->risk);
+  s->AddTexts({ctl::kPerfQuantityTotal, ctl::kPerfCostTotal, ctl::kPerfSalesTotal, ctl::kPerfGainLossTotal,
+               ctl::kPerfChangeTotal});
+  qmbench::OpenPerformanceScreen(*s, PerfViewTypeGLSummary, 1);
   g_screen = s;
   state = 1;
   return true;

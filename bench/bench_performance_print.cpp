@@ -6,26 +6,18 @@
 // Target, one core: at most 1.5 times that copy and under 0.3 s.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchControls.h"
+#include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <utility>
 
-#include "core/EnumTypes.h"
-#include "model/accounts/CClientPreferences.h"
-#include "performance/HPerformanceScreen.h"
-#include "platform/PrintDevice.h"
 #include "screens/HViewDataModel.h"
 #include "screens/PageRegistry.h"
 
 namespace {
 
 using qmbench::Arg;
-using qmbench::BenchHost;
 using qmbench::BenchList;
 using qmbench::Clock;
 using qmbench::Seconds;
@@ -33,41 +25,8 @@ using qmbench::Seconds;
 constexpr int kClient = 44;
 constexpr long long kFirstId = 44000001LL;
 
-class BenchText : public ITextControl {
- public:
-  std::string GetText() const override { return text; }
-  void SetText(const std::string& value) override { text = value; }
-  std::string text;
-};
-
-// A landscape Letter page at 600 dpi that draws nothing.
-class BenchPrintDevice : public platform::PrintDevice {
- public:
-  bool TextOut(int, int, const std::string&) override { return true; }
-  bool DrawText(int, int, int, int, const std::string&) override { return true; }
-  bool SelectFont(int) override { return true; }
-  bool SetAlignment(int) override { return true; }
-  int GetLogPixelsX() const override { return 600; }
-  int GetLogPixelsY() const override { return 600; }
-  int GetPhysicalWidth() const override { return 6600; }
-  int GetPhysicalHeight() const override { return 5100; }
-  void DrawLine(int, int, int, int) override {}
-  int GetCurrentPage() const override { return 1; }
-  int GetPageCount() const override { return m_model && m_model->GetPageCount() > 0 ? m_model->GetPageCount() : 1; }
-  platform::PageCountModel* GetPrintModel() const override { return m_model; }
-  void SetPrintModel(platform::PageCountModel* model) override { m_model = model; }
-  void SetOrientation(int) override {}
-  int GetOrientation() const override { return platform::kPrintLandscape; }
-  void RestoreFont() override {}
-
- private:
-  platform::PageCountModel* m_model = nullptr;
-};
-
-struct Screen {
-  BenchHost host;
-  BenchList accounts, types, symbols, details, mode, view, rangeType, year, period;
-  std::unique_ptr<HPerformanceScreen> page;
+struct Screen : qmbench::PerformanceScreenRig {
+  BenchList details;
 };
 
 Screen* g_screen = nullptr;
@@ -78,39 +37,13 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "perf44", "Print", kFirstId, "filling the print bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "perf44", "Print", kFirstId, "filling the print bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("perf44")) return false;
-  g_nScreensPrecision = 2;
   auto* s = new Screen;
-  const std::pair<int, BenchList*> controls[] = {
-      {ctl::kAccountChooser, &s->accounts},        {ctl::kPerfSecurityTypeChooser, &s->types},
-      {ctl::kPerfSecurityList, &s->symbols},       {ctl::kPerfDetailsList, &s->details},
-      {ctl::kPerfModeChooser, &s->mode},           {ctl::kPerfViewChooser, &s->view},
-      {ctl::kPerfRangeTypeChooser, &s->rangeType}, {ctl::kPerfYearChooser, &s->year},
-      {ctl::kPerfPeriodChooser, &s->period}};
-  for (const auto& [id, control] : controls) s->host.AddDataControl(id, control);
-  for (int id : {ctl::kPerfCostTotal, ctl::kPerfSalesTotal, ctl::kPerfGainLossTotal, ctl::kPerfStockGainTotal,
-                 ctl::kPerfStockOptionGainTotal})
-    s->host.AddTextControl(id, new BenchText);
-  s->mode.SetItems(12);
-  s->view.SetItems(16);
-  s->rangeType.SetItems(3);
-  s->year.SetItems(12);
-  s->period.SetItems(9);
-  s->mode.SetCurSel(ModeTypeAllSymbol);
-  s->view.SetCurSel(PerfViewTypeGLDetails);
-  s->rangeType.SetCurSel(1);
-  s->year.SetCurSel(0);
-  s->period.SetCurSel(0);
-  s->page = std::make_unique<HPerformanceScreen>();
-  s->host.SetPage(s->page.get());
-  s->page->attach(&s->host);
-  s->page->processMessage(PageMsgActivatePage, 0);
-  s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
-  s->types.SetCurSel(0);
-  s->page->processMessage(PageMsgSelChange, Arg(s->types));
+  s->AddList(ctl::kPerfDetailsList, s->details);
+  s->AddTexts({ctl::kPerfCostTotal, ctl::kPerfSalesTotal, ctl::kPerfGainLossTotal, ctl::kPerfStockGainTotal,
+               ctl::kPerfStockOptionGainTotal});
+  qmbench::OpenPerformanceScreen(*s, PerfViewTypeGLDetails, 1);
   s->page->processMessage(PageMsgSelChange, Arg(s->symbols));
   g_screen = s;
   state = s->details.GetCount() > 0 ? 1 : -1;
@@ -140,7 +73,7 @@ void BM_PerformancePrintPrepare(benchmark::State& state) {
   size_t printed = 0;
   for (auto _ : state) {
     HViewDataModel source;
-    BenchPrintDevice device;
+    qmbench::QuietPrintDevice device(1);
     device.SetPrintModel(&source);
     const auto t0 = Clock::now();
     const int result = s.page->processMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device));

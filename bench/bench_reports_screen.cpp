@@ -41,10 +41,9 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "reports10", "Reports", kFirstId,
-                                       "filling the reports screen bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "reports10", "Reports", kFirstId,
+                                     "filling the reports screen bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("reports10")) return false;
   AcctRptPrefTable* prefs = AcctRptPrefTable::Instance();
   AcctRptPrefSet* defaults = nullptr;
   AcctRptPrefSet::MethodMap trader;

@@ -22,7 +22,6 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/OleDateTime.h"
-#include "platform/PrintDevice.h"
 #include "screens/HViewDataModel.h"
 #include "screens/PageRegistry.h"
 #include "screens/accounts/HAccountsScreen.h"
@@ -36,39 +35,13 @@ using qmbench::Seconds;
 constexpr int kClient = 25;
 constexpr long long kFirstId = 25000001LL;
 
-// A print device that draws nothing: letter paper at 600 dots per inch,
-// landscape.
-class QuietDevice : public platform::PrintDevice {
- public:
-  bool TextOut(int, int, const std::string&) override { return true; }
-  bool DrawText(int, int, int, int, const std::string&) override { return true; }
-  bool SelectFont(int) override { return true; }
-  bool SetAlignment(int) override { return true; }
-  int GetLogPixelsX() const override { return 600; }
-  int GetLogPixelsY() const override { return 600; }
-  int GetPhysicalWidth() const override { return 6600; }
-  int GetPhysicalHeight() const override { return 5100; }
-  void DrawLine(int, int, int, int) override {}
-  int GetCurrentPage() const override { return 1; }
-  int GetPageCount() const override { return m_model ? m_model->GetPageCount() : 0; }
-  platform::PageCountModel* GetPrintModel() const override { return m_model; }
-  void SetPrintModel(platform::PageCountModel* model) override { m_model = model; }
-  void SetOrientation(int) override {}
-  int GetOrientation() const override { return platform::kPrintLandscape; }
-  void RestoreFont() override {}
-
- private:
-  platform::PageCountModel* m_model = nullptr;
-};
-
 bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "summary25", "Summary", kFirstId,
-                                       "filling the status summary bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "summary25", "Summary", kFirstId,
+                                     "filling the status summary bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("summary25")) return false;
   g_nScreensPrecision = 2;
   auto record = std::make_unique<HSelectionRecord>();
   record->m_From = COleDateTime(2005, 1, 1, 0, 0, 0);
@@ -166,7 +139,7 @@ void BM_StatusSummaryPrepare(benchmark::State& state) {
   HAccountsScreen page;
   double total = 0;
   for (auto _ : state) {
-    QuietDevice device;
+    qmbench::QuietPrintDevice device(0);
     HStatusSummaryViewModel model;
     device.SetPrintModel(&model);
     const auto t0 = Clock::now();

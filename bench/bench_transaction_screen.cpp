@@ -8,19 +8,15 @@
 // columns, joins and conditions, no formatting). Target: ratio at most 2.
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchControls.h"
+#include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
 #include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 
-#include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
-#include "model/accounts/CClientPreferences.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
 #include "screens/PageRegistry.h"
@@ -31,7 +27,6 @@
 namespace {
 
 using qmbench::Arg;
-using qmbench::BenchHost;
 using qmbench::BenchList;
 using qmbench::Clock;
 using qmbench::Seconds;
@@ -39,11 +34,14 @@ using qmbench::Seconds;
 constexpr int kClient = 9;
 constexpr long long kFirstId = 9000001LL;
 
-struct Screen {
-  BenchHost host;
-  BenchList accounts, types, symbols, list, mode, view, rangeType, year, period, field;
-  std::unique_ptr<HTransactionScreen> page;
+struct Screen : qmbench::ListScreenRig<HTransactionScreen> {
+  BenchList list, field;
 };
+
+constexpr qmbench::ListScreenLayout kLayout{
+    ctl::kTransSecurityTypeChooser, ctl::kTransSymbolList, ctl::kTransModeChooser, ctl::kTransViewChooser,
+    ctl::kTransRangeTypeChooser,    ctl::kTransYearChooser, ctl::kTransPeriodChooser,
+    24,                             2};
 
 Screen* g_screen = nullptr;
 
@@ -53,36 +51,14 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "screen9", "Screen", kFirstId,
-                                       "filling the transaction screen bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "screen9", "Screen", kFirstId,
+                                     "filling the transaction screen bench failed"))
     return false;
-  if (!qmbench::StartEngineTimed("screen9")) return false;
-  g_nScreensPrecision = 2;
   auto* s = new Screen;
-  const std::pair<int, BenchList*> controls[] = {
-      {ctl::kAccountChooser, &s->accounts},      {ctl::kTransSecurityTypeChooser, &s->types},
-      {ctl::kTransSymbolList, &s->symbols},      {ctl::kTransList, &s->list},
-      {ctl::kTransModeChooser, &s->mode},        {ctl::kTransViewChooser, &s->view},
-      {ctl::kTransRangeTypeChooser, &s->rangeType}, {ctl::kTransYearChooser, &s->year},
-      {ctl::kTransPeriodChooser, &s->period},    {ctl::kTransSearchField, &s->field}};
-  for (const auto& [id, control] : controls) s->host.AddDataControl(id, control);
-  s->mode.SetItems(12);
-  s->view.SetItems(24);
-  s->rangeType.SetItems(2);
-  s->year.SetItems(12);
-  s->period.SetItems(9);
-  s->mode.SetCurSel(0);
-  s->rangeType.SetCurSel(1);
-  s->year.SetCurSel(0);
-  s->period.SetCurSel(0);
-  s->page = std::make_unique<HTransactionScreen>();
-  s->host.SetPage(s->page.get());
-  s->page->attach(&s->host);
-  s->page->processMessage(PageMsgActivatePage, 0);
-  s->accounts.SetCurSel(0);  // "All"
-  s->page->processMessage(PageMsgSelChange, Arg(s->accounts));
-  s->types.SetCurSel(0);
-  s->page->processMessage(PageMsgSelChange, Arg(s->types));
+  s->AddList(ctl::kTransList, s->list);
+  s->AddList(ctl::kTransSearchField, s->field);
+  qmbench::OpenListScreen(*s, kLayout, -1, 1);  // no view chosen yet
+  s->Select(s->types, 0);
   g_screen = s;
   state = 1;
   return true;

@@ -9,52 +9,34 @@
 // process's peak memory during the first conversion.
 //
 // Targets: (a) at most the bare insert; peak under 700 MB.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/PlainRun.h"
 #include "convert/CFileBrowseDlg.h"
 #include "convert/ConvertClasses.h"
 #include "convert/ImpSingleUData.h"
-#include "core/Enumerations.h"
 #include "core/HTag.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
-#include "platform/ProgramFolder.h"
 #include "platform/WizardPage.h"
 #include "tests/convert/OldDataSetWriter.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using qmbench::Clock;
+using qmbench::Median;
+using qmbench::Ms;
+using qmbench::PeakKb;
 
 constexpr int kTrades = 100000;
 constexpr int kSymbols = 2000;
 constexpr int kAccounts = 10;
 constexpr int kPairs = 40000;
-
-long PeakKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Answers the location page with the data set's paths.
 class ImportPage : public WizardPageHost {
@@ -125,22 +107,11 @@ double BareInsert(Database* db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Arguments: the number of runs (3), and "nosync" for a database that does
-  // not flush to disk (as the tests run it).
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const bool nosync = argc > 2 && std::string(argv[2]) == "nosync";
-  if (nosync) Database::SetDurable(false);
-  char pattern[] = "/tmp/qm-bench-oldimport-XXXXXX";
-  if (!mkdtemp(pattern)) return 2;
-  const std::string home = pattern;
-  platform::SetProgramHome(home);
-  RegisterEnumerations();
+  qmbench::PlainRun plain;
+  if (const int failed = qmbench::StartPlainRun(argc, argv, "/tmp/qm-bench-oldimport-XXXXXX", true, plain)) return failed;
+  const int runs = plain.runs;
+  const std::string& home = plain.home;
   Database* db = Database::Instance();
-  bool created = false;
-  if (!db->init("qm_db", "", "root", "", 0, created)) {
-    std::fprintf(stderr, "start failed: %s\n", db->GetStartError().c_str());
-    return 1;
-  }
 
   const std::string dbPath = home + "/old.bk";
   long fileBytes = 0;
@@ -209,7 +180,6 @@ int main(int argc, char** argv) {
   HDataManager::Destroy();
   HSymbolCache::Destroy();
   HSession::Destroy();
-  Database::Destruct();
-  std::filesystem::remove_all(home);
+  qmbench::EndPlainRun(plain);
   return 0;
 }

@@ -5,29 +5,24 @@
 // process's peak memory during the first import.
 //
 // Target: within 3x of the bare insert and under 200 MB.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/PlainRun.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
-#include "platform/ProgramFolder.h"
 #include "services/QmServices.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using qmbench::Clock;
+using qmbench::Ms;
+using qmbench::PeakKb;
 
 constexpr int kRows = 100000;
 constexpr int kStocks = 1000;  // and as many options, one on each stock
@@ -37,12 +32,6 @@ long ResidentKb() {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
-}
-
-long PeakKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 struct Row {
@@ -165,21 +154,12 @@ double BareInsert(Database* db, const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Arguments: the number of runs (3), and "nosync" for a database that does
-  // not flush to disk (as the tests run it).
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const bool nosync = argc > 2 && std::string(argv[2]) == "nosync";
-  if (nosync) Database::SetDurable(false);
-  char pattern[] = "/tmp/qm-bench-import-XXXXXX";
-  if (!mkdtemp(pattern)) return 2;
-  const std::string home = pattern;
-  platform::SetProgramHome(home);
+  qmbench::PlainRun plain;
+  if (const int failed = qmbench::StartPlainRun(argc, argv, "/tmp/qm-bench-import-XXXXXX", false, plain)) return failed;
+  const int runs = plain.runs;
+  const bool nosync = plain.nosync;
+  const std::string& home = plain.home;
   Database* db = Database::Instance();
-  bool created = false;
-  if (!db->init("qm_db", "", "root", "", 0, created)) {
-    std::fprintf(stderr, "start failed: %s\n", db->GetStartError().c_str());
-    return 1;
-  }
   const std::string file = home + "/fidelity_100k.csv";
   WriteFile(file, MakeRows());
   const long baseKb = ResidentKb();
@@ -207,15 +187,12 @@ int main(int argc, char** argv) {
     }
     bares.push_back(ms);
   }
-  std::sort(imports.begin(), imports.end());
-  std::sort(bares.begin(), bares.end());
-  const double import = imports[imports.size() / 2], bare = bares[bares.size() / 2];
+  const double import = qmbench::Median(imports), bare = qmbench::Median(bares);
   std::printf("ImportFile, 100,000 rows: %.0f ms (median of %d%s)\n", import, runs, nosync ? ", no sync" : "");
   std::printf("bare INSERT of the rows:  %.0f ms\n", bare);
   std::printf("ratio:                    %.2f (target 3)\n", import / bare);
   std::printf("peak memory:              %.1f MB (%.1f MB resident before the import; target 200 MB)\n",
               importPeakKb / 1024.0, baseKb / 1024.0);
-  Database::Destruct();
-  std::filesystem::remove_all(home);
+  qmbench::EndPlainRun(plain);
   return 0;
 }
