@@ -28,7 +28,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/shell/app/AppSettings.h"
@@ -41,30 +41,7 @@ namespace {
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
-// Plays the user's part in every dialog the screen opens.
-class ScriptedPages : public WizardPageHost {
- public:
-  std::function<int(WizardPageModel&)> play;
-  int shown = 0;
-  int ShowPage(WizardPageModel& page) override {
-    ++shown;
-    return play ? play(page) : kAnswerCancel;
-  }
-};
-
-// Once a modal window is active, runs act on it from the event loop.
-void WhenModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
+using shelltest::WhenModal;
 
 std::string PdfText(const std::string& path) {
   QProcess process;
@@ -73,40 +50,23 @@ std::string PdfText(const std::string& path) {
   return process.readAllStandardOutput().toStdString();
 }
 
-class AccountsViewTest : public qmtest::ScreenEngineTest {
+class AccountsViewTest : public shelltest::ScreenWindowTest {
  protected:
   void SetUp() override {
-    shelltest::EnsureWidgetsApplication();
-    qmtest::ScreenEngineTest::SetUp();
-    qmtest::Messages().Clear();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(false));
     ASSERT_TRUE(Exec("insert into broker_table (brok_id, brok_name, brok_order, brok_help, brok_ofx_url) values "
                      "(902, 'Harbor Securities', 1, '', '')"));
     ApplyAppCriteria(HReportCriteria());
     SetWizardPageHost(&m_pages);
-  }
-  void TearDown() override {
-    SetWizardPageHost(nullptr);
-    qmui::SetAppPrinter(nullptr);
-    m_frame.reset();
-    ApplyAppCriteria(HReportCriteria());
-    qmtest::ScreenEngineTest::TearDown();
   }
 
   // The window with the Accounts screen shown (and a stand-in Reports
   // screen that records being shown).
   void Open() {
     ASSERT_TRUE(StartEngine());
-    m_frame = std::make_unique<CMainFrame>(&m_settings);
-    CAcctsView::Register(*m_frame);
-    CWelcomeView::Register(*m_frame);
-    m_frame->RegisterScreen(CMainFrame::kReports, [](QWidget* parent) { return new QWidget(parent); });
-    m_frame->SwitchView(CMainFrame::kAccounts);
-    m_frame->SetStarted(true);
-    m_frame->SwitchView(CMainFrame::kWelcome);
-    m_frame->show();
-    m_frame->SwitchView(CMainFrame::kAccounts);
-    m_view = dynamic_cast<CAcctsView*>(m_frame->GetView(CMainFrame::kAccounts));
+    m_view = OpenWindow<CAcctsView>(CMainFrame::kAccounts, QSize(), {}, [](CMainFrame& frame) {
+      frame.RegisterScreen(CMainFrame::kReports, [](QWidget* parent) { return new QWidget(parent); });
+    });
     ASSERT_NE(m_view, nullptr);
   }
   std::string Text(int id) { return m_view->Field(id)->text().toStdString(); }
@@ -125,9 +85,7 @@ class AccountsViewTest : public qmtest::ScreenEngineTest {
     };
   }
 
-  AppSettings m_settings;
-  ScriptedPages m_pages;
-  std::unique_ptr<CMainFrame> m_frame;
+  shelltest::ScriptedPages m_pages;
   CAcctsView* m_view = nullptr;
 };
 

@@ -23,7 +23,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
@@ -53,14 +53,10 @@ class RoiPlayer : public WizardPageHost {
   int shown = 0;
 };
 
-class PerformanceEditTest : public qmtest::ScreenEngineTest {
+class PerformanceEditTest : public shelltest::ScreenWindowTest {
  protected:
   void SetUp() override {
-    shelltest::EnsureWidgetsApplication();
-    qmtest::ScreenEngineTest::SetUp();
-    qmtest::Messages().Clear();
-    m_clock = std::make_unique<qmtest::PinnedClock>(2011, 6, 15, 12, 0, 0);
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_cur_price, sym_under, sym_strike, "
                      "sym_desc, sym_show_roi) values ('AAA', 'AAA', 0, 12000000, null, 0, 'alpha', 0), "
@@ -70,11 +66,7 @@ class PerformanceEditTest : public qmtest::ScreenEngineTest {
       TransRecord rec = qmtest::TradeRecord(symbol, TransActionBuy, 100, 10, "2009-01-05 10:00:00", 1);
       qmtest::StoreTrade(rec);
     }
-    HReportCriteria criteria;
-    criteria.m_RangeType = 0;
-    criteria.m_From = COleDateTime(2009, 1, 1, 0, 0, 0);
-    criteria.m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
-    ApplyAppCriteria(criteria);
+    ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2010, 12, 31, 0, 0, 0));
     PerformanceEditDialogs() = PerfEditDialogs();
     PerformanceEditDialogs().transactionSheet = [this](const TransSheetRequest& request) {
       m_sheets.push_back(request);
@@ -82,30 +74,18 @@ class PerformanceEditTest : public qmtest::ScreenEngineTest {
     };
   }
   void TearDown() override {
-    m_frame.reset();
-    SetWizardPageHost(nullptr);
     PerformanceEditDialogs() = PerfEditDialogs();
-    ApplyAppCriteria(HReportCriteria());
-    qmtest::ScreenEngineTest::TearDown();
-    m_clock.reset();
+    shelltest::ScreenWindowTest::TearDown();
   }
 
   void Open() {
     ASSERT_TRUE(StartEngine());
-    m_frame = std::make_unique<CMainFrame>(&m_settings);
-    CPerformanceView::Register(*m_frame);
-    CWelcomeView::Register(*m_frame);
-    m_frame->SwitchView(CMainFrame::kPerformance);
-    m_frame->SetStarted(true);
-    m_frame->SwitchView(CMainFrame::kWelcome);
-    m_frame->resize(1100, 760);
-    m_frame->show();
-    m_view = dynamic_cast<CPerformanceView*>(m_frame->GetView(CMainFrame::kPerformance));
-    ASSERT_NE(m_view, nullptr);
-    m_view->SetMessageObserver([this](int code, std::intptr_t arg) {
-      if (code == PageMsgDelete) m_deleted.push_back(*reinterpret_cast<const TransactionSelection*>(arg));
+    m_view = OpenWindow<CPerformanceView>(CMainFrame::kPerformance, QSize(1100, 760), [this](CPerformanceView& view) {
+      view.SetMessageObserver([this](int code, std::intptr_t arg) {
+        if (code == PageMsgDelete) m_deleted.push_back(*reinterpret_cast<const TransactionSelection*>(arg));
+      });
     });
-    m_frame->SwitchView(CMainFrame::kPerformance);
+    ASSERT_NE(m_view, nullptr);
     Settle();
     auto* accounts = dynamic_cast<GChoiceComboBox*>(m_view->Control(ctl::kAccountChooser));
     ASSERT_NE(accounts, nullptr);
@@ -115,9 +95,6 @@ class PerformanceEditTest : public qmtest::ScreenEngineTest {
     m_view->OnAccountChange();
     dynamic_cast<GChooserButton*>(m_view->Control(ctl::kPerfModeChooser))->SetCurSel(0);
     Settle();
-  }
-  static void Settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
   }
   void ShowView(int view) {
     dynamic_cast<GChooserButton*>(m_view->Control(ctl::kPerfViewChooser))->SetCurSel(view);
@@ -136,9 +113,6 @@ class PerformanceEditTest : public qmtest::ScreenEngineTest {
     Settle();
   }
 
-  std::unique_ptr<qmtest::PinnedClock> m_clock;
-  AppSettings m_settings;
-  std::unique_ptr<CMainFrame> m_frame;
   CPerformanceView* m_view = nullptr;
   std::vector<TransSheetRequest> m_sheets;
   std::vector<TransactionSelection> m_deleted;

@@ -27,7 +27,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/GChoiceComboBox.h"
@@ -50,29 +50,15 @@ std::string Day(const COleDateTime& d) {
   return text;
 }
 
-class PerformanceViewTest : public qmtest::ScreenEngineTest {
+class PerformanceViewTest : public shelltest::ScreenWindowTest {
  protected:
   void SetUp() override {
-    shelltest::EnsureWidgetsApplication();
-    qmtest::ScreenEngineTest::SetUp();
-    qmtest::Messages().Clear();
-    m_clock = std::make_unique<qmtest::PinnedClock>(2011, 6, 15, 12, 0, 0);
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                      "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta'), ('CCC', 'CCC', 0, 'gamma')"));
-    HReportCriteria criteria;
-    criteria.m_RangeType = 0;
-    criteria.m_From = COleDateTime(2009, 1, 1, 0, 0, 0);
-    criteria.m_To = COleDateTime(2009, 12, 31, 0, 0, 0);
-    ApplyAppCriteria(criteria);
-  }
-  void TearDown() override {
-    m_frame.reset();
-    ApplyAppCriteria(HReportCriteria());
-    qmtest::ScreenEngineTest::TearDown();
-    m_clock.reset();
+    ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0));
   }
 
   // Two realized pairs in account 1 and an open position in account 2.
@@ -93,24 +79,11 @@ class PerformanceViewTest : public qmtest::ScreenEngineTest {
   // screen to switch to.
   void Open() {
     ASSERT_TRUE(StartEngine());
-    m_frame = std::make_unique<CMainFrame>(&m_settings);
-    CPerformanceView::Register(*m_frame);
-    CWelcomeView::Register(*m_frame);
-    m_frame->SwitchView(CMainFrame::kPerformance);
-    m_frame->SetStarted(true);
-    m_frame->SwitchView(CMainFrame::kWelcome);
-    m_frame->resize(1100, 760);
-    m_frame->show();
-    m_view = dynamic_cast<CPerformanceView*>(m_frame->GetView(CMainFrame::kPerformance));
+    m_view = OpenWindow<CPerformanceView>(CMainFrame::kPerformance, QSize(1100, 760), [this](CPerformanceView& view) {
+      view.SetMessageObserver([this](int code, std::intptr_t arg) { m_sent.push_back({code, arg}); });
+    });
     ASSERT_NE(m_view, nullptr);
-    m_view->SetMessageObserver([this](int code, std::intptr_t arg) { m_sent.push_back({code, arg}); });
-    m_frame->SwitchView(CMainFrame::kPerformance);
     Settle();
-  }
-
-  // Lets the posted chooser notifications run.
-  static void Settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
   }
 
   GChooserButton* Chooser(int id) { return dynamic_cast<GChooserButton*>(m_view->Control(id)); }
@@ -149,9 +122,6 @@ class PerformanceViewTest : public qmtest::ScreenEngineTest {
     return false;
   }
 
-  std::unique_ptr<qmtest::PinnedClock> m_clock;
-  AppSettings m_settings;
-  std::unique_ptr<CMainFrame> m_frame;
   CPerformanceView* m_view = nullptr;
   std::vector<std::pair<int, std::intptr_t>> m_sent;
 };

@@ -30,7 +30,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/ui/shell/ShellTestSupport.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/dialogs/PrintSupport.h"
@@ -40,13 +40,6 @@
 #include "ui/shell/frame/CWelcomeView.h"
 
 namespace {
-
-// Plays the user's part in the print labels dialog.
-class ScriptedPages : public WizardPageHost {
- public:
-  std::function<int(WizardPageModel&)> play;
-  int ShowPage(WizardPageModel& page) override { return play ? play(page) : kAnswerCancel; }
-};
 
 // Another screen that had a preview open: it records the commands it gets.
 class OtherScreen : public QWidget, public ICommandTarget {
@@ -58,19 +51,7 @@ class OtherScreen : public QWidget, public ICommandTarget {
   std::vector<int> commands;
 };
 
-// Once a modal window is active, runs act on it from the event loop.
-void WhenModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
+using shelltest::WhenModal;
 
 std::string RunTool(const char* program, const std::string& path) {
   QProcess process;
@@ -94,14 +75,10 @@ bool LandscapePdf(const std::string& path) {
   return w > h;
 }
 
-class PerformancePrintTest : public qmtest::ScreenEngineTest {
+class PerformancePrintTest : public shelltest::ScreenWindowTest {
  protected:
   void SetUp() override {
-    shelltest::EnsureWidgetsApplication();
-    qmtest::ScreenEngineTest::SetUp();
-    qmtest::Messages().Clear();
-    m_clock = std::make_unique<qmtest::PinnedClock>(2011, 6, 15, 12, 0, 0);
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                              "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta')"));
@@ -109,11 +86,7 @@ class PerformancePrintTest : public qmtest::ScreenEngineTest {
     Trade("AAA", TransActionSale, 100, 12.5, "2009-03-03 10:00:00");
     Trade("BBB", TransActionBuy, 100, 20, "2009-02-02 10:00:00");
     Trade("BBB", TransActionSale, 100, 15, "2009-04-01 10:00:00");
-    HReportCriteria criteria;
-    criteria.m_RangeType = 0;
-    criteria.m_From = COleDateTime(2009, 1, 1, 0, 0, 0);
-    criteria.m_To = COleDateTime(2009, 12, 31, 0, 0, 0);
-    ApplyAppCriteria(criteria);
+    ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0));
     m_folder = qmtest::MakeTempFolder("performance_print");
     m_printer.setOutputFormat(QPrinter::PdfFormat);
     m_printer.setResolution(300);
@@ -131,15 +104,6 @@ class PerformancePrintTest : public qmtest::ScreenEngineTest {
     };
     Open();
   }
-  void TearDown() override {
-    SetWizardPageHost(nullptr);
-    qmui::SetAppPrinter(nullptr);
-    m_frame.reset();
-    ApplyAppCriteria(HReportCriteria());
-    qmtest::ScreenEngineTest::TearDown();
-    m_clock.reset();
-  }
-
   static void Trade(const std::string& symbol, int action, double qty, double price, const std::string& when) {
     TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when, 1);
     qmtest::StoreTrade(rec);
@@ -147,31 +111,20 @@ class PerformancePrintTest : public qmtest::ScreenEngineTest {
 
   void Open() {
     ASSERT_TRUE(StartEngine());
-    m_frame = std::make_unique<CMainFrame>(&m_settings);
-    CPerformanceView::Register(*m_frame);
-    CWelcomeView::Register(*m_frame);
-    m_frame->SwitchView(CMainFrame::kPerformance);
-    m_frame->SetStarted(true);
-    m_frame->SwitchView(CMainFrame::kWelcome);
-    m_frame->resize(1100, 760);
-    m_frame->show();
-    m_view = dynamic_cast<CPerformanceView*>(m_frame->GetView(CMainFrame::kPerformance));
-    ASSERT_NE(m_view, nullptr);
-    m_view->SetMessageObserver([this](int code, std::intptr_t) { m_sent.push_back(code); });
-    m_view->SetPrintAsker([this](QPrinter&, int count, QWidget*) {
-      ++m_asked;
-      m_pageCount = count;
-      return m_acceptPrint;
+    m_view = OpenWindow<CPerformanceView>(CMainFrame::kPerformance, QSize(1100, 760), [this](CPerformanceView& view) {
+      view.SetMessageObserver([this](int code, std::intptr_t) { m_sent.push_back(code); });
+      view.SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+        ++m_asked;
+        m_pageCount = count;
+        return m_acceptPrint;
+      });
     });
-    m_frame->SwitchView(CMainFrame::kPerformance);
+    ASSERT_NE(m_view, nullptr);
     Settle();
     ChooseAccount("Main");
     Choose(ctl::kPerfViewChooser, PerfViewTypeGLDetails);
   }
 
-  static void Settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
-  }
   void Choose(int chooser, int choice) {
     dynamic_cast<GChooserButton*>(m_view->Control(chooser))->SetCurSel(choice);
     Settle();
@@ -213,11 +166,8 @@ class PerformancePrintTest : public qmtest::ScreenEngineTest {
     });
   }
 
-  std::unique_ptr<qmtest::PinnedClock> m_clock;
-  AppSettings m_settings;
-  std::unique_ptr<CMainFrame> m_frame;
   CPerformanceView* m_view = nullptr;
-  ScriptedPages m_pages;
+  shelltest::ScriptedPages m_pages;
   QPrinter m_printer{QPrinter::HighResolution};
   std::string m_folder, m_path;
   std::vector<int> m_sent;

@@ -1,0 +1,117 @@
+#pragma once
+// What the tests of a screen's window in the main window share: the fixture
+// that starts the embedded database, the client and the main window the way
+// the program starts them, and the players of the user's part.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "import/wizard/WizardPage.h"
+#include "model/accounts/HSession.h"
+#include "screens/framework/ReportCriteria.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/dialogs/PrintSupport.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/CWelcomeView.h"
+
+namespace shelltest {
+
+// Plays the user's part in every dialog a screen opens, counting them.
+class ScriptedPages : public WizardPageHost {
+ public:
+  std::function<int(WizardPageModel&)> play;
+  int shown = 0;
+  int ShowPage(WizardPageModel& page) override {
+    ++shown;
+    return play ? play(page) : kAnswerCancel;
+  }
+};
+
+// Once a modal window is active, runs act on it from the event loop.
+inline void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+class ScreenWindowTest : public qmtest::ScreenEngineTest {
+ protected:
+  // The widgets application, the database, no messages kept, the clock
+  // pinned at noon on 15 June 2011 when pinClock, and the default client.
+  void StartWindowTest(bool pinClock) {
+    EnsureWidgetsApplication();
+    qmtest::ScreenEngineTest::SetUp();
+    qmtest::Messages().Clear();
+    if (pinClock) m_clock = std::make_unique<qmtest::PinnedClock>(2011, 6, 15, 12, 0, 0);
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  }
+  // No dialog player, no printer, the window closed, the report criteria
+  // back to their start, then the database and the clock.
+  void TearDown() override {
+    SetWizardPageHost(nullptr);
+    qmui::SetAppPrinter(nullptr);
+    m_frame.reset();
+    ApplyAppCriteria(HReportCriteria());
+    qmtest::ScreenEngineTest::TearDown();
+    m_clock.reset();
+  }
+
+  // The report criteria of the date range from..to.
+  static void ApplyDateRange(const COleDateTime& from, const COleDateTime& to) {
+    HReportCriteria criteria;
+    criteria.m_RangeType = 0;
+    criteria.m_From = from;
+    criteria.m_To = to;
+    ApplyAppCriteria(criteria);
+  }
+
+  // The main window as the program starts it: the screen made first, the
+  // program started on the Welcome screen, the window shown (at size when
+  // valid), then the screen shown. registerMore registers further screens;
+  // ready gets the screen's view before it is shown. The view, null when
+  // the screen made none of View.
+  template <class View>
+  View* OpenWindow(int screen, QSize size, const std::function<void(View&)>& ready = {},
+                   const std::function<void(CMainFrame&)>& registerMore = {}) {
+    m_frame = std::make_unique<CMainFrame>(&m_settings);
+    View::Register(*m_frame);
+    CWelcomeView::Register(*m_frame);
+    if (registerMore) registerMore(*m_frame);
+    m_frame->SwitchView(screen);
+    m_frame->SetStarted(true);
+    m_frame->SwitchView(CMainFrame::kWelcome);
+    if (size.isValid()) m_frame->resize(size);
+    m_frame->show();
+    auto* view = dynamic_cast<View*>(m_frame->GetView(screen));
+    if (view && ready) ready(*view);
+    m_frame->SwitchView(screen);
+    return view;
+  }
+
+  // Lets the posted chooser notifications run.
+  static void Settle() {
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  }
+
+  std::unique_ptr<qmtest::PinnedClock> m_clock;
+  AppSettings m_settings;
+  std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace shelltest
