@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@
 #include <QTimer>
 
 #include "core/AppState.h"
+#include "core/Enumerations.h"
+#include "import/HTransImporter.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
@@ -162,6 +168,35 @@ class FormTest : public qmtest::DatabaseTest {
     qmtest::DatabaseTest::TearDown();
   }
   qmui::QtPageHost m_Host{nullptr};
+};
+
+// A form test of importing into the default client: the symbol cache is
+// emptied after the test, and the test's files are written into m_folder.
+class ImportFormTest : public FormTest {
+ protected:
+  void TearDown() override {
+    HSymbolCache::Destroy();
+    FormTest::TearDown();
+  }
+  // The start of the wizard tests, after FormTest::SetUp: the default client
+  // with account 1 "Main" and the stock IBM, a fresh symbol cache and no
+  // current import account.
+  void ChooseMainWithIbm() {
+    HSymbolCache::Destroy();
+    RegisterEnumerations();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('IBM', 'IBM', 0)"));
+    HSymbolCache::Destroy();
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+  }
+  // Writes the bytes into the file of the name in m_folder; its path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = m_folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string m_folder;
 };
 
 }  // namespace importui

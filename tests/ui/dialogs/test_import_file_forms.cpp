@@ -36,7 +36,7 @@ std::string ReadBytes(const std::string& path) {
   return text.str();
 }
 
-class ImportFileFormsTest : public importui::FormTest {
+class ImportFileFormsTest : public importui::ImportFormTest {
  protected:
   void SetUp() override {
     RegisterEnumerations();
@@ -49,16 +49,6 @@ class ImportFileFormsTest : public importui::FormTest {
     GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
     m_folder = qmtest::MakeTempFolder("importfileforms");
   }
-  void TearDown() override {
-    HSymbolCache::Destroy();
-    importui::FormTest::TearDown();
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = m_folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string m_folder;
 };
 
 // Chooses an action for a word of the action list by keyboard: the cell's

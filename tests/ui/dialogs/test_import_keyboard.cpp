@@ -32,21 +32,11 @@ const char* const kStatement =
     "03/03/2026;Buy;IBM;Intl Business;10;100;1;0;1005\r\n"
     "Total\r\n";
 
-class ImportKeyboardTest : public importui::FormTest {
+class ImportKeyboardTest : public importui::ImportFormTest {
  protected:
   void SetUp() override {
     importui::FormTest::SetUp();
-    HSymbolCache::Destroy();
-    RegisterEnumerations();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('IBM', 'IBM', 0)"));
-    HSymbolCache::Destroy();
-    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
-  }
-  void TearDown() override {
-    HSymbolCache::Destroy();
-    importui::FormTest::TearDown();
+    ASSERT_NO_FATAL_FAILURE(ChooseMainWithIbm());
   }
 };
 

@@ -45,29 +45,13 @@ const char* const kAcmeStatement =
     "Total\r\n"
     "Positions\r\nXYZ;80\r\n";
 
-class ImportWizardFormsTest : public importui::FormTest {
+class ImportWizardFormsTest : public importui::ImportFormTest {
  protected:
   void SetUp() override {
     importui::FormTest::SetUp();
-    HSymbolCache::Destroy();
-    RegisterEnumerations();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('IBM', 'IBM', 0)"));
-    HSymbolCache::Destroy();
-    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    ASSERT_NO_FATAL_FAILURE(ChooseMainWithIbm());
     m_folder = qmtest::MakeTempFolder("wizardforms");
   }
-  void TearDown() override {
-    HSymbolCache::Destroy();
-    importui::FormTest::TearDown();
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = m_folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string m_folder;
 };
 
 // The grid column whose heading reads the text; -1 when none does.
