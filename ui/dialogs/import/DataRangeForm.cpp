@@ -58,6 +58,9 @@ void DataRangeForm::BuildPreview(const QString& previewGroup, const QString& pre
   layout->addWidget(group, 1);
   layout->addWidget(SupportLinkRow(this));
   layout->addLayout(WizardButtons([this] { m_Page.OnBack(); }, [this] { OnContinue(); }));
+  // Called from the page's constructor: the page's own read-outs show too.
+  Refresh();
+  m_Preview->setFocus();
 }
 
 void DataRangeForm::Refresh() {

@@ -28,6 +28,7 @@ class DataRangeForm : public ImportPageForm {
   // group (which the page then fills through Choices()), then the preview
   // group with its title and label, the support link and the buttons.
   void BuildChoices();
+  // Builds the rest, then shows the model and gives the preview the focus.
   void BuildPreview(const QString& previewGroup, const QString& previewLabel);
   QVBoxLayout* Choices() const { return m_Choices; }
   // A choice of the choices group: a radio button that runs action when it
@@ -47,6 +48,20 @@ class DataRangeForm : public ImportPageForm {
   GEditListCtrlBase* m_Preview = nullptr;
   QVBoxLayout* m_Choices = nullptr;
   QVBoxLayout* m_Layout = nullptr;
+};
+
+// The form of one data-range page model: the marked range and Continue go
+// to the model.
+template <class PageModel>
+class DataRangeFormOf : public DataRangeForm {
+ public:
+  DataRangeFormOf(PageModel& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {}
+
+ protected:
+  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
+  void OnContinue() override { m.OnContinue(); }
+
+  PageModel& m;
 };
 
 }  // namespace qmui

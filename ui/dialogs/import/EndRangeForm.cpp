@@ -10,22 +10,18 @@
 namespace qmui {
 namespace {
 
-class EndRangeForm : public DataRangeForm {
+class EndRangeForm : public DataRangeFormOf<CImportProfileEndDlg> {
  public:
-  EndRangeForm(CImportProfileEndDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
+  EndRangeForm(CImportProfileEndDlg& model, QWidget* parent) : DataRangeFormOf(model, parent) {
     BuildChoices();
     Choices()->addWidget(new QLabel(tr("Stop Import at:"), this));
     m_End = Radio(tr("End of File"), 1666, [this] { m.OnEndOfFile(); });
     m_Keyword = Radio(tr("Keyword"), 1667, [this] { m.OnKeyword(); });
     BuildPreview(tr("Select a Key Word that indicates the \"End of file\":"),
           tr("Preview Heading, First Row of data & End of File:"));
-    Refresh();
-    Preview()->setFocus();
   }
 
  protected:
-  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
-  void OnContinue() override { m.OnContinue(); }
   void Refresh() override {
     DataRangeForm::Refresh();
     const QSignalBlocker b1(m_End), b2(m_Keyword);
@@ -34,7 +30,6 @@ class EndRangeForm : public DataRangeForm {
   }
 
  private:
-  CImportProfileEndDlg& m;
   QRadioButton* m_End;
   QRadioButton* m_Keyword;
 };

@@ -9,22 +9,18 @@
 namespace qmui {
 namespace {
 
-class FirstRowRangeForm : public DataRangeForm {
+class FirstRowRangeForm : public DataRangeFormOf<CImportProfileSelRowDlg> {
  public:
-  FirstRowRangeForm(CImportProfileSelRowDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
+  FirstRowRangeForm(CImportProfileSelRowDlg& model, QWidget* parent) : DataRangeFormOf(model, parent) {
     BuildChoices();
     auto* readOut = new QFormLayout;
     m_Row = ReadOut(readOut, tr("Row"), 1589);
     m_Col = ReadOut(readOut, tr("Start Column"), 1590);
     Choices()->addLayout(readOut);
     BuildPreview(tr("Select the first row of Data:"), tr("Preview Heading & First Row of data:"));
-    Refresh();
-    Preview()->setFocus();
   }
 
  protected:
-  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
-  void OnContinue() override { m.OnContinue(); }
   void Refresh() override {
     DataRangeForm::Refresh();
     m_Row->setText(Q(m.RowText()));
@@ -32,7 +28,6 @@ class FirstRowRangeForm : public DataRangeForm {
   }
 
  private:
-  CImportProfileSelRowDlg& m;
   QLabel* m_Row;
   QLabel* m_Col;
 };

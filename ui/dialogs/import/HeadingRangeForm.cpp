@@ -11,9 +11,9 @@
 namespace qmui {
 namespace {
 
-class HeadingRangeForm : public DataRangeForm {
+class HeadingRangeForm : public DataRangeFormOf<CImportProfilePrecDlg> {
  public:
-  HeadingRangeForm(CImportProfilePrecDlg& model, QWidget* parent) : DataRangeForm(model, parent), m(model) {
+  HeadingRangeForm(CImportProfilePrecDlg& model, QWidget* parent) : DataRangeFormOf(model, parent) {
     BuildChoices();
     m_Heading = Radio(tr("Data Heading:"), 1198, [this] { m.OnDataHeading(); });
     auto* headingReadOut = new QFormLayout;
@@ -27,13 +27,9 @@ class HeadingRangeForm : public DataRangeForm {
     Choices()->addLayout(keywordReadOut);
     m_None = Radio(tr("None"), 1457, [this] { m.OnNone(); });
     BuildPreview(tr("Select a Heading or Key Word That precedes the Data:"), tr("Preview Heading:"));
-    Refresh();
-    Preview()->setFocus();
   }
 
  protected:
-  void OnSelection(int row, int lower, int higher) override { m.OnSelection(row, lower, higher); }
-  void OnContinue() override { m.OnContinue(); }
   void Refresh() override {
     DataRangeForm::Refresh();
     const QSignalBlocker b1(m_Heading), b2(m_Keyword), b3(m_None);
@@ -47,7 +43,6 @@ class HeadingRangeForm : public DataRangeForm {
   }
 
  private:
-  CImportProfilePrecDlg& m;
   QRadioButton* m_Heading;
   QRadioButton* m_Keyword;
   QRadioButton* m_None;
