@@ -19,34 +19,16 @@
 #include "ui/performance/CPerformanceView.h"
 #include "ui/shell/HPrintDevice.h"
 #include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/ScreenViewParts.h"
+
+static_assert(CPerformanceView::kCmdPrintFromPreview == kCmdPreviewPrint);
 
 bool CPerformanceView::OnPrintCommand(int id) {
-  switch (id) {
-    case CMainFrame::kCmdPrint:
-      OnFilePrint();
-      return true;
-    case CMainFrame::kCmdPrintPreview:
-      OnFilePrintPreview();
-      return true;
-    case kCmdPrintFromPreview:
-      OnPrintFromPreview();
-      return true;
-    default:
-      return false;
-  }
+  return RunPrintCommand(
+      id, [this] { OnFilePrint(); }, [this] { OnFilePrintPreview(); }, [this] { OnPrintFromPreview(); });
 }
 
-bool CPerformanceView::OnUpdatePrintCommand(int id, CommandState& state) {
-  switch (id) {
-    case CMainFrame::kCmdPrint:
-    case CMainFrame::kCmdPrintPreview:
-    case kCmdPrintFromPreview:
-      state.enabled = qmui::AppPrinter() != nullptr;
-      return true;
-    default:
-      return false;
-  }
-}
+bool CPerformanceView::OnUpdatePrintCommand(int id, CommandState& state) { return UpdatePrintCommand(id, state); }
 
 bool CPerformanceView::EditPrintLabels(HReportHeader& header) {
   const std::string name = GetQuillmarkApp()->GetCriteria().m_AccountName;

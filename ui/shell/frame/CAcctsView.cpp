@@ -493,23 +493,15 @@ void CAcctsView::OnDelete() {
   OnAccountChanged();
 }
 
+static_assert(CAcctsView::kCmdPrintFromPreview == kCmdPreviewPrint);
+
 bool CAcctsView::OnCommand(int id) {
-  switch (id) {
-    case CMainFrame::kCmdAddAccount:
-      OnAdd();
-      return true;
-    case CMainFrame::kCmdPrint:
-      OnPrint();
-      return true;
-    case CMainFrame::kCmdPrintPreview:
-      OnPrintPreview();
-      return true;
-    case kCmdPrintFromPreview:
-      OnPrintFromPreview();
-      return true;
-    default:
-      return false;
+  if (id == CMainFrame::kCmdAddAccount) {
+    OnAdd();
+    return true;
   }
+  return RunPrintCommand(
+      id, [this] { OnPrint(); }, [this] { OnPrintPreview(); }, [this] { OnPrintFromPreview(); });
 }
 
 bool CAcctsView::OnUpdateCommand(int id, CommandState& state) {
@@ -517,17 +509,12 @@ bool CAcctsView::OnUpdateCommand(int id, CommandState& state) {
     case CMainFrame::kCmdAddAccount:
       state.enabled = HSession::Instance()->HasClient();
       return true;
-    case CMainFrame::kCmdPrint:
-    case CMainFrame::kCmdPrintPreview:
-    case kCmdPrintFromPreview:
-      state.enabled = qmui::AppPrinter() != nullptr;
-      return true;
     case CMainFrame::kPaneTotal:
       state.enabled = true;
       state.text = m_statusText;
       return true;
     default:
-      return false;
+      return UpdatePrintCommand(id, state);
   }
 }
 
