@@ -4,7 +4,9 @@
 // the program starts them, and the players of the user's part.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +50,19 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
     act(modal);
   });
   timer->start();
+}
+
+// For a view's preview-shown hook: once the preview is up, chooses its own
+// Print button (a preview without one is closed).
+inline void ChoosePreviewPrint(QPrintPreviewDialog& dialog) {
+  WhenModal([&dialog](QWidget*) {
+    for (QAction* action : dialog.findChildren<QAction*>())
+      if (action->text().remove('&') == "Print") {
+        action->trigger();
+        return;
+      }
+    dialog.reject();
+  });
 }
 
 class ScreenWindowTest : public qmtest::ScreenEngineTest {

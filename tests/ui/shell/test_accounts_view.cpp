@@ -284,16 +284,7 @@ TEST_F(StatusSummaryPrintTest, PrintsLandscapeWithTheLabelsAfterWarningOfPortrai
 
 TEST_F(StatusSummaryPrintTest, PrintFromThePreviewAsksNoLabelsAndPreparesOnce) {
   PrintInto("from_preview.pdf");
-  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) {
-    WhenModal([&dialog](QWidget*) {
-      for (QAction* action : dialog.findChildren<QAction*>())
-        if (action->text().remove('&') == "Print") {
-          action->trigger();
-          return;
-        }
-      dialog.reject();
-    });
-  });
+  m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
   EXPECT_EQ(m_labels, 1);
   EXPECT_EQ(m_view->PreparesSent(), 1);

@@ -154,16 +154,7 @@ class PerformancePrintTest : public shelltest::ScreenWindowTest {
   }
   // Chooses the preview's Print button once the preview is up.
   void PrintFromPreview() {
-    m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) {
-      WhenModal([&dialog](QWidget*) {
-        for (QAction* action : dialog.findChildren<QAction*>())
-          if (action->text().remove('&') == "Print") {
-            action->trigger();
-            return;
-          }
-        dialog.reject();
-      });
-    });
+    m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
   }
 
   CPerformanceView* m_view = nullptr;
