@@ -981,31 +981,28 @@ int AvailableWidth(const GDataListCtrl* table) {
   if (table->verticalScrollBar()->isVisibleTo(table)) width -= table->verticalScrollBar()->width();
   return std::max(0, width);
 }
+// Shows either the column single or the columns pair and pair + 1 (70
+// pixels wide each), hiding the other.
+void ShowSingleOrPair(GDataListCtrl* table, int single, int pair, bool showPair) {
+  if (showPair) {
+    HideColumn(table, single);
+    ShowColumn(table, pair, 70);
+    ShowColumn(table, pair + 1, 70);
+  } else {
+    ShowColumn(table, single, 70);
+    HideColumn(table, pair);
+    HideColumn(table, pair + 1);
+  }
+}
 }  // namespace
 
 void CPerformanceView::SetOptionColumns() {
   HideColumn(m_Options, 3);
-  if (m_DisplayView == PerfViewTypeOptionRisk) {
-    HideColumn(m_Options, 0);
-    ShowColumn(m_Options, 5, 70);
-    ShowColumn(m_Options, 6, 70);
-  } else {
-    ShowColumn(m_Options, 0, 70);
-    HideColumn(m_Options, 5);
-    HideColumn(m_Options, 6);
-  }
+  ShowSingleOrPair(m_Options, 0, 5, m_DisplayView == PerfViewTypeOptionRisk);
 }
 
 void CPerformanceView::SetDetailColumns() {
-  if (m_DisplayView == PerfViewTypeOptionGLDetails) {
-    HideColumn(m_Details, 12);
-    ShowColumn(m_Details, 13, 70);
-    ShowColumn(m_Details, 14, 70);
-  } else {
-    ShowColumn(m_Details, 12, 70);
-    HideColumn(m_Details, 13);
-    HideColumn(m_Details, 14);
-  }
+  ShowSingleOrPair(m_Details, 12, 13, m_DisplayView == PerfViewTypeOptionGLDetails);
 }
 
 void CPerformanceView::FitCurrentTable() {
