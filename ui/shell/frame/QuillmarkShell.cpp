@@ -39,12 +39,14 @@
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/dialogs/import/ImportForms.h"
+#include "ui/dialogs/maintenance/CFileBrowseForm.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CAboutDlg.h"
 #include "ui/shell/frame/CAcctsView.h"
 #include "ui/shell/frame/CWelcomeView.h"
+#include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
 
@@ -95,6 +97,11 @@ void CQuillmarkShell::InstallServices() {
     qmui::RegisterOptionsRoiForm();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
+    // The location of the previous version's data, chosen through the Qt
+    // file and folder dialogs.
+    qmui::RegisterFileBrowseForm();
+    m_FileDialogs = std::make_unique<QtFileDialogs>(nullptr);
+    InstallFileDialogs(m_FileDialogs.get());
   }
   m_ServicesInstalled = true;
 }
@@ -107,6 +114,8 @@ void CQuillmarkShell::RemoveServices() {
   SetChangeFollowUpPoster({});
   SetUiThreadPoster({});
   qmui::RemoveImportUi();
+  if (m_FileDialogs && InstalledFileDialogs() == m_FileDialogs.get()) InstallFileDialogs(nullptr);
+  m_FileDialogs.reset();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

@@ -12,6 +12,7 @@ class CProgressDialog;
 class CQuillmarkApp;
 class DesktopFileAssociation;
 class QPrinter;
+class QtFileDialogs;
 class QtMessagePresenter;
 namespace qmui {
 class QtPageHost;
@@ -74,6 +75,7 @@ class CQuillmarkShell : public ICommandTarget {
   std::unique_ptr<QPrinter> m_Printer;
   std::unique_ptr<platform::HandOffServer> m_HandOff;
   std::unique_ptr<qmui::QtPageHost> m_PageHost;
+  std::unique_ptr<QtFileDialogs> m_FileDialogs;
   std::unique_ptr<CMainFrame> m_Frame;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
