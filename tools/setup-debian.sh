@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-liberation2
   xvfb xauth libx11-dev libxtst6
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   xdg-utils tzdata poppler-utils
   python3 openssl
 )
