@@ -112,9 +112,9 @@ class PerformanceScreenTest : public ScreenEngineTest {
     m_page->attach(&m_host);
   }
 
-  // Activated, with the account, every type and no symbol chosen, view 6,
-  // mode 0, all years and periods.
-  void Open(const std::string& account = "-1") {
+  // Built and activated with view 6, mode 0, all years and periods chosen,
+  // before any account is chosen.
+  void Activate() {
     Build();
     Chooser(ctl::kPerfModeChooser).SetCurSel(0);
     Chooser(ctl::kPerfViewChooser).SetCurSel(PerfViewTypeGLDetails);
@@ -122,6 +122,12 @@ class PerformanceScreenTest : public ScreenEngineTest {
     Chooser(ctl::kPerfYearChooser).SetCurSel(0);
     Chooser(ctl::kPerfPeriodChooser).SetCurSel(0);
     ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
+  }
+
+  // Activated, with the account, every type and no symbol chosen, view 6,
+  // mode 0, all years and periods.
+  void Open(const std::string& account = "-1") {
+    ASSERT_NO_FATAL_FAILURE(Activate());
     SelectAccount(account);
   }
 

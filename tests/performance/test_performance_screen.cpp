@@ -178,13 +178,7 @@ TEST_F(PerformanceScreen, TwoReportCurrenciesOfferOnlyTheAccounts) {
   AddTrade("AAA", TransActionSale, 10, 11, "2009-02-05 10:00:00", 1);
   AddTrade("BBB", TransActionBuy, 10, 10, "2009-01-05 10:00:00", 2);
   AddTrade("BBB", TransActionSale, 10, 12, "2009-02-05 10:00:00", 2);
-  Build();
-  Chooser(ctl::kPerfModeChooser).SetCurSel(0);
-  Chooser(ctl::kPerfViewChooser).SetCurSel(PerfViewTypeGLDetails);
-  Chooser(ctl::kPerfRangeTypeChooser).SetCurSel(1);
-  Chooser(ctl::kPerfYearChooser).SetCurSel(0);
-  Chooser(ctl::kPerfPeriodChooser).SetCurSel(0);
-  ASSERT_EQ(m_page->processMessage(PageMsgActivatePage, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(Activate());
   EXPECT_EQ(Keys(ctl::kAccountChooser), (Strings{"1", "2"}));
 
   Chooser(ctl::kAccountChooser).SetCurSel(0);
