@@ -2,7 +2,6 @@
 // guard, the data-set messages and the hand-off of refreshes from workers.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "screens/framework/HViewHost.h"
 #include "screens/framework/UiThread.h"
 #include "tests/support/FakeControls.h"
+#include "tests/support/PostedUiCalls.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -58,11 +58,7 @@ class PageFramework : public ::testing::Test {
  protected:
   void SetUp() override {
     qmtest::Messages().Clear();
-    m_posted.clear();
-    SetUiThreadPoster([this](std::function<void()> call) {
-      std::lock_guard<std::mutex> guard(m_mutex);
-      m_posted.push_back(std::move(call));
-    });
+    m_uiCalls.Install();
   }
   void TearDown() override {
     SetUiThreadPoster(nullptr);
@@ -70,22 +66,8 @@ class PageFramework : public ::testing::Test {
     RunPendingUiCalls();
   }
   // The shell's event loop: runs what was posted.
-  int RunQueue() {
-    int ran = 0;
-    for (;;) {
-      std::function<void()> call;
-      {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_posted.empty()) return ran;
-        call = std::move(m_posted.front());
-        m_posted.pop_front();
-      }
-      call();
-      ++ran;
-    }
-  }
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_posted;
+  int RunQueue() { return m_uiCalls.Run(); }
+  qmtest::PostedUiCalls m_uiCalls;
 };
 
 TEST_F(PageFramework, HiddenPageRefreshesOnceOnActivationHoweverManyNotifications) {

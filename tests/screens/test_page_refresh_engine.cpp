@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +34,7 @@
 #include "screens/framework/UiThread.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
+#include "tests/support/PostedUiCalls.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
@@ -79,10 +78,7 @@ class PageRefreshEngine : public qmtest::ScreenEngineTest {
     qmtest::ScreenEngineTest::SetUp();
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
-    SetUiThreadPoster([this](std::function<void()> call) {
-      std::lock_guard<std::mutex> guard(m_mutex);
-      m_posted.push_back(std::move(call));
-    });
+    m_uiCalls.Install();
   }
   void TearDown() override {
     SetUiThreadPoster(nullptr);
@@ -93,22 +89,8 @@ class PageRefreshEngine : public qmtest::ScreenEngineTest {
     TransRecord rec = qmtest::TradeRecord("AAA", action, quantity, price, day + " 12:00:00");
     qmtest::StoreTrade(rec);
   }
-  int RunQueue() {
-    int ran = 0;
-    for (;;) {
-      std::function<void()> call;
-      {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_posted.empty()) return ran;
-        call = std::move(m_posted.front());
-        m_posted.pop_front();
-      }
-      call();
-      ++ran;
-    }
-  }
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_posted;
+  int RunQueue() { return m_uiCalls.Run(); }
+  qmtest::PostedUiCalls m_uiCalls;
 };
 
 TEST_F(PageRefreshEngine, BulkChangeOnAWorkerReachesTheActivePageOnTheUiThread) {
