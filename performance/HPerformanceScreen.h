@@ -131,10 +131,10 @@ class HPerformanceScreen : public HPage {
 
   // Hands the chart window its data and asks it to redraw.
   void ShowChart(int kind, double netTotal, const std::vector<std::string>& labels, const std::vector<double>& values);
-  // Which realized pairs the charts take (PerfRealizedPairPasses): the
-  // criteria's display mode, the account chooser's accounts, the closing date
-  // in the criteria's range.
-  PerfRealizedFilter ChartPairFilter(const HReportCriteria& criteria) const;
+  // Which realized pairs the charts and the realized details take
+  // (PerfRealizedPairPasses): the criteria's display mode, the account
+  // chooser's accounts, the closing date in the criteria's range.
+  PerfRealizedFilter RealizedPairFilter(const HReportCriteria& criteria) const;
 
   // The text control of the id; null when the view has none.
   ITextControl* TextControl(int id) const { return m_host ? m_host->GetTextControl(id) : nullptr; }

@@ -100,7 +100,7 @@ void HPerformanceScreen::BuildPeriodBuckets(const HReportCriteria& criteria, con
                             criteria.m_To, amounts, labels, sums);
 }
 
-PerfRealizedFilter HPerformanceScreen::ChartPairFilter(const HReportCriteria& criteria) const {
+PerfRealizedFilter HPerformanceScreen::RealizedPairFilter(const HReportCriteria& criteria) const {
   PerfRealizedFilter filter;
   filter.mode = criteria.m_Mode;
   filter.chosenSymbol = m_SecurityKey;
@@ -114,7 +114,7 @@ bool HPerformanceScreen::collectWinLossTotals(const HReportCriteria& criteria, c
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return false;
-  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  const PerfRealizedFilter filter = RealizedPairFilter(criteria);
   for (const auto& entry : *groups)
     if (PerfRealizedPairPasses(entry.second, filter)) chart::AddToTotals(*entry.second, totals);
   return true;
@@ -126,7 +126,7 @@ void HPerformanceScreen::collectMarketTimingPoints(const HReportCriteria& criter
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  const PerfRealizedFilter filter = RealizedPairFilter(criteria);
   for (const auto& entry : *groups)
     if (PerfRealizedPairPasses(entry.second, filter)) chart::AddTimingPoints(*entry.second, points, winners, losers, flat);
 }
@@ -175,7 +175,7 @@ void HPerformanceScreen::BuildRealizedBarData(const HReportCriteria& criteria) {
   chart::DatedAmounts amounts;
   double net = 0.0;
   int kept = 0;
-  const PerfRealizedFilter filter = ChartPairFilter(criteria);
+  const PerfRealizedFilter filter = RealizedPairFilter(criteria);
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
     if (!PerfRealizedPairPasses(pair, filter)) continue;

@@ -66,11 +66,7 @@ void HPerformanceScreen::refreshGLDetails(HReportCriteria& criteria) {
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
 
-  PerfRealizedFilter filter;
-  filter.mode = criteria.m_Mode;
-  filter.chosenSymbol = m_SecurityKey;
-  filter.accounts = AccountMatcher();
-  filter.window = PerfDateWindow(criteria);
+  const PerfRealizedFilter filter = RealizedPairFilter(criteria);
   const int decimals = PerfScreenDecimals();
 
   HTable rows;
