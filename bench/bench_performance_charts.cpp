@@ -28,17 +28,9 @@ using qmbench::Seconds;
 constexpr int kClient = 42;
 constexpr long long kFirstId = 42000001LL;
 
-class BenchChart : public HChartControl {
- public:
-  void Redraw() override { ++redraws; }
-  HChartData& GetChartData() override { return data; }
-  HChartData data;
-  int redraws = 0;
-};
-
 struct Screen : qmbench::PerformanceScreenRig {
   BenchList periodValue;
-  BenchChart chart;
+  qmtest::FakeChartControl chart;
 };
 
 Screen* g_screen = nullptr;
