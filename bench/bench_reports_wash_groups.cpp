@@ -23,7 +23,6 @@
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
-#include "screens/EngineStartup.h"
 
 namespace {
 
@@ -46,14 +45,9 @@ bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
   state = -1;
-  if (!qmbench::StartWithRegroupClient(kClient, "washreports12", "Reports", kFirstId,
-                                       "filling the wash reports bench failed"))
+  if (!qmbench::StartRegroupedClient(kClient, "washreports12", "Reports", kFirstId,
+                                     "filling the wash reports bench failed"))
     return false;
-  StopEngine();
-  if (!StartEngine("washreports12")) {
-    std::fprintf(stderr, "the engine did not start\n");
-    return false;
-  }
   HGroupManager* manager = GetGroupManager();
   if (!manager) return false;
   manager->SetWashSale(true);
