@@ -27,7 +27,7 @@
 
 namespace {
 
-using RiskMap = std::map<int, std::pair<double, double>>;
+using RiskMap = PerfRiskMap;
 using RowsBySymbol = std::map<std::string, std::vector<HRow>>;
 
 // The columns of the underlyings' opening trades.
@@ -44,11 +44,6 @@ enum LotColumn {
   kLotAccount = 10,
   kLotColumns = 11,
 };
-
-double MaxRisk(const RiskMap& risks, const std::string& accountId) {
-  auto it = risks.find(StrToInt(accountId));
-  return it == risks.end() ? 0.0 : it->second.first;
-}
 
 // What the walk over the realized pairs reads once per build: the pair
 // filter takes no display mode (only "By Symbol" restricts the option pass).
@@ -74,7 +69,7 @@ HRow RealizedRow(const HTaxGroupPair& pair, const PerfPairValues& v, const Reali
   const int p = scope.precision;
   const std::string description = scope.cache ? scope.cache->GetDescription(pair.m_Equity) : std::string();
   const std::string gain = PerfAmountText(v.gainLoss, p);
-  const std::string risk = PerfRatioText(v.RiskMultiple(MaxRisk(scope.risks, pair.m_Open->m_strAcctId)), p);
+  const std::string risk = PerfRatioText(v.RiskMultiple(PerfMaxPositionRisk(scope.risks, pair.m_Open->m_strAcctId)), p);
   HRow row;
   if (!scope.details) {
     const HTranItem* close = pair.m_Close;
@@ -294,7 +289,7 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(std::string());
       row.push_back(PerfAmountText(gain, p));
       row.push_back(PerfPercentText(change, p));
-      row.push_back(PerfRatioText(gain / MaxRisk(risks, open->m_strAcctId), p));
+      row.push_back(PerfRatioText(gain / PerfMaxPositionRisk(risks, open->m_strAcctId), p));
       row.push_back(open->m_strAcctId);
       optionRows[lookup.Of(pair->m_Equity)].push_back(std::move(row));
       optionSymbols.insert(pair->m_Equity);
@@ -343,7 +338,7 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(PerfAmountText(gain, p));
       row.push_back(std::string());
       row.push_back(PerfPercentText(change, p));
-      row.push_back(PerfRatioText(gain / MaxRisk(risks, r[kLotAccount]), p));
+      row.push_back(PerfRatioText(gain / PerfMaxPositionRisk(risks, r[kLotAccount]), p));
       row.push_back(r[kLotAccount]);
       stockRows[r[kLotSymbol]].push_back(std::move(row));
       (shortLot ? totals.sales : totals.cost) += cost;

@@ -3,7 +3,6 @@
 // with the sale and cost sides, commissions, gain/loss, change and the
 // gain/loss in units of the account's maximum position risk; the sales, cost
 // and gain/loss totals go to the view's statics.
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -59,7 +58,7 @@ class ActionTexts {
 }  // namespace
 
 void HPerformanceScreen::refreshGLDetails(HReportCriteria& criteria) {
-  std::map<int, std::pair<double, double>> risks;
+  PerfRiskMap risks;
   HPositionDAO positions;
   positions.GetMaxPositionRisk(risks, "-1");
   HSymbolCache* symbols = HSymbolCache::Instance();
@@ -92,8 +91,7 @@ void HPerformanceScreen::refreshGLDetails(HReportCriteria& criteria) {
       }
       const std::string& account = pair->m_Open->m_strAcctId;
       if (!haveAccount || account != lastAccount) {
-        auto found = risks.find(StrToInt(account));
-        lastRisk = found == risks.end() ? 0.0 : found->second.first;
+        lastRisk = PerfMaxPositionRisk(risks, account);
         lastAccount = account;
         haveAccount = true;
       }

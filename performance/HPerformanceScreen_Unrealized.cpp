@@ -1,7 +1,6 @@
 // The Performance screen's unrealized gain/loss list (view 3): the open lots
 // of the current grouping valued at the cached market prices.
 #include <cmath>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -23,7 +22,7 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   DBQueryResult result;
   double sumQuantity = 0.0, sumCost = 0.0, sumValue = 0.0, sumGain = 0.0;
 
-  std::map<int, std::pair<double, double>> risks;
+  PerfRiskMap risks;
   HPositionDAO positions;
   positions.GetMaxPositionRisk(risks, "-1");
   HSymbolCache* cache = HSymbolCache::Instance();
@@ -63,8 +62,7 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       const double shownCost = shortLot ? cost : -cost;
       const double shownValue = shortLot ? -value : value;
       const double change = cost == 0.0 ? 0.0 : gain / cost;
-      auto risk = risks.find(StrToInt(open->m_strAcctId));
-      const double maxRisk = risk == risks.end() ? 0.0 : risk->second.first;
+      const double maxRisk = PerfMaxPositionRisk(risks, open->m_strAcctId);
 
       HRow row;
       row.reserve(15);

@@ -4,7 +4,6 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
-#include "ledgerbase/HEnum.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
@@ -42,6 +41,11 @@ PerfPairValues ComputePairValues(const HTaxGroupPair& pair) {
   return v;
 }
 
+double PerfMaxPositionRisk(const PerfRiskMap& risks, const std::string& accountId) {
+  auto found = risks.find(StrToInt(accountId));
+  return found == risks.end() ? 0.0 : found->second.first;
+}
+
 int PerfScreenDecimals() {
   return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
 }
@@ -61,6 +65,7 @@ std::string PerfRatioText(double value, int decimals) {
 std::string PerfCommissionText(double value) { return FormatNumber(value, false, 6, true); }
 
 std::string PerfActionText(int action) {
-  const HEnum* actions = HEnum::GetEnum("TransAction");
-  return actions ? actions->GetFriendlyString(action) : std::string();
+  std::string text;
+  GetEnumFriendlyString(text, "TransAction", action);
+  return text;
 }

@@ -2,7 +2,9 @@
 // The realized gain/loss pairs as the Performance screen's realized lists
 // show them: which pairs of the grouping pass, the values of a pair, and the
 // number texts of the lists.
+#include <map>
 #include <string>
+#include <utility>
 
 #include "core/HDateTime.h"
 #include "performance/PerfFilters.h"
@@ -51,6 +53,12 @@ struct PerfPairValues {
 
 // The values of a pair that has both items.
 PerfPairValues ComputePairValues(const HTaxGroupPair& pair);
+
+// The positions' risk limits by account id (HPositionDAO::GetMaxPositionRisk):
+// the maximum position risk, then the risk per position.
+using PerfRiskMap = std::map<int, std::pair<double, double>>;
+// The maximum position risk of an account; 0 for an account without one.
+double PerfMaxPositionRisk(const PerfRiskMap& risks, const std::string& accountId);
 
 // The screen precision: the client preference screens_precision, 0 to 6
 // (6 when unset or out of range).
