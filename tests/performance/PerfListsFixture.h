@@ -137,15 +137,7 @@ class PerfListsTest : public qmtest::ScreenEngineTest {
   }
 
   // The list's rows in display order.
-  static std::vector<HRow> Rows(const HDataControl& list) {
-    std::vector<HRow> rows;
-    for (int i = 0; i < list.GetCount(); ++i) {
-      HRow row;
-      list.GetRow(i, row);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  static std::vector<HRow> Rows(const HDataControl& list) { return qmtest::ListedRows(list); }
 
   // The cells of the list's rows at the index, in display order.
   static std::vector<std::string> Column(const HDataControl& list, std::size_t cell) {

@@ -149,16 +149,7 @@ class PerformanceScreenTest : public ScreenEngineTest {
     return Rows(ctl::kPerfDetailsList);
   }
 
-  std::vector<HRow> Rows(int id) {
-    std::vector<HRow> rows;
-    FakeListControl& list = *m_lists[id];
-    for (int i = 0; i < list.GetCount(); ++i) {
-      HRow row;
-      list.GetRow(i, row);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<HRow> Rows(int id) { return ListedRows(*m_lists[id]); }
 
   std::vector<std::string> Keys(int id) {
     std::vector<std::string> keys;

@@ -38,11 +38,7 @@ Strings Cells(const HRow& row, std::initializer_list<int> cells) {
   return out;
 }
 
-Strings Column(const std::vector<HRow>& rows, int cell) {
-  Strings out;
-  for (const HRow& row : rows) out.push_back(row[cell]);
-  return out;
-}
+using qmtest::Column;
 
 class PerformanceScreen : public qmtest::PerformanceScreenTest {
  protected:

@@ -210,6 +210,24 @@ void SetReportsChooserItems(Chooser& mode, Chooser& view, Chooser& rangeType, Ch
                    "1/1 - 8/31", "1/1 - 12/31"});
 }
 
+// The list's rows in display order.
+inline std::vector<HRow> ListedRows(const HDataControl& list) {
+  std::vector<HRow> rows;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    HRow row;
+    list.GetRow(i, row);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The cell of every row.
+inline std::vector<std::string> Column(const std::vector<HRow>& rows, int cell) {
+  std::vector<std::string> out;
+  for (const HRow& row : rows) out.push_back(row[cell]);
+  return out;
+}
+
 // The cells of a quoted CSV line.
 inline std::vector<std::string> CsvCells(const std::string& line) {
   std::vector<std::string> cells;

@@ -52,6 +52,7 @@
 
 namespace {
 
+using qmtest::Column;
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
@@ -174,15 +175,7 @@ class GroupsScreen : public qmtest::ScreenEngineTest {
     return Rows();
   }
 
-  std::vector<HRow> Rows() const {
-    std::vector<HRow> rows;
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-      HRow row;
-      m_list.GetRow(i, row);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<HRow> Rows() const { return qmtest::ListedRows(m_list); }
 
   // The grouped views 5 to 13 that list one of the trades.
   std::set<int> ViewsListing(const Strings& ids) {
@@ -191,12 +184,6 @@ class GroupsScreen : public qmtest::ScreenEngineTest {
       for (const HRow& row : Show(view))
         if (std::find(ids.begin(), ids.end(), row[kId]) != ids.end()) views.insert(view);
     return views;
-  }
-
-  static Strings Column(const std::vector<HRow>& rows, int cell) {
-    Strings out;
-    for (const HRow& row : rows) out.push_back(row[cell]);
-    return out;
   }
 
   std::string Total(int id) { return m_texts[id]->text; }

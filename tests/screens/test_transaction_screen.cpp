@@ -47,6 +47,7 @@
 
 namespace {
 
+using qmtest::Column;
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
@@ -153,26 +154,12 @@ class TransactionScreen : public qmtest::ScreenEngineTest {
     return Rows();
   }
 
-  std::vector<HRow> Rows() const {
-    std::vector<HRow> rows;
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-      HRow row;
-      m_list.GetRow(i, row);
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<HRow> Rows() const { return qmtest::ListedRows(m_list); }
 
   static std::vector<HRow> OfSymbol(const std::vector<HRow>& rows, const std::string& symbol) {
     std::vector<HRow> out;
     for (const HRow& row : rows)
       if (row[kTransCellSymbol] == symbol) out.push_back(row);
-    return out;
-  }
-
-  static std::vector<std::string> Column(const std::vector<HRow>& rows, int cell) {
-    std::vector<std::string> out;
-    for (const HRow& row : rows) out.push_back(row[cell]);
     return out;
   }
 
