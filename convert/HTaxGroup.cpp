@@ -24,21 +24,12 @@ HTaxGroup::~HTaxGroup() { DeletePairs(); }
 void HTaxGroup::DeletePairs() {
   for (auto& entry : m_Pairs) delete entry.second;
   m_Pairs.clear();
-  m_BySymbolTrans.clear();
-  m_ByTrans.clear();
   m_Grouped.clear();
 }
 
 HTaxGroup::HTaxGroup(const HTaxGroup& other)
     : ISerializable(other), m_PairCounter(other.m_PairCounter), m_Grouped(other.m_Grouped) {
-  std::map<const HTaxGroupPair*, HTaxGroupPair*> copies;
-  for (const auto& entry : other.m_Pairs) {
-    auto* copy = new HTaxGroupPair(*entry.second);
-    m_Pairs.emplace(entry.first, copy);
-    copies[entry.second] = copy;
-  }
-  for (const auto& entry : other.m_BySymbolTrans) m_BySymbolTrans.emplace(entry.first, copies[entry.second]);
-  for (const auto& entry : other.m_ByTrans) m_ByTrans.emplace(entry.first, copies[entry.second]);
+  for (const auto& entry : other.m_Pairs) m_Pairs.emplace(entry.first, new HTaxGroupPair(*entry.second));
 }
 
 const HClassInfo& HTaxGroup::ClassInfo() {
@@ -78,16 +69,9 @@ void HTaxGroup::AddPair(std::unique_ptr<HTaxGroupPair> owned) {
   HTaxGroupPair* pair = owned.release();
   if (pair->m_PairId == -1) pair->m_PairId = ++m_PairCounter;
   m_Pairs.emplace(pair->m_Symbol, pair);
-  if (const HTranItem* close = pair->GetClose()) {
-    m_Grouped[close->m_TransId] += pair->m_Quantity;
-    m_BySymbolTrans.emplace(std::make_pair(pair->m_Symbol, close->m_TransId), pair);
-    m_ByTrans.emplace(close->m_TransId, pair);
-  }
-  if (const HTranItem* open = pair->GetOpen()) {
-    if (pair->m_PairType != 2) m_Grouped[open->m_TransId] += pair->m_Quantity;
-    m_BySymbolTrans.emplace(std::make_pair(pair->m_Symbol, open->m_TransId), pair);
-    m_ByTrans.emplace(open->m_TransId, pair);
-  }
+  if (const HTranItem* close = pair->GetClose()) m_Grouped[close->m_TransId] += pair->m_Quantity;
+  const HTranItem* open = pair->GetOpen();
+  if (open && pair->m_PairType != 2) m_Grouped[open->m_TransId] += pair->m_Quantity;
 }
 
 double HTaxGroup::GetGroupedQuantity(const std::string& transId) const {

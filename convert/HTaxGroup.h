@@ -14,8 +14,7 @@ class HTaxGroupPair;
 
 // The matched gain/loss pairs of an old data set: pairs by symbol (owned,
 // symbol order, equal symbols in the order they were added), the running
-// pair counter, the quantity of each transaction already grouped, and the
-// pairs by (symbol, transaction id) and by transaction id.
+// pair counter and the quantity of each transaction already grouped.
 //
 // Archive form: 32-bit count n, then n times (string symbol, object reference
 // to a pair, owned); then the 32-bit pair counter. A stored pair that held
@@ -27,7 +26,7 @@ class HTaxGroup : public ISerializable {
 
   HTaxGroup() = default;
   ~HTaxGroup() override;
-  // A deep copy: the pairs are copied, the indexes name the copies.
+  // A deep copy: the pairs are copied.
   HTaxGroup(const HTaxGroup& other);
   HTaxGroup& operator=(const HTaxGroup&) = delete;
 
@@ -39,7 +38,7 @@ class HTaxGroup : public ISerializable {
   // Takes the pair over: a pair without an id (-1) gets the counter plus
   // one; the pair is filed under its symbol; its close item's, and unless the
   // pair type is 2 its open item's, grouped quantity grows by the pair's
-  // quantity, and the pair is indexed under each item's transaction id.
+  // quantity.
   void AddPair(std::unique_ptr<HTaxGroupPair> pair);
 
   // The "grp_table" table tag of the stored pairs (new, owned by the
@@ -53,10 +52,6 @@ class HTaxGroup : public ISerializable {
   int GetPairCounter() const { return m_PairCounter; }
   // The quantity of the transaction grouped so far (0 when none).
   double GetGroupedQuantity(const std::string& transId) const;
-  const std::multimap<std::pair<std::string, std::string>, HTaxGroupPair*>& GetPairsBySymbolAndTrans() const {
-    return m_BySymbolTrans;
-  }
-  const std::multimap<std::string, HTaxGroupPair*>& GetPairsByTrans() const { return m_ByTrans; }
 
  private:
   void DeletePairs();
@@ -64,8 +59,6 @@ class HTaxGroup : public ISerializable {
   PairMap m_Pairs;
   int m_PairCounter = 0;
   std::map<std::string, double> m_Grouped;
-  std::multimap<std::pair<std::string, std::string>, HTaxGroupPair*> m_BySymbolTrans;
-  std::multimap<std::string, HTaxGroupPair*> m_ByTrans;
 };
 
 }  // namespace qmconvert
