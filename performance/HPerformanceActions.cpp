@@ -17,6 +17,7 @@
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "performance/COptionsROIEntryDlg.h"
+#include "performance/PerfRealized.h"
 #include "performance/PerformanceControlIds.h"
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
@@ -49,12 +50,6 @@ constexpr size_t kTransId = 0, kDate = 1, kSymbol = 2, kAction = 4, kQuantity = 
 
 std::string Cell(const std::vector<std::string>& row, size_t index) {
   return index < row.size() ? row[index] : std::string();
-}
-
-std::string ActionDisplayText(int action) {
-  std::string text;
-  GetEnumFriendlyString(text, "TransAction", action);
-  return text;
 }
 
 // The second half of "Cannot delete the specified Position. Please ..." by
@@ -362,7 +357,7 @@ void HPerformanceActions::ModifyOpenPosition() {
     date = ParseDateTime(Cell(row, options::kDate));
   } else {
     id = Cell(row, unrealized::kTransId);
-    actionText = ActionDisplayText(StrToInt(Cell(row, unrealized::kAction)));
+    actionText = PerfActionText(StrToInt(Cell(row, unrealized::kAction)));
     symbol = Cell(row, unrealized::kSymbol);
     quantity = StrToDouble(Cell(row, unrealized::kQuantity));
     date = ParseDateTime(Cell(row, unrealized::kDate));
@@ -457,7 +452,7 @@ void HPerformanceActions::DeleteOpenPositions() {
       selection[Cell(row, options::kTransId)] = {Cell(row, options::kSymbol), Cell(row, options::kAction)};
     else
       selection[Cell(row, unrealized::kTransId)] = {Cell(row, unrealized::kSymbol),
-                                                    ActionDisplayText(StrToInt(Cell(row, unrealized::kAction)))};
+                                                    PerfActionText(StrToInt(Cell(row, unrealized::kAction)))};
   }
   if (!selection.empty()) m_Host.SendPageMessage(PageMsgDelete, reinterpret_cast<std::intptr_t>(&selection));
   if (HDataControl* list = List(tableId)) list->ClearSelection();
