@@ -64,7 +64,7 @@ std::uint8_t* DBBlockCache::FindBlock(const DBTable* table, int number) {
 
 bool DBBlockCache::GetBlock(const DBTable* table, int number, std::uint8_t*& block) {
   const int slot = GetSlot(table, number);
-  std::uint8_t* found = FindBlock(table, number);
+  std::uint8_t* found = const_cast<std::uint8_t*>(GetSlotBuffer(slot));
   if (!found) return false;
   m_handedOut.insert(slot);
   block = found;
