@@ -210,6 +210,14 @@ void SetReportsChooserItems(Chooser& mode, Chooser& view, Chooser& rangeType, Ch
                    "1/1 - 8/31", "1/1 - 12/31"});
 }
 
+// An amount text without grouping or currency signs.
+inline std::string PlainAmount(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ',' && c != '$') out += c;
+  return out;
+}
+
 // The list's rows in display order.
 inline std::vector<HRow> ListedRows(const HDataControl& list) {
   std::vector<HRow> rows;

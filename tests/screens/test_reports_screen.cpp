@@ -43,14 +43,6 @@ const int kTotalIds[] = {ctl::kShortTermGainTotal,      ctl::kLongTermGainTotal,
 const std::vector<int> kScheduleDColumns = {kSortText, kSortDate, kSortDate, kSortDate,
                                             kSortAmount, kSortAmount, kSortAmount, kSortAmount};
 
-// An amount text without grouping or currency signs.
-std::string Plain(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ',' && c != '$') out += c;
-  return out;
-}
-
 class ReportsScreen : public ExporterTest {
  protected:
   void SetUp() override {
@@ -241,8 +233,8 @@ TEST_F(ReportsScreen, DetailedRowsAgreeWithTheTaxFileAndTheTotalsWithTheRows) {
   std::vector<std::string> shown;
   for (const FakeListControl* list : ScheduleDLists())
     for (const HRow& row : Rows(*list))
-      shown.push_back(row[1] + "|" + row[3] + "|" + row[4] + "|" + Plain(row[5]) + "|" + Plain(row[6]) + "|" +
-                      Plain(row[7]));
+      shown.push_back(row[1] + "|" + row[3] + "|" + row[4] + "|" + qmtest::PlainAmount(row[5]) + "|" +
+                      qmtest::PlainAmount(row[6]) + "|" + qmtest::PlainAmount(row[7]));
   std::sort(fromFile.begin(), fromFile.end());
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, fromFile);

@@ -34,9 +34,7 @@ const int kWashTotalIds[] = {ctl::kWashBasisAdjInPeriod, ctl::kWashWashedInPerio
 std::vector<HRow> AllRows(const HTable& table) { return std::vector<HRow>(table.begin(), table.end()); }
 
 double Number(const std::string& text) {
-  std::string plain;
-  for (char c : text)
-    if (c != ',' && c != '$') plain += c;
+  const std::string plain = qmtest::PlainAmount(text);
   if (plain.size() > 1 && plain.front() == '(' && plain.back() == ')') return -StrToDouble(plain.substr(1, plain.size() - 2));
   return StrToDouble(plain);
 }

@@ -334,9 +334,7 @@ ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to) 
   ScheduleDTotals result;
   for (int i = 0; i < 3; ++i) {
     std::string plain[3];
-    for (int k = 0; k < 3; ++k)
-      for (char c : texts[k * 3 + i]->text)
-        if (c != ',' && c != '$') plain[k] += c;
+    for (int k = 0; k < 3; ++k) plain[k] = qmtest::PlainAmount(texts[k * 3 + i]->text);
     result.sales += StrToDouble(plain[0]);
     result.cost += StrToDouble(plain[1]);
     result.gain += StrToDouble(plain[2]);
