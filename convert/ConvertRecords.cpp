@@ -84,13 +84,7 @@ void TradeBody(HTag* row, const HTag& source) {
 
 }  // namespace
 
-std::string TrimSymbol(const std::string& text) {
-  const char* blanks = " \n\r\t";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  const std::size_t last = text.find_last_not_of(blanks);
-  return OutsideTextToUtf8(text.substr(first, last - first + 1));
-}
+std::string TrimSymbol(const std::string& text) { return OutsideTextToUtf8(Trim(text)); }
 
 bool ReadOldCode(const std::string& text, int& code) {
   std::string cleaned;
