@@ -293,7 +293,7 @@ TEST_F(BrokersTest, ShippedFilesStandInWhenTheProgramFolderHasNone) {
 }
 
 TEST_F(BrokersTest, TheShippedBrokerListLoads) {
-  const fs::path shipped = fs::path(__FILE__).parent_path() / "../../../resources/brk_update.xml";
+  const fs::path shipped = fs::path(QM_TESTS_DIR) / "../resources/brk_update.xml";
   ASSERT_TRUE(fs::exists(shipped)) << shipped;
   fs::copy_file(shipped, BrokerTable::GetBrokerUpdatePath());
   std::unique_ptr<HTag> tree;
