@@ -139,7 +139,19 @@ int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& optio
   pid_t pid = 0;
   if (!Spawn(argv, options, -1, false, pid)) return -1;
   if (!options.wait) return 0;
-  return WaitFor(pid);
+  if (options.waitLimitMs <= 0) return WaitFor(pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.waitLimitMs);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Still running: a thread of its own reaps it whenever it ends.
+  std::thread([pid] { WaitFor(pid); }).detach();
+  return kStillRunning;
 }
 
 ChildProcess::~ChildProcess() { Terminate(); }

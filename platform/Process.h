@@ -14,11 +14,19 @@ struct ProcessOptions {
   bool feedStdin = false;                    // write stdinText to the child's standard input
   std::string stdinText;
   bool discardOutput = false;                // standard output and error go to /dev/null
+  // With wait: how long to wait at most, in milliseconds (0: until the
+  // program ends). A program still running then is left to run, reaped when
+  // it ends, and RunProcess answers kStillRunning.
+  int waitLimitMs = 0;
 };
+
+// RunProcess's answer for a program still running when its wait limit ran out.
+inline constexpr int kStillRunning = -2;
 
 // Starts a program with an argument vector (argv[0] is the program, looked up
 // on PATH when it holds no '/'); no shell is involved. Returns the exit status
-// when waited for, 0 when started without waiting, -1 when it could not start.
+// when waited for, 0 when started without waiting, -1 when it could not start
+// (or ended by a signal), kStillRunning when the wait limit ran out first.
 int RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // A program started with an argument vector whose standard output is read

@@ -12,11 +12,9 @@
 // One support address for the whole program.
 const char* const CSyncLogDialog::kSupportAddress = kSupportMailAddress;
 const char* const CSyncLogDialog::kMailSubject = "OFX download Log file";
-const char* const CSyncLogDialog::kNoMail =
-    "QM can not send this file because it appears your computer does not have E-mail installed.\nPlease notify "
-    "your system administrator to add this feature.";
-const char* const CSyncLogDialog::kLogonFailed = "Unable to login to email client.";
-const char* const CSyncLogDialog::kSendFailed = "Unable to send data by Email.";
+const char* const CSyncLogDialog::kNoMail = kNoMailProgramText;
+const char* const CSyncLogDialog::kLogonFailed = kMailLogonFailedText;
+const char* const CSyncLogDialog::kSendFailed = kMailSendFailedText;
 
 namespace {
 
@@ -81,19 +79,5 @@ bool CSyncLogDialog::OfferMail(const std::string& logPath) {
   message.attachments.push_back(logPath);
   message.attachmentNames.push_back(FileNameOf(logPath));
 
-  std::shared_ptr<CMapiMailer> mailer = AcquireMailer();
-  if (!mailer->Load()) {
-    ShowMessageId(kStrNoMail, platform::kMbOk | platform::kMbIconWarning);
-    return false;
-  }
-  bool sent = false;
-  if (!mailer->Logon()) {
-    ShowMessage(kLogonFailed, platform::kMbOk | platform::kMbIconError);
-  } else if (!mailer->Send(message)) {
-    ShowMessage(kSendFailed, platform::kMbOk | platform::kMbIconError);
-  } else {
-    sent = true;
-  }
-  mailer->Unload();
-  return sent;
+  return HandOffMail(message);
 }

@@ -32,7 +32,10 @@ class CMapiMailer {
 // The desktop's mail hand-off: "xdg-email" started with an argument vector
 // (never through a shell) that carries the subject, each attachment's path
 // and each recipient as arguments of their own. The desktop's mail program
-// signs itself on, so Logon only checks that the hand-off was loaded.
+// signs itself on, so Logon only checks that the hand-off was loaded. Some
+// mail programs stay in the foreground of the hand-off until the user quits
+// them, so Send waits a few seconds at most: a hand-off still running then
+// counts as handed over (it is reaped when it ends).
 class DesktopMailer : public CMapiMailer {
  public:
   bool Load() override;
@@ -42,8 +45,13 @@ class DesktopMailer : public CMapiMailer {
   int GetLastResult() const override { return m_lastResult; }
   void Unload() override { m_program.clear(); }
 
-  // The argument vector that hands the message to the program.
+  // The argument vector that hands the message to the program. A recipient
+  // that begins with "-" goes as a "mailto:" address, never as an option.
   static std::vector<std::string> BuildArguments(const std::string& program, const MapiMailMessage& message);
+
+  // How long Send waits for the hand-off's status, in milliseconds.
+  static constexpr int kDefaultWaitMs = 5000;
+  static void SetWaitLimit(int milliseconds);
 
  private:
   std::string m_program;
@@ -57,3 +65,15 @@ void SetMailer(CMapiMailer* mailer);
 // A mailer for one send: the installed one (not owned by the result), else a
 // new desktop mailer.
 std::shared_ptr<CMapiMailer> AcquireMailer();
+
+// Mails one message through the program's mailer as every caller does:
+// load, log on, send, unload on every path, each failure shown in its own
+// message ("no mail program" as string 61316 with the exclamation icon, the
+// logon and send failures with the stop icon). True when it was handed over.
+bool HandOffMail(const MapiMailMessage& message);
+
+// The texts of the hand-off's failures.
+inline constexpr unsigned int kStrNoMailProgram = 61316;
+extern const char* const kNoMailProgramText;
+extern const char* const kMailLogonFailedText;  // "Unable to login to email client."
+extern const char* const kMailSendFailedText;   // "Unable to send data by Email."

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -134,6 +139,32 @@ TEST(Process, StandardInputAndEnvironmentReachTheChild) {
   std::ifstream in(out);
   std::string got((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(got, "admin:secret-pass");
+}
+
+TEST(Process, AWaitLimitLeavesASlowProgramRunningAndReapsItLater) {
+  platform::ProcessOptions o;
+  o.waitLimitMs = 300;
+  // A quick program still gives its status within the limit.
+  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "exit 4"}, o), 4);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "sleep 2"}, o), platform::kStillRunning);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // Once it ends it is reaped: no child of ours is left behind as a zombie.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid() &&
+        state == 'Z')
+      ++zombies;
+  }
+  EXPECT_EQ(zombies, 0);
 }
 
 TEST(Process, ChildOutputIsReadLineByLine) {

@@ -9,6 +9,7 @@
 #include <QWhatsThis>
 
 #include "convert/ImpSingleUData.h"
+#include "core/AppState.h"
 #include "core/HDateTime.h"
 #include "core/HTag.h"
 #include "core/Messages.h"
@@ -17,6 +18,7 @@
 #include "import/files/CorpActionFileImporter.h"
 #include "import/files/PriceFileImporter.h"
 #include "import/files/SymbolFileImporter.h"
+#include "import/sync/CSendBackupDlg.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/AccountsTable.h"
@@ -283,6 +285,13 @@ bool CFileCommands::OnCommand(int id) {
     case kCmdEditClientProfile:
       EditClientProfile();
       return true;
+    case kCmdSendBackup:
+    case kCmdSendBackupToSupport: {
+      CSendBackupDlg dialog;
+      if (id == kCmdSendBackupToSupport) dialog.SetAddress(kSupportMailAddress);
+      dialog.DoModal();
+      return true;
+    }
     default:
       return false;
   }
@@ -336,6 +345,8 @@ bool CFileCommands::OnUpdateCommand(int id, CommandState& state) {
     case kCmdEditClientProfile:
     case kCmdImportOldClient:
     case kCmdRestoreTaxArchive:
+    case kCmdSendBackup:
+    case kCmdSendBackupToSupport:
       state.enabled = HasClient();
       return true;
     default:

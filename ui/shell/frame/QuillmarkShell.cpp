@@ -40,6 +40,7 @@
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
+#include "ui/dialogs/maintenance/CSendBackupForm.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
@@ -100,6 +101,8 @@ void CQuillmarkShell::InstallServices() {
     // The location of the previous version's data, chosen through the Qt
     // file and folder dialogs.
     qmui::RegisterFileBrowseForm();
+    // File > Send Backup To.
+    qmui::RegisterSendBackupForm();
     m_FileDialogs = std::make_unique<QtFileDialogs>(nullptr);
     InstallFileDialogs(m_FileDialogs.get());
   }

@@ -7,7 +7,8 @@
 //   qm_shell_smoke QMPRO HOME OUTDIR
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
-// or "popup C missing" per mnemonic, "screenshot PATH COLOURS", "exit CODE";
+// or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
+// Backup To > the support address), "screenshot PATH COLOURS", "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
@@ -201,6 +202,40 @@ int main(int argc, char** argv) {
     Chord(d, 0, XK_Escape);
     Chord(d, 0, XK_Escape);
     WaitFor([&] { return Popups(d) <= before; }, 3000);
+    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Sleep(200);
+  }
+
+  // File > Send Backup To > the support address, by mnemonics: the dialog
+  // opens with the address filled in; Escape closes it.
+  {
+    Chord(d, XK_Alt_L, XK_f);
+    Sleep(300);
+    Chord(d, 0, XK_d);
+    Sleep(300);
+    Chord(d, 0, XK_s);
+    const bool shown = WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (!w.overrideRedirect && w.name == "Send Backup Preferences") return true;
+          return false;
+        },
+        10000);
+    std::printf("send backup dialog %s\n", shown ? "ok" : "missing");
+    ok = ok && shown;
+    if (shown) {
+      Sleep(500);
+      Screenshot(d).save(QString::fromStdString(out + "/qmpro-send-backup.png"));
+    }
+    Chord(d, 0, XK_Escape);
+    WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (w.name == "Send Backup Preferences") return false;
+          return true;
+        },
+        5000);
     XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
     XSync(d, False);
     Sleep(200);
