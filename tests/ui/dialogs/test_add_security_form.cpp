@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/Enumerations.h"
 #include "model/accounts/HSymbolCache.h"
@@ -103,12 +104,16 @@ TEST_F(AddSecurityFormTest, AnUndefinedOptionTypedIntoTheRoiDialogIsDefinedHere)
     ASSERT_NE(combo, nullptr);
     combo->setFocus();
     QTest::keyClicks(combo->lineEdit(), "ibm 110c");
-    Click(form, COptionsROIEntryDlg::kAddModifyButton);
-    // Back from the security dialog: the new option is the entry shown.
-    EXPECT_EQ(combo->currentText(), "IBM 110C");
-    EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kStrikeEdit)->text(), "110.000000");
-    EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kUnderlyingEdit)->text(), "IBM");
-    Click(form, COptionsROIEntryDlg::kCloseButton);
+    // Clicked once this step has returned, so the script can act on the
+    // security dialog that the click opens.
+    QTimer::singleShot(0, form, [form, combo] {
+      Click(form, COptionsROIEntryDlg::kAddModifyButton);
+      // Back from the security dialog: the new option is the entry shown.
+      EXPECT_EQ(combo->currentText(), "IBM 110C");
+      EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kStrikeEdit)->text(), "110.000000");
+      EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kUnderlyingEdit)->text(), "IBM");
+      Click(form, COptionsROIEntryDlg::kCloseButton);
+    });
   });
   script.Then([](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), "Add/Modify Security");
