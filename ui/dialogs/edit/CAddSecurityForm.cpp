@@ -76,13 +76,16 @@ CAddSecurityForm::CAddSecurityForm(CAddSecurityDlg& model, QWidget* parent) : GD
   m_Symbols->InsertColumn(6, tr("Qty"), Qt::AlignRight, 55, kSortInteger);
   m_Symbols->InsertColumn(7, QString(), Qt::AlignRight, 0, kSortText);
   m_Symbols->setColumnHidden(7, true);
-  m_Symbols->setMinimumHeight(160);
+  m_Symbols->setMinimumHeight(200);
   symbolsLayout->addWidget(m_Symbols, 3);
+  auto* underList = new QHBoxLayout;
+  underList->addWidget(new QLabel(tr("Equivalent Symbols:"), symbolsBox));
+  underList->addStretch(1);
   m_Count = new QLabel(tr("0 symbols"), symbolsBox);
   m_Count->setAlignment(Qt::AlignRight);
   SetDialogId(m_Count, Dlg::kCountText);
-  symbolsLayout->addWidget(m_Count);
-  symbolsLayout->addWidget(new QLabel(tr("Equivalent Symbols:"), symbolsBox));
+  underList->addWidget(m_Count);
+  symbolsLayout->addLayout(underList);
   m_Equivalents = new GCheckListCtrl(symbolsBox);
   SetDialogId(m_Equivalents, Dlg::kEquivalentList);
   m_Equivalents->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -90,7 +93,8 @@ CAddSecurityForm::CAddSecurityForm(CAddSecurityDlg& model, QWidget* parent) : GD
   m_Equivalents->InsertColumn(1, tr("Source"), Qt::AlignLeft, 115, kSortText);
   m_Equivalents->InsertColumn(2, tr("Description"), Qt::AlignLeft, 185, kSortText);
   m_Equivalents->InsertColumn(3, tr("CUSIP/ID"), Qt::AlignLeft, 90, kSortText);
-  m_Equivalents->setMaximumHeight(90);
+  m_Equivalents->setMinimumHeight(80);
+  m_Equivalents->setMaximumHeight(110);
   symbolsLayout->addWidget(m_Equivalents, 1);
   top->addWidget(symbolsBox, 1);
 
@@ -206,6 +210,8 @@ CAddSecurityForm::CAddSecurityForm(CAddSecurityDlg& model, QWidget* parent) : GD
   m_Buttons.front()->setDefault(true);
   buttons->insertStretch(4, 1);
   top->addLayout(buttons);
+  // Room for the list and the three groups under it.
+  resize(sizeHint().expandedTo(QSize(960, 720)));
 
   // What the user does.
   connect(m_View, &QRadioButton::clicked, this, [this] { m.OnModeClicked(Dlg::kModeView), Refresh(); });
