@@ -5,6 +5,7 @@
 
 #include "model/accounts/HSession.h"
 #include "performance/PerfEditDialogs.h"
+#include "screens/ChangeNotification.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "ui/shell/frame/CMainFrame.h"
 
@@ -16,14 +17,14 @@ void AddSymbolMenuItems(CMainFrame& frame, QMenu* edit) {
   QObject::connect(action, &QAction::triggered, &frame, [&frame] { frame.RouteCommand(kCmdSymbolAddModify); });
 }
 
-bool OnSymbolCommand(CMainFrame& frame, int id) {
+bool OnSymbolCommand(CMainFrame&, int id) {
   if (id != kCmdSymbolAddModify || !HSession::Instance()->HasClient()) return false;
   {
     CAddSecurityDlg dialog;
     dialog.DoModal();
   }
   // Whatever happened in the dialog, every screen shows the symbols as stored.
-  frame.RefreshAllScreens();
+  NotifyAllPages();
   return true;
 }
 
