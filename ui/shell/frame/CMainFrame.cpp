@@ -20,6 +20,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/SyncMenu.h"
 
 namespace {
@@ -117,6 +118,7 @@ void CMainFrame::BuildMenus() {
 
   QMenu* edit = popup(tr("&Edit"), "EditMenu");
   edit->addAction(MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E)));
+  symbolmenu::AddSymbolMenuItems(*this, edit);
   edit->addAction(
       MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
   edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
@@ -387,7 +389,8 @@ bool CMainFrame::OnCommand(int id) {
       HSession::Instance()->SaveClientData();
       return true;
     default:
-      return syncmenu::OnSyncCommand(*this, id) || m_FileCommands->OnCommand(id);
+      return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
+             m_FileCommands->OnCommand(id);
   }
 }
 
@@ -424,7 +427,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       state.text.clear();
       return true;
     default:
-      return syncmenu::OnUpdateSyncCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
+      return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
+             m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

@@ -37,7 +37,9 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
+#include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
+#include "ui/shell/frame/SymbolMenu.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
 #include "ui/dialogs/maintenance/CSendBackupForm.h"
@@ -96,6 +98,9 @@ void CQuillmarkShell::InstallServices() {
     qmui::RegisterAccountForms();
     // The Performance screen's option ROI entry dialog.
     qmui::RegisterOptionsRoiForm();
+    // The security dialog, also opened for the Performance screen's symbols.
+    qmui::RegisterAddSecurityForm();
+    symbolmenu::InstallSecurityDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -119,6 +124,7 @@ void CQuillmarkShell::RemoveServices() {
   qmui::RemoveImportUi();
   if (m_FileDialogs && InstalledFileDialogs() == m_FileDialogs.get()) InstallFileDialogs(nullptr);
   m_FileDialogs.reset();
+  symbolmenu::RemoveSecurityDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

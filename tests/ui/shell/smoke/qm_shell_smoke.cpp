@@ -4,12 +4,18 @@
 // gives them), saves a screenshot of the screen and checks that the window is
 // not blank there, then ends the program with Alt+X.
 //
-//   qm_shell_smoke QMPRO HOME OUTDIR
+//   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "screenshot PATH COLOURS", "exit CODE";
 // ends with "smoke ok" or "smoke failed".
+//
+// With KEYS and PICTURE it types the key sequence instead (blank-separated
+// keys, each a key name with optional "alt+", "ctrl+" or "shift+" in front:
+// "alt+e s"), waits for the window that opens, saves the screen as PICTURE in
+// OUTDIR and prints "dialog TITLE" and "screenshot PATH COLOURS", closes that
+// window with Escape and ends the program as above.
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
 #include <QImage>
@@ -130,11 +136,80 @@ int Colours(const QImage& image, QRect part) {
     for (int x = part.left(); x <= part.right(); ++x) seen.insert(image.pixel(x, y));
   return static_cast<int>(seen.size());
 }
+// Types "alt+e s"-style keys; false for a key name X does not know.
+bool TypeKeys(Display* d, const std::string& keys) {
+  size_t at = 0;
+  while (at < keys.size()) {
+    size_t end = keys.find(' ', at);
+    if (end == std::string::npos) end = keys.size();
+    std::string token = keys.substr(at, end - at);
+    at = end + 1;
+    if (token.empty()) continue;
+    KeySym modifier = 0;
+    const struct {
+      const char* prefix;
+      KeySym sym;
+    } modifiers[] = {{"alt+", XK_Alt_L}, {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}};
+    for (const auto& m : modifiers)
+      if (token.rfind(m.prefix, 0) == 0) {
+        modifier = m.sym;
+        token = token.substr(std::strlen(m.prefix));
+      }
+    const KeySym sym = XStringToKeysym(token.c_str());
+    if (sym == NoSymbol) return false;
+    Chord(d, modifier, sym);
+    Sleep(400);
+  }
+  return true;
+}
+
+// Types the keys, waits for a new titled window and saves the screen with it.
+bool TypeAndShoot(Display* d, const TopWindow& frame, const std::string& keys, const std::string& path) {
+  std::set<Window> before;
+  for (const TopWindow& w : MappedTopWindows(d)) before.insert(w.id);
+  if (!TypeKeys(d, keys)) {
+    std::printf("unknown key in %s\n", keys.c_str());
+    return false;
+  }
+  TopWindow dialog{};
+  const bool opened = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && !before.count(w.id) && !w.name.empty() && w.name != frame.name) {
+            dialog = w;
+            return true;
+          }
+        return false;
+      },
+      20000);
+  if (!opened) {
+    std::printf("no dialog\n");
+    return false;
+  }
+  std::printf("dialog %s\n", dialog.name.c_str());
+  Sleep(1500);
+  const QImage shot = Screenshot(d);
+  shot.save(QString::fromStdString(path));
+  const int colours = Colours(shot, QRect(dialog.x, dialog.y, dialog.w, dialog.h));
+  std::printf("screenshot %s %d\n", path.c_str(), colours);
+  XSetInputFocus(d, dialog.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_Escape);
+  const bool closed = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (w.id == dialog.id) return false;
+        return true;
+      },
+      10000);
+  if (!closed) std::printf("dialog still open\n");
+  return colours >= 16 && closed;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR\n");
+  if (argc != 4 && argc != 6) {
+    std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]\n");
     return 2;
   }
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
@@ -185,10 +260,16 @@ int main(int argc, char** argv) {
   XSync(d, False);
   Sleep(300);
 
+  if (argc == 6) {
+    ok = TypeAndShoot(d, frame, argv[4], out + "/" + argv[5]);
+    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Sleep(300);
+  }
   const KeySym mnemonics[] = {XK_f, XK_e, XK_v, XK_t, XK_s, XK_h};
   const char* letters = "FEVTSH";
   QImage withMenu;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; argc == 4 && i < 6; ++i) {
     int before = Popups(d);
     Chord(d, XK_Alt_L, mnemonics[i]);
     bool opened = WaitFor([&] { return Popups(d) > before; }, 5000);
@@ -243,7 +324,8 @@ int main(int argc, char** argv) {
 
   const QImage shot = Screenshot(d);
   const std::string shotPath = out + "/qmpro-smoke.png";
-  shot.save(QString::fromStdString(shotPath));
+  // A run that typed its own keys keeps the plain run's picture.
+  if (argc == 4) shot.save(QString::fromStdString(shotPath));
   // The window's own area, and the strip of its menu bar.
   const QRect window(frame.x, frame.y, frame.w, frame.h);
   const int colours = Colours(shot, window);

@@ -1,0 +1,543 @@
+// The Add/Modify Security dialog's model over the embedded database: the
+// list and the states of its modes and types, the value checks, adding a
+// FOREX pair with its inverse, a new currency landing with its symbol or not
+// at all, modifying (the source and the unification key kept, the symbol
+// regrouped), deleting with its refusals, names with quotes, and Update All
+// against the security-master service on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "model/accounts/HSymbolRecord.h"
+#include "import/prices/ServiceUrls.h"
+#include "screens/edit/CAddSecurityDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using Dlg = CAddSecurityDlg;
+using qmtest::Exec;
+using qmtest::ScalarOf;
+using Strings = std::vector<std::string>;
+
+class AddSecurityTest : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  }
+  void TearDown() override {
+    SetServiceUrlLookup(nullptr);
+    qmtest::ScreenEngineTest::TearDown();
+  }
+
+  static Strings Shown() {
+    Strings texts;
+    for (const auto& shown : qmtest::Messages().Messages()) texts.push_back(shown.text);
+    return texts;
+  }
+
+  // The list row of the symbol; empty when it is not listed.
+  static std::vector<std::string> Listed(const Dlg& dialog, const std::string& symbol) {
+    for (const auto& row : dialog.ListRows())
+      if (row[Dlg::kColSymbol] == symbol) return row;
+    return {};
+  }
+  static int RowOf(const Dlg& dialog, const std::string& symbol) {
+    for (size_t i = 0; i < dialog.ListRows().size(); ++i)
+      if (dialog.ListRows()[i][Dlg::kColSymbol] == symbol) return static_cast<int>(i);
+    return -1;
+  }
+  static void Select(Dlg& dialog, const std::vector<std::string>& symbols) {
+    std::set<int> rows;
+    int last = -1;
+    for (const auto& symbol : symbols) {
+      last = RowOf(dialog, symbol);
+      ASSERT_GE(last, 0) << symbol;
+      rows.insert(last);
+    }
+    dialog.OnListSelection(rows, last);
+  }
+  static int TypePosition(const Dlg& dialog, int type) {
+    for (size_t i = 0; i < dialog.TypeItems().size(); ++i)
+      if (dialog.TypeItems()[i].first == type) return static_cast<int>(i);
+    return -1;
+  }
+  static int CurrencyPosition(const Dlg& dialog, const std::string& code) {
+    const auto& items = dialog.CurrencyItems();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i] == code) return static_cast<int>(i);
+    return -1;
+  }
+  static void AddStock(const std::string& values) {
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, cur_name, sym_under, "
+                     "sym_exp_date, sym_source, sym_qm_sym) values " +
+                     values));
+  }
+  static void Trade(const std::string& symbol) {
+    TransRecord rec = qmtest::TradeRecord(symbol, TransActionBuy, 10, 5, "2024-01-05 10:00:00");
+    ASSERT_FALSE(qmtest::StoreTrade(rec).empty());
+  }
+};
+
+TEST_F(AddSecurityTest, AForexPairAlsoAddsItsInverseAndBothAreListed) {
+  ASSERT_TRUE(Exec("delete from sym_table where sym_name in ('EUR/USD', 'USD/EUR')"));
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModeNew);
+  EXPECT_EQ(dialog.TypeIndex(), 0);
+  EXPECT_EQ(dialog.TypeItems().size(), 13u);
+  dialog.OnTypeSelected(TypePosition(dialog, SecurityTypeForCurContract));
+  // A new pair starts as USD/USD at the rate 1, which cannot be changed.
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "USD/USD");
+  EXPECT_TRUE(dialog.IsReadOnly(Dlg::kConversionRateEdit));
+  dialog.OnBaseSelected(CurrencyPosition(dialog, "EUR"));
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "EUR/USD");
+  EXPECT_EQ(dialog.Text(Dlg::kResearchEdit), "EURUSD");
+  EXPECT_FALSE(dialog.IsReadOnly(Dlg::kConversionRateEdit));
+  dialog.OnTextEdited(Dlg::kConversionRateEdit, "1.25");
+  EXPECT_TRUE(dialog.IsEnabled(Dlg::kAddButton));
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_TRUE(dialog.WasSaved());
+
+  EXPECT_EQ(ScalarOf("select concat_ws(',', cur_name, cur_name2, sym_cur_conv_rate, sym_type) from sym_table "
+                     "where sym_name = 'EUR/USD'"),
+            "USD,EUR,1250000,10");
+  EXPECT_EQ(ScalarOf("select concat_ws(',', cur_name, cur_name2, sym_cur_conv_rate, sym_research) from sym_table "
+                     "where sym_name = 'USD/EUR'"),
+            "EUR,USD,800000,USDEUR");
+  for (const char* pair : {"EUR/USD", "USD/EUR"}) {
+    const auto row = Listed(dialog, pair);
+    ASSERT_FALSE(row.empty()) << pair;
+    EXPECT_EQ(row[Dlg::kColVerified], "   No");
+    EXPECT_EQ(row[Dlg::kColQty], "0");
+    EXPECT_EQ(row[Dlg::kColType], "FOREX (Foreign Currency Contract)");
+  }
+  // The dialog stays open in New mode, cleared.
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModeNew);
+  EXPECT_EQ(dialog.TypeIndex(), 0);
+}
+
+TEST_F(AddSecurityTest, AnExistingInversePairIsLeftAlone) {
+  ASSERT_TRUE(Exec("delete from sym_table where sym_name = 'EUR/USD'"));
+  const std::string before = ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'USD/EUR'");
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnTypeSelected(TypePosition(dialog, SecurityTypeForCurContract));
+  dialog.OnBaseSelected(CurrencyPosition(dialog, "EUR"));
+  dialog.OnTextEdited(Dlg::kConversionRateEdit, "1.25");
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'EUR/USD'"), "1.250000");
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'USD/EUR'"), before);
+}
+
+TEST_F(AddSecurityTest, ValueChecksRewriteOrRefuseWithTheirMessage) {
+  struct Case {
+    int type;
+    int field;
+    const char* text;
+    const char* rewritten;  // null: refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {SecurityTypeCall, Dlg::kStrikeEdit, "$25", "25.000000", nullptr},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "", "0.000000", nullptr},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "1,000,000", "1,000,000.000000", nullptr},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "1,000,000.01", nullptr, "Strike Price can not be greater than 1000,000.00"},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "-5", nullptr, "Invalid Strike Price"},
+      {SecurityTypeCall, Dlg::kContractSizeEdit, "0.5", nullptr, "Contract Size can never be less than 1"},
+      {SecurityTypeCall, Dlg::kContractSizeEdit, "1", "1", nullptr},
+      {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "0.00001", "0.00001", nullptr},
+      {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "0", nullptr,
+       "Conversion Rate can never be less than 0.00001"},
+      {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "1000.5", nullptr,
+       "Conversion Rate can not be greater than 1,000"},
+      {SecurityTypeForCurContract, Dlg::kLotSizeEdit, "2500", "2,500", nullptr},
+      {SecurityTypeNonStockFuture, Dlg::kMultiplierEdit, "0", nullptr, "PIP/Multiplier can never be less than 1"},
+  };
+  for (const Case& c : cases) {
+    qmtest::Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnTypeSelected(TypePosition(dialog, c.type));
+    dialog.OnTextEdited(c.field, c.text);
+    bool ok = false;
+    switch (c.field) {
+      case Dlg::kStrikeEdit: ok = dialog.ValidateStrikePrice(); break;
+      case Dlg::kContractSizeEdit: ok = dialog.ValidateContractSize(); break;
+      case Dlg::kLotSizeEdit: ok = dialog.ValidateLotSize(); break;
+      case Dlg::kMultiplierEdit: ok = dialog.ValidateMultiplier(); break;
+      default: ok = dialog.ValidateConversionRate(); break;
+    }
+    EXPECT_EQ(ok, c.rewritten != nullptr) << c.text;
+    if (c.rewritten) {
+      EXPECT_EQ(dialog.Text(c.field), c.rewritten) << c.text;
+      EXPECT_EQ(Shown(), Strings{}) << c.text;
+      EXPECT_EQ(dialog.TakeFocusRequest(), 0);
+    } else {
+      EXPECT_EQ(Shown(), Strings{c.message}) << c.text;
+      EXPECT_EQ(dialog.TakeFocusRequest(), c.field) << c.text;
+    }
+  }
+}
+
+TEST_F(AddSecurityTest, AFutureChecksItsMultiplierOnly) {
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnTypeSelected(TypePosition(dialog, SecurityTypeStockFuture));
+  dialog.OnTextEdited(Dlg::kSymbolEdit, "ESZ4");
+  dialog.OnSymbolFocusLost();
+  dialog.OnTextEdited(Dlg::kLotSizeEdit, "0.5");
+  dialog.OnTextEdited(Dlg::kMultiplierEdit, "50");
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(ScalarOf("select concat_ws(',', sym_lot_size, sym_multiplier, sym_type) from sym_table where "
+                     "sym_name = 'ESZ4'"),
+            "500000,50000000,8");
+}
+
+TEST_F(AddSecurityTest, ATypedCurrencyLandsWithItsSymbolOrNotAtAll) {
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnTextEdited(Dlg::kSymbolEdit, "GOLDX");
+    dialog.OnTextEdited(Dlg::kCurrencyCombo, "qqx");
+    EXPECT_EQ(dialog.Text(Dlg::kCurrencyCombo), "QQX");
+    EXPECT_FALSE(dialog.IsReadOnly(Dlg::kCurrencyDescEdit));
+    dialog.OnTextEdited(Dlg::kCurrencyDescEdit, "Gold Ounce");
+    // Typing the currency empties the symbol in New mode: typed again.
+    dialog.OnTextEdited(Dlg::kSymbolEdit, "GOLDX");
+    dialog.OnAddOrSave();
+    EXPECT_EQ(Shown(), Strings{});
+    EXPECT_EQ(ScalarOf("select cur_full_name from cur_table where cur_name = 'QQX'"), "Gold Ounce");
+    EXPECT_EQ(ScalarOf("select cur_name from sym_table where sym_name = 'GOLDX'"), "QQX");
+    EXPECT_NE(std::find(dialog.CurrencyItems().begin(), dialog.CurrencyItems().end(), "QQX"),
+              dialog.CurrencyItems().end());
+  }
+  // The symbol is stored behind the dialog's back: its insert is refused, and
+  // the new currency goes with it.
+  Dlg dialog;
+  dialog.OnInitDialog();
+  AddStock("('TAKEN', 'TAKEN', 0, 'taken', 'USD', null, null, null, null)");
+  dialog.OnTextEdited(Dlg::kCurrencyCombo, "QQY");
+  dialog.OnTextEdited(Dlg::kCurrencyDescEdit, "Silver Ounce");
+  dialog.OnTextEdited(Dlg::kSymbolEdit, "TAKEN");
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{Dlg::kAddFailedMessage});
+  EXPECT_EQ(ScalarOf("select count(*) from cur_table where cur_name = 'QQY'"), "0");
+  EXPECT_EQ(ScalarOf("select cur_name from sym_table where sym_name = 'TAKEN'"), "USD");
+  EXPECT_FALSE(dialog.WasSaved());
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "TAKEN");
+}
+
+TEST_F(AddSecurityTest, DeletingKeepsWhatSomethingDependsOnAndSaysSoOnce) {
+  AddStock("('TRADED', 'TRADED', 0, 'traded', 'USD', null, null, null, null), "
+           "('EVENTS', 'EVENTS', 0, 'events', 'USD', null, null, null, null), "
+           "('UNDER', 'UNDER', 0, 'under', 'USD', null, null, null, null), "
+           "('UNDER 10C', 'UNDER.X', 1, 'call', 'USD', 'UNDER', null, null, null), "
+           "('FREE1', 'FREE1', 0, 'free', 'USD', null, null, null, null), "
+           "('O&apos;NEIL', 'ONEIL', 5, 'He said &quot;hi&quot;', 'USD', null, null, null, null)");
+  Trade("TRADED");
+  CorpActionRow split = qmtest::SplitRow("EVENTS", "EVENTS", "03/01/2024", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(Listed(dialog, "O'NEIL")[Dlg::kColDescription], "He said \"hi\"");
+  EXPECT_EQ(Listed(dialog, "TRADED")[Dlg::kColQty], "1");
+  const size_t before = dialog.ListRows().size();
+  dialog.OnModeClicked(Dlg::kModeEdit);
+  Select(dialog, {"!STOCK!", "TRADED", "EVENTS", "UNDER", "FREE1", "O'NEIL"});
+  dialog.OnDeleteSymbols();
+  EXPECT_EQ(Shown(), Strings{Dlg::kDeleteRefusedMessage});
+  EXPECT_TRUE(dialog.WasDeleted());
+  EXPECT_EQ(ScalarOf("select group_concat(sym_name order by sym_name) from sym_table where sym_name in "
+                     "('!STOCK!', 'TRADED', 'EVENTS', 'UNDER', 'FREE1', 'O&apos;NEIL')"),
+            "!STOCK!,EVENTS,TRADED,UNDER");
+  EXPECT_EQ(dialog.ListRows().size(), before - 2);
+  EXPECT_TRUE(Listed(dialog, "O'NEIL").empty());
+  EXPECT_EQ(dialog.Text(Dlg::kCountText), std::to_string(before - 2) + " symbols");
+  EXPECT_TRUE(dialog.SelectedRows().empty());
+
+  qmtest::Messages().Clear();
+  dialog.OnDeleteSymbols();
+  EXPECT_EQ(Shown(), Strings{Dlg::kSelectToDeleteMessage});
+}
+
+TEST_F(AddSecurityTest, SymbolsWithQuotesAreSavedListedAndFound) {
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnTextEdited(Dlg::kSymbolEdit, "o'neil");
+  dialog.OnSymbolFocusLost();
+  EXPECT_EQ(dialog.Text(Dlg::kResearchEdit), "O'NEIL");
+  dialog.OnTextEdited(Dlg::kDescriptionEdit, "O'Neil \"Group\"");
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(Listed(dialog, "O'NEIL")[Dlg::kColDescription], "O'Neil \"Group\"");
+
+  Dlg again;
+  again.OnInitDialog();
+  Select(again, {"O'NEIL"});
+  EXPECT_EQ(again.GetMode(), Dlg::kModeView);
+  EXPECT_EQ(again.Text(Dlg::kDescriptionEdit), "O'Neil \"Group\"");
+}
+
+TEST_F(AddSecurityTest, FieldsFollowTheSelectedSymbol) {
+  AddStock("('CONV', 'CONV', 13, 'conversion', 'USD', null, null, null, null), "
+           "('OPT 5C', 'OPT.X', 1, 'no expiry', 'USD', '!STOCK!', null, null, null)");
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Text(Dlg::kCountText), std::to_string(dialog.ListRows().size()) + " symbols");
+  EXPECT_EQ(Listed(dialog, "$CASH$")[Dlg::kColVerified], "   N/A");
+  EXPECT_EQ(Listed(dialog, "CONV")[Dlg::kColVerified], "   No");
+
+  // A default symbol: View, and no mode can be chosen.
+  Select(dialog, {"$CASH$"});
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModeView);
+  for (int radio : {Dlg::kViewRadio, Dlg::kEditRadio, Dlg::kNewRadio}) EXPECT_FALSE(dialog.IsEnabled(radio));
+  EXPECT_FALSE(dialog.IsEnabled(Dlg::kDeleteButton));
+  EXPECT_FALSE(dialog.IsEnabled(Dlg::kSaveButton));
+  EXPECT_TRUE(dialog.IsReadOnly(Dlg::kSymbolEdit));
+
+  // A type the list does not offer shows as Stock.
+  Select(dialog, {"CONV"});
+  EXPECT_EQ(dialog.TypeIndex(), 0);
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "CONV");
+
+  // An option without expiry shows today.
+  Select(dialog, {"OPT 5C"});
+  const HDateTime now = HDateTime::Now();
+  const HDateTime shown(dialog.Expiration());
+  EXPECT_EQ(shown.GetYear() * 10000 + shown.GetMonth() * 100 + shown.GetDay(),
+            now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay());
+  EXPECT_EQ(dialog.Text(Dlg::kUnderlyingCombo), "!STOCK!");
+  EXPECT_EQ(dialog.Text(Dlg::kUnderlyingDescEdit), "Default Stock Symbol");
+
+  // Several rows: the fields stay empty.
+  Select(dialog, {"OPT 5C", "CONV"});
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "");
+}
+
+TEST_F(AddSecurityTest, EntryPointsOpenOnTheirSymbol) {
+  {
+    Dlg dialog;
+    EXPECT_EQ(dialog.DoModalForCurrencyPair("", "USD"), platform::kIdCancel);
+    EXPECT_EQ(dialog.DoModalForSymbol("", 0), platform::kIdCancel);
+    EXPECT_EQ(dialog.DoModalModifySymbol(""), platform::kIdCancel);
+  }
+  {
+    Dlg dialog;
+    ASSERT_TRUE(dialog.PrepareForCurrencyPair("EUR", "USD"));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.GetMode(), Dlg::kModeNew);
+    EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "EUR/USD");
+    EXPECT_EQ(dialog.Text(Dlg::kResearchEdit), "EURUSD");
+    EXPECT_EQ(dialog.Text(Dlg::kBaseCurrencyCombo), "EUR");
+    EXPECT_EQ(dialog.Text(Dlg::kCurrencyCombo), "USD");
+    EXPECT_EQ(dialog.SelectedType(), SecurityTypeForCurContract);
+  }
+  {
+    // A symbol to define: its message once the window shows.
+    Dlg dialog;
+    ASSERT_TRUE(dialog.PrepareForSymbol("IBM 110C", SecurityTypeCall));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "IBM 110C");
+    EXPECT_EQ(dialog.Text(Dlg::kResearchEdit), GetResearchSymbol("IBM 110C", SecurityTypeCall));
+    EXPECT_EQ(dialog.SelectedType(), SecurityTypeCall);
+    EXPECT_EQ(dialog.Text(Dlg::kUnderlyingCombo), "!STOCK!");
+    dialog.OnWindowShown();
+    dialog.OnWindowShown();
+    EXPECT_EQ(Shown(), Strings{"Symbol IBM 110C needs to be defined"});
+  }
+  {
+    // A FOREX symbol to define waits for both currencies.
+    Dlg dialog;
+    ASSERT_TRUE(dialog.PrepareForSymbol("GBP/CHF", SecurityTypeForCurContract));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "GBP/CHF");
+    EXPECT_EQ(dialog.CurrencyIndex(), -1);
+    EXPECT_EQ(dialog.BaseIndex(), -1);
+    EXPECT_FALSE(dialog.IsEnabled(Dlg::kAddButton));
+    dialog.OnBaseSelected(CurrencyPosition(dialog, "GBP"));
+    EXPECT_FALSE(dialog.IsEnabled(Dlg::kAddButton));
+    dialog.OnCurrencySelected(CurrencyPosition(dialog, "CHF"));
+    EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "GBP/CHF");
+    dialog.OnTextEdited(Dlg::kConversionRateEdit, "1.1");
+    EXPECT_TRUE(dialog.IsEnabled(Dlg::kAddButton));
+  }
+}
+
+TEST_F(AddSecurityTest, OneSymbolModeChangesOnlyTheUnderlyingAndClosesWithOk) {
+  AddStock("('IBM', 'IBM', 0, 'IBM Corp', 'USD', null, null, null, null), "
+           "('IBM 90C', 'IBM90C.X', 1, 'IBM call', 'USD', '!STOCK!', '2030-01-18 23:59:59', null, null)");
+  ASSERT_TRUE(Exec("update sym_table set sym_strike = 90000000, sym_cont_size = 100000000 where sym_name = 'IBM "
+                   "90C'"));
+  Dlg dialog;
+  ASSERT_TRUE(dialog.PrepareModifySymbol("IBM 90C"));
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModeOneSymbol);
+  ASSERT_EQ(dialog.ListRows().size(), 1u);
+  EXPECT_EQ(dialog.SelectedRow(), 0);
+  EXPECT_EQ(dialog.Text(Dlg::kSymbolEdit), "IBM 90C");
+  EXPECT_TRUE(dialog.IsEnabled(Dlg::kUnderlyingCombo));
+  for (int id : {Dlg::kStrikeEdit, Dlg::kContractSizeEdit, Dlg::kLeapCheck, Dlg::kDescriptionEdit, Dlg::kCusipEdit,
+                 Dlg::kTypeCombo, Dlg::kViewRadio, Dlg::kEditRadio, Dlg::kNewRadio, Dlg::kAddButton,
+                 Dlg::kDeleteButton, Dlg::kUpdateAllButton, Dlg::kResearchButton})
+    EXPECT_FALSE(dialog.IsEnabled(id)) << id;
+  EXPECT_TRUE(dialog.IsEnabled(Dlg::kSaveButton));
+  dialog.OnUnderlyingSelected("IBM");
+  EXPECT_EQ(dialog.Text(Dlg::kUnderlyingDescEdit), "IBM Corp");
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(dialog.EndResult(), platform::kIdOk);
+  EXPECT_EQ(ScalarOf("select concat_ws(',', sym_under, sym_strike, sym_cont_size, sym_desc, sym_exp_date) from "
+                     "sym_table where sym_name = 'IBM 90C'"),
+            "IBM,90000000,100000000,IBM call,2030-01-18 23:59:59");
+}
+
+TEST_F(AddSecurityTest, AModifiedSymbolIsRegroupedAndKeepsItsSourceAndKey) {
+  AddStock("('ACME', 'ACME', 0, 'Acme', 'USD', null, null, 'Security Master', 'ACME')");
+  Trade("ACME");
+  ASSERT_TRUE(StartEngine());
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnModeClicked(Dlg::kModeEdit);
+  Select(dialog, {"ACME"});
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModeEdit);
+  EXPECT_TRUE(dialog.IsReadOnly(Dlg::kSymbolEdit));
+  EXPECT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
+  dialog.OnTextEdited(Dlg::kDescriptionEdit, "Acme Corporation");
+  EXPECT_TRUE(dialog.IsEnabled(Dlg::kSaveButton));
+  dialog.OnAddOrSave();
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(ScalarOf("select concat_ws(',', sym_desc, sym_source, sym_qm_sym) from sym_table where sym_name = "
+                     "'ACME'"),
+            "Acme Corporation,Security Master,ACME");
+  EXPECT_EQ(Listed(dialog, "ACME")[Dlg::kColDescription], "Acme Corporation");
+  EXPECT_EQ(HSymbolCache::Instance(true)->GetDescription("ACME"), "Acme Corporation");
+  ASSERT_NE(GetGroupManager(), nullptr);
+  EXPECT_TRUE(GetGroupManager()->GetDirtySymbols().empty());
+}
+
+TEST_F(AddSecurityTest, KeyFilterAndResearchAddress) {
+  struct Key {
+    int code;
+    bool shift;
+    bool allowed;
+  };
+  const Key keys[] = {{'5', true, false}, {35, false, false}, {189, false, false}, {36, false, true},
+                      {37, false, true},  {39, false, true},  {190, false, true},  {'7', false, true},
+                      {110, false, true}, {188, false, false}, {38, false, false}};
+  for (const Key& k : keys) EXPECT_EQ(Dlg::IsKeyAllowed(k.code, false, false, k.shift, false), k.allowed) << k.code;
+  // Shift+Tab goes to the previous field.
+  EXPECT_TRUE(Dlg::IsKeyAllowed(9, false, false, true, true));
+
+  EXPECT_EQ(Dlg::ResearchAddress("https://quotes.example.com/q?s=%s&d=v1", "^SPX X/Y"),
+            "https://quotes.example.com/q?s=%5ESPX%20X%2FY&d=v1");
+  EXPECT_EQ(Dlg::ResearchAddress("file:///etc/passwd?%s", "IBM"), "");
+  EXPECT_EQ(Dlg::ResearchAddress("http://a.example/%s/%s", "%s"), "http://a.example/%25s/%s");
+}
+
+// ------------------------------------------------------------- Update All
+
+class AddSecurityUpdateTest : public AddSecurityTest {
+ protected:
+  void SetUp() override {
+    AddSecurityTest::SetUp();
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    m_folder = qmtest::MakeTempFolder("security-update");
+  }
+  void ServeAt(const std::string& url) {
+    SetServiceUrlLookup([url](const std::string& key, std::string* out) {
+      if (key != "security_update") return false;
+      *out = url;
+      return true;
+    });
+  }
+  std::string m_folder;
+};
+
+TEST_F(AddSecurityUpdateTest, WithoutAnAddressNothingStarts) {
+  ServeAt("");
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  ASSERT_EQ(Shown(), Strings{Dlg::kNoServiceMessage});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].caption, "Error");
+  EXPECT_TRUE(progress.Window().Captions().empty());
+}
+
+TEST_F(AddSecurityUpdateTest, AFailingServiceEndsTheProgressAndLeavesTheList) {
+  qmtest::LoopbackPeer peer;
+  qmtest::PeerReply broken;
+  broken.status = 500;
+  broken.body = "no";
+  peer.SetReply("POST", "/sm", broken);
+  ASSERT_TRUE(peer.Start(m_folder));
+  ServeAt(peer.Url("/sm"));
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  const auto rows = dialog.ListRows();
+  dialog.OnUpdateAll();
+  EXPECT_EQ(progress.Window().Ends(), 1);
+  EXPECT_EQ(progress.Window().Percents().back(), 100);
+  for (const std::string& text : Shown()) EXPECT_NE(text, Dlg::kUpdatedMessage);
+  EXPECT_EQ(dialog.ListRows(), rows);
+}
+
+TEST_F(AddSecurityUpdateTest, RecordedEquivalentsAreListedUnderTheirSymbolAndKeptByAnEdit) {
+  AddStock("('XYZ1', 'XYZ1', 0, 'local xyz', 'USD', null, null, null, null)");
+  Trade("XYZ1");
+  qmtest::LoopbackPeer peer;
+  qmtest::PeerReply probe;
+  probe.body = "{}";
+  peer.SetReply("POST", "/sm", probe);
+  qmtest::PeerReply answer;
+  answer.body =
+      "{\"BrokerSecurityDetails\": [{\"broker_symbol\": \"XYZ1\", \"id\": \"42\", \"security\": {\"qm_symbol\": "
+      "\"XYZ\", \"security_type\": \"Stock\", \"cusip\": \"MASTER\", \"id\": \"42\"}}]}";
+  peer.SetReply("POST", "/sm", answer);
+  ASSERT_TRUE(peer.Start(m_folder));
+  ServeAt(peer.Url("/sm"));
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  EXPECT_EQ(Shown(), Strings{Dlg::kUpdatedMessage});
+  const Strings texts = progress.Window().Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Starting Symbol Update...");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Refreshing local symbols..."), texts.end());
+  EXPECT_TRUE(Listed(dialog, "XYZ1").empty());
+  ASSERT_FALSE(Listed(dialog, "XYZ").empty());
+  EXPECT_TRUE(HSymbolCache::Instance(true)->HasSymbol("XYZ"));
+
+  dialog.OnModeClicked(Dlg::kModeEdit);
+  Select(dialog, {"XYZ"});
+  ASSERT_EQ(dialog.EquivalentRows().size(), 1u);
+  EXPECT_EQ(dialog.EquivalentRows()[0][0], "XYZ1");
+  dialog.OnTextEdited(Dlg::kDescriptionEdit, "Xyz Inc.");
+  dialog.OnAddOrSave();
+  Select(dialog, {"XYZ"});
+  ASSERT_EQ(dialog.EquivalentRows().size(), 1u);
+  EXPECT_EQ(dialog.Text(Dlg::kDescriptionEdit), "Xyz Inc.");
+  EXPECT_EQ(ScalarOf("select sym_qm_sym from sym_table where sym_name = 'XYZ'"), "XYZ");
+}
+
+}  // namespace

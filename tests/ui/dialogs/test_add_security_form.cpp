@@ -1,0 +1,144 @@
+// "Add/Modify Security" through its form: the numeric fields' key filter
+// with real key events, the text limits, and the option ROI dialog opening
+// it for an undefined option, which it then lists once saved.
+#include <string>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/Enumerations.h"
+#include "model/accounts/HSymbolCache.h"
+#include "performance/COptionsROIEntryDlg.h"
+#include "performance/PerfEditDialogs.h"
+#include "screens/edit/CAddSecurityDlg.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/dialogs/edit/CAddSecurityForm.h"
+#include "ui/dialogs/edit/COptionsROIEntryForm.h"
+
+namespace {
+
+using importui::Click;
+using importui::Control;
+using importui::FormScript;
+using Dlg = CAddSecurityDlg;
+
+class AddSecurityFormTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    importui::FormTest::SetUp();
+    qmui::RegisterAddSecurityForm();
+    qmui::RegisterOptionsRoiForm();
+    qmtest::Messages().Clear();
+    HSymbolCache::Destroy();
+    ASSERT_TRUE(qmtest::Exec(
+        "insert into sym_table (sym_name, sym_research, sym_type, sym_cur_price, sym_desc, cur_name) values "
+        "('IBM', 'IBM', 0, 150000000, 'IBM Corp', 'USD')"));
+    HSymbolCache::Instance(false)->LoadAll();
+  }
+  void TearDown() override {
+    PerformanceEditDialogs() = PerfEditDialogs();
+    HSymbolCache::Destroy();
+    importui::FormTest::TearDown();
+  }
+};
+
+TEST_F(AddSecurityFormTest, NumericFieldsSwallowWhatTheyCannotHold) {
+  FormScript script;
+  script.Then([](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Add/Modify Security");
+    auto* type = Control<QComboBox>(form, Dlg::kTypeCombo);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), "Stock");
+    // Call Option (Equity) chosen: the strike price can be typed.
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    auto* strike = Control<QLineEdit>(form, Dlg::kStrikeEdit);
+    ASSERT_TRUE(strike->isEnabled());
+    strike->setFocus();
+    QTest::keyClicks(strike, "12");
+    QTest::keyClick(strike, Qt::Key_5, Qt::ShiftModifier);
+    QTest::keyClick(strike, Qt::Key_Minus);
+    QTest::keyClick(strike, Qt::Key_Period);
+    QTest::keyClick(strike, Qt::Key_5);
+    EXPECT_EQ(strike->text(), "12.5");
+    QTest::keyClick(strike, Qt::Key_Home);
+    EXPECT_EQ(strike->cursorPosition(), 0);
+    QTest::keyClick(strike, Qt::Key_End);
+    EXPECT_EQ(strike->cursorPosition(), 0);
+    QTest::keyClick(strike, Qt::Key_Right);
+    EXPECT_EQ(strike->cursorPosition(), 1);
+    QTest::keyClick(strike, Qt::Key_Left);
+    EXPECT_EQ(strike->cursorPosition(), 0);
+    QTest::keyClick(strike, Qt::Key_A);
+    EXPECT_EQ(strike->text(), "12.5");
+
+    // The symbol is upper case and at most 30 characters; the description
+    // at most 100.
+    auto* symbol = Control<QLineEdit>(form, Dlg::kSymbolEdit);
+    symbol->setFocus();
+    QTest::keyClicks(symbol, QString("abc").repeated(11));
+    EXPECT_EQ(symbol->text(), QString("ABC").repeated(10));
+    auto* description = Control<QLineEdit>(form, Dlg::kDescriptionEdit);
+    description->setFocus();
+    QTest::keyClicks(description, QString("d").repeated(120));
+    EXPECT_EQ(description->text().size(), 100);
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_FALSE(dialog.WasSaved());
+}
+
+TEST_F(AddSecurityFormTest, AnUndefinedOptionTypedIntoTheRoiDialogIsDefinedHere) {
+  PerformanceEditDialogs().defineSecurity = [](const std::string& symbol, int type) {
+    Dlg dialog;
+    return dialog.DoModalForSymbol(symbol, type);
+  };
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* combo = Control<QComboBox>(form, COptionsROIEntryDlg::kSymbolCombo);
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "ibm 110c");
+    // Clicked once this step has returned, so the script can act on the
+    // security dialog that the click opens.
+    QTimer::singleShot(0, form, [form, combo] {
+      Click(form, COptionsROIEntryDlg::kAddModifyButton);
+      // Back from the security dialog: the new option is the entry shown.
+      EXPECT_EQ(combo->currentText(), "IBM 110C");
+      EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kStrikeEdit)->text(), "110.000000");
+      EXPECT_EQ(Control<QLineEdit>(form, COptionsROIEntryDlg::kUnderlyingEdit)->text(), "IBM");
+      Click(form, COptionsROIEntryDlg::kCloseButton);
+    });
+  });
+  script.Then([](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Add/Modify Security");
+    EXPECT_EQ(Control<QLineEdit>(form, Dlg::kSymbolEdit)->text(), "IBM 110C");
+    EXPECT_EQ(Control<QComboBox>(form, Dlg::kTypeCombo)->currentText(), "Call Option (Equity)");
+    auto* underlying = Control<QComboBox>(form, Dlg::kUnderlyingCombo);
+    underlying->setFocus();
+    underlying->lineEdit()->selectAll();
+    QTest::keyClicks(underlying->lineEdit(), "ibm");
+    EXPECT_EQ(underlying->currentText(), "IBM");
+    EXPECT_EQ(Control<QLineEdit>(form, Dlg::kUnderlyingDescEdit)->text(), "IBM Corp");
+    auto* strike = Control<QLineEdit>(form, Dlg::kStrikeEdit);
+    strike->setFocus();
+    QTest::keyClicks(strike, "110");
+    EXPECT_EQ(Control<QLineEdit>(form, Dlg::kContractSizeEdit)->text(), "100");
+    Click(form, Dlg::kAddButton);
+    EXPECT_TRUE(form->isVisible());
+    Click(form, Dlg::kCloseButton);
+  });
+  COptionsROIEntryDlg roi;
+  roi.DoModal();
+  EXPECT_EQ(importui::Shown(), std::vector<std::string>{"Symbol IBM 110C needs to be defined"});
+  EXPECT_EQ(qmtest::ScalarOf("select concat_ws(',', sym_under, sym_strike, sym_type) from sym_table where "
+                             "sym_name = 'IBM 110C'"),
+            "IBM,110000000,1");
+}
+
+}  // namespace
