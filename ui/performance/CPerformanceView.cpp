@@ -29,6 +29,7 @@
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/performance/CGainLossChartWnd.h"
+#include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
 namespace {
@@ -212,30 +213,10 @@ class DisplayStaticText : public ITextControl {
   QPointer<GDisplayStatic> m_Control;
 };
 
-constexpr int kScreenButtonWidth = 124;
-
-// Our own picture of a screen button: a flat bar in the state's colour.
-QPixmap ScreenButtonPicture(const QColor& colour) {
-  QPixmap picture(kScreenButtonWidth, 20);
-  picture.fill(colour);
-  QPainter painter(&picture);
-  painter.setPen(QColor(255, 255, 255, 90));
-  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
-  painter.setPen(QColor(0, 0, 0, 120));
-  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
-  painter.setBrush(QColor(255, 255, 255, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QRect(12, 5, 10, 10));
-  return picture;
-}
-
-COleDateTime DateOnly(const COleDateTime& value) {
-  return COleDateTime(value.GetYear(), value.GetMonth(), value.GetDay(), 0, 0, 0);
-}
-
 }  // namespace
 
-CPerformanceView::CPerformanceView(QWidget* parent) : GScreenView(CMainFrame::kPerformance, parent) {
+CPerformanceView::CPerformanceView(QWidget* parent)
+    : GScreenView(CMainFrame::kPerformance, parent), m_Print(*this, ScreenPrintFlow::ListSourceWithLabels) {
   setObjectName(QStringLiteral("PerformanceView"));
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -328,21 +309,13 @@ void CPerformanceView::BuildControls() {
 
   // The screen buttons across the black strip; Performance looks chosen and
   // does nothing.
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  const StaticInfo screens[] = {{1290, "Accounts"},  {1006, "Transactions"}, {1008, "Performance"},
-                                {1007, "Groups"},    {1100, "Tax Reports"},  {1002, "Research"}};
-  for (const StaticInfo& s : screens) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(s.caption));
-    if (s.id == 1008)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, s.id);
-    if (s.id != 1008) ConnectScreenButton(button, s.id);
-  }
+  AddScreenButtons({{1290, "Accounts"},
+                    {1006, "Transactions"},
+                    {1008, "Performance"},
+                    {1007, "Groups"},
+                    {1100, "Tax Reports"},
+                    {1002, "Research"}},
+                   1008, keep);
 
   m_AccountsFrame = new GBitmapFrame(QStringLiteral("Account(s)"), this);
   keep(m_AccountsFrame, 1023);
@@ -571,12 +544,6 @@ void CPerformanceView::SendSelChange(IControl* control) {
   SendPageMessage(kMsgSelChange, reinterpret_cast<std::intptr_t>(control));
 }
 
-void CPerformanceView::StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
-  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
-  change(criteria);
-  ApplyAppCriteria(criteria);
-}
-
 void CPerformanceView::RedrawChartCaption() { m_ChartCaption->update(); }
 
 void CPerformanceView::OnActivateView(bool active) {
@@ -717,16 +684,7 @@ void CPerformanceView::OnToDateChange() {
 
 void CPerformanceView::KeepRangeInOrder(bool fromMoved) {
   COleDateTime from, to;
-  if (!m_From->GetTime(from) || !m_To->GetTime(to)) return;
-  if (to < from) {
-    if (fromMoved)
-      to = DateOnly(from);
-    else
-      from = DateOnly(to);
-    m_From->SetTime(from);
-    m_To->SetTime(to);
-  }
-  StoreRange(from, to);
+  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, from, to)) StoreRange(from, to);
 }
 
 void CPerformanceView::StoreRange(const COleDateTime& from, const COleDateTime& to) {
@@ -805,8 +763,9 @@ void CPerformanceView::SyncFromSession() {
   m_SuppressSession = true;
 
   // The account.
-  int account = criteria.m_AccountName.empty() ? -1 : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName));
-  if (account < 0) account = 0;
+  const int account = FoundOrFirst(
+      criteria.m_AccountName.empty() ? -1 : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName)),
+      m_Accounts->count());
   bool accountChanged = false;
   if (account != m_Accounts->currentIndex() && account < m_Accounts->count()) {
     m_Accounts->SetCurSel(account);
@@ -1195,12 +1154,7 @@ void CPerformanceView::PlaceViewControls() {
 void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  // The screen buttons along the black strip.
-  int x = 10;
-  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
-    Place(Control(id), x, 0, x + kScreenButtonWidth, 20);
-    x += kScreenButtonWidth + 4;
-  }
+  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, 1002}, [this](int id) { return Control(id); });
   LayoutTopControls(w);
   Place(m_AccountsFrame, 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);

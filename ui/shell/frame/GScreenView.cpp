@@ -4,10 +4,12 @@
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolTip>
 
 #include "screens/framework/HPage.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/LinkButtons.h"
 #include "ui/shell/frame/HControlAdapter.h"
 
 namespace {
@@ -40,7 +42,56 @@ const QWidget* ToolChildAt(const QWidget* parent, const QPoint& global) {
   return nullptr;
 }
 
+constexpr int kScreenButtonWidth = 124;
+
+// Our own picture of a screen button: a flat bar in the state's colour.
+QPixmap ScreenButtonPicture(const QColor& colour) {
+  QPixmap picture(kScreenButtonWidth, 20);
+  picture.fill(colour);
+  QPainter painter(&picture);
+  painter.setPen(QColor(255, 255, 255, 90));
+  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
+  painter.setPen(QColor(0, 0, 0, 120));
+  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
+  painter.setBrush(QColor(255, 255, 255, 160));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRect(12, 5, 10, 10));
+  return picture;
+}
+
 }  // namespace
+
+void GScreenView::AddScreenButtons(std::initializer_list<ScreenButtonInfo> buttons, int currentId,
+                                   const std::function<QWidget*(QWidget*, int)>& keep) {
+  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
+  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
+  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
+  for (const ScreenButtonInfo& info : buttons) {
+    auto* button = new GBitmapButton(this);
+    button->setText(QString::fromLatin1(info.caption));
+    if (info.id == currentId)
+      button->SetBitmaps(chosen, normal, chosen, normal);
+    else
+      button->SetBitmaps(normal, normal, hot, normal);
+    keep(button, info.id);
+    if (info.id == currentId) continue;
+    if (info.id == kResearchScreenButton) {
+      connect(button, &QAbstractButton::clicked, this, [this] {
+        if (CMainFrame* frame = Frame()) frame->ShowResearchView();
+      });
+    } else {
+      ConnectScreenButton(button, info.id);
+    }
+  }
+}
+
+void GScreenView::PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control) {
+  int x = 10;
+  for (int id : ids) {
+    if (QWidget* button = control(id)) button->setGeometry(x, 0, kScreenButtonWidth, 20);
+    x += kScreenButtonWidth + 4;
+  }
+}
 
 GScreenView::GScreenView(int viewId, QWidget* parent) : QWidget(parent), m_ViewId(viewId) {
   setFocusPolicy(Qt::StrongFocus);

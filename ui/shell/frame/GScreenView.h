@@ -1,5 +1,7 @@
 #pragma once
 #include <QWidget>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
@@ -67,6 +69,20 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   void AllowTyping(QWidget* control);
   // A screen button: its click switches to the screen of its id (ScreenOfButton).
   void ConnectScreenButton(QAbstractButton* button, int buttonId);
+
+  // The screen buttons across the black strip at the top: (id, caption) in
+  // order; the current screen's button looks chosen and does nothing, the
+  // others switch screens (a Research button 1009 too). keep registers each
+  // button under its id.
+  static constexpr int kResearchScreenButton = 1009;
+  struct ScreenButtonInfo {
+    int id;
+    const char* caption;
+  };
+  void AddScreenButtons(std::initializer_list<ScreenButtonInfo> buttons, int currentId,
+                        const std::function<QWidget*(QWidget*, int)>& keep);
+  // Places them from the left along the strip, in the order of ids.
+  void PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control);
 
   CMainFrame* Frame() const;
   // The pixels of a size in dialog units of the view's font: the layouts
