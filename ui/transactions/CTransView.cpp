@@ -614,8 +614,16 @@ void CTransView::SyncFromCriteria() {
   const int account = FoundOrFirst(
       criteria.m_AccountName.empty() ? -1 : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName)),
       m_Accounts->count());
+  // A combo filled by the model shows its first entry before the model has
+  // taken any: what the model took counts too.
+  auto keyOf = [](GChoiceComboBox* combo, int item) {
+    HRow row;
+    return combo->GetRowAt(item, row) && !row.empty() ? row[0] : std::string();
+  };
+  HTransactionScreen* model = Model();
   bool accountChanged = false;
-  if (account >= 0 && account != m_Accounts->currentIndex()) {
+  if (account >= 0 && (account != m_Accounts->currentIndex() ||
+                       (model && model->GetAccountKey() != keyOf(m_Accounts, account)))) {
     m_Accounts->SetCurSel(account);
     OnAccountSelected();
     accountChanged = true;
@@ -624,7 +632,8 @@ void CTransView::SyncFromCriteria() {
                                     ? -1
                                     : m_SecurityTypes->findText(QString::fromStdString(criteria.m_SecurityType)),
                                 m_SecurityTypes->count());
-  if (type >= 0 && (type != m_SecurityTypes->currentIndex() || accountChanged)) {
+  if (type >= 0 && (type != m_SecurityTypes->currentIndex() || accountChanged ||
+                    (model && model->GetSecurityTypeKey() != keyOf(m_SecurityTypes, type)))) {
     m_SecurityTypes->SetCurSel(type);
     OnSecurityTypeSelected();
   }

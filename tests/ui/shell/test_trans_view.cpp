@@ -185,22 +185,29 @@ TEST_F(TransViewTest, TotalsStayOverTheirColumnsAfterADragAndAScroll) {
   QWidget* amount = m_view->Control(kTotalAmount);
   ASSERT_TRUE(amount->isVisible());
   EXPECT_EQ(amount->geometry().left(), leftOf(kColAmount));
+  // Where a total belongs: over its column, clipped to the list and to 10
+  // pixels inside the view.
+  auto expectOver = [&](int column) {
+    QHeaderView* header = List()->horizontalHeader();
+    const int x0 = List()->geometry().left(), limit = m_view->width() - 10;
+    const int l = std::clamp(leftOf(column), x0, limit);
+    const int r = std::clamp(leftOf(column) + header->sectionSize(column), l, limit);
+    EXPECT_EQ(amount->geometry().left(), l);
+    EXPECT_EQ(amount->geometry().right() + 1, r);
+  };
   // A divider dragged wider moves the total with its column.
   QHeaderView* header = List()->horizontalHeader();
-  header->resizeSection(kColPrice, header->sectionSize(kColPrice) + 300);
+  const int before = amount->geometry().left();
+  header->resizeSection(kColPrice, header->sectionSize(kColPrice) + 150);
   QApplication::processEvents();
-  EXPECT_EQ(amount->geometry().left(), std::max(leftOf(kColAmount), List()->geometry().left()));
-  EXPECT_EQ(amount->geometry().width(),
-            std::clamp(leftOf(kColAmount) + header->sectionSize(kColAmount), amount->geometry().left(),
-                       m_view->width() - 10) -
-                amount->geometry().left());
+  EXPECT_GT(amount->geometry().left(), before);
+  expectOver(kColAmount);
   // A sideways scroll brings it back under the column.
   QScrollBar* bar = List()->horizontalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   QApplication::processEvents();
-  m_view->PositionTotals();
-  EXPECT_EQ(amount->geometry().left(), std::max(leftOf(kColAmount), List()->geometry().left()));
+  expectOver(kColAmount);
 }
 
 TEST_F(TransViewTest, TypingInTheListChangesNothing) {

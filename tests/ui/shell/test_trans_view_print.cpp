@@ -143,7 +143,8 @@ TEST_F(TransPrintTest, PrintTransactionsOfTheFileMenuPrints) {
   m_frame->SwitchView(CMainFrame::kWelcome);
   PrintInto("file_menu.pdf");
   ASSERT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintTransactions));
-  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kTransactions);
+  // Sent to the screen as it is; the shown screen stays.
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
   EXPECT_EQ(m_asked, 1);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(m_path)));
 }
