@@ -347,7 +347,24 @@ void CTransView::InitSelectors() {
 
 int CTransView::SendPageMessage(int code, std::intptr_t arg) {
   if (m_MessageObserver) m_MessageObserver(code, arg);
-  return GScreenView::SendPageMessage(code, arg);
+  // The model fills the list behind the progress window, whose modal loop
+  // runs the choosers' posted notifications: a selection change that arrives
+  // meanwhile waits for the one running and follows it.
+  if (code == kMsgSelChange && m_InSelChange) {
+    if (std::find(m_DeferredSelChanges.begin(), m_DeferredSelChanges.end(), arg) == m_DeferredSelChanges.end())
+      m_DeferredSelChanges.push_back(arg);
+    return 0;
+  }
+  if (code != kMsgSelChange) return GScreenView::SendPageMessage(code, arg);
+  m_InSelChange = true;
+  const int result = GScreenView::SendPageMessage(code, arg);
+  while (!m_DeferredSelChanges.empty()) {
+    const std::intptr_t next = m_DeferredSelChanges.front();
+    m_DeferredSelChanges.erase(m_DeferredSelChanges.begin());
+    GScreenView::SendPageMessage(code, next);
+  }
+  m_InSelChange = false;
+  return result;
 }
 
 void CTransView::SendSelChange(IControl* control) {
@@ -359,6 +376,9 @@ void CTransView::OnActivateView(bool active) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     SendPageMessage(kMsgActivate, 0);
     SyncFromCriteria();
+    // The list follows the selectors as they now are, also those the model
+    // could not hear of while the screen was hidden.
+    SendSelChange(Chooser(kViewChooser));
     QGuiApplication::restoreOverrideCursor();
     m_ActivatedOnce = true;
   } else if (SecurityChosen()) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/shell/frame/GScreenView.h"
 #include "ui/shell/frame/ScreenPrintFlow.h"
@@ -169,6 +170,8 @@ class CTransView : public GScreenView, public ICommandTarget {
   std::map<int, CHoverButton*> m_Buttons;
 
   bool m_Syncing = false;
+  bool m_InSelChange = false;
+  std::vector<std::intptr_t> m_DeferredSelChanges;
   bool m_ActivatedOnce = false;
   bool m_Fitting = false;
   int m_Mode = 0;
