@@ -10,20 +10,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "bench/RegroupHistory.h"
+#include "bench/TransListBareRead.h"
 #include "core/AppState.h"
-#include "core/TextConv.h"
-#include "model/transactions/HTransDAO.h"
-#include "model/transactions/TransRecord.h"
 #include "screens/framework/ReportCriteria.h"
 #include "screens/transactions/HTransactionScreen.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/CWelcomeView.h"
 #include "ui/transactions/CTransView.h"
 
 namespace {
@@ -35,19 +33,6 @@ constexpr int kRuns = 3;
 int Fail(const char* what) {
   std::fprintf(stderr, "ERROR: %s\n", what);
   return 1;
-}
-
-// The fastest plain select of the rows the view lists.
-double BareRead(HTransactionScreen& page, int view, long long& rows) {
-  TransFilter criteria;
-  page.FillTransFilter(criteria, true);
-  std::ostringstream sql;
-  HTransDAO store;
-  store.AppendTransactionColumns(sql);
-  sql << " and a.trans_dttrade >= '" << SqlLocalToUtc(criteria.m_strFromDate) << "' and a.trans_dttrade <= '"
-      << SqlLocalToUtc(criteria.m_strToDate) << "' and b.client_id = " << kClient;
-  if (view != 0) sql << " and a.trans_type <> 0 and a.trans_pos <> 0 and c.sym_type <> 11";
-  return qmbench::FastestSelect(sql.str(), rows);
 }
 
 }  // namespace
@@ -71,8 +56,12 @@ int main(int argc, char** argv) {
   AppSettings settings;
   CMainFrame frame(&settings);
   CTransView::Register(frame);
+  CWelcomeView::Register(frame);
+  // Made hidden first, then shown from the Welcome screen, as the program
+  // starts it.
   frame.SwitchView(CMainFrame::kTransactions);
   frame.SetStarted(true);
+  frame.SwitchView(CMainFrame::kWelcome);
   frame.resize(1200, 760);
   frame.show();
   frame.SwitchView(CMainFrame::kTransactions);
@@ -92,13 +81,14 @@ int main(int argc, char** argv) {
       list->Clear();
       const auto t0 = qmbench::Clock::now();
       chooser->SetCurSel(v);
-      while (list->GetCount() == 0 && qmbench::Seconds(t0, qmbench::Clock::now()) < 120)
+      while (list->GetCount() == 0 && qmbench::Seconds(t0, qmbench::Clock::now()) < 60)
         QApplication::processEvents();
+      if (list->GetCount() == 0) return Fail("the list showed no rows");
       QApplication::processEvents();
       best = std::min(best, qmbench::Seconds(t0, qmbench::Clock::now()));
     }
     long long rows = 0;
-    const double bare = BareRead(*view->Model(), v, rows);
+    const double bare = qmbench::TransListBareRead(*view->Model(), v, kClient, rows);
     if (list->GetCount() == 0 || rows == 0 || bare <= 0) return Fail("the list or the bare read gave no rows");
     const double ratio = best / bare;
     std::printf("view %d: %.0f ms until the list shows %d rows, bare read %.0f ms (%lld rows), ratio %.2f (target at "
