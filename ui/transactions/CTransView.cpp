@@ -372,6 +372,7 @@ void CTransView::SendSelChange(IControl* control) {
 }
 
 void CTransView::OnActivateView(bool active) {
+  m_Active = active;
   if (active) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     SendPageMessage(kMsgActivate, 0);
@@ -379,6 +380,7 @@ void CTransView::OnActivateView(bool active) {
     // The list follows the selectors as they now are, also those the model
     // could not hear of while the screen was hidden.
     SendSelChange(Chooser(kViewChooser));
+    UpdateStatusText();
     QGuiApplication::restoreOverrideCursor();
     m_ActivatedOnce = true;
   } else if (SecurityChosen()) {
@@ -782,6 +784,8 @@ void CTransView::UpdateEditButtons() {
 }
 
 void CTransView::UpdateStatusText() {
+  // Counted for the shown screen only; activation counts again.
+  if (!m_Active) return;
   HTransDAO store;
   int count = 0;
   if (m_Mode != kModeBySymbol)

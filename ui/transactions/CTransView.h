@@ -173,6 +173,7 @@ class CTransView : public GScreenView, public ICommandTarget {
   bool m_InSelChange = false;
   std::vector<std::intptr_t> m_DeferredSelChanges;
   bool m_ActivatedOnce = false;
+  bool m_Active = false;
   bool m_Fitting = false;
   int m_Mode = 0;
   std::string m_StatusText;
