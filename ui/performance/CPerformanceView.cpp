@@ -35,7 +35,6 @@
 namespace {
 
 const QColor kLabelColour(222, 223, 165);
-const QColor kSilver(192, 192, 192);
 const QColor kCaptionText(107, 97, 99);
 
 constexpr int kMsgSelChange = 1;
@@ -218,11 +217,7 @@ class DisplayStaticText : public ITextControl {
 CPerformanceView::CPerformanceView(QWidget* parent)
     : GScreenView(CMainFrame::kPerformance, parent), m_Print(*this, ScreenPrintFlow::ListSourceWithLabels) {
   setObjectName(QStringLiteral("PerformanceView"));
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::WindowText, Qt::black);
-  setPalette(white);
-  setAutoFillBackground(true);
+  UseWhiteBackground();
 }
 
 CPerformanceView::~CPerformanceView() = default;
@@ -811,15 +806,8 @@ void CPerformanceView::SyncFromSession() {
     OnPeriodChange();
   }
   // The dates; one that is not valid becomes now.
-  auto follow = [](GDateCell* cell, const COleDateTime& wanted) {
-    const COleDateTime value = wanted.IsValid() ? wanted : GDateCell::NowValue();
-    COleDateTime shown;
-    if (cell->GetTime(shown) && shown == value) return false;
-    cell->SetTime(value);
-    return true;
-  };
-  const bool fromSet = follow(m_From, criteria.m_From);
-  const bool toSet = follow(m_To, criteria.m_To);
+  const bool fromSet = FollowDate(*m_From, criteria.m_From);
+  const bool toSet = FollowDate(*m_To, criteria.m_To);
   if (fromSet) OnFromDateChange();
   if (toSet) OnToDateChange();
 
@@ -1078,25 +1066,12 @@ void CPerformanceView::ApplyUnrealizedOrder() {
 
 // ---------------------------------------------------------------- layout
 
-void CPerformanceView::Place(QWidget* control, int left, int top, int right, int bottom) {
-  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-}
-
 void CPerformanceView::LayoutTopControls(int w) {
-  Place(Control(1219), 165, 33, 235, 47);
-  Place(Control(ctl::kPerfModeChooser), 240, 33, 490, 49);
-  Place(Control(1233), 165, 69, 235, 83);
-  Place(Control(ctl::kPerfViewChooser), 240, 69, 490, 85);
-  Place(Control(1231), w - 230, 33, w - 140, 47);
-  Place(Control(ctl::kPerfRangeTypeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1227), w - 155, 51, w - 120, 65);
-  Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1228), w - 155, 69, w - 120, 83);
-  Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1234), w - 135, 51, w - 100, 65);
-  Place(Control(ctl::kPerfYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1235), w - 135, 69, w - 100, 83);
-  Place(Control(ctl::kPerfPeriodChooser), w - 100, 69, w - 15, 85);
+  PlaceSelectorPanel(w,
+                     {1219, ctl::kPerfModeChooser, 1233, ctl::kPerfViewChooser, 1231, ctl::kPerfRangeTypeChooser, 1227,
+                      ctl::kPerfFromDate, 1228, ctl::kPerfToDate, 1234, ctl::kPerfYearChooser, 1235,
+                      ctl::kPerfPeriodChooser},
+                     [this](int id) { return Control(id); });
   Place(Control(1237), w - 230, 105, w - 125, 119);
   Place(Control(ctl::kPerfPeriodValueChooser), w - 115, 105, w - 15, 121);
 }
@@ -1173,18 +1148,5 @@ void CPerformanceView::resizeEvent(QResizeEvent* event) {
 
 void CPerformanceView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int w = width();
-  const int h = LayoutHeight();
-  auto fill = [&](int l, int t, int r, int b, const QColor& colour) { painter.fillRect(QRect(l, t, r - l, b - t), colour); };
-  fill(0, 0, w, h, Qt::white);
-  fill(0, 0, w, 20, Qt::black);
-  fill(159, 30, w - 10, 90, kSilver);
-  fill(161, 32, w - 12, 88, kLabelColour);
-  if (m_DisplayMode == kBySymbolMode) {
-    fill(10, 100, 145, 160, kSilver);
-    fill(12, 102, 143, 160, kLabelColour);
-    fill(159, 100, w - 10, h - 50, kLabelColour);
-  } else {
-    fill(10, 100, w - 10, h - 50, kLabelColour);
-  }
+  PaintListScreen(painter, width(), LayoutHeight(), m_DisplayMode == kBySymbolMode, false);
 }

@@ -165,7 +165,6 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void SetRangeTypeControls(int rangeType);
   void RedrawChartCaption();
   void SendSelChange(IControl* control);
-  void Place(QWidget* control, int left, int top, int right, int bottom);
 
   GChooserButton* Chooser(int id) const;
   GFontStatic* Static(int id) const;

@@ -40,7 +40,6 @@ using namespace transview;
 namespace {
 
 const QColor kFieldColour(222, 223, 165);
-const QColor kSilver(192, 192, 192);
 
 constexpr int kMsgSelChange = 1;
 constexpr int kMsgActivate = 20;
@@ -89,11 +88,7 @@ int FirstBeginningWith(int count, const std::string& text, TextOf textOf) {
 CTransView::CTransView(QWidget* parent)
     : GScreenView(CMainFrame::kTransactions, parent), m_Print(*this, ScreenPrintFlow::ListSourceWithLabels) {
   setObjectName(QStringLiteral("TransactionsView"));
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::WindowText, Qt::black);
-  setPalette(white);
-  setAutoFillBackground(true);
+  UseWhiteBackground();
 }
 
 CTransView::~CTransView() = default;
@@ -682,15 +677,8 @@ void CTransView::SyncFromCriteria() {
   follow(kYearChooser, criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex);
   follow(kPeriodChooser, criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex);
   // The dates; one that is not valid counts as now.
-  auto date = [](GDateCell* cell, const COleDateTime& wanted) {
-    const COleDateTime value = wanted.IsValid() ? wanted : GDateCell::NowValue();
-    COleDateTime shown;
-    if (cell->GetTime(shown) && shown == value) return false;
-    cell->SetTime(value);
-    return true;
-  };
-  if (date(m_From, criteria.m_From)) OnFromDateChanged();
-  if (date(m_To, criteria.m_To)) OnToDateChanged();
+  if (FollowDate(*m_From, criteria.m_From)) OnFromDateChanged();
+  if (FollowDate(*m_To, criteria.m_To)) OnToDateChanged();
   ApplyColumnPreferences();
   m_Syncing = false;
 }
@@ -821,10 +809,6 @@ bool CTransView::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- layout
 
-void CTransView::Place(QWidget* control, int left, int top, int right, int bottom) {
-  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-}
-
 void CTransView::LayoutList() {
   const int w = width();
   const int h = LayoutHeight();
@@ -853,20 +837,10 @@ void CTransView::LayoutAll() {
   Place(Control(kSearchLabel), w - 220, 108, w - 180, 125);
   Place(m_SearchText, w - 175, 105, w - 65, 125);
   Place(m_FindNow, w - 60, 107, w - 15, 122);
-  Place(Control(1223), 165, 33, 235, 47);
-  Place(Chooser(kModeChooser), 240, 33, 490, 49);
-  Place(Control(1215), 165, 69, 235, 83);
-  Place(Chooser(kViewChooser), 240, 69, 490, 85);
-  Place(Control(1213), w - 230, 33, w - 140, 47);
-  Place(Chooser(kRangeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1209), w - 155, 51, w - 120, 65);
-  Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1210), w - 155, 69, w - 120, 83);
-  Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1216), w - 135, 51, w - 100, 65);
-  Place(Chooser(kYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1217), w - 135, 69, w - 100, 83);
-  Place(Chooser(kPeriodChooser), w - 100, 69, w - 15, 85);
+  PlaceSelectorPanel(w,
+                     {1223, kModeChooser, 1215, kViewChooser, 1213, kRangeChooser, 1209, kFromDate, 1210, kToDate,
+                      1216, kYearChooser, 1217, kPeriodChooser},
+                     [this](int id) { return Control(id); });
   LayoutList();
   // Columns that no longer fill the list are fitted to it.
   QHeaderView* header = m_List->horizontalHeader();
@@ -885,22 +859,5 @@ void CTransView::resizeEvent(QResizeEvent* event) {
 
 void CTransView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int w = width();
-  const int h = LayoutHeight();
-  auto fill = [&](int l, int t, int r, int b, const QColor& colour) {
-    painter.fillRect(QRect(l, t, r - l, b - t), colour);
-  };
-  fill(0, 0, w, h, Qt::white);
-  fill(0, 0, w, 20, Qt::black);
-  for (const QRect& panel : {QRect(QPoint(10, 30), QPoint(145, 90)), QRect(QPoint(159, 30), QPoint(w - 10, 90))}) {
-    fill(panel.left(), panel.top(), panel.right(), panel.bottom(), kSilver);
-    fill(panel.left() + 2, panel.top() + 2, panel.right() - 2, panel.bottom() - 2, kFieldColour);
-  }
-  if (m_Mode == kModeBySymbol) {
-    fill(10, 100, 145, 160, kSilver);
-    fill(12, 102, 143, 160, kFieldColour);
-    fill(159, 100, w - 10, h - 50, kFieldColour);
-  } else {
-    fill(10, 100, w - 10, h - 50, kFieldColour);
-  }
+  PaintListScreen(painter, width(), LayoutHeight(), m_Mode == kModeBySymbol, true);
 }

@@ -149,7 +149,6 @@ class CTransView : public GScreenView, public ICommandTarget {
   void RunCommandChoice(int command);
   void LayoutAll();
   void LayoutList();
-  void Place(QWidget* control, int left, int top, int right, int bottom);
   void SendSelChange(IControl* control);
   bool SecurityChosen() const;
   GChooserButton* Chooser(int id) const;

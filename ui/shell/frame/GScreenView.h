@@ -12,6 +12,7 @@
 
 class HPage;
 class QAbstractButton;
+class QPainter;
 class CMainFrame;
 
 // The base of every screen view with a screen model: a page of the frame
@@ -83,6 +84,25 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
                         const std::function<QWidget*(QWidget*, int)>& keep);
   // Places them from the left along the strip, in the order of ids.
   void PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control);
+
+  // Places a control by its left, top, right and bottom in the view.
+  static void Place(QWidget* control, int left, int top, int right, int bottom);
+  // The selector panel across the top of the list screens: the Display Mode
+  // and Display View choosers at the left, the date range (its type, the From
+  // and To pickers, or the Year and Period choosers) at the right; w is the
+  // client width.
+  struct SelectorPanel {
+    int modeLabel, mode, viewLabel, view, rangeLabel, range, fromLabel, from, toLabel, to, yearLabel, year,
+        periodLabel, period;
+  };
+  void PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control);
+  // Black text on white for the view itself.
+  void UseWhiteBackground();
+  // The list screens' background for a client of w by h: white, the black
+  // strip of the screen buttons, the framed selector panel (and the framed
+  // account panel beside it when asked), and the list area's fill, which in
+  // By Symbol mode leaves the securities column to a framed box.
+  void PaintListScreen(QPainter& painter, int w, int h, bool bySymbol, bool accountPanel);
 
   CMainFrame* Frame() const;
   // The pixels of a size in dialog units of the view's font: the layouts

@@ -26,6 +26,14 @@ bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTi
   return true;
 }
 
+bool FollowDate(GDateCell& cell, const COleDateTime& wanted) {
+  const COleDateTime value = wanted.IsValid() ? wanted : GDateCell::NowValue();
+  COleDateTime shown;
+  if (cell.GetTime(shown) && shown == value) return false;
+  cell.SetTime(value);
+  return true;
+}
+
 int FoundOrFirst(int found, int count) {
   if (count <= 0) return -1;
   return found >= 0 && found < count ? found : 0;

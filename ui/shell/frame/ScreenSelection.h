@@ -18,6 +18,10 @@ void StoreCriteria(const std::function<void(HReportCriteria&)>& change);
 // dates the pickers then hold; false when either holds none.
 bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTime& fromOut, COleDateTime& toOut);
 
+// Sets a picker to a remembered date (one that is not valid counts as now);
+// false when it showed that date already.
+bool FollowDate(GDateCell& cell, const COleDateTime& wanted);
+
 // The entry a selector shows for a remembered text: the one found, else the
 // first; -1 when the selector is empty.
 int FoundOrFirst(int found, int count);
