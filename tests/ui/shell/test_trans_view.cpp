@@ -112,6 +112,28 @@ TEST_F(TransViewTest, AFreshScreenShowsAllTransactionsWhateverTheCriteriaHold) {
   EXPECT_GT(List()->columnWidth(kColSymbol), 0);
 }
 
+TEST_F(TransViewTest, CriteriaNotListedOrOutOfRangeTakeTheDefaults) {
+  HReportCriteria criteria;
+  criteria.m_AccountId = "77";
+  criteria.m_AccountName = "Gone";
+  criteria.m_Symbol = "ZZZ";
+  criteria.m_Mode = kModeBySymbol;
+  criteria.m_RangeType = -4;
+  criteria.m_YearIndex = -1;
+  criteria.m_PeriodIndex = -3;
+  criteria.m_From.SetStatus(COleDateTime::invalid);
+  ApplyAppCriteria(criteria);
+  Open();
+  EXPECT_EQ(Accounts()->currentIndex(), 0);
+  EXPECT_EQ(Securities()->GetCurSel(), 0);
+  EXPECT_EQ(Chooser(CTransView::kRangeChooser)->GetCurSel(), 1);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 0);
+  EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 0);
+  COleDateTime from;
+  ASSERT_TRUE(Date(CTransView::kFromDate)->GetTime(from));
+  EXPECT_EQ(from.GetYear(), 2011);  // now, on the pinned clock
+}
+
 TEST_F(TransViewTest, ThePerformanceScreensChoicesShowHereAfterASwitch) {
   Open();
   m_frame->SwitchView(CMainFrame::kPerformance);
