@@ -10,6 +10,7 @@
 
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
+#include "bench/TransListBareRead.h"
 
 #include <cstdio>
 #include <sstream>
@@ -65,17 +66,7 @@ bool Ready() {
 }
 
 // The fastest of three plain selects of the rows the view lists.
-double BareRead(int view, long long& rows) {
-  TransFilter criteria;
-  g_screen->page->FillTransFilter(criteria, true);
-  std::ostringstream sql;
-  HTransDAO store;
-  store.AppendTransactionColumns(sql);
-  sql << " and a.trans_dttrade >= '" << SqlLocalToUtc(criteria.m_strFromDate) << "' and a.trans_dttrade <= '"
-      << SqlLocalToUtc(criteria.m_strToDate) << "' and b.client_id = " << kClient;
-  if (view != 0) sql << " and a.trans_type <> 0 and a.trans_pos <> 0 and c.sym_type <> 11";
-  return qmbench::FastestSelect(sql.str(), rows);
-}
+double BareRead(int view, long long& rows) { return qmbench::TransListBareRead(*g_screen->page, view, kClient, rows); }
 
 void BM_TransactionScreenView(benchmark::State& state) {
   if (!Ready()) {

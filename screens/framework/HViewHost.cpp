@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kPageOperationFailed = "A very serious error occured on %s, event %d, %s.";
+const char* const kPageOperationFailed = "A very serious error occurred on %s, event %d, %s.";
 
 std::string PageErrorText(const HPage& page, int code) {
   static std::once_flag registered;

@@ -23,7 +23,7 @@ class HViewHost : public IPageHost {
   HViewHost& operator=(const HViewHost&) = delete;
 
   // Calls the page's processMessage and returns its result. A page that
-  // throws ends the operation: the message "A very serious error occured on
+  // throws ends the operation: the message "A very serious error occurred on
   // <page name>, event <code>, <operation>." is shown with the warning icon
   // (the operation is "Unknown Function" when none was marked) and the result
   // is -1; the page keeps the state it had reached. Without a page: 0.

@@ -160,8 +160,8 @@ TEST_F(PageFramework, ThrowingOperationShowsThePageCodeAndOperationAndGivesMinus
     std::intptr_t markOp;
     const char* expected;
   };
-  for (const Case& c : {Case{1, "A very serious error occured on Reports Screen, event 3, processDelete."},
-                        Case{0, "A very serious error occured on Reports Screen, event 3, processDelete."}}) {
+  for (const Case& c : {Case{1, "A very serious error occurred on Reports Screen, event 3, processDelete."},
+                        Case{0, "A very serious error occurred on Reports Screen, event 3, processDelete."}}) {
     qmtest::Messages().Clear();
     FakePage page(5, "Reports Screen");
     ScriptedPageHost host;
@@ -171,7 +171,7 @@ TEST_F(PageFramework, ThrowingOperationShowsThePageCodeAndOperationAndGivesMinus
       EXPECT_EQ(host.SendPageMessage(PageMsgDelete, 0), -1);
       ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
       EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-                "A very serious error occured on Reports Screen, event 3, Unknown Function.");
+                "A very serious error occurred on Reports Screen, event 3, Unknown Function.");
       EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, static_cast<unsigned>(platform::kMbIconWarning));
       continue;
     }

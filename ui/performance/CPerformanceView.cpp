@@ -29,12 +29,12 @@
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/performance/CGainLossChartWnd.h"
+#include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
 namespace {
 
 const QColor kLabelColour(222, 223, 165);
-const QColor kSilver(192, 192, 192);
 const QColor kCaptionText(107, 97, 99);
 
 constexpr int kMsgSelChange = 1;
@@ -212,36 +212,12 @@ class DisplayStaticText : public ITextControl {
   QPointer<GDisplayStatic> m_Control;
 };
 
-constexpr int kScreenButtonWidth = 124;
-
-// Our own picture of a screen button: a flat bar in the state's colour.
-QPixmap ScreenButtonPicture(const QColor& colour) {
-  QPixmap picture(kScreenButtonWidth, 20);
-  picture.fill(colour);
-  QPainter painter(&picture);
-  painter.setPen(QColor(255, 255, 255, 90));
-  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
-  painter.setPen(QColor(0, 0, 0, 120));
-  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
-  painter.setBrush(QColor(255, 255, 255, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QRect(12, 5, 10, 10));
-  return picture;
-}
-
-COleDateTime DateOnly(const COleDateTime& value) {
-  return COleDateTime(value.GetYear(), value.GetMonth(), value.GetDay(), 0, 0, 0);
-}
-
 }  // namespace
 
-CPerformanceView::CPerformanceView(QWidget* parent) : GScreenView(CMainFrame::kPerformance, parent) {
+CPerformanceView::CPerformanceView(QWidget* parent)
+    : GScreenView(CMainFrame::kPerformance, parent), m_Print(*this, ScreenPrintFlow::ListSourceWithLabels) {
   setObjectName(QStringLiteral("PerformanceView"));
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::WindowText, Qt::black);
-  setPalette(white);
-  setAutoFillBackground(true);
+  UseWhiteBackground();
 }
 
 CPerformanceView::~CPerformanceView() = default;
@@ -328,21 +304,13 @@ void CPerformanceView::BuildControls() {
 
   // The screen buttons across the black strip; Performance looks chosen and
   // does nothing.
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  const StaticInfo screens[] = {{1290, "Accounts"},  {1006, "Transactions"}, {1008, "Performance"},
-                                {1007, "Groups"},    {1100, "Tax Reports"},  {1002, "Research"}};
-  for (const StaticInfo& s : screens) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(s.caption));
-    if (s.id == 1008)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, s.id);
-    if (s.id != 1008) ConnectScreenButton(button, s.id);
-  }
+  AddScreenButtons({{1290, "Accounts"},
+                    {1006, "Transactions"},
+                    {1008, "Performance"},
+                    {1007, "Groups"},
+                    {1100, "Tax Reports"},
+                    {1002, "Research"}},
+                   1008, keep);
 
   m_AccountsFrame = new GBitmapFrame(QStringLiteral("Account(s)"), this);
   keep(m_AccountsFrame, 1023);
@@ -571,12 +539,6 @@ void CPerformanceView::SendSelChange(IControl* control) {
   SendPageMessage(kMsgSelChange, reinterpret_cast<std::intptr_t>(control));
 }
 
-void CPerformanceView::StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
-  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
-  change(criteria);
-  ApplyAppCriteria(criteria);
-}
-
 void CPerformanceView::RedrawChartCaption() { m_ChartCaption->update(); }
 
 void CPerformanceView::OnActivateView(bool active) {
@@ -717,16 +679,7 @@ void CPerformanceView::OnToDateChange() {
 
 void CPerformanceView::KeepRangeInOrder(bool fromMoved) {
   COleDateTime from, to;
-  if (!m_From->GetTime(from) || !m_To->GetTime(to)) return;
-  if (to < from) {
-    if (fromMoved)
-      to = DateOnly(from);
-    else
-      from = DateOnly(to);
-    m_From->SetTime(from);
-    m_To->SetTime(to);
-  }
-  StoreRange(from, to);
+  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, from, to)) StoreRange(from, to);
 }
 
 void CPerformanceView::StoreRange(const COleDateTime& from, const COleDateTime& to) {
@@ -805,8 +758,9 @@ void CPerformanceView::SyncFromSession() {
   m_SuppressSession = true;
 
   // The account.
-  int account = criteria.m_AccountName.empty() ? -1 : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName));
-  if (account < 0) account = 0;
+  const int account = FoundOrFirst(
+      criteria.m_AccountName.empty() ? -1 : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName)),
+      m_Accounts->count());
   bool accountChanged = false;
   if (account != m_Accounts->currentIndex() && account < m_Accounts->count()) {
     m_Accounts->SetCurSel(account);
@@ -852,15 +806,8 @@ void CPerformanceView::SyncFromSession() {
     OnPeriodChange();
   }
   // The dates; one that is not valid becomes now.
-  auto follow = [](GDateCell* cell, const COleDateTime& wanted) {
-    const COleDateTime value = wanted.IsValid() ? wanted : GDateCell::NowValue();
-    COleDateTime shown;
-    if (cell->GetTime(shown) && shown == value) return false;
-    cell->SetTime(value);
-    return true;
-  };
-  const bool fromSet = follow(m_From, criteria.m_From);
-  const bool toSet = follow(m_To, criteria.m_To);
+  const bool fromSet = FollowDate(*m_From, criteria.m_From);
+  const bool toSet = FollowDate(*m_To, criteria.m_To);
   if (fromSet) OnFromDateChange();
   if (toSet) OnToDateChange();
 
@@ -1119,25 +1066,12 @@ void CPerformanceView::ApplyUnrealizedOrder() {
 
 // ---------------------------------------------------------------- layout
 
-void CPerformanceView::Place(QWidget* control, int left, int top, int right, int bottom) {
-  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-}
-
 void CPerformanceView::LayoutTopControls(int w) {
-  Place(Control(1219), 165, 33, 235, 47);
-  Place(Control(ctl::kPerfModeChooser), 240, 33, 490, 49);
-  Place(Control(1233), 165, 69, 235, 83);
-  Place(Control(ctl::kPerfViewChooser), 240, 69, 490, 85);
-  Place(Control(1231), w - 230, 33, w - 140, 47);
-  Place(Control(ctl::kPerfRangeTypeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1227), w - 155, 51, w - 120, 65);
-  Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1228), w - 155, 69, w - 120, 83);
-  Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1234), w - 135, 51, w - 100, 65);
-  Place(Control(ctl::kPerfYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1235), w - 135, 69, w - 100, 83);
-  Place(Control(ctl::kPerfPeriodChooser), w - 100, 69, w - 15, 85);
+  PlaceSelectorPanel(w,
+                     {1219, ctl::kPerfModeChooser, 1233, ctl::kPerfViewChooser, 1231, ctl::kPerfRangeTypeChooser, 1227,
+                      ctl::kPerfFromDate, 1228, ctl::kPerfToDate, 1234, ctl::kPerfYearChooser, 1235,
+                      ctl::kPerfPeriodChooser},
+                     [this](int id) { return Control(id); });
   Place(Control(1237), w - 230, 105, w - 125, 119);
   Place(Control(ctl::kPerfPeriodValueChooser), w - 115, 105, w - 15, 121);
 }
@@ -1195,12 +1129,7 @@ void CPerformanceView::PlaceViewControls() {
 void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  // The screen buttons along the black strip.
-  int x = 10;
-  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
-    Place(Control(id), x, 0, x + kScreenButtonWidth, 20);
-    x += kScreenButtonWidth + 4;
-  }
+  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, 1002}, [this](int id) { return Control(id); });
   LayoutTopControls(w);
   Place(m_AccountsFrame, 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
@@ -1219,18 +1148,5 @@ void CPerformanceView::resizeEvent(QResizeEvent* event) {
 
 void CPerformanceView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const int w = width();
-  const int h = LayoutHeight();
-  auto fill = [&](int l, int t, int r, int b, const QColor& colour) { painter.fillRect(QRect(l, t, r - l, b - t), colour); };
-  fill(0, 0, w, h, Qt::white);
-  fill(0, 0, w, 20, Qt::black);
-  fill(159, 30, w - 10, 90, kSilver);
-  fill(161, 32, w - 12, 88, kLabelColour);
-  if (m_DisplayMode == kBySymbolMode) {
-    fill(10, 100, 145, 160, kSilver);
-    fill(12, 102, 143, 160, kLabelColour);
-    fill(159, 100, w - 10, h - 50, kLabelColour);
-  } else {
-    fill(10, 100, w - 10, h - 50, kLabelColour);
-  }
+  PaintListScreen(painter, width(), LayoutHeight(), m_DisplayMode == kBySymbolMode, false);
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/dialogs/HPrintJob.h"
 #include "performance/HPerformanceActions.h"
 #include "ui/shell/frame/GScreenView.h"
+#include "ui/shell/frame/ScreenPrintFlow.h"
 
 class CGainLossChartWnd;
 class CHoverButton;
@@ -24,9 +24,6 @@ class GDisplayStatic;
 class GFontStatic;
 class GViewListCtrl;
 class HPerformanceScreen;
-class HReportHeader;
-class HViewDataModel;
-class QPrintPreviewDialog;
 struct HReportCriteria;
 
 // The Performance screen (view 130): the selection panel across the top
@@ -82,40 +79,16 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   // The client height the layout works with (at least kMinHeight).
   int LayoutHeight() const;
 
-  // Printing (CPerformanceView_Print.cpp): File > Print (32812), File >
-  // Print Preview (57609) and the preview's Print (57607), enabled with the
-  // program's printer.
+  // Printing: File > Print (32812), File > Print Preview (57609) and the
+  // preview's Print (57607), enabled with the program's printer, in
+  // landscape, from a list source with the labels the user edited.
   static constexpr int kCmdPrintFromPreview = 57607;
-  static constexpr const char* kLandscapeMessage =
-      "Print setup specifies Portrait layout. This data does not fit so it will be printed in Landscape layout.";
-  static constexpr const char* kSeveralAccounts = "Several";
-  bool OnCommand(int id) override { return OnPrintCommand(id) || OnEditCommand(id); }
+  static constexpr const char* kLandscapeMessage = ScreenPrintFlow::kLandscapeMessage;
+  bool OnCommand(int id) override { return m_Print.OnCommand(id) || OnEditCommand(id); }
   bool OnUpdateCommand(int id, CommandState& state) override {
-    return OnUpdatePrintCommand(id, state) || OnUpdateEditCommand(id, state);
+    return ScreenPrintFlow::OnUpdateCommand(id, state) || OnUpdateEditCommand(id, state);
   }
-  bool OnPrintCommand(int id);
-  bool OnUpdatePrintCommand(int id, CommandState& state);
-  // A new print source with its labels edited, the printer turned to
-  // landscape (after telling the user) when it was in portrait; false when
-  // the labels were cancelled (nothing is printed).
-  bool PreparePrintJob();
-  // The labels dialog on the header, the account "Several" for "All", "All
-  // Taxable" and "All Non-Taxable"; false when cancelled.
-  bool EditPrintLabels(HReportHeader& header);
-  void OnFilePrint();
-  void OnFilePrintPreview();
-  // Prints the source a preview prepared, without preparing it again; a
-  // preview of another screen is printed by that screen.
-  void OnPrintFromPreview();
-  // How the print dialog is asked and the preview shown; the defaults show
-  // the windows (tests script them).
-  void SetPrintAsker(qmui::PrintAsker asker) { m_PrintAsker = std::move(asker); }
-  void SetPreviewShown(std::function<void(QPrintPreviewDialog&)> shown) { m_PreviewShown = std::move(shown); }
-  // The prepare messages (15) sent so far.
-  int PrintPreparesSent() const { return m_PrintPreparesSent; }
-  const HViewDataModel* PrintSource() const { return m_PrintSource.get(); }
-  bool IsPrintPrepared() const { return m_PrintPrepared; }
-  bool IsLandscapeSwitched() const { return m_LandscapeSwitched; }
+  ScreenPrintFlow& PrintFlow() { return m_Print; }
 
   // The selection handlers (also what the controls' notifications run).
   void OnAccountChange();
@@ -192,9 +165,6 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void SetRangeTypeControls(int rangeType);
   void RedrawChartCaption();
   void SendSelChange(IControl* control);
-  // Changes the application's report criteria through the change.
-  void StoreCriteria(const std::function<void(HReportCriteria&)>& change);
-  void Place(QWidget* control, int left, int top, int right, int bottom);
 
   GChooserButton* Chooser(int id) const;
   GFontStatic* Static(int id) const;
@@ -224,19 +194,7 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   GDataListCtrl* m_Summary = nullptr;
   std::map<int, QWidget*> m_Controls;
 
-  // Printing (CPerformanceView_Print.cpp).
-  qmui::PrintJobSteps PrintSteps();
-  void RunPrint();
-  // The job's source: from the labels to the end of the job, or from a
-  // preview to the print started from it.
-  std::shared_ptr<HViewDataModel> m_PrintSource;
-  // The source was laid out by a preview.
-  bool m_PrintPrepared = false;
-  // This view turned the printer to landscape and turns it back.
-  bool m_LandscapeSwitched = false;
-  int m_PrintPreparesSent = 0;
-  qmui::PrintAsker m_PrintAsker;
-  std::function<void(QPrintPreviewDialog&)> m_PreviewShown;
+  ScreenPrintFlow m_Print;
 
   bool m_SuppressSession = false;
   int m_DisplayMode = 0;

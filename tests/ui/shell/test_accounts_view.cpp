@@ -234,7 +234,7 @@ class StatusSummaryPrintTest : public AccountsViewTest {
     qmui::SetAppPrinter(&m_printer);
     Open();
     qmtest::SelectAccountIn2010(1);
-    m_view->SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+    m_view->PrintFlow().SetPrintAsker([this](QPrinter&, int count, QWidget*) {
       ++m_asked;
       m_pageCount = count;
       return true;
@@ -273,7 +273,7 @@ TEST_F(StatusSummaryPrintTest, PrintsLandscapeWithTheLabelsAfterWarningOfPortrai
   EXPECT_NE(text.find("Gain/Loss Status Summary"), std::string::npos) << text;
   EXPECT_NE(text.find("Main"), std::string::npos);
   EXPECT_NE(text.find("Prepared for the auditor"), std::string::npos) << text;
-  EXPECT_FALSE(m_view->HasPreparedModel());
+  EXPECT_FALSE(m_view->PrintFlow().IsPrepared());
 
   // Landscape now: no second warning.
   qmtest::Messages().Clear();
@@ -284,13 +284,13 @@ TEST_F(StatusSummaryPrintTest, PrintsLandscapeWithTheLabelsAfterWarningOfPortrai
 
 TEST_F(StatusSummaryPrintTest, PrintFromThePreviewAsksNoLabelsAndPreparesOnce) {
   PrintInto("from_preview.pdf");
-  m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
+  m_view->PrintFlow().SetPreviewShown(shelltest::ChoosePreviewPrint);
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
   EXPECT_EQ(m_labels, 1);
-  EXPECT_EQ(m_view->PreparesSent(), 1);
+  EXPECT_EQ(m_view->PrintFlow().PreparesSent(), 1);
   EXPECT_EQ(m_asked, 1);
   EXPECT_FALSE(PdfText(m_path).empty());
-  EXPECT_FALSE(m_view->HasPreparedModel());
+  EXPECT_FALSE(m_view->PrintFlow().IsPrepared());
 }
 
 TEST_F(StatusSummaryPrintTest, CancelledLabelsPrintNothing) {
@@ -299,7 +299,7 @@ TEST_F(StatusSummaryPrintTest, CancelledLabelsPrintNothing) {
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
   EXPECT_EQ(m_labels, 1);
   EXPECT_EQ(m_asked, 0);
-  EXPECT_EQ(m_view->PreparesSent(), 0);
+  EXPECT_EQ(m_view->PrintFlow().PreparesSent(), 0);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path)));
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
 }

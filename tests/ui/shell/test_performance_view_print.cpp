@@ -53,27 +53,9 @@ class OtherScreen : public QWidget, public ICommandTarget {
 
 using shelltest::WhenModal;
 
-std::string RunTool(const char* program, const std::string& path) {
-  QProcess process;
-  QStringList args;
-  if (std::string(program) == "pdftotext") args << "-layout";
-  args << QString::fromStdString(path);
-  if (std::string(program) == "pdftotext") args << "-";
-  process.start(program, args);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
-  return process.readAllStandardOutput().toStdString();
-}
+using shelltest::LandscapePdf;
 
-// The pages of the PDF are landscape: its page size reads "w x h pts" with
-// w > h.
-bool LandscapePdf(const std::string& path) {
-  const std::string info = RunTool("pdfinfo", path);
-  const size_t at = info.find("Page size:");
-  if (at == std::string::npos) return false;
-  double w = 0, h = 0;
-  if (std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return false;
-  return w > h;
-}
+std::string RunTool(const char* program, const std::string& path) { return shelltest::RunPdfTool(program, path); }
 
 class PerformancePrintTest : public shelltest::ScreenWindowTest {
  protected:
@@ -113,7 +95,7 @@ class PerformancePrintTest : public shelltest::ScreenWindowTest {
     ASSERT_TRUE(StartEngine());
     m_view = OpenWindow<CPerformanceView>(CMainFrame::kPerformance, QSize(1100, 760), [this](CPerformanceView& view) {
       view.SetMessageObserver([this](int code, std::intptr_t) { m_sent.push_back(code); });
-      view.SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+      view.PrintFlow().SetPrintAsker([this](QPrinter&, int count, QWidget*) {
         ++m_asked;
         m_pageCount = count;
         return m_acceptPrint;
@@ -154,7 +136,7 @@ class PerformancePrintTest : public shelltest::ScreenWindowTest {
   }
   // Chooses the preview's Print button once the preview is up.
   void PrintFromPreview() {
-    m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
+    m_view->PrintFlow().SetPreviewShown(shelltest::ChoosePreviewPrint);
   }
 
   CPerformanceView* m_view = nullptr;
@@ -179,8 +161,8 @@ TEST_F(PerformancePrintTest, PortraitPrinterPrintsLandscapeOnceAJobAndReturnsToP
     EXPECT_EQ(m_pageCount, 1);
     EXPECT_TRUE(LandscapePdf(m_path));
     EXPECT_EQ(qmui::GetPrintOrientation(), 1);
-    EXPECT_EQ(m_view->PrintSource(), nullptr);
-    EXPECT_FALSE(m_view->IsLandscapeSwitched());
+    EXPECT_EQ(m_view->PrintFlow().Source(), nullptr);
+    EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
     const std::string text = RunTool("pdftotext", m_path);
     EXPECT_NE(text.find("Realized Gain/Loss Details"), std::string::npos) << text;
     EXPECT_NE(text.find("Main"), std::string::npos);
@@ -218,7 +200,7 @@ TEST_F(PerformancePrintTest, PrintFromThePreviewPreparesOnceAndAsksNoLabels) {
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
   EXPECT_EQ(m_labelAccounts.size(), 1u);
   EXPECT_EQ(Sent(PageMsgPreparePrint), 1);
-  EXPECT_EQ(m_view->PrintPreparesSent(), 1);
+  EXPECT_EQ(m_view->PrintFlow().PreparesSent(), 1);
   EXPECT_EQ(m_asked, 1);
   EXPECT_GE(Sent(PageMsgPrint), 1);
   EXPECT_EQ(LandscapeMessages(), 1);
@@ -226,18 +208,18 @@ TEST_F(PerformancePrintTest, PrintFromThePreviewPreparesOnceAndAsksNoLabels) {
   EXPECT_NE(RunTool("pdftotext", m_path).find("Realized Gain/Loss Details"), std::string::npos);
   // The job is over: portrait again, nothing kept.
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
-  EXPECT_EQ(m_view->PrintSource(), nullptr);
-  EXPECT_FALSE(m_view->IsPrintPrepared());
+  EXPECT_EQ(m_view->PrintFlow().Source(), nullptr);
+  EXPECT_FALSE(m_view->PrintFlow().IsPrepared());
   EXPECT_EQ(m_frame->GetPrintPreviewView(), nullptr);
 }
 
 TEST_F(PerformancePrintTest, PreviewClosedKeepsItsSourceForAPrintFromIt) {
-  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) { WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
+  m_view->PrintFlow().SetPreviewShown([](QPrintPreviewDialog& dialog) { WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
   PrintInto("preview_only.pdf");
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
   EXPECT_EQ(m_asked, 0);
-  EXPECT_TRUE(m_view->IsPrintPrepared());
-  EXPECT_NE(m_view->PrintSource(), nullptr);
+  EXPECT_TRUE(m_view->PrintFlow().IsPrepared());
+  EXPECT_NE(m_view->PrintFlow().Source(), nullptr);
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
   EXPECT_EQ(m_frame->GetPrintPreviewView(), m_view);
 
@@ -280,7 +262,7 @@ TEST_F(PerformancePrintTest, AllAccountsShowSeveralAndCancelledLabelsPrintNothin
     EXPECT_EQ(m_asked, 0);
     EXPECT_TRUE(m_sent.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path)));
-    EXPECT_EQ(m_view->PrintSource(), nullptr);
+    EXPECT_EQ(m_view->PrintFlow().Source(), nullptr);
     EXPECT_EQ(qmui::GetPrintOrientation(), 1);
     EXPECT_EQ(LandscapeMessages(), 0);
   }
@@ -294,8 +276,8 @@ TEST_F(PerformancePrintTest, CancelledPrintDialogRestoresPortrait) {
   EXPECT_EQ(Sent(PageMsgPreparePrint), 1);
   EXPECT_EQ(Sent(PageMsgPrint), 0);
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
-  EXPECT_EQ(m_view->PrintSource(), nullptr);
-  EXPECT_FALSE(m_view->IsLandscapeSwitched());
+  EXPECT_EQ(m_view->PrintFlow().Source(), nullptr);
+  EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(m_path)));
 }
 

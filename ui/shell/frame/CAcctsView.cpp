@@ -32,6 +32,7 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/ScreenPrint.h"
 #include "ui/shell/HPrintDevice.h"
+#include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
 namespace {
@@ -68,11 +69,6 @@ QLabel* PanelTitle(const QString& text, QWidget* parent) {
   return title;
 }
 
-std::string CurrencyFallback() {
-  HEnum* currencies = HEnum::GetEnum("CurrencyType");
-  return currencies ? currencies->GetFriendlyString(0) : std::string();
-}
-
 constexpr int kValueFields[] = {1048, 1049, 1141, 1142, 1144, 1534, 1535, 1536, 1537, 1611, 1612, 1613};
 
 struct LinkInfo {
@@ -90,7 +86,11 @@ const LinkInfo kLinks[] = {{CAcctsView::kLinkWashSale, "View Wash Sell Results"}
 
 }  // namespace
 
-CAcctsView::CAcctsView(QWidget* parent) : GScreenView(CMainFrame::kAccounts, parent) {
+CAcctsView::CAcctsView(QWidget* parent)
+    : GScreenView(CMainFrame::kAccounts, parent),
+      // The status summary stays in landscape after its job.
+      m_Print(*this, [this] { return MakeStatusSummarySource(); }, kPortraitWarning,
+              ScreenPrintFlow::AfterJob::kStayLandscape) {
   setAutoFillBackground(false);
 }
 
@@ -303,11 +303,7 @@ void CAcctsView::OnAccountChanged() {
       if (chosen >= 0 && m_box->GetRowAt(chosen, row) && !row.empty()) criteria.m_AccountId = row[0];
       criteria.m_AccountName = text;
       ApplyAppCriteria(criteria);
-      std::string trans, report;
-      if (!AccountsTable().GetCurrencyPair(std::atoi(criteria.m_AccountId.c_str()), trans, report))
-        trans = report = CurrencyFallback();
-      GetQuillmarkApp()->SetValue("trans_cur", trans);
-      GetQuillmarkApp()->SetReportCurrency(report);
+      SetAccountCurrencies(criteria.m_AccountId);
     } else {
       criteria.m_AccountId = "-1";
       criteria.m_AccountName = "All";
@@ -381,7 +377,14 @@ void CAcctsView::UpdateLinks() {
   m_buttons[kLinkScheduleD]->setEnabled(screen(CMainFrame::kReports));
   m_buttons[kLinkAllGroups]->setEnabled(screen(CMainFrame::kReports));
   m_buttons[kLinkManualGroups]->setEnabled(screen(CMainFrame::kGroups));
-  m_buttons[kLinkAddTransaction]->setEnabled(screen(CMainFrame::kTransactions));
+  // Adding a trade: what the Transactions screen says of Edit > Transaction(s)
+  // - Add/Modify, whether or not it is the shown screen.
+  auto transactions = [frame](int command) {
+    auto* target = frame ? dynamic_cast<ICommandTarget*>(frame->GetView(CMainFrame::kTransactions)) : nullptr;
+    CommandState state;
+    return target && target->OnUpdateCommand(command, state) && state.enabled;
+  };
+  m_buttons[kLinkAddTransaction]->setEnabled(transactions(kCmdTransactionsAdd));
   m_buttons[kLinkReconcile]->setEnabled(handled(kCmdReconcileGainLoss));
   m_buttons[kLinkSyncRange]->setEnabled(handled(kCmdSyncDateRange));
   m_buttons[kLinkReportPrefs]->setEnabled(handled(kCmdReportPreferences));
@@ -493,15 +496,12 @@ void CAcctsView::OnDelete() {
   OnAccountChanged();
 }
 
-static_assert(CAcctsView::kCmdPrintFromPreview == kCmdPreviewPrint);
-
 bool CAcctsView::OnCommand(int id) {
   if (id == CMainFrame::kCmdAddAccount) {
     OnAdd();
     return true;
   }
-  return RunPrintCommand(
-      id, [this] { OnPrint(); }, [this] { OnPrintPreview(); }, [this] { OnPrintFromPreview(); });
+  return m_Print.OnCommand(id);
 }
 
 bool CAcctsView::OnUpdateCommand(int id, CommandState& state) {
@@ -514,7 +514,7 @@ bool CAcctsView::OnUpdateCommand(int id, CommandState& state) {
       state.text = m_statusText;
       return true;
     default:
-      return UpdatePrintCommand(id, state);
+      return ScreenPrintFlow::OnUpdateCommand(id, state);
   }
 }
 
@@ -544,68 +544,10 @@ bool CAcctsView::EditStatusSummaryLabels(HReportHeader& header) {
   return true;
 }
 
-bool CAcctsView::PrepareStatusSummaryPrint() {
-  m_printModel.reset();
-  m_modelPrepared = false;
-  m_printModel = std::make_unique<HStatusSummaryViewModel>();
-  if (!EditStatusSummaryLabels(m_printModel->header)) {
-    m_printModel.reset();
-    return false;
-  }
-  if (qmui::GetPrintOrientation() == 1) {
-    ShowMessage(kPortraitWarning, platform::kMbOk | platform::kMbIconWarning);
-    qmui::SetPrintOrientation(2);
-  }
-  return true;
-}
-
-qmui::PrintJobSteps CAcctsView::PrintSteps() {
-  qmui::PrintJobSteps steps;
-  steps.prepare = [this](HPrintDevice& device, bool preview) {
-    if (!m_printModel) return false;
-    qmui::ReadyPrintDevice(device, m_printModel.get());
-    if (m_modelPrepared && !preview) return true;
-    ++m_preparesSent;
-    if (SendPageMessage(PageMsgPreparePrint, qmui::PrintDeviceArg(device)) == 0) return true;
-    // A failed layout releases the report.
-    m_printModel.reset();
-    m_modelPrepared = false;
-    return false;
-  };
-  steps.page = [this](HPrintDevice& device) {
-    device.SetPrintModel(m_printModel.get());
-    SendPageMessage(PageMsgPrint, qmui::PrintDeviceArg(device));
-  };
-  steps.end = [this](bool preview, bool) {
-    if (!preview) {
-      m_printModel.reset();
-      m_modelPrepared = false;
-    } else if (m_printModel) {
-      m_modelPrepared = true;
-    }
-  };
-  return steps;
-}
-
-void CAcctsView::RunPrint() { qmui::PrintOnAppPrinter({}, [this] { return PrintSteps(); }, m_asker, this); }
-
-void CAcctsView::OnPrint() {
-  qmui::PrintOnAppPrinter([this] { return PrepareStatusSummaryPrint(); }, [this] { return PrintSteps(); }, m_asker,
-                          this);
-}
-
-void CAcctsView::OnPrintPreview() {
-  qmui::PreviewOnAppPrinter([this] { return PrepareStatusSummaryPrint(); }, [this] { return PrintSteps(); }, this,
-                            [this] { OnPrintFromPreview(); }, m_previewShown);
-}
-
-void CAcctsView::OnPrintFromPreview() {
-  // The report the preview laid out prints as it is; without one it is a
-  // plain Print.
-  if (HasPreparedModel())
-    RunPrint();
-  else
-    OnPrint();
+std::shared_ptr<platform::PageCountModel> CAcctsView::MakeStatusSummarySource() {
+  auto source = std::make_shared<HStatusSummaryViewModel>();
+  if (!EditStatusSummaryLabels(source->header)) return nullptr;
+  return source;
 }
 
 void CAcctsView::paintEvent(QPaintEvent* event) {

@@ -4,15 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "ui/dialogs/HPrintJob.h"
 #include "ui/shell/frame/GScreenView.h"
+#include "ui/shell/frame/ScreenPrintFlow.h"
 
 class GChoiceComboBox;
 class HReportHeader;
-class HStatusSummaryViewModel;
 class QAbstractButton;
 class QLabel;
-class QPrintPreviewDialog;
 
 // The Accounts screen (view 126): the current client's accounts in a box, the
 // chosen account's information, the tasks done per account (add, modify,
@@ -44,7 +42,6 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   };
   // Commands the view takes or sends.
   enum : int {
-    kCmdPrintFromPreview = 57607,
     kCmdTransactionsAdd = 32794,
     kCmdReconcileGainLoss = 32874,
     kCmdShowScheduleD = 32795,
@@ -77,9 +74,6 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   void OnModify();
   void OnDelete();
   void OnLink(int id);
-  void OnPrint();
-  void OnPrintPreview();
-  void OnPrintFromPreview();
 
   GChoiceComboBox* AccountBox() const { return m_box; }
   QAbstractButton* Button(int id) const;
@@ -89,15 +83,8 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   const std::string& ChosenName() const { return m_chosenName; }
   int ChosenId() const { return m_chosenId; }
   bool IsSyncing() const { return m_syncing; }
-  // The status summary's prepare steps sent so far (each one lays the
-  // report out again).
-  int PreparesSent() const { return m_preparesSent; }
-  bool HasPreparedModel() const { return m_modelPrepared && m_printModel != nullptr; }
-
-  // How the print dialog is asked and the preview shown; the defaults show
-  // the windows (tests script them).
-  void SetPrintAsker(qmui::PrintAsker asker) { m_asker = std::move(asker); }
-  void SetPreviewShown(std::function<void(QPrintPreviewDialog&)> shown) { m_previewShown = std::move(shown); }
+  // The Gain/Loss Status Summary's print jobs.
+  ScreenPrintFlow& PrintFlow() { return m_Print; }
 
   static constexpr const char* kPortraitWarning =
       "Print setup specifies Portrait layout. QM does not support it for Status Summary Report it will be printed "
@@ -115,10 +102,9 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   void SelectName(const std::string& name);
   void SetStatusCount(int count);
   void UpdateLinks();
-  bool PrepareStatusSummaryPrint();
+  // A new report with its labels edited; null when cancelled.
+  std::shared_ptr<platform::PageCountModel> MakeStatusSummarySource();
   bool EditStatusSummaryLabels(HReportHeader& header);
-  qmui::PrintJobSteps PrintSteps();
-  void RunPrint();
 
   GChoiceComboBox* m_box = nullptr;
   QLabel* m_title = nullptr;
@@ -128,9 +114,5 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   int m_chosenId = 0;
   bool m_syncing = true;
   std::string m_statusText;
-  bool m_modelPrepared = false;
-  std::unique_ptr<HStatusSummaryViewModel> m_printModel;
-  int m_preparesSent = 0;
-  qmui::PrintAsker m_asker;
-  std::function<void(QPrintPreviewDialog&)> m_previewShown;
+  ScreenPrintFlow m_Print;
 };

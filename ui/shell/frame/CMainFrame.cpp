@@ -141,6 +141,8 @@ void CMainFrame::BuildMenus() {
     view->addAction(a);
   }
   view->addSeparator();
+  view->addAction(MakeAction(kCmdTransactionsAllDates, tr("Transactions of All &Dates")));
+  view->addSeparator();
   QAction* toolbar = MakeAction(kCmdViewToolbar, tr("T&oolbar"));
   toolbar->setCheckable(true);
   view->addAction(toolbar);
@@ -388,6 +390,12 @@ bool CMainFrame::OnCommand(int id) {
     case kCmdSaveClientData:
       HSession::Instance()->SaveClientData();
       return true;
+    case kCmdTransactionsAllDates:
+      // From another screen: the Transactions screen is shown and takes it.
+      if (!HasScreen(kTransactions)) return false;
+      SwitchView(kTransactions);
+      if (auto* target = dynamic_cast<ICommandTarget*>(GetView(kTransactions))) return target->OnCommand(id);
+      return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
              m_FileCommands->OnCommand(id);
@@ -410,6 +418,9 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
     case kCmdViewToolbar:
       state.enabled = true;
       state.checked = m_ToolBar->isVisible();
+      return true;
+    case kCmdTransactionsAllDates:
+      state.enabled = HSession::Instance()->HasClient() && HasScreen(kTransactions);
       return true;
     case kCmdViewStatusBar:
       state.enabled = true;

@@ -97,6 +97,8 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
     kCmdHome = 32789,
     kCmdHelpfulAdvice = 32884,
     kCmdReconcile = 32851,
+    // The Transactions screen's list of every year and period.
+    kCmdTransactionsAllDates = 32870,
   };
   // The four program status panes.
   static constexpr int kPaneClient = 32834;

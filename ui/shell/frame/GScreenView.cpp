@@ -1,13 +1,17 @@
 #include "ui/shell/frame/GScreenView.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolTip>
 
 #include "screens/framework/HPage.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/LinkButtons.h"
 #include "ui/shell/frame/HControlAdapter.h"
 
 namespace {
@@ -40,7 +44,108 @@ const QWidget* ToolChildAt(const QWidget* parent, const QPoint& global) {
   return nullptr;
 }
 
+constexpr int kScreenButtonWidth = 124;
+
+// Our own picture of a screen button: a flat bar in the state's colour.
+QPixmap ScreenButtonPicture(const QColor& colour) {
+  QPixmap picture(kScreenButtonWidth, 20);
+  picture.fill(colour);
+  QPainter painter(&picture);
+  painter.setPen(QColor(255, 255, 255, 90));
+  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
+  painter.setPen(QColor(0, 0, 0, 120));
+  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
+  painter.setBrush(QColor(255, 255, 255, 160));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRect(12, 5, 10, 10));
+  return picture;
+}
+
 }  // namespace
+
+void GScreenView::AddScreenButtons(std::initializer_list<ScreenButtonInfo> buttons, int currentId,
+                                   const std::function<QWidget*(QWidget*, int)>& keep) {
+  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
+  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
+  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
+  for (const ScreenButtonInfo& info : buttons) {
+    auto* button = new GBitmapButton(this);
+    button->setText(QString::fromLatin1(info.caption));
+    if (info.id == currentId)
+      button->SetBitmaps(chosen, normal, chosen, normal);
+    else
+      button->SetBitmaps(normal, normal, hot, normal);
+    keep(button, info.id);
+    if (info.id == currentId) continue;
+    if (info.id == kResearchScreenButton) {
+      connect(button, &QAbstractButton::clicked, this, [this] {
+        if (CMainFrame* frame = Frame()) frame->ShowResearchView();
+      });
+    } else {
+      ConnectScreenButton(button, info.id);
+    }
+  }
+}
+
+void GScreenView::PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control) {
+  int x = 10;
+  for (int id : ids) {
+    if (QWidget* button = control(id)) button->setGeometry(x, 0, kScreenButtonWidth, 20);
+    x += kScreenButtonWidth + 4;
+  }
+}
+
+void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {
+  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control) {
+  Place(control(ids.modeLabel), 165, 33, 235, 47);
+  Place(control(ids.mode), 240, 33, 490, 49);
+  Place(control(ids.viewLabel), 165, 69, 235, 83);
+  Place(control(ids.view), 240, 69, 490, 85);
+  Place(control(ids.rangeLabel), w - 230, 33, w - 140, 47);
+  Place(control(ids.range), w - 135, 33, w - 15, 49);
+  Place(control(ids.fromLabel), w - 155, 51, w - 120, 65);
+  Place(control(ids.from), w - 115, 51, w - 15, 69);
+  Place(control(ids.toLabel), w - 155, 69, w - 120, 83);
+  Place(control(ids.to), w - 115, 69, w - 15, 87);
+  Place(control(ids.yearLabel), w - 135, 51, w - 100, 65);
+  Place(control(ids.year), w - 100, 51, w - 15, 67);
+  Place(control(ids.periodLabel), w - 135, 69, w - 100, 83);
+  Place(control(ids.period), w - 100, 69, w - 15, 85);
+}
+
+void GScreenView::UseWhiteBackground() {
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::WindowText, Qt::black);
+  setPalette(white);
+  setAutoFillBackground(true);
+}
+
+void GScreenView::PaintListScreen(QPainter& painter, int w, int h, bool bySymbol, bool accountPanel) {
+  const QColor silver(192, 192, 192);
+  const QColor field(222, 223, 165);
+  auto fill = [&](int l, int t, int r, int b, const QColor& colour) {
+    painter.fillRect(QRect(l, t, r - l, b - t), colour);
+  };
+  fill(0, 0, w, h, Qt::white);
+  fill(0, 0, w, 20, Qt::black);
+  if (accountPanel) {
+    fill(10, 30, 145, 90, silver);
+    fill(12, 32, 143, 88, field);
+  }
+  fill(159, 30, w - 10, 90, silver);
+  fill(161, 32, w - 12, 88, field);
+  if (bySymbol) {
+    fill(10, 100, 145, 160, silver);
+    fill(12, 102, 143, 160, field);
+    fill(159, 100, w - 10, h - 50, field);
+  } else {
+    fill(10, 100, w - 10, h - 50, field);
+  }
+}
 
 GScreenView::GScreenView(int viewId, QWidget* parent) : QWidget(parent), m_ViewId(viewId) {
   setFocusPolicy(Qt::StrongFocus);

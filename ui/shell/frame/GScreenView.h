@@ -1,5 +1,7 @@
 #pragma once
 #include <QWidget>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
@@ -10,6 +12,7 @@
 
 class HPage;
 class QAbstractButton;
+class QPainter;
 class CMainFrame;
 
 // The base of every screen view with a screen model: a page of the frame
@@ -67,6 +70,39 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   void AllowTyping(QWidget* control);
   // A screen button: its click switches to the screen of its id (ScreenOfButton).
   void ConnectScreenButton(QAbstractButton* button, int buttonId);
+
+  // The screen buttons across the black strip at the top: (id, caption) in
+  // order; the current screen's button looks chosen and does nothing, the
+  // others switch screens (a Research button 1009 too). keep registers each
+  // button under its id.
+  static constexpr int kResearchScreenButton = 1009;
+  struct ScreenButtonInfo {
+    int id;
+    const char* caption;
+  };
+  void AddScreenButtons(std::initializer_list<ScreenButtonInfo> buttons, int currentId,
+                        const std::function<QWidget*(QWidget*, int)>& keep);
+  // Places them from the left along the strip, in the order of ids.
+  void PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control);
+
+  // Places a control by its left, top, right and bottom in the view.
+  static void Place(QWidget* control, int left, int top, int right, int bottom);
+  // The selector panel across the top of the list screens: the Display Mode
+  // and Display View choosers at the left, the date range (its type, the From
+  // and To pickers, or the Year and Period choosers) at the right; w is the
+  // client width.
+  struct SelectorPanel {
+    int modeLabel, mode, viewLabel, view, rangeLabel, range, fromLabel, from, toLabel, to, yearLabel, year,
+        periodLabel, period;
+  };
+  void PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control);
+  // Black text on white for the view itself.
+  void UseWhiteBackground();
+  // The list screens' background for a client of w by h: white, the black
+  // strip of the screen buttons, the framed selector panel (and the framed
+  // account panel beside it when asked), and the list area's fill, which in
+  // By Symbol mode leaves the securities column to a framed box.
+  void PaintListScreen(QPainter& painter, int w, int h, bool bySymbol, bool accountPanel);
 
   CMainFrame* Frame() const;
   // The pixels of a size in dialog units of the view's font: the layouts

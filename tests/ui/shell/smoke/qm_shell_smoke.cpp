@@ -1,14 +1,17 @@
 // Starts qmpro on an X display (Xvfb) as a person would and looks at it from
 // outside: waits for its main window, opens each pop-up of the menu bar with
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
-// gives them), saves a screenshot of the screen and checks that the window is
-// not blank there, then ends the program with Alt+X.
+// gives them), shows the Transactions screen with F3 and all its trades with
+// View > Transactions of All Dates and saves its screenshot, goes back with
+// F2, saves a screenshot of the screen and checks that the window is not
+// blank there, then ends the program with Alt+X.
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
-// Backup To > the support address), "screenshot PATH COLOURS", "exit CODE";
+// Backup To > the support address), "transactions PATH COLOURS ok",
+// "screenshot PATH COLOURS", "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 //
 // With KEYS and PICTURE it types the key sequence instead (blank-separated
@@ -321,6 +324,28 @@ int main(int argc, char** argv) {
     XSync(d, False);
     Sleep(200);
   }
+  // F3 shows the Transactions screen; View > Transactions of All Dates lists
+  // every year's trades. Then F2 goes back to the Accounts screen.
+  Chord(d, 0, XK_F3);
+  Sleep(1500);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(300);
+  const int menusBefore = Popups(d);
+  Chord(d, XK_Alt_L, XK_v);
+  const bool viewMenu = WaitFor([&] { return Popups(d) > menusBefore; }, 5000);
+  Chord(d, 0, XK_d);
+  WaitFor([&] { return Popups(d) <= menusBefore; }, 3000);
+  Sleep(1500);
+  const QImage transactions = Screenshot(d);
+  const std::string transactionsPath = out + "/qmpro-transactions.png";
+  transactions.save(QString::fromStdString(transactionsPath));
+  const int transactionColours = Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
+  std::printf("transactions %s %d %s\n", transactionsPath.c_str(), transactionColours, viewMenu ? "ok" : "no menu");
+  ok = ok && viewMenu && transactionColours >= 16;
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  Chord(d, 0, XK_F2);
+  Sleep(1000);
 
   const QImage shot = Screenshot(d);
   const std::string shotPath = out + "/qmpro-smoke.png";

@@ -1,0 +1,310 @@
+// The Transactions screen's window in the main window over the embedded
+// database: the first category, the selection shared with the Performance
+// screen, the date range, the totals over their columns, typing and the
+// deletion of trades, driven by real key and mouse events on the offscreen
+// platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "model/transactions/HTransDAO.h"
+#include "platform/MessageBox.h"
+#include "performance/PerformanceControlIds.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/framework/ReportCriteria.h"
+#include "screens/transactions/HTransactionScreen.h"
+#include "screens/transactions/TransViewRules.h"
+#include "screens/transactions/TransactionRemoval.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "ui/controls/ColourStatics.h"
+#include "ui/controls/GChoiceComboBox.h"
+#include "ui/controls/GChooserButton.h"
+#include "ui/controls/GDataListBox.h"
+#include "ui/controls/GDateCell.h"
+#include "ui/controls/GViewListCtrl.h"
+#include "ui/performance/CPerformanceView.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/transactions/CTransView.h"
+
+namespace {
+
+using qmtest::Exec;
+using namespace transview;
+
+class TransViewTest : public shelltest::ScreenWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                     "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta'), ('CCC', 'CCC', 0, 'gamma')"));
+    Trade("AAA", TransActionBuy, 100, 10, "2009-01-05 10:00:00", 1);
+    Trade("AAA", TransActionSale, 100, 12.5, "2009-03-03 10:00:00", 1);
+    Trade("BBB", TransActionBuy, 100, 20, "2009-02-02 10:00:00", 1);
+    Trade("CCC", TransActionBuy, 10, 30, "2009-05-05 10:00:00", 2);
+    ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0));
+  }
+  static void Trade(const std::string& symbol, int action, double qty, double price, const std::string& when,
+                    int account) {
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when, account);
+    qmtest::StoreTrade(rec);
+  }
+
+  // The main window with the Transactions screen shown; the Performance
+  // screen registered beside it.
+  void Open() {
+    ASSERT_TRUE(StartEngine());
+    m_view = OpenWindow<CTransView>(
+        CMainFrame::kTransactions, QSize(1200, 760),
+        [this](CTransView& view) {
+          view.SetMessageObserver([this](int code, std::intptr_t) { m_sent.push_back(code); });
+        },
+        [](CMainFrame& frame) { CPerformanceView::Register(frame); });
+    ASSERT_NE(m_view, nullptr);
+    Settle();
+  }
+
+  GChooserButton* Chooser(int id) { return dynamic_cast<GChooserButton*>(m_view->Control(id)); }
+  GChoiceComboBox* Accounts() { return dynamic_cast<GChoiceComboBox*>(m_view->Control(CTransView::kAccountCombo)); }
+  GDataListBox* Securities() { return dynamic_cast<GDataListBox*>(m_view->Control(CTransView::kSecurities)); }
+  GDateCell* Date(int id) { return dynamic_cast<GDateCell*>(m_view->Control(id)); }
+  GViewListCtrl* List() { return m_view->List(); }
+  void Choose(int chooser, int choice) {
+    Chooser(chooser)->SetCurSel(choice);
+    Settle();
+  }
+  int Rows() { return List()->GetCount(); }
+  int StoredTrades() { return HTransDAO().CountTransactions(); }
+
+  CTransView* m_view = nullptr;
+  std::vector<int> m_sent;
+};
+
+TEST_F(TransViewTest, AFreshScreenShowsAllTransactionsWhateverTheCriteriaHold) {
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_View = 8;
+  criteria.m_RangeType = 1;
+  criteria.m_YearIndex = 0;
+  criteria.m_AccountId = "-1";
+  criteria.m_AccountName = "All";
+  ApplyAppCriteria(criteria);
+  Open();
+  EXPECT_EQ(m_view->Category(), kViewAll);
+  EXPECT_EQ(dynamic_cast<GBitmapFrame*>(m_view->Control(CTransView::kDescription))->Caption(), "All Transactions");
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_EQ(m_view->StatusText(), "4 Transactions Total");
+  EXPECT_EQ(m_frame->UpdateCommand(CMainFrame::kPaneTotal).text, "4 Transactions Total");
+  // The columns of "Transactions - All": Position, CA, Alert, Broker ID and
+  // Type hidden; Symbol shown.
+  for (int c : {kColCa, kColPosition, kColAlert, kColBrokerId, kColType})
+    EXPECT_EQ(List()->columnWidth(c), 0) << c;
+  EXPECT_GT(List()->columnWidth(kColSymbol), 0);
+}
+
+TEST_F(TransViewTest, CriteriaNotListedOrOutOfRangeTakeTheDefaults) {
+  HReportCriteria criteria;
+  criteria.m_AccountId = "77";
+  criteria.m_AccountName = "Gone";
+  criteria.m_Symbol = "ZZZ";
+  criteria.m_Mode = kModeBySymbol;
+  criteria.m_RangeType = -4;
+  criteria.m_YearIndex = -1;
+  criteria.m_PeriodIndex = -3;
+  criteria.m_From.SetStatus(COleDateTime::invalid);
+  ApplyAppCriteria(criteria);
+  Open();
+  EXPECT_EQ(Accounts()->currentIndex(), 0);
+  EXPECT_EQ(Securities()->GetCurSel(), 0);
+  EXPECT_EQ(Chooser(CTransView::kRangeChooser)->GetCurSel(), 1);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 0);
+  EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 0);
+  COleDateTime from;
+  ASSERT_TRUE(Date(CTransView::kFromDate)->GetTime(from));
+  EXPECT_EQ(from.GetYear(), 2011);  // now, on the pinned clock
+}
+
+TEST_F(TransViewTest, ThePerformanceScreensChoicesShowHereAfterASwitch) {
+  Open();
+  m_frame->SwitchView(CMainFrame::kPerformance);
+  Settle();
+  auto* perf = dynamic_cast<CPerformanceView*>(m_frame->GetView(CMainFrame::kPerformance));
+  ASSERT_NE(perf, nullptr);
+  auto* accounts = dynamic_cast<GChoiceComboBox*>(perf->Control(ctl::kAccountChooser));
+  accounts->SetCurSel(accounts->findText("Second"));
+  perf->OnAccountChange();
+  Settle();
+  dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfRangeTypeChooser))->SetCurSel(1);
+  Settle();
+  dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfYearChooser))->SetCurSel(9);
+  Settle();
+  dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfPeriodChooser))->SetCurSel(2);
+  Settle();
+  dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfModeChooser))->SetCurSel(kModeBySymbol);
+  Settle();
+
+  m_frame->SwitchView(CMainFrame::kTransactions);
+  Settle();
+  EXPECT_EQ(Accounts()->currentText().toStdString(), "Second");
+  EXPECT_EQ(Chooser(CTransView::kRangeChooser)->GetCurSel(), 1);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 9);
+  EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 2);
+  EXPECT_EQ(m_view->Mode(), kModeBySymbol);
+  ASSERT_GE(Securities()->GetCurSel(), 0);
+  EXPECT_EQ(Securities()->GetText(Securities()->GetCurSel()), "CCC");
+  // By Symbol mode: the securities list shows, the Symbol column hides.
+  EXPECT_TRUE(Securities()->isVisible());
+  EXPECT_EQ(List()->columnWidth(kColSymbol), 0);
+}
+
+TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  GDateCell* from = Date(CTransView::kFromDate);
+  GDateCell* to = Date(CTransView::kToDate);
+  struct Case {
+    bool moveFrom;
+    COleDateTime moved, expected;
+  };
+  const Case cases[] = {
+      {true, COleDateTime(2010, 3, 4, 15, 30, 0), COleDateTime(2010, 3, 4, 0, 0, 0)},
+      {false, COleDateTime(2008, 7, 8, 9, 10, 0), COleDateTime(2008, 7, 8, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(from->SetTime(COleDateTime(2009, 1, 1, 0, 0, 0)));
+    ASSERT_TRUE(to->SetTime(COleDateTime(2009, 12, 31, 0, 0, 0)));
+    if (c.moveFrom) {
+      ASSERT_TRUE(from->SetTime(c.moved));
+      m_view->OnFromDateChanged();
+    } else {
+      ASSERT_TRUE(to->SetTime(c.moved));
+      m_view->OnToDateChanged();
+    }
+    COleDateTime other;
+    ASSERT_TRUE((c.moveFrom ? to : from)->GetTime(other));
+    EXPECT_TRUE(other == c.expected) << c.moveFrom;
+    const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+    EXPECT_TRUE((c.moveFrom ? criteria.m_To : criteria.m_From) == c.expected) << c.moveFrom;
+  }
+}
+
+TEST_F(TransViewTest, TotalsStayOverTheirColumnsAfterADragAndAScroll) {
+  Open();
+  auto leftOf = [this](int column) {
+    QHeaderView* header = List()->horizontalHeader();
+    return header->mapTo(m_view, QPoint(header->sectionViewportPosition(column), 0)).x();
+  };
+  QWidget* amount = m_view->Control(kTotalAmount);
+  ASSERT_TRUE(amount->isVisible());
+  EXPECT_EQ(amount->geometry().left(), leftOf(kColAmount));
+  // Where a total belongs: over its column, clipped to the list and to 10
+  // pixels inside the view.
+  auto expectOver = [&](int column) {
+    QHeaderView* header = List()->horizontalHeader();
+    const int x0 = List()->geometry().left(), limit = m_view->width() - 10;
+    const int l = std::clamp(leftOf(column), x0, limit);
+    const int r = std::clamp(leftOf(column) + header->sectionSize(column), l, limit);
+    EXPECT_EQ(amount->geometry().left(), l);
+    EXPECT_EQ(amount->geometry().right() + 1, r);
+  };
+  // A divider dragged wider moves the total with its column.
+  QHeaderView* header = List()->horizontalHeader();
+  const int before = amount->geometry().left();
+  header->resizeSection(kColPrice, header->sectionSize(kColPrice) + 150);
+  QApplication::processEvents();
+  EXPECT_GT(amount->geometry().left(), before);
+  expectOver(kColAmount);
+  // A sideways scroll brings it back under the column.
+  QScrollBar* bar = List()->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  expectOver(kColAmount);
+}
+
+TEST_F(TransViewTest, TypingInTheListChangesNothing) {
+  Open();
+  List()->setFocus();
+  List()->SetCurSel(1);
+  m_sent.clear();
+  QTest::keyClicks(List(), "bzq 12");
+  Settle();
+  EXPECT_EQ(List()->GetCurSel(), 1);
+  EXPECT_TRUE(m_sent.empty());
+  EXPECT_EQ(Rows(), 4);
+}
+
+TEST_F(TransViewTest, DeleteOnTwoRowsAsksAndNoRemovesNothing) {
+  Open();
+  const int before = StoredTrades();
+  List()->setFocus();
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(List()->model()->index(0, 2)).center());
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    List()->visualRect(List()->model()->index(1, 2)).center());
+  std::vector<int> selected;
+  List()->GetSelection(selected);
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_TRUE(m_frame->UpdateCommand(CTransView::kCmdDelete).enabled);
+  qmtest::Messages().Answer(platform::kIdNo);
+  QTest::keyClick(List(), Qt::Key_Delete);
+  Settle();
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text, RemovalQuestion());
+  EXPECT_EQ(StoredTrades(), before);
+  EXPECT_EQ(Rows(), 4);
+}
+
+TEST_F(TransViewTest, CommandsOfOtherScreensChooseTheirViews) {
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_Symbol = "BB";
+  ApplyAppCriteria(criteria);
+  Open();
+  ASSERT_TRUE(m_frame->RouteCommand(32877));
+  Settle();
+  EXPECT_EQ(m_view->Category(), kViewFind);
+  EXPECT_EQ(Chooser(CTransView::kRangeChooser)->GetCurSel(), 1);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 0);
+  EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 0);
+  EXPECT_TRUE(m_view->Control(CTransView::kFindNow)->isVisible());
+
+  ASSERT_TRUE(m_frame->RouteCommand(32863));
+  Settle();
+  EXPECT_EQ(m_view->Mode(), kModeBySymbol);
+  EXPECT_EQ(m_view->Category(), kViewPositions);
+  ASSERT_GE(Securities()->GetCurSel(), 0);
+  EXPECT_EQ(Securities()->GetText(Securities()->GetCurSel()), "BBB");
+
+  // The menu's "all dates" command from another screen shows this one.
+  m_frame->SwitchView(CMainFrame::kPerformance);
+  Settle();
+  ASSERT_TRUE(m_frame->UpdateCommand(CMainFrame::kCmdTransactionsAllDates).enabled);
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdTransactionsAllDates));
+  Settle();
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kTransactions);
+  EXPECT_EQ(m_view->Mode(), 0);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 0);
+}
+
+TEST_F(TransViewTest, AStockInBySymbolModeFallsBackFromExercised) {
+  Open();
+  Choose(CTransView::kViewChooser, 11);
+  ASSERT_EQ(m_view->Category(), 11);
+  Choose(CTransView::kModeChooser, kModeBySymbol);
+  ASSERT_GT(Securities()->GetCount(), 0);
+  Settle();
+  EXPECT_EQ(m_view->Category(), kViewAll);
+  EXPECT_TRUE(Chooser(CTransView::kViewChooser)->IsDisabled(11));
+  EXPECT_FALSE(Chooser(CTransView::kViewChooser)->IsDisabled(16));
+}
+
+}  // namespace

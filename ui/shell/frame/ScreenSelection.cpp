@@ -1,0 +1,51 @@
+#include "ui/shell/frame/ScreenSelection.h"
+
+#include <cstdlib>
+
+#include "core/AppState.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/AccountsTable.h"
+#include "screens/framework/ReportCriteria.h"
+#include "ui/controls/GDateCell.h"
+
+void StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  change(criteria);
+  ApplyAppCriteria(criteria);
+}
+
+bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTime& fromOut, COleDateTime& toOut) {
+  if (!from.GetTime(fromOut) || !to.GetTime(toOut)) return false;
+  if (toOut < fromOut) {
+    const COleDateTime& moved = fromMoved ? fromOut : toOut;
+    const COleDateTime day(moved.GetYear(), moved.GetMonth(), moved.GetDay(), 0, 0, 0);
+    (fromMoved ? toOut : fromOut) = day;
+    from.SetTime(fromOut);
+    to.SetTime(toOut);
+  }
+  return true;
+}
+
+bool FollowDate(GDateCell& cell, const COleDateTime& wanted) {
+  const COleDateTime value = wanted.IsValid() ? wanted : GDateCell::NowValue();
+  COleDateTime shown;
+  if (cell.GetTime(shown) && shown == value) return false;
+  cell.SetTime(value);
+  return true;
+}
+
+int FoundOrFirst(int found, int count) {
+  if (count <= 0) return -1;
+  return found >= 0 && found < count ? found : 0;
+}
+
+void SetAccountCurrencies(const std::string& accountId) {
+  std::string trans, report;
+  // A selector of several accounts has no row.
+  if (!AccountsTable().GetCurrencyPair(std::atoi(accountId.c_str()), trans, report) || (trans.empty() && report.empty())) {
+    HEnum* currencies = HEnum::GetEnum("CurrencyType");
+    trans = report = currencies ? currencies->GetFriendlyString(0) : std::string();
+  }
+  GetQuillmarkApp()->SetValue("trans_cur", trans);
+  GetQuillmarkApp()->SetReportCurrency(report);
+}
