@@ -37,12 +37,6 @@ bool OnlyOf(const std::string& text, const char* allowed) {
   return text.find_first_not_of(allowed) == std::string::npos;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 size_t CharacterCount(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -58,11 +52,6 @@ std::string FirstCharacters(const std::string& text, size_t count) {
       ++seen;
     }
   }
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -322,7 +311,7 @@ void Page::SelectAccountId(int accountId) {
 }
 
 void Page::OnSymbolEditChange(const std::string& typed) {
-  const std::string text = Upper(typed);
+  const std::string text = ToUpper(typed);
   if (CharacterCount(text) > kSymbolLimit) {
     SetText(kSymbolCombo, FirstCharacters(text, kSymbolLimit));
     return;
@@ -351,7 +340,7 @@ void Page::OnSymbolSelChange(const std::string& text) {
 }
 
 void Page::OnSymbolKillFocus(bool towardCancel) {
-  const std::string symbol = Trimmed(Text(kSymbolCombo));
+  const std::string symbol = Trim(Text(kSymbolCombo));
   if (symbol.empty()) {
     SetText(kSymbolCombo, "");
     SetText(kDescriptionEdit, "");
