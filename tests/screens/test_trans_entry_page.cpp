@@ -436,8 +436,10 @@ TEST_F(TransEntryPageTest, SymbolHandlersCutLookUpAndTakeTheRate) {
   EXPECT_EQ(page.Text(Page::kFxEdit), "1");
   // An unknown symbol keeps its trimmed text.
   page.SetText(Page::kSymbolCombo, " zzz");
+  page.SetText(Page::kFxEdit, "7");
   page.OnSymbolKillFocus(false);
   EXPECT_EQ(page.Text(Page::kSymbolCombo), "zzz");
+  EXPECT_EQ(page.Text(Page::kFxEdit), "1.00");
 
   // With Cash chosen a symbol chosen from the list leaves FX alone.
   Choose(TransActionCash);
@@ -508,6 +510,72 @@ TEST_F(TransEntryPageTest, TheKeyFilterPassesDigitsPointsAndMinusOnly) {
                {188, false, false, false}, {8, false, false, true},    {9, false, false, true},
                {32, false, false, false},  {100, false, false, true}};
   for (const auto& c : cases) EXPECT_EQ(Page::IsKeyAccepted(c.key, c.ctrl, c.alt), c.passes) << c.key;
+}
+
+}  // namespace
+
+namespace {
+
+// A page set up afresh with a list choice and a symbol, as the sheet loads a
+// stored trade before the page is first shown.
+TEST_F(TransEntryPageTest, InitialisationFollowsTheListChoiceAndTakesTheRateEvenForCash) {
+  ASSERT_TRUE(Exec("update sym_table set cur_name = 'EUR' where sym_name = 'HPQ'"));
+  ASSERT_TRUE(Exec("update sym_table set sym_cur_conv_rate = 1250000 where sym_name = 'EUR/USD'"));
+  ASSERT_EQ(ScalarOf("select count(*) from sym_table where sym_name = 'EUR/USD'"), "1");
+  HSymbolCache::Destroy();
+  const struct {
+    int choice;
+    bool riskChecked;
+    bool transactionList, watchList, journalInEnabled;
+    int priceRereads;
+  } cases[] = {
+      {Page::kTransactionList, false, true, false, true, 0},
+      {Page::kRiskMonitored, true, true, false, true, 1},
+      {Page::kWatchList, false, false, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    qmtest::TransSheetScript script;
+    script.riskMonitorChecked = c.riskChecked;
+    Page fresh(script);
+    fresh.SetActionItems(ActionItems({TransActionCash}));
+    fresh.SelectActionValue(TransActionCash);
+    fresh.SetListChoice(c.choice);
+    fresh.SetText(Page::kSymbolCombo, "HPQ");
+    fresh.SetText(Page::kPriceEdit, "12.5");
+    fresh.OnInitDialog();
+    EXPECT_EQ(fresh.GetListChoice(), c.choice);
+    EXPECT_EQ(fresh.IsChecked(Page::kTransactionListRadio), c.transactionList);
+    EXPECT_EQ(fresh.IsChecked(Page::kWatchListRadio), c.watchList);
+    EXPECT_EQ(fresh.IsEnabled(Page::kJournalInCheck), c.journalInEnabled);
+    EXPECT_EQ(script.calls["ApplyDefaultStopLoss"], c.priceRereads);
+    EXPECT_EQ(fresh.MarkedCell(), Page::kCellTotal);
+    EXPECT_EQ(fresh.Text(Page::kExAssAdjEdit), "0.00");
+    EXPECT_EQ(fresh.Text(Page::kFxEdit), "1.25");
+    EXPECT_DOUBLE_EQ(fresh.Value(Page::kFx), 1.25);
+  }
+}
+
+TEST_F(TransEntryPageTest, TheHistoryRowTakesThePageShare) {
+  HFieldRecord row;
+  for (int column = 0; column < 21; ++column) row.AddField(column);
+  EXPECT_FALSE(page.FillHistoryRecord(row));  // no action yet
+  FillBuy("IBM");
+  page.SetText(Page::kDescriptionEdit, "IBM Corp");
+  Type(Page::kNoteEdit, "note");
+  Type(Page::kCommissionEdit, "1,000.50");
+  sheet.exerciseAdjustment = 2.5;
+  ASSERT_TRUE(page.FillHistoryRecord(row));
+  const struct {
+    int column;
+    const char* value;
+  } expected[] = {{0, "IBM"},       {1, "03/15/2024 12:00:00"}, {2, "06/03/2019 10:30:00"}, {3, "Buy"},
+                  {4, "10"},        {5, "IBM Corp"},            {6, "5"},                   {7, "1000.5"},
+                  {8, "0"},         {9, "0"},                   {10, "0"},                  {11, "2.5"},
+                  {12, "51"},       {17, "Main"},               {19, "note"}};
+  for (const auto& e : expected) EXPECT_EQ(row.Get(e.column), e.value) << e.column;
+  page.SetText(Page::kSymbolCombo, "");
+  EXPECT_FALSE(page.FillHistoryRecord(row));
 }
 
 }  // namespace
