@@ -46,14 +46,15 @@ class TransEntryPageTest : public qmtest::ScreenEngineTest {
     qmtest::ScreenEngineTest::SetUp();
     qmtest::Messages().Clear();
     ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, sym_cont_size, "
-                     "sym_exp_date, cur_name, sym_under) values "
-                     "('IBM', 'IBM', 0, 'IBM Corp', 0, null, 'USD', ''), "
-                     "('T BOND', 'T BOND', 7, 'Treasury', 0, null, 'USD', ''), "
-                     "('IBM 90C', 'IBM 90C', 1, 'IBM call', 100000000, '2020-01-17 16:00:00', 'USD', 'IBM'), "
-                     "('HPQ', 'HPQ', 0, 'HP', 0, null, 'USD', ''), "
-                     "('O&apos;NEIL', 'ONEIL', 0, 'Apostrophe', 0, null, 'USD', ''), "
-                     "('HPNEW', 'HPNEW', 0, 'HP new', 0, null, 'USD', '')"));
+    ASSERT_TRUE(
+        Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, sym_cont_size, "
+             "sym_exp_date, cur_name, sym_under) values "
+             "('IBM', 'IBM', 0, 'IBM Corp', 0, null, 'USD', ''), "
+             "('T BOND', 'T BOND', 7, 'Treasury', 0, null, 'USD', ''), "
+             "('IBM 90C', 'IBM 90C', 1, 'IBM call', 100000000, '2020-01-17 16:00:00', 'USD', 'IBM'), "
+             "('HPQ', 'HPQ', 0, 'HP', 0, null, 'USD', ''), "
+             "('O&apos;NEIL', 'ONEIL', 0, 'Apostrophe', 0, null, 'USD', ''), "
+             "('HPNEW', 'HPNEW', 0, 'HP new', 0, null, 'USD', '')"));
     sheet.page = &page;
     sheet.symbols = {"IBM", "HPQ", "O'NEIL"};
     page.SetActionItems(ActionItems({TransActionBuy, TransActionSale, TransActionCash, TransActionBuyCall}));
@@ -169,15 +170,15 @@ TEST_F(TransEntryPageTest, RecalculateSolvesTheMarkedCell) {
     int field;
     const char* expected;
   } cases[] = {
-      {"buy, quantity", TransActionBuy, "IBM", &Page::OnMarkQuantity, "", "5.00", "1.00", "51.00",
-       Page::kQuantityEdit, "10"},
+      {"buy, quantity", TransActionBuy, "IBM", &Page::OnMarkQuantity, "", "5.00", "1.00", "51.00", Page::kQuantityEdit,
+       "10"},
       {"sell, quantity", TransActionSale, "IBM", &Page::OnMarkQuantity, "", "5.00", "1.00", "49.00",
        Page::kQuantityEdit, "10"},
       {"option, total", TransActionBuyCall, "IBM 90C", &Page::OnMarkTotal, "100", "2.00", "", "", Page::kTotalEdit,
        "20,000"},
       {"buy, price", TransActionBuy, "IBM", &Page::OnMarkPrice, "10", "", "1", "51", Page::kPriceEdit, "5"},
-      {"buy, commission", TransActionBuy, "IBM", &Page::OnMarkCommission, "10", "5", "", "51.5",
-       Page::kCommissionEdit, "1.5"},
+      {"buy, commission", TransActionBuy, "IBM", &Page::OnMarkCommission, "10", "5", "", "51.5", Page::kCommissionEdit,
+       "1.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +239,7 @@ TEST_F(TransEntryPageTest, CashKeepsTheMarkerOffPriceAndCommission) {
   EXPECT_EQ(page.Text(Page::kQuantityMarker), Page::kUnmarked);
 }
 
-TEST_F(TransEntryPageTest, ABuildsTheRecordAsThePageShowsIt) {
+TEST_F(TransEntryPageTest, TheRecordHoldsTheAmountsAsThePageShowsThem) {
   sheet.brokerId = "B-77";
   FillBuy("IBM");
   Type(Page::kNoteEdit, "first lot");
@@ -294,10 +295,11 @@ TEST_F(TransEntryPageTest, ABuildsTheRecordAsThePageShowsIt) {
 TEST_F(TransEntryPageTest, SaveChecksRefuseWhatCannotBeTraded) {
   CountingHost host;
   SetWizardPageHost(&host);
-  const std::string merged = "QM can not accept a transaction with the date '6/1/2004 00:00:00' and symbol 'HPQ' "
-                             "because a subsequent Corporate Action exists that prevents this. For example if a "
-                             "corporate action results in the removal of a Symbol then further transactions against "
-                             "that symbol are prohibited.";
+  const std::string merged =
+      "QM can not accept a transaction with the date '6/1/2004 00:00:00' and symbol 'HPQ' "
+      "because a subsequent Corporate Action exists that prevents this. For example if a "
+      "corporate action results in the removal of a Symbol then further transactions against "
+      "that symbol are prohibited.";
   CorpActionRow merge;
   merge.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
   merge.Set(CorpActionRow::kSymName, "HPQ");
@@ -322,16 +324,43 @@ TEST_F(TransEntryPageTest, SaveChecksRefuseWhatCannotBeTraded) {
     Strings shown;
   } cases[] = {
       {"pseudo symbol kept", 1, SecurityTypeStock, "!INDEX!", "!INDEX!", {2019, 6, 3, 10, 0, 0}, {}, true, {}},
-      {"pseudo symbol taken", 3, SecurityTypeStock, "!INDEX!", "IBM", {2019, 6, 3, 10, 0, 0}, {}, false,
+      {"pseudo symbol taken",
+       3,
+       SecurityTypeStock,
+       "!INDEX!",
+       "IBM",
+       {2019, 6, 3, 10, 0, 0},
+       {},
+       false,
        {"'!INDEX!' cannot be used to define transaction"}},
-      {"another type", 0, SecurityTypeStock, "T BOND", "", {2019, 6, 3, 10, 0, 0}, {}, false,
+      {"another type",
+       0,
+       SecurityTypeStock,
+       "T BOND",
+       "",
+       {2019, 6, 3, 10, 0, 0},
+       {},
+       false,
        {Page::kOtherTypeMessage}},
       {"merged before", 0, SecurityTypeStock, "HPQ", "", {2004, 6, 1, 0, 0, 0}, {}, false, {merged}},
       {"merged after", 0, SecurityTypeStock, "HPQ", "", {2004, 5, 31, 23, 59, 0}, {}, true, {}},
-      {"expired", 0, SecurityTypeCall, "IBM 90C", "", {2020, 1, 17, 16, 0, 1}, {}, false,
+      {"expired",
+       0,
+       SecurityTypeCall,
+       "IBM 90C",
+       "",
+       {2020, 1, 17, 16, 0, 1},
+       {},
+       false,
        {"Date transacted should be before the option's expiration date (01/17/2020) . Either change the Date "
         "transacted or use Add/Modify Security dialog and change the Expiration date for this option."}},
-      {"settled after expiry", 0, SecurityTypeCall, "IBM 90C", "", {2020, 1, 17, 16, 0, 0}, {2020, 1, 21, 16, 0, 0},
+      {"settled after expiry",
+       0,
+       SecurityTypeCall,
+       "IBM 90C",
+       "",
+       {2020, 1, 17, 16, 0, 0},
+       {2020, 1, 21, 16, 0, 0},
        false,
        {"Settled/Journal In Date should be before the option's expiration date (01/17/2020) . Either change the "
         "Journal In Date or use Add/Modify Security dialog and change the Expiration date for this option."}},
@@ -394,7 +423,8 @@ TEST_F(TransEntryPageTest, NewSymbolsAreDefinedAtOnceOrThroughTheSecurityDialog)
 }
 
 TEST_F(TransEntryPageTest, PackingKeepsTheFieldsAndSplittingGivesThemBack) {
-  const PackedTime packed = Page::PackDateTime(COleDateTime(2009, 12, 31, 0, 0, 0), COleDateTime(1899, 12, 30, 23, 59, 0));
+  const PackedTime packed =
+      Page::PackDateTime(COleDateTime(2009, 12, 31, 0, 0, 0), COleDateTime(1899, 12, 30, 23, 59, 0));
   const auto bytes = static_cast<std::uint64_t>(packed);
   EXPECT_EQ(bytes >> 48, 2009u);
   const unsigned expected[] = {12, 31, 23, 59, 0, 0};
@@ -457,9 +487,12 @@ TEST_F(TransEntryPageTest, AmountsAreReformattedOnFocusLossWithoutAMessage) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {Page::kQuantityEdit, "1234567.5", "1,234,567.5"}, {Page::kPriceEdit, "1234567.5", "1234567.5"},
-      {Page::kCommissionEdit, "1234567.5", "1,234,567.5"}, {Page::kTotalEdit, "abc", "0.00"},
-      {Page::kQuantityEdit, "abc", "0"},                   {Page::kSecEdit, "$2", "2"},
+      {Page::kQuantityEdit, "1234567.5", "1,234,567.5"},
+      {Page::kPriceEdit, "1234567.5", "1234567.5"},
+      {Page::kCommissionEdit, "1234567.5", "1,234,567.5"},
+      {Page::kTotalEdit, "abc", "0.00"},
+      {Page::kQuantityEdit, "abc", "0"},
+      {Page::kSecEdit, "$2", "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -569,10 +602,21 @@ TEST_F(TransEntryPageTest, TheHistoryRowTakesThePageShare) {
   const struct {
     int column;
     const char* value;
-  } expected[] = {{0, "IBM"},       {1, "03/15/2024 12:00:00"}, {2, "06/03/2019 10:30:00"}, {3, "Buy"},
-                  {4, "10"},        {5, "IBM Corp"},            {6, "5"},                   {7, "1000.5"},
-                  {8, "0"},         {9, "0"},                   {10, "0"},                  {11, "2.5"},
-                  {12, "51"},       {17, "Main"},               {19, "note"}};
+  } expected[] = {{0, "IBM"},
+                  {1, "03/15/2024 12:00:00"},
+                  {2, "06/03/2019 10:30:00"},
+                  {3, "Buy"},
+                  {4, "10"},
+                  {5, "IBM Corp"},
+                  {6, "5"},
+                  {7, "1000.5"},
+                  {8, "0"},
+                  {9, "0"},
+                  {10, "0"},
+                  {11, "2.5"},
+                  {12, "51"},
+                  {17, "Main"},
+                  {19, "note"}};
   for (const auto& e : expected) EXPECT_EQ(row.Get(e.column), e.value) << e.column;
   page.SetText(Page::kSymbolCombo, "");
   EXPECT_FALSE(page.FillHistoryRecord(row));

@@ -28,9 +28,7 @@ namespace {
 using Page = CPropAddTransBasicPage;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-COleDateTime OleOf(const QTime& time) {
-  return COleDateTime(1899, 12, 30, time.hour(), time.minute(), time.second());
-}
+COleDateTime OleOf(const QTime& time) { return COleDateTime(1899, 12, 30, time.hour(), time.minute(), time.second()); }
 
 QTime QtTimeOf(const COleDateTime& value) {
   return value.IsValid() ? QTime(value.GetHour(), value.GetMinute(), value.GetSecond()) : QTime(0, 0, 0);
@@ -413,10 +411,10 @@ void CPropAddTransBasicForm::Refresh() {
     label->setEnabled(m.IsEnabled(DialogId(label)));
   }
   const std::pair<QAbstractButton*, int> checks[] = {{m_JournalIn, Page::kJournalInCheck},
-                                                      {m_RiskMonitor, Page::kRiskMonitorCheck},
-                                                      {m_TransactionList, Page::kTransactionListRadio},
-                                                      {m_WatchList, Page::kWatchListRadio},
-                                                      {m_KeepOpen, Page::kKeepOpenCheck}};
+                                                     {m_RiskMonitor, Page::kRiskMonitorCheck},
+                                                     {m_TransactionList, Page::kTransactionListRadio},
+                                                     {m_WatchList, Page::kWatchListRadio},
+                                                     {m_KeepOpen, Page::kKeepOpenCheck}};
   for (const auto& [button, id] : checks) {
     const QSignalBlocker block(button);
     button->setChecked(m.IsChecked(id));
@@ -424,13 +422,15 @@ void CPropAddTransBasicForm::Refresh() {
   }
   if (m.MaxDate().IsValid())
     for (GDateCell* cell : {m_TradeDate, m_SettleDate}) cell->SetRange(m.MinDate(), m.MaxDate());
-  for (const auto& [cell, id] : {std::pair{m_TradeDate, int(Page::kTradeDate)}, std::pair{m_SettleDate, int(Page::kSettleDate)}}) {
+  for (const auto& [cell, id] :
+       {std::pair{m_TradeDate, int(Page::kTradeDate)}, std::pair{m_SettleDate, int(Page::kSettleDate)}}) {
     COleDateTime shown;
     const COleDateTime& value = m.DateTime(id);
     if (!cell->GetTime(shown) || !(shown == value)) cell->SetTime(value);
     cell->Enable(m.IsEnabled(id));
   }
-  for (const auto& [edit, id] : {std::pair{m_TradeTime, int(Page::kTradeTime)}, std::pair{m_SettleTime, int(Page::kSettleTime)}}) {
+  for (const auto& [edit, id] :
+       {std::pair{m_TradeTime, int(Page::kTradeTime)}, std::pair{m_SettleTime, int(Page::kSettleTime)}}) {
     const QSignalBlocker block(edit);
     edit->setTime(QtTimeOf(m.DateTime(id)));
     edit->setEnabled(m.IsEnabled(id));
