@@ -1,0 +1,219 @@
+// The transaction entry page's form in a bare dialog beside a Cancel button,
+// over the page model with a scripted sheet: real keys and mouse clicks on
+// the symbol, the amount edits, the markers and the date pickers, the focus
+// after a refusal, and the tab order.
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/Enumerations.h"
+#include "core/EnumTypes.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/HSymbolCache.h"
+#include "screens/edit/CPropAddTransBasicPage.h"
+#include "tests/screens/TransSheetScript.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
+#include "ui/dialogs/edit/CPropAddTransBasicForm.h"
+
+namespace {
+
+using importui::Control;
+using Page = CPropAddTransBasicPage;
+
+class TransEntryFormTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    importui::FormTest::SetUp();
+    qmtest::Messages().Clear();
+    HSymbolCache::Destroy();
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, cur_name) values "
+                             "('IBM', 'IBM', 0, 'IBM Corp', 'USD')"));
+    HSymbolCache::Instance(false)->LoadAll();
+    sheet.page = &page;
+    sheet.symbols = {"IBM"};
+    Page::Items actions;
+    for (int action : {TransActionBuy, TransActionCash})
+      actions.emplace_back(HEnum::GetEnum("TransAction")->GetFriendlyString(action), action);
+    page.SetActionItems(actions);
+    page.SetAccountItems({{"Main", 1}});
+    page.SetSymbolItems(sheet.symbols);
+
+    dialogOwner = std::make_unique<QDialog>();
+    QDialog& dialog = *dialogOwner;
+    auto* layout = new QVBoxLayout(&dialog);
+    form = new CPropAddTransBasicForm(page, &dialog);
+    layout->addWidget(form);
+    cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    layout->addWidget(cancel);
+    form->SetCancelButton(cancel);
+    form->OnInitDialog();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  }
+  void TearDown() override {
+    dialogOwner.reset();
+    HSymbolCache::Destroy();
+    importui::FormTest::TearDown();
+  }
+  QLineEdit* Edit(int id) { return Control<QLineEdit>(form, id); }
+  QLineEdit* SymbolLine() { return Control<QComboBox>(form, Page::kSymbolCombo)->lineEdit(); }
+
+  qmtest::PinnedClock clock{2024, 3, 15, 12, 0, 0};
+  qmtest::TransSheetScript sheet;
+  Page page{sheet};
+  std::unique_ptr<QDialog> dialogOwner;
+  CPropAddTransBasicForm* form = nullptr;
+  QPushButton* cancel = nullptr;
+};
+
+TEST_F(TransEntryFormTest, TheSymbolIsCutToTwentyUpperCaseAndLookedUpOnLeaving) {
+  QLineEdit* line = SymbolLine();
+  line->setFocus();
+  QTest::keyClicks(line, "abcdefghijklmnopqrstu");
+  EXPECT_EQ(line->text(), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(line->cursorPosition(), 20);
+  EXPECT_EQ(page.Text(Page::kSymbolCombo), "ABCDEFGHIJKLMNOPQRST");
+
+  // Toward Cancel nothing changes.
+  line->clear();
+  QTest::keyClicks(line, "ibm");
+  page.SetText(Page::kDescriptionEdit, "old");
+  form->Refresh();
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(sheet.calls["SelectSymbol"], 0);
+  EXPECT_EQ(Edit(Page::kDescriptionEdit)->text(), "old");
+  // Toward the quantity the symbol is looked up.
+  line->setFocus();
+  Edit(Page::kQuantityEdit)->setFocus();
+  EXPECT_EQ(sheet.calls["SelectSymbol"], 1);
+  EXPECT_EQ(Edit(Page::kDescriptionEdit)->text(), "IBM Corp");
+  // Left empty, the description is cleared.
+  line->setFocus();
+  line->selectAll();
+  QTest::keyClick(line, Qt::Key_Delete);
+  Edit(Page::kQuantityEdit)->setFocus();
+  EXPECT_EQ(Edit(Page::kDescriptionEdit)->text(), "");
+}
+
+TEST_F(TransEntryFormTest, AmountEditsTakeOnlyTheFilteredKeysAndAreReformattedOnLeaving) {
+  QApplication::clipboard()->setText(QStringLiteral("999"));
+  QLineEdit* quantity = Edit(Page::kQuantityEdit);
+  quantity->setFocus();
+  QTest::keyClicks(quantity, "1234567.5");
+  QTest::keyClick(quantity, Qt::Key_A);
+  QTest::keyClick(quantity, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(quantity, Qt::Key_Insert, Qt::ShiftModifier);
+  QTest::keyClick(quantity, Qt::Key_5, Qt::AltModifier);
+  EXPECT_EQ(quantity->text(), "1234567.5");
+  QTest::keyClick(quantity, Qt::Key_Tab);
+  EXPECT_EQ(quantity->text(), "1,234,567.5");
+  EXPECT_DOUBLE_EQ(page.Value(Page::kQuantity), 1234567.5);
+
+  QLineEdit* price = Edit(Page::kPriceEdit);
+  EXPECT_TRUE(price->hasFocus());
+  QTest::keyClicks(price, "1234567.5");
+  QTest::keyClick(price, Qt::Key_Tab);
+  EXPECT_EQ(price->text(), "1234567.5");
+
+  // A minus sign passes the filter; the validators refuse it but in the basis
+  // adjustment, and the refused field gets the focus with its text selected.
+  QLineEdit* commission = Edit(Page::kCommissionEdit);
+  commission->setFocus();
+  QTest::keyClick(commission, Qt::Key_Minus);
+  QTest::keyClicks(commission, "5");
+  EXPECT_EQ(commission->text(), "-5");
+  QLineEdit* basis = Edit(Page::kBasisAdjEdit);
+  basis->setFocus();
+  QTest::keyClick(basis, Qt::Key_Minus, Qt::KeypadModifier);
+  QTest::keyClicks(basis, "7");
+  EXPECT_EQ(basis->text(), "-7");
+  Edit(Page::kNoteEdit)->setFocus();
+  EXPECT_TRUE(page.ValidateBasisAdjustment());
+  EXPECT_FALSE(page.ValidateCommission());
+  form->ApplyFocusRequest();
+  EXPECT_TRUE(commission->hasFocus());
+  EXPECT_EQ(commission->selectedText(), commission->text());
+  EXPECT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Commission is not a valid number.");
+}
+
+TEST_F(TransEntryFormTest, DoubleClicksMoveTheMarkerExceptOntoPriceForCash) {
+  auto* total = Control<QLabel>(form, Page::kTotalMarker);
+  auto* price = Control<QLabel>(form, Page::kPriceMarker);
+  auto* quantityLabel = Control<QLabel>(form, Page::kQuantityLabel);
+  EXPECT_EQ(total->text(), "(*):");
+  EXPECT_TRUE(total->font().bold());
+  QTest::mouseDClick(price, Qt::LeftButton);
+  EXPECT_EQ(price->text(), "(*):");
+  EXPECT_EQ(total->text(), "( ):");
+  QTest::mouseDClick(quantityLabel, Qt::LeftButton);
+  EXPECT_EQ(Control<QLabel>(form, Page::kQuantityMarker)->text(), "(*):");
+  sheet.securityType = SecurityTypeCash;
+  QTest::mouseDClick(price, Qt::LeftButton);
+  EXPECT_EQ(price->text(), "( ):");
+  EXPECT_EQ(page.MarkedCell(), Page::kCellQuantity);
+}
+
+TEST_F(TransEntryFormTest, DatePickersStopAtTodayAndTheSettledDateFollows) {
+  auto* trade = Control<GDateCell>(form, Page::kTradeDate);
+  auto* settle = Control<GDateCell>(form, Page::kSettleDate);
+  EXPECT_EQ(trade->maximumDate(), QDate(2024, 3, 15));
+  EXPECT_EQ(trade->minimumDate(), QDate(1900, 1, 1));
+  trade->setFocus();
+  trade->setDate(QDate(2024, 3, 16));
+  EXPECT_EQ(trade->date(), QDate(2024, 3, 15));
+  trade->setDate(QDate(2023, 7, 4));
+  EXPECT_EQ(page.DateTime(Page::kTradeDate).GetDay(), 4);
+  EXPECT_EQ(settle->date(), QDate(2023, 7, 4));
+  // Journal In: the settled date stays.
+  QTest::mouseClick(Control<QCheckBox>(form, Page::kJournalInCheck), Qt::LeftButton);
+  EXPECT_TRUE(page.IsJournalIn());
+  trade->setDate(QDate(2023, 7, 5));
+  EXPECT_EQ(settle->date(), QDate(2023, 7, 4));
+  // Watch List, then Transaction List: Journal In is off and the date follows.
+  importui::Click(form, Page::kWatchListRadio);
+  EXPECT_FALSE(Control<QCheckBox>(form, Page::kJournalInCheck)->isChecked());
+  EXPECT_FALSE(Control<QCheckBox>(form, Page::kJournalInCheck)->isEnabled());
+  importui::Click(form, Page::kTransactionListRadio);
+  EXPECT_TRUE(Control<QCheckBox>(form, Page::kJournalInCheck)->isEnabled());
+  trade->setDate(QDate(2023, 7, 6));
+  EXPECT_EQ(settle->date(), QDate(2023, 7, 6));
+}
+
+TEST_F(TransEntryFormTest, TabFollowsTheLayout) {
+  const int expected[] = {Page::kActionCombo,    Page::kJournalInCheck, Page::kAccountCombo,  Page::kSymbolCombo,
+                          Page::kDescriptionEdit, Page::kTradeDate,     Page::kTradeTime,     Page::kSettleDate,
+                          Page::kSettleTime,     Page::kQuantityEdit,   Page::kPriceEdit,     Page::kCommissionEdit,
+                          Page::kFxEdit,         Page::kTotalEdit,      Page::kMiscEdit,      Page::kSecEdit,
+                          Page::kFedTaxEdit,     Page::kBasisAdjEdit,   Page::kExAssAdjEdit,
+                          Page::kTransactionListRadio, Page::kNoteEdit};
+  QWidget* first = Control(form, Page::kActionCombo);
+  first->setFocus();
+  std::vector<int> seen;
+  // Tab steps through a picker's sections before it leaves the picker.
+  for (int presses = 0; presses < 60 && seen.size() < std::size(expected); ++presses) {
+    QWidget* focused = QApplication::focusWidget();
+    while (focused && !DialogId(focused) && focused->parentWidget()) focused = focused->parentWidget();
+    if (seen.empty() || seen.back() != DialogId(focused)) seen.push_back(DialogId(focused));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(seen, std::vector<int>(std::begin(expected), std::end(expected)));
+}
+
+}  // namespace
