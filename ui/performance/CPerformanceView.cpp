@@ -28,6 +28,7 @@
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
+#include "ui/controls/ScreenButtonPicture.h"
 #include "ui/performance/CGainLossChartWnd.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -211,23 +212,6 @@ class DisplayStaticText : public ITextControl {
  private:
   QPointer<GDisplayStatic> m_Control;
 };
-
-constexpr int kScreenButtonWidth = 124;
-
-// Our own picture of a screen button: a flat bar in the state's colour.
-QPixmap ScreenButtonPicture(const QColor& colour) {
-  QPixmap picture(kScreenButtonWidth, 20);
-  picture.fill(colour);
-  QPainter painter(&picture);
-  painter.setPen(QColor(255, 255, 255, 90));
-  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
-  painter.setPen(QColor(0, 0, 0, 120));
-  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
-  painter.setBrush(QColor(255, 255, 255, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QRect(12, 5, 10, 10));
-  return picture;
-}
 
 COleDateTime DateOnly(const COleDateTime& value) {
   return COleDateTime(value.GetYear(), value.GetMonth(), value.GetDay(), 0, 0, 0);

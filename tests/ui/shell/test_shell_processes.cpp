@@ -267,11 +267,12 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("popup ") + letter + " ok"), lines.end()) << letter;
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
-    if (l.rfind("window ", 0) == 0) std::printf("%s\n", l.c_str());
-  // The Accounts screen was the one shown (and so in the screenshot).
-  EXPECT_EQ(IniValue(home, "last_screen"), "126");
+    if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());
+  // F6 showed the Reports screen last.
+  EXPECT_EQ(IniValue(home, "last_screen"), "137");
 }
 
 }  // namespace

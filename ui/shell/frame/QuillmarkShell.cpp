@@ -49,6 +49,7 @@
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
+#include "ui/reports/CReportsView.h"
 
 namespace {
 QPrinter* g_printer = nullptr;
@@ -187,6 +188,7 @@ bool CQuillmarkShell::InitInstance() {
   if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
+  CReportsView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());

@@ -2,12 +2,14 @@
 // outside: waits for its main window, opens each pop-up of the menu bar with
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
 // gives them), saves a screenshot of the screen and checks that the window is
-// not blank there, then ends the program with Alt+X.
+// not blank there, shows the Reports screen with F6 and saves a screenshot of
+// it, then ends the program with Alt+X.
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
-// or "popup C missing" per mnemonic, "screenshot PATH COLOURS", "exit CODE";
+// or "popup C missing" per mnemonic, "screenshot PATH COLOURS", "reports PATH
+// COLOURS" (or "reports missing"), "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
@@ -215,6 +217,24 @@ int main(int argc, char** argv) {
   const int menuColours = Colours(shot, QRect(frame.x, frame.y, frame.w, 24));
   std::printf("screenshot %s %d %d\n", shotPath.c_str(), colours, menuColours);
   ok = ok && colours >= 16 && menuColours >= 4;
+
+  // F6 shows the Reports screen with its Schedule D.
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_F6);
+  const bool reports = WaitFor([&] { return WindowName(d, frame.id) == "Quillmark - Reports"; }, 10000);
+  if (reports) {
+    Sleep(1500);
+    const QImage reportsShot = Screenshot(d);
+    const std::string reportsPath = out + "/qmpro-reports.png";
+    reportsShot.save(QString::fromStdString(reportsPath));
+    const int reportsColours = Colours(reportsShot, window);
+    std::printf("reports %s %d\n", reportsPath.c_str(), reportsColours);
+    ok = ok && reportsColours >= 16;
+  } else {
+    std::printf("reports missing\n");
+    ok = false;
+  }
 
   // Alt+X ends the program through its exit order.
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
