@@ -679,7 +679,9 @@ void CReportsView::ApplyPostMay5() {
   const bool shown = m_Kind <= ReportsViewType1256;
   for (int id : {1075, 1076, 1077, 1082, 1367})
     for (const ColumnState& c : PostMay5Columns(id, m_PostMay5)) SetColumnState(List(id), c.column, c.width, c.fixed);
+  const std::vector<int> ownTexts = shown && m_PostMay5 ? PostMay5Texts(m_Kind) : std::vector<int>();
   for (int kind = 0; kind <= ReportsViewType1256; ++kind)
-    for (int id : PostMay5Texts(kind)) Control(id)->setVisible(shown && m_PostMay5 && kind == m_Kind);
+    for (int id : PostMay5Texts(kind))
+      Control(id)->setVisible(std::find(ownTexts.begin(), ownTexts.end(), id) != ownTexts.end());
   FitColumns();
 }

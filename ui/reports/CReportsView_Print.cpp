@@ -22,6 +22,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
 #include "screens/reports/ReportsViewRules.h"
+#include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/dialogs/ScreenPrint.h"
@@ -61,8 +62,16 @@ void CReportsView::RestorePortrait() {
 
 bool CReportsView::EditPrintLabels(HReportHeader& header) {
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
-  const std::string accountText = criteria.m_AccountName;
-  const std::string accountId = criteria.m_AccountId;
+  std::string accountText = criteria.m_AccountName;
+  std::string accountId = criteria.m_AccountId;
+  // Criteria that name no account yet stand for the row the box shows.
+  if (accountText.empty()) {
+    HRow row;
+    if (Accounts()->GetRowAt(Accounts()->GetCurSel(), row) && row.size() > 1) {
+      accountId = row[0];
+      accountText = row[1];
+    }
+  }
   if (const HClientRecord* client = HSession::Instance()->GetCurrentClient()) {
     header.name = client->Get(HClientRecord::kClientName);
     header.taxId = client->Get(HClientRecord::kClientSsn);

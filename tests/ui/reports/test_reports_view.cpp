@@ -40,6 +40,7 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/reports/CReportsView.h"
 #include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/FileCommands.h"
 
 namespace {
 
@@ -271,9 +272,9 @@ TEST_F(ReportsViewTest, ListsAndTotalsLieByTheLayoutAndFollowTheScroll) {
   }
   QWidget* sells = m_view->Control(1096);
   EXPECT_EQ(sells->y(), 121);
-  // Column 0 made wide enough to scroll, then a 50-pixel scroll.
+  // The last column made wide enough to scroll, then a 50-pixel scroll.
   GDataListCtrl* part1 = m_view->List(1075);
-  part1->setColumnWidth(0, 900);
+  part1->setColumnWidth(6, part1->columnWidth(6) + 300);
   Settle();
   const int before = sells->x();
   part1->horizontalScrollBar()->setValue(50);
@@ -495,6 +496,69 @@ TEST_F(ReportsViewTest, TypingReachesOnlyTheAccountBoxAndTheDates) {
   // Tooltips by control id.
   EXPECT_EQ(m_view->m_ToolTips.GetToolTipLine(1187), "List to Show Groups.");
   EXPECT_EQ(m_view->m_ToolTips.GetToolTipLine(1100), "Switches the view to the Reports screen.");
+}
+
+}  // namespace
+
+namespace {
+
+// By Symbol over a symbol the account reports on no tax form, printed with
+// File > Print Schedule D before the Reports screen was ever shown: the
+// screen model has no tax-form report to print.
+class ReportsNotPrintableTest : public ReportsViewTest {
+ protected:
+  void SetUp() override {
+    ReportsViewTest::SetUp();
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                             "('CCC', 'CCC', 13, 'conversion')"));
+    HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+    criteria.m_Mode = 11;
+    criteria.m_Symbol = "CCC";
+    criteria.m_AccountId = "1";
+    criteria.m_AccountName = "Main";
+    ApplyAppCriteria(criteria);
+    GetQuillmarkApp()->selectedSymbol = "CCC";
+    GetQuillmarkApp()->selectedAccountId = "1";
+  }
+};
+
+TEST_F(ReportsNotPrintableTest, TaxFormsRefuseWhileTheWashSummaryPrintsAndEndsPortrait) {
+  ASSERT_TRUE(StartEngine());
+  m_frame = std::make_unique<CMainFrame>(&m_settings);
+  CReportsView::Register(*m_frame);
+  CWelcomeView::Register(*m_frame);
+  m_frame->SwitchView(CMainFrame::kReports);
+  m_frame->SetStarted(true);
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  m_frame->show();
+  m_view = dynamic_cast<CReportsView*>(m_frame->GetView(CMainFrame::kReports));
+  ASSERT_NE(m_view, nullptr);
+  m_view->SetPrintAsker([this](QPrinter&, int, QWidget*) {
+    ++m_asked;
+    return true;
+  });
+  Settle();
+  ASSERT_FALSE(m_view->Model()->IsPrintable());
+  for (int kind : {0, 1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    Choose(ctl::kViewChooser, kind);
+    PrintInto("refused.pdf");
+    EXPECT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintScheduleD));
+    ASSERT_FALSE(qmtest::Messages().Messages().empty());
+    EXPECT_EQ(qmtest::Messages().Messages().back().text, reportsview::kNotPrintableMessage);
+    EXPECT_EQ(m_pages.shown, 0);
+    EXPECT_EQ(m_asked, 0);
+  }
+  Choose(ctl::kViewChooser, 5);
+  PrintInto("wash.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintScheduleD));
+  EXPECT_EQ(LandscapeMessages(), 1);
+  EXPECT_EQ(m_asked, 1);
+  EXPECT_TRUE(LandscapePdf(m_path));
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+  EXPECT_EQ(m_view->PrintModel(), nullptr);
+  EXPECT_FALSE(m_view->IsOrientationSwitched());
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
 }
 
 }  // namespace
