@@ -237,10 +237,13 @@ void CReportsView::BuildControls() {
   keep(m_To, ctl::kToDate);
 
   auto* standard = new GFontStatic(this);
+  standard->setFont(small);
   standard->setText(QStringLiteral("Full Year"));
   standard->SetColors(kPanelColour, Qt::black);
   keep(standard, 1116);
   auto* explanation = new GFontStatic(this);
+  explanation->setFont(small);
+  explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   explanation->SetColors(kPanelColour, kRed);
   explanation->setWordWrap(true);
   keep(explanation, 1482);

@@ -103,24 +103,27 @@ void CReportsView::LayoutAll() {
   // The account panel and the criteria panel.
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
-  Place(Control(1267), 165, 35, 235, 49);
-  Place(Control(ctl::kModeChooser), 240, 35, 490, 51);
-  Place(Control(1114), 165, 65, 235, 79);
-  Place(Control(ctl::kViewChooser), 240, 65, 490, 81);
-  Place(Control(1261), w - 230, 33, w - 140, 47);
+  // Mode and kind at the left of the criteria panel, the range at its
+  // right, the status texts between them.
+  const int chooserRight = std::clamp(w - 400, 390, 490);
+  Place(Control(1267), 165, 35, 243, 49);
+  Place(Control(ctl::kModeChooser), 245, 35, chooserRight, 51);
+  Place(Control(1114), 165, 65, 243, 79);
+  Place(Control(ctl::kViewChooser), 245, 65, chooserRight, 81);
+  Place(Control(1261), w - 245, 33, w - 138, 47);
   Place(Control(ctl::kRangeTypeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1259), w - 155, 51, w - 120, 65);
+  Place(Control(1259), w - 155, 51, w - 118, 65);
   Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1260), w - 155, 69, w - 120, 83);
+  Place(Control(1260), w - 155, 69, w - 118, 83);
   Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1106), w - 135, 51, w - 100, 65);
+  Place(Control(1106), w - 155, 51, w - 102, 65);
   Place(Control(ctl::kYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1109), w - 135, 69, w - 100, 83);
+  Place(Control(1109), w - 155, 69, w - 102, 83);
   Place(Control(ctl::kPeriodChooser), w - 100, 69, w - 15, 85);
-  // The standard-report indicator and the explanation between the two.
-  const int statusRight = std::max(505, w - 240);
-  Place(Control(1116), 500, 35, statusRight, 51);
-  Place(Control(1482), 500, 35, statusRight, 85);
+  const int statusLeft = chooserRight + 10;
+  const int statusRight = std::max(statusLeft + 20, w - 255);
+  Place(Control(1116), statusLeft, 35, statusRight, 51);
+  Place(Control(1482), statusLeft, 35, statusRight, 85);
 
   // The report lists, each with its caption frame above it.
   for (int id : {1075, 1076, 1077, 1082, 1367, 1347, 1187, 1079}) {

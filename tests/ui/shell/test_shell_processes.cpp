@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HDateTime.h"
 #include "platform/InstanceHandOff.h"
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
@@ -249,6 +250,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // A home with an account and its trades: the start shows the Accounts
   // screen.
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  // A lot bought and sold last year, the year the Reports screen starts on.
+  ASSERT_EQ(qmtest::RunProbe({home, "closed", "HBR", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
+            std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
