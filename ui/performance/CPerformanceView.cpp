@@ -28,7 +28,6 @@
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
-#include "ui/controls/ScreenButtonPicture.h"
 #include "ui/performance/CGainLossChartWnd.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -312,21 +311,7 @@ void CPerformanceView::BuildControls() {
 
   // The screen buttons across the black strip; Performance looks chosen and
   // does nothing.
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  const StaticInfo screens[] = {{1290, "Accounts"},  {1006, "Transactions"}, {1008, "Performance"},
-                                {1007, "Groups"},    {1100, "Tax Reports"},  {1002, "Research"}};
-  for (const StaticInfo& s : screens) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(s.caption));
-    if (s.id == 1008)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, s.id);
-    if (s.id != 1008) ConnectScreenButton(button, s.id);
-  }
+  BuildScreenButtons(1008, keep);
 
   m_AccountsFrame = new GBitmapFrame(QStringLiteral("Account(s)"), this);
   keep(m_AccountsFrame, 1023);
@@ -1179,12 +1164,7 @@ void CPerformanceView::PlaceViewControls() {
 void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  // The screen buttons along the black strip.
-  int x = 10;
-  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
-    Place(Control(id), x, 0, x + kScreenButtonWidth, 20);
-    x += kScreenButtonWidth + 4;
-  }
+  PlaceScreenButtons([this](int id) { return Control(id); });
   LayoutTopControls(w);
   Place(m_AccountsFrame, 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);

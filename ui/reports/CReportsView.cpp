@@ -25,7 +25,6 @@
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/LinkButtons.h"
-#include "ui/controls/ScreenButtonPicture.h"
 #include "ui/reports/GroupsCheckList.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -192,21 +191,7 @@ void CReportsView::BuildControls() {
 
   // The screen buttons across the black strip; Tax Reports looks chosen and
   // does nothing.
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  const TextInfo screens[] = {{1290, "Accounts"},  {1006, "Transactions"}, {1008, "Performance"},
-                              {1007, "Groups"},    {1100, "Tax Reports"},  {1002, "Research"}};
-  for (const TextInfo& s : screens) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(s.text));
-    if (s.id == 1100)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, s.id);
-    if (s.id != 1100) ConnectScreenButton(button, s.id);
-  }
+  BuildScreenButtons(1100, keep);
 
   keep(new GBitmapFrame(QStringLiteral("Account(s)"), this), 1103);
   m_Accounts = new GChoiceComboBox(this);

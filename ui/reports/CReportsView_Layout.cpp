@@ -14,7 +14,6 @@
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/controls/GDateCell.h"
-#include "ui/controls/ScreenButtonPicture.h"
 #include "ui/reports/CReportsView.h"
 #include "ui/reports/GroupsCheckList.h"
 
@@ -94,12 +93,7 @@ void CReportsView::LayoutAll() {
   if (!m_Accounts) return;
   const int w = width();
   const int h = height();
-  // The screen buttons along the black strip.
-  int x = 10;
-  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
-    Place(Control(id), x, 0, x + kScreenButtonWidth, kScreenButtonHeight);
-    x += kScreenButtonWidth + 4;
-  }
+  PlaceScreenButtons([this](int id) { return Control(id); });
   // The account panel and the criteria panel.
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
