@@ -639,6 +639,8 @@ void CReportsView::ApplyPreferences() {
 }
 
 void CReportsView::ApplyAcquiredDateColumn() {
+  HSession* session = HSession::Instance();
+  m_AcquiredPref = PreferenceOn(session ? session->GetPreferences() : nullptr, ClientPrefDateAcquire);
   for (int id : {1075, 1076, 1077})
     for (const ColumnState& c : AcquiredColumns(m_AcquiredPref)) SetColumnState(List(id), c.column, c.width, c.fixed);
   FitColumns();

@@ -487,6 +487,38 @@ TEST_F(ReportsViewTest, PrintFromThePreviewReusesItsLabelsWithoutASecondPrepare)
   EXPECT_NE(text.find("Prepared for the review"), std::string::npos) << text;
 }
 
+TEST_F(ReportsViewTest, PreferencesPickTheAcquiredColumnAndTheStandardReportCommandReturns) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  QHeaderView* header = m_view->List(1075)->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(1), 0);
+  EXPECT_GT(header->sectionSize(2), 0);
+  // The preferences sheet chose the acquired date.
+  HSession::Instance()->GetPreferences()->SetString(ClientPrefDateAcquire, "true");
+  m_view->ApplyAcquiredDateColumn();
+  EXPECT_GT(header->sectionSize(1), 0);
+  EXPECT_EQ(header->sectionSize(2), 0);
+  m_view->OnActivateView(true);
+  Settle();
+  EXPECT_EQ(PaneText(CMainFrame::kPaneDatePrefs), "Date Preferences: OFF");
+  // The report preferences changed: the model rebuilds its tables.
+  m_sent.clear();
+  m_view->UpdateReportPreferences();
+  EXPECT_EQ(Sent(CReportsView::kMsgUpdateReportPref), 1);
+
+  // File > Preview Standard Report from another choice: mode 0, kind 0.
+  Choose(ctl::kModeChooser, 2);
+  Choose(ctl::kViewChooser, 6);
+  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) { shelltest::WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
+  EXPECT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPreviewStandardReport));
+  Settle();
+  EXPECT_EQ(m_view->Mode(), 0);
+  EXPECT_EQ(m_view->Kind(), 0);
+  EXPECT_EQ(m_pages.shown, 1);
+  // The preview's report stays laid out for a print from it.
+  EXPECT_TRUE(m_view->IsModelPrepared());
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+}
+
 TEST_F(ReportsViewTest, TypingReachesOnlyTheAccountBoxAndTheDates) {
   ASSERT_NO_FATAL_FAILURE(Open());
   QWidget* mode = m_view->Control(ctl::kModeChooser);
