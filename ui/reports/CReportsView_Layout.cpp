@@ -132,7 +132,9 @@ void CReportsView::LayoutAll() {
   frameAbove(1025, 1076, 16);
   frameAbove(1027, 1077, 16);
   frameAbove(1030, 1082, 16);
-  frameAbove(1366, 1367, 16);
+  // Form 6781's totals begin at its second column: its caption sits a row
+  // higher.
+  Place(Control(1366), kListLeft, 97, kListLeft + 300, 117);
   frameAbove(1355, 1347, 20);
   frameAbove(1481, 1187, 20);
   frameAbove(1078, 1079, 20);
@@ -169,9 +171,9 @@ void CReportsView::paintEvent(QPaintEvent*) {
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD:
     case ReportsViewTypeMtoM:
-    case ReportsViewType1256:
       box(5, 115, w - 5, h - 5);
       break;
+    case ReportsViewType1256:
     case ReportsViewTypeWashSales:
       box(5, 92, w - 5, h - 5);
       break;

@@ -360,6 +360,8 @@ TEST_F(ReportsViewTest, CheckClicksTurnTheGroupsCheckAndSurviveARegroup) {
   EXPECT_TRUE(groups->GetCheck(item));
   EXPECT_EQ(Sent(PageMsgCheck), 0);
   EXPECT_EQ(groups->GetCurSel(), item);
+  // The chosen group's trades.
+  EXPECT_GT(m_view->List(ctl::kGroupDetailsList)->GetCount(), 0);
 
   QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, QPoint(10 - inset, rowY));
   Settle();
