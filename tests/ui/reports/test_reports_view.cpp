@@ -46,27 +46,9 @@ namespace {
 
 using platform::COleDateTime;
 
-std::string PdfText(const std::string& path) {
-  QProcess process;
-  process.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
-  return process.readAllStandardOutput().toStdString();
-}
+using shelltest::LandscapePdf;
 
-std::string PdfInfo(const std::string& path) {
-  QProcess process;
-  process.start("pdfinfo", {QString::fromStdString(path)});
-  if (!process.waitForFinished(30000)) return std::string();
-  return process.readAllStandardOutput().toStdString();
-}
-
-bool LandscapePdf(const std::string& path) {
-  const std::string info = PdfInfo(path);
-  const size_t at = info.find("Page size:");
-  double w = 0, h = 0;
-  if (at == std::string::npos || std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return false;
-  return w > h;
-}
+std::string PdfText(const std::string& path) { return shelltest::RunPdfTool("pdftotext", path); }
 
 class ReportsViewTest : public shelltest::ScreenWindowTest {
  protected:
