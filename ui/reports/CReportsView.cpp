@@ -307,6 +307,10 @@ void CReportsView::BuildColumns() {
   InsertColumns(List(1079), kDetailColumns);
   InsertColumns(List(1347), kWashColumns);
   InsertColumns(List(1367), kForm6781Columns);
+  for (int id : {1075, 1076, 1077, 1082, 1367}) {
+    QHeaderView* header = List(id)->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) m_TemplateWidths[id].push_back(header->sectionSize(c));
+  }
 }
 
 void CReportsView::FillChoosers() {
@@ -641,9 +645,23 @@ void CReportsView::ApplyPreferences() {
 void CReportsView::ApplyAcquiredDateColumn() {
   HSession* session = HSession::Instance();
   m_AcquiredPref = PreferenceOn(session ? session->GetPreferences() : nullptr, ClientPrefDateAcquire);
+  ApplyColumnStates();
+  FitColumns();
+}
+
+void CReportsView::ApplyColumnStates() {
+  // From the lists' own widths, so that a column shown again takes its share
+  // and not a share of widths already scaled.
+  for (int id : {1075, 1076, 1077, 1082, 1367}) {
+    GDataListCtrl* list = List(id);
+    const std::vector<int>& widths = m_TemplateWidths[id];
+    for (size_t c = 0; c < widths.size(); ++c)
+      if (!list->Header()->IsColumnLocked(static_cast<int>(c))) list->setColumnWidth(static_cast<int>(c), widths[c]);
+  }
   for (int id : {1075, 1076, 1077})
     for (const ColumnState& c : AcquiredColumns(m_AcquiredPref)) SetColumnState(List(id), c.column, c.width, c.fixed);
-  FitColumns();
+  for (int id : {1075, 1076, 1077, 1082, 1367})
+    for (const ColumnState& c : PostMay5Columns(id, m_PostMay5)) SetColumnState(List(id), c.column, c.width, c.fixed);
 }
 
 void CReportsView::ShowStatusText() {
@@ -667,8 +685,7 @@ void CReportsView::ApplyPostMay5() {
   HReportsScreen* model = Model();
   m_PostMay5 = model && model->GetShowPostMay5();
   const bool shown = m_Kind <= ReportsViewType1256;
-  for (int id : {1075, 1076, 1077, 1082, 1367})
-    for (const ColumnState& c : PostMay5Columns(id, m_PostMay5)) SetColumnState(List(id), c.column, c.width, c.fixed);
+  ApplyColumnStates();
   const std::vector<int> ownTexts = shown && m_PostMay5 ? PostMay5Texts(m_Kind) : std::vector<int>();
   for (int kind = 0; kind <= ReportsViewType1256; ++kind)
     for (int id : PostMay5Texts(kind))

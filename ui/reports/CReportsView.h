@@ -153,6 +153,9 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void InitDateControls();
   void ApplyPreferences();
   void ApplyPostMay5();
+  // The Schedule D, Form 4797 and Form 6781 lists' columns: their own widths,
+  // then the acquired-date and post-May-5 states.
+  void ApplyColumnStates();
   void ShowStatusText();
   void OnDateChange(bool fromChanged);
   void SetRangeTypeControls(int rangeType);
@@ -177,6 +180,8 @@ class CReportsView : public GScreenView, public ICommandTarget {
   GroupsCheckList* m_Groups = nullptr;
   std::map<int, QWidget*> m_Controls;
   std::map<int, GDataListCtrl*> m_Lists;
+  // The lists' columns as made (their widths before any fitting).
+  std::map<int, std::vector<int>> m_TemplateWidths;
 
   int m_Kind = 0;
   int m_Mode = 0;
