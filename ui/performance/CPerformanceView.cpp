@@ -212,6 +212,23 @@ class DisplayStaticText : public ITextControl {
   QPointer<GDisplayStatic> m_Control;
 };
 
+constexpr int kScreenButtonWidth = 124;
+
+// Our own picture of a screen button: a flat bar in the state's colour.
+QPixmap ScreenButtonPicture(const QColor& colour) {
+  QPixmap picture(kScreenButtonWidth, 20);
+  picture.fill(colour);
+  QPainter painter(&picture);
+  painter.setPen(QColor(255, 255, 255, 90));
+  painter.drawLine(0, 0, kScreenButtonWidth - 1, 0);
+  painter.setPen(QColor(0, 0, 0, 120));
+  painter.drawLine(0, 19, kScreenButtonWidth - 1, 19);
+  painter.setBrush(QColor(255, 255, 255, 160));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRect(12, 5, 10, 10));
+  return picture;
+}
+
 COleDateTime DateOnly(const COleDateTime& value) {
   return COleDateTime(value.GetYear(), value.GetMonth(), value.GetDay(), 0, 0, 0);
 }
@@ -311,7 +328,21 @@ void CPerformanceView::BuildControls() {
 
   // The screen buttons across the black strip; Performance looks chosen and
   // does nothing.
-  BuildScreenButtons(1008, keep);
+  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
+  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
+  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
+  const StaticInfo screens[] = {{1290, "Accounts"},  {1006, "Transactions"}, {1008, "Performance"},
+                                {1007, "Groups"},    {1100, "Tax Reports"},  {1002, "Research"}};
+  for (const StaticInfo& s : screens) {
+    auto* button = new GBitmapButton(this);
+    button->setText(QString::fromLatin1(s.caption));
+    if (s.id == 1008)
+      button->SetBitmaps(chosen, normal, chosen, normal);
+    else
+      button->SetBitmaps(normal, normal, hot, normal);
+    keep(button, s.id);
+    if (s.id != 1008) ConnectScreenButton(button, s.id);
+  }
 
   m_AccountsFrame = new GBitmapFrame(QStringLiteral("Account(s)"), this);
   keep(m_AccountsFrame, 1023);
@@ -1164,7 +1195,12 @@ void CPerformanceView::PlaceViewControls() {
 void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  PlaceScreenButtons([this](int id) { return Control(id); });
+  // The screen buttons along the black strip.
+  int x = 10;
+  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
+    Place(Control(id), x, 0, x + kScreenButtonWidth, 20);
+    x += kScreenButtonWidth + 4;
+  }
   LayoutTopControls(w);
   Place(m_AccountsFrame, 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);

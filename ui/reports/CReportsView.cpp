@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <set>
@@ -39,6 +40,26 @@ struct TextInfo {
   int id;
   const char* text;
 };
+
+// The screen buttons along the black strip, in their order.
+constexpr TextInfo kScreenButtons[] = {{1290, "Accounts"}, {1006, "Transactions"}, {1008, "Performance"},
+                                       {1007, "Groups"},   {1100, "Tax Reports"},  {1002, "Research"}};
+
+// Our own picture of a screen button: a flat bar in the state's colour.
+QPixmap ScreenButtonPicture(const QColor& colour) {
+  QPixmap picture(CReportsView::kScreenButtonWidth, CReportsView::kScreenButtonHeight);
+  picture.fill(colour);
+  QPainter painter(&picture);
+  const int w = CReportsView::kScreenButtonWidth, h = CReportsView::kScreenButtonHeight;
+  painter.setPen(QColor(255, 255, 255, 90));
+  painter.drawLine(0, 0, w - 1, 0);
+  painter.setPen(QColor(0, 0, 0, 120));
+  painter.drawLine(0, h - 1, w - 1, h - 1);
+  painter.setBrush(QColor(255, 255, 255, 160));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QRect(12, 5, 10, 10));
+  return picture;
+}
 
 // The criteria labels.
 constexpr TextInfo kLabels[] = {{1267, "Display Mode:"}, {1114, "Display View:"}, {1261, "Date Range Type:"},
@@ -191,7 +212,19 @@ void CReportsView::BuildControls() {
 
   // The screen buttons across the black strip; Tax Reports looks chosen and
   // does nothing.
-  BuildScreenButtons(1100, keep);
+  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
+  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
+  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
+  for (const TextInfo& s : kScreenButtons) {
+    auto* button = new GBitmapButton(this);
+    button->setText(QString::fromLatin1(s.text));
+    if (s.id == 1100)
+      button->SetBitmaps(chosen, normal, chosen, normal);
+    else
+      button->SetBitmaps(normal, normal, hot, normal);
+    keep(button, s.id);
+    if (s.id != 1100) ConnectScreenButton(button, s.id);
+  }
 
   keep(new GBitmapFrame(QStringLiteral("Account(s)"), this), 1103);
   m_Accounts = new GChoiceComboBox(this);

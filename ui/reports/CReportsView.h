@@ -51,6 +51,9 @@ class CReportsView : public GScreenView, public ICommandTarget {
   // preferences changed.
   static constexpr int kMsgUpdateReportPref = 41;
   static constexpr int kMsgCheck = 12;
+  // The screen buttons' size.
+  static constexpr int kScreenButtonWidth = 124;
+  static constexpr int kScreenButtonHeight = 20;
   // The check column of the groups list: a click left of this x toggles.
   static constexpr int kCheckClickWidth = 18;
 

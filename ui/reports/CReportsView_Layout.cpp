@@ -93,7 +93,12 @@ void CReportsView::LayoutAll() {
   if (!m_Accounts) return;
   const int w = width();
   const int h = height();
-  PlaceScreenButtons([this](int id) { return Control(id); });
+  // The screen buttons along the black strip.
+  int x = 10;
+  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
+    Place(Control(id), x, 0, x + kScreenButtonWidth, kScreenButtonHeight);
+    x += kScreenButtonWidth + 4;
+  }
   // The account panel and the criteria panel.
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);

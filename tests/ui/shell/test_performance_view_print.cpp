@@ -53,9 +53,27 @@ class OtherScreen : public QWidget, public ICommandTarget {
 
 using shelltest::WhenModal;
 
-using shelltest::LandscapePdf;
+std::string RunTool(const char* program, const std::string& path) {
+  QProcess process;
+  QStringList args;
+  if (std::string(program) == "pdftotext") args << "-layout";
+  args << QString::fromStdString(path);
+  if (std::string(program) == "pdftotext") args << "-";
+  process.start(program, args);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  return process.readAllStandardOutput().toStdString();
+}
 
-std::string RunTool(const char* program, const std::string& path) { return shelltest::RunPdfTool(program, path); }
+// The pages of the PDF are landscape: its page size reads "w x h pts" with
+// w > h.
+bool LandscapePdf(const std::string& path) {
+  const std::string info = RunTool("pdfinfo", path);
+  const size_t at = info.find("Page size:");
+  if (at == std::string::npos) return false;
+  double w = 0, h = 0;
+  if (std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return false;
+  return w > h;
+}
 
 class PerformancePrintTest : public shelltest::ScreenWindowTest {
  protected:

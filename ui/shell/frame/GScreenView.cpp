@@ -8,8 +8,6 @@
 
 #include "screens/framework/HPage.h"
 #include "ui/controls/DialogIds.h"
-#include "ui/controls/LinkButtons.h"
-#include "ui/controls/ScreenButtonPicture.h"
 #include "ui/shell/frame/HControlAdapter.h"
 
 namespace {
@@ -111,33 +109,6 @@ void GScreenView::ConnectScreenButton(QAbstractButton* button, int buttonId) {
   connect(button, &QAbstractButton::clicked, this, [this, screen] {
     if (CMainFrame* frame = Frame()) frame->SwitchView(screen);
   });
-}
-
-void GScreenView::BuildScreenButtons(int ownButtonId, const std::function<void(QWidget*, int)>& keep) {
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  const std::pair<int, const char*> captions[] = {{1290, "Accounts"},    {1006, "Transactions"},
-                                                  {1008, "Performance"}, {1007, "Groups"},
-                                                  {1100, "Tax Reports"}, {1002, "Research"}};
-  for (const auto& [id, caption] : captions) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(caption));
-    if (id == ownButtonId)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, id);
-    if (id != ownButtonId) ConnectScreenButton(button, id);
-  }
-}
-
-void GScreenView::PlaceScreenButtons(const std::function<QWidget*(int)>& control) {
-  int x = 10;
-  for (int id : kScreenButtonIds) {
-    if (QWidget* button = control(id)) button->setGeometry(x, 0, kScreenButtonWidth, kScreenButtonHeight);
-    x += kScreenButtonWidth + 4;
-  }
 }
 
 int GScreenView::FindToolControl(QPoint& point, const QWidget* window) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <set>
 
@@ -68,13 +67,6 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   void AllowTyping(QWidget* control);
   // A screen button: its click switches to the screen of its id (ScreenOfButton).
   void ConnectScreenButton(QAbstractButton* button, int buttonId);
-  // The six screen buttons of the black strip, in their order along it (our
-  // own pictures); the one of this screen (ownButtonId) looks chosen and does
-  // nothing, the others switch. Each is handed to keep with its id.
-  static constexpr int kScreenButtonIds[] = {1290, 1006, 1008, 1007, 1100, 1002};
-  void BuildScreenButtons(int ownButtonId, const std::function<void(QWidget*, int)>& keep);
-  // Places them along the strip, from x = 10.
-  void PlaceScreenButtons(const std::function<QWidget*(int)>& control);
 
   CMainFrame* Frame() const;
   // The pixels of a size in dialog units of the view's font: the layouts
