@@ -188,6 +188,7 @@ void HReportsScreen::refreshGrouping() {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
+  ReapplyExclusions(*groups);
   m_groupingStale = false;
   ++m_groupingBuildCount;
   m_groupsListFilling = true;
@@ -195,6 +196,8 @@ void HReportsScreen::refreshGrouping() {
   const BuildScope scope = ReadScope();
   const TermTexts terms;
   HTable rows;
+  // Per row: whether its pair is included (the row's check).
+  std::vector<char> included;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -281,9 +284,19 @@ void HReportsScreen::refreshGrouping() {
           if (washLeft <= 0.0) ++washPart;
         }
       }
+      included.resize(rows.size(), pair->m_Included ? 1 : 0);
     }
   });
-  if (m_groupsList) m_groupsList->SetData(rows);
+  if (m_groupsList) {
+    m_groupsList->SetData(rows);
+    // The checks show every build's inclusions.
+    HRow row;
+    for (int item = 0; item < m_groupsList->GetCount(); ++item) {
+      const int stored = m_groupsList->GetRow(item, row);
+      if (stored >= 0 && static_cast<std::size_t>(stored) < included.size())
+        m_groupsList->SetCheck(item, included[static_cast<std::size_t>(stored)] != 0);
+    }
+  }
   m_groupsListFilling = false;
 }
 

@@ -186,6 +186,10 @@ class HReportsScreen : public HPage {
   int processSelChangeView();
   int processSelChangeGrouped();
   int processCheck(int item);
+  // The groups the user left out on the groups list, by symbol and the ids
+  // of their opening and closing trades, so that a regroup of the symbol
+  // (which makes its pairs anew, all included) leaves them out again.
+  void ReapplyExclusions(HTaxGroup& groups);
   int processUpdateReportPref();
   int processPreparePrint(platform::PrintDevice* device);
   int processPrint(platform::PrintDevice* device);
@@ -226,6 +230,7 @@ class HReportsScreen : public HPage {
   int m_selectedBasisEvent = -1;
   HTaxGroupPair* m_selectedPair = nullptr;
   bool m_groupsListFilling = false;
+  std::map<std::string, std::set<std::pair<std::string, std::string>>> m_excluded;
   std::string m_accountSelection;
 
   HDataControl* m_accountsList = nullptr;

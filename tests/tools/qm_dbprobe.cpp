@@ -21,6 +21,8 @@
 //   qm_dbprobe HOME state                  print the state only
 //   qm_dbprobe HOME data NAME N            replace the accounts and trades with
 //                                          account NAME holding N trades
+//   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
+//                                          in YEAR to account 1 (a stock)
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
 //   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
@@ -136,6 +138,20 @@ bool PutData(const std::string& name, int n) {
   return db->EndTransaction(ok ? 1 : 2) && ok;
 }
 
+// A stock bought in January and sold in March of the year, in account 1.
+bool PutClosedLot(const std::string& symbol, int year) {
+  const std::string y = std::to_string(year);
+  const std::string columns =
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name, trans_note_user) values ";
+  return Run("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ('" + symbol + "', '" +
+             symbol + "', 0, 'probe stock')") &&
+         Run(columns + "(0, 1, 1, 100000000, 12000000, '" + y + "-01-15 10:30:00', 1200000000, 1, '" + symbol +
+             "', 'bought')") &&
+         Run(columns + "(2, 2, 1, 100000000, 15000000, '" + y + "-03-16 10:30:00', 1500000000, 1, '" + symbol +
+             "', 'sold')");
+}
+
 // Runs a whole-database operation between "go" and "done".
 int Operation(const std::string& mode, const std::string& file, const std::vector<std::string>& options) {
   for (const std::string& option : options) {
@@ -241,6 +257,9 @@ int main(int argc, char** argv) {
     std::cout << State() << std::endl;
   } else if (mode == "data") {
     std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
+  } else if (mode == "closed") {
+    std::cout << (PutClosedLot(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: closed")
+              << std::endl;
   } else if (mode == "recreate" || mode == "empty" || mode == "upgrade" || mode == "restore" ||
              mode == "backup") {
     std::cout << State() << std::endl;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "import/wizard/WizardPage.h"
@@ -28,6 +29,31 @@
 #include "ui/shell/frame/CWelcomeView.h"
 
 namespace shelltest {
+
+// The output of a PDF tool on the file ("pdftotext" gives the text with its
+// layout); empty when the tool fails.
+inline std::string RunPdfTool(const char* program, const std::string& path) {
+  QProcess process;
+  QStringList args;
+  const bool text = std::string(program) == "pdftotext";
+  if (text) args << "-layout";
+  args << QString::fromStdString(path);
+  if (text) args << "-";
+  process.start(program, args);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  return process.readAllStandardOutput().toStdString();
+}
+
+// The pages of the PDF are landscape: its page size reads "w x h pts" with
+// w > h.
+inline bool LandscapePdf(const std::string& path) {
+  const std::string info = RunPdfTool("pdfinfo", path);
+  const size_t at = info.find("Page size:");
+  if (at == std::string::npos) return false;
+  double w = 0, h = 0;
+  if (std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return false;
+  return w > h;
+}
 
 // Plays the user's part in every dialog a screen opens, counting them.
 class ScriptedPages : public WizardPageHost {
@@ -65,31 +91,6 @@ inline void ChoosePreviewPrint(QPrintPreviewDialog& dialog) {
       }
     dialog.reject();
   });
-}
-
-// What pdftotext (the text, laid out) or pdfinfo says of a PDF file; empty
-// when the tool fails.
-inline std::string RunPdfTool(const char* program, const std::string& path) {
-  QProcess process;
-  QStringList args;
-  const bool text = std::string(program) == "pdftotext";
-  if (text) args << "-layout";
-  args << QString::fromStdString(path);
-  if (text) args << "-";
-  process.start(program, args);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
-  return process.readAllStandardOutput().toStdString();
-}
-
-// The pages of the PDF are landscape: its page size reads "w x h pts" with
-// w > h.
-inline bool LandscapePdf(const std::string& path) {
-  const std::string info = RunPdfTool("pdfinfo", path);
-  const size_t at = info.find("Page size:");
-  if (at == std::string::npos) return false;
-  double w = 0, h = 0;
-  if (std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) != 2) return false;
-  return w > h;
 }
 
 class ScreenWindowTest : public qmtest::ScreenEngineTest {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HDateTime.h"
 #include "platform/InstanceHandOff.h"
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
@@ -249,6 +250,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // A home with an account and its trades: the start shows the Accounts
   // screen.
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  // A lot bought and sold last year, the year the Reports screen starts on.
+  ASSERT_EQ(qmtest::RunProbe({home, "closed", "HBR", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
+            std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
@@ -268,11 +272,12 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("popup ") + letter + " ok"), lines.end()) << letter;
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-transactions.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
-    if (l.rfind("window ", 0) == 0) std::printf("%s\n", l.c_str());
-  // The Accounts screen was the one shown (and so in the screenshot).
-  EXPECT_EQ(IniValue(home, "last_screen"), "126");
+    if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());
+  // F6 showed the Reports screen last.
+  EXPECT_EQ(IniValue(home, "last_screen"), "137");
 }
 
 TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {

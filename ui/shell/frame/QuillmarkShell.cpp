@@ -53,6 +53,7 @@
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/transactions/CTransView.h"
+#include "ui/reports/CReportsView.h"
 
 namespace {
 QPrinter* g_printer = nullptr;
@@ -198,6 +199,7 @@ bool CQuillmarkShell::InitInstance() {
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
+  CReportsView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());

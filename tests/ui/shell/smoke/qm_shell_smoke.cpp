@@ -1,17 +1,20 @@
 // Starts qmpro on an X display (Xvfb) as a person would and looks at it from
 // outside: waits for its main window, opens each pop-up of the menu bar with
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
-// gives them), shows the Transactions screen with F3 and all its trades with
-// View > Transactions of All Dates and saves its screenshot, goes back with
-// F2, saves a screenshot of the screen and checks that the window is not
-// blank there, then ends the program with Alt+X.
+// gives them), opens File > Send Backup To > the support address, shows the
+// Transactions screen with F3 and all its trades with View > Transactions of
+// All Dates and saves its screenshot, goes back with F2, saves a screenshot
+// of the screen and checks that the window is not blank there, shows the
+// Reports screen with F6 and saves a screenshot of it, then ends the program
+// with Alt+X.
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "transactions PATH COLOURS ok",
-// "screenshot PATH COLOURS", "exit CODE";
+// "screenshot PATH COLOURS", "reports PATH COLOURS" (or "reports missing"),
+// "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 //
 // With KEYS and PICTURE it types the key sequence instead (blank-separated
@@ -357,6 +360,24 @@ int main(int argc, char** argv) {
   const int menuColours = Colours(shot, QRect(frame.x, frame.y, frame.w, 24));
   std::printf("screenshot %s %d %d\n", shotPath.c_str(), colours, menuColours);
   ok = ok && colours >= 16 && menuColours >= 4;
+
+  // F6 shows the Reports screen with its Schedule D.
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_F6);
+  const bool reports = WaitFor([&] { return WindowName(d, frame.id) == "Quillmark - Reports"; }, 10000);
+  if (reports) {
+    Sleep(1500);
+    const QImage reportsShot = Screenshot(d);
+    const std::string reportsPath = out + "/qmpro-reports.png";
+    reportsShot.save(QString::fromStdString(reportsPath));
+    const int reportsColours = Colours(reportsShot, window);
+    std::printf("reports %s %d\n", reportsPath.c_str(), reportsColours);
+    ok = ok && reportsColours >= 16;
+  } else {
+    std::printf("reports missing\n");
+    ok = false;
+  }
 
   // Alt+X ends the program through its exit order.
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);

@@ -1,0 +1,580 @@
+// The Reports screen's window in the main window over the embedded database:
+// trades stored and regrouped with wash sales on, the clock pinned, the
+// choices made through the controls and the commands through the frame, and
+// the reports printed into PDF files read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "import/wizard/WizardPage.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "model/tax/HGroupManager.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "screens/PageRegistry.h"
+#include "screens/accounts/HPrintLabelsDialog.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/framework/ReportCriteria.h"
+#include "screens/reports/HReportsScreen.h"
+#include "screens/reports/ReportsViewRules.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "ui/controls/ColourStatics.h"
+#include "ui/controls/GChoiceComboBox.h"
+#include "ui/controls/GChooserButton.h"
+#include "ui/controls/GDataListCtrl.h"
+#include "ui/controls/GDateCell.h"
+#include "ui/dialogs/PrintSupport.h"
+#include "ui/reports/CReportsView.h"
+#include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/FileCommands.h"
+
+namespace {
+
+using platform::COleDateTime;
+
+using shelltest::LandscapePdf;
+
+std::string PdfText(const std::string& path) { return shelltest::RunPdfTool("pdftotext", path); }
+
+class ReportsViewTest : public shelltest::ScreenWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                             "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta')"));
+    // AAA: a loss washed by the purchase three weeks later; BBB a plain gain.
+    Trade("AAA", TransActionBuy, 100, 10, "2003-01-10 10:00:00");
+    Trade("AAA", TransActionSale, 100, 8, "2003-03-03 10:00:00");
+    Trade("AAA", TransActionBuy, 100, 9, "2003-03-24 10:00:00");
+    Trade("AAA", TransActionSale, 100, 12, "2003-08-01 10:00:00");
+    Trade("BBB", TransActionBuy, 50, 20, "2003-02-03 10:00:00");
+    Trade("BBB", TransActionSale, 50, 25, "2003-09-02 10:00:00");
+    CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetString(ClientPrefWashSale, "true");
+    prefs->SetString(ClientPrefDateAcquire, "false");
+    ASSERT_TRUE(prefs->Save());
+    ApplyDateRange(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2003, 12, 31, 0, 0, 0));
+    m_folder = qmtest::MakeTempFolder("reports_view");
+    m_printer.setOutputFormat(QPrinter::PdfFormat);
+    m_printer.setResolution(300);
+    m_printer.setPageOrientation(QPageLayout::Portrait);
+    qmui::SetAppPrinter(&m_printer);
+    SetWizardPageHost(&m_pages);
+    m_pages.play = [this](WizardPageModel& page) {
+      auto* labels = dynamic_cast<HPrintLabelsDialog*>(&page);
+      if (!labels) return kAnswerCancel;
+      m_labelAccounts.push_back(labels->Account());
+      m_labelBrokers.push_back(labels->Broker());
+      m_labelRestricted.push_back(labels->IsRestricted());
+      if (!m_acceptLabels) return kAnswerCancel;
+      labels->SetFootNote("Prepared for the review");
+      labels->OnContinue();
+      return kAnswerOk;
+    };
+  }
+
+  static void Trade(const std::string& symbol, int action, double qty, double price, const std::string& when) {
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when, 1);
+    qmtest::StoreTrade(rec);
+  }
+
+  void Open(bool withAccounts = false) {
+    ASSERT_TRUE(StartEngine());
+    m_view = OpenWindow<CReportsView>(
+        CMainFrame::kReports, QSize(1100, 760),
+        [this](CReportsView& view) {
+          view.SetMessageObserver([this](int code, std::intptr_t arg) { m_sent.emplace_back(code, arg); });
+          view.SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+            ++m_asked;
+            m_pageCount = count;
+            return true;
+          });
+        },
+        [withAccounts](CMainFrame& frame) {
+          if (withAccounts) CAcctsView::Register(frame);
+        });
+    ASSERT_NE(m_view, nullptr);
+    Settle();
+  }
+
+  GChooserButton* Chooser(int id) const { return m_view->Chooser(id); }
+  void Choose(int id, int choice) {
+    Chooser(id)->SetCurSel(choice);
+    Settle();
+  }
+  void ChooseAccount(const std::string& name) {
+    GChoiceComboBox* accounts = m_view->Accounts();
+    const int item = accounts->findText(QString::fromStdString(name));
+    ASSERT_GE(item, 0) << name;
+    accounts->setCurrentIndex(item);
+    accounts->activated(item);
+    Settle();
+  }
+  void SetDates(const COleDateTime& from, const COleDateTime& to) {
+    m_view->FromDate()->SetTime(from);
+    m_view->OnFromDateChange();
+    m_view->ToDate()->SetTime(to);
+    m_view->OnToDateChange();
+    Settle();
+  }
+  std::vector<std::string> ListColumn(int listId, int cell) const {
+    std::vector<std::string> out;
+    GDataListCtrl* list = m_view->List(listId);
+    HRow row;
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->GetRow(i, row) >= 0 && row.size() > static_cast<size_t>(cell)) out.push_back(row[cell]);
+    return out;
+  }
+  std::string PaneText(int pane) {
+    CommandState state;
+    m_view->OnUpdateCommand(pane, state);
+    return state.text;
+  }
+  int Sent(int code) const {
+    return static_cast<int>(std::count_if(m_sent.begin(), m_sent.end(), [code](auto& s) { return s.first == code; }));
+  }
+  int LandscapeMessages() const {
+    int count = 0;
+    for (const auto& shown : qmtest::Messages().Messages())
+      count += shown.text == reportsview::kLandscapeMessage;
+    return count;
+  }
+  void PrintInto(const std::string& name) {
+    m_path = m_folder + "/" + name;
+    m_printer.setOutputFileName(QString::fromStdString(m_path));
+    m_sent.clear();
+    qmtest::Messages().Clear();
+  }
+
+  CReportsView* m_view = nullptr;
+  shelltest::ScriptedPages m_pages;
+  QPrinter m_printer{QPrinter::HighResolution};
+  std::string m_folder, m_path;
+  std::vector<std::pair<int, std::intptr_t>> m_sent;
+  std::vector<std::string> m_labelAccounts, m_labelBrokers;
+  std::vector<bool> m_labelRestricted;
+  int m_asked = 0, m_pageCount = 0;
+  bool m_acceptLabels = true;
+};
+
+TEST_F(ReportsViewTest, ScheduleDShowsTheRegroupedPairsWithTheStandardReportState) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(m_view->Kind(), 0);
+  EXPECT_TRUE(m_view->List(1075)->isVisible());
+  EXPECT_FALSE(m_view->List(1347)->isVisible());
+  EXPECT_GT(m_view->List(1075)->GetCount(), 0);
+  EXPECT_EQ(m_view->StandardText(), "Standard Report");
+  EXPECT_EQ(m_view->ExplanationText(), "");
+  EXPECT_EQ(PaneText(CMainFrame::kPaneWashSale), "Wash Sale Adjust: ON");
+  EXPECT_EQ(PaneText(CMainFrame::kPaneDatePrefs), "Date Preferences: ON");
+
+  // A range longer than a year.
+  SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2004, 1, 1, 0, 0, 0));
+  EXPECT_EQ(m_view->CalendarSpan(), 1);
+  EXPECT_EQ(m_view->ExplanationText(), "Not 365 days");
+  EXPECT_EQ(m_view->StandardText(), "");
+  // Form 4797 and 6781 have no wash-sale state.
+  Choose(ctl::kViewChooser, 3);
+  EXPECT_EQ(PaneText(CMainFrame::kPaneWashSale), "");
+  EXPECT_EQ(m_view->ExplanationText(), "Not 365 days");
+  Choose(ctl::kViewChooser, 4);
+  EXPECT_TRUE(m_view->List(1367)->isVisible());
+  EXPECT_FALSE(m_view->List(1075)->isVisible());
+}
+
+TEST_F(ReportsViewTest, BySymbolListsOnlyTheChosenSymbolsPairs) {
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_Symbol = "BBB";
+  ApplyAppCriteria(criteria);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ChooseAccount("Main");
+  Choose(ctl::kModeChooser, 11);
+  EXPECT_EQ(GetQuillmarkApp()->selectedSymbol, "BBB");
+  EXPECT_EQ(GetQuillmarkApp()->selectedAccountId, "1");
+  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol");
+  std::vector<std::string> described = ListColumn(1075, 1);
+  for (const std::string& d : ListColumn(1076, 1)) described.push_back(d);
+  ASSERT_FALSE(described.empty());
+  for (const std::string& d : described) EXPECT_NE(d.find("BBB"), std::string::npos) << d;
+  SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2003, 6, 30, 0, 0, 0));
+  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol & Not 365 days");
+}
+
+TEST_F(ReportsViewTest, PostMay5ColumnsFollowTheRangesEnd) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const struct {
+    COleDateTime to;
+    bool shown;
+  } cases[] = {{COleDateTime(2003, 5, 6, 0, 0, 0), true},
+               {COleDateTime(2003, 12, 31, 0, 0, 0), true},
+               {COleDateTime(2003, 5, 5, 0, 0, 0), false},
+               {COleDateTime(2004, 1, 1, 0, 0, 0), false}};
+  for (const auto& c : cases) {
+    SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), c.to);
+    SCOPED_TRACE(c.to.GetMonth());
+    EXPECT_EQ(m_view->PostMay5(), c.shown);
+    QHeaderView* header = m_view->List(1075)->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(7) > 0, c.shown);
+    EXPECT_EQ(m_view->Control(1101)->isVisible(), c.shown);
+    // The columns fill the list: "Gain/(Loss)" takes the hidden column's width.
+    int sum = 0;
+    for (int col = 0; col < header->count(); ++col) sum += header->sectionSize(col);
+    EXPECT_EQ(sum, m_view->List(1075)->viewport()->width() - 1);
+  }
+}
+
+TEST_F(ReportsViewTest, ListsAndTotalsLieByTheLayoutAndFollowTheScroll) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  m_frame->resize(QSize(1100, 530 + (m_frame->height() - m_view->height())));
+  Settle();
+  ASSERT_EQ(m_view->height(), 530);
+  const struct {
+    int id, top, bottom;
+  } parts[] = {{1075, 135, 299}, {1076, 345, 409}, {1077, 455, 519}};
+  for (const auto& p : parts) {
+    const QRect r = m_view->List(p.id)->geometry();
+    EXPECT_EQ(r.top(), p.top) << p.id;
+    EXPECT_EQ(r.top() + r.height(), p.bottom) << p.id;
+  }
+  QWidget* sells = m_view->Control(1096);
+  EXPECT_EQ(sells->y(), 121);
+  // The last column made wide enough to scroll, then a 50-pixel scroll.
+  GDataListCtrl* part1 = m_view->List(1075);
+  part1->setColumnWidth(6, part1->columnWidth(6) + 300);
+  Settle();
+  const int before = sells->x();
+  part1->horizontalScrollBar()->setValue(50);
+  Settle();
+  EXPECT_EQ(sells->x(), before - 50);
+  // Scrolled far enough, the first total reaches the view's edge and stays.
+  part1->horizontalScrollBar()->setValue(part1->horizontalScrollBar()->maximum());
+  Settle();
+  EXPECT_GE(sells->x(), 0);
+  EXPECT_LE(sells->x() + sells->width(), m_view->width() - 10);
+}
+
+TEST_F(ReportsViewTest, CommandsAndTheAccountsLinksPickTheReport) {
+  ASSERT_NO_FATAL_FAILURE(Open(true));
+  m_frame->SwitchView(CMainFrame::kAccounts);
+  Settle();
+  auto* accounts = dynamic_cast<CAcctsView*>(m_frame->GetView(CMainFrame::kAccounts));
+  ASSERT_NE(accounts, nullptr);
+  const int main = accounts->AccountBox()->findText("Main");
+  ASSERT_GE(main, 0);
+  accounts->AccountBox()->setCurrentIndex(main);
+  accounts->AccountBox()->activated(main);
+  Settle();
+  const struct {
+    int link, kind;
+  } links[] = {{CAcctsView::kLinkScheduleD, 0}, {CAcctsView::kLinkAllGroups, 6}, {CAcctsView::kLinkWashSale, 5}};
+  for (const auto& l : links) {
+    m_frame->SwitchView(CMainFrame::kAccounts);
+    Settle();
+    accounts->Button(l.link)->click();
+    Settle();
+    EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kReports) << l.link;
+    EXPECT_EQ(m_view->Kind(), l.kind) << l.link;
+  }
+  // While the wash summary is disabled 32817 does nothing.
+  Choose(ctl::kViewChooser, 0);
+  Chooser(ctl::kViewChooser)->SetDisabledRows({5});
+  EXPECT_TRUE(m_frame->RouteCommand(CReportsView::kCmdShowWashSales));
+  Settle();
+  EXPECT_EQ(m_view->Kind(), 0);
+  // 32858 returns to the standard report.
+  Choose(ctl::kModeChooser, 2);
+  Choose(ctl::kViewChooser, 6);
+  EXPECT_TRUE(m_frame->RouteCommand(CReportsView::kCmdStandardReportFromPrefs));
+  Settle();
+  EXPECT_EQ(m_view->Mode(), 0);
+  EXPECT_EQ(m_view->Kind(), 0);
+
+  // The account rows carry their selector into the shared criteria; a range
+  // chosen here is the one every screen finds.
+  ChooseAccount("All Taxable");
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "-2");
+  SetDates(COleDateTime(2003, 2, 1, 0, 0, 0), COleDateTime(2003, 11, 30, 0, 0, 0));
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_From, COleDateTime(2003, 2, 1, 0, 0, 0));
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_To, COleDateTime(2003, 11, 30, 0, 0, 0));
+  // A bad choice changes nothing.
+  const HReportCriteria kept = GetQuillmarkApp()->GetCriteria();
+  m_view->Accounts()->setCurrentIndex(-1);
+  m_view->OnAccountChange();
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, kept.m_AccountId);
+}
+
+TEST_F(ReportsViewTest, CheckClicksTurnTheGroupsCheckAndSurviveARegroup) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Choose(ctl::kViewChooser, 6);
+  GDataListCtrl* groups = m_view->List(ctl::kGroupsList);
+  ASSERT_GT(groups->GetCount(), 0);
+  // Every group starts included.
+  for (int i = 0; i < groups->GetCount(); ++i) EXPECT_TRUE(groups->GetCheck(i)) << i;
+  // The BBB pair's row.
+  int item = -1;
+  HRow row;
+  for (int i = 0; i < groups->GetCount() && item < 0; ++i)
+    if (groups->GetRow(i, row) >= 0 && row[1].find("BBB") != std::string::npos) item = i;
+  ASSERT_GE(item, 0);
+  const QRect cell = groups->visualRect(groups->model()->index(item, 0));
+  const int rowY = cell.center().y();
+  const int inset = groups->viewport()->x();
+
+  m_sent.clear();
+  QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, QPoint(40 - inset, rowY));
+  Settle();
+  EXPECT_TRUE(groups->GetCheck(item));
+  EXPECT_EQ(Sent(PageMsgCheck), 0);
+  EXPECT_EQ(groups->GetCurSel(), item);
+  // The chosen group's trades.
+  EXPECT_GT(m_view->List(ctl::kGroupDetailsList)->GetCount(), 0);
+
+  QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, QPoint(10 - inset, rowY));
+  Settle();
+  EXPECT_FALSE(groups->GetCheck(item));
+  ASSERT_EQ(Sent(PageMsgCheck), 1);
+  for (const auto& [code, arg] : m_sent)
+    if (code == PageMsgCheck) EXPECT_EQ(arg, item);
+
+  // Left out of Schedule D ...
+  Choose(ctl::kViewChooser, 0);
+  auto hasBBB = [this] {
+    for (int id : {1075, 1076})
+      for (const std::string& d : ListColumn(id, 1))
+        if (d.find("BBB") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(hasBBB());
+  // ... also after its symbol was regrouped, and shown unticked again.
+  GetGroupManager()->ReloadAndRegroup();
+  NotifyAllPages();
+  m_frame->RefreshAllScreens();
+  Settle();
+  EXPECT_FALSE(hasBBB());
+  Choose(ctl::kViewChooser, 6);
+  bool found = false;
+  for (int i = 0; i < groups->GetCount(); ++i)
+    if (groups->GetRow(i, row) >= 0 && row[1].find("BBB") != std::string::npos) {
+      found = true;
+      EXPECT_FALSE(groups->GetCheck(i));
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ReportsViewTest, WashSummaryAndGroupDetailsPrintLandscapeOnceAndEndPortrait) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const struct {
+    int kind;
+    const char* file;
+    const char* title;
+  } cases[] = {{5, "wash.pdf", "Wash Sale"}, {6, "groups.pdf", "AAA"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Choose(ctl::kViewChooser, c.kind);
+    PrintInto(c.file);
+    ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+    EXPECT_EQ(LandscapeMessages(), 1);
+    EXPECT_EQ(Sent(PageMsgPreparePrint), 1);
+    EXPECT_TRUE(LandscapePdf(m_path));
+    EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+    EXPECT_EQ(m_view->PrintModel(), nullptr);
+    EXPECT_FALSE(m_view->IsOrientationSwitched());
+    EXPECT_TRUE(m_labelRestricted.back());
+    const std::string text = PdfText(m_path);
+    EXPECT_NE(text.find(c.title), std::string::npos) << text;
+    EXPECT_NE(text.find("Prepared for the review"), std::string::npos) << text;
+  }
+}
+
+TEST_F(ReportsViewTest, ScheduleDPrintsAsThePrinterIsSetAndForm6781TurnsOnlyWithPostMay5) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PrintInto("scheduled.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_EQ(LandscapeMessages(), 0);
+  EXPECT_FALSE(LandscapePdf(m_path));
+  EXPECT_FALSE(m_labelRestricted.back());
+  const std::string text = PdfText(m_path);
+  EXPECT_NE(text.find("Schedule D"), std::string::npos) << text;
+  EXPECT_NE(text.find("BBB"), std::string::npos) << text;
+  // "All": several accounts and brokers.
+  EXPECT_EQ(m_labelAccounts.back(), "Several");
+  EXPECT_EQ(m_labelBrokers.back(), "Several");
+
+  Choose(ctl::kViewChooser, 4);
+  SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2004, 1, 1, 0, 0, 0));
+  ASSERT_FALSE(m_view->PostMay5());
+  PrintInto("form6781.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_EQ(LandscapeMessages(), 0);
+  SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2003, 12, 31, 0, 0, 0));
+  ASSERT_TRUE(m_view->PostMay5());
+  PrintInto("form6781-may5.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_EQ(LandscapeMessages(), 1);
+  EXPECT_TRUE(LandscapePdf(m_path));
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+}
+
+TEST_F(ReportsViewTest, CancelledLabelsLeaveThePrinterAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ChooseAccount("Main");
+  Choose(ctl::kViewChooser, 5);
+  m_acceptLabels = false;
+  PrintInto("cancelled.pdf");
+  m_frame->RouteCommand(CMainFrame::kCmdPrint);
+  EXPECT_EQ(LandscapeMessages(), 1);
+  EXPECT_EQ(m_asked, 0);
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+  EXPECT_FALSE(m_view->IsOrientationSwitched());
+  EXPECT_EQ(m_view->PrintModel(), nullptr);
+  EXPECT_EQ(m_labelAccounts.back(), "Main");
+  // Schedule D "as the printer is set" then prints in portrait.
+  m_acceptLabels = true;
+  Choose(ctl::kViewChooser, 0);
+  PrintInto("after.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  EXPECT_FALSE(LandscapePdf(m_path));
+}
+
+TEST_F(ReportsViewTest, PrintFromThePreviewReusesItsLabelsWithoutASecondPrepare) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Choose(ctl::kViewChooser, 5);
+  PrintInto("preview.pdf");
+  m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
+  Settle();
+  EXPECT_EQ(m_pages.shown, 1);
+  EXPECT_EQ(Sent(PageMsgPreparePrint), 1);
+  EXPECT_EQ(m_asked, 1);
+  EXPECT_EQ(LandscapeMessages(), 1);
+  EXPECT_TRUE(LandscapePdf(m_path));
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+  EXPECT_EQ(m_view->PrintModel(), nullptr);
+  EXPECT_EQ(m_frame->GetPrintPreviewView(), nullptr);
+  const std::string text = PdfText(m_path);
+  EXPECT_NE(text.find("Prepared for the review"), std::string::npos) << text;
+}
+
+TEST_F(ReportsViewTest, PreferencesPickTheAcquiredColumnAndTheStandardReportCommandReturns) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  QHeaderView* header = m_view->List(1075)->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(1), 0);
+  EXPECT_GT(header->sectionSize(2), 0);
+  // The preferences sheet chose the acquired date.
+  HSession::Instance()->GetPreferences()->SetString(ClientPrefDateAcquire, "true");
+  m_view->ApplyAcquiredDateColumn();
+  EXPECT_GT(header->sectionSize(1), 0);
+  EXPECT_EQ(header->sectionSize(2), 0);
+  m_view->OnActivateView(true);
+  Settle();
+  EXPECT_EQ(PaneText(CMainFrame::kPaneDatePrefs), "Date Preferences: OFF");
+  // The report preferences changed: the model rebuilds its tables.
+  m_sent.clear();
+  m_view->UpdateReportPreferences();
+  EXPECT_EQ(Sent(CReportsView::kMsgUpdateReportPref), 1);
+
+  // File > Preview Standard Report from another choice: mode 0, kind 0.
+  Choose(ctl::kModeChooser, 2);
+  Choose(ctl::kViewChooser, 6);
+  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) { shelltest::WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
+  EXPECT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPreviewStandardReport));
+  Settle();
+  EXPECT_EQ(m_view->Mode(), 0);
+  EXPECT_EQ(m_view->Kind(), 0);
+  EXPECT_EQ(m_pages.shown, 1);
+  // The preview's report stays laid out for a print from it.
+  EXPECT_TRUE(m_view->IsModelPrepared());
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+}
+
+TEST_F(ReportsViewTest, TypingReachesOnlyTheAccountBoxAndTheDates) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  QWidget* mode = m_view->Control(ctl::kModeChooser);
+  const int before = Chooser(ctl::kModeChooser)->GetCurSel();
+  QTest::keyClicks(mode, "x");
+  EXPECT_EQ(Chooser(ctl::kModeChooser)->GetCurSel(), before);
+  // Tooltips by control id.
+  EXPECT_EQ(m_view->m_ToolTips.GetToolTipLine(1187), "List to Show Groups.");
+  EXPECT_EQ(m_view->m_ToolTips.GetToolTipLine(1100), "Switches the view to the Reports screen.");
+}
+
+}  // namespace
+
+namespace {
+
+// By Symbol over a symbol the account reports on no tax form, printed with
+// File > Print Schedule D before the Reports screen was ever shown: the
+// screen model has no tax-form report to print.
+class ReportsNotPrintableTest : public ReportsViewTest {
+ protected:
+  void SetUp() override {
+    ReportsViewTest::SetUp();
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                             "('CCC', 'CCC', 13, 'conversion')"));
+    HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+    criteria.m_Mode = 11;
+    criteria.m_Symbol = "CCC";
+    criteria.m_AccountId = "1";
+    criteria.m_AccountName = "Main";
+    ApplyAppCriteria(criteria);
+    GetQuillmarkApp()->selectedSymbol = "CCC";
+    GetQuillmarkApp()->selectedAccountId = "1";
+  }
+};
+
+TEST_F(ReportsNotPrintableTest, TaxFormsRefuseWhileTheWashSummaryPrintsAndEndsPortrait) {
+  ASSERT_TRUE(StartEngine());
+  m_frame = std::make_unique<CMainFrame>(&m_settings);
+  CReportsView::Register(*m_frame);
+  CWelcomeView::Register(*m_frame);
+  m_frame->SwitchView(CMainFrame::kReports);
+  m_frame->SetStarted(true);
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  m_frame->show();
+  m_view = dynamic_cast<CReportsView*>(m_frame->GetView(CMainFrame::kReports));
+  ASSERT_NE(m_view, nullptr);
+  m_view->SetPrintAsker([this](QPrinter&, int, QWidget*) {
+    ++m_asked;
+    return true;
+  });
+  Settle();
+  ASSERT_FALSE(m_view->Model()->IsPrintable());
+  for (int kind : {0, 1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    Choose(ctl::kViewChooser, kind);
+    PrintInto("refused.pdf");
+    EXPECT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintScheduleD));
+    ASSERT_FALSE(qmtest::Messages().Messages().empty());
+    EXPECT_EQ(qmtest::Messages().Messages().back().text, reportsview::kNotPrintableMessage);
+    EXPECT_EQ(m_pages.shown, 0);
+    EXPECT_EQ(m_asked, 0);
+  }
+  Choose(ctl::kViewChooser, 5);
+  PrintInto("wash.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintScheduleD));
+  EXPECT_EQ(LandscapeMessages(), 1);
+  EXPECT_EQ(m_asked, 1);
+  EXPECT_TRUE(LandscapePdf(m_path));
+  EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+  EXPECT_EQ(m_view->PrintModel(), nullptr);
+  EXPECT_FALSE(m_view->IsOrientationSwitched());
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The geometry of the Reports screen: where the lists and their totals rows
+// lie, how the list columns are scaled to the list width, how each total
+// stays over the column it sums, and the painted panels. The numbers are the
+// rules of screens/reports/ReportsViewRules.h.
+#include <QHeaderView>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "core/EnumTypes.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/reports/ReportsViewRules.h"
+#include "ui/controls/GChoiceComboBox.h"
+#include "ui/controls/GDataListCtrl.h"
+#include "ui/controls/GDateCell.h"
+#include "ui/reports/CReportsView.h"
+#include "ui/reports/GroupsCheckList.h"
+
+using namespace reportsview;
+
+namespace {
+
+const QColor kPanelColour(222, 223, 165);
+const QColor kSilver(192, 192, 192);
+
+// The width a list's rows have for their columns.
+int RowsWidth(const GDataListCtrl* list) { return std::max(0, list->viewport()->width()); }
+
+// The wash-sale summary's caption and value pairs, in their two rows.
+constexpr std::pair<int, int> kWashPairs[] = {{1352, 1353}, {1349, 1348}, {1493, 1357},
+                                              {1351, 1350}, {1066, 1354}, {1494, 1356}};
+
+}  // namespace
+
+void CReportsView::Place(QWidget* control, int left, int top, int right, int bottom) {
+  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+void CReportsView::SetColumnState(GDataListCtrl* list, int column, int width, bool fixed) {
+  if (!list || column >= list->horizontalHeader()->count()) return;
+  if (fixed)
+    list->LockColumn(column);
+  else
+    list->UnlockColumn(column);
+  list->setColumnWidth(column, width);
+}
+
+void CReportsView::FitColumns() {
+  for (int id : ListsOfKind(m_Kind)) {
+    GDataListCtrl* list = List(id);
+    if (!list) continue;
+    QHeaderView* header = list->horizontalHeader();
+    std::vector<int> widths;
+    for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
+    const int count = FittedColumnCount(id, header->count(), m_PostMay5);
+    const std::vector<int> fitted = reportsview::FitColumns(widths, count, RowsWidth(list));
+    if (fitted == widths) continue;
+    m_Fitting = true;
+    list->setUpdatesEnabled(false);
+    for (int c = 0; c < count; ++c) list->setColumnWidth(c, fitted[static_cast<size_t>(c)]);
+    list->setUpdatesEnabled(true);
+    m_Fitting = false;
+  }
+  AlignTotals();
+}
+
+void CReportsView::AlignTotals() {
+  for (int id : TotalsListsOfKind(m_Kind)) AlignTotalsRow(id);
+}
+
+void CReportsView::AlignTotalsRow(int listId) {
+  GDataListCtrl* list = List(listId);
+  if (!list) return;
+  QHeaderView* header = list->horizontalHeader();
+  // The rows' area begins inside the list's frame.
+  const int listLeft = list->x() + list->viewport()->x();
+  const int scroll = list->horizontalScrollBar()->value();
+  const int y = TotalsRowY(listId, height());
+  for (const auto& [column, id] : TotalsOf(listId)) {
+    QWidget* total = Control(id);
+    if (!total || column >= header->count()) continue;
+    // The column by its own index, wherever the user dragged it.
+    const int left = header->sectionPosition(column);
+    const int size = header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+    const auto [l, r] = TotalSpan(left, left + size, scroll, listLeft, width());
+    Place(total, l, y, r, y + kTotalHeight);
+    total->update();
+  }
+}
+
+void CReportsView::LayoutAll() {
+  if (!m_Accounts) return;
+  const int w = width();
+  const int h = height();
+  // The screen buttons along the black strip.
+  int x = 10;
+  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
+    Place(Control(id), x, 0, x + kScreenButtonWidth, kScreenButtonHeight);
+    x += kScreenButtonWidth + 4;
+  }
+  // The account panel and the criteria panel.
+  Place(Control(1103), 15, 35, 125, 56);
+  Place(m_Accounts, 20, 58, 130, 80);
+  // Mode and kind at the left of the criteria panel, the range at its
+  // right, the status texts between them.
+  const int chooserRight = std::clamp(w - 400, 390, 490);
+  Place(Control(1267), 165, 35, 243, 49);
+  Place(Control(ctl::kModeChooser), 245, 35, chooserRight, 51);
+  Place(Control(1114), 165, 65, 243, 79);
+  Place(Control(ctl::kViewChooser), 245, 65, chooserRight, 81);
+  Place(Control(1261), w - 245, 33, w - 138, 47);
+  Place(Control(ctl::kRangeTypeChooser), w - 135, 33, w - 15, 49);
+  Place(Control(1259), w - 155, 51, w - 118, 65);
+  Place(m_From, w - 115, 51, w - 15, 69);
+  Place(Control(1260), w - 155, 69, w - 118, 83);
+  Place(m_To, w - 115, 69, w - 15, 87);
+  Place(Control(1106), w - 155, 51, w - 102, 65);
+  Place(Control(ctl::kYearChooser), w - 100, 51, w - 15, 67);
+  Place(Control(1109), w - 155, 69, w - 102, 83);
+  Place(Control(ctl::kPeriodChooser), w - 100, 69, w - 15, 85);
+  const int statusLeft = chooserRight + 10;
+  const int statusRight = std::max(statusLeft + 20, w - 255);
+  Place(Control(1116), statusLeft, 35, statusRight, 51);
+  Place(Control(1482), statusLeft, 35, statusRight, 85);
+
+  // The report lists, each with its caption frame above it.
+  for (int id : {1075, 1076, 1077, 1082, 1367, 1347, 1187, 1079}) {
+    const Rect r = ListRect(id, w, h);
+    Place(List(id), r.left, r.top, r.right, r.bottom);
+  }
+  auto frameAbove = [&](int frameId, int listId, int height) {
+    const Rect r = ListRect(listId, w, h);
+    Place(Control(frameId), r.left, r.top - height, r.left + 300, r.top);
+  };
+  frameAbove(1022, 1075, 16);
+  frameAbove(1025, 1076, 16);
+  frameAbove(1027, 1077, 16);
+  frameAbove(1030, 1082, 16);
+  // Form 6781's totals begin at its second column: its caption sits a row
+  // higher.
+  Place(Control(1366), kListLeft, 97, kListLeft + 300, 117);
+  frameAbove(1355, 1347, 20);
+  frameAbove(1481, 1187, 20);
+  frameAbove(1078, 1079, 20);
+  // The wash-sale summary in two rows of three pairs.
+  for (int i = 0; i < 6; ++i) {
+    const int left = 11 + (i % 3) * 270;
+    const int top = i < 3 ? 94 : 111;
+    Place(Control(kWashPairs[i].first), left, top, left + 160, top + kTotalHeight + 1);
+    Place(Control(kWashPairs[i].second), left + 162, top, left + 262, top + kTotalHeight + 1);
+  }
+  FitColumns();
+}
+
+void CReportsView::resizeEvent(QResizeEvent* event) {
+  GScreenView::resizeEvent(event);
+  LayoutAll();
+}
+
+void CReportsView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int w = width();
+  const int h = height();
+  auto box = [&](int l, int t, int r, int b) {
+    painter.fillRect(QRect(l, t, r - l, b - t), kSilver);
+    painter.fillRect(QRect(l + 2, t + 2, r - l - 4, b - t - 4), kPanelColour);
+  };
+  painter.fillRect(rect(), Qt::white);
+  painter.fillRect(QRect(0, 0, w, 20), Qt::black);
+  box(10, 30, 145, 90);
+  box(159, 30, w - 10, 90);
+  // Behind the report area: the totals rows' band of the kind.
+  switch (m_Kind) {
+    case ReportsViewTypeIRSSchD:
+    case ReportsViewTypeSchD:
+    case ReportsViewTypeTaxSchD:
+    case ReportsViewTypeMtoM:
+      box(5, 115, w - 5, h - 5);
+      break;
+    case ReportsViewType1256:
+    case ReportsViewTypeWashSales:
+      box(5, 92, w - 5, h - 5);
+      break;
+    default:
+      box(5, 97, w - 5, h - 5);
+      break;
+  }
+}
