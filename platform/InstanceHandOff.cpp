@@ -84,7 +84,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 const char* const kHandOffBusyMessage =
     "Quillmark is already running on this home but cannot take this request now "
-    "(it is starting, asking for the password or busy with a dialog).\n"
+    "(it is still starting, asking for the password, or not answering).\n"
     "Please try again in a moment.";
 
 std::string HandOffSocketPath(const std::string& home) { return home + "/" + kFolder + "/" + kSocketName; }
