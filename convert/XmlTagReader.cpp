@@ -186,7 +186,7 @@ HTag* XmlTagReader::Parse() {
     return nullptr;
   }
   if (sawErrors) {
-    std::cout << "\nErrors occured, no output available\n" << std::endl;
+    std::cout << "\nErrors occurred, no output available\n" << std::endl;
     return nullptr;
   }
   return root.release();

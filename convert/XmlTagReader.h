@@ -56,7 +56,7 @@ class XmlTagReader {
   virtual void SetInput(const char* text, int length);
   // The tree (the caller deletes it), or null when the text could not be
   // parsed or the parser reported an error; diagnostics go to the standard
-  // error stream, and the line "Errors occured, no output available" to the
+  // error stream, and the line "Errors occurred, no output available" to the
   // standard output stream when the parser reported errors.
   virtual HTag* Parse();
   // Kept for the reader interface; always 0.

@@ -162,7 +162,7 @@ void HPerformanceActions::OnDelete() {
 }
 
 void HPerformanceActions::OnDoubleClick(int tableId) {
-  if (tableId == TableOfView(View())) OnModify();
+  if (tableId == TableOfView(View()) && UpdateButtons().modify) OnModify();
 }
 
 int HPerformanceActions::OnKeyDown(int tableId, int key) {
@@ -212,15 +212,19 @@ std::vector<HPerformanceActions::MenuItem> HPerformanceActions::ContextMenu(int 
     if (!PerformanceEditDialogs().transactionSheet) return {};
     return {{false, "Close this Position", 1}};
   }
-  if (tableId == ctl::kPerfRiskList && (view == 0 || view == 1))
-    return {{false, "Modify Position", 1},
+  if (tableId == ctl::kPerfRiskList && (view == 0 || view == 1)) {
+    const bool sheet = static_cast<bool>(PerformanceEditDialogs().transactionSheet);
+    return {{false, "Modify Position", 1, sheet},
             {false, "Delete Position", 2},
             {true, "", 0},
-            {false, view == 0 ? "Close this Position" : "Open this Position", 3}};
+            {false, view == 0 ? "Close this Position" : "Open this Position", 3, sheet}};
+  }
   return {};
 }
 
 void HPerformanceActions::OnContextCommand(int tableId, int command) {
+  for (const MenuItem& item : ContextMenu(tableId))
+    if (item.command == command && !item.enabled) return;
   if (tableId == ctl::kPerfRiskList) {
     if (command == 1) {
       OnModify();

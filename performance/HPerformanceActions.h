@@ -44,6 +44,8 @@ class HPerformanceActions {
     bool separator = false;
     std::string text;
     int command = 0;
+    // Off (shown grey, never chosen) while its dialog is not there.
+    bool enabled = true;
   };
 
   static constexpr int kDeleteKey = 0x2E;
@@ -71,7 +73,9 @@ class HPerformanceActions {
   // dialog is not there is off.
   ButtonStates UpdateButtons() const;
   // The context menu of a right click on a row of the list in the current
-  // view kind (empty: no menu), and the chosen command.
+  // view kind (empty: no menu), and the chosen command; a command whose
+  // dialog is not there is off and does nothing. A double click modifies
+  // only while Modify is on.
   std::vector<MenuItem> ContextMenu(int tableId) const;
   void OnContextCommand(int tableId, int command);
 

@@ -7,16 +7,47 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
 
 constexpr const char* kFolder = "run";
 constexpr const char* kSocketName = "handoff.sock";
-// How long the running side waits for a peer's message to arrive.
-constexpr int kReadTimeoutMs = 5000;
+// Peers served at once; more wait in the socket's queue meanwhile.
+constexpr size_t kMaxPeers = 16;
+constexpr const char* kTaken = "done\n";
+constexpr const char* kBusy = "busy\n";
+
+using Clock = std::chrono::steady_clock;
+
+int MsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// Waits until the socket is ready for the events or the deadline has passed.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, MsUntil(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+bool UnderSystemFolder(const std::string& path) {
+  for (const char* folder : {"/proc", "/sys", "/dev"}) {
+    const size_t n = std::strlen(folder);
+    if (path.compare(0, n, folder) == 0 && (path.size() == n || path[n] == '/')) return true;
+  }
+  return false;
+}
 
 // The address of a socket path. A path too long for the address is reached
 // through the open folder (/proc/self/fd/N/name); folderFd then holds that
@@ -49,51 +80,70 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
+
+const char* const kHandOffBusyMessage =
+    "Quillmark is already running on this home but cannot take this request now "
+    "(it is still starting, asking for the password, or not answering).\n"
+    "Please try again in a moment.";
 
 std::string HandOffSocketPath(const std::string& home) { return home + "/" + kFolder + "/" + kSocketName; }
 
-bool HandOffToRunning(const std::string& home, const std::string& path) {
+bool IsHandOffFile(const std::string& path) {
+  if (path.empty() || path.size() > kHandOffMaxPath || UnderSystemFolder(path)) return false;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return false;
+  const std::string real = resolved;
+  std::free(resolved);
+  struct stat st {};
+  return !UnderSystemFolder(real) && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+HandOffResult HandOffToRunning(const std::string& home, const std::string& path, int waitLimitMs) {
   const std::string socketPath = HandOffSocketPath(home);
   sockaddr_un addr{};
   int folderFd = -1;
-  if (!MakeAddress(socketPath, addr, folderFd)) return false;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (!MakeAddress(socketPath, addr, folderFd)) return HandOffResult::kNobody;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitLimitMs);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int connected = fd >= 0 ? ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) : -1;
+  const int connectError = errno;
   if (folderFd >= 0) ::close(folderFd);
-  if (!connected) {
+  if (connected != 0) {
     if (fd >= 0) ::close(fd);
-    return false;
+    // A full queue: a program listens there but takes no one now.
+    return connectError == EAGAIN ? HandOffResult::kBusy : HandOffResult::kNobody;
   }
-  // Only an existing file's path goes over; anything else asks only for the
-  // window to come forward.
-  std::string message = (path.size() <= kHandOffMaxPath && IsRegularFile(path)) ? path : std::string();
+  // Only a file that may be handed over goes over; anything else asks only
+  // for the window to come forward.
+  std::string message = IsHandOffFile(path) ? path : std::string();
   message.push_back('\0');
-  bool answered = false;
-  if (WriteAll(fd, message.data(), message.size())) {
+  size_t sent = 0;
+  while (sent < message.size()) {
+    if (!WaitFor(fd, POLLOUT, deadline)) break;
+    const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  std::string text;
+  if (sent == message.size()) {
     ::shutdown(fd, SHUT_WR);
     char reply[16];
-    std::string text;
-    for (;;) {
-      ssize_t n = ::recv(fd, reply, sizeof reply, 0);
-      if (n < 0 && errno == EINTR) continue;
+    while (text.size() <= 64 && WaitFor(fd, POLLIN, deadline)) {
+      const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) break;
       text.append(reply, static_cast<size_t>(n));
-      if (text.size() > 64) break;
     }
-    answered = text == "done\n";
   }
   ::close(fd);
-  return answered;
+  // No answer in time, "busy", or the connection dropped: someone runs there
+  // and did not take it.
+  return text == kTaken ? HandOffResult::kTaken : HandOffResult::kBusy;
 }
 
 HandOffServer::~HandOffServer() { Stop(); }
-
 bool HandOffServer::Start(const std::string& home, Handler handler, std::string& error) {
   Stop();
   const std::string folder = home + "/" + kFolder;
@@ -119,7 +169,8 @@ bool HandOffServer::Start(const std::string& home, Handler handler, std::string&
     return false;
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0;
+  bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
   int saved = errno;
   if (folderFd >= 0) ::close(folderFd);
   if (!ok || ::pipe2(m_stopPipe, O_CLOEXEC) != 0) {
@@ -148,54 +199,100 @@ void HandOffServer::Stop() {
   ::unlink(m_socketPath.c_str());
 }
 
-void HandOffServer::Serve() {
-  for (;;) {
-    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    TakeOne(fd);
-    ::close(fd);
-  }
-}
+namespace {
 
-void HandOffServer::TakeOne(int fd) {
+// A connected peer and what it has sent so far.
+struct Peer {
+  int fd = -1;
+  std::string message;
+  Clock::time_point deadline;
+};
+
+// True for a peer of this user; others are closed unanswered.
+bool SameUser(int fd) {
   ucred peer{};
   socklen_t len = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) return;
-  std::string message;
-  bool whole = false;
-  char buffer[1024];
-  while (message.size() <= kHandOffMaxPath) {
-    pollfd p{fd, POLLIN, 0};
-    pollfd stop{m_stopPipe[0], POLLIN, 0};
-    pollfd both[2] = {p, stop};
-    int r = ::poll(both, 2, kReadTimeoutMs);
-    if (r <= 0 || both[1].revents) return;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    message.append(buffer, static_cast<size_t>(n));
-    size_t zero = message.find('\0');
-    if (zero != std::string::npos) {
-      whole = zero == message.size() - 1;
-      message.resize(zero);
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::geteuid();
+}
+
+}  // namespace
+
+void HandOffServer::Serve() {
+  std::vector<Peer> peers;
+  auto drop = [&peers](size_t i) {
+    ::close(peers[i].fd);
+    peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  for (;;) {
+    // Peers whose message is late are dropped; the next deadline bounds the
+    // wait.
+    const Clock::time_point now = Clock::now();
+    for (size_t i = peers.size(); i-- > 0;)
+      if (peers[i].deadline <= now) drop(i);
+    int timeout = -1;
+    for (const Peer& p : peers) timeout = timeout < 0 ? MsUntil(p.deadline) : std::min(timeout, MsUntil(p.deadline));
+    std::vector<pollfd> fds;
+    fds.push_back({m_stopPipe[0], POLLIN, 0});
+    // While every place is taken, new peers wait in the socket's queue.
+    fds.push_back({peers.size() < kMaxPeers ? m_listenFd : -1, POLLIN, 0});
+    for (const Peer& p : peers) fds.push_back({p.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
       break;
     }
+    if (fds[0].revents) break;
+    // Read what arrived before taking new peers (fds and peers stay aligned).
+    for (size_t i = peers.size(); i-- > 0;) {
+      if (!fds[i + 2].revents) continue;
+      Peer& p = peers[i];
+      char buffer[1024];
+      const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        drop(i);  // ended without a whole message
+        continue;
+      }
+      p.message.append(buffer, static_cast<size_t>(n));
+      const size_t zero = p.message.find('\0');
+      if (zero == std::string::npos) {
+        // An over-long message is not taken.
+        if (p.message.size() > kHandOffMaxPath) drop(i);
+        continue;
+      }
+      // Bytes after the zero: not a message of ours.
+      if (zero != p.message.size() - 1) {
+        drop(i);
+        continue;
+      }
+      p.message.resize(zero);
+      const std::string reply = Answer(p.message);
+      // A few bytes into a fresh connection: they fit its buffer.
+      if (!reply.empty()) {
+        [[maybe_unused]] const ssize_t w = ::send(p.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      drop(i);
+    }
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        if (peers.size() >= kMaxPeers) break;
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        if (!SameUser(fd)) {
+          ::close(fd);
+          continue;
+        }
+        peers.push_back({fd, std::string(), Clock::now() + std::chrono::milliseconds(kHandOffReadLimitMs)});
+      }
+    }
   }
-  // An over-long, cut or unterminated message is not taken.
-  if (!whole || message.size() > kHandOffMaxPath) return;
-  const std::string path = IsRegularFile(message) ? message : std::string();
-  m_busy = true;
-  if (m_handler) m_handler(path);
-  m_busy = false;
-  static const char kDone[] = "done\n";
-  WriteAll(fd, kDone, sizeof kDone - 1);
+  for (Peer& p : peers) ::close(p.fd);
+}
+
+std::string HandOffServer::Answer(const std::string& message) {
+  if (message.size() > kHandOffMaxPath) return std::string();
+  const std::string path = IsHandOffFile(message) ? message : std::string();
+  if (m_handler && !m_handler(path)) return kBusy;
+  return kTaken;
 }
 
 }  // namespace platform

@@ -9,31 +9,54 @@ namespace platform {
 // The hand-off between a second start of the program and the one already
 // running on the same home: a local socket "handoff.sock" in the home's
 // folder "run" (mode 0700, owned by the user). The second start sends the
-// path of a file to open (or nothing, to bring the window forward) and waits
-// until the running one has handled it.
+// path of a file to open (or nothing, to bring the window forward); the
+// running one answers at once whether it has taken the message ("done") or
+// cannot take it now ("busy": it is still starting, or its user is signing
+// in). What it takes it carries out later, on its own thread.
 //
 // A message is the path's bytes followed by one zero byte; a path longer than
-// kHandOffMaxPath bytes is never sent and never taken. The running side
-// answers only peers of its own user id.
+// kHandOffMaxPath bytes is never sent and never taken. Only a regular file
+// outside /proc, /sys and /dev is sent and taken as a file. The running side
+// answers only peers of its own user id, serves several at once, and drops a
+// peer whose message has not arrived whole within kHandOffReadLimitMs.
 
 inline constexpr size_t kHandOffMaxPath = 4096;
+// How long the running side waits for a whole message after a connection.
+inline constexpr int kHandOffReadLimitMs = 2000;
+// How long a second start waits, from its connection to the answer.
+inline constexpr int kHandOffWaitLimitMs = 5000;
 
 // The socket's path in a home.
 std::string HandOffSocketPath(const std::string& home);
 
-// Sent by a second start. Returns true once the running program has handled
-// the message (the path when it names an existing regular file, else only
-// the request to come forward); false when nothing answers on the home's
-// socket (no program runs there, or it does not take hand-offs).
-bool HandOffToRunning(const std::string& home, const std::string& path);
+// True when the path names a regular file that may be handed over: not under
+// /proc, /sys or /dev (resolved through links), and at most kHandOffMaxPath
+// bytes long.
+bool IsHandOffFile(const std::string& path);
 
-// The running program's side: a thread that takes one message at a time.
+enum class HandOffResult {
+  kTaken,   // the running program took the message
+  kBusy,    // a program runs on the home but did not take it in time
+  kNobody,  // nothing answers on the home's socket
+};
+
+// Sent by a second start: the path when it names a file that may be handed
+// over, else only the request to come forward. Waits at most waitLimitMs for
+// the answer.
+HandOffResult HandOffToRunning(const std::string& home, const std::string& path,
+                               int waitLimitMs = kHandOffWaitLimitMs);
+
+// What a second start tells its user when the running program was busy.
+extern const char* const kHandOffBusyMessage;
+
+// The running program's side: a thread that serves the socket's peers.
 class HandOffServer {
  public:
-  // Called on the server's thread, which waits for it to return before it
-  // answers: path is empty for "come forward", else an existing regular file
-  // (as the message named it).
-  using Handler = std::function<void(const std::string& path)>;
+  // Called on the server's thread for each whole message: path is empty for
+  // "come forward", else a file that may be handed over (as the message named
+  // it). Returns at once whether the message was taken (answered "done") or
+  // not (answered "busy"); it must not wait for the user-interface thread.
+  using Handler = std::function<bool(const std::string& path)>;
 
   HandOffServer() = default;
   ~HandOffServer();
@@ -44,19 +67,17 @@ class HandOffServer {
   // replaced; the caller holds the home's lock) and starts taking messages.
   // False with the reason when it cannot.
   bool Start(const std::string& home, Handler handler, std::string& error);
-  // Stops taking messages and removes the socket; waits for a message being
-  // handled.
+  // Stops taking messages and removes the socket; waits for a handler call
+  // in progress.
   void Stop();
   bool Running() const { return m_listenFd >= 0; }
-  // True while the handler runs for a message.
-  bool Busy() const { return m_busy; }
 
  private:
   void Serve();
-  void TakeOne(int fd);
+  // The answer to a whole message: "done" or "busy"; empty drops the peer.
+  std::string Answer(const std::string& message);
 
   Handler m_handler;
-  std::atomic<bool> m_busy{false};
   std::string m_socketPath;
   int m_listenFd = -1;
   int m_stopPipe[2] = {-1, -1};

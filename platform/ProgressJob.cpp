@@ -2,12 +2,110 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
 std::atomic<ProgressRunner*> g_runner{nullptr};
+
+// The jobs running and the work kept back meanwhile.
+struct KeptWork {
+  std::mutex mutex;
+  int jobs = 0;
+  std::deque<std::function<void()>> queue;
+  // The thread that handed the kept work over; it alone runs it.
+  std::thread::id owner;
+  bool running = false;
+  std::function<void(std::function<void()>)> post;
+};
+
+KeptWork& Kept() {
+  static KeptWork kept;
+  return kept;
+}
+
 }  // namespace
+
+JobScope::JobScope() {
+  std::lock_guard<std::mutex> guard(Kept().mutex);
+  ++Kept().jobs;
+}
+
+JobScope::~JobScope() {
+  std::function<void(std::function<void()>)> post;
+  {
+    std::lock_guard<std::mutex> guard(Kept().mutex);
+    if (--Kept().jobs > 0 || Kept().queue.empty()) return;
+    post = Kept().post;
+  }
+  if (post)
+    post([] { RunKeptWork(); });
+  else
+    RunKeptWork();
+}
+
+void SetKeptWorkPoster(std::function<void(std::function<void()>)> post) {
+  std::lock_guard<std::mutex> guard(Kept().mutex);
+  Kept().post = std::move(post);
+}
+
+bool IsJobRunning() {
+  std::lock_guard<std::mutex> guard(Kept().mutex);
+  return Kept().jobs > 0;
+}
+
+void RunWhenNoJob(std::function<void()> work) {
+  if (!work) return;
+  {
+    std::lock_guard<std::mutex> guard(Kept().mutex);
+    KeptWork& kept = Kept();
+    // Work already waiting goes first, so the order stays as it came.
+    if (kept.jobs > 0 || !kept.queue.empty()) {
+      if (kept.queue.empty()) kept.owner = std::this_thread::get_id();
+      kept.queue.push_back(std::move(work));
+      if (kept.jobs > 0) return;
+      work = nullptr;
+    }
+  }
+  if (work) {
+    work();
+    return;
+  }
+  RunKeptWork();
+}
+
+int RunKeptWork() {
+  KeptWork& kept = Kept();
+  int ran = 0;
+  {
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    // A piece of kept work that itself runs a job ends up here at that job's
+    // end: the loop already running takes the rest.
+    if (kept.running || kept.queue.empty() || kept.owner != std::this_thread::get_id()) return 0;
+    kept.running = true;
+  }
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> guard(kept.mutex);
+      if (kept.jobs > 0 || kept.queue.empty()) {
+        kept.running = false;
+        return ran;
+      }
+      work = std::move(kept.queue.front());
+      kept.queue.pop_front();
+    }
+    try {
+      work();
+    } catch (...) {
+      // Kept work has nobody to report to.
+    }
+    ++ran;
+  }
+}
 
 void ProgressReport::SetStatusText(const std::string& text) const {
   if (m_window) m_window->SetStatusText(text);
@@ -76,6 +174,7 @@ ProgressRunner* GetProgressRunner() {
 }
 
 bool RunWithProgress(const std::string& caption, const ProgressJob& job) {
+  JobScope running;
   try {
     return GetProgressRunner()->Run(caption, job);
   } catch (...) {

@@ -69,7 +69,47 @@ void SetProgressRunner(ProgressRunner* runner);
 // The runner installed, or the default one; never null.
 ProgressRunner* GetProgressRunner();
 
-// Runs the job through the installed runner; as ProgressRunner::Run.
+// Runs the job through the installed runner; as ProgressRunner::Run. While it
+// runs, a job is running (JobScope).
 bool RunWithProgress(const std::string& caption, const ProgressJob& job);
+
+// ---------------------------------------------------------------------------
+// Work kept back while a job runs
+//
+// While a job runs, the thread that started it only runs the job's modal
+// loop: the job may read what is otherwise used on that thread alone (the
+// groupings, the screens' models), and nothing may change it meanwhile. Work
+// that arrives at that thread's event loop during a job (a change follow-up,
+// a refresh handed over by a worker, a file handed over by a second start)
+// goes through RunWhenNoJob: it waits in a queue and runs, in the order it
+// came, once the last running job has ended.
+
+// Marks a job as running for its lifetime. RunWithProgress makes one; so does
+// any other modal wait on worker threads that store data (a sync).
+class JobScope {
+ public:
+  JobScope();
+  ~JobScope();
+  JobScope(const JobScope&) = delete;
+  JobScope& operator=(const JobScope&) = delete;
+};
+
+// True while a job runs (a JobScope exists).
+bool IsJobRunning();
+
+// Runs the work at once while no job runs; else keeps it and runs it on the
+// thread that handed it over, right after the last running job has ended
+// there. Call it on the user-interface thread.
+void RunWhenNoJob(std::function<void()> work);
+
+// Runs the work kept back, when no job runs and the calling thread is the one
+// that handed it over. Returns how many ran.
+int RunKeptWork();
+
+// How the end of the last job reaches the kept work: the shell posts
+// RunKeptWork to its event loop, so the work runs once the code that started
+// the job has returned to it. Without a poster (empty), the end of the last
+// job runs it at once.
+void SetKeptWorkPoster(std::function<void(std::function<void()>)> post);
 
 }  // namespace platform

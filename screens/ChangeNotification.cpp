@@ -18,6 +18,7 @@ struct RefreshHooks {
   std::mutex mutex;
   std::function<void()> reloadManagers;
   std::function<void()> notifyAllPages;
+  std::function<void()> refreshPages;
   std::function<void(std::function<void()>)> post;
 };
 
@@ -63,6 +64,11 @@ void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()>
   Hooks().notifyAllPages = std::move(notifyAllPages);
 }
 
+void SetPageRefreshFallback(std::function<void()> refreshPages) {
+  std::lock_guard<std::mutex> guard(Hooks().mutex);
+  Hooks().refreshPages = std::move(refreshPages);
+}
+
 void SetChangeFollowUpPoster(std::function<void(std::function<void()>)> post) {
   std::lock_guard<std::mutex> guard(Hooks().mutex);
   Hooks().post = std::move(post);
@@ -80,13 +86,24 @@ bool ApplyDataChanges() {
 }
 
 void NotifyAllPages() {
+  // A hook that comes back here (directly or through an importer's notify)
+  // is already covered by the refresh in progress.
+  thread_local bool notifying = false;
+  if (notifying) return;
+  notifying = true;
   ApplyDataChanges();
   std::function<void()> hook;
   {
     std::lock_guard<std::mutex> guard(Hooks().mutex);
-    hook = Hooks().notifyAllPages;
+    hook = Hooks().notifyAllPages ? Hooks().notifyAllPages : Hooks().refreshPages;
   }
-  if (hook) hook();
+  try {
+    if (hook) hook();
+  } catch (...) {
+    notifying = false;
+    throw;
+  }
+  notifying = false;
 }
 
 void ReloadManagers() {

@@ -25,9 +25,16 @@ void NotifyRecordChanged(const std::string& symbol);
 // The shell's side of the two calls of the screen-model framework:
 // reloadManagers replaces the default reload of the managers (the corporate
 // actions applied again, then the whole grouping rebuilt); notifyAllPages
-// tells every screen to refresh (none installed: nothing). Empty functions go
-// back to the defaults.
+// tells every screen to refresh (none installed: the page framework's own
+// refresh of its pages, SetPageRefreshFallback, or nothing). Empty functions
+// go back to the defaults. Only the shell (and tests standing in for it) set
+// these; the pages never replace them.
 void SetRefreshHooks(std::function<void()> reloadManagers, std::function<void()> notifyAllPages);
+
+// The page framework's refresh of its registered pages, used by
+// NotifyAllPages while no notifyAllPages hook is installed (a program or test
+// without a shell).
+void SetPageRefreshFallback(std::function<void()> refreshPages);
 
 // How the shell runs a follow-up asked for by a change made deep inside an
 // operation (a symbol queued or announced): it hands the given function to
@@ -43,7 +50,9 @@ void SetChangeFollowUpPoster(std::function<void(std::function<void()>)> post);
 bool ApplyDataChanges();
 
 // The screen-model framework's refresh of every screen: ApplyDataChanges,
-// then the shell's hook.
+// then the shell's hook (or the page framework's fallback). Not re-entered: a
+// hook that ends in NotifyAllPages again on the same thread finds it running
+// and returns at once.
 void NotifyAllPages();
 
 // The screen-model framework's reload after a bulk change (imports, syncs,

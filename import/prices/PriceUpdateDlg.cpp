@@ -169,6 +169,8 @@ bool PriceUpdateDlg::DownloadPrices() {
 void PriceUpdateDlg::UpdateRates() {
   HWebRequestManager* manager = HWebRequestManager::Instance();
   if (!manager->IsIdle()) return;
+  // The rates are shown here and stored only by Apply.
+  manager->SetSaveResults(false);
   std::map<std::string, std::string> currencies;
   {
     HSymboDAO dao;

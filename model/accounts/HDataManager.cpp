@@ -895,15 +895,21 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId) {
   return OpenGroupings();
 }
 
-bool HDataManager::ImportOldData() {
+bool HDataManager::ImportOldData(bool currentClientOnly) {
   m_lastError = DataManagerError::None;
+  // The current client's import puts every converted row into that client.
+  std::string clientId;
+  if (currentClientOnly) {
+    clientId = HSession::Instance()->GetClientId();
+    if (clientId.empty()) return Fail(DataManagerError::NoClient);
+  }
   HTag* tree = nullptr;
   {
     ImpSingleUData converter;
     tree = converter.getOldAsNewDB();
   }
   if (!tree) return Fail(DataManagerError::NoConversion);
-  return ImportTree(tree, "");
+  return ImportTree(tree, clientId);
 }
 
 bool HDataManager::OpenGroupings() {

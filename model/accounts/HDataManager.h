@@ -145,8 +145,10 @@ class HDataManager {
   // (empty: the accounts go to the clients of the tree's client_table) on the
   // worker, in one transaction; then opens the groupings.
   bool ImportTree(HTag* tree, const std::string& clientId);
-  // Imports the previous major version's data through the conversion library.
-  bool ImportOldData();
+  // Imports the previous major version's data through the conversion library:
+  // into the clients of the converted data, or, for the current client only,
+  // every row into the current client (none: NoClient).
+  bool ImportOldData(bool currentClientOnly = false);
   // Reloads the symbol cache and resets the screens' data.
   bool OpenGroupings();
 

@@ -170,8 +170,9 @@ bool HPositionDAO::GetOpenPositions(DBQueryResult& result, const HReportCriteria
   }
 
   // The security filter: the SecurityType values of each choice.
+  // "All FOREX" is the foreign-currency contracts, as on every screen.
   static const int kSingleTypes[] = {SecurityTypeETF,          SecurityTypeMutualFund,     SecurityTypeBond,
-                                     SecurityTypeStockFuture,  SecurityTypeNonStockFuture, SecurityTypeCurConv,
+                                     SecurityTypeStockFuture,  SecurityTypeNonStockFuture, SecurityTypeForCurContract,
                                      SecurityTypeCash};
   int mode = criteria.m_Mode;
   if (mode == 1) {

@@ -99,6 +99,7 @@ bool HGroupManager::RegroupIfDirty() {
 }
 
 void HGroupManager::RegroupDirty() {
+  ++m_regroupsRun;
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
   // The trades are read in batches of symbols, one statement per batch. Every
   // statement over many symbols reads all of the client's trades, so the

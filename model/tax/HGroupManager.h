@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -135,6 +136,10 @@ class HGroupManager {
   // The symbols marked out of date, in ascending text order (the order in
   // which they are regrouped).
   const std::set<std::string>& GetDirtySymbols() const { return m_dirtySymbols; }
+  // How many regroups of dirty symbols have run since the manager was made
+  // (RegroupIfDirty and ReloadAndRegroup count one each), read from any
+  // thread.
+  int RegroupsRun() const { return m_regroupsRun.load(); }
 
  private:
   // Marks the symbol and, first, every symbol linked to it not yet visited.
@@ -156,6 +161,7 @@ class HGroupManager {
   std::set<std::string> m_dirtySymbols;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
+  std::atomic<int> m_regroupsRun{0};
 };
 
 // True when the current grouping holds a locked quantity of the transaction.

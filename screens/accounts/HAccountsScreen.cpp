@@ -195,7 +195,7 @@ int HAccountsScreen::processSelChange() {
   SetText(ctl::kAcctCashAtRisk, Amount(risk));
   double startingCash = 0.0;
   if (accounts.GetStartingCash(acctId, startingCash) && startingCash != 0.0)
-    SetText(ctl::kAcctPercentAtRisk, FormatNumber(risk / startingCash, true, ScreenDecimals(), true) + "%");
+    SetText(ctl::kAcctPercentAtRisk, FormatNumber(risk / startingCash * 100.0, true, ScreenDecimals(), true) + "%");
   else
     SetText(ctl::kAcctPercentAtRisk, "N/A");
 

@@ -115,9 +115,11 @@ HPage* FindPage(int id) { return dynamic_cast<HPage*>(FindPageHandler(id)); }
 
 void InstallPageHooks() {
   MarkUiThread();
-  SetRefreshHooks(nullptr, [] {
-    RunOnUiThread([] { ForEachPage([](HPage& page) { page.requestRefreshAll(); }); });
-  });
+  SetPageRefreshFallback(RequestRefreshAllOnAllPages);
+}
+
+void RequestRefreshAllOnAllPages() {
+  RunOnUiThread([] { ForEachPage([](HPage& page) { page.requestRefreshAll(); }); });
 }
 
 void RequestRefreshOnAllPages() {

@@ -33,8 +33,9 @@ enum PageId {
 class HPage : public IPageMessageHandler {
  public:
   // Enters the page into the registry under its id; an id that is taken keeps
-  // its first page, and this one stays unregistered. The first construction
-  // fills the model's refresh hooks (InstallPageHooks).
+  // its first page, and this one stays unregistered. Installs the pages' own
+  // refresh as the model's fallback (InstallPageHooks); the shell's refresh
+  // hook stays as it is.
   HPage(int id, std::string name);
   ~HPage() override;
   HPage(const HPage&) = delete;
@@ -108,12 +109,17 @@ class HPage : public IPageMessageHandler {
 // The registered page of the id; null when none.
 HPage* FindPage(int id);
 
-// Fills the model's refresh hooks (SetRefreshHooks): NotifyAllPages ends in
-// requestRefreshAll on every registered page in ascending id order, run on
-// the user-interface thread (from a worker it is handed over, RunOnUiThread);
-// ReloadManagers keeps the model's reload. The calling thread becomes the
-// user-interface thread.
+// Installs the pages' own refresh as the model's fallback
+// (SetPageRefreshFallback): while the shell has no refresh hook installed,
+// NotifyAllPages ends in RequestRefreshAllOnAllPages. The shell's hooks are
+// never replaced. The calling thread becomes the user-interface thread. Every
+// page does this when it is made.
 void InstallPageHooks();
+
+// requestRefreshAll on every registered page in ascending id order, run on
+// the user-interface thread (from a worker it is handed over, RunOnUiThread).
+// The shell's refresh of all screens calls it once per change.
+void RequestRefreshAllOnAllPages();
 
 // requestRefresh on every registered page, on the user-interface thread as
 // above.

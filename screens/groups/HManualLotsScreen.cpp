@@ -152,10 +152,9 @@ HManualLotsScreen::HManualLotsScreen() : HPage(PageIdManualLots, "Manual Lots Sc
   HGroupsLoaded::RegisterClass();
 }
 
-HManualLotsScreen::~HManualLotsScreen() {
-  delete m_workPair;
-  HGroupLocker::DestroyInstance();
-}
+// The group locker belongs to the engine (the group manager keeps its kept
+// grouping); the page only uses it.
+HManualLotsScreen::~HManualLotsScreen() { delete m_workPair; }
 
 void HManualLotsScreen::attach(IPageHost* host) {
   m_host = host;

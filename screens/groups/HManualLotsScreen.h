@@ -82,7 +82,8 @@ class HGroupsLoaded : public ISerializable {
 class HManualLotsScreen : public HPage, public HFixedGroupTypeSource {
  public:
   HManualLotsScreen();
-  // Destroys the program-wide group locker with the page.
+  // Leaves the program-wide group locker to the engine, which ends it after
+  // the group manager.
   ~HManualLotsScreen() override;
 
   void attach(IPageHost* host) override;

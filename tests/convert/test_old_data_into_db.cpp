@@ -45,7 +45,8 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
     DestroyPageData();
   }
 
-  HTag* Convert() {
+  // The import-location dialog will be answered with the data set's files.
+  void AnswerLocation() {
     const std::string folder = m_folder;
     host.Then([folder](WizardPageModel& page) {
       auto& dlg = dynamic_cast<qmconvert::CFileBrowseDlg&>(page);
@@ -54,6 +55,10 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
       dlg.OnImport();
       return dlg.EndResult();
     });
+  }
+
+  HTag* Convert() {
+    AnswerLocation();
     ImpSingleUData converter;
     return converter.getOldAsNewDB();
   }
@@ -98,6 +103,20 @@ TEST_F(OldDataIntoDatabaseTest, AnImportFailingAtTheGroupsLeavesNothingBehind) {
   EXPECT_EQ(Count("accts_table") + "/" + Count("sym_table") + "/" + Count("trans_table") + "/" + Count("grp_table"),
             before);
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name in ('IBMC', 'NONE')"), "0");
+}
+
+TEST_F(OldDataIntoDatabaseTest, TheCurrentClientsImportPutsEveryRowIntoThatClient) {
+  ASSERT_TRUE(qmtest::Exec("insert into client_table (client_id, client_name, client_first, user_id) "
+                           "values (7, 'Second', 'Second', 1)"));
+  ASSERT_TRUE(HSession::Instance()->SelectClient("Second"));
+  ASSERT_EQ(HSession::Instance()->GetClientId(), "7");
+  AnswerLocation();
+  ASSERT_TRUE(HDataManager::Instance()->ImportOldData(true));
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(distinct client_id) from accts_table where acct_name = 'Main'"), "7");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table t join accts_table a on a.acct_id = t.acct_id "
+                             "where a.client_id <> 7"),
+            "0");
+  EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table"), "0");
 }
 
 }  // namespace

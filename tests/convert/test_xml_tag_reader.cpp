@@ -91,7 +91,7 @@ TEST(XmlTagReader, TextThatIsNotWellFormedGivesDiagnosticsAndNull) {
     EXPECT_NE(p.err.find("\nFatal Error at file , line "), std::string::npos) << p.err;
     EXPECT_NE(p.err.find(", char "), std::string::npos);
     EXPECT_NE(p.err.find("\n  Message: "), std::string::npos);
-    EXPECT_EQ(p.out, "\nErrors occured, no output available\n\n");
+    EXPECT_EQ(p.out, "\nErrors occurred, no output available\n\n");
   }
 }
 
@@ -133,7 +133,7 @@ TEST(XmlTagReader, BillionLaughsIsRefused) {
   Parsed p = ParseXml(text);
   EXPECT_EQ(p.tree, nullptr);
   EXPECT_NE(p.err.find("Fatal Error at file"), std::string::npos);
-  EXPECT_EQ(p.out, "\nErrors occured, no output available\n\n");
+  EXPECT_EQ(p.out, "\nErrors occurred, no output available\n\n");
 }
 
 TEST(XmlTagReader, NestingBeyondTheLimitIsRefused) {
@@ -187,7 +187,7 @@ TEST(XmlTagReader, InternalDeclarationsStillValidateAndExpand) {
   Parsed q = ParseXml("<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r (a)><!ELEMENT a (#PCDATA)>]><r><b>1</b></r>");
   EXPECT_EQ(q.tree, nullptr);
   EXPECT_NE(q.err.find("\nError at file , line 1, char "), std::string::npos) << q.err;
-  EXPECT_EQ(q.out, "\nErrors occured, no output available\n\n");
+  EXPECT_EQ(q.out, "\nErrors occurred, no output available\n\n");
 }
 
 TEST(XmlTagReader, ReadersOnSeveralThreadsEachGetTheirTree) {

@@ -346,3 +346,26 @@ TEST_F(PriceUpdateDialogTest, ConversionRatesShowBothDirectionsAndApplyStoresThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PriceUpdateDialogTest, UpdateThenCloseStoresNoRateWhateverAnEarlierUpdateLeftOn) {
+  Serve("eod_fx_rate", "From,To,Rate\nUSD,EUR,0.8\n");
+  const char* const kRates = "select group_concat(concat_ws('|', sym_name, ifnull(sym_cur_conv_rate, '-')) "
+                             "order by sym_name separator ' ') from sym_table where sym_name like '%/%'";
+  const std::string before = ScalarOf(kRates);
+  // A web update of the Sync menu stored its results.
+  HWebRequestManager::Instance()->SetSaveResults(true);
+  PriceUpdateDlg dialog(1);
+  dialog.OnInitDialog();
+  {
+    qmtest::RecordingProgress progress;
+    dialog.OnUpdate();
+  }
+  ASSERT_EQ(Find(dialog, "EUR/USD")->status, "OK");
+  dialog.OnClose();
+  EXPECT_EQ(dialog.EndResult(), platform::kIdCancel);
+  EXPECT_EQ(ScalarOf(kRates), before);
+}
+
+}  // namespace

@@ -329,11 +329,17 @@ TEST_F(PerfEditActions, ModifyIsForOneRowAndDeleteForAny) {
     EXPECT_EQ(states.modify, c.modify) << c.selected.size();
     EXPECT_EQ(states.remove, c.remove) << c.selected.size();
   }
-  // Without the transaction sheet Add and Modify are off.
+  // Without the transaction sheet Add and Modify are off, and so are the
+  // row menu's Modify and Close; Delete stays.
   PerformanceEditDialogs().transactionSheet = nullptr;
   Select(m_risk, {1});
   EXPECT_FALSE(Actions().UpdateButtons().add);
   EXPECT_FALSE(Actions().UpdateButtons().modify);
+  std::vector<std::pair<std::string, bool>> items;
+  for (const auto& item : Actions().ContextMenu(ctl::kPerfRiskList))
+    if (!item.separator) items.emplace_back(item.text, item.enabled);
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{
+                       {"Modify Position", false}, {"Delete Position", true}, {"Close this Position", false}}));
 }
 
 TEST_F(PerfEditActions, MarketTimingNeedsAWeekThatEndsByToday) {

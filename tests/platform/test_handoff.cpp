@@ -11,8 +11,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <mutex>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ class HandOffTest : public ::testing::Test {
         [this](const std::string& path) {
           std::lock_guard<std::mutex> guard(mutex);
           received.push_back(path);
+          return !busy;
         },
         error))
         << error;
@@ -71,7 +77,10 @@ class HandOffTest : public ::testing::Test {
   platform::HandOffServer server;
   std::mutex mutex;
   std::vector<std::string> received;
+  std::atomic<bool> busy{false};
 };
+
+using platform::HandOffResult;
 
 TEST_F(HandOffTest, AnExistingFileIsHandedOverElseOnlyTheRequestToComeForward) {
   const std::string file = home + "/My Trades.qif";
@@ -85,10 +94,13 @@ TEST_F(HandOffTest, AnExistingFileIsHandedOverElseOnlyTheRequestToComeForward) {
       {home, ""},                        // a folder
       {home + "/missing.qif", ""},       // no such file
       {"relative/missing.qif", ""},
+      {"/proc/self/status", ""},          // regular files of the system's folders
+      {"/proc/self/root/proc/self/status", ""},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", ""},
   };
   for (const Case& c : cases) {
     received.clear();
-    EXPECT_TRUE(platform::HandOffToRunning(home, c.sent)) << c.sent;
+    EXPECT_EQ(platform::HandOffToRunning(home, c.sent), HandOffResult::kTaken) << c.sent;
     EXPECT_EQ(Received(), std::vector<std::string>{c.handled}) << c.sent;
   }
 }
@@ -113,7 +125,7 @@ TEST_F(HandOffTest, OverLongCutOrUnterminatedMessagesAreNotTaken) {
   EXPECT_EQ(Received(), std::vector<std::string>{""});
   // The sender itself never sends an over-long path.
   received.clear();
-  EXPECT_TRUE(platform::HandOffToRunning(home, home + "/" + longName));
+  EXPECT_EQ(platform::HandOffToRunning(home, home + "/" + longName), HandOffResult::kTaken);
   EXPECT_EQ(Received(), std::vector<std::string>{""});
 }
 
@@ -124,21 +136,106 @@ TEST_F(HandOffTest, TheFolderIsTheOwnersAloneAndTheSocketGoesAtStop) {
   EXPECT_TRUE(fs::exists(platform::HandOffSocketPath(home)));
   server.Stop();
   EXPECT_FALSE(fs::exists(platform::HandOffSocketPath(home)));
-  EXPECT_FALSE(platform::HandOffToRunning(home, ""));
+  EXPECT_EQ(platform::HandOffToRunning(home, ""), HandOffResult::kNobody);
   // A folder left open to others is closed again at the next start, and a
   // socket left by an ended program is replaced.
   ::chmod((home + "/run").c_str(), 0755);
   std::ofstream(platform::HandOffSocketPath(home)) << "left over";
   std::string error;
-  ASSERT_TRUE(server.Start(home, [](const std::string&) {}, error)) << error;
+  ASSERT_TRUE(server.Start(home, [](const std::string&) { return true; }, error)) << error;
   ASSERT_EQ(::stat((home + "/run").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(platform::HandOffToRunning(home, ""));
+  EXPECT_EQ(platform::HandOffToRunning(home, ""), HandOffResult::kTaken);
 }
 
 TEST_F(HandOffTest, NoAnswerWithoutARunningProgram) {
   const std::string other = qmtest::MakeTempFolder("handoff-nobody");
-  EXPECT_FALSE(platform::HandOffToRunning(other, ""));
+  EXPECT_EQ(platform::HandOffToRunning(other, ""), HandOffResult::kNobody);
+}
+
+// A connection to the hand-off socket that sends what it is given, slowly.
+class Peer {
+ public:
+  explicit Peer(const std::string& home) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = platform::HandOffSocketPath(home);
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Peer() { ::close(fd); }
+  bool Send(const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  int fd = -1;
+  bool connected = false;
+};
+
+double SecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(HandOffTest, IdleAndSlowPeersDoNotHoldUpASecondStart) {
+  const std::string file = home + "/c.qif";
+  std::ofstream(file) << "x";
+  // Eight peers connected and silent, and one sending a byte now and then.
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(std::make_unique<Peer>(home));
+    ASSERT_TRUE(idle.back()->connected);
+  }
+  Peer slow(home);
+  ASSERT_TRUE(slow.connected);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (char c : file) {
+      if (stop || !slow.Send(std::string(1, c))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  HandOffResult result = HandOffResult::kNobody;
+  const double seconds = SecondsOf([&] { result = platform::HandOffToRunning(home, file); });
+  stop = true;
+  trickle.join();
+  EXPECT_EQ(result, HandOffResult::kTaken);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(Received(), std::vector<std::string>{file});
+  // The silent and the slow peers were dropped once their time was up: the
+  // slow one's bytes never became a message.
+  char byte;
+  EXPECT_EQ(::recv(idle.front()->fd, &byte, 1, 0), 0);
+  EXPECT_EQ(::recv(slow.fd, &byte, 1, 0), 0);
+  EXPECT_EQ(Received().size(), 1u);
+}
+
+TEST_F(HandOffTest, ARunningProgramThatCannotTakeItSaysBusyAndOneThatNeverAnswersTimesOut) {
+  const std::string file = home + "/d.qif";
+  std::ofstream(file) << "x";
+  busy = true;
+  EXPECT_EQ(platform::HandOffToRunning(home, file), HandOffResult::kBusy);
+  EXPECT_EQ(SendRaw(file + std::string(1, '\0')), "busy\n");
+  server.Stop();
+
+  // A socket whose program takes no one: the second start gives up within
+  // its limit.
+  const std::string other = qmtest::MakeTempFolder("handoff-stuck");
+  fs::create_directories(other + "/run");
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = platform::HandOffSocketPath(other);
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  HandOffResult result = HandOffResult::kNobody;
+  const double seconds = SecondsOf([&] { result = platform::HandOffToRunning(other, file, 500); });
+  EXPECT_EQ(result, HandOffResult::kBusy);
+  EXPECT_GE(seconds, 0.4);
+  EXPECT_LT(seconds, 2.0);
+  ::close(listener);
 }
 
 TEST_F(HandOffTest, AnotherUserIsNotAnswered) {
@@ -148,7 +245,7 @@ TEST_F(HandOffTest, AnotherUserIsNotAnswered) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
-    _exit(platform::HandOffToRunning(home, file) ? 1 : 0);
+    _exit(platform::HandOffToRunning(home, file, 1000) == HandOffResult::kTaken ? 1 : 0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -167,8 +264,8 @@ TEST(HandOffLongHome, AHomeTooDeepForASocketAddressStillWorks) {
   platform::HandOffServer server;
   std::string error;
   int taken = 0;
-  ASSERT_TRUE(server.Start(home, [&taken](const std::string&) { ++taken; }, error)) << error;
-  EXPECT_TRUE(platform::HandOffToRunning(home, ""));
+  ASSERT_TRUE(server.Start(home, [&taken](const std::string&) { return ++taken > 0; }, error)) << error;
+  EXPECT_EQ(platform::HandOffToRunning(home, ""), HandOffResult::kTaken);
   server.Stop();
   EXPECT_EQ(taken, 1);
 }

@@ -96,3 +96,58 @@ TEST(ProgressJob, AJobsQuestionsReachThePresenter) {
   EXPECT_TRUE(qmtest::Messages().Questions()[0].secret);
   EXPECT_EQ(progress.Window().Ends(), 1);
 }
+
+namespace {
+
+// Work handed over while jobs run waits, in its order, until the last one
+// has ended; with a poster the end only posts it, without one it runs at
+// once; a job started by kept work runs its own kept work after the rest.
+TEST(ProgressJob, WorkHandedOverDuringAJobRunsOnceAfterTheLastJobEnds) {
+  std::vector<std::string> order;
+  platform::RunWhenNoJob([&] { order.push_back("idle"); });
+  EXPECT_EQ(order, std::vector<std::string>{"idle"});
+  EXPECT_FALSE(platform::IsJobRunning());
+
+  order.clear();
+  const bool ok = platform::RunWithProgress("outer", [&](const platform::ProgressReport&) {
+    // The job's own nested job ends before the outer one: nothing runs yet.
+    platform::RunWithProgress("inner", [](const platform::ProgressReport&) { return true; });
+    return true;
+  });
+  EXPECT_TRUE(ok);
+
+  {
+    platform::JobScope outer;
+    EXPECT_TRUE(platform::IsJobRunning());
+    platform::RunWhenNoJob([&] { order.push_back("first"); });
+    {
+      platform::JobScope inner;
+      platform::RunWhenNoJob([&] {
+        order.push_back("second");
+        // Kept work that runs a job and hands over more meanwhile.
+        platform::JobScope itsJob;
+        platform::RunWhenNoJob([&] { order.push_back("fourth"); });
+      });
+    }
+    platform::RunWhenNoJob([&] { order.push_back("third"); });
+    EXPECT_TRUE(order.empty());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_FALSE(platform::IsJobRunning());
+
+  // With a poster, the last job's end only posts the run.
+  std::vector<std::function<void()>> posted;
+  platform::SetKeptWorkPoster([&posted](std::function<void()> fn) { posted.push_back(std::move(fn)); });
+  order.clear();
+  {
+    platform::JobScope job;
+    platform::RunWhenNoJob([&] { order.push_back("kept"); });
+  }
+  EXPECT_TRUE(order.empty());
+  ASSERT_EQ(posted.size(), 1u);
+  posted[0]();
+  EXPECT_EQ(order, std::vector<std::string>{"kept"});
+  platform::SetKeptWorkPoster({});
+}
+
+}  // namespace

@@ -223,7 +223,7 @@ TEST_F(AccountsScreen, RiskCashAndMarginOfASeededAccount) {
   Select("1");
   EXPECT_EQ(Text(ctl::kAcctTransactionCount), "2");
   EXPECT_EQ(Text(ctl::kAcctCashAtRisk), "5.00");
-  EXPECT_EQ(Text(ctl::kAcctPercentAtRisk), "0.03%");
+  EXPECT_EQ(Text(ctl::kAcctPercentAtRisk), "2.5%");  // 5 of 200
   EXPECT_EQ(Text(ctl::kAcctCashInUse), "400.00");
   EXPECT_EQ(Text(ctl::kAcctMarginInUse), "1,600.00");
   EXPECT_EQ(Text(ctl::kAcctCashAvailable), "1,234.57");

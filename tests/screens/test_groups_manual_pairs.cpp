@@ -675,3 +675,31 @@ TEST_F(ManualPairs, ALotGroupedOnlyByHandShowsTheSameFreeQuantityInBothModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManualPairs, ClosingThePageLeavesTheLockerToTheRunningEngine) {
+  const std::string buy = Add({"AAA", TransActionBuy, 10, 10, "2010-01-04 10:00:00"});
+  const std::string sale = Add({"AAA", TransActionSale, 10, 12, "2010-02-01 10:00:00"});
+  Open("AAA");
+  const std::string pair = PairOfClose(sale);
+  ASSERT_FALSE(pair.empty());
+  ASSERT_EQ(SelectGrouped({pair}), 0);
+  ASSERT_EQ(Message(PageMsgLock), 0);
+  HGroupLocker* locker = HGroupLocker::Instance();
+  HTaxGroup* kept = locker->GetKeptGroups();
+
+  // The page goes while the engine runs; the next regroup still works on the
+  // locker the group manager keeps (under AddressSanitizer: no use of freed
+  // memory), and the locked pair is kept.
+  m_page.reset();
+  EXPECT_EQ(HGroupLocker::Instance(), locker);
+  EXPECT_EQ(locker->GetKeptGroups(), kept);
+  NotifyRecordChanged("AAA");
+  NotifyAllPages();
+  GetGroupManager()->ReloadAndRegroup();
+  EXPECT_FALSE(PairOfClose(sale).empty());
+  EXPECT_EQ(ScalarOf("select grp_locked from grp_table where trans_id_close = " + sale), "1");
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 #include "ui/controls/UiThread.h"
 
+#include "platform/ProgressJob.h"
+
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -91,4 +94,8 @@ void PostToUiThread(std::function<void()> fn) {
         }
       },
       Qt::QueuedConnection);
+}
+
+void PostWhenNoJob(std::function<void()> fn) {
+  PostToUiThread([fn = std::move(fn)]() mutable { platform::RunWhenNoJob(std::move(fn)); });
 }

@@ -21,3 +21,9 @@ void CallOnUiThread(const std::function<void()>& fn);
 // returns at once (also on that thread); dropped when there is no application
 // object. It is the poster the screen framework's hand-off is given.
 void PostToUiThread(std::function<void()> fn);
+
+// Queues the function on the user-interface thread's event loop like
+// PostToUiThread; there, while a job runs (its progress dialog's loop), it
+// waits and runs once the last job has ended (platform::RunWhenNoJob). The
+// poster of change follow-ups and of work handed over by workers.
+void PostWhenNoJob(std::function<void()> fn);

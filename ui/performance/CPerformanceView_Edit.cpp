@@ -88,7 +88,10 @@ void CPerformanceView::ShowEditMenu(int tableId, const QPoint& globalPoint) {
   menu.m_HighlightTextColour = Qt::black;
   if (!menu.Create(-1)) return;
   for (const HPerformanceActions::MenuItem& item : items)
-    menu.AddItem(item.separator ? GPopupMenu::kSeparator : 0, item.text, item.command, -1);
+    menu.AddItem(item.separator  ? GPopupMenu::kSeparator
+                 : item.enabled ? 0
+                                : GPopupMenu::kGrey | GPopupMenu::kNotSelectable,
+                 item.text, item.command, -1);
   if (m_EditMenuChooser) {
     // A test chooses instead of the user.
     if (const int command = m_EditMenuChooser(items)) m_Actions->OnContextCommand(tableId, command);

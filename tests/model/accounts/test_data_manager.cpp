@@ -814,7 +814,8 @@ TEST_F(DataManagerTest, ImportFileRefusesWhatItCannotUse) {
   EXPECT_EQ(Snapshot(AllDataTables()), before);
 }
 
-TEST_F(DataManagerTest, OldDataImportFailsWhileNoConverterExists) {
+TEST_F(DataManagerTest, OldDataImportWhoseLocationIsNotGivenChangesNothing) {
+  // No form answers the location question: the conversion ends unanswered.
   SeedData();
   const std::string before = Snapshot(AllDataTables());
   EXPECT_FALSE(Manager()->ImportOldData());

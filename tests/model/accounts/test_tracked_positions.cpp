@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "core/FileUtil.h"
 #include "core/HFieldRecord.h"
@@ -311,6 +312,20 @@ TEST_F(PositionListTest, SelectsByAccountRangeFilterAndState) {
     EXPECT_EQ(Ids(result), c.expected) << c.account << " mode " << c.mode << " state " << c.state;
     EXPECT_EQ(result.getFields().size(), c.mode == 11 ? 13u : 14u);
   }
+}
+
+TEST_F(PositionListTest, AllForexListsTheCurrencyContractsNotTheConversions) {
+  ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values "
+                   "('EURUSD', 'EURUSD', 10), ('EUR', 'EUR', 13)"));
+  const std::string contract = Add({"01/15/2009 11:00:00", "EURUSD", "1", "1", "1", "1", "1", "1", "2", "5", "101"});
+  Add({"01/15/2009 11:30:00", "EUR", "1", "1", "1", "1", "1", "1", "2", "5", "101"});
+  m_criteria.m_AccountId = "-1";
+  m_criteria.m_Mode = ModeTypeAllFOREX;
+  g_bShowDuplicates = true;
+  DBQueryResult result;
+  ASSERT_TRUE(m_dao.GetOpenPositions(result, m_criteria, 1));
+  EXPECT_EQ(Ids(result), std::vector<std::string>{contract});
 }
 
 TEST_F(PositionListTest, RowsCarryDisplayTextsPricesAndContractSize) {

@@ -15,6 +15,7 @@
 #include "core/Enumerations.h"
 #include "core/HDateTime.h"
 #include "core/ProgramGlobals.h"
+#include "import/HTransImporter.h"
 #include "import/sync/OfxSyncEngine.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -146,7 +147,14 @@ TEST_F(SyncFormsTest, ADownloadAsksForANewPasswordAndTheRetrySucceeds) {
   });
   script.Then([&](QDialog* form) { WaitAndClose(form, second, secondPane); });
 
+  // Each run's statements are followed up: cancelled trades, the managers
+  // reloaded (regroup) and the screens told.
+  int reloads = 0, notices = 0;
+  HTransImporter::SetRefreshHooks([&reloads] { ++reloads; }, [&notices] { ++notices; });
   EXPECT_TRUE(qmui::RunSyncDownload());
+  HTransImporter::SetRefreshHooks(nullptr, nullptr);
+  EXPECT_EQ(reloads, 2);
+  EXPECT_EQ(notices, 2);
   EXPECT_EQ(first["Brokerage"], "Successful");
   EXPECT_NE(first["Ira"], "Successful");
   EXPECT_NE(firstPane.find("Brokerage"), std::string::npos);

@@ -494,7 +494,9 @@ TEST_F(FileCommandsTest, CommaSeparatedExportsWriteTheirFilesAndThePricesComeBac
   EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Prices imported successfully", kInfo}}));
 }
 
-TEST_F(FileCommandsTest, OldDataCannotBeConvertedYet) {
+TEST_F(FileCommandsTest, OldDataCommandsWhoseLocationIsNotGivenEndWithTheFailure) {
+  // No form answers the location question: each command ends with its stop
+  // message and asks for no file.
   for (int id : {C::kCmdAppendOldData, C::kCmdImportOldAll, C::kCmdImportOldClient}) {
     qmtest::Messages().Clear();
     ASSERT_TRUE(frame->RouteCommand(id));

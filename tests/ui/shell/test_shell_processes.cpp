@@ -3,6 +3,7 @@
 // the running one, and the smoke run of qmpro under Xvfb.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -158,12 +159,15 @@ TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {
 // The probe holding a home until its stop file appears.
 class HeldProgram {
  public:
-  explicit HeldProgram(const std::string& home) : m_stop(home + "/../" + fs::path(home).filename().string() + ".stop") {
+  explicit HeldProgram(const std::string& home, const std::vector<std::string>& more = {})
+      : m_stop(home + "/../" + fs::path(home).filename().string() + ".stop") {
     platform::ProcessOptions options;
     options.extraEnvironment["QT_QPA_PLATFORM"] = "offscreen";
     options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
     options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
-    m_child.Start({QM_SHELL_PROBE, home, "--hold", m_stop}, options);
+    std::vector<std::string> args{QM_SHELL_PROBE, home, "--hold", m_stop};
+    args.insert(args.end(), more.begin(), more.end());
+    m_child.Start(args, options);
   }
   ~HeldProgram() { Stop(); }
   bool WaitFor(const std::string& prefix, std::string* found = nullptr) {
@@ -228,6 +232,60 @@ TEST(ShellProcesses, ASecondStartHandsItsFileToTheRunningOneAndEnds) {
   EXPECT_EQ(first.Stop(), 0);
   EXPECT_EQ(first.Count("handoff " + trades), 1);
   EXPECT_EQ(first.Count("message You cannot import data without an account.|Please add an account first."), 1);
+}
+
+TEST(ShellProcesses, ASecondStartDuringSignInIsToldToRetryAndHandsOverOnceSignedIn) {
+  const std::string home = FreshHome("signin");
+  ASSERT_TRUE(RunProbe(home, {"--set-password", "s3cret"}).Has("password set"));
+  const std::string files = qmtest::MakeTempFolder("signin-files");
+  const std::string trades = files + "/trades.qif";
+  std::ofstream(trades) << "!Type:Invst\n";
+  const std::string gate = files + "/signed-in";
+  HeldProgram first(home, {"--answer", "s3cret", "--answer-when", gate});
+  ASSERT_TRUE(first.WaitFor("asked Password:")) << testing::PrintToString(first.Lines());
+
+  // The password prompt is open: the second start is told the program is
+  // busy and ends with a failure, its file not taken.
+  shelltest::Run during = RunProbe(home, {"--", trades});
+  EXPECT_EQ(during.status, 1) << testing::PrintToString(during.lines);
+  EXPECT_TRUE(during.Has("busy")) << testing::PrintToString(during.lines);
+
+  // Signed in, the next one hands its file over.
+  std::ofstream(gate) << "go";
+  ASSERT_TRUE(first.WaitFor("ready")) << testing::PrintToString(first.Lines());
+  shelltest::Run after = RunProbe(home, {"--", trades});
+  EXPECT_EQ(after.status, 0);
+  EXPECT_TRUE(after.Has("handed-off"));
+  std::string line;
+  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  EXPECT_EQ(line, "handoff " + trades);
+  EXPECT_EQ(first.Stop(), 0);
+  EXPECT_EQ(first.Count("handoff " + trades), 1);
+}
+
+TEST(ShellProcesses, AFileHandedOverWhileAModalWindowIsOpenIsTakenAtOnceAndOpenedAfterIt) {
+  const std::string home = FreshHome("modal");
+  const std::string files = qmtest::MakeTempFolder("modal-files");
+  const std::string trades = files + "/trades.qif";
+  std::ofstream(trades) << "!Type:Invst\n";
+  const std::string closed = files + "/closed";
+  HeldProgram first(home, {"--modal-until", closed});
+  ASSERT_TRUE(first.WaitFor("modal open")) << testing::PrintToString(first.Lines());
+
+  const auto start = std::chrono::steady_clock::now();
+  shelltest::Run second = RunProbe(home, {"--", trades});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(second.status, 0) << testing::PrintToString(second.lines);
+  EXPECT_TRUE(second.Has("handed-off"));
+  EXPECT_LT(seconds, 30.0);  // a whole probe start; the hand-over itself is immediate
+
+  std::ofstream(closed) << "closed";
+  std::string line;
+  ASSERT_TRUE(first.WaitFor("modal closed"));
+  EXPECT_EQ(first.Count("handoff " + trades), 0) << "opened under the modal window";
+  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  EXPECT_EQ(line, "handoff " + trades);
+  EXPECT_EQ(first.Stop(), 0);
 }
 
 TEST(ShellProcesses, ASecondStartThatFindsNoAnswerIsRefused) {

@@ -17,8 +17,26 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSymboDAO.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
 
 namespace qmui {
+namespace {
+
+// The web updates of the Sync menu store what they download; the manager
+// stores nothing again once they are over (the price and rate dialogs store
+// only on their own Apply).
+class SavingResults {
+ public:
+  explicit SavingResults(HWebRequestManager& manager) : m_manager(manager) { m_manager.SetSaveResults(true); }
+  ~SavingResults() { m_manager.SetSaveResults(false); }
+  SavingResults(const SavingResults&) = delete;
+  SavingResults& operator=(const SavingResults&) = delete;
+
+ private:
+  HWebRequestManager& m_manager;
+};
+
+}  // namespace
 
 bool RunSyncDownload() {
   OfxSyncEngine* engine = OfxSyncEngine::Instance();
@@ -28,8 +46,13 @@ bool RunSyncDownload() {
     engine->SetListener(nullptr);
     return false;
   }
-  progress.DoModal();
-  engine->Cancel();
+  {
+    // The sync's workers store statements while its dialog is open: that is
+    // a job, and work handed to the window waits for its end.
+    platform::JobScope syncing;
+    progress.DoModal();
+    engine->Cancel();
+  }
   engine->SetListener(nullptr);
   engine->PostProcess();
 
@@ -43,12 +66,18 @@ bool RunSyncDownload() {
     std::map<int, std::string> entered;
     passwords.GetNewPasswords(entered);
     passwordsChanged = true;
-    engine->StartWithNewPasswords(entered, &progress, true);
-    // The entered passwords leave memory as soon as the engine has them.
-    for (auto& [id, password] : entered) password.assign(password.size(), '\0');
-    progress.DoModal();
-    engine->Cancel();
+    {
+      platform::JobScope syncing;
+      engine->StartWithNewPasswords(entered, &progress, true);
+      // The entered passwords leave memory as soon as the engine has them.
+      for (auto& [id, password] : entered) password.assign(password.size(), '\0');
+      progress.DoModal();
+      engine->Cancel();
+    }
     engine->SetListener(nullptr);
+    // The statements stored by the retry are followed up as a first sync's
+    // are: cancelled trades, the regroup and every screen.
+    engine->PostProcess();
   }
   engine->SetListener(nullptr);
   if (passwordsChanged) {
@@ -83,7 +112,7 @@ void UpdatePricesFromWeb() {
       if (!row.empty()) symbols.push_back(row[0]);
   HWebRequestManager* manager = HWebRequestManager::Instance();
   if (!manager->IsIdle()) return;
-  manager->SetSaveResults(true);
+  SavingResults saving(*manager);
   HTable result;
   std::string refDate;
   if (manager->DownloadEodPrices(&result, &symbols, &refDate, nullptr))
@@ -100,7 +129,7 @@ void UpdateRatesFromWeb() {
       if (!row.empty()) pairs[row[0]] = "USD";
   HWebRequestManager* manager = HWebRequestManager::Instance();
   if (!manager->IsIdle()) return;
-  manager->SetSaveResults(true);
+  SavingResults saving(*manager);
   HTable result;
   if (manager->DownloadCurrencyRates(&result, &pairs, nullptr))
     ShowMessage("Currency Rates imported successfully", platform::kMbIconInformation);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,6 +18,9 @@
 #include "model/accounts/HSession.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "screens/ChangeNotification.h"
+#include "screens/framework/HPage.h"
+#include "screens/framework/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
@@ -269,8 +273,24 @@ void CMainFrame::SwitchView(int viewId) {
 }
 
 void CMainFrame::RefreshAllScreens() {
+  // The screens' models first, then the windows that show more than their
+  // model.
+  RequestRefreshAllOnAllPages();
   for (auto& [id, view] : m_Views)
     if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->RefreshScreen();
+}
+
+void RefreshScreensThrough(CMainFrame* frame) {
+  if (!frame) {
+    SetRefreshHooks({}, {});
+    return;
+  }
+  QPointer<CMainFrame> target(frame);
+  SetRefreshHooks({}, [target] {
+    RunOnUiThread([target] {
+      if (target) target->RefreshAllScreens();
+    });
+  });
 }
 
 void CMainFrame::LoadHelpTable(HTag* tree) {

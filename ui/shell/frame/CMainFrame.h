@@ -186,7 +186,9 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   void OnCopyData(const std::string& path);
   // Brings the window to the front (a second start asked for it).
   void RaiseWindow();
-  // Tells every created screen to refresh.
+  // Tells every created screen to refresh, once: every registered page's
+  // model (RequestRefreshAllOnAllPages), then every screen window. The one
+  // refresh of a change of stored data (the shell's refresh hook).
   void RefreshAllScreens();
 
   // The File menu's commands (see FileCommands.h), handled after the
@@ -230,3 +232,10 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::function<void(const std::string&)> m_OpenUrl;
   std::unique_ptr<CFileCommands> m_FileCommands;
 };
+
+// Makes the frame the one target of the refresh that follows every change of
+// stored data: the model's refresh hook (SetRefreshHooks) ends in one
+// RefreshAllScreens on the user-interface thread, handed over from a worker
+// (RunOnUiThread). Null removes the hook. A frame that has gone meanwhile is
+// not called.
+void RefreshScreensThrough(CMainFrame* frame);

@@ -246,10 +246,10 @@ bool CFileCommands::OnCommand(int id) {
       return true;
     case kCmdAppendOldData:
     case kCmdImportOldAll:
-      ImportOldData(true);
+      ImportOldData(true, false);
       return true;
     case kCmdImportOldClient:
-      ImportOldData(false);
+      ImportOldData(false, true);
       return true;
     case kCmdBackupNoPasswords:
       DoBackup(BackupName(), false);
@@ -420,8 +420,8 @@ void CFileCommands::AppendBackup() {
   if (m_Settings) m_Settings->Set(kSettingRestore, FolderOf(path));
 }
 
-void CFileCommands::ImportOldData(bool report) {
-  if (!HDataManager::Instance()->ImportOldData()) {
+void CFileCommands::ImportOldData(bool report, bool currentClient) {
+  if (!HDataManager::Instance()->ImportOldData(currentClient)) {
     // A file of the old data that could not be read names itself and what
     // was wrong with it.
     std::string text = WithReason("Import process could not be completed.");

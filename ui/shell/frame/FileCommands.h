@@ -119,7 +119,9 @@ class CFileCommands : public ICommandTarget {
   bool Choose(const FileDialogRequest& request, std::string& path);
   void RestoreBackup(bool clientOnly);
   void AppendBackup();
-  void ImportOldData(bool report);
+  // The previous version's data: of every client (with the success message
+  // when report), or of the current client into that client.
+  void ImportOldData(bool report, bool currentClient);
   void RebuildDatabase(bool build);
   void ExportCsv(int id);
   void ImportCsv(int id);

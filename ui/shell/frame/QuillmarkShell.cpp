@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "core/AppState.h"
@@ -65,6 +66,8 @@ namespace {
 // How long the exit waits for a cancelled sync's workers to end before it
 // joins them.
 constexpr qint64 kSyncStopWaitMs = 60000;
+// How often a handed-over file waiting for a modal window looks again.
+constexpr int kHandOffRetryMs = 200;
 
 // Lets the user-interface thread answer calls handed to it for a moment.
 void WaitAMoment() {
@@ -90,8 +93,11 @@ void CQuillmarkShell::InstallServices() {
   g_printer = m_Printer.get();
   qmui::SetAppPrinter(m_Printer.get());
   // Work handed to the user-interface thread by the screens and the model.
-  SetUiThreadPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
-  SetChangeFollowUpPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  // While a job runs, its progress dialog's loop runs nothing of it: the work
+  // waits and runs once, after the last job has ended.
+  platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
+  SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   // Dialog models are shown through their forms; scripted runs keep their
   // own answers (no host: every page answers Cancel unshown).
   if (!m_OwnPresenter) {
@@ -123,6 +129,7 @@ void CQuillmarkShell::RemoveServices() {
   SetRefreshHooks({}, {});
   SetChangeFollowUpPoster({});
   SetUiThreadPoster({});
+  platform::SetKeptWorkPoster({});
   qmui::RemoveImportUi();
   if (m_FileDialogs && InstalledFileDialogs() == m_FileDialogs.get()) InstallFileDialogs(nullptr);
   m_FileDialogs.reset();
@@ -163,13 +170,11 @@ bool CQuillmarkShell::InitInstance() {
   std::string handOffError;
   if (!m_HandOff->Start(platform::ProgramHome(),
                         [this](const std::string& path) {
-                          if (m_Exiting) return;
-                          CallOnUiThread([this, path] {
-                            if (m_HandOffObserver) m_HandOffObserver(path);
-                            if (!m_Frame) return;
-                            m_Frame->RaiseWindow();
-                            m_Frame->OnCopyData(path);
-                          });
+                          // Until the window is up (the user may still be
+                          // signing in) the second start is told to retry.
+                          if (m_Exiting || !m_TakesHandOffs) return false;
+                          PostToUiThread([this, path] { TakeHandOff(path); });
+                          return true;
                         },
                         handOffError)) {
     // The program runs on without it; a second start is then refused.
@@ -213,12 +218,10 @@ bool CQuillmarkShell::InitInstance() {
     *url = found;
     return true;
   });
-  InstallPageHooks();
-  SetRefreshHooks({}, [frame] {
-    RequestRefreshOnAllPages();
-    PostToUiThread([frame] { frame->RefreshAllScreens(); });
-  });
-  HTransImporter::SetRefreshHooks({}, [] { NotifyAllPages(); });
+  // Every change of stored data ends in one refresh of every open screen,
+  // through the frame; the pages made below register without replacing it.
+  MarkUiThread();
+  RefreshScreensThrough(frame);
 
   LoadAppCriteria(*m_App);
   for (int id : {CMainFrame::kReports, CMainFrame::kPerformance, CMainFrame::kGroups, CMainFrame::kResearch,
@@ -251,7 +254,21 @@ bool CQuillmarkShell::InitInstance() {
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);
   m_Frame->UpdateAllCommands();
+  m_TakesHandOffs = true;
   return true;
+}
+
+void CQuillmarkShell::TakeHandOff(const std::string& path) {
+  if (m_Exiting || !m_Frame) return;
+  // A job's progress dialog or another modal window is open: the file waits
+  // until it has closed, so nothing it shows or changes is changed under it.
+  if (platform::IsJobRunning() || QApplication::activeModalWidget()) {
+    QTimer::singleShot(kHandOffRetryMs, m_Frame.get(), [this, path] { TakeHandOff(path); });
+    return;
+  }
+  if (m_HandOffObserver) m_HandOffObserver(path);
+  m_Frame->RaiseWindow();
+  m_Frame->OnCopyData(path);
 }
 
 void CQuillmarkShell::ExitInstance() {
@@ -259,12 +276,8 @@ void CQuillmarkShell::ExitInstance() {
   m_Exited = true;
   m_Exiting = true;
   // No more hand-overs: a second start now finds nobody and is refused by
-  // the home's lock until this process has ended. One being taken finishes
-  // first (it may wait for this thread).
-  if (m_HandOff) {
-    while (m_HandOff->Busy()) WaitAMoment();
-    m_HandOff->Stop();
-  }
+  // the home's lock until this process has ended.
+  if (m_HandOff) m_HandOff->Stop();
   // A running sync is cancelled; its workers may still ask this thread
   // something before they end, so it keeps answering meanwhile.
   if (m_App) {

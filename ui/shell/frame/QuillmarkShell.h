@@ -64,6 +64,9 @@ class CQuillmarkShell : public ICommandTarget {
   void InstallServices();
   void RemoveServices();
   bool Fail(const std::string& message);
+  // Carries out a hand-over on the user-interface thread once no job and no
+  // modal window is running.
+  void TakeHandOff(const std::string& path);
 
   std::vector<std::string> m_Words;
   std::unique_ptr<AppSettings> m_Settings;
@@ -82,6 +85,8 @@ class CQuillmarkShell : public ICommandTarget {
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
   std::atomic<bool> m_Exiting{false};
+  // The window is up and started: hand-overs are taken.
+  std::atomic<bool> m_TakesHandOffs{false};
   int m_StartupState = -1;
 };
 

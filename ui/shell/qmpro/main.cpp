@@ -9,6 +9,7 @@
 // With QUILLMARK_STARTUP_REPORT=FILE set, the program writes into FILE the
 // milliseconds from its process start to a usable main window.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <time.h>
@@ -63,8 +64,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   // The program already runs on this home: it takes the file (or only comes
-  // forward) and this start ends once it has.
-  if (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) return 0;
+  // forward) and this start ends once it has; when it cannot take it in time,
+  // this start says so and ends.
+  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
+    case platform::HandOffResult::kTaken:
+      return 0;
+    case platform::HandOffResult::kBusy:
+      std::fprintf(stderr, "qmpro: %s\n", platform::kHandOffBusyMessage);
+      QMessageBox::warning(nullptr, QStringLiteral("Quillmark"), QString::fromUtf8(platform::kHandOffBusyMessage));
+      return 1;
+    case platform::HandOffResult::kNobody:
+      break;
+  }
 
   int code = 1;
   {

@@ -3,12 +3,18 @@
 // line, and prints what it found, so tests can start it (and the real qmpro
 // beside it) on one home.
 //
-//   qm_shell_probe HOME [--answer TEXT]... [--hold FILE] [--set-password TEXT] [-- WORDS...]
+//   qm_shell_probe HOME [--answer TEXT]... [--answer-when FILE] [--hold FILE]
+//                  [--modal-until FILE] [--set-password TEXT] [-- WORDS...]
 //
 // --set-password gives the administrator that password once started.
+// --answer-when keeps every question open (its loop running) until FILE
+// exists. --modal-until shows a modal window once the program is ready,
+// until FILE exists.
 //
 // WORDS are the program's command line after its name. Prints, one per line:
 //   "handed-off"                      a program already ran on HOME and took over
+//   "busy"                            a program runs on HOME but could not take it
+//   "modal open" / "modal closed"     with --modal-until
 //   "message TEXT" / "asked PROMPT"   what the start showed and asked (line
 //                                     ends in the text shown as "|")
 //   "started state=S view=V title=T trans_cur=C rpt_cur=R engine=E"
@@ -18,6 +24,8 @@
 //                                     until FILE exists
 //   "ended engine=E"                  after the exit order
 #include <QApplication>
+#include <QDialog>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
@@ -47,6 +55,7 @@ std::string OneLine(std::string text) {
 class PrintingPresenter : public platform::MessagePresenter {
  public:
   std::deque<std::string> answers;
+  std::string answerWhen;
   int Show(const std::string& text, const std::string&, unsigned int flags) override {
     std::printf("message %s\n", OneLine(text).c_str());
     std::fflush(stdout);
@@ -55,6 +64,12 @@ class PrintingPresenter : public platform::MessagePresenter {
   bool AskText(const std::string& prompt, const std::string&, bool, std::string& answer) override {
     std::printf("asked %s\n", OneLine(prompt).c_str());
     std::fflush(stdout);
+    // The question stays open, its loop running, as a dialog's would.
+    std::error_code ec;
+    while (!answerWhen.empty() && !std::filesystem::exists(answerWhen, ec)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(20);
+    }
     if (answers.empty()) return false;
     answer = answers.front();
     answers.pop_front();
@@ -68,6 +83,7 @@ int main(int argc, char** argv) {
   platform::SetProgramHome(argv[1]);
   PrintingPresenter presenter;
   std::string hold;
+  std::string modalUntil;
   std::string newPassword;
   std::vector<std::string> words;
   int i = 2;
@@ -79,6 +95,10 @@ int main(int argc, char** argv) {
       newPassword = argv[++i];
     else if (a == "--hold" && i + 1 < argc)
       hold = argv[++i];
+    else if (a == "--answer-when" && i + 1 < argc)
+      presenter.answerWhen = argv[++i];
+    else if (a == "--modal-until" && i + 1 < argc)
+      modalUntil = argv[++i];
     else if (a == "--") {
       ++i;
       break;
@@ -87,9 +107,15 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) words.emplace_back(argv[i]);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  if (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
-    std::printf("handed-off\n");
-    return 0;
+  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
+    case platform::HandOffResult::kTaken:
+      std::printf("handed-off\n");
+      return 0;
+    case platform::HandOffResult::kBusy:
+      std::printf("busy\n");
+      return 1;
+    case platform::HandOffResult::kNobody:
+      break;
   }
   int code = 0;
   {
@@ -119,6 +145,24 @@ int main(int argc, char** argv) {
         poll.start(50);
         std::printf("ready\n");
         std::fflush(stdout);
+        if (!modalUntil.empty()) {
+          QTimer::singleShot(0, [&] {
+            QDialog modal(frame);
+            QTimer close;
+            QObject::connect(&close, &QTimer::timeout, [&] {
+              std::error_code ec;
+              if (std::filesystem::exists(modalUntil, ec)) modal.accept();
+            });
+            close.start(50);
+            QTimer::singleShot(0, [] {
+              std::printf("modal open\n");
+              std::fflush(stdout);
+            });
+            modal.exec();
+            std::printf("modal closed\n");
+            std::fflush(stdout);
+          });
+        }
         app.exec();
       }
     } else {
