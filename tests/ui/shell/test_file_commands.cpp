@@ -512,11 +512,12 @@ TEST_F(FileCommandsTest, EnableRules) {
   for (int id : {C::kCmdCorpActionsFromWeb, C::kCmdSwitchClient, C::kCmdSyncLogging})
     EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
   // Dialogs not there yet: no handler, disabled.
-  for (int id : {C::kCmdExportHistory, C::kCmdExportTaxSoftware, C::kCmdExportGroups, C::kCmdSendBackup,
-                 C::kCmdSendBackupToSupport, C::kCmdArchiveTaxYears}) {
+  for (int id : {C::kCmdExportHistory, C::kCmdExportTaxSoftware, C::kCmdExportGroups, C::kCmdArchiveTaxYears}) {
     EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
     EXPECT_FALSE(frame->RouteCommand(id)) << id;
   }
+  // Sending a backup, with a client.
+  for (int id : {C::kCmdSendBackup, C::kCmdSendBackupToSupport}) EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
   EXPECT_TRUE(frame->UpdateCommand(C::kCmdBuildDatabase).enabled);
   EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdExit).enabled);
   // Print and Print Preview belong to the screens: none here.
