@@ -178,6 +178,19 @@ void HTaxGroupPair::Recompute() {
   m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest, shortSale);
 }
 
+void HTaxGroupPair::RecomputeWashAdjustment() {
+  m_WashAdj.Reset();
+  if (!m_Open || !m_Close) return;
+  m_Close->m_QuantityWashed = 0.0;
+  const HDateTime closed(m_Close->m_TradeDate);
+  const bool shortSale = IsShort();
+  EachWash(*this, [&](double shares, double dollars, const HDateTime& acquired) {
+    if (shares == 0.0) return;
+    m_WashAdj.Add(acquired, closed, dollars, shortSale);
+    m_Close->m_QuantityWashed += shares;
+  });
+}
+
 void HTaxGroupPair::ResetWash() {
   m_WashAdj.Reset();
   m_BasisSubGroups.ClearLoose();

@@ -83,6 +83,11 @@ class HTaxGroupPair {
   // date) to the closing item's date; a short sale is short term throughout.
   // The wash adjustment is added to, not cleared: ResetWash clears it.
   void Recompute();
+  // The wash adjustment and the closing item's washed quantity computed anew
+  // from the wash sub-groups alone, the gains left as they are: what
+  // Recompute gives a pair whose wash sub-groups changed since it last ran
+  // and nothing else did.
+  void RecomputeWashAdjustment();
   // Clears the wash adjustment and both wash flags and drops every
   // sub-group.
   void ResetWash();

@@ -29,9 +29,23 @@ std::int64_t DayNumber(const HDateTime& date) {
   return era * 146097 + doe - 719468;
 }
 
+HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days);
+
 // The date the given number of calendar days before the given one, at the
 // same time of day.
 HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
+  // The parts of a lot often carry the same tacked date one after another.
+  thread_local PackedTime lastDate = kInvalidPackedTime;
+  thread_local std::int64_t lastDays = 0;
+  thread_local HDateTime lastResult;
+  if (date.GetValue() == lastDate && days == lastDays) return lastResult;
+  lastResult = CalendarDaysBefore(date, days);
+  lastDate = date.GetValue();
+  lastDays = days;
+  return lastResult;
+}
+
+HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days) {
   const std::int64_t z = DayNumber(date) - days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
@@ -85,7 +99,7 @@ std::uint32_t HWashLedger::Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, 
   const std::uint32_t lossIndex = Bind(loss);
   const std::uint32_t replacementIndex = Bind(replacement);
 
-  if ((m_Size >> kStepBits) >= m_Blocks.size()) m_Blocks.emplace_back(new Step[std::size_t{1} << kStepBits]);
+  if ((m_Size >> kStepBits) >= m_Blocks.size()) m_Blocks.emplace_back(new Step[std::size_t{1} << kStepBits]);  // default-initialised: not cleared
   ++m_Size;
   Step& step = At(number);
   step.replacement = replacementIndex;

@@ -67,12 +67,13 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   std::size_t MemoryBytes() const;
 
  private:
+  // Written whole when made; a block of them is not cleared first.
   struct Step {
-    std::uint64_t sharesAndDays = 0;  // millionths << 20 | days held; kExact: see m_Exact
-    std::int32_t cents = 0;
-    std::uint32_t replacement = kNone;
-    std::uint32_t source = kNone;
-    std::uint32_t nextBasis = kNone;
+    std::uint64_t sharesAndDays;  // millionths << 20 | days held; kExact: see m_Exact
+    std::int32_t cents;
+    std::uint32_t replacement;
+    std::uint32_t source;
+    std::uint32_t nextBasis;
   };
   // The values of a step that did not fit its record.
   struct Exact {

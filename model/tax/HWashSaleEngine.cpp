@@ -185,6 +185,8 @@ std::size_t HWashSaleEngine::NextLive(std::size_t index) {
 }
 
 void HWashSaleEngine::ProcessLosses() {
+  m_WindowDay = std::numeric_limits<std::int64_t>::min();
+  m_WindowFirst = 0;
   m_nBasisEventNum = 1;
   m_nWashEventNum = 1;
   // A run with reset starts a ledger of its own; one without adds to the
@@ -242,9 +244,10 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
     }
   }
 
-  // A loss once processed never serves as a replacement afterwards.
+  // A loss once processed never serves as a replacement afterwards. Only
+  // its wash sub-groups changed since it was recomputed above.
   pair->m_UsedAsReplacement = true;
-  RecomputeWhole(pair);
+  pair->RecomputeWashAdjustment();
 }
 
 void HWashSaleEngine::Search(double shares, double loss) {
@@ -255,9 +258,15 @@ void HWashSaleEngine::Search(double shares, double loss) {
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
 
-  const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
-                                          [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
-  for (std::size_t i = NextLive(static_cast<std::size_t>(first - m_PurchaseIndex.begin()));
+  // Every part of one loss pair searches the same window: its first entry is
+  // found once per sale day.
+  if (saleDay != m_WindowDay || m_WindowFirst > m_PurchaseIndex.size()) {
+    const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
+                                            [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
+    m_WindowDay = saleDay;
+    m_WindowFirst = static_cast<std::size_t>(first - m_PurchaseIndex.begin());
+  }
+  for (std::size_t i = NextLive(m_WindowFirst);
        i < m_PurchaseIndex.size() && m_PurchaseIndex[i].day <= saleDay + kWindowDays; i = NextLive(i + 1)) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];

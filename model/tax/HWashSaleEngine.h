@@ -149,5 +149,7 @@ class HWashSaleEngine {
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
   double m_DisallowedTotal = 0.0;              // the part's disallowed amounts so far
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
+  std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
+  std::size_t m_WindowFirst = 0;               // the first purchase entry of that window
   HDateTime m_WashLotInterval;                 // hour, minute and second only
 };
