@@ -74,19 +74,7 @@ std::vector<std::string> History() {
     position += buy ? qty : -qty;
     const int day = static_cast<int>(static_cast<long long>(i) * 730 / kTrades);
     const int seconds = 9 * 3600 + 30 * 60 + static_cast<int>(random() % (6 * 3600 + 1800));
-    // Calendar days from 2023-01-01.
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 2023, month = 0, d = day;
-    while (d >= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0)) {
-      d -= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
-      if (++month == 12) {
-        month = 0;
-        ++year;
-      }
-    }
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month + 1, d + 1, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
+    const std::string when = qmtest::HistoryDateTime(day, seconds);
     inserts.Add(qmbench::TradeValues(kFirstId + i, buy, qty, unit, when, kFirstAccount + account,
                                      "WS" + std::to_string(symbol)));
   }

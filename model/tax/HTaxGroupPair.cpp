@@ -134,6 +134,19 @@ void EachWash(const HTaxGroupPair& pair, F f) {
   }
 }
 
+// Books each wash sub-group's disallowed amount into the wash adjustment by
+// the term from the date its shares were held from to the sale, and its
+// quantity into the closing item's washed quantity.
+void AddWashes(HTaxGroupPair& pair) {
+  const HDateTime closed(pair.m_Close->m_TradeDate);
+  const bool shortSale = pair.IsShort();
+  EachWash(pair, [&](double shares, double dollars, const HDateTime& acquired) {
+    if (shares == 0.0) return;
+    pair.m_WashAdj.Add(acquired, closed, dollars, shortSale);
+    pair.m_Close->m_QuantityWashed += shares;
+  });
+}
+
 }  // namespace
 
 double HTaxGroupPair::GetBasisAdjShares() const {
@@ -169,11 +182,7 @@ void HTaxGroupPair::Recompute() {
     m_Gains.Add(acquired, closed, -dollars, shortSale);
     m_Open->m_QuantityWashed += shares;
   });
-  EachWash(*this, [&](double shares, double dollars, const HDateTime& acquired) {
-    if (shares == 0.0) return;
-    m_WashAdj.Add(acquired, closed, dollars, shortSale);
-    m_Close->m_QuantityWashed += shares;
-  });
+  AddWashes(*this);
   const double rest = m_Quantity != 0.0 ? shareOf(m_Quantity - m_Open->m_QuantityWashed) : 1.0;
   m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest, shortSale);
 }
@@ -182,13 +191,7 @@ void HTaxGroupPair::RecomputeWashAdjustment() {
   m_WashAdj.Reset();
   if (!m_Open || !m_Close) return;
   m_Close->m_QuantityWashed = 0.0;
-  const HDateTime closed(m_Close->m_TradeDate);
-  const bool shortSale = IsShort();
-  EachWash(*this, [&](double shares, double dollars, const HDateTime& acquired) {
-    if (shares == 0.0) return;
-    m_WashAdj.Add(acquired, closed, dollars, shortSale);
-    m_Close->m_QuantityWashed += shares;
-  });
+  AddWashes(*this);
 }
 
 void HTaxGroupPair::ResetWash() {

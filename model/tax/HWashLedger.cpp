@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
@@ -16,37 +18,10 @@ constexpr std::uint64_t kShareLimit = 1ull << (64 - kDayBits);
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The number of the date's calendar day; the time of day does not count.
-std::int64_t DayNumber(const HDateTime& date) {
-  std::int64_t y = date.GetYear();
-  const std::int64_t m = date.GetMonth();
-  const std::int64_t d = date.GetDay();
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days);
-
 // The date the given number of calendar days before the given one, at the
 // same time of day.
-HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
-  // The parts of a lot often carry the same tacked date one after another.
-  thread_local PackedTime lastDate = kInvalidPackedTime;
-  thread_local std::int64_t lastDays = 0;
-  thread_local HDateTime lastResult;
-  if (date.GetValue() == lastDate && days == lastDays) return lastResult;
-  lastResult = CalendarDaysBefore(date, days);
-  lastDate = date.GetValue();
-  lastDays = days;
-  return lastResult;
-}
-
 HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days) {
-  const std::int64_t z = DayNumber(date) - days + 719468;
+  const std::int64_t z = HWashLedger::DayNumber(date) - days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -59,11 +34,48 @@ HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days) {
                    date.GetMinute(), date.GetSecond());
 }
 
+// The same, remembering the last answer: the parts of a lot often carry the
+// same tacked date one after another.
+HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
+  thread_local PackedTime lastDate = kInvalidPackedTime;
+  thread_local std::int64_t lastDays = 0;
+  thread_local HDateTime lastResult;
+  if (date.GetValue() == lastDate && days == lastDays) return lastResult;
+  lastResult = CalendarDaysBefore(date, days);
+  lastDate = date.GetValue();
+  lastDays = days;
+  return lastResult;
+}
+
 HDateTime OpenDate(const HTaxGroupPair* pair) {
   return pair && pair->m_Open ? HDateTime(pair->m_Open->m_TradeDate) : HDateTime();
 }
 
 }  // namespace
+
+std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
+  std::int64_t y = date.GetYear();
+  const std::int64_t m = date.GetMonth();
+  const std::int64_t d = date.GetDay();
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void HWashLedger::Free::operator()(Step* block) const { std::free(block); }
+
+void HWashLedger::Grow() {
+  const std::size_t steps = std::size_t{1} << (kFirstBits + m_Blocks.size());
+  const std::size_t bytes = steps * sizeof(Step);
+  void* block = std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  // The steps are written whole when made: the block is not cleared.
+  m_Blocks.emplace_back(static_cast<Step*>(block));
+  m_Capacity += steps;
+}
 
 void HWashLedger::StartRun() {
   if (m_RunStarts.empty() || m_RunStarts.back() != m_Size) m_RunStarts.push_back(static_cast<std::uint32_t>(m_Size));
@@ -99,23 +111,28 @@ std::uint32_t HWashLedger::Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, 
   const std::uint32_t lossIndex = Bind(loss);
   const std::uint32_t replacementIndex = Bind(replacement);
 
-  if ((m_Size >> kStepBits) >= m_Blocks.size()) m_Blocks.emplace_back(new Step[std::size_t{1} << kStepBits]);  // default-initialised: not cleared
+  if (m_Size == m_Capacity) Grow();
   ++m_Size;
   Step& step = At(number);
   step.replacement = replacementIndex;
   step.source = source;
   step.nextBasis = kNone;
 
-  // Whole millionths and cents, when that is what the values are.
+  // Whole millionths and cents, when that is what the values are (read
+  // back from the record, they give the very same doubles).
   const double millionths = std::round(shares * 1000000.0);
   const double cents = std::round(dollars * 100.0);
-  const bool fits = !byHand && daysHeld >= 0 && static_cast<std::uint64_t>(daysHeld) <= kDayMask &&
-                    millionths >= 0.0 && millionths < static_cast<double>(kShareLimit) &&
-                    SameBits(millionths / 1000000.0, shares) && cents > std::numeric_limits<std::int32_t>::min() &&
-                    cents <= std::numeric_limits<std::int32_t>::max() && SameBits(cents / 100.0, dollars);
+  const bool inRange = !byHand && daysHeld >= 0 && static_cast<std::uint64_t>(daysHeld) <= kDayMask &&
+                       millionths >= 0.0 && millionths < static_cast<double>(kShareLimit) &&
+                       cents > std::numeric_limits<std::int32_t>::min() &&
+                       cents <= std::numeric_limits<std::int32_t>::max();
+  const auto wholeMillionths = inRange ? static_cast<std::uint64_t>(millionths) : 0;
+  const auto wholeCents = inRange ? static_cast<std::int32_t>(cents) : 0;
+  const bool fits = inRange && SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
+                    SameBits(static_cast<double>(wholeCents) / 100.0, dollars);
   if (fits) {
-    step.sharesAndDays = static_cast<std::uint64_t>(millionths) << kDayBits | static_cast<std::uint64_t>(daysHeld);
-    step.cents = static_cast<std::int32_t>(cents);
+    step.sharesAndDays = wholeMillionths << kDayBits | static_cast<std::uint64_t>(daysHeld);
+    step.cents = wholeCents;
   } else {
     step.sharesAndDays = kExact;
     Exact& exact = m_Exact[number];
@@ -235,7 +252,7 @@ HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
 }
 
 std::size_t HWashLedger::MemoryBytes() const {
-  return m_Blocks.size() * (sizeof(Step) << kStepBits) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
+  return m_Capacity * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
          m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
          m_Exact.size() * (sizeof(Exact) + 32);
 }

@@ -62,6 +62,11 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   HDateTime TackedOf(std::uint32_t step) const;
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
 
+  // The number of the date's calendar day (days since 1 January 1970 in the
+  // proleptic Gregorian calendar); the time of day does not count. A day
+  // past the month's end counts into the next month.
+  static std::int64_t DayNumber(const HDateTime& date);
+
   std::size_t StepCount() const { return m_Size; }
   // Bytes the ledger holds, for the benchmarks.
   std::size_t MemoryBytes() const;
@@ -85,10 +90,22 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     int sourceEvent = 0;       // and its event number
   };
   static constexpr std::uint64_t kExact = ~0ull;
-  static constexpr int kStepBits = 16;  // steps per block: 65,536
+  // Block k holds 2^(kFirstBits + k) steps, from step 2^(kFirstBits + k) -
+  // 2^kFirstBits on: a ledger of a few steps stays small, a large one lies
+  // in few blocks.
+  static constexpr int kFirstBits = 12;
+  struct Free {
+    void operator()(Step* block) const;
+  };
 
-  const Step& At(std::uint32_t step) const { return m_Blocks[step >> kStepBits][step & ((1u << kStepBits) - 1)]; }
-  Step& At(std::uint32_t step) { return m_Blocks[step >> kStepBits][step & ((1u << kStepBits) - 1)]; }
+  const Step& At(std::uint32_t step) const { return const_cast<HWashLedger*>(this)->At(step); }
+  Step& At(std::uint32_t step) {
+    const std::uint64_t t = static_cast<std::uint64_t>(step) + (1u << kFirstBits);
+    const int top = 63 - __builtin_clzll(t);
+    return m_Blocks[static_cast<std::size_t>(top - kFirstBits)][t - (1ull << top)];
+  }
+  // Adds the next block.
+  void Grow();
   // The pair's number, binding it to this ledger first.
   std::uint32_t Bind(HTaxGroupPair* pair);
   HTaxGroupPair* LossOf(std::uint32_t step) const;
@@ -99,7 +116,8 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The date the shares washed by the step were held from.
   HDateTime LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const;
 
-  std::vector<std::unique_ptr<Step[]>> m_Blocks;
+  std::vector<std::unique_ptr<Step[], Free>> m_Blocks;
+  std::size_t m_Capacity = 0;
   std::size_t m_Size = 0;
   std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned
   // The first step of each loss pair's run of steps, with the pair's number.

@@ -17,20 +17,7 @@ namespace {
 // The window reaches this many calendar days before and after the sale day.
 constexpr std::int64_t kWindowDays = 30;
 
-// The number of the date's calendar day (days since 1 January 1970 in the
-// proleptic Gregorian calendar); the time of day does not count. A day past
-// the month's end counts into the next month.
-std::int64_t DayNumber(const HDateTime& date) {
-  std::int64_t y = date.GetYear();
-  const std::int64_t m = date.GetMonth();
-  const std::int64_t d = date.GetDay();
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+std::int64_t DayNumber(const HDateTime& date) { return HWashLedger::DayNumber(date); }
 
 int SecondsOfDay(const HDateTime& date) { return date.GetHour() * 3600 + date.GetMinute() * 60 + date.GetSecond(); }
 

@@ -29,6 +29,24 @@ struct BuiltTrade {
   int symbol = 0;          // 0 .. symbols - 1
 };
 
+// The date and time text "YYYY-MM-DD hh:mm:ss" of the calendar day counted
+// from 1 January 2023 (day 0) at the seconds of the day.
+inline std::string HistoryDateTime(int day, int seconds) {
+  static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int year = 2023, month = 0, d = day;
+  while (d >= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0)) {
+    d -= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
+    if (++month == 12) {
+      month = 0;
+      ++year;
+    }
+  }
+  char when[64];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month + 1, d + 1, seconds / 3600,
+                seconds / 60 % 60, seconds % 60);
+  return when;
+}
+
 // Business days (Monday to Friday) of 2023 and 2024.
 constexpr int kBuildingDays = 522;
 
@@ -76,19 +94,7 @@ inline std::vector<BuiltTrade> PositionBuildingHistory(int count, unsigned seed,
     // The day's trades spread over the session in the order made.
     const int inDay = std::max(1, lastOfDay - firstOfDay);
     const int seconds = 9 * 3600 + 30 * 60 + (i - firstOfDay) * (6 * 3600 + 30 * 60 - 1) / inDay;
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 2023, month = 0, d = calendar + 1;  // 2023-01-02 is day 1 of January counted from 0
-    while (d >= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0)) {
-      d -= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
-      if (++month == 12) {
-        month = 0;
-        ++year;
-      }
-    }
-    char when[64];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month + 1, d + 1, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    trade.when = when;
+    trade.when = HistoryDateTime(calendar + 1, seconds);  // 2023-01-02 is day 1
     trades.push_back(std::move(trade));
   }
   return trades;
