@@ -68,7 +68,7 @@ std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
 void HWashLedger::Free::operator()(Step* block) const { std::free(block); }
 
 void HWashLedger::Grow() {
-  const std::size_t steps = std::size_t{1} << (kFirstBits + m_Blocks.size());
+  const std::size_t steps = std::size_t{1} << kBlockBits;
   const std::size_t bytes = steps * sizeof(Step);
   void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();

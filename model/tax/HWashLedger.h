@@ -90,20 +90,15 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     int sourceEvent = 0;       // and its event number
   };
   static constexpr std::uint64_t kExact = ~0ull;
-  // Block k holds 2^(kFirstBits + k) steps, from step 2^(kFirstBits + k) -
-  // 2^kFirstBits on: a ledger of a few steps stays small, a large one lies
-  // in few blocks.
-  static constexpr int kFirstBits = 12;
+  // Steps lie in blocks of 4,096 (96 KB): a ledger of a few steps stays
+  // small, a large one wastes at most one block's end.
+  static constexpr int kBlockBits = 12;
   struct Free {
     void operator()(Step* block) const;
   };
 
-  const Step& At(std::uint32_t step) const { return const_cast<HWashLedger*>(this)->At(step); }
-  Step& At(std::uint32_t step) {
-    const std::uint64_t t = static_cast<std::uint64_t>(step) + (1u << kFirstBits);
-    const int top = 63 - __builtin_clzll(t);
-    return m_Blocks[static_cast<std::size_t>(top - kFirstBits)][t - (1ull << top)];
-  }
+  const Step& At(std::uint32_t step) const { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
+  Step& At(std::uint32_t step) { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
   // Adds the next block.
   void Grow();
   // The pair's number, binding it to this ledger first.

@@ -206,8 +206,7 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   // Each part is judged on its own result: the parts that carry an
   // adjustment from an earlier wash go first, each held from its own tacked
   // date against its adjusted basis; then the rest of the lot. The loss pair
-  // gains no basis sub-group while it is washed, so the count taken here
-  // holds.
+  // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
   m_CarriedParts.assign(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
   for (std::size_t i = 0; i < m_CarriedParts.size() && !pair->m_FullyWashed; ++i) {
@@ -247,7 +246,7 @@ void HWashSaleEngine::Search(double shares, double loss) {
 
   // Every part of one loss pair searches the same window: its first entry is
   // found once per sale day.
-  if (saleDay != m_WindowDay || m_WindowFirst > m_PurchaseIndex.size()) {
+  if (saleDay != m_WindowDay) {
     const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
                                             [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
     m_WindowDay = saleDay;
