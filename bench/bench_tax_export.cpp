@@ -70,7 +70,7 @@ HTranItem* Item(long long id, int action, double price, PackedTime date, const s
 // The grouping: pair i uses trades kFirstId + 2i (buy) and + 2i + 1 (sale).
 HTaxGroup* MakeGrouping() {
   auto* groups = new HTaxGroup;
-  HTaxSubGroupClose* pendingWash = nullptr;
+  double pendingWash = 0.0;  // the disallowed loss of the pair before, when it was washed
   for (int i = 0; i < kPairs; ++i) {
     const std::string symbol = SymbolName(i % kSymbols);
     PackedTime bought = 0, sold = 0;
@@ -79,22 +79,20 @@ HTaxGroup* MakeGrouping() {
     pair->m_Quantity = 100;
     pair->SetClose(Item(kFirstId + 2 * i + 1, TransActionSale, SellPrice(i), sold, symbol));
     pair->SetOpen(Item(kFirstId + 2 * i, TransActionBuy, BuyPrice(i), bought, symbol));
-    if (pendingWash) {
-      auto* basis = new HTaxSubGroupOpen;
-      basis->m_fBasisAdjShares = 100;
-      basis->m_fBasisAdjDollars = pendingWash->m_fWashDollars;
-      basis->m_AcquiredDate = HDateTime(bought);
-      basis->m_WashSubGroup = pendingWash;
-      pendingWash->m_BasisSubGroup = basis;
+    if (pendingWash > 0.0) {
+      HTaxSubGroupOpen basis;
+      basis.m_fBasisAdjShares = 100;
+      basis.m_fBasisAdjDollars = pendingWash;
+      basis.m_AcquiredDate = HDateTime(bought);
       pair->m_BasisSubGroups.push_back(basis);
-      pendingWash = nullptr;
+      pendingWash = 0.0;
     }
     if (i % 10 == 0) {
-      auto* wash = new HTaxSubGroupClose;
-      wash->m_fWashShares = 100;
-      wash->m_fWashDollars = 302.0;  // the loss with both commissions
+      HTaxSubGroupClose wash;
+      wash.m_fWashShares = 100;
+      wash.m_fWashDollars = 302.0;  // the loss with both commissions
       pair->m_WashSubGroups.push_back(wash);
-      pendingWash = wash;
+      pendingWash = wash.m_fWashDollars;
     }
     groups->Add(pair);
   }

@@ -1,16 +1,23 @@
-// Wash sales at a day trader's scale, in a temporary home: 100,000 trades of
-// 5 symbols in 2 accounts over two years, prices on a random walk, many
-// losses and many repurchases within 30 days (seeded, so every run is the
-// same history).
-// - ReloadAndRegroup with the wash-sale pass and without it; the ratio of the
-//   two; the number of wash steps (sub-group twins) the pass made.
-// - The bare work the history rests on: the same rows as prebuilt multi-row
-//   inserts in one transaction, and the regroup's ratio to it.
-// - Peak resident memory of the process (run this benchmark alone for a
-//   figure of its own: --benchmark_filter=WashSales).
-// Targets: with wash sales at most twice the run without and under 3 s;
-// peak memory under 500 MB.
+// Wash sales over two histories, each in the shared temporary home and
+// seeded, so every run is the same:
+// - Dense100k: a day trader's scale, 100,000 trades of 5 symbols in 2
+//   accounts over two years, prices on a random walk, many losses and many
+//   repurchases within 30 days, holdings kept small;
+// - Building100k: an active trader who builds positions, 100,000 trades of 5
+//   symbols in 2 accounts over two years of business days, holdings growing
+//   to thousands of shares in hundreds of open lots, so most losses are washed
+//   into lots that already carry washed losses.
+// For each: ReloadAndRegroup with the wash-sale pass and without it; the
+// ratio of the two; the number of wash steps (sub-group twins) the pass made;
+// the bare work the history rests on (the same rows as prebuilt multi-row
+// inserts in one transaction) and the regroup's ratio to it; the peak resident
+// memory of the process while the history is regrouped (the high-water mark
+// is reset before the first regroup of each history) and the resident memory
+// before it.
+// Targets: with wash sales at most twice the run without; peak memory under
+// 500 MB; on Dense100k under 3 s.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +33,7 @@
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "tests/model/tax/PositionBuildingHistory.h"
 
 namespace {
 
@@ -40,7 +48,9 @@ constexpr int kAccounts = 2;
 constexpr int kClient = 11;
 constexpr int kFirstAccount = 110;
 constexpr long long kFirstId = 11000001;
-double g_insertSeconds = 0;
+constexpr int kBuildingClient = 13;
+constexpr int kBuildingFirstAccount = 130;
+constexpr long long kBuildingFirstId = 13000001;
 
 // The history as multi-row insert statements, built before anything is
 // timed.
@@ -64,46 +74,40 @@ std::vector<std::string> History() {
     position += buy ? qty : -qty;
     const int day = static_cast<int>(static_cast<long long>(i) * 730 / kTrades);
     const int seconds = 9 * 3600 + 30 * 60 + static_cast<int>(random() % (6 * 3600 + 1800));
-    // Calendar days from 2023-01-01.
-    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = 2023, month = 0, d = day;
-    while (d >= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0)) {
-      d -= kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
-      if (++month == 12) {
-        month = 0;
-        ++year;
-      }
-    }
-    char when[32];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", year, month + 1, d + 1, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
+    const std::string when = qmtest::HistoryDateTime(day, seconds);
     inserts.Add(qmbench::TradeValues(kFirstId + i, buy, qty, unit, when, kFirstAccount + account,
                                      "WS" + std::to_string(symbol)));
   }
   return inserts.Take();
 }
 
-bool Ready() {
-  static int state = 0;
-  if (state != 0) return state > 0;
-  state = -1;
+// The history's symbols, its client and accounts, and its trades written
+// (the bare insert timed); false, with the reason on the error output, when
+// any of it is refused.
+bool FillHistory(int client, int firstAccount, const std::string& accountLabel, const std::string& symbolPrefix, const std::vector<std::string>& rows,
+                 double& insertSeconds) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) return false;
   std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
-  for (int s = 0; s < kSymbols; ++s)
-    symbols += std::string(s ? ", " : "") + "('WS" + std::to_string(s) + "', 'WS" + std::to_string(s) +
-               "', 0, 'Wash bench')";
-  if (!db->Execute(symbols)) return false;
-  if (!qmbench::InsertBenchClient(db, kClient, "wash" + std::to_string(kClient))) return false;
+  for (int s = 0; s < kSymbols; ++s) {
+    const std::string name = symbolPrefix + std::to_string(s);
+    symbols += std::string(s ? ", " : "") + "('" + name + "', '" + name + "', 0, 'Wash bench')";
+  }
+  if (!db->Execute(symbols) || !qmbench::InsertBenchClient(db, client, "wash" + std::to_string(client))) {
+    std::fprintf(stderr, "ERROR: the wash-sale bench's symbols or client were refused\n");
+    return false;
+  }
   for (int a = 0; a < kAccounts; ++a) {
     if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
                      "client_id, acct_start_cash) values (" +
-                     std::to_string(kFirstAccount + a) + ", 'Wash " + std::to_string(a) + "', 0, 0, 1, 1010, " +
-                     std::to_string(kClient) + ", 0)"))
+                     std::to_string(firstAccount + a) + ", '" + accountLabel + " " + std::to_string(a) +
+                     "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)")) {
+      std::fprintf(stderr, "ERROR: the wash-sale bench's accounts were refused\n");
       return false;
+    }
   }
-  if (!qmbench::TimedBareInsert(db, "trans_table", History(), g_insertSeconds)) {
-    std::fprintf(stderr, "filling the wash-sale bench failed\n");
+  if (!qmbench::TimedBareInsert(db, "trans_table", rows, insertSeconds)) {
+    std::fprintf(stderr, "ERROR: filling the wash-sale bench failed\n");
     return false;
   }
   // A cache loaded by an earlier benchmark of this run reads the new
@@ -111,18 +115,54 @@ bool Ready() {
   HSymbolCache::Invalidate(SymbolReloadAll, {});
   HSymbolCache::Instance();
   CreateGroupManager();
-  state = 1;
   return true;
 }
 
-void BM_WashSalesDense100k(benchmark::State& state) {
-  if (!Ready() || !HSession::Instance()->SelectClient("wash" + std::to_string(kClient))) {
-    state.SkipWithError("no database");
+// The position-building history as multi-row insert statements.
+std::vector<std::string> BuildingHistory() {
+  qmbench::TradeInserts inserts;
+  long long id = kBuildingFirstId;
+  for (const qmtest::BuiltTrade& t : qmtest::PositionBuildingHistory(kTrades, 20261213u, kAccounts, kSymbols))
+    inserts.Add(qmbench::TradeValues(id++, t.buy, t.quantity, t.price, t.when, kBuildingFirstAccount + t.account,
+                                     "WP" + std::to_string(t.symbol)));
+  return inserts.Take();
+}
+
+// The high-water mark of resident memory set back to what is resident now,
+// after the freed heap went back to the system: the peak read afterwards is
+// that of the work done since.
+void ResetPeak() {
+  malloc_trim(0);
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The high-water mark of resident memory since the last ResetPeak (of the
+// whole run when it could not be reset).
+double PeakSinceResetMegabytes() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return PeakMegabytes();
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb > 0 ? kb / 1024.0 : PeakMegabytes();
+}
+
+// Regroups the client's history without and with the wash-sale pass and
+// prints the figures.
+void RegroupBoth(benchmark::State& state, int client, double insertSeconds) {
+  if (!HSession::Instance()->SelectClient("wash" + std::to_string(client))) {
+    state.SkipWithError("ERROR: the bench client cannot be selected");
     return;
   }
   HGroupManager* manager = GetGroupManager();
   manager->SetWashSale(false);
   manager->LoadGroups();
+  ResetPeak();
   const double residentBefore = ResidentMegabytes();
   double withoutWash = 0, withWash = 0;
   for (auto _ : state) {
@@ -136,23 +176,50 @@ void BM_WashSalesDense100k(benchmark::State& state) {
     withWash = Seconds(t0, Clock::now());
     state.SetIterationTime(withWash);
   }
-  double steps = 0, disallowed = 0;
+  const double peak = PeakSinceResetMegabytes();
+  double steps = 0, disallowed = 0, washedPairs = 0;
   for (const auto& entry : *manager->GetGroups()) {
     steps += static_cast<double>(entry.second->m_WashSubGroups.size());
     disallowed += entry.second->m_WashAdj.Total();
+    if (!entry.second->m_WashSubGroups.empty() || !entry.second->m_BasisSubGroups.empty()) ++washedPairs;
   }
   state.counters["without_wash_ms"] = withoutWash * 1000.0;
   state.counters["with_wash_ms"] = withWash * 1000.0;
   state.counters["ratio_wash_to_plain"] = withoutWash > 0 ? withWash / withoutWash : 0;
   state.counters["wash_steps"] = steps;
+  state.counters["pairs_with_wash_data"] = washedPairs;
   state.counters["disallowed"] = disallowed;
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  state.counters["bare_insert_ms"] = g_insertSeconds * 1000.0;
-  state.counters["ratio_to_insert"] = g_insertSeconds > 0 ? withWash / g_insertSeconds : 0;
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["bare_insert_ms"] = insertSeconds * 1000.0;
+  state.counters["ratio_to_insert"] = insertSeconds > 0 ? withWash / insertSeconds : 0;
+  state.counters["peak_MB"] = peak;
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
+  // The next benchmark of the run starts without this history's groupings.
+  manager->SetWashSale(true);
+}
+
+void BM_WashSalesDense100k(benchmark::State& state) {
+  static double insertSeconds = 0;
+  static const bool ready = FillHistory(kClient, kFirstAccount, "Wash", "WS", History(), insertSeconds);
+  if (!ready) {
+    state.SkipWithError("ERROR: the dense history could not be written");
+    return;
+  }
+  RegroupBoth(state, kClient, insertSeconds);
 }
 BENCHMARK(BM_WashSalesDense100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_WashSalesBuilding100k(benchmark::State& state) {
+  static double insertSeconds = 0;
+  static const bool ready =
+      FillHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP", BuildingHistory(), insertSeconds);
+  if (!ready) {
+    state.SkipWithError("ERROR: the position-building history could not be written");
+    return;
+  }
+  RegroupBoth(state, kBuildingClient, insertSeconds);
+}
+BENCHMARK(BM_WashSalesBuilding100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -213,10 +213,10 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
       auto range = pairsOfTrade.equal_range(id);
       for (auto it = range.first; it != range.second; ++it) keep(it->second);
     }
-    for (const HTaxSubGroupOpen* sub : pair->m_BasisSubGroups)
-      if (sub) keep(sub->m_OtherPair);
-    for (const HTaxSubGroupClose* sub : pair->m_WashSubGroups)
-      if (sub) keep(sub->m_OtherPair);
+    for (const HTaxSubGroupOpen& sub : pair->m_BasisSubGroups)
+      keep(sub.m_OtherPair);
+    for (const HTaxSubGroupClose& sub : pair->m_WashSubGroups)
+      keep(sub.m_OtherPair);
   }
 
   // 3. The rest goes.

@@ -1,6 +1,7 @@
 #include "model/tax/HGainLossLines.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -88,10 +89,9 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
   v.dateC = DateToText(pair.m_Close->m_TradeDate);
   v.costPerShare = HGainLossLines::BuyCostPerShare(pair);
   v.salePerShare = HGainLossLines::SaleProceedsPerShare(pair);
-  for (const HTaxSubGroupClose* wash : pair.m_WashSubGroups) {
-    if (!wash) continue;
-    v.washDollars = totals.RoundAmount(v.washDollars + wash->m_fWashDollars);
-    v.washShares = totals.RoundAmount(v.washShares + wash->m_fWashShares);
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+    v.washDollars = totals.RoundAmount(v.washDollars + wash.m_fWashDollars);
+    v.washShares = totals.RoundAmount(v.washShares + wash.m_fWashShares);
   }
   return true;
 }
@@ -197,14 +197,13 @@ void CloseTotals(HReportTotals& t, int lastClass) {
 double AddBasisPortions(PairView& v, bool roundEach) {
   HReportTotals& t = *v.totals;
   double remaining = v.pair->m_Quantity;
-  for (const HTaxSubGroupOpen* basis : v.pair->m_BasisSubGroups) {
-    if (!basis) continue;
-    const double n = basis->m_fBasisAdjShares;
+  for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
+    const double n = basis.m_fBasisAdjShares;
     const double p = t.RoundAmount(v.salePerShare * n);
-    const double k = t.RoundAmount(v.costPerShare * n + basis->m_fBasisAdjDollars);
+    const double k = t.RoundAmount(v.costPerShare * n + basis.m_fBasisAdjDollars);
     const double g = t.RoundAmount(p - k);
-    const std::string s = DateToText(basis->m_AcquiredDate);
-    const int c = ClassFrom(v, basis->m_AcquiredDate);
+    const std::string s = DateToText(basis.m_AcquiredDate);
+    const int c = ClassFrom(v, basis.m_AcquiredDate);
     AddSale(v, c, Description(v, n), BasisPortionDates(v, s), p, k, g, v.pair->m_Quantity);
     remaining = roundEach ? t.RoundAmount(remaining) - t.RoundAmount(n) : t.RoundAmount(remaining - n);
     if (v.washDollars > 0 && g < 0) {
@@ -258,18 +257,17 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
   double remaining = AddBasisPortions(v, false);
   if (remaining > 0) {
     double sumBasisShares = 0.0;
-    for (const HTaxSubGroupOpen* basis : pair.m_BasisSubGroups)
-      if (basis) sumBasisShares += basis->m_fBasisAdjShares;
+    for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+      sumBasisShares += basis.m_fBasisAdjShares;
     double covered = 0.0;
-    for (const HTaxSubGroupClose* wash : pair.m_WashSubGroups) {
+    for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
       if (!(v.washDollars > 0)) break;
-      if (!wash) continue;
       // Washed shares that the basis-adjusted portions already reported.
       if (RoundTo(sumBasisShares, 6) > RoundTo(covered, 6)) {
-        covered += wash->m_fWashShares;
+        covered += wash.m_fWashShares;
         continue;
       }
-      const double n = wash->m_fWashShares;
+      const double n = wash.m_fWashShares;
       const double p = totals.RoundAmount(v.salePerShare * n);
       const double k = totals.RoundAmount(v.costPerShare * n);
       const double g = totals.RoundAmount(p - k);
@@ -300,8 +298,8 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   if (!Prepare(totals, pair, v)) return;
   const double n = pair.m_Quantity;
   double basisDollars = 0.0;
-  for (const HTaxSubGroupOpen* basis : pair.m_BasisSubGroups)
-    if (basis) basisDollars = totals.RoundAmount(basisDollars + basis->m_fBasisAdjDollars);
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+    basisDollars = totals.RoundAmount(basisDollars + basis.m_fBasisAdjDollars);
   const double k = totals.RoundAmount(v.costPerShare * n + basisDollars);
   const double p = totals.RoundAmount(v.salePerShare * n);
   const double g = totals.RoundAmount(p - k);
@@ -310,15 +308,14 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   Dates dates = EventDates(v);
   int c = ClassFrom(v, v.openDate);
   double basisShares = 0.0;
-  const HTaxSubGroupOpen* earliest = nullptr;
-  for (const HTaxSubGroupOpen* basis : pair.m_BasisSubGroups) {
-    if (!basis) continue;
-    basisShares += basis->m_fBasisAdjShares;
-    if (!earliest || basis->m_AcquiredDate < earliest->m_AcquiredDate) earliest = basis;
+  std::optional<HDateTime> earliest;
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups) {
+    basisShares += basis.m_fBasisAdjShares;
+    if (!earliest || basis.m_AcquiredDate < *earliest) earliest = basis.m_AcquiredDate;
   }
   if (earliest && RoundTo(basisShares, 6) >= RoundTo(n, 6)) {
-    dates = BasisPortionDates(v, DateToText(earliest->m_AcquiredDate));
-    c = ClassFrom(v, earliest->m_AcquiredDate);
+    dates = BasisPortionDates(v, DateToText(*earliest));
+    c = ClassFrom(v, *earliest);
   }
   AddSale(v, c, Description(v, n), dates, p, k, g, n);
   AddFinalWashAdj(v);

@@ -327,8 +327,8 @@ void HGroupManager::CollectWashSources(const HDateTime& from, std::set<std::int6
   HDateTime to = from;
   to.Add(0, 0, 30, 0, 0, 0);
   std::function<void(const HTaxGroupPair*)> follow = [&](const HTaxGroupPair* pair) {
-    for (const HTaxSubGroupOpen* sub : pair->m_BasisSubGroups) {
-      const HTaxGroupPair* loss = sub ? sub->m_OtherPair : nullptr;
+    for (const HTaxSubGroupOpen& sub : pair->m_BasisSubGroups) {
+      const HTaxGroupPair* loss = sub.m_OtherPair;
       if (!loss) continue;
       // A loss pair is followed once, so a chain that comes back ends.
       if (!ids.insert(loss->m_Id).second) continue;

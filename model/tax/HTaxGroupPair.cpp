@@ -2,6 +2,7 @@
 
 #include "model/tax/DumpLines.h"
 #include "model/tax/HTaxSubGroup.h"
+#include "model/tax/HWashLedger.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
 
@@ -104,9 +105,53 @@ void HTaxGroupPair::UpdateLossPerShare() {
   }
 }
 
+namespace {
+
+// Calls f(shares, dollars, date) for each basis sub-group of the pair in
+// order, the date being its tacked acquisition date.
+template <class F>
+void EachBasis(const HTaxGroupPair& pair, F f) {
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups.Loose())
+    f(basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate);
+  const HWashBinding& b = pair.m_WashBinding;
+  if (!b.ledger) return;
+  std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
+  for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step))
+    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedOf(step));
+}
+
+// Calls f(shares, dollars, date) for each wash sub-group of the pair in
+// order, the date being the one the washed shares were held from.
+template <class F>
+void EachWash(const HTaxGroupPair& pair, F f) {
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups.Loose())
+    f(wash.m_fWashShares, wash.m_fWashDollars, wash.m_AcquiredDate);
+  const HWashBinding& b = pair.m_WashBinding;
+  if (!b.ledger) return;
+  for (std::uint32_t i = 0; i < b.washCount; ++i) {
+    const std::uint32_t step = b.firstWash + i;
+    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->LossAcquiredOf(step, pair));
+  }
+}
+
+// Books each wash sub-group's disallowed amount into the wash adjustment by
+// the term from the date its shares were held from to the sale, and its
+// quantity into the closing item's washed quantity.
+void AddWashes(HTaxGroupPair& pair) {
+  const HDateTime closed(pair.m_Close->m_TradeDate);
+  const bool shortSale = pair.IsShort();
+  EachWash(pair, [&](double shares, double dollars, const HDateTime& acquired) {
+    if (shares == 0.0) return;
+    pair.m_WashAdj.Add(acquired, closed, dollars, shortSale);
+    pair.m_Close->m_QuantityWashed += shares;
+  });
+}
+
+}  // namespace
+
 double HTaxGroupPair::GetBasisAdjShares() const {
   double shares = 0.0;
-  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) shares += basis->m_fBasisAdjShares;
+  EachBasis(*this, [&shares](double n, double, const HDateTime&) { shares += n; });
   return shares;
 }
 
@@ -131,29 +176,45 @@ void HTaxGroupPair::Recompute() {
   // measured from the opening item.
   auto shareOf = [this](double quantity) { return m_Quantity != 0.0 ? quantity / m_Quantity : 0.0; };
 
-  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) {
-    if (basis->m_fBasisAdjShares == 0.0) continue;
-    m_Gains.Add(basis->m_AcquiredDate, closed, gain * shareOf(basis->m_fBasisAdjShares), shortSale);
-    m_Gains.Add(basis->m_AcquiredDate, closed, -basis->m_fBasisAdjDollars, shortSale);
-    m_Open->m_QuantityWashed += basis->m_fBasisAdjShares;
-  }
-  for (const HTaxSubGroupClose* wash : m_WashSubGroups) {
-    if (wash->m_fWashShares == 0.0) continue;
-    m_WashAdj.Add(wash->m_AcquiredDate, closed, wash->m_fWashDollars, shortSale);
-    m_Close->m_QuantityWashed += wash->m_fWashShares;
-  }
+  EachBasis(*this, [&](double shares, double dollars, const HDateTime& acquired) {
+    if (shares == 0.0) return;
+    m_Gains.Add(acquired, closed, gain * shareOf(shares), shortSale);
+    m_Gains.Add(acquired, closed, -dollars, shortSale);
+    m_Open->m_QuantityWashed += shares;
+  });
+  AddWashes(*this);
   const double rest = m_Quantity != 0.0 ? shareOf(m_Quantity - m_Open->m_QuantityWashed) : 1.0;
   m_Gains.Add(HDateTime(m_Open->m_TradeDate), closed, gain * rest, shortSale);
 }
 
+void HTaxGroupPair::RecomputeWashAdjustment() {
+  m_WashAdj.Reset();
+  if (!m_Open || !m_Close) return;
+  m_Close->m_QuantityWashed = 0.0;
+  AddWashes(*this);
+}
+
 void HTaxGroupPair::ResetWash() {
   m_WashAdj.Reset();
-  for (HTaxSubGroupOpen* basis : m_BasisSubGroups) delete basis;
-  for (HTaxSubGroupClose* wash : m_WashSubGroups) delete wash;
-  m_BasisSubGroups.clear();
-  m_WashSubGroups.clear();
+  m_BasisSubGroups.ClearLoose();
+  m_WashSubGroups.ClearLoose();
+  m_WashBinding = HWashBinding();
   m_UsedAsReplacement = false;
   m_FullyWashed = false;
+}
+
+void HTaxGroupPair::DetachWash() {
+  if (!m_WashBinding.ledger) return;
+  std::vector<HTaxSubGroupOpen> basis(m_BasisSubGroups.begin(), m_BasisSubGroups.end());
+  std::vector<HTaxSubGroupClose> wash(m_WashSubGroups.begin(), m_WashSubGroups.end());
+  m_WashBinding = HWashBinding();
+  m_BasisSubGroups.ClearLoose();
+  m_WashSubGroups.ClearLoose();
+  for (HTaxSubGroupOpen& part : basis) {
+    part.m_nLedgerStep = HTaxSubGroupOpen::kNoStep;
+    m_BasisSubGroups.push_back(part);
+  }
+  for (const HTaxSubGroupClose& part : wash) m_WashSubGroups.push_back(part);
 }
 
 void HTaxGroupPair::dump(std::ostream& out, int depth, bool deep) const {
@@ -174,7 +235,7 @@ void HTaxGroupPair::dump(std::ostream& out, int depth, bool deep) const {
     taxdump::Member(out, depth + 1, "m_Gains", "HTermGroups", static_cast<const void*>(&m_Gains));
     taxdump::Member(out, depth + 1, "m_WashAdj", "HTermGroups", static_cast<const void*>(&m_WashAdj));
   }
-  for (const HTaxSubGroupOpen* basis : m_BasisSubGroups) basis->dump(out, depth + 1, deep);
-  for (const HTaxSubGroupClose* wash : m_WashSubGroups) wash->dump(out, depth + 1, deep);
+  for (const HTaxSubGroupOpen& basis : m_BasisSubGroups) basis.dump(out, depth + 1, deep);
+  for (const HTaxSubGroupClose& wash : m_WashSubGroups) wash.dump(out, depth + 1, deep);
   taxdump::EndTag(out, depth, "HTaxGroupPair");
 }

@@ -6,11 +6,10 @@
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "model/tax/HTaxSubGroup.h"
 #include "model/tax/HTermGroups.h"
 
 class HTranItem;
-class HTaxSubGroupClose;
-class HTaxSubGroupOpen;
 
 // One gain/loss pair: the opening side and the closing side of one matched
 // lot, each an HTranItem holding the part of its transaction the pair uses,
@@ -19,9 +18,10 @@ class HTaxSubGroupOpen;
 // other pairs. A pair without a closing item ("Open Only") is the still-open
 // remainder of an opening trade.
 //
-// The pair owns its two items and its sub-groups; a collection (HTaxGroup)
-// owns its pairs. Pairs are not copied: Clone makes the copy a collection
-// needs.
+// The pair owns its two items; its wash sub-groups are shown from the wash
+// ledger it shares with the other pairs of its symbol (HWashLedger), or were
+// given by hand. A collection (HTaxGroup) owns its pairs. Pairs are not
+// copied: Clone makes the copy a collection needs.
 class HTaxGroupPair {
  public:
   // No symbol, no items, "Auto", included, unnumbered (m_Id and m_LockedId
@@ -83,9 +83,17 @@ class HTaxGroupPair {
   // date) to the closing item's date; a short sale is short term throughout.
   // The wash adjustment is added to, not cleared: ResetWash clears it.
   void Recompute();
-  // Clears the wash adjustment and both wash flags and deletes every
+  // The wash adjustment and the closing item's washed quantity computed anew
+  // from the wash sub-groups alone, the gains left as they are: what
+  // Recompute gives a pair whose wash sub-groups changed since it last ran
+  // and nothing else did.
+  void RecomputeWashAdjustment();
+  // Clears the wash adjustment and both wash flags and drops every
   // sub-group.
   void ResetWash();
+  // Keeps the sub-groups the pair shows from its wash ledger as sub-groups
+  // given by hand and lets go of the ledger.
+  void DetachWash();
 
   // Writes the pair as an element "HTaxGroupPair" at the depth (tabs). deep
   // writes the items' and the term amounts' own dumps; otherwise their
@@ -108,7 +116,8 @@ class HTaxGroupPair {
   HTranItem* m_Open = nullptr;       // owned
   HTermGroups m_Gains;               // realised gain (negative for a loss) by term
   HTermGroups m_WashAdj;             // loss disallowed by wash sales, by term
-  std::vector<HTaxSubGroupOpen*> m_BasisSubGroups;   // owned
-  std::vector<HTaxSubGroupClose*> m_WashSubGroups;   // owned
+  HBasisSubGroups m_BasisSubGroups{this};  // basis adjustments this pair received as a replacement
+  HWashSubGroups m_WashSubGroups{this};    // washes of this pair's loss
+  HWashBinding m_WashBinding;              // where its sub-groups lie in its wash ledger
   bool m_MarkToMarket = false;       // such pairs take no part in wash sales
 };

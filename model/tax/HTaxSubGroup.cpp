@@ -2,6 +2,7 @@
 
 #include "model/tax/DumpLines.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HWashLedger.h"
 #include "model/transactions/HTranItem.h"
 
 void HTaxSubGroup::dump(std::ostream& out, int depth, bool /*deep*/) const {
@@ -30,4 +31,55 @@ void HTaxSubGroupClose::dump(std::ostream& out, int depth, bool /*deep*/) const 
 const std::string& HTaxSubGroupClose::ReplacementAccount() const {
   static const std::string kNone;
   return m_OtherPair && m_OtherPair->m_Open ? m_OtherPair->m_Open->m_Account : kNone;
+}
+
+// ---------------------------------------------------------------- basis sub-groups: a list of steps
+
+template <>
+HTaxSubGroupOpen HBasisSubGroups::At(std::size_t loose, std::uint32_t step) const {
+  if (loose < m_Loose.size()) return m_Loose[loose];
+  return m_Pair->m_WashBinding.ledger->BasisOf(step);
+}
+
+template <>
+std::uint32_t HBasisSubGroups::FirstStep() const {
+  const HWashBinding& b = m_Pair->m_WashBinding;
+  return b.ledger && b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
+}
+
+template <>
+std::uint32_t HBasisSubGroups::NextStep(std::uint32_t step) const {
+  return m_Pair->m_WashBinding.ledger->NextBasis(step);
+}
+
+template <>
+std::size_t HBasisSubGroups::LedgerCount() const {
+  const HWashBinding& b = m_Pair->m_WashBinding;
+  return b.ledger ? b.basisCount : 0;
+}
+
+// ---------------------------------------------------------------- wash sub-groups: one run of steps
+
+template <>
+HTaxSubGroupClose HWashSubGroups::At(std::size_t loose, std::uint32_t step) const {
+  if (loose < m_Loose.size()) return m_Loose[loose];
+  return m_Pair->m_WashBinding.ledger->WashOf(step);
+}
+
+template <>
+std::uint32_t HWashSubGroups::FirstStep() const {
+  const HWashBinding& b = m_Pair->m_WashBinding;
+  return b.ledger && b.washCount > 0 ? b.firstWash : HWashBinding::kNone;
+}
+
+template <>
+std::uint32_t HWashSubGroups::NextStep(std::uint32_t step) const {
+  const HWashBinding& b = m_Pair->m_WashBinding;
+  return step + 1 < b.firstWash + b.washCount ? step + 1 : HWashBinding::kNone;
+}
+
+template <>
+std::size_t HWashSubGroups::LedgerCount() const {
+  const HWashBinding& b = m_Pair->m_WashBinding;
+  return b.ledger ? b.washCount : 0;
 }

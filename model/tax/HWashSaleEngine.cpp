@@ -9,6 +9,7 @@
 #include "core/TextConv.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
+#include "model/tax/HWashLedger.h"
 #include "model/transactions/HTranItem.h"
 
 namespace {
@@ -16,36 +17,7 @@ namespace {
 // The window reaches this many calendar days before and after the sale day.
 constexpr std::int64_t kWindowDays = 30;
 
-// The number of the date's calendar day (days since 1 January 1970 in the
-// proleptic Gregorian calendar); the time of day does not count. A day past
-// the month's end counts into the next month.
-std::int64_t DayNumber(const HDateTime& date) {
-  std::int64_t y = date.GetYear();
-  const std::int64_t m = date.GetMonth();
-  const std::int64_t d = date.GetDay();
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// The date the given number of calendar days after (before, when negative)
-// the given one, at the same time of day.
-HDateTime ShiftDays(const HDateTime& date, std::int64_t days) {
-  const std::int64_t z = DayNumber(date) + days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  return HDateTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), date.GetHour(),
-                   date.GetMinute(), date.GetSecond());
-}
+std::int64_t DayNumber(const HDateTime& date) { return HWashLedger::DayNumber(date); }
 
 int SecondsOfDay(const HDateTime& date) { return date.GetHour() * 3600 + date.GetMinute() * 60 + date.GetSecond(); }
 
@@ -108,6 +80,8 @@ void HWashSaleEngine::Clear() {
   m_LossPair = nullptr;
   m_CarriedSubGroup = nullptr;
   m_Candidate = nullptr;
+  m_CarriedParts.clear();
+  m_Ledger.reset();
 }
 
 namespace {
@@ -183,6 +157,7 @@ void HWashSaleEngine::Run(bool reset) {
       break;
     }
   }
+  if (reset) m_Ledger.reset();
   if (lossSeen) ProcessLosses();
 }
 
@@ -197,8 +172,14 @@ std::size_t HWashSaleEngine::NextLive(std::size_t index) {
 }
 
 void HWashSaleEngine::ProcessLosses() {
+  m_WindowDay = std::numeric_limits<std::int64_t>::min();
+  m_WindowFirst = 0;
   m_nBasisEventNum = 1;
   m_nWashEventNum = 1;
+  // A run with reset starts a ledger of its own; one without adds to the
+  // steps of the runs before it.
+  if (!m_Ledger) m_Ledger = std::make_shared<HWashLedger>();
+  m_Ledger->StartRun();
   m_NextLive.resize(m_PurchaseIndex.size());
   for (std::size_t i = 0; i < m_PurchaseIndex.size(); ++i) {
     m_NextLive[i] = i;
@@ -225,12 +206,11 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   // Each part is judged on its own result: the parts that carry an
   // adjustment from an earlier wash go first, each held from its own tacked
   // date against its adjusted basis; then the rest of the lot. The loss pair
-  // gains no basis sub-group while it is washed, so the count taken here
-  // holds.
+  // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
-  const std::size_t carriedParts = pair->m_BasisSubGroups.size();
-  for (std::size_t i = 0; i < carriedParts && !pair->m_FullyWashed; ++i) {
-    HTaxSubGroupOpen* basis = pair->m_BasisSubGroups[i];
+  m_CarriedParts.assign(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
+  for (std::size_t i = 0; i < m_CarriedParts.size() && !pair->m_FullyWashed; ++i) {
+    const HTaxSubGroupOpen* basis = &m_CarriedParts[i];
     const double shares = RoundTo(basis->m_fBasisAdjShares, 6);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - basis->m_fBasisAdjDollars;
@@ -250,9 +230,10 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
     }
   }
 
-  // A loss once processed never serves as a replacement afterwards.
+  // A loss once processed never serves as a replacement afterwards. Only
+  // its wash sub-groups changed since it was recomputed above.
   pair->m_UsedAsReplacement = true;
-  RecomputeWhole(pair);
+  pair->RecomputeWashAdjustment();
 }
 
 void HWashSaleEngine::Search(double shares, double loss) {
@@ -263,9 +244,15 @@ void HWashSaleEngine::Search(double shares, double loss) {
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
 
-  const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
-                                          [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
-  for (std::size_t i = NextLive(static_cast<std::size_t>(first - m_PurchaseIndex.begin()));
+  // Every part of one loss pair searches the same window: its first entry is
+  // found once per sale day.
+  if (saleDay != m_WindowDay) {
+    const auto first = std::partition_point(m_PurchaseIndex.begin(), m_PurchaseIndex.end(),
+                                            [&](const Entry& e) { return e.day < saleDay - kWindowDays; });
+    m_WindowDay = saleDay;
+    m_WindowFirst = static_cast<std::size_t>(first - m_PurchaseIndex.begin());
+  }
+  for (std::size_t i = NextLive(m_WindowFirst);
        i < m_PurchaseIndex.size() && m_PurchaseIndex[i].day <= saleDay + kWindowDays; i = NextLive(i + 1)) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
@@ -348,34 +335,12 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
   // when it is processed), so the replacement is not recomputed here.
   const HDateTime acquired = LossAcquiredDate();
   const HDateTime sold = pair->GetDate();
-  const HDateTime bought(candidate->m_Open->m_TradeDate);
   const std::int64_t daysHeld = std::max<std::int64_t>(0, DayNumber(sold) - DayNumber(acquired));
 
-  auto* basis = new HTaxSubGroupOpen;
-  auto* wash = new HTaxSubGroupClose;
-  candidate->m_BasisSubGroups.push_back(basis);
-  pair->m_WashSubGroups.push_back(wash);
-
-  basis->m_EventDate = bought;
-  basis->m_nBasisEventNum = m_nBasisEventNum;
-  basis->m_AcquiredDate = ShiftDays(bought, -daysHeld);
-  basis->m_fBasisAdjShares = m_WashedQuantity;
-  basis->m_fBasisAdjDollars = amount;
-  basis->m_OtherPair = pair;
-  basis->m_OtherGroupId = pair->m_Id;
-  basis->m_OtherGroupType = pair->m_GroupType;
-  basis->m_WashSubGroup = wash;
-
-  wash->m_EventDate = sold;
-  wash->m_nWashEventNum = m_nWashEventNum;
-  wash->m_AcquiredDate = acquired;
-  wash->m_fWashShares = m_WashedQuantity;
-  wash->m_fWashDollars = amount;
-  wash->m_ReplacementDate = bought;
-  wash->m_SourceBasisSubGroup = m_CarriedSubGroup;
-  wash->m_OtherPair = candidate;
-  wash->m_OtherGroupId = candidate->m_Id;
-  wash->m_OtherGroupType = candidate->m_GroupType;
-  wash->m_BasisSubGroup = basis;
+  // One record for both sides: the replacement shows it as a basis
+  // sub-group held from its purchase less daysHeld days (the tacked date),
+  // the loss pair as a wash held from `acquired`; both with this step's
+  // event number.
+  m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, daysHeld, m_CarriedSubGroup);
   return true;
 }

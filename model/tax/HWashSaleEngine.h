@@ -1,13 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/HDateTime.h"
 
+#include "model/tax/HTaxSubGroup.h"
+
 class HTaxGroupPair;
-class HTaxSubGroupOpen;
+class HWashLedger;
 
 // The wash-sale rule over the gain/loss pairs of one symbol: a loss on a sale
 // that is replaced by a purchase of the same symbol within 30 calendar days
@@ -38,9 +41,11 @@ class HTaxSubGroupOpen;
 // - replacements in purchase order: date and time of the purchase, then the
 //   purchase trade id.
 //
-// The engine owns nothing: the pairs belong to the group manager's grouping,
-// the sub-groups to the pairs. Pointers it holds are valid from one Clear to
-// the next only while that grouping keeps the pairs.
+// The wash steps of a run go into one wash ledger (HWashLedger), shared by
+// the pairs that take part in them: one compact record per step, no
+// allocation per step. The engine owns no pair: the pairs belong to the group
+// manager's grouping. Pointers it holds are valid from one Clear to the next
+// only while that grouping keeps the pairs.
 class HWashSaleEngine {
  public:
   // Empty indexes, no interval.
@@ -122,7 +127,9 @@ class HWashSaleEngine {
   void Retire(std::size_t index) { m_NextLive[index] = index + 1; }
 
   HTaxGroupPair* m_LossPair = nullptr;         // the loss pair being washed
-  HTaxSubGroupOpen* m_CarriedSubGroup = nullptr;  // the carried part being washed; null for the pair's own part
+  const HTaxSubGroupOpen* m_CarriedSubGroup = nullptr;  // the carried part being washed; null for the pair's own part
+  std::vector<HTaxSubGroupOpen> m_CarriedParts;  // the loss pair's basis sub-groups, read once
+  std::shared_ptr<HWashLedger> m_Ledger;       // the steps of the runs since the last Clear
   HTaxGroupPair* m_Candidate = nullptr;        // the replacement of the current step
   std::vector<Entry> m_SaleIndex;              // every pair added
   std::vector<Entry> m_PurchaseIndex;          // every pair added that has an opening item
@@ -142,5 +149,7 @@ class HWashSaleEngine {
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
   double m_DisallowedTotal = 0.0;              // the part's disallowed amounts so far
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
+  std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
+  std::size_t m_WindowFirst = 0;               // the first purchase entry of that window
   HDateTime m_WashLotInterval;                 // hour, minute and second only
 };

@@ -3,6 +3,7 @@
 // trades behind the chosen line) and the Wash Sale Event Summary (the basis
 // adjustments and washed slices of the period, with the losses carried into
 // and out of it).
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -226,9 +227,13 @@ void HReportsScreen::refreshGrouping() {
       auto washPart = pair->m_WashSubGroups.begin();
       auto basisPart = pair->m_BasisSubGroups.begin();
       double left = total, washLeft = 0.0, basisLeft = 0.0;
+      std::optional<HTaxSubGroupClose> washNow;
+      std::optional<HTaxSubGroupOpen> basisNow;
       while (left > 0.0) {
-        const HTaxSubGroupClose* wash = washPart != pair->m_WashSubGroups.end() ? *washPart : nullptr;
-        const HTaxSubGroupOpen* basis = basisPart != pair->m_BasisSubGroups.end() ? *basisPart : nullptr;
+        if (washPart != pair->m_WashSubGroups.end()) washNow = *washPart; else washNow.reset();
+        if (basisPart != pair->m_BasisSubGroups.end()) basisNow = *basisPart; else basisNow.reset();
+        const HTaxSubGroupClose* wash = washNow ? &*washNow : nullptr;
+        const HTaxSubGroupOpen* basis = basisNow ? &*basisNow : nullptr;
         if (wash && washLeft <= 0.0) washLeft = wash->m_fWashShares;
         if (basis && basisLeft <= 0.0) basisLeft = basis->m_fBasisAdjShares;
         double q;
@@ -344,15 +349,15 @@ void HReportsScreen::refreshGroupDetails() {
     ApplyActionSign(whole, open->m_ActionType, 1);
     m_groupDetailsList->AddRow({open->m_Id, open->m_Id, "Opening", Date(open->m_TradeDate),
                                 Quantity(open->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
-    for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
-      if (!basis || basis->m_nBasisEventNum != m_selectedBasisEvent) continue;
+    for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups) {
+      if (part.m_nBasisEventNum != m_selectedBasisEvent) continue;
+      const HTaxSubGroupOpen* basis = &part;
       const HTaxGroupPair* loss = basis->m_OtherPair;
       double shares = 0.0, dollars = 0.0;
       if (loss)
-        for (const HTaxSubGroupClose* wash : loss->m_WashSubGroups) {
-          if (!wash) continue;
-          shares += wash->m_fWashShares;
-          dollars += wash->m_fWashDollars;
+        for (const HTaxSubGroupClose& wash : loss->m_WashSubGroups) {
+          shares += wash.m_fWashShares;
+          dollars += wash.m_fWashDollars;
         }
       const std::string lossDate = loss && loss->m_Close ? Date(loss->m_Close->m_TradeDate) : std::string();
       m_groupDetailsList->AddRow({"0", "BA-" + std::to_string(basis->m_nBasisEventNum), "Basis Adj.", lossDate,
@@ -370,8 +375,9 @@ void HReportsScreen::refreshGroupDetails() {
     m_groupDetailsList->AddRow({close->m_Id, close->m_Id, "Closing", Date(close->m_TradeDate),
                                 Quantity(close->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
     if (m_selectedWashEvent != -1)
-      for (const HTaxSubGroupClose* wash : pair->m_WashSubGroups) {
-        if (!wash || wash->m_nWashEventNum != m_selectedWashEvent) continue;
+      for (const HTaxSubGroupClose& part : pair->m_WashSubGroups) {
+        if (part.m_nWashEventNum != m_selectedWashEvent) continue;
+        const HTaxSubGroupClose* wash = &part;
         m_groupDetailsList->AddRow({"-1", "WA-" + std::to_string(wash->m_nWashEventNum), "Wash Adj.",
                                     Date(wash->m_ReplacementDate.GetValue()), groupQuantity, m_selectedAmountText,
                                     groupQuantity, m_selectedAmountText});
@@ -454,8 +460,9 @@ void HReportsScreen::refreshWashSales() {
         const bool outside0 = !inPeriod(open);
         bool outside = outside0;
         if (!scope.accounts.Has(open->m_strAcctId)) continue;
-        for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
-          if (!basis || basis->m_fBasisAdjShares <= 0.0) continue;
+        for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups) {
+          const HTaxSubGroupOpen* basis = &part;
+          if (basis->m_fBasisAdjShares <= 0.0) continue;
           const double d = basis->m_fBasisAdjDollars;
           const HTaxGroupPair* loss = basis->m_OtherPair;
           double carried = 0.0;
@@ -500,8 +507,8 @@ void HReportsScreen::refreshWashSales() {
         }
       };
 
-      for (const HTaxSubGroupOpen* basis : pair->m_BasisSubGroups) {
-        if (!basis) continue;
+      for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups) {
+        const HTaxSubGroupOpen* basis = &part;
         const double s = basis->m_fBasisAdjShares;
         const double d = basis->m_fBasisAdjDollars;
         if (s <= 0.0) continue;
@@ -522,7 +529,8 @@ void HReportsScreen::refreshWashSales() {
         double rest = s;
         if (g0 < 0.0) {
           while (rest > 0.0 && washPart != washEnd) {
-            const HTaxSubGroupClose* wash = *washPart++;
+            const HTaxSubGroupClose washValue = *washPart++;
+            const HTaxSubGroupClose* wash = &washValue;
             if (!wash || wash->m_fWashShares == 0.0) continue;
             const double w = wash->m_fWashShares;
             const double b = w * d / s;
@@ -544,7 +552,8 @@ void HReportsScreen::refreshWashSales() {
       }
 
       while (left > 0.0 && washPart != washEnd) {
-        const HTaxSubGroupClose* wash = *washPart++;
+        const HTaxSubGroupClose washValue = *washPart++;
+        const HTaxSubGroupClose* wash = &washValue;
         if (!wash || wash->m_fWashShares == 0.0) continue;
         const double w = wash->m_fWashShares;
         const double g = WashSliceGain(*pair, w, whole, false, 0.0);

@@ -314,7 +314,7 @@ TEST_F(ReportsScreen, TheWashedReplacementShowsItsTackedDate) {
   HTaxGroupPair* replacement = PairOf("CCC", "09/01/2004");
   ASSERT_NE(replacement, nullptr);
   ASSERT_FALSE(replacement->m_BasisSubGroups.empty());
-  const std::string tacked = DateToText(replacement->m_BasisSubGroups.front()->m_AcquiredDate);
+  const std::string tacked = DateToText(replacement->m_BasisSubGroups.front().m_AcquiredDate);
   ASSERT_NE(tacked, "06/15/2004");
   MakePage();
   for (bool showAcquired : {true, false}) {

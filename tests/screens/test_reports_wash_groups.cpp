@@ -229,7 +229,7 @@ TEST_F(ReportsWashGroups, PairsAreCutIntoPlainBasisAndWashLines) {
   const HTaxGroupPair* loss = PairOf("LOS", "06/01/2004");
   ASSERT_NE(loss, nullptr);
   ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-  const std::string washEvent = std::to_string(loss->m_WashSubGroups[0]->m_nWashEventNum);
+  const std::string washEvent = std::to_string(loss->m_WashSubGroups[0].m_nWashEventNum);
   const std::vector<HRow> lines = LinesOf("LOS");
   ASSERT_EQ(lines.size(), 4u);
   struct Expected {
@@ -251,10 +251,10 @@ TEST_F(ReportsWashGroups, PairsAreCutIntoPlainBasisAndWashLines) {
     EXPECT_EQ(lines[i][2], expected[i].adjustment);
     EXPECT_EQ(lines[i][4], expected[i].adjDate);
     EXPECT_EQ(lines[i][6], expected[i].gain);
-    EXPECT_EQ(lines[i][8], i == 1 ? loss->m_WashSubGroups[0]->ReplacementAccount() : loss->m_Open->m_Account);
+    EXPECT_EQ(lines[i][8], i == 1 ? loss->m_WashSubGroups[0].ReplacementAccount() : loss->m_Open->m_Account);
     EXPECT_EQ(lines[i][12], expected[i].washEvent);
   }
-  EXPECT_EQ(lines[1][8], loss->m_WashSubGroups[0]->ReplacementAccount());
+  EXPECT_EQ(lines[1][8], loss->m_WashSubGroups[0].ReplacementAccount());
   EXPECT_EQ(lines[1][13], "");
   EXPECT_EQ(lines[0][13], "400.00");
 
@@ -297,7 +297,7 @@ TEST_F(ReportsWashGroups, WashedPairLinesAgreeWithTheTaxFile) {
   ASSERT_NE(replacement, nullptr);
   ASSERT_NE(loss, nullptr);
   ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
-  const HTaxSubGroupOpen& basis = *replacement->m_BasisSubGroups[0];
+  const HTaxSubGroupOpen basis = replacement->m_BasisSubGroups[0];
 
   double lossLines = 0.0;
   std::vector<HRow> basisLines;
@@ -399,7 +399,7 @@ TEST_F(ReportsWashGroups, DetailsShowTheTradesBehindTheChosenLine) {
   EXPECT_EQ(washed[0][7], "-2,000.00");
   EXPECT_EQ(washed[1][7], "1,600.00");
   EXPECT_EQ(washed[2][0], "-1");
-  EXPECT_EQ(washed[2][1], "WA-" + std::to_string(loss->m_WashSubGroups[0]->m_nWashEventNum));
+  EXPECT_EQ(washed[2][1], "WA-" + std::to_string(loss->m_WashSubGroups[0].m_nWashEventNum));
   EXPECT_EQ(washed[2][2], "Wash Adj.");
   EXPECT_EQ(washed[2][7], lines[0][13]);
 
@@ -481,7 +481,7 @@ TEST_F(ReportsWashGroups, Pub550ExampleCarriesTheLossAcrossTheYearEnd) {
   ASSERT_NE(loss, nullptr);
   ASSERT_NE(replacement, nullptr);
   ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-  EXPECT_NEAR(loss->m_WashSubGroups[0]->m_fWashDollars, 250.0, 1e-9);
+  EXPECT_NEAR(loss->m_WashSubGroups[0].m_fWashDollars, 250.0, 1e-9);
   EXPECT_NEAR(loss->m_WashAdj.Total(), 250.0, 1e-9);
   // The disallowed amount of the gain/loss CSV file for 2003.
   HExportRequest request = Request("gl2003.csv");

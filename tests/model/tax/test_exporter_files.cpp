@@ -99,9 +99,9 @@ TEST_F(ExporterFiles, TaxWisePageLinesCountAdjustmentRows) {
     m_groups->Clear();
     for (int i = 0; i < lots; ++i) {
       HTaxGroupPair* pair = AddPair(10, 8.0);
-      auto* wash = new HTaxSubGroupClose;
-      wash->m_fWashShares = 10;
-      wash->m_fWashDollars = 20;
+      HTaxSubGroupClose wash;
+      wash.m_fWashShares = 10;
+      wash.m_fWashDollars = 20;
       pair->m_WashSubGroups.push_back(wash);
     }
     const std::string written = Write(31, Request("wash_pages.tw"));

@@ -65,9 +65,9 @@ class GainLossLines : public qmtest::GroupStoreTest {
 
   // A loss pair of the quantity with one wash of the given dollars.
   static void AddWash(HTaxGroupPair& pair, double shares, double dollars) {
-    auto* wash = new HTaxSubGroupClose;
-    wash->m_fWashShares = shares;
-    wash->m_fWashDollars = dollars;
+    HTaxSubGroupClose wash;
+    wash.m_fWashShares = shares;
+    wash.m_fWashDollars = dollars;
     pair.m_WashSubGroups.push_back(wash);
   }
 };
@@ -251,10 +251,10 @@ TEST_F(GainLossLines, ABasisAdjustedPortion) {
   // Bought 03/20/2004 and sold 09/01/2004; 60 units carry a loss held since
   // 03/15/2003, so that portion is long term and the other 40 short term.
   auto pair = Long(100, 42, 55, MakePacked(2004, 3, 20, 12), MakePacked(2004, 9, 1, 12));
-  auto* basis = new HTaxSubGroupOpen;
-  basis->m_fBasisAdjShares = 60;
-  basis->m_fBasisAdjDollars = 600;
-  basis->m_AcquiredDate = HDateTime(2003, 3, 15, 12, 0, 0);
+  HTaxSubGroupOpen basis;
+  basis.m_fBasisAdjShares = 60;
+  basis.m_fBasisAdjDollars = 600;
+  basis.m_AcquiredDate = HDateTime(2003, 3, 15, 12, 0, 0);
   pair->m_BasisSubGroups.push_back(basis);
   for (Builder b : {kByWashEvent, kSummary}) {
     HTable shortRows, longRows, veryLongRows;

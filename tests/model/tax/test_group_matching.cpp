@@ -305,10 +305,10 @@ TEST_F(GroupMatching, RegroupRunsTheWashPass) {
   EXPECT_DOUBLE_EQ(loss->m_Gains.m_dShort, -250.0);
   EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 250.0);
   ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
-  const HTaxSubGroupOpen* basis = replacement->m_BasisSubGroups[0];
-  EXPECT_DOUBLE_EQ(basis->m_fBasisAdjDollars, 250.0);
-  EXPECT_EQ(DateToText(basis->m_AcquiredDate), "01/19/2003");
-  EXPECT_DOUBLE_EQ(CalcTranItemAmount(replacement->m_Open, false) + basis->m_fBasisAdjDollars, 1050.0);
+  const HTaxSubGroupOpen basis = replacement->m_BasisSubGroups[0];
+  EXPECT_DOUBLE_EQ(basis.m_fBasisAdjDollars, 250.0);
+  EXPECT_EQ(DateToText(basis.m_AcquiredDate), "01/19/2003");
+  EXPECT_DOUBLE_EQ(CalcTranItemAmount(replacement->m_Open, false) + basis.m_fBasisAdjDollars, 1050.0);
 
   std::set<std::int64_t> sources;
   m_manager->CollectWashSources(HDateTime(2003, 3, 1), sources);
@@ -349,11 +349,11 @@ TEST_F(GroupMatching, WashAcrossTwoAccountsOfTheClient) {
   EXPECT_EQ(FindPair("TWO", "X", ""), nullptr);
   EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 500.0);
   ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-  EXPECT_EQ(loss->m_WashSubGroups[0]->ReplacementAccount(), "Account B");
-  EXPECT_EQ(DateToText(loss->m_WashSubGroups[0]->m_ReplacementDate), "03/14/2003");
+  EXPECT_EQ(loss->m_WashSubGroups[0].ReplacementAccount(), "Account B");
+  EXPECT_EQ(DateToText(loss->m_WashSubGroups[0].m_ReplacementDate), "03/14/2003");
   ASSERT_EQ(lot->m_BasisSubGroups.size(), 1u);
-  EXPECT_EQ(DateToText(lot->m_BasisSubGroups[0]->m_AcquiredDate), "02/14/2003");
-  EXPECT_DOUBLE_EQ(CalcTranItemAmount(lot->m_Open, false) + lot->m_BasisSubGroups[0]->m_fBasisAdjDollars, 2100.0);
+  EXPECT_EQ(DateToText(lot->m_BasisSubGroups[0].m_AcquiredDate), "02/14/2003");
+  EXPECT_DOUBLE_EQ(CalcTranItemAmount(lot->m_Open, false) + lot->m_BasisSubGroups[0].m_fBasisAdjDollars, 2100.0);
 }
 
 TEST_F(GroupMatching, StoredWashLotIntervalAppliesAtClientSelection) {

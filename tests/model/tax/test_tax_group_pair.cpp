@@ -19,11 +19,12 @@ namespace {
 
 // 100 units bought 1 June 2003 for $1,000 and sold 1 September 2003 for
 // $1,500; the opening item is given last, as a matching pass gives it.
-std::unique_ptr<HTaxGroupPair> LongPair(HTaxSubGroupOpen* basis = nullptr, HTaxSubGroupClose* wash = nullptr) {
+std::unique_ptr<HTaxGroupPair> LongPair(const HTaxSubGroupOpen* basis = nullptr,
+                                        const HTaxSubGroupClose* wash = nullptr) {
   auto pair = std::make_unique<HTaxGroupPair>("ACME", 100.0,
                                               MakeItem("2", TransActionSale, 100, 15.0, MakePacked(2003, 9, 1, 15)));
-  if (basis) pair->m_BasisSubGroups.push_back(basis);
-  if (wash) pair->m_WashSubGroups.push_back(wash);
+  if (basis) pair->m_BasisSubGroups.push_back(*basis);
+  if (wash) pair->m_WashSubGroups.push_back(*wash);
   pair->SetOpen(MakeItem("1", TransActionBuy, 100, 10.0, MakePacked(2003, 6, 1, 9)));
   return pair;
 }
@@ -45,15 +46,15 @@ TEST(TaxGroupPair, NewPairDefaults) {
 }
 
 TEST(TaxGroupPair, RecomputeSplitsTheGainOfABasisSubGroup) {
-  auto* basis = new HTaxSubGroupOpen;
-  basis->m_fBasisAdjShares = 40;
-  basis->m_fBasisAdjDollars = 100;
-  basis->m_AcquiredDate = HDateTime(2002, 1, 1);
-  auto* wash = new HTaxSubGroupClose;
-  wash->m_fWashShares = 30;
-  wash->m_fWashDollars = 50;
-  wash->m_AcquiredDate = HDateTime(2002, 1, 1);
-  std::unique_ptr<HTaxGroupPair> pair = LongPair(basis, wash);
+  HTaxSubGroupOpen basis;
+  basis.m_fBasisAdjShares = 40;
+  basis.m_fBasisAdjDollars = 100;
+  basis.m_AcquiredDate = HDateTime(2002, 1, 1);
+  HTaxSubGroupClose wash;
+  wash.m_fWashShares = 30;
+  wash.m_fWashDollars = 50;
+  wash.m_AcquiredDate = HDateTime(2002, 1, 1);
+  std::unique_ptr<HTaxGroupPair> pair = LongPair(&basis, &wash);
 
   // 40 % of the $500 gain less the $100 adjustment, long from 1 January
   // 2002; the other 60 % short from 1 June 2003.
@@ -196,11 +197,11 @@ TEST(TaxGroupPair, ClearAndReplaceTheOpeningItem) {
 }
 
 TEST(TaxGroupPair, CloneCopiesThePairButNotItsWashData) {
-  auto* basis = new HTaxSubGroupOpen;
-  basis->m_fBasisAdjShares = 40;
-  basis->m_fBasisAdjDollars = 100;
-  basis->m_AcquiredDate = HDateTime(2002, 1, 1);
-  std::unique_ptr<HTaxGroupPair> pair = LongPair(basis);
+  HTaxSubGroupOpen basis;
+  basis.m_fBasisAdjShares = 40;
+  basis.m_fBasisAdjDollars = 100;
+  basis.m_AcquiredDate = HDateTime(2002, 1, 1);
+  std::unique_ptr<HTaxGroupPair> pair = LongPair(&basis);
   pair->m_Id = 17;
   pair->m_GroupType = GroupTypeManual;
   pair->m_Locked = GroupLockStatusLocked;
@@ -244,16 +245,16 @@ TEST(TaxGroupPair, DeepDump) {
   pair.m_Id = 17;
   pair.SetOpen(MakeItem("7", TransActionBuy, 100, 10.0, MakePacked(2003, 6, 1), "A<B", 5.0));
   pair.m_WashAdj.m_dLong = 2.5;
-  auto* basis = new HTaxSubGroupOpen;
-  basis->m_nSubGroupId = 9;  // the derived dumps leave the base's member out
-  basis->m_nBasisEventNum = 3;
-  basis->m_fBasisAdjShares = 40;
-  basis->m_fBasisAdjDollars = 12.5;
+  HTaxSubGroupOpen basis;
+  basis.m_nSubGroupId = 9;  // the derived dumps leave the base's member out
+  basis.m_nBasisEventNum = 3;
+  basis.m_fBasisAdjShares = 40;
+  basis.m_fBasisAdjDollars = 12.5;
   pair.m_BasisSubGroups.push_back(basis);
-  auto* wash = new HTaxSubGroupClose;
-  wash->m_nWashEventNum = 4;
-  wash->m_fWashShares = 0.25;
-  wash->m_fWashDollars = -3;
+  HTaxSubGroupClose wash;
+  wash.m_nWashEventNum = 4;
+  wash.m_fWashShares = 0.25;
+  wash.m_fWashDollars = -3;
   pair.m_WashSubGroups.push_back(wash);
 
   std::ostringstream out;
@@ -332,7 +333,7 @@ TEST(TaxGroupPair, ShallowDumpWritesAddresses) {
   std::unique_ptr<HTaxGroupPair> pair = LongPair();
   pair->m_Id = 3;
   pair->m_Included = false;
-  pair->m_WashSubGroups.push_back(new HTaxSubGroupClose);
+  pair->m_WashSubGroups.push_back(HTaxSubGroupClose());
   std::ostringstream out;
   pair->dump(out, 0, false);
   EXPECT_EQ(out.str(), "<HTaxGroupPair>\n"

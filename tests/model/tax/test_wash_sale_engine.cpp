@@ -102,7 +102,7 @@ std::string DayText(const HDateTime& date) { return DayText(date.GetValue()); }
 // amounts carried into it.
 double AdjustedBasis(const HTaxGroupPair& pair) {
   double basis = CalcTranItemAmount(pair.m_Open, false);
-  for (const HTaxSubGroupOpen* sub : pair.m_BasisSubGroups) basis += sub->m_fBasisAdjDollars;
+  for (const HTaxSubGroupOpen& sub : pair.m_BasisSubGroups) basis += sub.m_fBasisAdjDollars;
   return basis;
 }
 
@@ -140,31 +140,31 @@ TEST(WashSaleEngine, PublicationExampleOneTacksTheHoldingPeriod) {
       EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dLong, 0.0);
       EXPECT_TRUE(loss->m_FullyWashed);
       ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-      const HTaxSubGroupClose* wash = loss->m_WashSubGroups[0];
-      EXPECT_DOUBLE_EQ(wash->m_fWashShares, 100.0);
-      EXPECT_DOUBLE_EQ(wash->m_fWashDollars, 250.0);
-      EXPECT_EQ(DayText(wash->m_ReplacementDate), "2003-03-20");
-      EXPECT_EQ(DayText(wash->m_EventDate), "2003-03-03");
-      EXPECT_EQ(DayText(wash->m_AcquiredDate), "2003-01-02");
-      EXPECT_EQ(wash->ReplacementAccount(), "Main");
-      EXPECT_EQ(wash->m_OtherPair, replacement);
-      EXPECT_EQ(wash->m_OtherGroupId, replacement->m_Id);
-      EXPECT_EQ(wash->m_nWashEventNum, 1);
-      EXPECT_EQ(wash->m_SourceBasisSubGroup, nullptr);
+      const HTaxSubGroupClose wash = loss->m_WashSubGroups[0];
+      EXPECT_DOUBLE_EQ(wash.m_fWashShares, 100.0);
+      EXPECT_DOUBLE_EQ(wash.m_fWashDollars, 250.0);
+      EXPECT_EQ(DayText(wash.m_ReplacementDate), "2003-03-20");
+      EXPECT_EQ(DayText(wash.m_EventDate), "2003-03-03");
+      EXPECT_EQ(DayText(wash.m_AcquiredDate), "2003-01-02");
+      EXPECT_EQ(wash.ReplacementAccount(), "Main");
+      EXPECT_EQ(wash.m_OtherPair, replacement);
+      EXPECT_EQ(wash.m_OtherGroupId, replacement->m_Id);
+      EXPECT_EQ(wash.m_nWashEventNum, 1);
+      EXPECT_EQ(wash.m_nSourceBasisEventNum, 0);
 
       ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
-      const HTaxSubGroupOpen* basis = replacement->m_BasisSubGroups[0];
-      EXPECT_EQ(wash->m_BasisSubGroup, basis);
-      EXPECT_EQ(basis->m_WashSubGroup, wash);
-      EXPECT_EQ(basis->m_OtherPair, loss);
-      EXPECT_EQ(basis->m_OtherGroupId, loss->m_Id);
-      EXPECT_EQ(basis->m_OtherGroupType, GroupTypeAuto);
-      EXPECT_EQ(basis->m_nBasisEventNum, 1);
-      EXPECT_DOUBLE_EQ(basis->m_fBasisAdjShares, 100.0);
-      EXPECT_DOUBLE_EQ(basis->m_fBasisAdjDollars, 250.0);
+      const HTaxSubGroupOpen basis = replacement->m_BasisSubGroups[0];
+      // The two sides of one wash step.
+      EXPECT_EQ(basis.m_nBasisEventNum, wash.m_nWashEventNum);
+      EXPECT_EQ(basis.m_OtherPair, loss);
+      EXPECT_EQ(basis.m_OtherGroupId, loss->m_Id);
+      EXPECT_EQ(basis.m_OtherGroupType, GroupTypeAuto);
+      EXPECT_EQ(basis.m_nBasisEventNum, 1);
+      EXPECT_DOUBLE_EQ(basis.m_fBasisAdjShares, 100.0);
+      EXPECT_DOUBLE_EQ(basis.m_fBasisAdjDollars, 250.0);
       // Held 60 days: acquired 19 January 2003.
-      EXPECT_EQ(DayText(basis->m_AcquiredDate), "2003-01-19");
-      EXPECT_EQ(DayText(basis->m_EventDate), "2003-03-20");
+      EXPECT_EQ(DayText(basis.m_AcquiredDate), "2003-01-19");
+      EXPECT_EQ(DayText(basis.m_EventDate), "2003-03-20");
       EXPECT_DOUBLE_EQ(AdjustedBasis(*replacement), 1050.0);
       EXPECT_TRUE(replacement->m_UsedAsReplacement);
       EXPECT_DOUBLE_EQ(replacement->m_Gains.m_dShort, c.shortGain);
@@ -203,9 +203,9 @@ TEST(WashSaleEngine, PartialReplacementLeavesTheRestOfTheLossAllowed) {
     EXPECT_DOUBLE_EQ(loss->GetTotalGain() + loss->m_WashAdj.Total(), c.disallowed - 500.0);
 
     ASSERT_EQ(first->m_BasisSubGroups.size(), 1u);
-    EXPECT_DOUBLE_EQ(first->m_BasisSubGroups[0]->m_fBasisAdjShares, 60.0);
-    EXPECT_DOUBLE_EQ(first->m_BasisSubGroups[0]->m_fBasisAdjDollars, 300.0);
-    EXPECT_EQ(DayText(first->m_BasisSubGroups[0]->m_AcquiredDate), "2003-05-19");
+    EXPECT_DOUBLE_EQ(first->m_BasisSubGroups[0].m_fBasisAdjShares, 60.0);
+    EXPECT_DOUBLE_EQ(first->m_BasisSubGroups[0].m_fBasisAdjDollars, 300.0);
+    EXPECT_EQ(DayText(first->m_BasisSubGroups[0].m_AcquiredDate), "2003-05-19");
     EXPECT_DOUBLE_EQ(AdjustedBasis(*first), 660.0);
     EXPECT_TRUE(first->m_UsedAsReplacement);
 
@@ -215,19 +215,19 @@ TEST(WashSaleEngine, PartialReplacementLeavesTheRestOfTheLossAllowed) {
       EXPECT_EQ(loss->m_WashSubGroups.size(), 1u);
     } else {
       ASSERT_EQ(second->m_BasisSubGroups.size(), 1u);
-      const HTaxSubGroupOpen* basis = second->m_BasisSubGroups[0];
-      EXPECT_DOUBLE_EQ(basis->m_fBasisAdjShares, 40.0);
-      EXPECT_DOUBLE_EQ(basis->m_fBasisAdjDollars, 200.0);
-      EXPECT_EQ(DayText(basis->m_AcquiredDate), "2003-05-31");
-      EXPECT_EQ(basis->m_nBasisEventNum, 2);
+      const HTaxSubGroupOpen basis = second->m_BasisSubGroups[0];
+      EXPECT_DOUBLE_EQ(basis.m_fBasisAdjShares, 40.0);
+      EXPECT_DOUBLE_EQ(basis.m_fBasisAdjDollars, 200.0);
+      EXPECT_EQ(DayText(basis.m_AcquiredDate), "2003-05-31");
+      EXPECT_EQ(basis.m_nBasisEventNum, 2);
       // The other 10 keep their cost and their own date.
       EXPECT_DOUBLE_EQ(second->GetBasisAdjShares(), 40.0);
       EXPECT_FALSE(second->m_UsedAsReplacement);
       EXPECT_DOUBLE_EQ(AdjustedBasis(*second), 500.0);
       EXPECT_TRUE(loss->m_FullyWashed);
       ASSERT_EQ(loss->m_WashSubGroups.size(), 2u);
-      EXPECT_DOUBLE_EQ(loss->m_WashSubGroups[1]->m_fWashShares, 40.0);
-      EXPECT_DOUBLE_EQ(loss->m_WashSubGroups[1]->m_fWashDollars, 200.0);
+      EXPECT_DOUBLE_EQ(loss->m_WashSubGroups[1].m_fWashShares, 40.0);
+      EXPECT_DOUBLE_EQ(loss->m_WashSubGroups[1].m_fWashDollars, 200.0);
     }
   }
 }
@@ -251,13 +251,13 @@ TEST(WashSaleEngine, ReplacementInAnotherAccountOfTheClient) {
 
   auto expectClient = [&] {
     ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
-    const HTaxSubGroupClose* wash = loss->m_WashSubGroups[0];
+    const HTaxSubGroupClose wash = loss->m_WashSubGroups[0];
     EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 500.0);
-    EXPECT_EQ(wash->ReplacementAccount(), "Account B");
-    EXPECT_EQ(qmtest::ShowPacked(wash->m_ReplacementDate.GetValue()), qmtest::ShowPacked(MakePacked(2003, 3, 14, 10)));
+    EXPECT_EQ(wash.ReplacementAccount(), "Account B");
+    EXPECT_EQ(qmtest::ShowPacked(wash.m_ReplacementDate.GetValue()), qmtest::ShowPacked(MakePacked(2003, 3, 14, 10)));
     ASSERT_EQ(bought->m_BasisSubGroups.size(), 1u);
     EXPECT_DOUBLE_EQ(AdjustedBasis(*bought), 2100.0);
-    EXPECT_EQ(DayText(bought->m_BasisSubGroups[0]->m_AcquiredDate), "2003-02-14");
+    EXPECT_EQ(DayText(bought->m_BasisSubGroups[0].m_AcquiredDate), "2003-02-14");
   };
 
   client.Wash();
@@ -273,8 +273,8 @@ TEST(WashSaleEngine, ReplacementInAnotherAccountOfTheClient) {
   client.m_Engine.Run(true);
   expectClient();
   ASSERT_EQ(otherPurchase->m_BasisSubGroups.size(), 1u);
-  EXPECT_DOUBLE_EQ(otherPurchase->m_BasisSubGroups[0]->m_fBasisAdjDollars, 500.0);
-  EXPECT_EQ(otherLoss->m_WashSubGroups[0]->ReplacementAccount(), "Other");
+  EXPECT_DOUBLE_EQ(otherPurchase->m_BasisSubGroups[0].m_fBasisAdjDollars, 500.0);
+  EXPECT_EQ(otherLoss->m_WashSubGroups[0].ReplacementAccount(), "Other");
 }
 
 // ---------------------------------------------------------------- generic cases
@@ -463,18 +463,26 @@ TEST(WashSaleEngine, GenericCasesInEitherOrderOfAdding) {
         EXPECT_NEAR(pair->m_WashAdj.m_dLong, expected.washLong, 1e-9);
         EXPECT_NEAR(pair->m_WashAdj.m_dVeryLong, 0.0, 1e-9);
         double washed = 0.0;
-        for (const HTaxSubGroupClose* wash : pair->m_WashSubGroups) washed += wash->m_fWashDollars;
+        for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) washed += wash.m_fWashDollars;
         EXPECT_NEAR(washed, expected.washShort + expected.washLong, 1e-9);
         ASSERT_EQ(pair->m_BasisSubGroups.size(), expected.basis.size());
         for (std::size_t i = 0; i < expected.basis.size(); ++i) {
-          EXPECT_NEAR(pair->m_BasisSubGroups[i]->m_fBasisAdjDollars, expected.basis[i], 1e-9);
+          EXPECT_NEAR(pair->m_BasisSubGroups[i].m_fBasisAdjDollars, expected.basis[i], 1e-9);
           // The twin on the loss lot shows the very same amount.
-          EXPECT_EQ(pair->m_BasisSubGroups[i]->m_WashSubGroup->m_fWashDollars,
-                    pair->m_BasisSubGroups[i]->m_fBasisAdjDollars);
+          const HTaxSubGroupOpen basis = pair->m_BasisSubGroups[i];
+          ASSERT_NE(basis.m_OtherPair, nullptr);
+          int twins = 0;
+          for (const HTaxSubGroupClose& wash : basis.m_OtherPair->m_WashSubGroups) {
+            if (wash.m_nWashEventNum != basis.m_nBasisEventNum) continue;
+            ++twins;
+            EXPECT_EQ(wash.m_fWashDollars, basis.m_fBasisAdjDollars);
+            EXPECT_EQ(wash.m_OtherPair, pair);
+          }
+          EXPECT_EQ(twins, 1);
         }
         EXPECT_NEAR(pair->GetBasisAdjShares(), expected.basisShares, 1e-9);
         if (!expected.basis.empty()) {
-          EXPECT_EQ(DayText(pair->m_BasisSubGroups[0]->m_AcquiredDate), expected.acquired);
+          EXPECT_EQ(DayText(pair->m_BasisSubGroups[0].m_AcquiredDate), expected.acquired);
         }
       }
     }
@@ -509,27 +517,27 @@ TEST(WashSaleEngine, BadInputNeitherDividesByZeroNorWashes) {
   EXPECT_TRUE(emptyPurchase->m_BasisSubGroups.empty());
   EXPECT_DOUBLE_EQ(loss->m_WashAdj.m_dShort, 100.0);
   ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
-  EXPECT_DOUBLE_EQ(replacement->m_BasisSubGroups[0]->m_fBasisAdjShares, 100.0);
+  EXPECT_DOUBLE_EQ(replacement->m_BasisSubGroups[0].m_fBasisAdjShares, 100.0);
 
   // A carried sub-group of zero units is passed over: the loss pair's own
   // units are washed as usual. (Run without reset keeps the sub-group.)
   WashBook carried;
   HTaxGroupPair* carriedLoss = carried.Sold({"1", MakePacked(2003, 1, 2, 10), 100, 10.0},
                                             {"2", MakePacked(2003, 3, 3, 10), 100, 9.0}, 100);
-  auto* zero = new HTaxSubGroupOpen;
-  zero->m_fBasisAdjDollars = 50.0;
-  zero->m_AcquiredDate = HDateTime(2002, 1, 1);
+  HTaxSubGroupOpen zero;
+  zero.m_fBasisAdjDollars = 50.0;
+  zero.m_AcquiredDate = HDateTime(2002, 1, 1);
   carriedLoss->m_BasisSubGroups.push_back(zero);
   HTaxGroupPair* carriedReplacement = carried.Held({"3", MakePacked(2003, 3, 10, 10), 100, 9.0}, 100);
   carried.m_Engine.AddPair(carriedLoss);
   carried.m_Engine.AddPair(carriedReplacement);
   carried.m_Engine.Run(false);
   ASSERT_EQ(carriedLoss->m_WashSubGroups.size(), 1u);
-  EXPECT_EQ(carriedLoss->m_WashSubGroups[0]->m_SourceBasisSubGroup, nullptr);
-  EXPECT_DOUBLE_EQ(carriedLoss->m_WashSubGroups[0]->m_fWashDollars, 100.0);
+  EXPECT_EQ(carriedLoss->m_WashSubGroups[0].m_nSourceBasisEventNum, 0);
+  EXPECT_DOUBLE_EQ(carriedLoss->m_WashSubGroups[0].m_fWashDollars, 100.0);
   EXPECT_DOUBLE_EQ(carriedLoss->m_WashAdj.m_dShort, 100.0);
   ASSERT_EQ(carriedReplacement->m_BasisSubGroups.size(), 1u);
-  EXPECT_EQ(DayText(carriedReplacement->m_BasisSubGroups[0]->m_AcquiredDate), "2003-01-09");
+  EXPECT_EQ(DayText(carriedReplacement->m_BasisSubGroups[0].m_AcquiredDate), "2003-01-09");
 }
 
 TEST(WashSaleEngine, AddPairTakesEachPairOnceAndNoMarkToMarketPair) {
@@ -587,14 +595,14 @@ TEST(WashSaleEngine, EachPartOfASaleIsJudgedOnItsOwnShares) {
 
     EXPECT_NEAR(first->m_WashAdj.Total(), 200.0, 1e-9);
     ASSERT_EQ(second->m_BasisSubGroups.size(), 1u);
-    EXPECT_NEAR(second->m_BasisSubGroups[0]->m_fBasisAdjDollars, 200.0, 1e-9);
-    EXPECT_EQ(DayText(second->m_BasisSubGroups[0]->m_AcquiredDate), "2024-03-05");
+    EXPECT_NEAR(second->m_BasisSubGroups[0].m_fBasisAdjDollars, 200.0, 1e-9);
+    EXPECT_EQ(DayText(second->m_BasisSubGroups[0].m_AcquiredDate), "2024-03-05");
     EXPECT_NEAR(second->m_WashAdj.m_dShort, c.disallowed, 1e-9);
     ASSERT_EQ(third->m_BasisSubGroups.size(), 1u);
-    EXPECT_NEAR(third->m_BasisSubGroups[0]->m_fBasisAdjShares, 100.0, 1e-9);
+    EXPECT_NEAR(third->m_BasisSubGroups[0].m_fBasisAdjShares, 100.0, 1e-9);
     EXPECT_NEAR(AdjustedBasis(*third), 1700.0 + c.disallowed, 1e-9);
     // Held 31 days before the first sale and 31 more before the second.
-    EXPECT_EQ(DayText(third->m_BasisSubGroups[0]->m_AcquiredDate), "2024-03-12");
+    EXPECT_EQ(DayText(third->m_BasisSubGroups[0].m_AcquiredDate), "2024-03-12");
   }
 }
 
@@ -631,6 +639,6 @@ TEST(WashSaleEngine, CorporateActionPairsAreNeitherLossesNorReplacements) {
     }
     EXPECT_NEAR(loss->m_WashAdj.Total(), 100.0, 1e-9);
     ASSERT_EQ(bought->m_BasisSubGroups.size(), 1u);
-    EXPECT_NEAR(bought->m_BasisSubGroups[0]->m_fBasisAdjDollars, 100.0, 1e-9);
+    EXPECT_NEAR(bought->m_BasisSubGroups[0].m_fBasisAdjDollars, 100.0, 1e-9);
   }
 }

@@ -1,0 +1,258 @@
+#include "model/tax/HWashLedger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+
+namespace {
+
+constexpr int kDayBits = 20;
+constexpr std::uint64_t kDayMask = (1ull << kDayBits) - 1;
+constexpr std::uint64_t kShareLimit = 1ull << (64 - kDayBits);
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The date the given number of calendar days before the given one, at the
+// same time of day.
+HDateTime CalendarDaysBefore(const HDateTime& date, std::int64_t days) {
+  const std::int64_t z = HWashLedger::DayNumber(date) - days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return HDateTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), date.GetHour(),
+                   date.GetMinute(), date.GetSecond());
+}
+
+// The same, remembering the last answer: the parts of a lot often carry the
+// same tacked date one after another.
+HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
+  thread_local PackedTime lastDate = kInvalidPackedTime;
+  thread_local std::int64_t lastDays = 0;
+  thread_local HDateTime lastResult;
+  if (date.GetValue() == lastDate && days == lastDays) return lastResult;
+  lastResult = CalendarDaysBefore(date, days);
+  lastDate = date.GetValue();
+  lastDays = days;
+  return lastResult;
+}
+
+HDateTime OpenDate(const HTaxGroupPair* pair) {
+  return pair && pair->m_Open ? HDateTime(pair->m_Open->m_TradeDate) : HDateTime();
+}
+
+}  // namespace
+
+std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
+  std::int64_t y = date.GetYear();
+  const std::int64_t m = date.GetMonth();
+  const std::int64_t d = date.GetDay();
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void HWashLedger::Free::operator()(Step* block) const { std::free(block); }
+
+void HWashLedger::Grow() {
+  const std::size_t steps = std::size_t{1} << kBlockBits;
+  const std::size_t bytes = steps * sizeof(Step);
+  void* block = std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  // The steps are written whole when made: the block is not cleared.
+  m_Blocks.emplace_back(static_cast<Step*>(block));
+  m_Capacity += steps;
+}
+
+void HWashLedger::StartRun() {
+  if (m_RunStarts.empty() || m_RunStarts.back() != m_Size) m_RunStarts.push_back(static_cast<std::uint32_t>(m_Size));
+}
+
+std::uint32_t HWashLedger::Bind(HTaxGroupPair* pair) {
+  HWashBinding& binding = pair->m_WashBinding;
+  if (binding.ledger.get() == this) return binding.index;
+  // Sub-groups of another ledger stay as they were, as if given by hand.
+  pair->DetachWash();
+  binding.ledger = shared_from_this();
+  binding.index = static_cast<std::uint32_t>(m_Pairs.size());
+  m_Pairs.push_back(pair);
+  return binding.index;
+}
+
+std::uint32_t HWashLedger::Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
+                               std::int64_t daysHeld, const HTaxSubGroupOpen* carried) {
+  if (m_RunStarts.empty()) StartRun();
+  const auto number = static_cast<std::uint32_t>(m_Size);
+  // A carried part of this ledger is named by its step; one given by hand
+  // by its date and event number.
+  const std::uint32_t source = carried && carried->m_nLedgerStep != HTaxSubGroupOpen::kNoStep &&
+                                       loss->m_WashBinding.ledger.get() == this
+                                   ? carried->m_nLedgerStep
+                                   : kNone;
+  const HTaxSubGroupOpen* byHand = carried && source == kNone ? carried : nullptr;
+  // A loss pair's steps form one run: steps of an earlier run of it stay as
+  // they were, as if given by hand.
+  const HWashBinding& washed = loss->m_WashBinding;
+  if (washed.ledger.get() == this && washed.washCount > 0 && washed.firstWash + washed.washCount != number)
+    loss->DetachWash();
+  const std::uint32_t lossIndex = Bind(loss);
+  const std::uint32_t replacementIndex = Bind(replacement);
+
+  if (m_Size == m_Capacity) Grow();
+  ++m_Size;
+  Step& step = At(number);
+  step.replacement = replacementIndex;
+  step.source = source;
+  step.nextBasis = kNone;
+
+  // Whole millionths and cents, when that is what the values are (read
+  // back from the record, they give the very same doubles).
+  const double millionths = std::round(shares * 1000000.0);
+  const double cents = std::round(dollars * 100.0);
+  const bool inRange = !byHand && daysHeld >= 0 && static_cast<std::uint64_t>(daysHeld) <= kDayMask &&
+                       millionths >= 0.0 && millionths < static_cast<double>(kShareLimit) &&
+                       cents > std::numeric_limits<std::int32_t>::min() &&
+                       cents <= std::numeric_limits<std::int32_t>::max();
+  const auto wholeMillionths = inRange ? static_cast<std::uint64_t>(millionths) : 0;
+  const auto wholeCents = inRange ? static_cast<std::int32_t>(cents) : 0;
+  const bool fits = inRange && SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
+                    SameBits(static_cast<double>(wholeCents) / 100.0, dollars);
+  if (fits) {
+    step.sharesAndDays = wholeMillionths << kDayBits | static_cast<std::uint64_t>(daysHeld);
+    step.cents = wholeCents;
+  } else {
+    step.sharesAndDays = kExact;
+    Exact& exact = m_Exact[number];
+    exact.shares = shares;
+    exact.dollars = dollars;
+    exact.daysHeld = daysHeld;
+    exact.hasAcquired = byHand != nullptr;
+    exact.acquired = byHand ? byHand->m_AcquiredDate.GetValue() : 0;
+    exact.sourceEvent = byHand ? byHand->m_nBasisEventNum : 0;
+  }
+
+  HWashBinding& l = loss->m_WashBinding;
+  if (l.washCount == 0) {
+    l.firstWash = number;
+    m_LossRuns.emplace_back(number, lossIndex);
+  }
+  ++l.washCount;
+  HWashBinding& r = replacement->m_WashBinding;
+  if (r.basisCount == 0)
+    r.firstBasis = number;
+  else
+    At(r.lastBasis).nextBasis = number;
+  r.lastBasis = number;
+  ++r.basisCount;
+  return number;
+}
+
+HTaxGroupPair* HWashLedger::LossOf(std::uint32_t step) const {
+  auto it = std::upper_bound(m_LossRuns.begin(), m_LossRuns.end(), step,
+                             [](std::uint32_t s, const std::pair<std::uint32_t, std::uint32_t>& run) {
+                               return s < run.first;
+                             });
+  return it == m_LossRuns.begin() ? nullptr : m_Pairs[std::prev(it)->second];
+}
+
+int HWashLedger::EventNumber(std::uint32_t step) const {
+  auto it = std::upper_bound(m_RunStarts.begin(), m_RunStarts.end(), step);
+  const std::uint32_t start = it == m_RunStarts.begin() ? 0 : *std::prev(it);
+  return static_cast<int>(step - start) + 1;
+}
+
+double HWashLedger::Shares(const Step& s, std::uint32_t step) const {
+  if (s.sharesAndDays == kExact) return m_Exact.at(step).shares;
+  return static_cast<double>(s.sharesAndDays >> kDayBits) / 1000000.0;
+}
+
+double HWashLedger::Dollars(const Step& s, std::uint32_t step) const {
+  if (s.sharesAndDays == kExact) return m_Exact.at(step).dollars;
+  return static_cast<double>(s.cents) / 100.0;
+}
+
+std::int64_t HWashLedger::DaysHeld(const Step& s, std::uint32_t step) const {
+  if (s.sharesAndDays == kExact) return m_Exact.at(step).daysHeld;
+  return static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
+}
+
+HDateTime HWashLedger::LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const {
+  const Step& s = At(step);
+  if (s.sharesAndDays == kExact) {
+    const Exact& exact = m_Exact.at(step);
+    if (exact.hasAcquired) return HDateTime(exact.acquired);
+  }
+  // The carried part's tacked date: the loss pair's purchase less the days
+  // its shares were held before.
+  if (s.source != kNone) return DaysBefore(OpenDate(&loss), DaysHeld(At(s.source), s.source));
+  return OpenDate(&loss);
+}
+
+double HWashLedger::SharesOf(std::uint32_t step) const { return Shares(At(step), step); }
+
+double HWashLedger::DollarsOf(std::uint32_t step) const { return Dollars(At(step), step); }
+
+HDateTime HWashLedger::TackedOf(std::uint32_t step) const {
+  const Step& s = At(step);
+  return DaysBefore(OpenDate(m_Pairs[s.replacement]), DaysHeld(s, step));
+}
+
+HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const {
+  return LossAcquired(step, loss);
+}
+
+HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
+  const Step& s = At(step);
+  HTaxSubGroupOpen basis;
+  HTaxGroupPair* replacement = m_Pairs[s.replacement];
+  HTaxGroupPair* loss = LossOf(step);
+  const HDateTime bought = OpenDate(replacement);
+  basis.m_EventDate = bought;
+  basis.m_nBasisEventNum = EventNumber(step);
+  basis.m_AcquiredDate = DaysBefore(bought, DaysHeld(s, step));
+  basis.m_fBasisAdjShares = Shares(s, step);
+  basis.m_fBasisAdjDollars = Dollars(s, step);
+  basis.m_OtherPair = loss;
+  basis.m_OtherGroupId = loss ? loss->m_Id : -1;
+  basis.m_OtherGroupType = loss ? loss->m_GroupType : -1;
+  basis.m_nLedgerStep = step;
+  return basis;
+}
+
+HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
+  const Step& s = At(step);
+  HTaxSubGroupClose wash;
+  HTaxGroupPair* replacement = m_Pairs[s.replacement];
+  const HTaxGroupPair* loss = LossOf(step);
+  wash.m_EventDate = loss ? loss->GetDate() : HDateTime();
+  wash.m_nWashEventNum = EventNumber(step);
+  wash.m_AcquiredDate = loss ? LossAcquired(step, *loss) : HDateTime();
+  wash.m_fWashShares = Shares(s, step);
+  wash.m_fWashDollars = Dollars(s, step);
+  wash.m_ReplacementDate = OpenDate(replacement);
+  wash.m_nSourceBasisEventNum = s.source != kNone ? EventNumber(s.source) : 0;
+  if (s.sharesAndDays == kExact && m_Exact.at(step).hasAcquired) wash.m_nSourceBasisEventNum = m_Exact.at(step).sourceEvent;
+  wash.m_OtherPair = replacement;
+  wash.m_OtherGroupId = replacement ? replacement->m_Id : -1;
+  wash.m_OtherGroupType = replacement ? replacement->m_GroupType : -1;
+  return wash;
+}
+
+std::size_t HWashLedger::MemoryBytes() const {
+  return m_Capacity * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
+         m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
+         m_Exact.size() * (sizeof(Exact) + 32);
+}

@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/HDateTime.h"
+#include "model/tax/HTaxSubGroup.h"
+
+class HTaxGroupPair;
+
+// The wash steps the wash-sale engine made over one symbol's pairs, each
+// kept once as a compact record shared by both sides of the wash: the loss
+// pair shows it as a closing sub-group, the replacement as an opening one.
+//
+// A step holds the washed quantity (in millionths) with the days the washed
+// shares were held, the disallowed amount (in cents), the replacement's
+// number, the carried basis step it washed again (when it did) and the next
+// step of the same replacement. Everything else a sub-group shows follows
+// from the two pairs' trades: the replacement's purchase date, the loss
+// pair's sale date and opening date, the tacked acquisition date (the
+// purchase less the days held) and the event number (the step's place in its
+// run). A value that does not fit the record (a fraction finer than a
+// millionth, a disallowed amount finer than a cent or beyond 21 million) is
+// kept exactly beside it. Steps lie in blocks of the ledger; there is no
+// allocation per step.
+//
+// Pairs hold the ledger they take part in (HWashBinding); it lives as long as
+// one of them does. The steps of a loss pair are made one after another (the
+// engine washes one loss at a time), so each loss pair's steps form one run.
+class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
+ public:
+  static constexpr std::uint32_t kNone = HWashBinding::kNone;
+
+  HWashLedger() = default;
+  HWashLedger(const HWashLedger&) = delete;
+  HWashLedger& operator=(const HWashLedger&) = delete;
+
+  // Starts a run of the engine: event numbers count from 1 again.
+  void StartRun();
+  // Records one wash step: `shares` units of the loss pair washed by
+  // `dollars` into the replacement, the washed shares held `daysHeld`
+  // days before the sale. `carried` is the loss pair's basis sub-group whose
+  // shares were washed again, null for the pair's own shares. Both pairs are
+  // bound to this ledger (their sub-groups of another ledger stay as they
+  // were, as if given by hand). The step's number.
+  std::uint32_t Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
+                    std::int64_t daysHeld, const HTaxSubGroupOpen* carried);
+
+  // The two sides of a step.
+  HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
+  HTaxSubGroupClose WashOf(std::uint32_t step) const;
+  // The next step the same replacement takes part in; kNone after the last.
+  std::uint32_t NextBasis(std::uint32_t step) const { return At(step).nextBasis; }
+
+  // What a pair's gains are computed from, without the whole sub-group:
+  // the step's quantity, amount, tacked acquisition date (on the
+  // replacement) and the date the washed shares were held from (on the loss
+  // pair, which is given).
+  double SharesOf(std::uint32_t step) const;
+  double DollarsOf(std::uint32_t step) const;
+  HDateTime TackedOf(std::uint32_t step) const;
+  HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
+
+  // The number of the date's calendar day (days since 1 January 1970 in the
+  // proleptic Gregorian calendar); the time of day does not count. A day
+  // past the month's end counts into the next month.
+  static std::int64_t DayNumber(const HDateTime& date);
+
+  std::size_t StepCount() const { return m_Size; }
+  // Bytes the ledger holds, for the benchmarks.
+  std::size_t MemoryBytes() const;
+
+ private:
+  // Written whole when made; a block of them is not cleared first.
+  struct Step {
+    std::uint64_t sharesAndDays;  // millionths << 20 | days held; kExact: see m_Exact
+    std::int32_t cents;
+    std::uint32_t replacement;
+    std::uint32_t source;
+    std::uint32_t nextBasis;
+  };
+  // The values of a step that did not fit its record.
+  struct Exact {
+    double shares = 0.0;
+    double dollars = 0.0;
+    std::int64_t daysHeld = 0;
+    bool hasAcquired = false;  // the carried part was given by hand:
+    PackedTime acquired = 0;   // the date its shares were held from
+    int sourceEvent = 0;       // and its event number
+  };
+  static constexpr std::uint64_t kExact = ~0ull;
+  // Steps lie in blocks of 4,096 (96 KB): a ledger of a few steps stays
+  // small, a large one wastes at most one block's end.
+  static constexpr int kBlockBits = 12;
+  struct Free {
+    void operator()(Step* block) const;
+  };
+
+  const Step& At(std::uint32_t step) const { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
+  Step& At(std::uint32_t step) { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
+  // Adds the next block.
+  void Grow();
+  // The pair's number, binding it to this ledger first.
+  std::uint32_t Bind(HTaxGroupPair* pair);
+  HTaxGroupPair* LossOf(std::uint32_t step) const;
+  int EventNumber(std::uint32_t step) const;
+  double Shares(const Step& s, std::uint32_t step) const;
+  double Dollars(const Step& s, std::uint32_t step) const;
+  std::int64_t DaysHeld(const Step& s, std::uint32_t step) const;
+  // The date the shares washed by the step were held from.
+  HDateTime LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const;
+
+  std::vector<std::unique_ptr<Step[], Free>> m_Blocks;
+  std::size_t m_Capacity = 0;
+  std::size_t m_Size = 0;
+  std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned
+  // The first step of each loss pair's run of steps, with the pair's number.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_LossRuns;
+  std::vector<std::uint32_t> m_RunStarts;  // the first step of each engine run
+  std::unordered_map<std::uint32_t, Exact> m_Exact;
+
+};

@@ -1,0 +1,156 @@
+// The wash-sale pass over a seeded history of a trader who builds positions
+// (a few thousand trades of 5 symbols in 2 accounts over two years), regrouped
+// from the database as the program does, held against the report rows written
+// down in a golden file: every row of the gain/loss report by wash event
+// (sales price, cost, gain, the "Wash Adj." rows, the tacked acquisition
+// date, the term by the table it lands in), each pair's gain and disallowed
+// loss by term, and the totals of that report and of its summary. Whatever the engine keeps in memory, what it
+// reports stays as it is.
+//
+// QM_WRITE_GOLDEN=1 writes the golden file from the code under test instead
+// of comparing with it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/HTable.h"
+#include "core/TextConv.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGainLossLines.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HReportTotals.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "tests/model/tax/GroupStoreFixture.h"
+#include "tests/model/tax/PositionBuildingHistory.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::Exec;
+
+namespace {
+
+constexpr int kTrades = 1500;
+constexpr int kSymbols = 5;
+constexpr int kAccounts = 2;
+constexpr int kFirstAccount = 21;
+const char* const kGoldenFile = "wash_building_history.txt";
+
+std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
+
+class WashSaleHistory : public qmtest::GroupStoreTest {
+ protected:
+  // The history written into the current client's two new accounts.
+  static void WriteHistory() {
+    std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
+    for (int s = 0; s < kSymbols; ++s)
+      symbols += std::string(s ? ", " : "") + "('WP" + std::to_string(s) + "', 'WP" + std::to_string(s) +
+                 "', 0, 'Builder')";
+    ASSERT_TRUE(Exec(symbols));
+    for (int a = 0; a < kAccounts; ++a)
+      ASSERT_TRUE(qmtest::InsertAccount(kFirstAccount + a, "Build " + std::to_string(a)));
+    const std::vector<qmtest::BuiltTrade> trades = qmtest::PositionBuildingHistory(kTrades, 79u, kAccounts, kSymbols);
+    std::string sql;
+    for (std::size_t i = 0; i < trades.size(); ++i) {
+      const qmtest::BuiltTrade& t = trades[i];
+      if (sql.empty())
+        sql = "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+              "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
+      else
+        sql += ", ";
+      const double total = t.buy ? t.quantity * t.price + 1 : t.quantity * t.price - 1;
+      sql += "(" + std::to_string(50001 + i) + ", " + (t.buy ? "0, 1" : "2, 2") + ", 1, " + Scaled(t.quantity) +
+             ", " + Scaled(t.price) + ", 1000000, '" + t.when + "', " + Scaled(total) + ", " +
+             std::to_string(kFirstAccount + t.account) + ", 'WP" + std::to_string(t.symbol) + "')";
+      if (i % 500 == 499 || i + 1 == trades.size()) {
+        ASSERT_TRUE(Exec(sql));
+        sql.clear();
+      }
+    }
+  }
+
+  // The report of the current grouping as text: per pair its gain and
+  // disallowed loss by term, then its rows by wash event, each with the term
+  // of the table it went to; the totals of both reports at the end.
+  static std::string Report(const HTaxGroup& groups) {
+    std::ostringstream out;
+    HTable byEvent[3], summary[3];
+    HReportTotals eventTotals(&byEvent[0], &byEvent[1], &byEvent[2]);
+    HReportTotals summaryTotals(&summary[0], &summary[1], &summary[2]);
+    auto amount = [](double v) { return FormatNumber(v, false, 4, true); };
+    // A row's term, description, dates acquired, adjusted and sold, sales
+    // price, cost and gain (the pair's id, quantity and symbol are on the
+    // pair's line).
+    auto rows = [&out](HTable* tables, std::size_t* seen) {
+      static const char* const kTerm[] = {"ST", "LT", "VLT"};
+      for (int c = 0; c < 3; ++c) {
+        for (; seen[c] < tables[c].size(); ++seen[c]) {
+          const HRow& row = tables[c][seen[c]];
+          out << ' ' << kTerm[c];
+          for (std::size_t cell = 1; cell <= 7 && cell < row.size(); ++cell) out << '|' << row[cell];
+          out << '\n';
+        }
+      }
+    };
+    std::size_t eventSeen[3] = {0, 0, 0};
+    for (const auto& entry : groups) {
+      const HTaxGroupPair& pair = *entry.second;
+      out << pair.m_Equity << ' ' << pair.m_Id << " qty " << amount(pair.m_Quantity) << " gain "
+          << amount(pair.m_Gains.m_dShort) << '/' << amount(pair.m_Gains.m_dLong) << '/'
+          << amount(pair.m_Gains.m_dVeryLong) << " wash " << amount(pair.m_WashAdj.m_dShort) << '/'
+          << amount(pair.m_WashAdj.m_dLong) << '/' << amount(pair.m_WashAdj.m_dVeryLong) << '\n';
+      HGainLossLines::BuildByWashEvent(eventTotals, pair);
+      rows(byEvent, eventSeen);
+      // The summary's rows are the same portions with the disallowed loss
+      // in one row: their totals are held.
+      HGainLossLines::BuildSummary(summaryTotals, pair);
+    }
+    for (int c = 1; c <= 3; ++c)
+      out << "total " << c << " sales " << amount(eventTotals.m_Sales[c]) << " cost " << amount(eventTotals.m_Cost[c])
+          << " gain " << amount(eventTotals.m_Gain[c]) << " / summary sales " << amount(summaryTotals.m_Sales[c])
+          << " cost " << amount(summaryTotals.m_Cost[c]) << " gain " << amount(summaryTotals.m_Gain[c]) << '\n';
+    return out.str();
+  }
+};
+
+TEST_F(WashSaleHistory, RegroupReportsTheRowsWrittenDown) {
+  WriteHistory();
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  HGroupManager* manager = CreateGroupManager();
+  manager->SetWashSale(true);
+  manager->LoadGroups();
+  manager->ReloadAndRegroup();
+  ASSERT_NE(manager->GetGroups(), nullptr);
+
+  // The history washes losses into lots that carry washed losses already.
+  std::size_t washes = 0, chained = 0;
+  for (const auto& entry : *manager->GetGroups()) {
+    washes += entry.second->m_WashSubGroups.size();
+    if (!entry.second->m_WashSubGroups.empty() && !entry.second->m_BasisSubGroups.empty()) ++chained;
+  }
+  EXPECT_GT(washes, 1000u);
+  EXPECT_GT(chained, 100u);
+
+  const std::string report = Report(*manager->GetGroups());
+  const std::string path = std::string(QM_TAX_GOLDEN) + "/" + kGoldenFile;
+  if (const char* write = std::getenv("QM_WRITE_GOLDEN"); write && std::string(write) == "1") {
+    std::ofstream(path, std::ios::binary) << report;
+    GTEST_SKIP() << "wrote " << path;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing " << path;
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (report == expected) return;
+  // The first line that differs, with its neighbours.
+  std::istringstream a(expected), b(report);
+  std::string x, y;
+  int line = 1;
+  while (std::getline(a, x) && std::getline(b, y) && x == y) ++line;
+  ADD_FAILURE() << "the report differs from " << kGoldenFile << " at line " << line << ":\n  expected: " << x
+                << "\n  actual:   " << y;
+}
+
+}  // namespace
