@@ -7,7 +7,27 @@
 namespace platform {
 namespace {
 std::atomic<ProgressRunner*> g_runner{nullptr};
+// The window of the job that runs now, and whether that job offered Cancel.
+std::atomic<ProgressWindow*> g_runningWindow{nullptr};
+std::atomic<int> g_runningJobs{0};
+std::atomic<bool> g_cancelable{false};
 }  // namespace
+
+void ProgressReport::OfferCancel() const {
+  if (!m_window) return;
+  m_window->OfferCancel();
+  if (g_runningWindow.load() == m_window) g_cancelable = true;
+}
+
+bool ProgressReport::Canceled() const { return m_window && m_window->CancelRequested(); }
+
+bool IsJobRunning() { return g_runningJobs.load() > 0; }
+
+bool IsRunningJobCancelable() { return IsJobRunning() && g_cancelable.load(); }
+
+void RequestRunningJobCancel() {
+  if (ProgressWindow* window = g_runningWindow.load()) window->RequestCancel();
+}
 
 void ProgressReport::SetStatusText(const std::string& text) const {
   if (m_window) m_window->SetStatusText(text);
@@ -27,6 +47,20 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
     }
   }
   bool result = false;
+  // Jobs may nest (a job's step may run one of its own): the innermost is the
+  // running one while it lasts.
+  ProgressWindow* const outerWindow = g_runningWindow.exchange(window);
+  const bool outerCancelable = g_cancelable.exchange(false);
+  ++g_runningJobs;
+  struct Restore {
+    ProgressWindow* window;
+    bool cancelable;
+    ~Restore() {
+      --g_runningJobs;
+      g_runningWindow = window;
+      g_cancelable = cancelable;
+    }
+  } restore{outerWindow, outerCancelable};
   auto work = [&]() {
     bool ok = false;
     try {

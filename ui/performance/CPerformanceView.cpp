@@ -504,10 +504,20 @@ void CPerformanceView::FillChoosers() {
   GChooserButton* rangeType = Chooser(ctl::kPerfRangeTypeChooser);
   rangeType->FillFromEnum("RangeType");
   rangeType->FillFromEnum("RangeTypeChart");
-  GChooserButton* year = Chooser(ctl::kPerfYearChooser);
-  year->AddString("All");
-  for (int y = FirstYear(); y <= TaxYearForRange(1); ++y) year->AddString(std::to_string(y));
+  FillYears();
   Chooser(ctl::kPerfPeriodValueChooser)->FillFromEnum("PeriodValue");
+}
+
+bool CPerformanceView::FillYears() {
+  GChooserButton* year = Chooser(ctl::kPerfYearChooser);
+  const int first = FirstYear(), last = TaxYearForRange(1);
+  std::string shownFirst;
+  if (year->GetCount() > 1) year->GetItemText(1, shownFirst);
+  if (year->GetCount() == last - first + 2 && shownFirst == std::to_string(first)) return false;
+  year->Clear();
+  year->AddString("All");
+  for (int y = first; y <= last; ++y) year->AddString(std::to_string(y));
+  return true;
 }
 
 void CPerformanceView::RegisterInterfaces() {
@@ -842,6 +852,8 @@ void CPerformanceView::SyncFromSession() {
     OnRangeTypeChange();
   }
   const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
+  // The years run from the earliest trade, which new data may have moved.
+  FillYears();
   if (Chooser(ctl::kPerfYearChooser)->GetCurSel() != year) {
     Chooser(ctl::kPerfYearChooser)->SetCurSel(year);
     OnYearChange();

@@ -80,7 +80,10 @@ class MainFrameTest : public qmtest::DatabaseTest {
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
     StoreSetting("help_url", "");
     frame = std::make_unique<CMainFrame>(&settings);
-    frame->SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
+    frame->SetUrlOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
     for (int id : {CMainFrame::kAccounts, CMainFrame::kTransactions, CMainFrame::kWelcome})
       frame->RegisterScreen(id, [](QWidget* parent) { return new QWidget(parent); });
   }

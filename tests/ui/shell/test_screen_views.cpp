@@ -294,7 +294,10 @@ TEST_F(ScreenViewTest, F1OnAViewOpensItsOnlineHelpOnce) {
   shelltest::StoreSetting("help_url", "");
   CMainFrame frame(&settings);
   std::vector<std::string> opened;
-  frame.SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  frame.SetUrlOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
   std::unique_ptr<HTag> info = qmtest::ReadTagText(
       "<brokers><table name=\"help_table\"><element screen_name=\"Groups\" help_url=\"https://help.example/g\"/>"
       "</table></brokers>");

@@ -154,6 +154,9 @@ void GScreenView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GScreenView::TypingAllowed(QObject* target) const {
+  // Dialogs, file choosers and pop-ups opened over the screen are windows of
+  // their own: they get every key.
+  if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->window() != window()) return true;
   for (QObject* o = target; o && o != this; o = o->parent())
     if (m_TypingAllowed.count(o)) return true;
   return false;

@@ -22,9 +22,10 @@ class CMainFrame;
 // ceasing to be it 21.
 //
 // Typed characters reach only the controls the view allows (AllowTyping and
-// their children); elsewhere they are dropped. Tooltips come by control id
-// from m_ToolTips; F1 opens Online Help. The screen buttons switch screens
-// through the frame.
+// their children); elsewhere in the screen they are dropped. Windows opened
+// over the screen (dialogs, file choosers, pop-ups) get every key. Tooltips
+// come by control id from m_ToolTips; F1 opens Online Help. The screen
+// buttons switch screens through the frame.
 class GScreenView : public QWidget, public ScreenView, public HViewHost {
  public:
   explicit GScreenView(int viewId, QWidget* parent = nullptr);
