@@ -4,6 +4,7 @@
 
 #include "core/AppState.h"
 #include "core/HDateTime.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
@@ -93,13 +94,18 @@ bool RefreshFirstTradeYear() {
   SetFirstTradeYear(dao.GetFirstTradeYear());
   const int after = FirstYear();
   if (after == before) return false;
-  CQuillmarkApp* app = GetQuillmarkApp();
-  HReportCriteria criteria = app->GetCriteria();
-  if (criteria.m_YearIndex > 0) {
+  // The remembered year stays the same year in the new lists.
+  const auto keepYear = [before, after](HReportCriteria& criteria) {
+    if (criteria.m_YearIndex <= 0) return false;
     const int last = YearCountForRange(1);
     const int index = criteria.m_YearIndex + before - after;
     criteria.m_YearIndex = index < 1 ? 1 : (index > last ? last : index);
-    app->SetCriteria(criteria);
-  }
+    return true;
+  };
+  CQuillmarkApp* app = GetQuillmarkApp();
+  HReportCriteria criteria = app->GetCriteria();
+  if (keepYear(criteria)) app->SetCriteria(criteria);
+  HReportCriteria selection = HSelectionManager::GetReportCriteria();
+  if (keepYear(selection)) HSelectionManager::SetReportCriteria(selection);
   return true;
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
