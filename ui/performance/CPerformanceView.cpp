@@ -1135,22 +1135,30 @@ void CPerformanceView::Place(QWidget* control, int left, int top, int right, int
   if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
+// A label keeps its right edge (next to its control) and grows to the left
+// as far as its text needs.
+void CPerformanceView::PlaceLabel(int id, int left, int top, int right, int bottom) {
+  QWidget* label = Control(id);
+  if (!label) return;
+  Place(label, std::min(left, right - label->sizeHint().width()), top, right, bottom);
+}
+
 void CPerformanceView::LayoutTopControls(int w) {
-  Place(Control(1219), 165, 33, 235, 47);
+  PlaceLabel(1219, 165, 33, 235, 47);
   Place(Control(ctl::kPerfModeChooser), 240, 33, 490, 49);
-  Place(Control(1233), 165, 69, 235, 83);
+  PlaceLabel(1233, 165, 69, 235, 83);
   Place(Control(ctl::kPerfViewChooser), 240, 69, 490, 85);
-  Place(Control(1231), w - 230, 33, w - 140, 47);
+  PlaceLabel(1231, w - 230, 33, w - 140, 47);
   Place(Control(ctl::kPerfRangeTypeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1227), w - 155, 51, w - 120, 65);
+  PlaceLabel(1227, w - 155, 51, w - 120, 65);
   Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1228), w - 155, 69, w - 120, 83);
+  PlaceLabel(1228, w - 155, 69, w - 120, 83);
   Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1234), w - 135, 51, w - 100, 65);
+  PlaceLabel(1234, w - 135, 51, w - 100, 65);
   Place(Control(ctl::kPerfYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1235), w - 135, 69, w - 100, 83);
+  PlaceLabel(1235, w - 135, 69, w - 100, 83);
   Place(Control(ctl::kPerfPeriodChooser), w - 100, 69, w - 15, 85);
-  Place(Control(1237), w - 230, 105, w - 125, 119);
+  PlaceLabel(1237, w - 230, 105, w - 125, 119);
   Place(Control(ctl::kPerfPeriodValueChooser), w - 115, 105, w - 15, 121);
 }
 

@@ -180,6 +180,7 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void BuildColumns();
   void InitToolTips();
   void FillChoosers();
+  void PlaceLabel(int id, int left, int top, int right, int bottom);
   // The year chooser's entries, "All" and FirstYear() to this year; false
   // when they are so already.
   bool FillYears();
