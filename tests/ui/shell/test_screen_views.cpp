@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -232,6 +233,14 @@ TEST_F(ScreenViewTest, ALetterTypedOutsideTheAllowedControlsReachesNoControl) {
     QTest::keyClicks(c.target, QStringLiteral("a1"));
     EXPECT_EQ(c.target->text().toStdString(), c.expected);
   }
+  // A dialog opened over the screen (a print dialog's file field, a file
+  // chooser) is a window of its own and gets every key.
+  QDialog dialog(&view);
+  auto* field = new QLineEdit(&dialog);
+  dialog.show();
+  QTest::keyClicks(field, QStringLiteral("out.pdf"));
+  EXPECT_EQ(field->text().toStdString(), "out.pdf");
+  dialog.hide();
   // Keys that type nothing still work everywhere.
   other->setText(QStringLiteral("xy"));
   other->setCursorPosition(2);
