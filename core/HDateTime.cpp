@@ -423,9 +423,19 @@ PackedTime RangeStartDate(int /*kind*/) {
 
 PackedTime RangeEndDate(int /*kind*/) { return GetNowValue(); }
 
-int FirstYear() { return HDateTime::Now().GetYear() - 10; }
+namespace {
+std::atomic<int> g_firstTradeYear{0};
+}  // namespace
 
-int YearCountForRange(int /*kind*/) { return 11; }
+int FirstYear() {
+  const int now = HDateTime::Now().GetYear();
+  const int trade = g_firstTradeYear.load();
+  return trade > 0 && trade <= now ? trade : now - 10;
+}
+
+void SetFirstTradeYear(int year) { g_firstTradeYear.store(year > 0 ? year : 0); }
+
+int YearCountForRange(int /*kind*/) { return HDateTime::Now().GetYear() - FirstYear() + 1; }
 
 COleDateTime DayStart(int kind) {
   HDateTime t(RangeStartDate(kind));

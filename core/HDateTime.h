@@ -151,8 +151,13 @@ int RangeFirstYear(int kind);         // 1900
 int TaxYearForRange(int kind);        // the current year
 PackedTime RangeStartDate(int kind);  // 1900-01-01 00:00:00
 PackedTime RangeEndDate(int kind);    // now (local)
-int FirstYear();                      // current year - 10: the first entry of the year lists
-int YearCountForRange(int kind);      // 11
+// The first entry of the year lists: the year of the earliest trade when one
+// is known (SetFirstTradeYear), else the current year - 10.
+int FirstYear();
+// Records the year of the earliest trade; 0 (or a year after the current
+// one) forgets it.
+void SetFirstTradeYear(int year);
+int YearCountForRange(int kind);      // the years from FirstYear() to the current one
 COleDateTime DayStart(int kind);      // date of RangeStartDate at 00:00:00
 COleDateTime DayEnd(int kind);        // date of RangeEndDate at 23:59:59
 void DayStart(COleDateTime& out, int kind);

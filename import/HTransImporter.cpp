@@ -199,6 +199,9 @@ void HTransImporter::UpdateTradeTimes(const platform::ProgressReport& report) {
   for (std::size_t i : order) rows[i] = std::move(*it++);
 }
 
+const char* const HTransImporter::kCanceledMessage =
+    "The import was cancelled. Nothing of the file was stored: the database is as it was before the import.";
+
 bool HTransImporter::CommitImport() { return CommitImport(platform::ProgressReport()); }
 
 bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
@@ -210,6 +213,9 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   if (!db->BeginTransaction()) return false;
   ticker.Phase("Storing Transactions");
   report.SetPercent(0);
+  m_Canceled = false;
+  // Until the commit below, everything stored rolls back.
+  report.OfferCancel();
   bool ok = true;
   std::vector<HRow>& rows = m_Rows.m_Rows;
   if (rows.empty()) {
@@ -217,6 +223,11 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     ok = db->load(none, "trans_table");
   }
   for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
+    if (report.Canceled()) {
+      m_Canceled = true;
+      ok = false;
+      break;
+    }
     const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
     HTable part;
     part.m_Rows.reserve(end - start);
@@ -224,6 +235,11 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     ok = db->load(part, "trans_table");
     for (std::size_t i = start; i < end; ++i) rows[i] = std::move(part[i - start]);
     report.SetPercent(static_cast<int>(end * 100 / rows.size()));
+  }
+  // A cancel that came with the last rows still rolls them back.
+  if (ok && report.Canceled()) {
+    m_Canceled = true;
+    ok = false;
   }
   if (!db->EndTransaction(ok ? 1 : 2)) {
     if (ok) db->EndTransaction(2);
@@ -257,7 +273,9 @@ bool HTransImporter::ImportTransactionFile(std::string path) {
   if (!IsOfxExtension(extension)) return RunImportWizard(path);
 
   CImportOfxDlg dialog;
-  dialog.LoadFile(path);
+  // A file that cannot be read or is no OFX statement ends the import with
+  // its message, before any account is asked for.
+  if (!dialog.LoadFile(path)) return false;
   if (dialog.DoModal() != kAnswerOk) return false;
   dialog.ImportTransactions();
   HSymbolCache::Invalidate(SymbolReloadAll, {});

@@ -88,9 +88,14 @@ class HTransImporter {
   // distinct times), then applies the corporate actions, regroups and
   // reloads the selection. On any refused row the transaction is rolled back
   // and nothing of the import stays, with nothing applied or regrouped. The
-  // progress of the calling job goes to the report.
+  // progress of the calling job goes to the report. While the rows are
+  // stored the job offers Cancel; a cancel rolls the transaction back as a
+  // refused row does, and WasCanceled tells it apart.
   bool CommitImport(const platform::ProgressReport& report);
   bool CommitImport();
+  bool WasCanceled() const { return m_Canceled; }
+  // What the user is told after a cancelled import.
+  static const char* const kCanceledMessage;
 
   std::string GetMessage() const { return m_Message; }
   std::string GetRejectedRows() const { return m_Rejected.str(); }
@@ -195,4 +200,6 @@ class HTransImporter {
   // One row's checks; false when the row is rejected (and recorded).
   bool ValidateRow(HRow& row, int position);
   void UpdateTradeTimes(const platform::ProgressReport& report);
+
+  bool m_Canceled = false;
 };

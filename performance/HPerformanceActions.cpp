@@ -29,7 +29,8 @@ namespace {
 
 const unsigned int kExclamation = platform::kMbOk | platform::kMbIconWarning;
 const unsigned int kInformation = platform::kMbOk | platform::kMbIconInformation;
-const unsigned int kQuestion = platform::kMbYesNo | platform::kMbIconQuestion;
+// A question whose Yes removes data: No is the default.
+const unsigned int kRemovalQuestion = platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2;
 
 constexpr int kEditPositionMonitor = 32821;
 constexpr int kEditWatchList = 32819;
@@ -303,7 +304,7 @@ void HPerformanceActions::RemoveRoiEntry() {
   if (!list || list->GetCurSel() < 0) return;
   HRow row;
   if (list->GetRow(list->GetCurSel(), row) < 0) return;
-  if (ShowMessage("Do you really want to remove selected option security from ROI list?", kQuestion) !=
+  if (ShowMessage("Do you really want to remove selected option security from ROI list?", kRemovalQuestion) !=
       platform::kIdYes)
     return;
   HSymboDAO dao;
@@ -427,7 +428,7 @@ void HPerformanceActions::DeleteRiskPosition() {
       return;
     }
   }
-  if (ShowMessage("Are you sure you want to delete the selected position?", kQuestion) != platform::kIdYes) return;
+  if (ShowMessage("Are you sure you want to delete the selected position?", kRemovalQuestion) != platform::kIdYes) return;
   // The position and its transaction go together or not at all; the
   // transaction's removal records it in the month's file before deleting it.
   Database* db = Database::Instance();

@@ -6,6 +6,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
 #include "screens/PageRegistry.h"
 #include "screens/framework/DateRangeChoice.h"
 
@@ -102,6 +103,8 @@ void HPerformanceScreen::refresh() {
 
 void HPerformanceScreen::refreshAll() {
   BeginRefreshAll();
+  // The year lists start at the earliest trade, which new data may move.
+  RefreshFirstTradeYear();
   refreshAccounts();
   refresh();
   if (m_host) m_host->SyncFromCriteria();

@@ -63,6 +63,12 @@ int HPerformanceScreen::processPreparePrint(platform::PrintDevice* device) {
   // filled afresh.
   source->rows.clear();
   source->texts.clear();
+  // The heading names the range the screen shows, read as its builders read it.
+  HReportCriteria criteria;
+  loadCriteria(criteria);
+  if (criteria.m_From.IsValid() && criteria.m_To.IsValid())
+    source->header.period = criteria.m_From.Format(std::string("%B %d, %Y")) + " - " +
+                            criteria.m_To.Format(std::string("%B %d, %Y"));
   if (HPerfPrinter::IsChartView(view)) {
     std::string symbol = kSeveralSymbols;
     if (mode == ModeTypeBySymbol) {

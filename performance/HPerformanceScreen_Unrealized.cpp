@@ -16,6 +16,11 @@
 #include "performance/HPerformanceScreen.h"
 #include "performance/PerfRealized.h"
 
+namespace {
+// The change shown for a lot without a market price.
+const char* const kNoPrice = "N/A";
+}  // namespace
+
 void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   SetOp(kOpRefreshUnrealized);
   const int p = PerfScreenDecimals();
@@ -36,6 +41,7 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   const PerfAccountMatcher accounts = AccountMatcher();
   const PerfDateWindow window(criteria);
 
+  bool anyPriced = false;
   if (groups) {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -75,7 +81,11 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       row.push_back(PerfAmountText(price, p));
       row.push_back(PerfAmountText(shownValue, p));
       row.push_back(PerfAmountText(gain, p));
-      row.push_back(PerfPercentText(change, p));
+      // Without a price the lot has no value to compare: no percentage,
+      // rather than a loss of all of it.
+      const bool priced = price != 0.0;
+      anyPriced = anyPriced || priced;
+      row.push_back(priced ? PerfPercentText(change, p) : std::string(kNoPrice));
       row.push_back(PerfRatioText(gain / maxRisk, p));
       row.push_back(open->m_strAcctId);
       row.push_back(std::to_string(open->m_ActionType));
@@ -100,5 +110,6 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   PutText(ctl::kPerfCostTotal, PerfAmountText(sumCost, p));
   PutText(ctl::kPerfSalesTotal, PerfAmountText(sumValue, p));
   PutText(ctl::kPerfGainLossTotal, PerfAmountText(sumGain, p));
-  PutText(ctl::kPerfChangeTotal, PerfPercentText(totalChange, p));
+  PutText(ctl::kPerfChangeTotal,
+          anyPriced || sumCost == 0.0 ? PerfPercentText(totalChange, p) : std::string(kNoPrice));
 }

@@ -11,6 +11,11 @@ namespace platform {
 namespace {
 std::atomic<ProgressRunner*> g_runner{nullptr};
 
+// The window of the job that runs now, and whether that job offered Cancel.
+std::atomic<ProgressWindow*> g_runningWindow{nullptr};
+std::atomic<int> g_runningJobs{0};
+std::atomic<bool> g_cancelable{false};
+
 // The jobs running and the work kept back meanwhile.
 struct KeptWork {
   std::mutex mutex;
@@ -53,6 +58,7 @@ void SetKeptWorkPoster(std::function<void(std::function<void()>)> post) {
 }
 
 bool IsJobRunning() {
+  if (g_runningJobs.load() > 0) return true;
   std::lock_guard<std::mutex> guard(Kept().mutex);
   return Kept().jobs > 0;
 }
@@ -107,6 +113,20 @@ int RunKeptWork() {
   }
 }
 
+void ProgressReport::OfferCancel() const {
+  if (!m_window) return;
+  m_window->OfferCancel();
+  if (g_runningWindow.load() == m_window) g_cancelable = true;
+}
+
+bool ProgressReport::Canceled() const { return m_window && m_window->CancelRequested(); }
+
+bool IsRunningJobCancelable() { return IsJobRunning() && g_cancelable.load(); }
+
+void RequestRunningJobCancel() {
+  if (ProgressWindow* window = g_runningWindow.load()) window->RequestCancel();
+}
+
 void ProgressReport::SetStatusText(const std::string& text) const {
   if (m_window) m_window->SetStatusText(text);
 }
@@ -125,6 +145,20 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
     }
   }
   bool result = false;
+  // Jobs may nest (a job's step may run one of its own): the innermost is the
+  // running one while it lasts.
+  ProgressWindow* const outerWindow = g_runningWindow.exchange(window);
+  const bool outerCancelable = g_cancelable.exchange(false);
+  ++g_runningJobs;
+  struct Restore {
+    ProgressWindow* window;
+    bool cancelable;
+    ~Restore() {
+      --g_runningJobs;
+      g_runningWindow = window;
+      g_cancelable = cancelable;
+    }
+  } restore{outerWindow, outerCancelable};
   auto work = [&]() {
     bool ok = false;
     try {

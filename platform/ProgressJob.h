@@ -21,6 +21,12 @@ class ProgressWindow {
   virtual void SetPercent(int percent) = 0;
   virtual void RunModal() = 0;
   virtual void End() = 0;
+  // A job that can roll back offers Cancel (from its worker); the window then
+  // shows a Cancel button. Whether the user (or the program's exit) asked
+  // the job to stop; the job reads it between its steps.
+  virtual void OfferCancel() {}
+  virtual void RequestCancel() {}
+  virtual bool CancelRequested() const { return false; }
 };
 
 // What a job reports its progress through, from its worker thread. Without a
@@ -31,6 +37,10 @@ class ProgressReport {
   void SetStatusText(const std::string& text) const;
   // 0 to 100; a value outside is taken as the nearer end.
   void SetPercent(int percent) const;
+  // The job can roll back from here on: the window offers Cancel.
+  void OfferCancel() const;
+  // Whether the job was asked to stop; false without a window.
+  bool Canceled() const;
 
  private:
   ProgressWindow* m_window;
@@ -111,5 +121,10 @@ int RunKeptWork();
 // the job has returned to it. Without a poster (empty), the end of the last
 // job runs it at once.
 void SetKeptWorkPoster(std::function<void(std::function<void()>)> post);
+
+// Whether the running job offered Cancel; asking it to stop (the program's
+// exit does) is a request it reads between its steps.
+bool IsRunningJobCancelable();
+void RequestRunningJobCancel();
 
 }  // namespace platform

@@ -2,12 +2,16 @@
 
 #include <atomic>
 
+#include "core/AppState.h"
+#include "core/HDateTime.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
 
@@ -61,6 +65,7 @@ bool StartEngine(const std::string& clientName) {
   }
   steps.client = true;
   OpenEngineGroupings();
+  RefreshFirstTradeYear();
   InstallTransEditRestriction();
   steps.editRule = true;
   g_steps = steps;
@@ -81,4 +86,26 @@ bool OpenEngineGroupings() {
   if (!manager) return false;
   manager->LoadGroups();
   return manager->GetGroups() != nullptr;
+}
+
+bool RefreshFirstTradeYear() {
+  const int before = FirstYear();
+  HTransDAO dao;
+  SetFirstTradeYear(dao.GetFirstTradeYear());
+  const int after = FirstYear();
+  if (after == before) return false;
+  // The remembered year stays the same year in the new lists.
+  const auto keepYear = [before, after](HReportCriteria& criteria) {
+    if (criteria.m_YearIndex <= 0) return false;
+    const int last = YearCountForRange(1);
+    const int index = criteria.m_YearIndex + before - after;
+    criteria.m_YearIndex = index < 1 ? 1 : (index > last ? last : index);
+    return true;
+  };
+  CQuillmarkApp* app = GetQuillmarkApp();
+  HReportCriteria criteria = app->GetCriteria();
+  if (keepYear(criteria)) app->SetCriteria(criteria);
+  HReportCriteria selection = HSelectionManager::GetReportCriteria();
+  if (keepYear(selection)) HSelectionManager::SetReportCriteria(selection);
+  return true;
 }

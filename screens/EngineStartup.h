@@ -36,3 +36,8 @@ bool IsEngineStarted();
 // Opens the groupings of the current data set afresh (LoadGroups, with every
 // corporate action re-applied); false when there is no group manager.
 bool OpenEngineGroupings();
+// Makes the year of the current client's earliest trade the first entry of
+// the year lists (FirstYear), keeping the year that the application's
+// criteria remember: its index into the lists follows the new first entry.
+// True when the first entry changed.
+bool RefreshFirstTradeYear();

@@ -1,6 +1,8 @@
 #include "import/ofx/CImportOfxDlg.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,8 +34,8 @@
 
 const char* const CImportOfxDlg::kFileNotFound = "File cannot be found.";
 const char* const CImportOfxDlg::kFileEmpty = "File is empty.";
-const char* const CImportOfxDlg::kNotOfx =
-    "Incorrect Column Header.\nHeaders must include Security, \nType, Quantity, Price, Date, and Commission.";
+const char* const CImportOfxDlg::kNotOfxStatement = "This file is not an OFX statement: ";
+const char* const CImportOfxDlg::kChooseAccount = "Please choose an account for these transactions.";
 const char* const CImportOfxDlg::kOfxErrorFormat = "Error Parsing OFX file. Error %d : %s";
 const char* const CImportOfxDlg::kDuplicatesFormat =
     "Duplicate transactions found. Such transactions will not be imported\n and will be saved in a file named %s";
@@ -50,6 +52,8 @@ const char* const CImportOfxDlg::kDuplicatesHeader =
     "Date Transacted,Date Settled,Action,Quantity,Symbol,Price,Commission,Amount,Account,ID,Note";
 const char* const CImportOfxDlg::kNotImportedFormat =
     "%d entries of the statement were not imported. They are listed with the reason in the file %s";
+const char* const CImportOfxDlg::kNotImportedOneFormat =
+    "1 entry of the statement was not imported. It is listed with the reason in the file %s";
 const char* const CImportOfxDlg::kNotImportedNotWritten =
     "Some entries of the statement were not imported; the file that lists them could not be written: ";
 const char* const CImportOfxDlg::kNotImportedHeader = "Statement,FITID,Kind,Security,Reason";
@@ -68,6 +72,29 @@ std::string DateField(const DBData& record, const char* column) {
 
 }  // namespace
 
+bool StartsAsOfx(const std::string& text) {
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const auto skipSpace = [&] {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  };
+  const auto startsWith = [&](const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (text.size() - at < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return true;
+  };
+  skipSpace();
+  if (startsWith("OFXHEADER") || startsWith("<OFX>")) return true;
+  if (!startsWith("<?XML")) return false;
+  // The OFX processing instruction follows the XML declaration.
+  const std::size_t end = text.find("?>", at);
+  if (end == std::string::npos) return false;
+  at = end + 2;
+  skipSpace();
+  return startsWith("<?OFX");
+}
+
 std::string DuplicateLine(const DBData& record, const std::string& accountName) {
   std::string action;
   GetEnumFriendlyString(action, "TransAction", StrToInt(record.GetField("trans_action")));
@@ -85,6 +112,15 @@ std::string DuplicateLine(const DBData& record, const std::string& accountName) 
     WriteCsvField(line, value, ',');
   }
   return line.str();
+}
+
+std::string NotImportedMessage(std::size_t count, const std::string& path) {
+  char text[2048];
+  if (count == 1)
+    std::snprintf(text, sizeof text, CImportOfxDlg::kNotImportedOneFormat, path.c_str());
+  else
+    std::snprintf(text, sizeof text, CImportOfxDlg::kNotImportedFormat, static_cast<int>(count), path.c_str());
+  return text;
 }
 
 bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::string& path) {
@@ -173,7 +209,7 @@ void CImportOfxDlg::ListStatements(HTag* root) {
     StatementChoice choice;
     choice.brokerId = OfxChildText(set, {"INVSTMTRS", "INVACCTFROM", "BROKERID"});
     choice.accountNumber = OfxChildText(set, {"INVSTMTRS", "INVACCTFROM", "ACCTID"});
-    if (!m_Statements.empty() && !choice.accountNumber.empty()) {
+    if (!choice.accountNumber.empty()) {
       for (std::size_t i = 0; i < numbers.size(); ++i)
         if (numbers[i] == choice.accountNumber) choice.account = static_cast<int>(i);
     }
@@ -190,22 +226,29 @@ bool CImportOfxDlg::SelectStatementAccount(std::size_t statement, int accountInd
 
 bool CImportOfxDlg::LoadFile(const std::string& path) {
   m_FileText.Clear();
+  m_FileName = std::filesystem::path(path).filename().string();
   std::string text;
   if (!ReadOutsideTextFile(path, text)) {
     ShowMessage(kFileNotFound, platform::kMbIconWarning);
     return false;
   }
-  m_FileText.Append(text);
-  if (m_FileText.GetSize() == 0) {
+  if (text.empty()) {
     ShowMessage(kFileEmpty, platform::kMbIconWarning);
     return false;
   }
+  if (!StartsAsOfx(text)) {
+    ShowMessage(kNotOfxStatement + m_FileName, platform::kMbIconWarning);
+    return false;
+  }
+  m_FileText.Append(text);
   // The statements of the file, so that each can be given its account.
   m_Statements.clear();
   HOfxSgmlReader reader;
   m_FileText.Seek(0);
   std::unique_ptr<HTag> tree(reader.Parse(m_FileText));
   ListStatements(tree.get());
+  // The statement's own account, whatever was preselected.
+  if (!m_Statements.empty() && m_Statements.front().account >= 0) m_Selection = m_Statements.front().account;
   return true;
 }
 
@@ -218,7 +261,8 @@ void CImportOfxDlg::OnInitDialog() {
     for (const HRow& row : rows)
       if (row.size() >= 2) m_Accounts.emplace_back(StrToInt(row[0]), row[1]);
   }
-  if (!m_Accounts.empty()) m_Selection = 0;
+  // The only account is the choice; among several, the one chosen on screen.
+  if (m_Accounts.size() == 1) m_Selection = 0;
   const std::string current = GetQuillmarkApp()->GetValue(HTransImporter::kCurrentAccountKey);
   if (!current.empty()) SelectAccountName(current);
 }
@@ -246,7 +290,10 @@ void CImportOfxDlg::OnFinish() {
 }
 
 bool CImportOfxDlg::ParseAndStore() {
-  if (m_Selection < 0 || m_Selection >= static_cast<int>(m_Accounts.size())) return false;
+  if (m_Selection < 0 || m_Selection >= static_cast<int>(m_Accounts.size())) {
+    ShowMessage(kChooseAccount, platform::kMbIconWarning);
+    return false;
+  }
   m_AccountId = m_Accounts[m_Selection].first;
   const std::string accountId = std::to_string(m_AccountId);
 
@@ -266,7 +313,9 @@ bool CImportOfxDlg::ParseAndStore() {
     tree.reset(reader->Parse(m_FileText));
   }
   if (!tree) {
-    ShowMessage(kNotOfx, platform::kMbIconWarning);
+    // Asking again would only meet the same text: the import ends.
+    ShowMessage(kNotOfxStatement + m_FileName, platform::kMbIconWarning);
+    EndPage(kAnswerCancel);
     return false;
   }
 
@@ -402,9 +451,7 @@ bool CImportOfxDlg::WriteNotImportedFile() {
     ShowMessage(kNotImportedNotWritten + path, platform::kMbIconWarning);
     return false;
   }
-  char text[2048];
-  std::snprintf(text, sizeof text, kNotImportedFormat, static_cast<int>(m_NotImported.size()), path.c_str());
-  ShowMessage(text, platform::kMbIconInformation);
+  ShowMessage(NotImportedMessage(m_NotImported.size(), path), platform::kMbIconInformation);
   m_NotImportedPath = path;
   return true;
 }

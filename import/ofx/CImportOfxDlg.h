@@ -36,7 +36,10 @@ class CImportOfxDlg : public WizardPageModel {
   // The messages of the page.
   static const char* const kFileNotFound;          // "File cannot be found."
   static const char* const kFileEmpty;             // "File is empty."
-  static const char* const kNotOfx;                // the column-header message
+  // "This file is not an OFX statement: " followed by the file's name.
+  static const char* const kNotOfxStatement;
+  // "Please choose an account for these transactions."
+  static const char* const kChooseAccount;
   static const char* const kOfxErrorFormat;        // "Error Parsing OFX file. Error %d : %s"
   static const char* const kDuplicatesFormat;      // duplicates found, with the file's path
   static const char* const kMissingUnderlying;     // options without underlying
@@ -44,6 +47,7 @@ class CImportOfxDlg : public WizardPageModel {
   static const char* const kStoreFailed;           // the statement could not be stored
   static const char* const kDuplicatesNotWritten;  // followed by the file's path
   static const char* const kNotImportedFormat;     // the count and the file's path
+  static const char* const kNotImportedOneFormat;  // the same for one entry
   static const char* const kNotImportedNotWritten;  // followed by the file's path
   // The first line of the duplicates file.
   static const char* const kDuplicatesHeader;
@@ -59,9 +63,10 @@ class CImportOfxDlg : public WizardPageModel {
     int account = -1;
   };
 
-  // The account list is filled from the current client's accounts, the
-  // first preselected, or the one whose name equals the application's
-  // current account name (letter case ignored).
+  // The account list is filled from the current client's accounts; the one
+  // whose name equals the application's current account name (letter case
+  // ignored) is preselected, else the only account, else none. A loaded file's first statement
+  // selects the account whose number is its ACCTID.
   CImportOfxDlg();
   ~CImportOfxDlg() override;
   CImportOfxDlg(const CImportOfxDlg&) = delete;
@@ -70,7 +75,9 @@ class CImportOfxDlg : public WizardPageModel {
   std::string Caption() const override { return "File Import..."; }
 
   // Reads the file into the file text (as outside text); "File cannot be
-  // found." or "File is empty." and false when it cannot.
+  // found.", "File is empty." or, for a text that does not start as an OFX
+  // file, the not-an-OFX-statement message, and false when it cannot. The
+  // first statement's account number chooses the account it matches.
   bool LoadFile(const std::string& path);
   // Shows the page through the page host; its answer (IDOK after a Finish
   // that stored the statement).
@@ -98,8 +105,9 @@ class CImportOfxDlg : public WizardPageModel {
   // Chooses the account (a position in Accounts(), -1 for none) of a
   // statement after the first; false for a position outside the lists.
   bool SelectStatementAccount(std::size_t statement, int accountIndex);
-  // Parses the file text and stores each statement into its account. False (with a message, apart from no selection) when nothing
-  // was stored.
+  // Parses the file text and stores each statement into its account. False
+  // (with a message; "Please choose an account for these transactions." when
+  // none is selected) when nothing was stored.
   bool ParseAndStore();
 
   // ---------------------------------------------------------------- after OK
@@ -137,6 +145,8 @@ class CImportOfxDlg : public WizardPageModel {
   void ListStatements(HTag* root);
 
   HChunkBuffer m_FileText;
+  // The loaded file's name, for the messages.
+  std::string m_FileName;
   std::vector<std::pair<int, std::string>> m_Accounts;
   int m_Selection = -1;
   std::string m_AccountName;
@@ -152,6 +162,11 @@ class CImportOfxDlg : public WizardPageModel {
   std::string m_DuplicatesPath;
 };
 
+// Whether the text starts as an OFX file (after a byte order mark and white
+// space): the SGML header "OFXHEADER:", an XML declaration followed by the
+// "<?OFX" processing instruction, or the "<OFX>" element itself.
+bool StartsAsOfx(const std::string& text);
+
 // The duplicates file's line of a duplicate transaction record, without its
 // line end: eleven values joined by ",", each written by the program's CSV
 // field writer (a value holding a comma or a double quote is quoted).
@@ -162,6 +177,9 @@ std::string DuplicateLine(const DBData& record, const std::string& accountName);
 // security and reason of each entry through the CSV field writer, each line
 // ending with CR LF. False when the file could not be written.
 bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::string& path);
+// The message that tells the count of entries not imported and the file that
+// lists them ("1 entry ... was", "N entries ... were").
+std::string NotImportedMessage(std::size_t count, const std::string& path);
 
 // Appends the entries to the list, each once: a security met again by a later
 // statement or window of the same file or run is not listed a second time.

@@ -393,10 +393,7 @@ void OfxSyncEngine::WriteNotImportedFile() {
     ShowMessage(CImportOfxDlg::kNotImportedNotWritten + path, platform::kMbIconWarning);
     return;
   }
-  char text[2048];
-  std::snprintf(text, sizeof text, CImportOfxDlg::kNotImportedFormat, static_cast<int>(entries.size()),
-                path.c_str());
-  ShowMessage(text, platform::kMbIconInformation);
+  ShowMessage(NotImportedMessage(entries.size(), path), platform::kMbIconInformation);
   std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
   m_lastNotImportedPath = path;
 }

@@ -201,6 +201,12 @@ void CImportTransDialog::OnTimer() {
     if (!RunJob(&CImportTransDialog::CommitJob,
                 "QM is processing the import, please wait a moment.\n\nIf the import is missing Symbols or "
                 "Commissions or Amounts then it will take longer (1 min. per 2000)")) {
+      if (m_Importer.WasCanceled()) {
+        // Everything stored was rolled back: the import ends here.
+        ShowMessage(HTransImporter::kCanceledMessage, platform::kMbIconInformation);
+        EndPage(kAnswerCancel);
+        return;
+      }
       ShowMessage("Error! Cannot import.", platform::kMbIconError);
       m_NotReady = 1;
     } else {

@@ -111,7 +111,7 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   const bool automatic = IsAutomatic(optionAction);
 
   if (IsIndexOption(symbol)) {
-    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) return -1;
+    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes) return -1;
     events.DeleteIndexOptionEvent(eventId, true);
     return 0;
   }
@@ -148,7 +148,7 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
     // An expiry, or an automatic exercise or assignment: nothing was carried
     // into an underlying trade and no child goes.
     if (cover == -1 &&
-        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
+        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
       return -1;
     withChildren = false;
   } else {

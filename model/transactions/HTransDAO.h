@@ -177,6 +177,9 @@ class HTransDAO {
   bool GetSymbolList(const std::string& acctSel, const std::string& symType, bool fromPositions,
                      DBQueryResult& out);
   bool GetSymbolTypesInUse(const std::string& acctSel, DBQueryResult& out);
+  // The year of the current client's earliest trade (dates before 1900, the
+  // unset ones, left out); 0 when it has none or the query failed.
+  int GetFirstTradeYear();
 
   // ------------------------------------------------------------ rows for the maintenance engines
 

@@ -246,6 +246,16 @@ bool HTransDAO::GetSymbolTypesInUse(const std::string& acctSel, DBQueryResult& o
   return Select(sql, out, true, true, true);
 }
 
+int HTransDAO::GetFirstTradeYear() {
+  DBQueryResult out;
+  if (!Select("select year(min(t.trans_dttrade)) from trans_table t, accts_table a where a.acct_id = t.acct_id and "
+              "a.client_id = " +
+                  ClientIdOrNone() + " and t.trans_dttrade >= '1900-01-01'",
+              out, false, false, false))
+    return 0;
+  return out.size() > 0 && !out[0].empty() ? StrToInt(out[0][0]) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Rows for the maintenance engines
 

@@ -216,7 +216,7 @@ int HAccountsScreen::processDelete() {
     return 1;
   }
   if (accounts.CountGroups(acctId) &&
-      ShowMessageId(kStrAccountHasGroups, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
+      ShowMessageId(kStrAccountHasGroups, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
     return 1;
 
   // The symbols are read first: once the account is gone its trades are too.
@@ -253,8 +253,12 @@ void HAccountsScreen::FillStatusSummarySections(HStatusSummaryViewModel& model) 
 
   HStatusSummarySection& invalid = model.sections[3];
   PositionHistory(filter, TransViewTypePositions, invalid.rows);
-  if (InvalidTransFinder* finder = InvalidTransFinder::Instance(false))
+  // The accounts changed since the last pass are examined first, so that a
+  // sale without its buy is never reported as valid.
+  if (InvalidTransFinder* finder = InvalidTransFinder::Instance(false)) {
+    finder->FindInvalid();
     finder->GetInvalidIds(selection.m_AcctId, invalid.ids);
+  }
 
   std::vector<std::string> symbols;
   if (BaselineModel* baseline = BaselineModel::Instance(false))

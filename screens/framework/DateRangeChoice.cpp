@@ -29,7 +29,9 @@ void ChosenDateRange(const HDataControl* rangeType, const HDateControl* fromPick
     const int yearItem = yearChooser ? yearChooser->GetCurSel() : -1;
     if (yearItem > 0) {
       HRow row;
-      if (yearChooser->GetRow(yearItem, row) >= 0 && row.size() > 1) startYear = endYear = StrToInt(row[1]);
+      // The year is the row's last cell: a chooser's rows hold only the year
+      // text, a list's rows a key before it.
+      if (yearChooser->GetRow(yearItem, row) >= 0 && !row.empty()) startYear = endYear = StrToInt(row.back());
     }
     static const int kMonths[9][2] = {{1, 12}, {1, 3}, {4, 5}, {6, 8}, {9, 12}, {1, 3}, {1, 5}, {1, 8}, {1, 12}};
     const int period = periodChooser ? periodChooser->GetCurSel() : -1;

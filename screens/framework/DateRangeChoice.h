@@ -24,7 +24,7 @@ ChoiceDay PickerDay(const HDateControl* picker, bool rejectUnset);
 // pickers' days; any other takes the period chooser's item (0 whole year,
 // 1 to 4 the four parts of the year, 5 to 8 the year to March, May, August
 // and December) of the year chooser's year (an item after the first, its
-// cell 1) or else of the years from the first range year to the tax year; an
+// last cell) or else of the years from the first range year to the tax year; an
 // unknown period gives 1 January to 1 January. The last day is no later than
 // today.
 void ChosenDateRange(const HDataControl* rangeType, const HDateControl* fromPicker, const HDateControl* toPicker,

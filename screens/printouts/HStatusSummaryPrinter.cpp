@@ -207,7 +207,7 @@ void HStatusSummaryPrinter::HistoryBlock(int index, const std::vector<std::strin
 
 void HStatusSummaryPrinter::AddGeneralInformation() {
   m_x = kLeft;
-  AddNote(0, "General Infomation: ", kRight, 0, 0);
+  AddNote(0, "General Information: ", kRight, 0, 0);
   m_y += 400;
   m_x = kLeft;
   const std::string heading = "Baseline Transactions Valid:     ";

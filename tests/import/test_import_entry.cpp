@@ -86,10 +86,11 @@ TEST_F(ImportEntryTest, EachPathTakesItsWay) {
     int trades;  // stored in account 1 afterwards
   };
   const std::vector<Case> cases = {
+      // Not an OFX statement: told so, and no account is asked for.
       {"broker layout named .ofx, manual",
        "broker.ofx",
        kBrokerFile,
-       {"Import Options", "File Import..."},
+       {"Import Options"},
        false,
        false,
        false,

@@ -29,6 +29,8 @@ class ImportOfxDialogTest : public ofxtest::OfxDatabaseTest {
   void SetUp() override {
     ofxtest::OfxDatabaseTest::SetUp();
     ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
+    // The account chosen on screen, as the program has it after a start.
+    CurrentAccount("Main");
     qmtest::Messages().Clear();
   }
   void TearDown() override {
@@ -55,7 +57,8 @@ TEST_F(ImportOfxDialogTest, TheCurrentAccountIsPreselectedIgnoringCase) {
     const char* current;
     int selected;
   };
-  for (const Case& c : {Case{"second", 1}, Case{"SECOND", 1}, Case{"Nobody", 0}, Case{"", 0}}) {
+  // Among several accounts, none is taken without a reason.
+  for (const Case& c : {Case{"second", 1}, Case{"SECOND", 1}, Case{"Nobody", -1}, Case{"", -1}}) {
     CurrentAccount(c.current);
     CImportOfxDlg dialog;
     ASSERT_EQ(dialog.Accounts().size(), 2u);
@@ -68,30 +71,77 @@ TEST_F(ImportOfxDialogTest, BadFilesAreToldAndStoreNothing) {
   struct Case {
     const char* name;
     std::string path;
+    bool loads;
     std::vector<std::string> messages;
   };
+  const std::string notOfx = CImportOfxDlg::kNotOfxStatement;
   const std::vector<Case> cases = {
-      {"missing",
-       qmtest::MakeTempFolder("ofxdlg-missing") + "/none.ofx",
-       {CImportOfxDlg::kFileNotFound, CImportOfxDlg::kNotOfx}},
-      {"empty", WriteFile("empty.ofx", ""), {CImportOfxDlg::kFileEmpty, CImportOfxDlg::kNotOfx}},
-      {"not OFX", WriteFile("text.ofx", "Date,Action\r\n1/1/2020,Buy\r\n"), {CImportOfxDlg::kNotOfx}},
+      {"missing", qmtest::MakeTempFolder("ofxdlg-missing") + "/none.ofx", false, {CImportOfxDlg::kFileNotFound}},
+      {"empty", WriteFile("empty.ofx", ""), false, {CImportOfxDlg::kFileEmpty}},
+      {"CSV", WriteFile("text.ofx", "Date,Action\r\n1/1/2020,Buy\r\n"), false, {notOfx + "text.ofx"}},
+      {"CSV named so", WriteFile("trades.csv", "Date,Action,Symbol\r\n1/1/2020,Buy,IBM\r\n"), false,
+       {notOfx + "trades.csv"}},
+      {"text", WriteFile("notes.txt", "this is totally not an ofx file\n"), false, {notOfx + "notes.txt"}},
+      {"XML, not OFX", WriteFile("other.ofx", "<?xml version=\"1.0\"?>\n<rss></rss>"), false, {notOfx + "other.ofx"}},
       {"unknown status code",
        WriteFile("unknown.ofx",
                  "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>4711</CODE><SEVERITY>ERROR</SEVERITY>"
                  "</STATUS></SONRS></SIGNONMSGSRSV1></OFX>"),
+       true,
        {"Error Parsing OFX file. Error -1 : Unknown Ofx Error"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qmtest::Messages().Clear();
     CImportOfxDlg dialog;
-    dialog.LoadFile(c.path);
-    dialog.OnFinish();
-    EXPECT_FALSE(dialog.HasEnded());
+    // A file that is no statement ends the import before any account is asked for.
+    EXPECT_EQ(dialog.LoadFile(c.path), c.loads);
+    if (c.loads) {
+      dialog.OnFinish();
+      EXPECT_FALSE(dialog.HasEnded());
+    }
     EXPECT_EQ(Shown(), c.messages);
     EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
   }
+}
+
+TEST_F(ImportOfxDialogTest, OnlyTheStartsOfOfxFilesAreTakenAsOfx) {
+  struct Case {
+    const char* text;
+    bool ofx;
+  };
+  for (const Case& c : {Case{"OFXHEADER:100\r\nDATA:OFXSGML", true}, Case{"\xEF\xBB\xBF  \r\nOFXHEADER:100", true},
+                        Case{"<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>", true},
+                        Case{"<?xml version=\"1.0\"?><?ofx OFXHEADER=\"200\"?>", true}, Case{"  <OFX>\n<SIGNONMSGSRSV1>", true},
+                        Case{"<?xml version=\"1.0\"?>\n<OFX>", false}, Case{"Date,Action", false},
+                        Case{":OFXER:1", false}, Case{"", false}})
+    EXPECT_EQ(StartsAsOfx(c.text), c.ofx) << c.text;
+}
+
+TEST_F(ImportOfxDialogTest, TheStatementsAccountNumberChoosesItsAccount) {
+  if (!ofxtest::HasTestData()) GTEST_SKIP() << "no shared test data";
+  // The second account carries the statement's number; the screen's account
+  // is the first.
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = '01234567890' where acct_id = 2"));
+  CImportOfxDlg dialog;
+  ASSERT_EQ(dialog.GetSelection(), 0);
+  ASSERT_TRUE(dialog.LoadFile(ofxtest::TestDataPath("ofx/ofxparse-fidelity.ofx")));
+  EXPECT_EQ(dialog.GetSelection(), 1);
+  dialog.OnFinish();
+  ASSERT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), "0");
+  EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"), "0");
+}
+
+TEST_F(ImportOfxDialogTest, WithoutAChosenAccountFinishAsksForOne) {
+  CurrentAccount("");
+  CImportOfxDlg dialog;
+  ASSERT_EQ(dialog.GetSelection(), -1);
+  ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+  dialog.OnFinish();
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{CImportOfxDlg::kChooseAccount}));
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
 }
 
 TEST_F(ImportOfxDialogTest, AStatementWithAnErrorKeepsNothingAndTheDialogStaysOpen) {

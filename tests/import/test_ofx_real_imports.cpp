@@ -125,7 +125,8 @@ class OfxRealImportTest : public ofxtest::OfxDatabaseTest {
     ofxtest::OfxDatabaseTest::SetUp();
     ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
     qmtest::Messages().Clear();
-    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    // The first account is the one chosen on screen.
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "Main");
   }
   void TearDown() override {
     GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");

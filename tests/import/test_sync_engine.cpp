@@ -622,7 +622,7 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
             std::string::npos);
   bool told = false;
   for (const auto& shown : qmtest::Messages().Messages())
-    if (shown.text.rfind("1 entries of the statement were not imported.", 0) == 0 &&
+    if (shown.text.rfind("1 entry of the statement was not imported.", 0) == 0 &&
         shown.text.find(listed) != std::string::npos)
       told = true;
   EXPECT_TRUE(told);

@@ -2,6 +2,8 @@
 // broker files through the services library.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -186,6 +188,49 @@ TEST_F(TransImportCommitTest, ARefusedRowLeavesTheTableAsItWas) {
     EXPECT_TRUE(engine.queued.empty()) << c.name;
     EXPECT_FALSE(Regrouped()) << c.name;
   }
+}
+
+// A window whose user presses Cancel once the job offers it and has stored
+// its first part.
+class CancellingWindow : public platform::ProgressWindow {
+ public:
+  void Begin(const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+  void SetPercent(int percent) override {
+    if (offered && percent > 0) canceled = true;
+  }
+  void RunModal() override {}
+  void End() override {}
+  void OfferCancel() override { offered = true; }
+  void RequestCancel() override { canceled = true; }
+  bool CancelRequested() const override { return canceled; }
+  std::atomic<bool> offered{false}, canceled{false};
+};
+
+TEST_F(TransImportCommitTest, CancelWhileStoringLeavesTheTableAsItWas) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-05 10:00:00', 1000000, 1, "
+      "'IBM')"));
+  HTransImporter importer;
+  std::vector<HRow> file;
+  for (int i = 0; i < 20000; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", "IBM", "80", "80"));
+  Prepare(importer, file);
+  CancellingWindow window;
+  platform::WorkerProgressRunner runner(&window);
+  EXPECT_FALSE(runner.Run("Importing", [&](const platform::ProgressReport& report) {
+    return importer.CommitImport(report);
+  }));
+  EXPECT_TRUE(window.offered);
+  EXPECT_TRUE(importer.WasCanceled());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
+  EXPECT_TRUE(engine.queued.empty());
+  EXPECT_FALSE(Regrouped());
+  // Without a cancel the same import is stored whole.
+  HTransImporter again;
+  Prepare(again, {Trade("3/6/2009", "Buy", "1", "IBM", "80", "80")});
+  EXPECT_TRUE(again.CommitImport());
+  EXPECT_FALSE(again.WasCanceled());
 }
 
 class ServicesImportTest : public TransImportCommitTest {

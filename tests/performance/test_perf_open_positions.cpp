@@ -127,8 +127,22 @@ TEST_F(PerfOpenPositions, UnknownSymbolIsValuedAtZeroWithoutDescription) {
   EXPECT_EQ(row[2], "");
   EXPECT_EQ(row[6], "0.00");
   EXPECT_EQ(row[8], "-30.00");
+  // Without a price no change is shown, rather than a loss of all of it.
+  EXPECT_EQ(row[9], "N/A");
+  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "N/A");
   // No account risk profile: the risk multiple reads "0".
   EXPECT_EQ(row[10], "0");
+}
+
+TEST_F(PerfOpenPositions, ALotWithoutAPriceShowsNoChangeBesideAPricedOne) {
+  ASSERT_TRUE(Symbol("PRICED", SecurityTypeStock, 12.0));
+  ASSERT_TRUE(Symbol("NOPRICE", SecurityTypeStock, 0.0));
+  Trade("PRICED", TransActionBuy, 100, 10, "2024-01-05");
+  Trade("NOPRICE", TransActionBuy, 10, 3, "2024-01-05");
+  Start();
+  Show(PerfViewTypeUnreal);
+  EXPECT_EQ(Column(m_unrealized, 1), (Strings{"NOPRICE", "PRICED"}));
+  EXPECT_EQ(Column(m_unrealized, 9), (Strings{"N/A", "20%"}));
 }
 
 TEST_F(PerfOpenPositions, RiskMonitorMeasuresTheMoveAgainstTheAccountsRisk) {

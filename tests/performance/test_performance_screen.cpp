@@ -111,6 +111,22 @@ TEST_F(PerformanceScreen, CriteriaFromTheChoosers) {
   }
 }
 
+TEST_F(PerformanceScreen, AYearChooserOfOneCellRowsGivesItsYear) {
+  // The window's chooser holds only the texts: "All", then the years.
+  Pin(2009, 5, 15);
+  Open("1");
+  HTable years;
+  for (const char* text : {"All", "2007", "2008", "2009"}) years.push_back({text});
+  Chooser(ctl::kPerfYearChooser).SetData(years);
+  Chooser(ctl::kPerfRangeTypeChooser).SetCurSel(1);
+  Chooser(ctl::kPerfYearChooser).SetCurSel(2);
+  Chooser(ctl::kPerfPeriodChooser).SetCurSel(0);
+  HReportCriteria criteria;
+  m_page->loadCriteria(criteria);
+  EXPECT_EQ(Stamp(criteria.m_From), "2008-01-01 00:00:00");
+  EXPECT_EQ(Stamp(criteria.m_To), "2008-12-31 23:59:59");
+}
+
 TEST_F(PerformanceScreen, WithoutAnAccountOrAViewNoBuilderRuns) {
   Pin(2009, 5, 15);
   Build();

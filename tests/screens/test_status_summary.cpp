@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,8 @@
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "screens/HPageData.h"
+#include "screens/HViewDataModel.h"
+#include "screens/accounts/HAccountsScreen.h"
 #include "screens/status_summary/HStatusSummary.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
@@ -366,6 +369,33 @@ TEST_F(StatusSummaryTest, WithASplitTheTaxFiguresEqualTheSimplifiedScheduleD) {
   EXPECT_NEAR(s.taxReportSales, d.sales, 0.005);
   EXPECT_NEAR(s.taxReportCost, d.cost, 0.005);
   EXPECT_NEAR(s.taxReportGain, d.gain, 0.005);
+}
+
+}  // namespace
+
+namespace {
+
+// A sale with no buy before it (and not a short sale) makes the baseline
+// invalid; a sale after its buy does not.
+TEST_F(StatusSummaryTest, ASaleWithoutItsBuyMakesTheBaselineInvalid) {
+  Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
+  const std::string unmatched = Add({"BBB", TransActionSale, 8, 137, "2010-07-27 10:00:00"});
+  Start();
+  qmtest::SelectAccountIn2010(1);
+  HStatusSummaryViewModel model;
+  HAccountsScreen::FillStatusSummarySections(model);
+  EXPECT_EQ(model.sections[3].ids, std::vector<std::string>{unmatched});
+}
+
+TEST_F(StatusSummaryTest, SalesAfterTheirBuysLeaveTheBaselineValid) {
+  Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
+  Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});
+  Start();
+  qmtest::SelectAccountIn2010(1);
+  HStatusSummaryViewModel model;
+  HAccountsScreen::FillStatusSummarySections(model);
+  EXPECT_TRUE(model.sections[3].ids.empty());
 }
 
 }  // namespace

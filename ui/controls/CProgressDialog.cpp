@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/controls/DialogIds.h"
@@ -28,10 +30,20 @@ CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
   m_percentText->setVisible(false);
   SetDialogId(m_percentText, kIdPercent);
 
+  m_cancel = new QPushButton(tr("Cancel"), this);
+  m_cancel->setObjectName("progressCancel");
+  m_cancel->setAutoDefault(false);
+  m_cancel->setVisible(false);
+  connect(m_cancel, &QPushButton::clicked, this, [this] { RequestCancel(); });
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_status);
   layout->addWidget(m_bar);
   layout->addWidget(m_percentText);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(m_cancel);
+  layout->addLayout(buttons);
 
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
@@ -50,7 +62,11 @@ void CProgressDialog::Begin(const std::string& caption) {
     m_ended = false;
     m_pendingText = caption;
     m_textChanged = true;
+    m_cancelOffered = false;
   }
+  m_cancelRequested = false;
+  m_cancel->setVisible(false);
+  m_cancel->setEnabled(true);
   m_status->clear();
   m_bar->setValue(0);
   m_percentText->setText(tr("0% Complete"));
@@ -72,6 +88,18 @@ void CProgressDialog::End() {
   m_ended = true;
 }
 
+void CProgressDialog::OfferCancel() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_cancelOffered = true;
+}
+
+void CProgressDialog::RequestCancel() {
+  m_cancelRequested = true;
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pendingText = "Cancelling...";
+  m_textChanged = true;
+}
+
 std::string CProgressDialog::TakePendingText() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_textChanged = false;
@@ -90,12 +118,13 @@ void CProgressDialog::RunModal() {
 
 void CProgressDialog::Tick() {
   int percent = 0;
-  bool ended = false, textChanged = false;
+  bool ended = false, textChanged = false, cancelOffered = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     percent = m_percent;
     ended = m_ended;
     textChanged = m_textChanged;
+    cancelOffered = m_cancelOffered;
   }
   if (ended) {
     m_timer.stop();
@@ -106,6 +135,8 @@ void CProgressDialog::Tick() {
   m_bar->setValue(shown);
   m_percentText->setText(tr("%1% Complete").arg(shown));
   if (textChanged) m_status->setText(QString::fromStdString(TakePendingText()));
+  if (cancelOffered && !m_cancel->isVisible()) m_cancel->setVisible(true);
+  if (m_cancelRequested && m_cancel->isEnabled()) m_cancel->setEnabled(false);
 }
 
 void CProgressDialog::keyPressEvent(QKeyEvent* event) {

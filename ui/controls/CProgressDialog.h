@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The modal "Please Wait" window shown while a job runs on its worker. The
 // worker hands in a status line and a percentage under the dialog's lock;
@@ -16,7 +18,9 @@ class QProgressBar;
 // visible: the bar and the "n% Complete" text are kept up to date hidden).
 // End closes it at the next tick, and at once when End came before RunModal.
 // Nothing the user does closes it: it has no close box, and Enter, Escape and
-// a close request are ignored.
+// a close request are ignored. A job that can roll back offers Cancel: the
+// dialog then shows a Cancel button, whose click asks the job to stop (the
+// job says what it undid once it has).
 //
 // One dialog serves one job at a time; Begin and RunModal are called on the
 // user-interface thread, the rest from the job's worker.
@@ -34,6 +38,9 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   void SetPercent(int percent) override;
   void RunModal() override;
   void End() override;
+  void OfferCancel() override;
+  void RequestCancel() override;
+  bool CancelRequested() const override { return m_cancelRequested.load(); }
 
   // The status line waiting to be shown; clears the waiting mark.
   std::string TakePendingText();
@@ -52,11 +59,14 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   QLabel* m_status;
   QProgressBar* m_bar;
   QLabel* m_percentText;
+  QPushButton* m_cancel;
   QTimer m_timer;
+  std::atomic<bool> m_cancelRequested{false};
 
   std::mutex m_lock;  // guards the four fields below
   int m_percent = 0;
   bool m_textChanged = false;
   std::string m_pendingText;
   bool m_ended = false;
+  bool m_cancelOffered = false;
 };

@@ -472,10 +472,20 @@ void CPerformanceView::FillChoosers() {
   GChooserButton* rangeType = Chooser(ctl::kPerfRangeTypeChooser);
   rangeType->FillFromEnum("RangeType");
   rangeType->FillFromEnum("RangeTypeChart");
-  GChooserButton* year = Chooser(ctl::kPerfYearChooser);
-  year->AddString("All");
-  for (int y = FirstYear(); y <= TaxYearForRange(1); ++y) year->AddString(std::to_string(y));
+  FillYears();
   Chooser(ctl::kPerfPeriodValueChooser)->FillFromEnum("PeriodValue");
+}
+
+bool CPerformanceView::FillYears() {
+  GChooserButton* year = Chooser(ctl::kPerfYearChooser);
+  const int first = FirstYear(), last = TaxYearForRange(1);
+  std::string shownFirst;
+  if (year->GetCount() > 1) year->GetItemText(1, shownFirst);
+  if (year->GetCount() == last - first + 2 && shownFirst == std::to_string(first)) return false;
+  year->Clear();
+  year->AddString("All");
+  for (int y = first; y <= last; ++y) year->AddString(std::to_string(y));
+  return true;
 }
 
 void CPerformanceView::RegisterInterfaces() {
@@ -796,6 +806,8 @@ void CPerformanceView::SyncFromSession() {
     OnRangeTypeChange();
   }
   const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
+  // The years run from the earliest trade, which new data may have moved.
+  FillYears();
   if (Chooser(ctl::kPerfYearChooser)->GetCurSel() != year) {
     Chooser(ctl::kPerfYearChooser)->SetCurSel(year);
     OnYearChange();
@@ -1072,7 +1084,7 @@ void CPerformanceView::LayoutTopControls(int w) {
                       ctl::kPerfFromDate, 1228, ctl::kPerfToDate, 1234, ctl::kPerfYearChooser, 1235,
                       ctl::kPerfPeriodChooser},
                      [this](int id) { return Control(id); });
-  Place(Control(1237), w - 230, 105, w - 125, 119);
+  PlaceLabel(Control(1237), w - 230, 105, w - 125, 119);
   Place(Control(ctl::kPerfPeriodValueChooser), w - 115, 105, w - 15, 121);
 }
 

@@ -153,6 +153,9 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void BuildColumns();
   void InitToolTips();
   void FillChoosers();
+  // The year chooser's entries, "All" and FirstYear() to this year; false
+  // when they are so already.
+  bool FillYears();
   void RegisterInterfaces();
   void RestoreSelections();
   void LayoutTopControls(int width);

@@ -122,6 +122,41 @@ TEST_F(ProgressDialogTest, NothingTheUserDoesClosesTheDialogWhileTheJobRuns) {
   EXPECT_FALSE(m_dialog->isVisible());
 }
 
+TEST_F(ProgressDialogTest, AJobThatCanRollBackOffersCancelWhichAsksItToStop) {
+  QPushButton* cancel = m_dialog->findChild<QPushButton*>("progressCancel");
+  ASSERT_NE(cancel, nullptr);
+  std::atomic<bool> offered{false};
+  bool hiddenBefore = false, shownAfter = false, runningSeen = false, cancelableSeen = false;
+  WhileShown([&] {
+    hiddenBefore = !cancel->isVisible();
+    runningSeen = platform::IsJobRunning();
+    offered = true;
+    qmtest::WaitUntil([&] { return cancel->isVisible(); });
+    shownAfter = cancel->isVisible();
+    cancelableSeen = platform::IsRunningJobCancelable();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  bool stoppedByCancel = false;
+  EXPECT_FALSE(platform::RunWithProgress("Importing", [&](const platform::ProgressReport& report) {
+    while (!offered) std::this_thread::yield();
+    report.OfferCancel();
+    while (!report.Canceled()) std::this_thread::yield();
+    stoppedByCancel = true;
+    return false;
+  }));
+  EXPECT_TRUE(hiddenBefore);
+  EXPECT_TRUE(shownAfter);
+  EXPECT_TRUE(runningSeen);
+  EXPECT_TRUE(cancelableSeen);
+  EXPECT_TRUE(stoppedByCancel);
+  EXPECT_FALSE(platform::IsJobRunning());
+  // The next job starts without Cancel.
+  EXPECT_TRUE(platform::RunWithProgress("Next", [&](const platform::ProgressReport& report) {
+    return !report.Canceled();
+  }));
+  EXPECT_FALSE(cancel->isVisible());
+}
+
 TEST_F(ProgressDialogTest, OfTwoTextsBetweenTwoTicksOnlyTheLaterShows) {
   std::atomic<bool> done{false};
   std::string first, later;

@@ -110,6 +110,8 @@ TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImport
   const std::string source = std::string(QM_TESTDATA_DIR) + "/ofx/beancountimport-investment_buy_sell_income.ofx";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared statement " << source;
   const std::string path = Write("statement.ofx", ReadBytes(source));
+  // The account chosen on screen is preselected; the statement names none.
+  GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "Main");
   auto chooseSecond = [](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), "File Import...");
     auto* account = Control<QComboBox>(form, 1000);
@@ -140,6 +142,7 @@ TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImport
     EXPECT_TRUE(importer.ImportTransactionFile(path));
   }
   EXPECT_EQ(std::to_string(stored), qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"));
+  GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
   // Every transaction of the statement is listed in the duplicates file.
   std::string duplicates;
   for (const auto& message : qmtest::Messages().Messages()) {

@@ -197,9 +197,9 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
       {C::kCmdRestoreClient, false, "Restore Current Client's Data From Backup...", "Client's Backup File (*.bk)",
        "*.bk", "bk", restores, ""},
       {C::kCmdAppendBackup, false, "", "Quillmark Data", "*.bk", "db", restores, ""},
-      {C::kCmdImportTransactions, false, "Import As", "All Supported Formats",
+      {C::kCmdImportTransactions, false, "Import Transactions File", "All Supported Formats",
        "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx", "csv", "", ""},
-      {C::kCmdViewRemoved, false, "Import As", "Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV", "csv",
+      {C::kCmdViewRemoved, false, "View Removed Transaction(s)", "Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV", "csv",
        "", ""},
       {C::kCmdExportPrices, true, "Export Prices & Currency Rates", "CSV File (*.CSV)", "*.CSV", "CSV", data,
        "Market_Prices_20260304_050607.csv"},
@@ -633,7 +633,7 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   // Ctrl+I: the import's dialog.
   QTest::keyClick(frame.get(), Qt::Key_I, Qt::ControlModifier);
   ASSERT_EQ(dialogs.requests.size(), 1u);
-  EXPECT_EQ(dialogs.requests[0].title, "Import As");
+  EXPECT_EQ(dialogs.requests[0].title, "Import Transactions File");
   // F12: the client's preferences saved.
   HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 4);
   QTest::keyClick(frame.get(), Qt::Key_F12);

@@ -12,12 +12,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/accounts/HSession.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/app/AppSettings.h"
@@ -80,7 +84,10 @@ class MainFrameTest : public qmtest::DatabaseTest {
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
     StoreSetting("help_url", "");
     frame = std::make_unique<CMainFrame>(&settings);
-    frame->SetUrlOpener([this](const std::string& url) { opened.push_back(url); });
+    frame->SetUrlOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
     for (int id : {CMainFrame::kAccounts, CMainFrame::kTransactions, CMainFrame::kWelcome})
       frame->RegisterScreen(id, [](QWidget* parent) { return new QWidget(parent); });
   }
@@ -248,6 +255,31 @@ TEST_F(MainFrameTest, OnlineHelpOpensOnlyWebAddresses) {
   url = "unchanged";
   EXPECT_FALSE(frame->GetServiceUrl("eod_fx_rate", url));
   EXPECT_EQ(url, "unchanged");
+}
+
+TEST_F(MainFrameTest, OnlineHelpOpensTheInstalledGuideAndTellsAFailedHandOff) {
+  // The guide installed with the program, in a shared folder of its own.
+  const std::string share = qmtest::MakeTempFolder("help_share");
+  std::filesystem::create_directories(share + "/help");
+  std::ofstream(share + "/help/index.html") << "<html></html>";
+  setenv("QUILLMARK_SHARE", share.c_str(), 1);
+  Start();
+  frame->ShowAccountsView();
+  frame->RouteCommand(CMainFrame::kCmdOnlineHelp);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "file://" + share + "/help/index.html#accounts");
+  // A set address still wins.
+  StoreSetting("help_url", "https://faq.example/");
+  frame->RouteCommand(CMainFrame::kCmdHelpContents);
+  EXPECT_EQ(opened.back(), "https://faq.example/");
+  StoreSetting("help_url", "");
+  // No browser: the address is shown.
+  qmtest::Messages().Clear();
+  frame->SetUrlOpener([](const std::string&) { return false; });
+  frame->RouteCommand(CMainFrame::kCmdOnlineHelp);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_NE(qmtest::Messages().Messages()[0].text.find("file://" + share + "/help/index.html"), std::string::npos);
+  unsetenv("QUILLMARK_SHARE");
 }
 
 TEST_F(MainFrameTest, EachPopupOpensByItsAltMnemonic) {

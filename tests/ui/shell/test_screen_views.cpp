@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -232,6 +233,14 @@ TEST_F(ScreenViewTest, ALetterTypedOutsideTheAllowedControlsReachesNoControl) {
     QTest::keyClicks(c.target, QStringLiteral("a1"));
     EXPECT_EQ(c.target->text().toStdString(), c.expected);
   }
+  // A dialog opened over the screen (a print dialog's file field, a file
+  // chooser) is a window of its own and gets every key.
+  QDialog dialog(&view);
+  auto* field = new QLineEdit(&dialog);
+  dialog.show();
+  QTest::keyClicks(field, QStringLiteral("out.pdf"));
+  EXPECT_EQ(field->text().toStdString(), "out.pdf");
+  dialog.hide();
   // Keys that type nothing still work everywhere.
   other->setText(QStringLiteral("xy"));
   other->setCursorPosition(2);
@@ -294,7 +303,10 @@ TEST_F(ScreenViewTest, F1OnAViewOpensItsOnlineHelpOnce) {
   shelltest::StoreSetting("help_url", "");
   CMainFrame frame(&settings);
   std::vector<std::string> opened;
-  frame.SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  frame.SetUrlOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
   std::unique_ptr<HTag> info = qmtest::ReadTagText(
       "<brokers><table name=\"help_table\"><element screen_name=\"Groups\" help_url=\"https://help.example/g\"/>"
       "</table></brokers>");

@@ -65,8 +65,9 @@ TEST(ShellProcesses, AFreshHomeStartsOnAccountsAndEndsInOrder) {
   EXPECT_TRUE(Dumps(home).empty());
   EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
   EXPECT_EQ(IniValue(home, "last_screen"), "126");
-  // The window's geometry was written when it closed.
-  EXPECT_EQ(IniValue(home, "Width"), "770");
+  // The window's geometry was written when it closed: a first start takes four
+  // fifths of the (offscreen, 800 x 600) screen's width.
+  EXPECT_EQ(IniValue(home, "Width"), "640");
   // The desktop entry names the program, and no file type was made its default.
   const std::string entry = qmtest::ReadBytes(qmtest::TestHome() + "/xdg-data/applications/quillmark.desktop");
   EXPECT_NE(entry.find("application/x-ofx"), std::string::npos) << entry;

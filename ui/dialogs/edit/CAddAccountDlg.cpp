@@ -63,7 +63,10 @@ CAddAccountDlg::CAddAccountDlg(HAccountDialog& model, QWidget* parent) : GDialog
   auto* currencyRow = new QHBoxLayout;
   currencyRow->addWidget(m_currency);
   currencyRow->addWidget(m_description, 1);
-  innerForm->addRow(tr("&Currency:"), currencyRow);
+  // A row of two fields: the label's mnemonic goes to the currency.
+  auto* currencyLabel = new QLabel(tr("&Currency:"), inner);
+  currencyLabel->setBuddy(m_currency);
+  innerForm->addRow(currencyLabel, currencyRow);
   top->addWidget(inner);
 
   auto* broker = new QGroupBox(tr("Broker Information:"), this);

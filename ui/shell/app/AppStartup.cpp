@@ -70,6 +70,8 @@ WindowGeometry ReadWindowGeometry() {
   g.top = RangedSetting(g_strSettingTop, 10, 0, 470);
   g.width = RangedSetting(g_strSettingWidth, 770, 400, 1600);
   g.height = RangedSetting(g_strSettingHeight, 590, 300, 1200);
+  const platform::SettingsStore& store = platform::SettingsStore::Instance();
+  g.saved = store.Has(g_strSettingsSection, g_strSettingWidth) && store.Has(g_strSettingsSection, g_strSettingHeight);
   return g;
 }
 

@@ -32,6 +32,9 @@ struct WindowGeometry {
   int top = 10;
   int width = 770;
   int height = 590;
+  // Whether the settings held a width and height of their own; false on a
+  // first start, where the window takes its size from the screen.
+  bool saved = false;
 };
 WindowGeometry ReadWindowGeometry();
 void WriteWindowGeometry(const WindowGeometry& geometry);

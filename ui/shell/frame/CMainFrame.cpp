@@ -12,11 +12,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 #include "core/HTag.h"
+#include "core/Messages.h"
 #include "core/ProgramGlobals.h"
 #include "model/accounts/HSession.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "screens/ChangeNotification.h"
 #include "screens/framework/HPage.h"
@@ -69,7 +74,7 @@ QIcon CommandIcon(const char* theme, const char* fallback) {
 }  // namespace
 
 CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
-    : QMainWindow(parent), m_Settings(settings), m_OpenUrl([](const std::string& url) { platform::OpenUrl(url); }) {
+    : QMainWindow(parent), m_Settings(settings), m_OpenUrl([](const std::string& url) { return platform::OpenUrl(url); }) {
   setObjectName(QStringLiteral("QuillmarkProMainFrame"));
   setWindowTitle(QString::fromLatin1(kQuillmarkProduct));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
@@ -329,6 +334,15 @@ bool CMainFrame::GetServiceUrl(const std::string& key, std::string& url) const {
 
 std::string CMainFrame::CurrentHelpUrl() const {
   std::string url = platform::SettingsStore::Instance().GetString(g_strSettingsSection, "help_url", "");
+  if (url.empty()) {
+    // The guide installed with the program, at the section of the screen.
+    const std::filesystem::path guide = std::filesystem::path(platform::SharedDataFolder()) / "help" / "index.html";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(guide, error)) {
+      const char* section = m_CurrentViewId == kAccounts ? "#accounts" : (m_bStarted ? "#screens" : "#starting");
+      return QUrl::fromLocalFile(QString::fromStdString(guide.string())).toString().toStdString() + section;
+    }
+  }
   if (url.empty() && m_bStarted) {
     const std::string name = CaptionOf(m_CurrentViewId);
     if (!name.empty()) GetHelpUrl(name, url);
@@ -338,7 +352,10 @@ std::string CMainFrame::CurrentHelpUrl() const {
 
 void CMainFrame::OnOnlineHelp() {
   const std::string url = CurrentHelpUrl();
-  if (!url.empty() && m_OpenUrl) m_OpenUrl(url);
+  if (url.empty() || !m_OpenUrl) return;
+  if (!m_OpenUrl(url))
+    ShowMessage("No browser could be started to show the help. Open this address in a browser:\n" + url,
+                platform::kMbOk | platform::kMbIconWarning);
 }
 
 ICommandTarget* CMainFrame::ActiveTarget() const {

@@ -151,14 +151,17 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   bool GetServiceUrl(const std::string& key, std::string& url) const;
 
   // The address Online Help opens: the setting "help_url" when set, else the
-  // help page of the current screen; empty when there is none or it is not an
+  // user guide installed with the program ("help/index.html" of the shared
+  // data folder, at the current screen's section), else the help page of the
+  // current screen; empty when there is none or a set address is not an
   // http(s) address.
   std::string CurrentHelpUrl() const;
-  // Opens CurrentHelpUrl in the browser; nothing when it is empty.
+  // Opens CurrentHelpUrl in the browser; nothing when it is empty. When the
+  // browser cannot be started, a message shows the address.
   void OnOnlineHelp();
-  // How an address reaches the browser (tests record it); default
-  // platform::OpenUrl.
-  void SetUrlOpener(std::function<void(const std::string&)> opener) { m_OpenUrl = std::move(opener); }
+  // How an address reaches the browser (tests record it), true when it was
+  // handed over; default platform::OpenUrl.
+  void SetUrlOpener(std::function<bool(const std::string&)> opener) { m_OpenUrl = std::move(opener); }
 
   // The application's link of the command route (not owned; may be null).
   void SetApplicationTarget(ICommandTarget* app) { m_App = app; }
@@ -229,7 +232,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::vector<QMenu*> m_Popups;
   std::map<std::string, std::string> m_HelpTable;
   std::map<std::string, std::string> m_ServiceTable;
-  std::function<void(const std::string&)> m_OpenUrl;
+  std::function<bool(const std::string&)> m_OpenUrl;
   std::unique_ptr<CFileCommands> m_FileCommands;
 };
 

@@ -437,7 +437,7 @@ void CFileCommands::ImportOldData(bool report, bool currentClient) {
 void CFileCommands::RebuildDatabase(bool build) {
   const char* question = build ? "Are you sure you want to backup the current data and create an empty database?"
                                : "Are you sure you want to backup the current data and empty the database?";
-  if (ShowMessage(question, kMbYesNo | kMbIconQuestion) != platform::kIdYes) return;
+  if (ShowMessage(question, kMbYesNo | kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
   HDataManager* manager = HDataManager::Instance();
   // The safety dump and the tables' work run behind the progress window; the
   // groupings are opened here, where the screens live.
@@ -470,9 +470,9 @@ bool CFileCommands::ImportTransactions(int kind) {
     return false;
   }
   FileDialogRequest request;
-  request.title = "Import As";
+  // An open dialog, named by its command.
+  request.title = kind == 4 ? "View Removed Transaction(s)" : "Import Transactions File";
   request.defaultExtension = "csv";
-  request.overwritePrompt = true;
   if (kind == 4) {
     request.filters = {{"Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV"}};
   } else {

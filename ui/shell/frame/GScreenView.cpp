@@ -100,20 +100,25 @@ void GScreenView::Place(QWidget* control, int left, int top, int right, int bott
 }
 
 void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control) {
-  Place(control(ids.modeLabel), 165, 33, 235, 47);
+  PlaceLabel(control(ids.modeLabel), 165, 33, 235, 47);
   Place(control(ids.mode), 240, 33, 490, 49);
-  Place(control(ids.viewLabel), 165, 69, 235, 83);
+  PlaceLabel(control(ids.viewLabel), 165, 69, 235, 83);
   Place(control(ids.view), 240, 69, 490, 85);
-  Place(control(ids.rangeLabel), w - 230, 33, w - 140, 47);
+  PlaceLabel(control(ids.rangeLabel), w - 230, 33, w - 140, 47);
   Place(control(ids.range), w - 135, 33, w - 15, 49);
-  Place(control(ids.fromLabel), w - 155, 51, w - 120, 65);
+  PlaceLabel(control(ids.fromLabel), w - 155, 51, w - 120, 65);
   Place(control(ids.from), w - 115, 51, w - 15, 69);
-  Place(control(ids.toLabel), w - 155, 69, w - 120, 83);
+  PlaceLabel(control(ids.toLabel), w - 155, 69, w - 120, 83);
   Place(control(ids.to), w - 115, 69, w - 15, 87);
-  Place(control(ids.yearLabel), w - 135, 51, w - 100, 65);
+  PlaceLabel(control(ids.yearLabel), w - 135, 51, w - 100, 65);
   Place(control(ids.year), w - 100, 51, w - 15, 67);
-  Place(control(ids.periodLabel), w - 135, 69, w - 100, 83);
+  PlaceLabel(control(ids.periodLabel), w - 135, 69, w - 100, 83);
   Place(control(ids.period), w - 100, 69, w - 15, 85);
+}
+
+void GScreenView::PlaceLabel(QWidget* label, int left, int top, int right, int bottom) {
+  if (!label) return;
+  Place(label, std::min(left, right - label->sizeHint().width()), top, right, bottom);
 }
 
 void GScreenView::UseWhiteBackground() {
@@ -259,6 +264,9 @@ void GScreenView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GScreenView::TypingAllowed(QObject* target) const {
+  // Dialogs, file choosers and pop-ups opened over the screen are windows of
+  // their own: they get every key.
+  if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->window() != window()) return true;
   for (QObject* o = target; o && o != this; o = o->parent())
     if (m_TypingAllowed.count(o)) return true;
   return false;

@@ -25,9 +25,10 @@ class CMainFrame;
 // ceasing to be it 21.
 //
 // Typed characters reach only the controls the view allows (AllowTyping and
-// their children); elsewhere they are dropped. Tooltips come by control id
-// from m_ToolTips; F1 opens Online Help. The screen buttons switch screens
-// through the frame.
+// their children); elsewhere in the screen they are dropped. Windows opened
+// over the screen (dialogs, file choosers, pop-ups) get every key. Tooltips
+// come by control id from m_ToolTips; F1 opens Online Help. The screen
+// buttons switch screens through the frame.
 class GScreenView : public QWidget, public ScreenView, public HViewHost {
  public:
   explicit GScreenView(int viewId, QWidget* parent = nullptr);
@@ -87,6 +88,9 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
 
   // Places a control by its left, top, right and bottom in the view.
   static void Place(QWidget* control, int left, int top, int right, int bottom);
+  // Places a label: it keeps its right edge (next to its control) and grows
+  // to the left as far as its text needs.
+  static void PlaceLabel(QWidget* label, int left, int top, int right, int bottom);
   // The selector panel across the top of the list screens: the Display Mode
   // and Display View choosers at the left, the date range (its type, the From
   // and To pickers, or the Year and Period choosers) at the right; w is the

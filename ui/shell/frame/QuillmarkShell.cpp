@@ -74,6 +74,20 @@ void WaitAMoment() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   QThread::msleep(5);
 }
+
+// The saved geometry; on a first start four fifths of the screen's available
+// area, centred, so that the screens' columns and labels show whole.
+void PlaceMainWindow(QWidget& frame, const WindowGeometry& geometry) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (geometry.saved || !screen) {
+    frame.setGeometry(geometry.left, geometry.top, geometry.width, geometry.height);
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const QSize size(area.width() * 4 / 5, area.height() * 4 / 5);
+  frame.resize(size);
+  frame.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
 }  // namespace
 
 CQuillmarkShell::CQuillmarkShell(std::vector<std::string> words) : m_Words(std::move(words)) {}
@@ -230,7 +244,7 @@ bool CQuillmarkShell::InitInstance() {
   m_Frame->SetStarted(true);
   m_Frame->SwitchView(CMainFrame::kWelcome);
 
-  m_Frame->setGeometry(geometry.left, geometry.top, geometry.width, geometry.height);
+  PlaceMainWindow(*m_Frame, geometry);
   m_Frame->show();
 
   HSecurityTypeRules::Instance();
