@@ -753,27 +753,29 @@ TEST_F(ImportWizardTest, ARowTheDatabaseRefusesIsNamedInTheErrorFileAndTheOthers
   }
 }
 
-TEST_F(ImportWizardTest, ASymbolLongerThanItsColumnIsRefusedByNameNeverCut) {
-  // Two option symbols of 21 characters that agree in their first 20, and
-  // one of 30, the column's length.
+TEST_F(ImportWizardTest, SymbolsKeepTheColumnsThirtyCharactersAndALongerOneIsRefusedByName) {
+  // Two option symbols of 21 characters that agree in their first 20, one
+  // of 30 (the column's length) and one of 31.
   const std::string first = "SPXW  240119C04800000";
   const std::string second = "SPXW  240119C04800005";
   const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
-  const std::string path =
-      Write("long.csv", std::string(kOwnHeading) + "03/02/2026,,Buy,1," + first + ",,10,0,0,0,0,0,0,1000,Main,1,\r\n" +
-                            "03/02/2026,,Buy,1," + second + ",,10,0,0,0,0,0,0,1000,Main,2,\r\n" +
-                            "03/02/2026,,Buy,1," + thirty + ",,10,0,0,0,0,0,0,1000,Main,3,\r\n");
+  const std::string longer = thirty + "4";
+  std::string rows;
+  int id = 1;
+  for (const std::string& symbol : {first, second, thirty, longer})
+    rows += "03/02/2026,,Buy,1," + symbol + ",,10,0,0,0,0,0,0,10,Main," + std::to_string(id++) + ",\r\n";
+  const std::string path = Write("long.csv", std::string(kOwnHeading) + rows);
   ScopedPages scripted;
   scripted.pages.Then(ContinueToTheEnd());
   scripted.pages.Then(ResolveAsStocks());
   CImportTransDialog wizard("Main");
   EXPECT_EQ(kAnswerOk, wizard.Run(path)) << ::testing::PrintToString(Shown());
-  EXPECT_EQ((std::vector<std::string>{"3|" + thirty}), Rows("select trans_note_id, sym_name from trans_table"));
-  EXPECT_EQ("0", Scalar("select count(*) from sym_table where sym_name like 'SPXW%'"));
-  EXPECT_EQ(2, wizard.m_ErrorCount);
+  EXPECT_EQ((std::vector<std::string>{"1|" + first, "2|" + second, "3|" + thirty}),
+            Rows("select trans_note_id, sym_name from trans_table order by trans_note_id"));
+  EXPECT_EQ("0", Scalar("select count(*) from sym_table where sym_name like '" + thirty + "_%'"));
+  EXPECT_EQ(1, wizard.m_ErrorCount);
   const std::string errors = ReadAll(wizard.m_ErrorFilePath);
-  for (const std::string& symbol : {first, second})
-    EXPECT_NE(errors.find("the symbol is longer than 30 characters: " + symbol), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the symbol is longer than 30 characters: " + longer), std::string::npos) << errors;
 }
 
 }  // namespace
