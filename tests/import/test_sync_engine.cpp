@@ -609,7 +609,7 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
 
   ASSERT_TRUE(RunOnce());
   const int index = m_listener.Index(95);
-  EXPECT_EQ(m_listener.LastStatus(index), "Successful");
+  EXPECT_EQ(m_listener.LastStatus(index), "Completed with 1 entries not imported");
   EXPECT_TRUE(m_listener.Errors(index).empty());
   EXPECT_FALSE(m_listener.SawStatus(index, "Failed"));
   EXPECT_EQ(Local(Column(95, AcctColLastDtEnd)), "2020-06-30 00:00:00");
@@ -633,7 +633,7 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
   const auto requests = RequestsFor("NB-1");
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(synctest::ElementValue(requests[1].body, "DTSTART"), "20200630050000");
-  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Successful");
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Completed with 1 entries not imported");
 }
 
 TEST_F(SyncEngineTest, AnAccountListThatCannotBeReadIsToldAsSuch) {
@@ -673,9 +673,10 @@ TEST_F(SyncEngineTest, AnEntryTheDatabaseRefusesIsListedTheItemCompletesAndTheWi
   ASSERT_TRUE(RunOnce());
   const int item = m_listener.Index(72, 0);
   ASSERT_GE(item, 0);
-  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 0)), "Successful");
-  const std::string status = m_listener.LastStatus(item);
-  EXPECT_EQ(status, "Completed with 1 entries not imported");
+  // The statement holds one entry of a kind that is not imported; the
+  // hostile one adds the refused entry.
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 0)), "Completed with 1 entries not imported");
+  EXPECT_EQ(m_listener.LastStatus(item), "Completed with 2 entries not imported");
   EXPECT_TRUE(m_listener.Errors(item).empty());
   EXPECT_EQ(m_engine.SucceededAccounts(), (std::set<std::string>{"71", "72"}));
   ASSERT_GT(TransCount(71), 1);
