@@ -47,7 +47,8 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
     DestroyPageData();
   }
 
-  HTag* Convert() {
+  // The location page's answer: the data set and broker file of the folder.
+  void ChooseTheFolder() {
     const std::string folder = m_folder;
     host.Then([folder](WizardPageModel& page) {
       auto& dlg = dynamic_cast<qmconvert::CFileBrowseDlg&>(page);
@@ -56,6 +57,9 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
       dlg.OnImport();
       return dlg.EndResult();
     });
+  }
+  HTag* Convert() {
+    ChooseTheFolder();
     ImpSingleUData converter;
     return converter.getOldAsNewDB();
   }
@@ -114,14 +118,7 @@ class OldDataRowByRowTest : public OldDataIntoDatabaseTest {
     olddata::WriteBytes(m_folder + "/data.bk2", olddata::GroupingBytes(set));
   }
   bool Import() {
-    const std::string folder = m_folder;
-    host.Then([folder](WizardPageModel& page) {
-      auto& dlg = dynamic_cast<qmconvert::CFileBrowseDlg&>(page);
-      dlg.SetDatabaseLocation(folder + "/data.bk");
-      dlg.SetBrokerFilePath(folder + "/brk.xml");
-      dlg.OnImport();
-      return dlg.EndResult();
-    });
+    ChooseTheFolder();
     return HDataManager::Instance()->ImportOldData();
   }
   static std::string Notes() {

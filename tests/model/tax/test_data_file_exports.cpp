@@ -100,6 +100,16 @@ class DataFileExports : public qmtest::TransStoreTest {
   }
 
   std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+  // The transaction history of account 1's listed transactions into the file.
+  static HExportRequest HistoryOf(const std::string& path, const std::string& ids) {
+    HExportRequest request;
+    request.m_AcctId = "1";
+    request.m_AcctName = "Main";
+    request.m_FilePath = path;
+    request.m_ByIdList = true;
+    request.m_IdList = ids;
+    return request;
+  }
   static std::string Golden(const std::string& name) { return ReadBytes(std::string(QM_TAX_GOLDEN) + "/" + name); }
 
   std::string m_folder;
@@ -359,12 +369,7 @@ TEST_F(DataFileExports, TextsThatWouldReadAsFormulasAreWrittenAsTextAndNumbersSt
                    "where trans_id = 101"));
   ASSERT_TRUE(Exec("update trans_table set trans_note_user = '@SUM(1+1)*cmd|'' /C calc''!A0' where trans_id = 104"));
   ASSERT_TRUE(Exec("update trans_table set trans_note_user = '-5' where trans_id = 110"));
-  HExportRequest request;
-  request.m_AcctId = "1";
-  request.m_AcctName = "Main";
-  request.m_FilePath = Path("history.csv");
-  request.m_ByIdList = true;
-  request.m_IdList = "101,104,110";
+  HExportRequest request = HistoryOf(Path("history.csv"), "101,104,110");
   HExporter exporter;
   ASSERT_EQ(exporter.Export(35, &request), 0);
   const std::vector<HRow> read = ReadCsv(request.m_FilePath);
@@ -394,12 +399,7 @@ TEST_F(DataFileExports, TextsThatWouldReadAsFormulasAreWrittenAsTextAndNumbersSt
 }
 
 TEST_F(DataFileExports, TheHistoryIsOwnerOnlyWhenNewAndKeepsTheModeItHasWhenWrittenAgain) {
-  HExportRequest request;
-  request.m_AcctId = "1";
-  request.m_AcctName = "Main";
-  request.m_FilePath = Path("modes.csv");
-  request.m_ByIdList = true;
-  request.m_IdList = "101";
+  HExportRequest request = HistoryOf(Path("modes.csv"), "101");
   auto mode = [&] {
     return std::filesystem::status(request.m_FilePath).permissions() & std::filesystem::perms::all;
   };
