@@ -645,3 +645,37 @@ void WriteCsvField(std::ostream& out, const std::string& value, char separator) 
   }
   if (quoted) out << '"';
 }
+
+namespace {
+
+bool StartsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+
+// True for a number as the program writes its own columns: a sign, digits
+// with grouping commas, a point, a currency or percent sign, blanks.
+bool IsPlainNumber(const std::string& text) {
+  bool digit = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') digit = true;
+    else if ((c == '-' || c == '+') && text.find_first_not_of(" $", 0) == i) continue;
+    else if (c != '.' && c != ',' && c != '$' && c != '%' && c != ' ') return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+std::string SpreadsheetSafeCell(const std::string& value) {
+  if (value.empty() || !StartsFormula(value[0]) || IsPlainNumber(value)) return value;
+  return "'" + value;
+}
+
+std::string SpreadsheetCellValue(const std::string& cell) {
+  if (cell.size() >= 2 && cell[0] == '\'' && StartsFormula(cell[1]) && !IsPlainNumber(cell.substr(1)))
+    return cell.substr(1);
+  return cell;
+}
+
+void WriteCsvExportField(std::ostream& out, const std::string& value, char separator) {
+  WriteCsvField(out, SpreadsheetSafeCell(value), separator);
+}

@@ -158,3 +158,13 @@ void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range,
 // value is written as a blank, because the line reader ends a row at every
 // line feed.
 void WriteCsvField(std::ostream& out, const std::string& value, char separator);
+// The value as a cell of a data export that a spreadsheet may open: a text
+// beginning with "=", "+", "-", "@", a tab or a carriage return, and that is
+// no number, gets a leading apostrophe, so the spreadsheet shows it and never
+// evaluates it as a formula. Numbers stay as they are.
+std::string SpreadsheetSafeCell(const std::string& value);
+// The value such a cell was written from: the apostrophe before one of
+// those characters dropped; any other text as it is.
+std::string SpreadsheetCellValue(const std::string& cell);
+// WriteCsvField of the SpreadsheetSafeCell of the value.
+void WriteCsvExportField(std::ostream& out, const std::string& value, char separator);

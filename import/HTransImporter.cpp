@@ -217,6 +217,9 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   // Until the commit below, everything stored rolls back.
   report.OfferCancel();
   bool ok = true;
+  m_Refused.str(std::string());
+  m_Refused.clear();
+  m_RefuseCount = 0;
   std::vector<HRow>& rows = m_Rows.m_Rows;
   if (rows.empty()) {
     HTable none;
@@ -232,7 +235,12 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     HTable part;
     part.m_Rows.reserve(end - start);
     for (std::size_t i = start; i < end; ++i) part.push_back(std::move(rows[i]));
-    ok = db->load(part, "trans_table");
+    // A row the database refuses (a number beyond its column, a text over
+    // its length) is left out and named; the others are stored.
+    ok = db->load(part, "trans_table", [&](std::size_t row, const std::string& reason) {
+      WriteRowLine(m_Refused, part[row], "not stored: " + reason);
+      ++m_RefuseCount;
+    });
     for (std::size_t i = start; i < end; ++i) rows[i] = std::move(part[i - start]);
     report.SetPercent(static_cast<int>(end * 100 / rows.size()));
   }

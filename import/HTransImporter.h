@@ -40,6 +40,7 @@ class HTransImporter {
  public:
   // Messages of a rejected row, each followed by the row's position.
   static const char* const kMissingSymbol;
+  static const char* const kSymbolTooLong;
   static const char* const kMissingTotalAndPrice;
   static const char* const kMissingTradeDate;
 
@@ -86,11 +87,12 @@ class HTransImporter {
   // ----------------------------------------------------------------- commit
   // Writes m_Rows to trans_table in one transaction (after giving the trades
   // distinct times), then applies the corporate actions, regroups and
-  // reloads the selection. On any refused row the transaction is rolled back
-  // and nothing of the import stays, with nothing applied or regrouped. The
-  // progress of the calling job goes to the report. While the rows are
-  // stored the job offers Cancel; a cancel rolls the transaction back as a
-  // refused row does, and WasCanceled tells it apart.
+  // reloads the selection. A row the database refuses is left out and listed
+  // (GetRefusedRows), the others are stored; when the transaction itself
+  // fails it is rolled back and nothing of the import stays, with nothing
+  // applied or regrouped. The progress of the calling job goes to the report.
+  // While the rows are stored the job offers Cancel; a cancel rolls the
+  // transaction back, and WasCanceled tells it apart.
   bool CommitImport(const platform::ProgressReport& report);
   bool CommitImport();
   bool WasCanceled() const { return m_Canceled; }
@@ -105,6 +107,11 @@ class HTransImporter {
   // the check's lines leave empty), and their number.
   std::string GetDroppedRows() const { return m_Dropped.str(); }
   int GetDropCount() const { return m_DropCount; }
+  // The rows the last CommitImport could not store (the database refused
+  // them), in the rejected-row line form with the reason in the description
+  // field, and their number; the other rows were stored.
+  std::string GetRefusedRows() const { return m_Refused.str(); }
+  int GetRefuseCount() const { return m_RefuseCount; }
   // The reasons written for those rows.
   static const char* const kSymbolLeftUndefined;
   static std::string ActionDoesNotFit(int action, int securityType);
@@ -186,6 +193,8 @@ class HTransImporter {
   int m_RejectCount = 0;
   std::ostringstream m_Dropped;
   int m_DropCount = 0;
+  std::ostringstream m_Refused;
+  int m_RefuseCount = 0;
   std::map<std::string, std::string, CaseInsensitiveLess> m_FileAccounts;
   std::map<std::string, std::string, CaseInsensitiveLess> m_AccountIds;
   std::map<int, std::unique_ptr<DBData>> m_SymbolTemplates;

@@ -17,7 +17,14 @@ namespace {
 constexpr int kSymbolCells = 28;
 constexpr int kSymResearch = 1;
 constexpr int kSymDesc = 12;
-constexpr std::size_t kSymbolLength = 20;
+// The symbol column's length: a longer symbol is refused, never cut (two
+// option symbols could become one).
+std::size_t SymbolLength() {
+  Database* db = Database::Instance();
+  const DBSchemaDef* schema = db && db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
+  const DBSchemaNode* column = schema ? schema->node("sym_name") : nullptr;
+  return column && column->m_maxChars > 0 ? static_cast<std::size_t>(column->m_maxChars) : 30;
+}
 
 // The column names of a schema in schema order; empty when the database does
 // not know the schema.
@@ -30,10 +37,8 @@ std::vector<std::string> SchemaColumns(const std::string& schemaName) {
   return names;
 }
 
-// Trimmed, in capitals, cut to 20 characters and trimmed again.
-std::string NormaliseSymbol(const std::string& symbol) {
-  return Trim(Utf8Left(ToUpper(Trim(symbol)), kSymbolLength));
-}
+// Trimmed and in capitals.
+std::string NormaliseSymbol(const std::string& symbol) { return ToUpper(Trim(symbol)); }
 
 // A negative number becomes its magnitude (up to 6 decimals, no grouping, no
 // trailing zeros); any other text stays.
@@ -45,6 +50,7 @@ void DropSign(std::string& cell) {
 }  // namespace
 
 const char* const HTransImporter::kMissingSymbol = "Missing Symbol information in line: ";
+const char* const HTransImporter::kSymbolTooLong = "Symbol too long in line: ";
 const char* const HTransImporter::kMissingTotalAndPrice = "Missing Total and Price information in line: ";
 const char* const HTransImporter::kMissingTradeDate = "Missing Trade date information in line: ";
 
@@ -97,8 +103,11 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
   m_Rows.m_Rows.reserve(fileRows.size());
 
   const std::string changeDate = DateTimeToString(HDateTime::Now());
+  // A cell the program wrote for a spreadsheet ("'=..." for a text that
+  // would read as a formula) reads as the value it was written from.
   auto cellOf = [](const HRow& fileRow, int field) -> std::string {
-    return field >= 0 && static_cast<std::size_t>(field) < fileRow.size() ? fileRow[field] : std::string();
+    return field >= 0 && static_cast<std::size_t>(field) < fileRow.size() ? SpreadsheetCellValue(fileRow[field])
+                                                                          : std::string();
   };
   std::set<std::string> symbolsMet;
   std::size_t nextSkip = 0;
@@ -122,7 +131,7 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
     for (std::size_t c = 0; c < fields.size(); ++c) {
       const int field = fields[c];
       if (field < 0 || static_cast<std::size_t>(field) >= fileRow.size()) continue;
-      row[c] = fileRow[field];
+      row[c] = cellOf(fileRow, field);
     }
     // Copied, not moved: a file row released whole leaves room that the rows
     // built after it take up again, where moved cells would keep it cut up.
@@ -182,6 +191,15 @@ bool HTransImporter::ValidateRow(HRow& row, int position) {
   // A symbol of blanks only is as good as none.
   if (Trim(row[TransColumnSymName]).empty()) return reject(kMissingSymbol);
   row[TransColumnSymName] = NormaliseSymbol(row[TransColumnSymName]);
+  const std::size_t symbolLength = SymbolLength();
+  if (Utf8Length(row[TransColumnSymName]) > symbolLength) {
+    m_Message = kSymbolTooLong + where;
+    WriteRowLine(m_Rejected, row,
+                 "the symbol is longer than " + std::to_string(symbolLength) + " characters: " +
+                     row[TransColumnSymName]);
+    ++m_RejectCount;
+    return false;
+  }
 
   if (row[TransColumnAcctId].empty()) row[TransColumnAcctId] = "BLANK";
   m_FileAccounts.emplace(row[TransColumnAcctId], std::string());
@@ -253,7 +271,9 @@ bool HTransImporter::ClassifySymbols() {
     HRow& row = rows[i];
     if (row.size() < kSymbolCells) row.resize(kSymbolCells);
     row[0] = NormaliseSymbol(row[0]);
-    if (row[0].empty()) continue;
+    // A symbol longer than the column is no symbol of the import: its rows
+    // were refused.
+    if (row[0].empty() || Utf8Length(row[0]) > SymbolLength()) continue;
     row[kSymResearch] = row[0];
     if (known.count(row[0])) {
       m_KnownSymbols.insert(row[0]);

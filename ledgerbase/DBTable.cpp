@@ -145,6 +145,12 @@ bool DBTableBase::RunInsertRows(const std::vector<std::string>& valueLists, cons
 }
 
 bool DBTableBase::load(HTable& rows, bool replace) {
+  bool refusedAny = false;
+  const bool kept = load(rows, replace, [&refusedAny](size_t, const std::string&) { refusedAny = true; });
+  return kept && !refusedAny;
+}
+
+bool DBTableBase::load(HTable& rows, bool replace, const RowRefused& refused) {
   TABLE_LOCKS();
   if (!m_schema) return false;
   // Consecutive rows go in multi-row statements. A statement the server
@@ -155,26 +161,37 @@ bool DBTableBase::load(HTable& rows, bool replace) {
   constexpr size_t kRowsPerStatement = 500;
   constexpr size_t kBytesPerStatement = 256 * 1024;
   const std::set<std::string>& refusesNull = NullRefusingColumns();
-  bool ok = true;
+  Database* db = Database::Instance();
+  bool lost = false;
   std::string pendingColumns;
   std::vector<std::string> pending;
+  std::vector<size_t> pendingRows;
   size_t pendingBytes = 0;
+  auto insertAlone = [&](size_t row, const std::string& values, const std::string& columns) {
+    if (lost || RunInsert(values, columns, replace)) return;
+    if (db->LastErrorEndsTransaction()) lost = true;
+    else if (refused) refused(row, db->LastErrorText());
+  };
   auto flush = [&]() {
-    if (pending.empty()) return;
-    if (pending.size() == 1 || !RunInsertRows(pending, pendingColumns, replace)) {
-      for (const std::string& values : pending)
-        if (!RunInsert(values, pendingColumns, replace)) ok = false;
+    if (!lost && !pending.empty()) {
+      if (pending.size() == 1 || !RunInsertRows(pending, pendingColumns, replace)) {
+        if (pending.size() > 1 && db->LastErrorEndsTransaction()) lost = true;
+        for (size_t i = 0; i < pending.size(); ++i) insertAlone(pendingRows[i], pending[i], pendingColumns);
+      }
     }
     pending.clear();
+    pendingRows.clear();
     pendingBytes = 0;
   };
-  for (const HRow& row : rows) {
+  for (size_t index = 0; index < rows.size() && !lost; ++index) {
+    const HRow& row = rows[index];
     if (row.size() > m_schema->getNumOfNodes()) {
-      ok = false;
+      if (refused) refused(index, "the row has more fields than " + m_name + " has columns");
       continue;
     }
     std::string values, columns;
     bool translated = true, alone = false;
+    std::string problem;
     for (size_t i = 0; i < row.size() && translated; ++i) {
       const DBSchemaNode* column = m_schema->node(static_cast<int>(i));
       std::string literal = row[i];
@@ -183,12 +200,19 @@ bool DBTableBase::load(HTable& rows, bool replace) {
         columns += ", ";
       }
       translated = column && m_schema->translate(column, literal, columns, false);
-      if (!translated) break;
+      if (!translated) {
+        if (column && DBSchemaDef::IsTooLong(*column, row[i]))
+          problem = column->m_name + " is longer than " + std::to_string(column->m_maxChars) +
+                    " characters: " + row[i];
+        else
+          problem = (column ? column->m_name : "a field") + " cannot be written: " + row[i];
+        break;
+      }
       if (literal == "NULL" && refusesNull.count(column->m_name)) alone = true;
       values += literal;
     }
     if (!translated) {
-      ok = false;
+      if (refused) refused(index, problem);
       continue;
     }
     if (columns != pendingColumns) {
@@ -197,15 +221,16 @@ bool DBTableBase::load(HTable& rows, bool replace) {
     }
     if (alone) {
       flush();
-      if (!RunInsert(values, columns, replace)) ok = false;
+      insertAlone(index, values, columns);
       continue;
     }
     pendingBytes += values.size();
     pending.push_back(std::move(values));
+    pendingRows.push_back(index);
     if (pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) flush();
   }
   flush();
-  return ok;
+  return !lost;
 }
 
 bool DBTableBase::dump(std::ostream& out, DBQueryResult& result, int indent) {

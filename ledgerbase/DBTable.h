@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -35,6 +36,12 @@ class DBTableBase {
   bool modify(const DBData& record, const std::string& where);
   bool erase(const DBData& record);
   bool load(HTable& rows, bool replace);
+  // The same, row by row: a row that cannot be written or that the server
+  // refuses is handed to refused (its position in rows, the reason) and the
+  // others are stored. False only when a failure took the open transaction
+  // with it (the rest is then not stored).
+  using RowRefused = std::function<void(size_t row, const std::string& reason)>;
+  bool load(HTable& rows, bool replace, const RowRefused& refused);
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
   bool dump(std::ostream& out, int indent, std::string clear);
 

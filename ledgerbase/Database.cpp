@@ -198,6 +198,16 @@ bool Database::StartServer() {
     return false;
   }
   if (IsUnwrittenSystemSpace(data) && !MoveUnfinishedFolderAside(data, m_startError)) return false;
+  // The server's temporary tables hold the user's data: they stay in the
+  // home, in a folder of the owner's alone, emptied at each start (a killed
+  // process leaves its files there).
+  const std::string temporary = base + "/tmp";
+  std::filesystem::remove_all(temporary, ec);
+  std::filesystem::create_directories(temporary, ec);
+  if (ec || ::chmod(temporary.c_str(), 0700) != 0) {
+    m_startError = "The database's temporary folder " + temporary + " cannot be made.";
+    return false;
+  }
   // A first start lays out the system space; its pages are written out
   // before anything is built on them.
   m_freshStore = !std::filesystem::exists(data + "/ibdata1", ec);
@@ -210,6 +220,7 @@ bool Database::StartServer() {
       "--basedir=" + base,
       "--datadir=" + data,
       "--lc-messages-dir=" + messages,
+      "--tmpdir=" + temporary,
       "--skip-networking",
       "--skip-grant-tables",
       "--default-storage-engine=InnoDB",
@@ -714,6 +725,25 @@ bool Database::InsertAndGetId(const std::string& sql, unsigned long long& id) {
   return true;
 }
 
+std::string Database::LastErrorText() const {
+  if (m_pConn && !m_pConn->GetErrorText().empty()) return m_pConn->GetErrorText();
+  return "the database refused it (error " + std::to_string(m_lastError) + ")";
+}
+
+bool Database::LastErrorEndsTransaction() const {
+  switch (m_lastError) {
+    case 1053:  // the server is shutting down
+    case 1205:  // lock wait timeout
+    case 1213:  // deadlock
+    case 1927:  // connection killed
+    case 2006:  // server has gone away
+    case 2013:  // lost connection during a statement
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Database::HoldsTransaction() const {
   return m_transactionOpen && m_transactionOwner == std::this_thread::get_id();
 }
@@ -773,8 +803,26 @@ bool Database::EndTransaction(const long& mode) {
     return ok;
   }
   bool ok = Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
-  if (HoldsTransaction()) ReleaseTransaction();
+  const bool held = HoldsTransaction();
+  if (held) ReleaseTransaction();
+  if (held && !m_atOutermostEnd.empty()) {
+    std::vector<std::function<void(bool)>> calls;
+    calls.swap(m_atOutermostEnd);
+    for (const auto& call : calls) call(mode == 1 && ok);
+  }
   return ok;
+}
+
+void Database::AtOutermostEnd(std::function<void(bool committed)> call) {
+  if (!call) return;
+  {
+    HLockGuard guard(m_lock);
+    if (HoldsTransaction()) {
+      m_atOutermostEnd.push_back(std::move(call));
+      return;
+    }
+  }
+  call(true);
 }
 
 bool Database::LockTable(const std::string& table, const long& mode) {

@@ -1,7 +1,7 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <ostream>
-#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -93,6 +93,10 @@ class Database {
   // level commits or rolls back. Every begin that succeeded is ended once.
   bool BeginTransaction();
   bool EndTransaction(const long& mode);
+  // Runs call on this thread once the outermost level of this thread's open
+  // transaction has ended (committed or rolled back; true when the commit
+  // was reported done); at once, with true, when the thread holds none.
+  void AtOutermostEnd(std::function<void(bool committed)> call);
   // True when the calling thread holds an open transaction.
   bool InTransaction();
   bool LockTable(const std::string& table, const long& mode);
@@ -103,6 +107,13 @@ class Database {
   bool GetTables(std::set<std::string>& names);
   DBErrors GetErrorCode() const { return m_lastError; }
   void SetErrorCode(int code) { m_lastError = code; }
+  // The server's message for the last failed statement ("error N" when it
+  // gave none), for naming a refused row to the user.
+  std::string LastErrorText() const;
+  // True when the last failed statement took the open transaction with it
+  // (the connection lost, a deadlock or a lock wait that the server rolled
+  // back): nothing more can be stored in that transaction.
+  bool LastErrorEndsTransaction() const;
 
   DBSchemaMgr* GetSchemaMgr() const { return m_schemaMgr; }
   DBTableMgr* GetTableMgr() const { return m_tableMgr; }
@@ -118,6 +129,11 @@ class Database {
   bool clear(const std::vector<std::string>& tables);
   bool clear(int group);
   bool load(HTable& rows, const std::string& table);
+  // Row by row: a row the table refuses goes to refused (its position, the
+  // reason) and the others are stored; false only when the table is unknown
+  // or the open transaction was lost on the way.
+  bool load(HTable& rows, const std::string& table,
+            const std::function<void(size_t row, const std::string& reason)>& refused);
   bool load(HTag* tree);
   bool loadBrokerData(HTag* tree);
   bool getSchemaName(const std::string& table, std::string& schemaName);
@@ -160,6 +176,8 @@ class Database {
   int m_lastHandle;
   HCriticalSection m_lock;
   DBErrors m_lastError;
+  // The calls waiting for the end of the open transaction (AtOutermostEnd).
+  std::vector<std::function<void(bool)>> m_atOutermostEnd;
   // The thread holding the open transaction, if any (guarded by m_lock).
   bool m_transactionOpen;
   // Levels open in it: 1 for the outermost, one more for each nested begin.

@@ -60,6 +60,12 @@ bool Database::load(HTable& rows, const std::string& table) {
   return t && t->load(rows, false);
 }
 
+bool Database::load(HTable& rows, const std::string& table,
+                    const std::function<void(size_t row, const std::string& reason)>& refused) {
+  DBTableBase* t = m_tableMgr->get(table);
+  return t && t->load(rows, false, refused);
+}
+
 bool Database::load(HTag* tree) {
   if (!tree) return false;
   HTag::ChildList tables = tree->GetChildren("table");

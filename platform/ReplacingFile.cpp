@@ -45,6 +45,11 @@ bool ReplacingFile::Open(const std::string& path) {
   Discard();
   if (!IsReplaceablePath(path)) return false;
   m_target = NativePath(path);
+  // A file that is replaced keeps its permissions (one the user made private
+  // stays private), never wider than the mode asked for (an owner-only file
+  // stays owner-only).
+  struct stat existing {};
+  const bool replaces = ::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(m_target);
   const std::string name = m_target.substr(m_target.find_last_of('/') + 1);
@@ -52,6 +57,11 @@ bool ReplacingFile::Open(const std::string& path) {
     m_temp = folder + "/." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
     if (m_fd >= 0 || errno != EEXIST) break;
+  }
+  if (m_fd >= 0 && replaces && ::fchmod(m_fd, existing.st_mode & m_mode & 07777) != 0) {
+    ::close(m_fd);
+    ::unlink(m_temp.c_str());
+    m_fd = -1;
   }
   m_ok = m_fd >= 0;
   if (!m_ok) m_temp.clear();

@@ -19,7 +19,8 @@ bool IsReplaceablePath(const std::string& path);
 // file removed) unless Commit succeeds.
 class ReplacingFile {
  public:
-  // The new file's permission bits, before the process's mask.
+  // The permission bits of a new file, before the process's mask; a file
+  // that is replaced keeps its own, without those the mode lacks.
   explicit ReplacingFile(mode_t mode = 0666);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;

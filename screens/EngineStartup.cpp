@@ -12,6 +12,7 @@
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
 
@@ -48,6 +49,9 @@ Steps g_steps;
 
 bool StartEngine(const std::string& clientName) {
   if (g_started) return true;
+  // Removal records that an end of the process left pending are made to
+  // match the database before anything reads the transactions.
+  ReconcileRemovalRecords();
   Steps steps;
   HSymbolCache* cache = HSymbolCache::Instance(false);
   steps.symbols = true;

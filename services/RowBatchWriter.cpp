@@ -19,21 +19,6 @@ namespace {
 std::atomic<long long> g_lostAfterRows{-1};
 std::atomic<long long> g_rowsSinceSeam{0};
 
-// Errors after which the connection, or the transaction on it, is gone.
-bool MeansConnectionLost(int error) {
-  switch (error) {
-    case 1053:  // the server is shutting down
-    case 1205:  // lock wait timeout
-    case 1213:  // deadlock: the server rolled the transaction back
-    case 1927:  // connection killed
-    case 2006:  // server has gone away
-    case 2013:  // lost connection during a statement
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The integer types of the server: the word its column type starts with,
 // the largest signed value, the size of the smallest, the largest unsigned.
 struct IntegerType {
@@ -239,7 +224,7 @@ bool RowBatchWriter::SendAlone(const PendingRow& row) {
     ++m_Written;
     ++g_rowsSinceSeam;
   } else {
-    if (MeansConnectionLost(Database::Instance()->GetErrorCode())) return false;
+    if (Database::Instance()->LastErrorEndsTransaction()) return false;
     const DBConnection* connection = Database::m_pConn;
     const std::string reason = connection && !connection->GetErrorText().empty()
                                    ? connection->GetErrorText()
@@ -292,7 +277,7 @@ bool RowBatchWriter::Flush() {
     Report();
     return true;
   }
-  if (MeansConnectionLost(Database::Instance()->GetErrorCode())) return false;
+  if (Database::Instance()->LastErrorEndsTransaction()) return false;
   // The server refused the statement as a whole (and stored none of it): the
   // rows go again one by one, so the ones that fail are named.
   for (const PendingRow& row : batch)

@@ -1,6 +1,7 @@
 // Storing a parsed OFX response for one program account: securities,
 // positions, balances, transactions and splits, in one database transaction.
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -151,11 +152,16 @@ bool HOfxResponse::StorePositions(HTag* statement) {
   if (!list) return true;
   if (!CheckStatus(list)) return false;
   std::vector<DBData*> positions;
+  // The entry and kind each record was made from, to list one the database
+  // refuses.
+  std::map<const DBData*, std::pair<HTag*, const char*>> sources;
   for (const char* kind : {"POSSTOCK", "POSOPT", "POSMF"}) {
     for (HTag* entry : ChildrenOf(list, kind)) {
       m_skipReason.clear();
       if (!MapPosition(entry, positions))
         NoteSkipped(entry, kind, m_skipReason.empty() ? "the position could not be read" : m_skipReason);
+      else
+        sources[positions.back()] = {entry, kind};
     }
   }
   NoteOtherKinds(list, {"POSSTOCK", "POSOPT", "POSMF", "STATUS"}, "positions of this kind are not imported");
@@ -166,6 +172,18 @@ bool HOfxResponse::StorePositions(HTag* statement) {
   if (positions.empty()) return true;
   PortTable ports;
   const bool saved = ports.SavePositions(positions);
+  Database* db = Database::Instance();
+  if (!saved && !db->LastErrorEndsTransaction()) {
+    // The positions left were refused one by one (a number beyond its
+    // column): they are listed, the rest of the statement is stored.
+    for (const DBData* refused : positions) {
+      const auto source = sources.find(refused);
+      if (source == sources.end()) continue;
+      NoteSkipped(source->second.first, source->second.second, "the database refused it: " + db->LastErrorText());
+    }
+    DeleteAll(positions);
+    return false;
+  }
   DeleteAll(positions);
   if (!saved) m_writeFailed = true;
   return saved;
@@ -208,6 +226,12 @@ bool HOfxResponse::StoreBalances(HTag* statement) {
   record->SetField("acct_short_balance", OfxChildText(balances, {"SHORTBALANCE"}));
   AccountsTable accounts;
   const bool saved = accounts.ModifyFields(m_acctId, record);  // takes the record
+  Database* db = Database::Instance();
+  if (!saved && !db->LastErrorEndsTransaction()) {
+    // Balances beyond their columns are listed; the rest is stored.
+    NoteSkipped(balances, "INVBAL", "the database refused it: " + db->LastErrorText());
+    return false;
+  }
   if (!saved) m_writeFailed = true;
   return saved;
 }
@@ -231,14 +255,52 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     return false;
   }
   if (!records.empty()) {
+    // An entry the database refuses (a number beyond its column, a date it
+    // cannot hold) is left out and listed; the rest of the statement is
+    // stored.
     HTransDAO store;
-    if (!store.InsertRecords(records)) {
+    const bool kept = store.InsertRecords(records, [this, tranList](const DBData& record, const std::string& reason) {
+      NoteRefusedTransaction(tranList, record, reason);
+    });
+    if (!kept) {
       m_writeFailed = true;
       result = false;
     }
     DeleteAll(records);
   }
   return result;
+}
+
+void HOfxResponse::NoteRefusedTransaction(HTag* tranList, const DBData& record, const std::string& reason) {
+  // The entry is found again by its FITID (the income of a reinvestment
+  // carries the purchase's id with ":INC").
+  std::string fitId = record.GetField("trans_note_id");
+  const std::string noted = "the database refused it: " + reason;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (tranList) {
+      for (const auto& [kind, entries] : tranList->GetChildGroups()) {
+        for (HTag* entry : entries) {
+          for (std::initializer_list<const char*> path :
+               {std::initializer_list<const char*>{"INVTRAN", "FITID"}, {"INVBUY", "INVTRAN", "FITID"},
+                {"INVSELL", "INVTRAN", "FITID"}}) {
+            if (OfxChildText(entry, path) != fitId) continue;
+            NoteSkipped(entry, kind, noted);
+            m_notImported.back().fitId = record.GetField("trans_note_id");
+            return;
+          }
+        }
+      }
+    }
+    const std::size_t suffix = fitId.rfind(":INC");
+    if (suffix == std::string::npos || suffix + 4 != fitId.size()) break;
+    fitId.erase(suffix);
+  }
+  OfxSkippedEntry skipped;
+  skipped.statement = m_statementName;
+  skipped.fitId = record.GetField("trans_note_id");
+  skipped.security = record.GetField("sym_name");
+  skipped.reason = noted;
+  m_notImported.push_back(skipped);
 }
 
 void HOfxResponse::NoteSkipped(HTag* entry, const std::string& kind, const std::string& reason) {

@@ -156,9 +156,11 @@ class HOfxResponse {
   // time of a new trade that collides with a stored one and keeps nothing of
   // a response with status errors. A step stops writing once a status error
   // is recorded. Duplicates (transactions whose FITID is stored already) go
-  // to the caller's vector, which owns them. A refused write rolls the whole
-  // response back (WriteFailed tells it). The selection is reloaded
-  // afterwards. True when every step succeeded; false at once for an empty
+  // to the caller's vector, which owns them. An entry the database refuses
+  // (a number beyond its column, a date outside the years 1 to 9999) is left
+  // out and listed with the reason, the rest is stored; a write that fails
+  // the transaction itself rolls the whole response back (WriteFailed tells
+  // it). The selection is reloaded afterwards. True when every step succeeded; false at once for an empty
   // account id.
   // Every entry left out goes to m_notImported with its reason; a security
   // that the database refuses is left out with the entries that name it, and
@@ -176,6 +178,9 @@ class HOfxResponse {
   bool StoreBalances(HTag* statement);
   // The new transactions of "INVTRANLIST" stored, its duplicates handed back.
   bool ProcessTransactionList(HTag* tranList, std::vector<DBData*>& duplicates, int mode);
+  // Lists the entry of the transaction list that the record was mapped from
+  // as not imported, with the database's reason.
+  void NoteRefusedTransaction(HTag* tranList, const DBData& record, const std::string& reason);
   // The splits of "INVTRANLIST" as corporate events; a split stored already
   // for the symbol (same date, type, multiple and divisor) is not stored
   // again.

@@ -229,7 +229,16 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
 
   ReportStatus("Finished");
   ReportMessage(StageMessage("Finished: "));
-  ReportStatus("Successful");
-  ReportMessage(StageMessage("Successful: "));
+  if (response.m_notImported.empty()) {
+    ReportStatus("Successful");
+    ReportMessage(StageMessage("Successful: "));
+  } else {
+    // The rest of the statement is stored and the window moved on; the
+    // entries left out are in the engine's file of entries not imported.
+    const std::string completed =
+        "Completed with " + std::to_string(response.m_notImported.size()) + " entries not imported";
+    ReportStatus(completed);
+    ReportMessage(StageMessage(completed + ": "));
+  }
   return true;
 }

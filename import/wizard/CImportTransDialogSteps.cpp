@@ -211,8 +211,28 @@ void CImportTransDialog::OnTimer() {
       m_NotReady = 1;
     } else {
       HTransImporter::NotifyScreens();
-      ShowMessage("Import Successful!", platform::kMbIconInformation);
-      EndPage(kAnswerOk);
+      // Rows the database refused are named in the rejected-rows file; the
+      // others are stored.
+      const int refused = m_Importer.GetRefuseCount();
+      const bool storedAny = refused == 0 || static_cast<std::size_t>(refused) < m_Importer.m_Rows.size();
+      if (refused > 0) {
+        m_ErrorLines << m_Importer.GetRefusedRows();
+        m_ErrorCount += refused;
+        if (m_ErrorFilePath.empty()) m_ErrorFilePath = NewErrorFilePath();
+        ShowMessage(std::to_string(refused) +
+                        " Transaction(s) could not be stored because a value does not fit its field. \nThey "
+                        "will be written to " +
+                        m_ErrorFilePath,
+                    platform::kMbIconWarning);
+        WriteErrorFile();
+      }
+      if (storedAny) {
+        ShowMessage("Import Successful!", platform::kMbIconInformation);
+        EndPage(kAnswerOk);
+      } else {
+        ShowMessage("Error! Cannot import.", platform::kMbIconError);
+        m_NotReady = 1;
+      }
     }
   }
   if (m_NotReady == 1) m_TimerRunning = false;

@@ -45,6 +45,16 @@
 #include "platform/StringTable.h"
 #include "screens/HPageData.h"
 
+// An import of the previous version's data besides its tree: the brokers to
+// add (rows of the tree's own broker list), the trades' names for the notes,
+// and the notes: every row left out or changed, named with its reason.
+struct OldDataImport {
+  std::vector<HTag*> brokers;
+  std::map<const HTag*, std::string> tradeNames;
+  std::vector<std::string> notes;
+  bool nothingImported = false;
+};
+
 namespace {
 
 HDataManager* g_dataManager = nullptr;
@@ -375,9 +385,23 @@ void KeepImportedM2MTrades(HTag* table, const ImportIdMap& ids) {
   });
 }
 
+// The broker id "None" that accounts without a broker of the list get.
+constexpr int kNoBrokerId = 1010;
+
+// "NAME (ID)" of a broker row.
+std::string BrokerName(const HTag& broker) {
+  const std::string& name = broker.GetAttribute("brok_name");
+  const std::string& id = broker.GetAttribute("brok_id");
+  return name.empty() ? id : "\"" + name + "\" (" + id + ")";
+}
+
+
 // The import worker's job: every table of the tree through its importer, in
-// document order, in one transaction.
-bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress) {
+// document order, in one transaction. For the previous version's data (old
+// given) the brokers its accounts need are added first, its trades go in row
+// by row (a refused one is named in the notes and left out), and an import
+// that brings no account in keeps nothing.
+bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress, OldDataImport* old) {
   Database* db = Database::Instance();
   AccountsTable accounts;
   Acct1099Table totals;
@@ -397,7 +421,16 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
   if (!db->BeginTransaction()) return false;
 
   bool ok = true;
-  const HTag::ChildList tables = tree->GetChildren("table");
+  if (old) {
+    for (HTag* broker : old->brokers) {
+      if (!db->insert(broker, "broker_table", false)) {
+        old->notes.push_back("The broker " + BrokerName(*broker) + " could not be added: " + db->LastErrorText());
+        ok = false;
+        break;
+      }
+    }
+  }
+  const HTag::ChildList tables = ok ? tree->GetChildren("table") : HTag::ChildList();
   for (HTag* table : tables) {
     if (!table) continue;
     const std::string& name = table->GetAttribute("name");
@@ -417,7 +450,15 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     } else if (name == "corp_event_table") {
       ok = CorpEventTable::Instance()->LoadEventsTag(table, ids);
     } else if (name == "trans_table") {
-      ok = trades.ImportTransactions(table, ids);
+      if (old) {
+        ok = trades.ImportTransactions(table, ids, [old](const HTag& element, const std::string& reason) {
+          const auto named = old->tradeNames.find(&element);
+          old->notes.push_back((named == old->tradeNames.end() ? std::string("A trade") : named->second) +
+                               ": not imported, " + reason);
+        });
+      } else {
+        ok = trades.ImportTransactions(table, ids);
+      }
     } else if (name == "position_table") {
       ok = positions.ImportFromTag(table, ids);
     } else if (name == "grp_table") {
@@ -448,6 +489,13 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     // adjustments are not carried by an import.
     if (!ok) break;
   }
+  if (ok && old) {
+    const ImportIds* accountsIn = MapOf(ids, "accts_table");
+    if (!accountsIn || accountsIn->empty()) {
+      old->nothingImported = true;
+      ok = false;
+    }
+  }
   if (!ok) {
     // Nothing of the import stays (an importer that already rolled back
     // leaves nothing open, and this rollback changes nothing then).
@@ -455,6 +503,69 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     return false;
   }
   return db->EndTransaction(1);
+}
+
+// The first table of the tree with the name; null when none.
+HTag* TableOf(HTag* tree, const char* name) {
+  for (HTag* table : tree->GetChildren("table"))
+    if (table && table->GetAttribute("name") == name) return table;
+  return nullptr;
+}
+
+// Readies the previous version's converted data for the import: an account
+// whose broker the broker list lacks gets the broker of the data's own
+// broker list (brk.xml), which is then added, or else "None"; a trade whose
+// old code maps to no action is taken out. Each is named in the notes.
+bool PrepareOldData(HTag* tree, OldDataImport& old) {
+  DBQueryResult rows;
+  if (!Database::Instance()->Select("select brok_id from broker_table", rows, false, false, false)) return false;
+  std::set<std::string> listed;
+  for (const HRow& row : rows)
+    if (!row.empty()) listed.insert(Trim(row[0]));
+  std::map<std::string, HTag*> ownBrokers;
+  if (HTag* brokers = TableOf(tree, "broker_table"))
+    for (HTag* broker : brokers->GetChildren("element"))
+      if (broker) ownBrokers.emplace(Trim(broker->GetAttribute("brok_id")), broker);
+
+  std::map<std::string, std::string> accountNames;  // old id -> name
+  if (HTag* accounts = TableOf(tree, "accts_table")) {
+    for (HTag* account : accounts->GetChildren("element")) {
+      if (!account) continue;
+      const std::string name = "Account \"" + account->GetAttribute("acct_name") + "\"";
+      accountNames[Trim(account->GetAttribute("acct_id"))] = name;
+      const std::string broker = Trim(account->GetAttribute("brok_id"));
+      if (broker.empty() || listed.count(broker)) continue;
+      const auto own = ownBrokers.find(broker);
+      if (own != ownBrokers.end()) {
+        old.brokers.push_back(own->second);
+        listed.insert(broker);
+        old.notes.push_back(name + ": its broker " + BrokerName(*own->second) +
+                            " was added to the broker list from the broker file");
+      } else {
+        account->SetAttribute("brok_id", std::to_string(kNoBrokerId));
+        old.notes.push_back(name + ": its broker " + broker +
+                            " is in neither broker list; the account was imported under \"None\"");
+      }
+    }
+  }
+  if (HTag* trades = TableOf(tree, "trans_table")) {
+    const HTag::ChildList all = trades->GetChildren("element");
+    for (HTag* trade : all) {
+      if (!trade) continue;
+      const auto account = accountNames.find(Trim(trade->GetAttribute("acct_id")));
+      const std::string name = "Trade " + trade->GetAttribute("trans_id") + " (" + trade->GetAttribute("sym_name") +
+                               ", " + trade->GetAttribute("trans_dttrade") + ") of " +
+                               (account == accountNames.end() ? std::string("an account not imported")
+                                                              : account->second);
+      if (Trim(trade->GetAttribute("trans_action")).empty()) {
+        old.notes.push_back(name + ": not imported, its old code maps to no action");
+        if (trades->DetachChild(trade)) delete trade;
+        continue;
+      }
+      old.tradeNames[trade] = name;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -553,6 +664,8 @@ const char* DataManagerErrorText(DataManagerError error) {
     case DataManagerError::RecreateFailed: return "The database could not be created again.";
     case DataManagerError::ClientNotSelected: return "The client could not be selected again.";
     case DataManagerError::NoConversion: return "The data of the previous version could not be converted.";
+    case DataManagerError::NothingImported:
+      return "Nothing was imported: the data holds no account that could be imported.";
     case DataManagerError::GroupingsFailed: return "The groupings could not be opened.";
     case DataManagerError::PassphraseNotGiven: return "No passphrase was given; nothing was written or changed.";
     case DataManagerError::PassphraseMismatch:
@@ -877,20 +990,26 @@ bool HDataManager::ImportFile(const std::string& path) {
 }
 
 bool HDataManager::ImportTree(HTag* tree, const std::string& clientId) {
+  m_importNotes.clear();
+  return ImportTree(tree, clientId, nullptr);
+}
+
+bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataImport* old) {
   m_lastError = DataManagerError::None;
   std::unique_ptr<HTag> owned(tree);
   if (!owned) return Fail(DataManagerError::NotABackup);
   HTag* root = owned.get();
   HDataProgress* progress = m_progress;
-  const bool ok = RunOnWorker(progress, kImportCaption, [&] { return ImportWork(root, clientId, progress); });
+  const bool ok = RunOnWorker(progress, kImportCaption, [&] { return ImportWork(root, clientId, progress, old); });
   owned.reset();
 
   // The report-method cache follows what the database holds now: the
   // imported methods, or none of a rolled-back import.
   AcctRptPrefTable::Instance()->Load();
+  if (old) m_importNotes = old->notes;
   if (!ok) {
     HSymbolCache::Invalidate(SymbolReloadAll, {});
-    return Fail(DataManagerError::LoadFailed);
+    return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed);
   }
   return OpenGroupings();
 }
@@ -908,8 +1027,14 @@ bool HDataManager::ImportOldData(bool currentClientOnly) {
     ImpSingleUData converter;
     tree = converter.getOldAsNewDB();
   }
+  m_importNotes.clear();
   if (!tree) return Fail(DataManagerError::NoConversion);
-  return ImportTree(tree, clientId);
+  OldDataImport old;
+  if (!PrepareOldData(tree, old)) {
+    delete tree;
+    return Fail(DataManagerError::LoadFailed);
+  }
+  return ImportTree(tree, clientId, &old);
 }
 
 bool HDataManager::OpenGroupings() {

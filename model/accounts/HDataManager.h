@@ -54,7 +54,10 @@ enum class DataManagerError {
   PassphraseMismatch,     // the passphrase and its confirmation differ
   PassphraseRefused,      // the passphrase would not protect the account passwords
   WrongBackupPassphrase,  // the passphrase given does not open the file
+  NothingImported,        // the previous version's data held no account that could be imported
 };
+
+struct OldDataImport;
 
 // A short English text of the reason.
 const char* DataManagerErrorText(DataManagerError error);
@@ -145,10 +148,18 @@ class HDataManager {
   // (empty: the accounts go to the clients of the tree's client_table) on the
   // worker, in one transaction; then opens the groupings.
   bool ImportTree(HTag* tree, const std::string& clientId);
-  // Imports the previous major version's data through the conversion library:
-  // into the clients of the converted data, or, for the current client only,
-  // every row into the current client (none: NoClient).
+  // Imports the previous major version's data through the conversion
+  // library, row by row: into the clients of the converted data, or, for the
+  // current client only, every row into the current client (none:
+  // NoClient). An account whose broker the broker list lacks gets the broker
+  // of the data's own broker file (added to the list) or "None"; a trade that
+  // cannot be stored (its old code maps to no action, a value its column
+  // refuses) is left out. Each is named in GetImportNotes. False, with
+  // nothing imported, when no account came in.
   bool ImportOldData(bool currentClientOnly = false);
+  // The rows of the last import of the previous version's data that were
+  // left out or changed, each named with its reason.
+  const std::vector<std::string>& GetImportNotes() const { return m_importNotes; }
   // Reloads the symbol cache and resets the screens' data.
   bool OpenGroupings();
 
@@ -191,12 +202,15 @@ class HDataManager {
                        const std::string& passphrase);
   // Records the reason and returns false.
   bool Fail(DataManagerError error);
+  // ImportTree, for the previous version's data when old is given.
+  bool ImportTree(HTag* tree, const std::string& clientId, OldDataImport* old);
 
   std::string m_backupFolder;
   std::string m_databaseName;
   std::string m_lastSafetyDump;
   HDataProgress* m_progress = nullptr;
   DataManagerError m_lastError = DataManagerError::None;
+  std::vector<std::string> m_importNotes;
 };
 
 // The data folder (program folder and "qm_data_files"), created when missing.

@@ -60,7 +60,7 @@ std::string DefaultNumber(const std::string& text) {
 void WriteLine(std::ostream& out, const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out << ',';
-    WriteCsvField(out, fields[i], ',');
+    WriteCsvExportField(out, fields[i], ',');
   }
   out << kLineEnd;
 }

@@ -107,6 +107,12 @@ bool HTradeTablesImport::ImportTransactions(HTag* table, ImportIdMap& ids) {
   return store.InsertTree(table, ids);
 }
 
+bool HTradeTablesImport::ImportTransactions(
+    HTag* table, ImportIdMap& ids, const std::function<void(const HTag& element, const std::string& reason)>& refused) {
+  HTransDAO store;
+  return store.InsertTree(table, ids, refused);
+}
+
 bool HTradeTablesImport::ImportFunds(HTag* table, ImportIdMap& ids) {
   HTransDAO store;
   return store.InsertTreeWithFunds(table, ids);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/ImportIdMap.h"
@@ -42,6 +43,10 @@ class HTradeTablesImport {
   // (trans_dup 0) otherwise. Without an account map nothing is imported
   // (true).
   bool ImportTransactions(HTag* table, ImportIdMap& ids);
+  // The same, row by row: a trade the database refuses is named through
+  // refused (the element, the reason) and left out.
+  bool ImportTransactions(HTag* table, ImportIdMap& ids,
+                          const std::function<void(const HTag& element, const std::string& reason)>& refused);
   // mutual_fund_table, through the transaction store's InsertTreeWithFunds:
   // the rows of imported transactions, renumbered. Without a transaction map
   // nothing is imported (true).

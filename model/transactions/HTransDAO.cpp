@@ -103,21 +103,34 @@ bool IsValueOfColumn(const DBSchemaNode& column, const std::string& value) {
   }
 }
 
-// Checks the values of a row to be written, given by column name: every
-// required column holds a value, the account is an id above 0, the symbol is
-// not blank, the trade date reads as a date and every number column holds a
-// number. Nothing is sent to the server for a row that fails.
+// Why a row to be written, given by column name, cannot be stored; empty
+// when it can: every required column holds a value, the account is an id
+// above 0, the symbol is not blank, the trade date reads as a date, every
+// date lies in the years 1 to 9999 and every number column holds a number.
+// Nothing is sent to the server for a row that fails.
+template <typename Value>
+std::string RowProblem(const DBSchemaDef& schema, Value valueOf) {
+  for (const char* column : kRequiredColumns)
+    if (Trim(valueOf(column)).empty()) return std::string(column) + " has no value";
+  std::string account;
+  if (!WholeNumber(valueOf("acct_id"), account) || std::strtoll(account.c_str(), nullptr, 10) <= 0)
+    return "acct_id is no account: " + valueOf("acct_id");
+  if (DateValue(valueOf("trans_dttrade")) == 0) return "trans_dttrade is not a date: " + valueOf("trans_dttrade");
+  for (const auto& node : schema) {
+    const std::string value = valueOf(node->m_name.c_str());
+    if (!IsValueOfColumn(*node, value)) return node->m_name + " is not a number: " + value;
+    if (node->m_type == eDateTime && !Trim(value).empty()) {
+      const HDateTime date(Trim(value));
+      if (!date.IsZero() && (date.GetYear() < 1 || date.GetYear() > 9999))
+        return node->m_name + " lies outside the years 1 to 9999: " + value;
+    }
+  }
+  return std::string();
+}
+
 template <typename Value>
 bool IsWritableRow(const DBSchemaDef& schema, Value valueOf) {
-  for (const char* column : kRequiredColumns)
-    if (Trim(valueOf(column)).empty()) return false;
-  std::string account;
-  if (!WholeNumber(valueOf("acct_id"), account) || std::strtoll(account.c_str(), nullptr, 10) <= 0) return false;
-  if (DateValue(valueOf("trans_dttrade")) == 0) return false;
-  for (const auto& node : schema) {
-    if (!IsValueOfColumn(*node, valueOf(node->m_name.c_str()))) return false;
-  }
-  return true;
+  return RowProblem(schema, valueOf).empty();
 }
 
 bool IsWritableRecord(const DBSchemaDef& schema, const TransRecord& rec) {
@@ -313,42 +326,60 @@ bool HTransDAO::SetReconciled(const std::string& transId, bool reconciled, const
 }
 
 bool HTransDAO::InsertRecords(std::vector<DBData*>& records) {
+  bool refusedAny = false;
+  const bool kept = InsertRecords(records, [&refusedAny](const DBData&, const std::string&) { refusedAny = true; });
+  return kept && !refusedAny;
+}
+
+bool HTransDAO::InsertRecords(std::vector<DBData*>& records, const RefusedRecord& refused) {
   const DBSchemaDef* schema = TransSchema(m_db);
   if (!schema) return false;
   HLockGuard database(m_db->GetLock());
   HLockGuard store(StoreLock());
-  bool ok = true;
   std::uint64_t lastId = 0;
+  bool lost = false;
   for (auto it = records.begin(); it != records.end();) {
     DBData* record = *it;
-    bool inserted = false;
-    if (record) {
-      record->SetField("trans_id", "NULL");
-      record->SetField("trans_change_date", ChangeDate());
-      std::string columns, values;
-      bool written = IsWritableRow(*schema, [record](const char* column) {
-        return column == std::string("trans_id") ? std::string() : record->GetField(column);
-      });
-      for (auto field = record->begin(); written && field != record->end(); ++field)
-        written = AppendValue(*schema, field->first, field->first == "trans_id" ? "" : field->second, false,
-                              columns, values);
-      unsigned long long id = 0;
-      inserted = written &&
-                 m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id) &&
-                 id != 0;
-      if (inserted) lastId = id;
-    }
-    if (!inserted) {
-      ok = false;
+    if (!record) {
       ++it;
       continue;
     }
+    record->SetField("trans_id", "NULL");
+    record->SetField("trans_change_date", ChangeDate());
+    std::string problem = RowProblem(*schema, [record](const char* column) {
+      return column == std::string("trans_id") ? std::string() : record->GetField(column);
+    });
+    std::string columns, values;
+    for (auto field = record->begin(); problem.empty() && field != record->end(); ++field)
+      if (!AppendValue(*schema, field->first, field->first == "trans_id" ? "" : field->second, false, columns,
+                       values))
+        problem = field->first + " cannot be written: " + field->second;
+    unsigned long long id = 0;
+    if (problem.empty()) {
+      if (!m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id)) {
+        // The row was refused on its own; only a failure that took the
+        // transaction with it ends the insert.
+        if (m_db->LastErrorEndsTransaction()) {
+          lost = true;
+          break;
+        }
+        problem = m_db->LastErrorText();
+      } else if (id == 0) {
+        problem = "the database gave the row no id";
+      }
+    }
+    if (!problem.empty()) {
+      if (refused) refused(*record, problem);
+      ++it;
+      continue;
+    }
+    lastId = id;
     QueueChange(record->GetField("sym_name"), record->GetField("trans_dttrade"));
     delete record;
     it = records.erase(it);
   }
   if (lastId != 0) g_lastId = lastId;
-  return ok;
+  return !lost;
 }
 
 bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint64_t& id) {
@@ -365,7 +396,30 @@ bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint
   return ok;
 }
 
-bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) {
+bool HTransDAO::InsertElementOrReason(HTag* element, const std::string& table, std::uint64_t& id,
+                                      std::string& problem) {
+  id = 0;
+  problem.clear();
+  HLockGuard guard(m_db->GetLock());
+  m_db->SetErrorCode(0);
+  unsigned long last = 0;
+  if (m_db->insert(element, table, false)) {
+    if (m_db->GetLastID(last) && last != 0) id = last;
+    else problem = "the database gave the row no id";
+    return true;
+  }
+  if (m_db->GetErrorCode() == 0) {
+    problem = "a value does not fit its column";
+    return true;
+  }
+  if (m_db->LastErrorEndsTransaction()) return false;
+  problem = m_db->LastErrorText();
+  return true;
+}
+
+bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) { return InsertTree(tableTag, maps, RefusedElement()); }
+
+bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& refused) {
   auto accountMap = maps.find(kAccountsMap);
   if (accountMap == maps.end()) return true;
   if (!tableTag) return false;
@@ -395,7 +449,20 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) {
     if (element->HasAttribute("trans_ref_id")) element->SetAttribute("trans_ref_id", "");
 
     std::uint64_t newId = 0;
-    if (!InsertElement(element, kTransTable, newId)) return false;
+    if (refused) {
+      // Row by row: a row the database refuses is named and left out.
+      std::string problem;
+      if (!InsertElementOrReason(element, kTransTable, newId, problem)) {
+        m_db->EndTransaction(2);
+        return false;
+      }
+      if (!problem.empty()) {
+        refused(*element, problem);
+        continue;
+      }
+    } else if (!InsertElement(element, kTransTable, newId)) {
+      return false;
+    }
     g_lastId = newId;
     element->SetAttribute("trans_id", std::to_string(newId));
     if (hasOldId) recorded[oldId] = static_cast<std::int64_t>(newId);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -95,6 +96,13 @@ class HTransDAO {
   // queued, deleted and removed from the vector, one that failed stays and
   // makes the result false. The last id is the last insert's.
   bool InsertRecords(std::vector<DBData*>& records);
+  // The same, row by row: a record that cannot be stored (a missing or
+  // unreadable value, a date outside the years 1 to 9999, a number or text
+  // its column refuses) is handed to refused with the reason and stays in
+  // the vector; every other record is stored. False only when the open
+  // transaction was lost on the way (the rest is then not stored).
+  using RefusedRecord = std::function<void(const DBData& record, const std::string& reason)>;
+  bool InsertRecords(std::vector<DBData*>& records, const RefusedRecord& refused);
   // Restores the "element" children of a backup's trans_table tag inside the
   // caller's transaction: each element whose account is in the map under
   // "accts_table" gets its total recomputed and goes in under a new id with
@@ -105,6 +113,12 @@ class HTransDAO {
   // caller's transaction back and gives false. Without an account map nothing
   // is inserted (true).
   bool InsertTree(HTag* tableTag, IdMaps& maps);
+  // The same, row by row: an element the database refuses is handed to
+  // refused with the reason and left out (its old id unmapped); the others
+  // are stored. A failure that takes the transaction with it rolls back and
+  // gives false.
+  using RefusedElement = std::function<void(const HTag& element, const std::string& reason)>;
+  bool InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& refused);
   // Restores the fund rows of a backup's mutual_fund_table tag after
   // InsertTree, under the new transaction ids; a row whose transaction was not
   // restored is skipped. A failing insert rolls back and gives false.
@@ -283,6 +297,10 @@ class HTransDAO {
 
   bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
   bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
+  // Inserts the element and reads its key; a row the database refuses
+  // leaves the reason in problem (and true). False only when the failure
+  // took the transaction with it.
+  bool InsertElementOrReason(HTag* element, const std::string& table, std::uint64_t& id, std::string& problem);
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   void MarkAccountsChanged(const std::set<std::string>& accounts);

@@ -9,28 +9,39 @@
 //
 // The record is in place before the deletion commits: the month's file with
 // the new rows appended is written to a temporary file beside it, flushed to
-// disk and renamed over the month's file (the previous file is kept aside
-// until the end); only then are the rows deleted and the deletion committed.
-// When the deletion or its commit fails, the previous month's file is put
-// back (or the new one removed when there was none). Every row of the listed
-// transactions is recorded, rows marked as duplicates too (they are deleted
-// with the others).
+// disk, marked pending (the removal's ids in "<month file>.pending") and
+// renamed over the month's file (the previous file is kept aside until the
+// end); only then are the rows deleted and the deletion committed. When the
+// deletion or its commit fails, the previous month's file is put back (or
+// the new one removed when there was none); the pending mark goes once the
+// outcome is settled. Every row of the listed transactions is recorded, rows
+// marked as duplicates too (they are deleted with the others). Called inside
+// the caller's open transaction, the deletion commits with the caller's
+// outermost level and the record is settled then by what was committed.
 //
 // False, with nothing deleted and the month's file as it was, when the id
 // list is empty or not all numbers, the rows cannot be read, the record cannot
 // be written or put in place, or the deletion or its commit fails. True when
 // the deletion committed; the month's file then holds the rows. A commit
-// whose outcome cannot be read back keeps the record and gives false.
+// whose outcome cannot be read back keeps the record pending and gives false.
 bool RemoveTransactionsToFile(const std::vector<std::string>& transIds);
+
+// Settles the removals that an end of the process cut short, by their
+// pending marks in the data folder: a record whose transactions are all gone
+// from the database is kept, one of which any transaction is still stored is
+// taken back (the month's file as it was before). Run at start, before
+// anything else changes the transactions. The number of marks settled.
+int ReconcileRemovalRecords();
 
 // The month's file of a removal now: the data folder, "Removed_", the local
 // year and month as "%04d%02d" and ".csv".
 std::string GetRemovedTransFilePath();
 
 // Called before each step of a removal that follows the written record:
-// "place" (the new month's file takes the old one's place), "delete" and
-// "commit". A hook that returns false makes that step fail as a failing
-// file system or database would (a failed "commit" rolls the deletion back),
-// so that the failure paths can be followed. Null for none.
+// "place" (the new month's file takes the old one's place), "delete",
+// "commit" and "settle" (the pending mark taken away). A hook that returns
+// false makes that step fail as a failing file system or database would (a
+// failed "commit" rolls the deletion back, a failed "settle" leaves the
+// record pending), so that the failure paths can be followed. Null for none.
 typedef bool (*RemovalStepHook)(const std::string& step);
 void SetRemovalStepHook(RemovalStepHook hook);

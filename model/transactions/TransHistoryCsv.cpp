@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/HFieldRecord.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ReplacingFile.h"
@@ -20,10 +20,15 @@ const char* const kLineEnd = "\r\n";
 std::string BuildTransactionsCsvText(const DBQueryResult& rows, bool withHeader) {
   std::ostringstream text;
   if (withHeader) text << kTransHistoryHeader << kLineEnd;
+  // A spreadsheet opens these files: a text that would read as a formula is
+  // written as text.
   for (const HRow& row : rows) {
-    HFieldRecord line;
-    for (size_t i = 0; i < row.size(); ++i) line.AddField(static_cast<int>(i), row[i]);
-    line.WriteCsv(text, ',', kLineEnd);
+    if (row.empty()) continue;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i) text << ',';
+      WriteCsvExportField(text, row[i], ',');
+    }
+    text << kLineEnd;
   }
   return text.str();
 }
@@ -34,7 +39,9 @@ bool WriteTransactionsCsv(const DBQueryResult& rows, const std::string& path, bo
   std::error_code error;
   const bool withHeader = !append || !std::filesystem::exists(native, error);
   const std::string text = BuildTransactionsCsvText(rows, withHeader);
-  if (!append) return platform::WriteFileReplacing(path, text);
+  // The user's trades: a new file is readable by its owner only; a file
+  // written again keeps the mode it has.
+  if (!append) return platform::WriteFileReplacing(path, text, std::filesystem::exists(native, error) ? 0666 : 0600);
   if (!platform::IsReplaceablePath(path)) return false;
   std::ofstream out(native, std::ios::binary | std::ios::app);
   if (!out) return false;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/CFileBrowseDlg.h"
 #include "convert/ConvertClasses.h"
@@ -117,6 +119,81 @@ TEST_F(OldDataIntoDatabaseTest, TheCurrentClientsImportPutsEveryRowIntoThatClien
                              "where a.client_id <> 7"),
             "0");
   EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+}
+
+// The File > Import of old data, row by row: what the current tables cannot
+// take is named and left out (or given "None"), the rest comes in.
+class OldDataRowByRowTest : public OldDataIntoDatabaseTest {
+ protected:
+  // Writes the set with the broker file's brokers in place of the fixture's.
+  void WriteSet(const olddata::DataSet& set, const std::vector<std::pair<int, std::string>>& brokers) {
+    olddata::WriteText(m_folder + "/brk.xml", olddata::BrokerListText(brokers));
+    olddata::WriteBytes(m_folder + "/data.bk",
+                        oldstore::LegacyEncipher(olddata::DatabaseBytes(set), qmconvert::kOldFilePassphrase));
+    olddata::WriteBytes(m_folder + "/data.bk2", olddata::GroupingBytes(set));
+  }
+  bool Import() {
+    AnswerLocation();
+    return HDataManager::Instance()->ImportOldData();
+  }
+  static std::string Notes() {
+    std::string all;
+    for (const std::string& note : HDataManager::Instance()->GetImportNotes()) all += note + "\n";
+    return all;
+  }
+};
+
+TEST_F(OldDataRowByRowTest, AnAccountsBrokerComesFromTheBrokerFileOrIsNone) {
+  olddata::DataSet set = olddata::SmallSet();
+  set.accounts = {{7, "A-7", "Main", "jo", "secret", 2222}, {8, "A-8", "Other", "jo", "", 3333}};
+  set.trades.push_back({5, "IBM", 0, 8, 5, 10, 50, 0x07D90C1F173B0000LL});
+  ASSERT_EQ(qmtest::ScalarOf("select count(*) from broker_table where brok_id in (2222, 3333)"), "0");
+  WriteSet(set, {{1010, "Old Broker"}, {2222, "Far Broker"}});
+  ASSERT_TRUE(Import()) << Notes();
+  EXPECT_EQ(qmtest::ScalarOf("select brok_name from broker_table where brok_id = 2222"), "Far Broker");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from broker_table where brok_id = 3333"), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select brok_id from accts_table where acct_name = 'Main'"), "2222");
+  EXPECT_EQ(qmtest::ScalarOf("select brok_id from accts_table where acct_name = 'Other'"), "1010");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "5");
+  const std::string notes = Notes();
+  EXPECT_NE(notes.find("Account \"Main\": its broker \"Far Broker\" (2222) was added"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Account \"Other\": its broker 3333 is in neither broker list"), std::string::npos) << notes;
+}
+
+TEST_F(OldDataRowByRowTest, ATradeOfACodeWithoutActionIsNamedAndTheOthersComeIn) {
+  olddata::DataSet set = olddata::SmallSet();
+  set.trades.push_back({9, "IBM", 20, 7, 5, 10, 50, 0x07D90C1F173B0000LL});
+  WriteSet(set, {{1010, "Old Broker"}});
+  ASSERT_TRUE(Import()) << Notes();
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "4");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table"), "1");
+  const std::vector<std::string>& notes = HDataManager::Instance()->GetImportNotes();
+  ASSERT_EQ(notes.size(), 1u) << Notes();
+  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, ", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("of Account \"Main\": not imported, its old code maps to no action"), std::string::npos)
+      << notes[0];
+}
+
+TEST_F(OldDataRowByRowTest, ATradeTheDatabaseRefusesIsNamedAndTheOthersComeIn) {
+  olddata::DataSet set = olddata::SmallSet();
+  set.trades.push_back({9, "IBM", 0, 7, 1e30, 0, 0, 0x07D90C1F173B0000LL});
+  WriteSet(set, {{1010, "Old Broker"}});
+  ASSERT_TRUE(Import()) << Notes();
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "4");
+  const std::vector<std::string>& notes = HDataManager::Instance()->GetImportNotes();
+  ASSERT_EQ(notes.size(), 1u) << Notes();
+  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, ", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("trans_qty"), std::string::npos) << notes[0];
+}
+
+TEST_F(OldDataRowByRowTest, ASetWithoutAnAccountThatComesInImportsNothing) {
+  olddata::DataSet set = olddata::SmallSet();
+  set.accounts.clear();
+  WriteSet(set, {{1010, "Old Broker"}});
+  const std::string before = Count("accts_table") + "/" + Count("sym_table") + "/" + Count("trans_table");
+  EXPECT_FALSE(Import());
+  EXPECT_EQ(HDataManager::Instance()->GetLastError(), DataManagerError::NothingImported);
+  EXPECT_EQ(Count("accts_table") + "/" + Count("sym_table") + "/" + Count("trans_table"), before);
 }
 
 }  // namespace

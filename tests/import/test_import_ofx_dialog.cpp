@@ -161,9 +161,10 @@ TEST_F(ImportOfxDialogTest, AStatementWithAnErrorKeepsNothingAndTheDialogStaysOp
 }
 
 TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
+  // The trades' inserts fail as a deadlock would: the transaction is lost.
   ASSERT_TRUE(
       qmtest::Exec("create trigger qm_test_refuse_trades before insert on trans_table for each row "
-                   "signal sqlstate '45000' set message_text = 'refused'"));
+                   "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'deadlock'"));
   struct DropTrigger {
     ~DropTrigger() { qmtest::Exec("drop trigger qm_test_refuse_trades"); }
   } drop;

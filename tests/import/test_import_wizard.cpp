@@ -473,9 +473,10 @@ TEST_F(ImportWizardTest, TheQifFixtureImportsWithTheConfirmedWordsAndStoresItsPr
 TEST_F(ImportWizardTest, AFailedCommitLeavesTheTableAsItWas) {
   const std::string path = Write("trades.csv", std::string(kOwnHeading) +
                                                    "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,1,\r\n");
-  // A trigger that refuses every new row makes the commit fail.
+  // A trigger that fails every new row as a deadlock would (the transaction
+  // lost) makes the commit fail.
   ASSERT_TRUE(qmtest::Exec("create trigger refuse_rows before insert on trans_table for each row "
-                           "signal sqlstate '45000' set message_text = 'refused'"));
+                           "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'deadlock'"));
   ScopedPages scripted;
   scripted.pages.Then([](WizardPageModel& shown) {
     auto& page = As<CImportTransDialog>(shown);
@@ -710,6 +711,71 @@ TEST(SupportLinkTest, OnlyAWebAddressFromTheSettingsIsTaken) {
   EXPECT_EQ("https://help.example.org/import", SupportPageAddress());
   settings.Remove(g_strSettingsSection, kSupportUrlSetting);
   EXPECT_EQ(g_strSupportUrl, SupportPageAddress());
+}
+
+TEST_F(ImportWizardTest, ARowTheDatabaseRefusesIsNamedInTheErrorFileAndTheOthersAreStored) {
+  struct Case {
+    const char* row;     // the hostile row (note id 2)
+    const char* reason;  // what its line in the error file names
+  };
+  const Case cases[] = {
+      {"03/02/2026,,Buy,1e30,IBM,,0,0,0,0,0,0,0,0,Main,2,\r\n", "trans_qty"},
+      {"03/02/2026,,Buy,10000000,IBM,,10000000,0,0,0,0,0,0,100000000000000,Main,2,\r\n", "trans_total"},
+      {"03/02/2026,,Buy,10,IBM,,10,1e300,0,0,0,0,0,1e300,Main,2,\r\n", "trans_commission"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    qmtest::Messages().Clear();
+    const std::string path = Write("hostile.csv", std::string(kOwnHeading) +
+                                                      "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,1,\r\n" +
+                                                      c.row +
+                                                      "03/03/2026,,Sell,100,IBM,,11,0,0,0,0,0,0,1100,Main,3,\r\n");
+    ScopedPages scripted;
+    scripted.pages.Then(ContinueToTheEnd());
+    CImportTransDialog wizard("Main");
+    EXPECT_EQ(kAnswerOk, wizard.Run(path)) << ::testing::PrintToString(Shown());
+    EXPECT_EQ((std::vector<std::string>{"1", "3"}), Rows("select trans_note_id from trans_table order by 1"));
+    EXPECT_EQ(1, wizard.m_ErrorCount);
+    ASSERT_EQ(2u, Shown().size());
+    EXPECT_EQ("1 Transaction(s) could not be stored because a value does not fit its field. \nThey will be "
+              "written to " +
+                  wizard.m_ErrorFilePath,
+              Shown()[0]);
+    EXPECT_EQ("Import Successful!", Shown()[1]);
+    std::vector<std::string> lines;
+    std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_NE(lines[1].find(", IBM, not stored: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(c.reason), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", 2, "), std::string::npos) << lines[1];
+  }
+}
+
+TEST_F(ImportWizardTest, SymbolsKeepTheColumnsThirtyCharactersAndALongerOneIsRefusedByName) {
+  // Two option symbols of 21 characters that agree in their first 20, one
+  // of 30 (the column's length) and one of 31.
+  const std::string first = "SPXW  240119C04800000";
+  const std::string second = "SPXW  240119C04800005";
+  const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  const std::string longer = thirty + "4";
+  std::string rows;
+  int id = 1;
+  for (const std::string& symbol : {first, second, thirty, longer})
+    rows += "03/02/2026,,Buy,1," + symbol + ",,10,0,0,0,0,0,0,10,Main," + std::to_string(id++) + ",\r\n";
+  const std::string path = Write("long.csv", std::string(kOwnHeading) + rows);
+  ScopedPages scripted;
+  scripted.pages.Then(ContinueToTheEnd());
+  scripted.pages.Then(ResolveAsStocks());
+  CImportTransDialog wizard("Main");
+  EXPECT_EQ(kAnswerOk, wizard.Run(path)) << ::testing::PrintToString(Shown());
+  EXPECT_EQ((std::vector<std::string>{"1|" + first, "2|" + second, "3|" + thirty}),
+            Rows("select trans_note_id, sym_name from trans_table order by trans_note_id"));
+  EXPECT_EQ("0", Scalar("select count(*) from sym_table where sym_name like '" + thirty + "_%'"));
+  EXPECT_EQ(1, wizard.m_ErrorCount);
+  const std::string errors = ReadAll(wizard.m_ErrorFilePath);
+  EXPECT_NE(errors.find("the symbol is longer than 30 characters: " + longer), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -583,4 +583,69 @@ TEST_F(OfxRealImportTest, EveryEntryOfTheRealStatementsIsStoredOrListed) {
   }
 }
 
+// ---------------------------------------------------------------- refused entries
+
+// The FITID of the entry that holds the text at the position.
+std::string FitIdBefore(const std::string& text, std::size_t at) {
+  const std::size_t open = text.rfind("<FITID>", at);
+  if (open == std::string::npos) return "<none>";
+  const std::size_t start = open + 7;
+  return Trim(text.substr(start, text.find_first_of("<\r\n", start) - start));
+}
+
+TEST_F(OfxRealImportTest, AnEntryTheDatabaseRefusesIsListedAndEveryOtherEntryIsStored) {
+  QM_REQUIRE_TESTDATA();
+  const std::string file = "beancountimport-investment_buy_sell_income.ofx";
+  const std::string original = ofxtest::ReadBytes(ofxtest::TestDataPath("ofx/" + file));
+  ASSERT_FALSE(original.empty());
+  // The whole statement first, for what a clean import stores.
+  std::vector<std::string> whole;
+  {
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(ImportFile(WriteFile(file, original), dialog)) << ::testing::PrintToString(Shown());
+    whole = Rows("select trans_note_id from trans_table order by trans_note_id");
+    ASSERT_GT(whole.size(), 5u);
+  }
+  struct Case {
+    const char* found;     // the text of one entry that is made hostile
+    const char* hostile;   // what replaces it
+    const char* column;    // the column the reason names
+  };
+  const Case cases[] = {
+      {"<UNITS>+11.22109", "<UNITS>1e30", "trans_qty"},
+      {"<TOTAL>-536.53479227500345", "<TOTAL>99999999999999999999", "trans_total"},
+      {"<COMMISSION>+33.2130", "<COMMISSION>1e300", "trans_commission"},
+      {"<DTTRADE>20180702070000.000[-4:EDT]", "<DTTRADE>00000702070000.000[-4:EDT]", "trans_dttrade"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostile);
+    SetUp();
+    qmtest::Messages().Clear();
+    std::string text = original;
+    const std::size_t at = text.find(c.found);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.found).size(), c.hostile);
+    const std::string fitId = FitIdBefore(text, at);
+
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(ImportFile(WriteFile(file, text), dialog)) << ::testing::PrintToString(Shown());
+    std::vector<std::string> expected = whole;
+    expected.erase(std::remove(expected.begin(), expected.end(), fitId), expected.end());
+    ASSERT_EQ(expected.size() + 1, whole.size()) << fitId;
+    EXPECT_EQ(Rows("select trans_note_id from trans_table order by trans_note_id"), expected);
+
+    // Listed with its reason, in the file of entries not imported.
+    const std::string path = dialog.GetNotImportedPath();
+    ASSERT_FALSE(path.empty()) << ::testing::PrintToString(Shown());
+    const std::string listed = ofxtest::ReadBytes(path);
+    const std::size_t line = listed.find("," + fitId + ",BUYMF,");
+    ASSERT_NE(line, std::string::npos) << listed;
+    const std::string row = listed.substr(line, listed.find("\r\n", line) - line);
+    EXPECT_NE(row.find("the database refused it"), std::string::npos) << row;
+    EXPECT_NE(row.find(c.column), std::string::npos) << row;
+    for (const std::string& shown : Shown())
+      EXPECT_EQ(shown.find("could not be stored"), std::string::npos) << shown;
+  }
+}
+
 }  // namespace

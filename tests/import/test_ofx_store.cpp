@@ -108,11 +108,15 @@ std::string Packed(int y, int mo, int d, int h, int mi, int s) {
 
 // A trigger that refuses every insert into the table, dropped again at the
 // end of the test (a fresh database keeps the tables and their triggers).
+// A table whose inserts fail as a deadlock would: the server has rolled the
+// transaction back (a row refused on its own is left out and listed
+// instead).
 class RefusedInserts {
  public:
   explicit RefusedInserts(const std::string& table) {
     created = qmtest::Exec("create trigger qm_test_refuse before insert on " + table +
-                           " for each row signal sqlstate '45000' set message_text = 'refused'");
+                           " for each row signal sqlstate '40001' set mysql_errno = 1213, "
+                           "message_text = 'deadlock'");
   }
   ~RefusedInserts() { Drop(); }
   void Drop() {

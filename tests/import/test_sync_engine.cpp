@@ -609,7 +609,7 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
 
   ASSERT_TRUE(RunOnce());
   const int index = m_listener.Index(95);
-  EXPECT_EQ(m_listener.LastStatus(index), "Successful");
+  EXPECT_EQ(m_listener.LastStatus(index), "Completed with 1 entries not imported");
   EXPECT_TRUE(m_listener.Errors(index).empty());
   EXPECT_FALSE(m_listener.SawStatus(index, "Failed"));
   EXPECT_EQ(Local(Column(95, AcctColLastDtEnd)), "2020-06-30 00:00:00");
@@ -633,7 +633,7 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
   const auto requests = RequestsFor("NB-1");
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(synctest::ElementValue(requests[1].body, "DTSTART"), "20200630050000");
-  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Successful");
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Completed with 1 entries not imported");
 }
 
 TEST_F(SyncEngineTest, AnAccountListThatCannotBeReadIsToldAsSuch) {
@@ -651,6 +651,51 @@ TEST_F(SyncEngineTest, AnAccountListThatCannotBeReadIsToldAsSuch) {
   EXPECT_EQ(qmtest::Messages().Messages().back().text, OfxSyncEngine::kAccountsNotRead);
   EXPECT_TRUE(m_peer.Requests().empty());
   EXPECT_TRUE(m_engine.IsIdle());
+}
+
+TEST_F(SyncEngineTest, AnEntryTheDatabaseRefusesIsListedTheItemCompletesAndTheWindowMoves) {
+  QM_REQUIRE_TESTDATA();
+  // A real statement, once as it is and once with one entry of 1e30 units.
+  const std::string clean =
+      ofxtest::ReadBytes(ofxtest::TestDataPath("ofx/beancountimport-investment_buy_sell_income.ofx"));
+  std::string hostile = clean;
+  const std::size_t at = hostile.find("<UNITS>+11.22109");
+  ASSERT_NE(at, std::string::npos);
+  hostile.replace(at, 16, "<UNITS>1e30");
+  m_peer.SetReply("POST", "/acct/C-1", Reply(200, clean));
+  m_peer.SetReply("POST", "/acct/H-1", Reply(200, hostile));
+  m_peer.SetReply("POST", "/acct/H-1", Reply(200, SmallReply(0, 0, -1, "20180901")));
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  AddAccount(71, 8, "C-1", 0, 0, 0);
+  AddAccount(72, 8, "H-1", 0, 0, 0);
+
+  ASSERT_TRUE(RunOnce());
+  const int item = m_listener.Index(72, 0);
+  ASSERT_GE(item, 0);
+  // The statement holds one entry of a kind that is not imported; the
+  // hostile one adds the refused entry.
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 0)), "Completed with 1 entries not imported");
+  EXPECT_EQ(m_listener.LastStatus(item), "Completed with 2 entries not imported");
+  EXPECT_TRUE(m_listener.Errors(item).empty());
+  EXPECT_EQ(m_engine.SucceededAccounts(), (std::set<std::string>{"71", "72"}));
+  ASSERT_GT(TransCount(71), 1);
+  EXPECT_EQ(TransCount(72), TransCount(71) - 1);
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 72 and "
+                             "trans_note_id = '8aec953651799ea-00.f26c.5a'"),
+            "0");
+  // The window moved to the statement's end; the entry is in the file of
+  // entries not imported.
+  EXPECT_EQ(ofxtest::DateOf(Column(72, AcctColLastDtEnd)).substr(0, 10), "2018-08-04");
+  const std::string listed = ofxtest::ReadBytes(m_engine.LastNotImportedPath());
+  EXPECT_NE(listed.find("8aec953651799ea-00.f26c.5a"), std::string::npos) << listed;
+
+  // The next sync asks only for the days since.
+  ASSERT_TRUE(RunOnce());
+  const auto requests = RequestsFor("H-1");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(synctest::ElementValue(requests[0].body, "DTSTART"), "19950101050000");
+  EXPECT_EQ(synctest::ElementValue(requests[1].body, "DTSTART").substr(0, 8), "20180804");
 }
 
 }  // namespace

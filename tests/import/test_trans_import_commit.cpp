@@ -165,7 +165,7 @@ TEST_F(TransImportCommitTest, NoRowsCommitsAndStillRegroups) {
   EXPECT_TRUE(Regrouped());
 }
 
-TEST_F(TransImportCommitTest, ARefusedRowLeavesTheTableAsItWas) {
+TEST_F(TransImportCommitTest, ARefusedRowIsNamedWithItsReasonAndEveryOtherRowIsStored) {
   ASSERT_TRUE(qmtest::Exec(
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
       "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-05 10:00:00', 1000000, 1, "
@@ -174,19 +174,29 @@ TEST_F(TransImportCommitTest, ARefusedRowLeavesTheTableAsItWas) {
     const char* name;
     int column;
     std::string value;
+    const char* reason;  // a part of the reason its line gives
   };
-  for (const Case& c : {Case{"no such account", TransColumnAcctId, "99"},
-                        Case{"account not a number", TransColumnAcctId, "BLANK"},
-                        Case{"no action", TransColumnAction, ""}}) {
+  for (const Case& c : {Case{"no such account", TransColumnAcctId, "99", "foreign key"},
+                        Case{"account not a number", TransColumnAcctId, "BLANK", "acct_id cannot be written"},
+                        Case{"no action", TransColumnAction, "", "trans_action"},
+                        Case{"quantity beyond its column", TransColumnQty, "1e30", "trans_qty"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table where trans_dttrade > '2009-03-05 23:59:59'"));
+    engine.queued.clear();
+    groups->MarkSymbolDirty("ZZZ");
     HTransImporter importer;
     std::vector<HRow> file;
     for (int i = 0; i < 5000; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", "IBM", "80", "80"));
     Prepare(importer, file);
     importer.m_Rows[4321][c.column] = c.value;
-    EXPECT_FALSE(importer.CommitImport()) << c.name;
-    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1") << c.name;
-    EXPECT_TRUE(engine.queued.empty()) << c.name;
-    EXPECT_FALSE(Regrouped()) << c.name;
+    EXPECT_TRUE(importer.CommitImport());
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "5000");
+    EXPECT_EQ(importer.GetRefuseCount(), 1);
+    const std::string refused = importer.GetRefusedRows();
+    EXPECT_NE(refused.find("not stored: "), std::string::npos) << refused;
+    EXPECT_NE(refused.find(c.reason), std::string::npos) << refused;
+    EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+    EXPECT_TRUE(Regrouped());
   }
 }
 
@@ -231,6 +241,26 @@ TEST_F(TransImportCommitTest, CancelWhileStoringLeavesTheTableAsItWas) {
   Prepare(again, {Trade("3/6/2009", "Buy", "1", "IBM", "80", "80")});
   EXPECT_TRUE(again.CommitImport());
   EXPECT_FALSE(again.WasCanceled());
+}
+
+TEST_F(TransImportCommitTest, ALostTransactionLeavesTheTableAsItWas) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-05 10:00:00', 1000000, 1, "
+      "'IBM')"));
+  // A row that fails as a deadlock would: the server has rolled back.
+  ASSERT_TRUE(qmtest::Exec("create trigger lost_rows before insert on trans_table for each row "
+                           "if new.trans_qty = 7000000 then signal sqlstate '40001' set mysql_errno = 1213, "
+                           "message_text = 'deadlock'; end if"));
+  HTransImporter importer;
+  std::vector<HRow> file;
+  for (int i = 0; i < 5000; ++i) file.push_back(Trade("3/6/2009", "Buy", i == 4321 ? "7" : "1", "IBM", "80", "80"));
+  Prepare(importer, file);
+  EXPECT_FALSE(importer.CommitImport());
+  ASSERT_TRUE(qmtest::Exec("drop trigger lost_rows"));
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
+  EXPECT_TRUE(engine.queued.empty());
+  EXPECT_FALSE(Regrouped());
 }
 
 class ServicesImportTest : public TransImportCommitTest {

@@ -128,7 +128,7 @@ TEST_F(TransImportRowsTest, CheckNormalisesTheCells) {
       {signs, TransColumnDup, "0"},
       {signs, TransColumnId, "NULL"},
       {signs, TransColumnAcctId, "BLANK"},
-      {longSymbol, TransColumnSymName, "ABCDEFGHIJKLMNOPQRST"},
+      {longSymbol, TransColumnSymName, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
   };
   for (const Case& c : cases) {
     HTransImporter importer;

@@ -160,3 +160,23 @@ TEST(ProcessStart, AnUnwritableDataFolderGivesAnErrorNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's temporary files hold the user's data: they stay in the home,
+// in a folder of the owner's alone, and what a killed run left there is gone
+// at the next start.
+TEST(ProcessStart, TheServersTemporaryFilesStayInTheHomeAndAreClearedAtStart) {
+  const std::string home = qmtest::MakeTempFolder("server-tmpdir");
+  ASSERT_EQ(RunProbe({home, "open"}).rfind("ok ", 0), 0u);
+  const std::string folder = home + "/mysql/tmp";
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  std::ofstream(folder + "/#sql-left-by-a-kill.MAD") << "user data";
+  ASSERT_EQ(RunProbe({home, "open"}).rfind("ok ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/#sql-left-by-a-kill.MAD"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+}  // namespace

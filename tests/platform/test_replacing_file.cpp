@@ -93,3 +93,30 @@ TEST(ReplacingFile, AFullDiskLeavesTheEarlierFileWhole) {
   EXPECT_EQ(Slurp(path), earlier);
   EXPECT_EQ(EntriesIn(folder), 1u);
 }
+
+TEST(ReplacingFile, AReplacedFileKeepsItsModeWithinTheModeAskedFor) {
+  const std::string folder = qmtest::MakeTempFolder("replacing_modes");
+  const std::string path = folder + "/export.csv";
+  auto mode = [&] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+  };
+  struct Case {
+    int before;  // the mode of the file replaced
+    int asked;   // the mode asked for
+    int after;
+  };
+  const Case cases[] = {
+      {0600, 0666, 0600},  // made private by the user: stays private
+      {0640, 0666, 0640},
+      {0644, 0600, 0600},  // an owner-only file never opens up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "first\r\n"));
+    ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.before)), 0);
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "again\r\n", static_cast<mode_t>(c.asked)));
+    EXPECT_EQ(mode(), c.after);
+    EXPECT_EQ(Slurp(path), "again\r\n");
+  }
+}

@@ -28,26 +28,37 @@
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
 //   qm_dbprobe HOME upgrade [OPTIONS]      the data manager's upgrade
 //   qm_dbprobe HOME restore FILE [OPTIONS] the data manager's restore of FILE
+// Removals of trades to the month's removal file, for kills at each step:
+//   qm_dbprobe HOME remove STEP          remove every trade of the data, killing
+//                                        itself at STEP of the removal ("place",
+//                                        "delete", "commit", "settle"); prints
+//                                        "removed" when it got through
+//   qm_dbprobe HOME removal              settle what a killed removal left and print
+//                                        "removal trades=N recorded=N pending=N"
 // With --as-nobody first (when run as root) it gives up its rights first.
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Enumerations.h"
+#include "core/ProgramGlobals.h"
 #include "ledgerbase/DBCreator.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
+#include "model/transactions/RemovedTransFile.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -152,6 +163,57 @@ bool PutClosedLot(const std::string& symbol, int year) {
              "', 'sold')");
 }
 
+// The removal step at which the probe kills itself.
+std::string g_killAt;
+
+bool KillAtStep(const std::string& step) {
+  if (step == g_killAt) {
+    std::cout << "at " << step << std::endl;
+    std::raise(SIGKILL);
+  }
+  return true;
+}
+
+// Removes every trade to the month's removal file, killed at the step.
+int RemoveAll(const std::string& step) {
+  RegisterEnumerations();
+  if (!HSession::Instance()->SelectClient("default")) {
+    std::cout << "error: no client" << std::endl;
+    return 1;
+  }
+  DBQueryResult r;
+  if (!Database::Instance()->Select("select trans_id from trans_table", r, false, false, false)) return Fail();
+  std::vector<std::string> ids;
+  for (const auto& row : r) ids.push_back(row[0]);
+  g_killAt = step;
+  SetRemovalStepHook(KillAtStep);
+  const bool ok = RemoveTransactionsToFile(ids);
+  std::cout << (ok ? "removed" : "failed") << std::endl;
+  return ok ? 0 : 1;
+}
+
+// Settles what a killed removal left, then counts the trades, the rows of the
+// removal files and the pending marks.
+std::string Removal() {
+  ReconcileRemovalRecords();
+  long long recorded = 0, pending = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(GetDataFolderPath(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Removed_", 0) != 0) continue;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) {
+      std::ifstream in(entry.path());
+      std::string line;
+      for (bool header = true; std::getline(in, line); header = false)
+        if (!header) ++recorded;
+    } else {
+      ++pending;
+    }
+  }
+  return "removal trades=" + Scalar("select count(*) from trans_table") + " recorded=" + std::to_string(recorded) +
+         " pending=" + std::to_string(pending);
+}
+
 // Runs a whole-database operation between "go" and "done".
 int Operation(const std::string& mode, const std::string& file, const std::vector<std::string>& options) {
   for (const std::string& option : options) {
@@ -253,6 +315,10 @@ int main(int argc, char** argv) {
     std::string ids;
     for (const auto& row : r) ids += (ids.empty() ? "" : ",") + row[0];
     std::cout << "rows " << ids << std::endl;
+  } else if (mode == "remove") {
+    return RemoveAll(arg);
+  } else if (mode == "removal") {
+    std::cout << Removal() << std::endl;
   } else if (mode == "state") {
     std::cout << State() << std::endl;
   } else if (mode == "data") {

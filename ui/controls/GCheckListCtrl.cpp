@@ -72,6 +72,8 @@ class GCheckCellDelegate : public QStyledItemDelegate {
   GCheckListCtrl& m_list;
 };
 
+GCheckListModel::GCheckListModel(GCheckListCtrl& list) : QAbstractTableModel(&list), m_list(list) {}
+
 int GCheckListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_list.m_items.size());
 }

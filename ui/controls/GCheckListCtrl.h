@@ -17,7 +17,8 @@ class GCheckListCtrl;
 // The table model of a GCheckListCtrl: its items in display order.
 class GCheckListModel : public QAbstractTableModel {
  public:
-  explicit GCheckListModel(GCheckListCtrl& list) : m_list(list) {}
+  // Owned by the list, as its child.
+  explicit GCheckListModel(GCheckListCtrl& list);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -106,6 +106,8 @@ class GXCellDelegate : public QStyledItemDelegate {
   GXListCtrl& m_list;
 };
 
+GXListModel::GXListModel(GXListCtrl& list) : QAbstractTableModel(&list), m_list(list) {}
+
 int GXListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_list.m_rows.size());
 }

@@ -15,7 +15,8 @@ class GXListCtrl;
 // The table model of a GXListCtrl.
 class GXListModel : public QAbstractTableModel {
  public:
-  explicit GXListModel(GXListCtrl& list) : m_list(list) {}
+  // Owned by the list, as its child.
+  explicit GXListModel(GXListCtrl& list);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

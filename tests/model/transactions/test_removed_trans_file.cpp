@@ -13,6 +13,7 @@
 #include "core/HDateTime.h"
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransHistoryCsv.h"
@@ -184,7 +185,8 @@ TEST_F(RemovedTransFileSteps, AFailureBeforeTheCommitLeavesRowsAndTheMonthFileAs
       EXPECT_EQ(Present("105,106"), "2");
       EXPECT_EQ(std::filesystem::exists(MonthFile("202603")), withFile);
       if (withFile) EXPECT_EQ(ReadBytes(MonthFile("202603")), before);
-      for (const char* left : {".tmp", ".prev"}) EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + left));
+      for (const char* left : {".tmp", ".prev", ".pending"})
+        EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + left));
     }
   }
 
@@ -196,6 +198,63 @@ TEST_F(RemovedTransFileSteps, AFailureBeforeTheCommitLeavesRowsAndTheMonthFileAs
   EXPECT_EQ(after.rfind(std::string(kTransHistoryHeader) + "\r\nan earlier removal\r\n", 0), 0u);
   EXPECT_EQ(Occurrences(after, "\r\n"), 4u);
   EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + ".prev"));
+}
+
+// Inside the caller's transaction the removal's record follows the
+// outermost end: a rollback takes the record back with the deletion, a
+// commit keeps both; until then the record is marked pending.
+TEST_F(RemovedTransFile, ARemovalInsideATransactionSettlesItsRecordWithTheOutermostEnd) {
+  ASSERT_TRUE(RemoveTransactionsToFile({"104"}));
+  const std::string before = ReadBytes(MonthFile("202603"));
+  Database* db = Database::Instance();
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    ASSERT_TRUE(db->BeginTransaction());
+    ASSERT_TRUE(RemoveTransactionsToFile({"105", "106"}));
+    EXPECT_TRUE(std::filesystem::exists(MonthFile("202603") + ".pending"));
+    ASSERT_TRUE(db->EndTransaction(commit ? 1 : 2));
+    EXPECT_EQ(Present("105,106"), commit ? "0" : "2");
+    const std::string after = ReadBytes(MonthFile("202603"));
+    if (commit) {
+      EXPECT_EQ(after.rfind(before, 0), 0u);
+      EXPECT_EQ(Occurrences(after, "\r\n"), Occurrences(before, "\r\n") + 2);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+    for (const char* left : {".tmp", ".prev", ".pending"})
+      EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + left)) << left;
+  }
+}
+
+// A record left pending by an end of the process is settled at the next
+// start by what the database holds.
+TEST_F(RemovedTransFile, APendingRecordIsKeptOrTakenBackByWhatTheDatabaseHolds) {
+  std::filesystem::create_directories(GetDataFolderPath());
+  const std::string earlier = std::string(kTransHistoryHeader) + "\r\nan earlier removal\r\n";
+  struct Case {
+    const char* ids;  // the removal's ids; stored: the deletion did not commit
+    bool stored;
+  };
+  for (const Case& c : {Case{"105\n106\n", true}, Case{"900001\n900002\n", false}}) {
+    SCOPED_TRACE(c.ids);
+    // The month's file with the removal's rows in place, the previous one
+    // kept aside, and the mark.
+    std::ofstream(MonthFile("202603"), std::ios::binary) << earlier << "removed row\r\nremoved row\r\n";
+    std::ofstream(MonthFile("202603") + ".prev", std::ios::binary) << earlier;
+    std::ofstream(MonthFile("202603") + ".pending", std::ios::binary) << "previous\n" << c.ids << "end\n";
+    EXPECT_EQ(ReconcileRemovalRecords(), 1);
+    EXPECT_EQ(ReadBytes(MonthFile("202603")),
+              c.stored ? earlier : earlier + "removed row\r\nremoved row\r\n");
+    for (const char* left : {".tmp", ".prev", ".pending"})
+      EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + left)) << left;
+    EXPECT_EQ(ReconcileRemovalRecords(), 0);
+  }
+  // A mark cut short while it was written: the month's file is as it was.
+  std::ofstream(MonthFile("202603"), std::ios::binary) << earlier;
+  std::ofstream(MonthFile("202603") + ".pending", std::ios::binary) << "previous\n105\n";
+  EXPECT_EQ(ReconcileRemovalRecords(), 1);
+  EXPECT_EQ(ReadBytes(MonthFile("202603")), earlier);
+  EXPECT_FALSE(std::filesystem::exists(MonthFile("202603") + ".pending"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "tests/ui/controls/UiTestSupport.h"
@@ -627,6 +628,30 @@ TEST(ImageHeader, WithoutItemsOnlyTheFaceShows) {
   const QImage shot = header.viewport()->grab().toImage();
   ASSERT_GT(shot.width(), 0);
   EXPECT_EQ(CountColour(shot, shot.rect(), header.FaceColor()), shot.width() * shot.height());
+}
+
+}  // namespace
+}  // namespace qmtest
+
+namespace qmtest {
+namespace {
+
+// Each list owns the model it shows: it goes with the list.
+TEST(CheckListOwnership, EachListOwnsItsModel) {
+  EnsureApplication();
+  QPointer<QAbstractItemModel> checkModel, xModel;
+  {
+    GCheckListCtrl checks;
+    GXListCtrl cells;
+    checkModel = checks.model();
+    xModel = cells.model();
+    ASSERT_FALSE(checkModel.isNull());
+    ASSERT_FALSE(xModel.isNull());
+    EXPECT_EQ(checkModel->parent(), &checks);
+    EXPECT_EQ(xModel->parent(), &cells);
+  }
+  EXPECT_TRUE(checkModel.isNull());
+  EXPECT_TRUE(xModel.isNull());
 }
 
 }  // namespace

@@ -420,6 +420,22 @@ void CFileCommands::AppendBackup() {
   if (m_Settings) m_Settings->Set(kSettingRestore, FolderOf(path));
 }
 
+namespace {
+
+// The rows of the old data left out or changed, as lines after the message
+// (the first 20, then how many more).
+std::string OldDataNotes() {
+  const std::vector<std::string>& notes = HDataManager::Instance()->GetImportNotes();
+  if (notes.empty()) return std::string();
+  constexpr std::size_t kShown = 20;
+  std::string text = "\n\nLeft out or changed:";
+  for (std::size_t i = 0; i < notes.size() && i < kShown; ++i) text += "\n" + notes[i];
+  if (notes.size() > kShown) text += "\n... and " + std::to_string(notes.size() - kShown) + " more";
+  return text;
+}
+
+}  // namespace
+
 void CFileCommands::ImportOldData(bool report, bool currentClient) {
   if (!HDataManager::Instance()->ImportOldData(currentClient)) {
     // A file of the old data that could not be read names itself and what
@@ -427,11 +443,13 @@ void CFileCommands::ImportOldData(bool report, bool currentClient) {
     std::string text = WithReason("Import process could not be completed.");
     const std::string failure = ImpSingleUData::GetLastFailure();
     if (!failure.empty()) text += "\n" + failure;
-    ShowMessage(text, kMbIconError);
+    ShowMessage(text + OldDataNotes(), kMbIconError);
     return;
   }
   FullRefresh(true);
-  if (report) ShowMessage("Import Successful!", kMbIconInformation);
+  const std::string notes = OldDataNotes();
+  if (report || !notes.empty())
+    ShowMessage("Import Successful!" + notes, notes.empty() ? kMbIconInformation : kMbIconWarning);
 }
 
 void CFileCommands::RebuildDatabase(bool build) {
