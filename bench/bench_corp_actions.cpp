@@ -7,6 +7,7 @@
 // Target, one core: ApplyAll under 2 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -146,7 +147,7 @@ void BM_ApplyAllCorporateActions(benchmark::State& state) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase() || !Fill(db) ||
       !HSession::Instance()->SelectClient("corpactions")) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HGroupManager* manager = CreateGroupManager();

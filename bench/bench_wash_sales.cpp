@@ -4,8 +4,9 @@
 // same history).
 // - ReloadAndRegroup with the wash-sale pass and without it; the ratio of the
 //   two; the number of wash steps (sub-group twins) the pass made.
-// - The bare work the history rests on: the same rows as prebuilt multi-row
-//   inserts in one transaction, and the regroup's ratio to it.
+// - The floor: the raw select of the rows the regroup reads (its own
+//   statement, the server's texts copied, nothing converted), and the
+//   regroup's ratio to it.
 // - Peak resident memory of the process (run this benchmark alone for a
 //   figure of its own: --benchmark_filter=WashSales).
 // Targets: with wash sales at most twice the run without and under 3 s;
@@ -19,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
+#include "bench/RawSelect.h"
+#include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
+#include "model/tax/HGroupDAO.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -34,7 +39,7 @@ using qmbench::PeakMegabytes;
 using qmbench::ResidentMegabytes;
 using qmbench::Seconds;
 
-constexpr int kTrades = 100000;
+const int kTrades = qmbench::Size(100000, 400);
 constexpr int kSymbols = 5;
 constexpr int kAccounts = 2;
 constexpr int kClient = 11;
@@ -117,7 +122,7 @@ bool Ready() {
 
 void BM_WashSalesDense100k(benchmark::State& state) {
   if (!Ready() || !HSession::Instance()->SelectClient("wash" + std::to_string(kClient))) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HGroupManager* manager = GetGroupManager();
@@ -147,8 +152,19 @@ void BM_WashSalesDense100k(benchmark::State& state) {
   state.counters["wash_steps"] = steps;
   state.counters["disallowed"] = disallowed;
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  state.counters["bare_insert_ms"] = g_insertSeconds * 1000.0;
-  state.counters["ratio_to_insert"] = g_insertSeconds > 0 ? withWash / g_insertSeconds : 0;
+  // The floor: the raw select of the rows the regroup reads.
+  std::vector<std::string> all;
+  for (int s = 0; s < kSymbols; ++s) all.push_back("WS" + std::to_string(s));
+  const double floor = qmbench::RawReadSeconds(SymbolsTradesStatement(all, "", true));
+  if (floor <= 0) {
+    qmbench::Refused(state, "WashSales: the floor's select was refused");
+    return;
+  }
+  state.counters["floor_select_ms"] = floor * 1000.0;
+  state.counters["ratio"] = withWash / floor;
+  std::printf("wash sales: regroup %.0f ms; floor (raw select of the rows it reads, no conversion) %.0f ms; ratio "
+              "%.2f (target 2)\n",
+              withWash * 1000.0, floor * 1000.0, withWash / floor);
   state.counters["peak_MB"] = PeakMegabytes();
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <set>
@@ -35,6 +36,13 @@ class DBTableBase {
   bool modify(const DBData& record, const std::string& where);
   bool erase(const DBData& record);
   bool load(HTable& rows, bool replace);
+  // The rows of a dump (tags as insert takes them), consecutive rows in
+  // multi-row statements. Stops at the first row the server refuses (the rows
+  // before it are stored, as one insert after another would leave them) and
+  // returns false then. With `ids`, it receives the key the server generated
+  // for each row stored, in the rows' order (the server numbers the rows of
+  // one statement one after another).
+  bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids = nullptr);
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
   bool dump(std::ostream& out, int indent, std::string clear);
 
