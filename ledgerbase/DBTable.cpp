@@ -1,5 +1,8 @@
 #include "ledgerbase/DBTable.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/HTable.h"
 #include "core/HTag.h"
 #include "ledgerbase/DBData.h"
@@ -76,14 +79,22 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
   std::string pendingColumns;
   std::vector<std::string> pending;
   size_t pendingBytes = 0;
-  if (ids) ids->clear();
   // The keys of the rows a statement stored: the first is the one the server
-  // reports, the others follow it.
+  // reports, the others follow it at the session's key step.
+  std::uint64_t step = 1;
+  if (ids) {
+    ids->clear();
+    DBQueryResult increment;
+    if (!db->Select("select @@session.auto_increment_increment", increment, false, false, false) ||
+        increment.size() != 1 || increment[0].empty())
+      return false;
+    step = std::max<std::uint64_t>(1, std::strtoull(increment[0][0].c_str(), nullptr, 10));
+  }
   auto keep = [&](size_t count) {
     if (!ids) return;
     unsigned long first = 0;
     db->GetLastID(first);
-    for (size_t i = 0; i < count; ++i) ids->push_back(static_cast<std::uint64_t>(first) + i);
+    for (size_t i = 0; i < count; ++i) ids->push_back(static_cast<std::uint64_t>(first) + i * step);
   };
   // A statement the server refuses is sent again row by row, up to the row
   // it refuses.

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <mysql.h>
+
+#include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBCreator.h"
+#include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 
@@ -60,12 +64,26 @@ bool CopyLiveRows(Database& db) {
 }  // namespace
 
 bool ConvertFixedWidthKeys(Database& db) {
-  DBQueryResult fixed;
-  if (!db.Select("select table_name from information_schema.columns where table_schema = '" +
-                     std::string(DBCreator::DatabaseName()) + "' and data_type = 'char' and column_name in " +
-                     kSymbolColumns + " limit 1",
-                 fixed, false, false, false))
-    return false;
-  if (fixed.size() == 0) return true;
+  // Looked at on the connection itself: the start-up's checks take no query
+  // handle.
+  if (!Database::m_pConn) return false;
+  bool found = false;
+  {
+    DBQuery query;
+    int error = 0;
+    if (!query.Execute(*Database::m_pConn,
+                       "select table_name from information_schema.columns where table_schema = '" +
+                           std::string(DBCreator::DatabaseName()) + "' and data_type = 'char' and column_name in " +
+                           kSymbolColumns + " limit 1",
+                       error)) {
+      if (error != 0) db.SetErrorCode(error);
+      return false;
+    }
+    MYSQL_RES* res = query.TakeResult();
+    if (!res) return false;
+    found = mysql_num_rows(res) > 0;
+    mysql_free_result(res);
+  }
+  if (!found) return true;
   return db.ReCreateDB([&db] { return CopyLiveRows(db); });
 }
