@@ -33,9 +33,9 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 const int kTrades = qmbench::Size(20000, 400);
-constexpr int kClient = 9;
-constexpr int kAccount = 90;
-const char* const kClientName = "archive9";
+constexpr int kClient = 18;
+constexpr int kAccount = 180;
+const char* const kClientName = "archive18";
 
 std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
 

@@ -33,8 +33,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 constexpr int kSymbols = 200;
 constexpr int kLots = 5;
 constexpr int kEvents = 3;
-constexpr int kClient = 9;
-constexpr int kAccount = 90;
+constexpr int kClient = 15;
+constexpr int kAccount = 150;
 
 std::string SymbolName(int s) {
   char name[16];

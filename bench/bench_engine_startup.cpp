@@ -128,7 +128,7 @@ void BM_EngineStartup20k(benchmark::State& state) {
     StopEngine();
   }
   DBQueryResult applied;
-  Database::Instance()->Select("select count(*) from corp_event_table where ca_applied = 1", applied, false, false,
+  Database::Instance()->Select("select count(*) from corp_event_table where ca_applied = 1 and sym_name like 'ES%'", applied, false, false,
                                false);
   if (!ok || applied.size() != 1 || applied[0][0] != std::to_string(kSymbols / 10)) {
     qmbench::Refused(state, "the splits were not applied");

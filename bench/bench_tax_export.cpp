@@ -39,9 +39,9 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 const int kPairs = qmbench::Size(100000, 400);
 constexpr int kSymbols = 200;
-constexpr long long kFirstId = 9000001;
-const char* const kClient = "taxexport9";
-const char* const kAccount = "90";
+constexpr long long kFirstId = 16000001;
+const char* const kClient = "taxexport16";
+const char* const kAccount = "160";
 
 std::string SymbolName(int s) {
   char name[16];
@@ -62,7 +62,7 @@ double SellPrice(int i) { return i % 10 == 0 ? BuyPrice(i) - 3.0 : BuyPrice(i) +
 
 HTranItem* Item(long long id, int action, double price, PackedTime date, const std::string& symbol) {
   return new HTranItem(std::to_string(id), SecurityTypeStock, date, 0, action, TransPosOfAction(action), 0, price, price,
-                       1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100 * price, 100, 0.0, 100, "Export 90", symbol, kAccount,
+                       1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100 * price, 100, 0.0, 100, "Export 160", symbol, kAccount,
                        0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
 }
 
@@ -147,11 +147,11 @@ bool Ready() {
   for (int s = 0; s < kSymbols; ++s)
     symbols += std::string(s ? ", " : "") + "('" + SymbolName(s) + "', '" + SymbolName(s) + "', 0, 'Export bench')";
   if (!db->Execute(symbols) ||
-      !db->Execute(std::string("insert into client_table (client_id, client_name, client_first, user_id) values (9, '") +
+      !db->Execute(std::string("insert into client_table (client_id, client_name, client_first, user_id) values (16, '") +
                    kClient + "', 'bench', 1)") ||
       !db->Execute(std::string("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, "
                                "brok_id, client_id, acct_start_cash) values (") +
-                   kAccount + ", 'Export 90', 0, 0, 1, 1010, 9, 0)"))
+                   kAccount + ", 'Export 160', 0, 0, 1, 1010, 16, 0)"))
     return false;
   if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount)) return false;
 

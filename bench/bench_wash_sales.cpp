@@ -42,9 +42,9 @@ using qmbench::Seconds;
 const int kTrades = qmbench::Size(100000, 400);
 constexpr int kSymbols = 5;
 constexpr int kAccounts = 2;
-constexpr int kClient = 11;
-constexpr int kFirstAccount = 110;
-constexpr long long kFirstId = 11000001;
+constexpr int kClient = 17;
+constexpr int kFirstAccount = 170;
+constexpr long long kFirstId = 17000001;
 double g_insertSeconds = 0;
 
 // The history as multi-row insert statements, built before anything is
