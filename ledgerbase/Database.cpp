@@ -376,6 +376,17 @@ bool Database::WriteOutFreshStore() {
   std::string allowance = m_checkValue;
   if (allowance.find_first_not_of("0123456789.") != std::string::npos) return false;
   if (!run("set global innodb_max_dirty_pages_pct = 0")) return false;
+  // The page cleaner writes at most the server's input/output allowance per
+  // second; for these few hundred pages it is raised for the moment, so they
+  // go in one round rather than over seconds.
+  m_checkValue.clear();
+  std::string capacity = "200", capacityMax = "2000";
+  if (CheckRows("select @@global.innodb_io_capacity", rows) && !m_checkValue.empty()) capacity = m_checkValue;
+  m_checkValue.clear();
+  if (CheckRows("select @@global.innodb_io_capacity_max", rows) && !m_checkValue.empty()) capacityMax = m_checkValue;
+  const bool raised = capacity.find_first_not_of("0123456789") == std::string::npos &&
+                      capacityMax.find_first_not_of("0123456789") == std::string::npos &&
+                      run("set global innodb_io_capacity_max = 100000") && run("set global innodb_io_capacity = 100000");
   bool clean = false;
   for (int i = 0; i < 1000 && !clean; ++i) {
     m_checkValue.clear();
@@ -387,6 +398,10 @@ bool Database::WriteOutFreshStore() {
     if (!clean) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   run("set global innodb_max_dirty_pages_pct = " + allowance);
+  if (raised) {
+    run("set global innodb_io_capacity = " + capacity);
+    run("set global innodb_io_capacity_max = " + capacityMax);
+  }
   return clean;
 }
 
