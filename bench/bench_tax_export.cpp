@@ -153,7 +153,9 @@ bool Ready() {
                                "brok_id, client_id, acct_start_cash) values (") +
                    kAccount + ", 'Export 160', 0, 0, 1, 1010, 16, 0)"))
     return false;
-  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount)) return false;
+  // The report-method cache may have been read by an earlier benchmark of
+  // this run, before this account existed.
+  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount) || !AcctRptPrefTable::Instance()->Load()) return false;
 
   // The trades behind the pairs.
   std::vector<std::string> statements;
@@ -225,6 +227,14 @@ void ExportFile(benchmark::State& state, int id, const char* file) {
   const double floor = PlainFormatterSeconds(folder + "/plain_formatter.txt");
   if (floor <= 0) {
     qmbench::Refused(state, "TaxExport: the floor's file could not be written");
+    return;
+  }
+  // An export that wrote fewer records than there are pairs has no figure to
+  // give (the floor writes each pair once).
+  const auto written = std::filesystem::file_size(request.m_FilePath);
+  if (written * 2 < std::filesystem::file_size(folder + "/plain_formatter.txt")) {
+    qmbench::Refused(state, "TaxExport: the export wrote " + std::to_string(written) + " bytes for " +
+                                std::to_string(kPairs) + " pairs");
     return;
   }
   state.counters["pairs"] = kPairs;

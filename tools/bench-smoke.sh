@@ -16,7 +16,10 @@ run() {
   grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
   tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
 }
-run ./qm_bench --benchmark_min_time=0.001
+# Each benchmark of qm_bench in a process of its own, as it is measured.
+for name in $(./qm_bench --benchmark_list_tests | sed 's|/.*||' | sort -u); do
+  run ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^${name}(/|\$)"
+done
 run ./qm_bench_startup 1
 run ./qm_bench_import 1 nosync
 run ./qm_bench_old_import 1 nosync
