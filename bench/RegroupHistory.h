@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BareInsert.h"
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -142,7 +143,7 @@ inline bool StartWithRegroupClient(int client, const std::string& clientName, co
   Database* db = Database::Instance();
   double seconds = 0;
   if (!InsertRegroupSymbols(db, true) || !InsertBenchClient(db, client, clientName) ||
-      !FillRegroupHistory(db, client, accountLabel, 7u, 100000, firstId, seconds)) {
+      !FillRegroupHistory(db, client, accountLabel, 7u, Size(100000, 400), firstId, seconds)) {
     std::fprintf(stderr, "%s\n", failure);
     return false;
   }

@@ -9,6 +9,7 @@
 // Targets: archive under 1 s, restore within 3 times the bare insert.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -31,10 +32,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kTrades = 20000;
-constexpr int kClient = 9;
-constexpr int kAccount = 90;
-const char* const kClientName = "archive9";
+const int kTrades = qmbench::Size(20000, 400);
+constexpr int kClient = 18;
+constexpr int kAccount = 180;
+const char* const kClientName = "archive18";
 
 std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)); }
 
@@ -87,7 +88,7 @@ bool InsertTrades(double& seconds) {
 void BM_ArchiveAndRestore20k(benchmark::State& state) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
@@ -102,12 +103,12 @@ void BM_ArchiveAndRestore20k(benchmark::State& state) {
       !db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
                    "client_id, acct_start_cash) values (" +
                    std::to_string(kAccount) + ", 'Archive bench', 0, 0, 1, 1010, " + std::to_string(kClient) + ", 0)")) {
-    state.SkipWithError("setting up failed");
+    qmbench::Refused(state, "setting up failed");
     return;
   }
   double insertSeconds = 0;
   if (!InsertTrades(insertSeconds) || !HSession::Instance()->SelectClient(kClientName)) {
-    state.SkipWithError("filling failed");
+    qmbench::Refused(state, "filling failed");
     return;
   }
   HSymbolCache::Instance(false);
@@ -132,7 +133,7 @@ void BM_ArchiveAndRestore20k(benchmark::State& state) {
   db->Select("select count(*) from trans_table where acct_id = " + std::to_string(kAccount), count, false, false,
              false);
   if (!ok || count.size() != 1 || count[0][0] != std::to_string(kTrades)) {
-    state.SkipWithError("archive or restore failed");
+    qmbench::Refused(state, "archive or restore failed");
     return;
   }
   state.counters["archive_ms"] = archiveSeconds * 1000.0;

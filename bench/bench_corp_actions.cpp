@@ -7,6 +7,7 @@
 // Target, one core: ApplyAll under 2 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -32,8 +33,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 constexpr int kSymbols = 200;
 constexpr int kLots = 5;
 constexpr int kEvents = 3;
-constexpr int kClient = 9;
-constexpr int kAccount = 90;
+constexpr int kClient = 15;
+constexpr int kAccount = 150;
 
 std::string SymbolName(int s) {
   char name[16];
@@ -146,7 +147,7 @@ void BM_ApplyAllCorporateActions(benchmark::State& state) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase() || !Fill(db) ||
       !HSession::Instance()->SelectClient("corpactions")) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HGroupManager* manager = CreateGroupManager();

@@ -9,6 +9,7 @@
 //   start_ms to it.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -30,7 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kTrades = 20000;
+const int kTrades = qmbench::Size(20000, 400);
 constexpr int kSymbols = 100;
 constexpr int kClient = 11;
 constexpr int kAccount = 110;
@@ -85,22 +86,22 @@ bool Fill() {
   }
   std::string splits =
       "insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, sym_name, sym_name_to, "
-      "frac_mgmt_type, ca_seq_num, ca_applied, ca_applied_date) values ";
+      "frac_mgmt_type, ca_seq_num, ca_applied, ca_applied_date, ca_record_date) values ";
   for (int s = 0; s < kSymbols; s += 10)
     splits += std::string(s ? ", " : "") + "(0, 2000000, 1000000, '2007-06-01 00:00:00', '" + SymbolName(s) +
-              "', '" + SymbolName(s) + "', 0, 1, 0, '1900-01-01 00:00:00')";
+              "', '" + SymbolName(s) + "', 0, 1, 0, '1900-01-01 00:00:00', '2007-06-01 00:00:00')";
   ok = ok && db->Execute(splits);
   return db->EndTransaction(ok ? 1 : 2) && ok;
 }
 
 void BM_EngineStartup20k(benchmark::State& state) {
   if (!qmbench::StartSharedDatabase() || !Fill()) {
-    state.SkipWithError("setting up failed");
+    qmbench::Refused(state, "EngineStartup: setting up failed: " + std::to_string(Database::Instance()->GetErrorCode()));
     return;
   }
   // The bare load first, without an engine.
   if (!HSession::Instance()->SelectClient(kClientName)) {
-    state.SkipWithError("no client");
+    qmbench::Refused(state, "no client");
     return;
   }
   HSymbolCache::Instance(false);
@@ -111,7 +112,7 @@ void BM_EngineStartup20k(benchmark::State& state) {
 
   const auto f0 = Clock::now();
   if (!StartEngine(kClientName)) {
-    state.SkipWithError("start failed");
+    qmbench::Refused(state, "start failed");
     return;
   }
   const double firstSeconds = Seconds(f0, Clock::now());
@@ -127,10 +128,10 @@ void BM_EngineStartup20k(benchmark::State& state) {
     StopEngine();
   }
   DBQueryResult applied;
-  Database::Instance()->Select("select count(*) from corp_event_table where ca_applied = 1", applied, false, false,
+  Database::Instance()->Select("select count(*) from corp_event_table where ca_applied = 1 and sym_name like 'ES%'", applied, false, false,
                                false);
   if (!ok || applied.size() != 1 || applied[0][0] != std::to_string(kSymbols / 10)) {
-    state.SkipWithError("the splits were not applied");
+    qmbench::Refused(state, "the splits were not applied");
     return;
   }
   state.counters["first_start_ms"] = firstSeconds * 1000.0;

@@ -7,6 +7,7 @@
 // (for view 5, of the trades behind the pairs). Target: ratio at most 1.5.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
@@ -78,7 +79,7 @@ double BareRead(long long& rows) {
 
 void BM_GroupsScreenView(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const int view = static_cast<int>(state.range(0));
@@ -91,7 +92,7 @@ void BM_GroupsScreenView(benchmark::State& state) {
     const int result = s.page->processMessage(PageMsgSelChange, Arg(s.view));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0 || s.list.GetCount() == 0) {
-      state.SkipWithError("the fill failed");
+      qmbench::Refused(state, "the fill failed");
       return;
     }
     state.SetIterationTime(seconds);

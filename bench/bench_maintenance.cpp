@@ -8,6 +8,7 @@
 // program's jobs do.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <unistd.h>
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr int kSymbols = 1000;
+const int kSymbols = qmbench::Size(1000, 10);
 constexpr int kTradesPerSymbol = 100;
 
 const char* const kRecalcSelect =
@@ -148,7 +149,7 @@ double BareSelect(const char* sql, bool enumsAsText) {
 template <typename Scan>
 void TimeScan(benchmark::State& state, const char* bareSql, bool enumsAsText, Scan scan) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const double bare = BareSelect(bareSql, enumsAsText);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "bench/BenchCheck.h"
 #include "convert/ConvertClasses.h"
 #include "convert/DBTable.h"
 #include "convert/Database.h"
@@ -30,7 +31,7 @@ void BM_OldDatabaseLoad(benchmark::State& state) {
   for (auto _ : state) {
     qmconvert::Database db;
     db.InitTables();
-    if (!db.Load(path)) state.SkipWithError("load failed");
+    if (!db.Load(path)) qmbench::Refused(state, "load failed");
     benchmark::DoNotOptimize(db.GetTable("trans_table"));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));

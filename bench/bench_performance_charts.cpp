@@ -9,6 +9,7 @@
 // view 9 under 0.3 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
@@ -67,7 +68,7 @@ double TimeChart(benchmark::State& state, int view) {
     const int result = s.page->processMessage(PageMsgSelChange, Arg(s.symbols));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0 || s.chart.data.m_NoData) {
-      state.SkipWithError("the chart has no data");
+      qmbench::Refused(state, "the chart has no data");
       return 0;
     }
     state.SetIterationTime(seconds);
@@ -94,7 +95,7 @@ double BareSelect(int& rows) {
 
 void BM_PerformanceRealizedBars(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const double mean = TimeChart(state, PerfViewTypeGLChartGrp);
@@ -105,7 +106,7 @@ BENCHMARK(BM_PerformanceRealizedBars)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_PerformanceSellBuyBars(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const double mean = TimeChart(state, PerfViewTypeGLChartBS);

@@ -12,6 +12,7 @@
 // does not stretch.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
@@ -113,14 +114,14 @@ double TimeView(benchmark::State& state, Screen& s, int view, BenchList& list, d
 
 void BM_PerformanceRealizedSummary(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   Screen& s = *g_screen;
   double cpu = 0;
   const double mean = TimeView(state, s, PerfViewTypeGLSummary, s.summary, cpu);
   if (mean < 0) {
-    state.SkipWithError("the fill failed");
+    qmbench::Refused(state, "the fill failed");
     return;
   }
   int rowsRead = 0;
@@ -144,14 +145,14 @@ BENCHMARK(BM_PerformanceRealizedSummary)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_PerformanceUnrealized(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   Screen& s = *g_screen;
   double cpu = 0;
   const double mean = TimeView(state, s, PerfViewTypeUnreal, s.unrealized, cpu);
   if (mean < 0) {
-    state.SkipWithError("the fill failed");
+    qmbench::Refused(state, "the fill failed");
     return;
   }
   state.counters["list_rows"] = s.unrealized.GetCount();

@@ -6,6 +6,7 @@
 // Target, one core: at most 1.5 times that copy and under 0.3 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
@@ -64,7 +65,7 @@ double PlainCopy(size_t& rows) {
 
 void BM_PerformancePrintPrepare(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   Screen& s = *g_screen;
@@ -79,7 +80,7 @@ void BM_PerformancePrintPrepare(benchmark::State& state) {
     const int result = s.page->processMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
-      state.SkipWithError("the prepare pass failed");
+      qmbench::Refused(state, "the prepare pass failed");
       return;
     }
     state.SetIterationTime(seconds);

@@ -9,6 +9,7 @@
 // under 0.5 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 
@@ -77,7 +78,7 @@ double BareRead(size_t& rowsRead) {
 
 void BM_PerformanceRealizedDetails(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   Screen& s = *g_screen;
@@ -88,7 +89,7 @@ void BM_PerformanceRealizedDetails(benchmark::State& state) {
     const int result = s.page->processMessage(PageMsgSelChange, Arg(s.symbols));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
-      state.SkipWithError("the fill failed");
+      qmbench::Refused(state, "the fill failed");
       return;
     }
     state.SetIterationTime(seconds);

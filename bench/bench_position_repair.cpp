@@ -7,6 +7,7 @@
 // (the database work alone). Target, one core: each under 1 s.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 constexpr int kClient = 31;
 constexpr int kAccount = 3101;
 constexpr long long kFirstId = 31000001;
-constexpr int kSymbols = 1000;
+const int kSymbols = qmbench::Size(1000, 10);
 constexpr int kTradesPerSymbol = 100;
 const char* const kClientName = "posrepair";
 
@@ -135,7 +136,7 @@ void Report(benchmark::State& state, const char* name, double toolSeconds, doubl
 
 void BM_BaselineRefresh100k(benchmark::State& state) {
   if (!Prepare()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   double tool = 0, bare = 0;
@@ -166,7 +167,7 @@ BENCHMARK(BM_BaselineRefresh100k)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 void BM_InvalidTransPass100k(benchmark::State& state) {
   if (!Prepare()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   double tool = 0, bare = 0;
@@ -198,7 +199,7 @@ BENCHMARK(BM_InvalidTransPass100k)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_SequenceScan100k(benchmark::State& state) {
   if (!Prepare()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   double tool = 0, bare = 0;

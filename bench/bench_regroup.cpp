@@ -1,14 +1,18 @@
 // Speed of regrouping a broker-shaped history in a temporary home: random
 // buys and sells over 200 symbols in three accounts of one client.
 // - ReloadAndRegroup with the wash-sale pass, at 100,000 and at 10,000 trades
-//   (the cost should grow about linearly); the 100,000 case also shows its
-//   ratio to a bare multi-row insert of the same rows into trans_table.
+//   (the cost should grow about linearly), each against its floor: the raw
+//   select of the rows it reads (its own statement, the server's texts
+//   copied, nothing converted).
 // - One trade edit (ModifyTransaction, NotifyRecordChanged) and RegroupIfDirty.
 // - Peak resident memory of the process.
-// Targets, one core: ReloadAndRegroup under 0.5 s with a ratio of at most 1,
-// the edit under 100 ms, peak memory under 200 MB.
+// Targets: ReloadAndRegroup within 2 times its floor, the edit under 50 ms,
+// peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
+#include "bench/RawSelect.h"
+#include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
 
 #include <cstdio>
@@ -51,8 +55,8 @@ bool Ready() {
     if (!qmbench::InsertBenchClient(db, client, "regroup" + std::to_string(client))) return false;
   }
   // Each client's history from its own seed.
-  if (!qmbench::FillRegroupHistory(db, 7, "Regroup", 7u, 100000, 7000001, g_insertSeconds[0]) ||
-      !qmbench::FillRegroupHistory(db, 8, "Regroup", 8u, 10000, 8000001, g_insertSeconds[1])) {
+  if (!qmbench::FillRegroupHistory(db, 7, "Regroup", 7u, qmbench::Size(100000, 400), 7000001, g_insertSeconds[0]) ||
+      !qmbench::FillRegroupHistory(db, 8, "Regroup", 8u, qmbench::Size(10000, 200), 8000001, g_insertSeconds[1])) {
     std::fprintf(stderr, "filling the regroup bench failed\n");
     return false;
   }
@@ -67,7 +71,7 @@ bool Ready() {
 
 void Regroup(benchmark::State& state, const char* client, int which) {
   if (!Ready() || !HSession::Instance()->SelectClient(client)) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HGroupManager* manager = GetGroupManager();
@@ -82,26 +86,25 @@ void Regroup(benchmark::State& state, const char* client, int which) {
     state.SetIterationTime(seconds);
     total += seconds;
   }
-  // The bare read the regroup rests on: the same statement over every
-  // symbol, its rows converted and dropped.
+  // The floor: the raw select of the rows the regroup reads (its own
+  // statement over every symbol, the server's texts copied, no conversion).
   std::vector<std::string> all;
   DBQueryResult names;
   if (HSymboDAO().GetSymbolNames(names))
     for (const HRow& row : names)
       if (!row.empty()) all.push_back(row[0]);
-  size_t rowsRead = 0;
-  const auto r0 = Clock::now();
-  HGroupDAO().GetSymbolsTrades(all, "", true, [&](const HRow&) { ++rowsRead; });
-  const double selectSeconds = Seconds(r0, Clock::now());
-  if (state.iterations() > 0 && selectSeconds > 0) {
-    state.counters["bare_select_ms"] = selectSeconds * 1000.0;
-    state.counters["ratio_to_select"] = total / static_cast<double>(state.iterations()) / selectSeconds;
-    state.counters["rows_read"] = static_cast<double>(rowsRead);
+  const double selectSeconds = qmbench::RawReadSeconds(SymbolsTradesStatement(all, "", true));
+  if (selectSeconds <= 0) {
+    qmbench::Refused(state, "Regroup: the floor's select was refused");
+    return;
   }
-  if (state.iterations() > 0 && g_insertSeconds[which] > 0)
-    state.counters["ratio_to_insert"] = total / static_cast<double>(state.iterations()) / g_insertSeconds[which];
+  const double regroup = total / static_cast<double>(state.iterations());
+  state.counters["floor_select_ms"] = selectSeconds * 1000.0;
+  state.counters["ratio"] = regroup / selectSeconds;
+  std::printf("regroup of %s: %.0f ms; floor (raw select of the rows it reads, no conversion) %.0f ms; ratio %.2f "
+              "(target 2)\n",
+              client, regroup * 1000.0, selectSeconds * 1000.0, regroup / selectSeconds);
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  state.counters["bare_insert_ms"] = g_insertSeconds[which] * 1000.0;
   state.counters["peak_MB"] = PeakMegabytes();
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
@@ -115,7 +118,7 @@ BENCHMARK(BM_ReloadAndRegroup10k)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 void BM_TradeEditThenRegroup100k(benchmark::State& state) {
   if (!Ready() || !HSession::Instance()->SelectClient("regroup7")) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HGroupManager* manager = GetGroupManager();
@@ -124,7 +127,7 @@ void BM_TradeEditThenRegroup100k(benchmark::State& state) {
   HTransDAO store;
   TransRecord rec;
   if (!store.GetTransaction("7050000", rec)) {
-    state.SkipWithError("no trade");
+    qmbench::Refused(state, "no trade");
     return;
   }
   int step = 0;

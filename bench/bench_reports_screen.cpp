@@ -10,6 +10,7 @@
 // Target: ratio at most 1.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/RegroupHistory.h"
 #include "bench/ReportsScreenRig.h"
 
@@ -61,7 +62,7 @@ bool Ready() {
 
 void BM_ReportsScreenAllAccounts(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const int kind = static_cast<int>(state.range(0));
@@ -78,7 +79,7 @@ void BM_ReportsScreenAllAccounts(benchmark::State& state) {
     const int result = Select(s, s.accounts, 0);
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
-      state.SkipWithError("the build failed");
+      qmbench::Refused(state, "the build failed");
       return;
     }
     state.SetIterationTime(seconds);

@@ -11,6 +11,7 @@
 // (--benchmark_filter=WashReports).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/RegroupHistory.h"
 #include "bench/ReportsScreenRig.h"
 
@@ -68,7 +69,7 @@ bool Ready() {
 // range(0): 5 the Wash Sale Event Summary, 6 the Gain/Loss Group Details.
 void BM_WashReportsAllAccounts(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const int kind = static_cast<int>(state.range(0));
@@ -87,7 +88,7 @@ void BM_WashReportsAllAccounts(benchmark::State& state) {
       s.page->refreshGrouping();
     const double seconds = Seconds(t0, Clock::now());
     if (list.GetCount() == 0) {
-      state.SkipWithError("the list holds no rows");
+      qmbench::Refused(state, "the list holds no rows");
       return;
     }
     state.SetIterationTime(seconds);

@@ -7,6 +7,7 @@
 // 1.5 for the summary, 2 for the prepare pass.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchControls.h"
 #include "bench/RegroupHistory.h"
 
@@ -80,7 +81,7 @@ void Report(benchmark::State& state, const char* what, double total) {
 
 void BM_ComputeStatusSummary(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   double total = 0;
@@ -90,7 +91,7 @@ void BM_ComputeStatusSummary(benchmark::State& state) {
     const HStatusSummary summary = ComputeStatusSummary("-1", from, to);
     const double seconds = Seconds(t0, Clock::now());
     if (summary.buyCount == 0) {
-      state.SkipWithError("no trades counted");
+      qmbench::Refused(state, "no trades counted");
       return;
     }
     state.SetIterationTime(seconds);
@@ -103,7 +104,7 @@ BENCHMARK(BM_ComputeStatusSummary)->Unit(benchmark::kMillisecond)->Iterations(3)
 // Where the summary's time goes: its reads and its pass over the grouping.
 void BM_StatusSummaryParts(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const HDateTime from(2005, 1, 1, 0, 0, 0), to(2011, 12, 31, 23, 59, 59);
@@ -133,7 +134,7 @@ BENCHMARK(BM_StatusSummaryParts)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 void BM_StatusSummaryPrepare(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HAccountsScreen page;
@@ -146,7 +147,7 @@ void BM_StatusSummaryPrepare(benchmark::State& state) {
     const int result = page.processMessage(PageMsgPreparePrint, reinterpret_cast<std::intptr_t>(&device));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0 || model.pages.empty()) {
-      state.SkipWithError("the prepare pass failed");
+      qmbench::Refused(state, "the prepare pass failed");
       return;
     }
     state.SetIterationTime(seconds);

@@ -2,11 +2,12 @@
 // pairs of 200 stocks in one account, one in ten a washed loss whose
 // disallowed loss sits in the basis of the next pair.
 // - The TXF version 042 Schedule D file (id 34) and the gain/loss CSV (id 30),
-//   each with its ratio to a bare select of the 200,000 trades the pairs are
-//   made of (the database work behind the same pairs).
-// Target, one core: each file under 0.5 s.
+//   each with its ratio to its floor: the same records formatted with plain
+//   snprintf and written to a file.
+// Targets: the TXF file under 0.3 s and within 3 times the floor.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
 #include <chrono>
@@ -36,13 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kPairs = 100000;
+const int kPairs = qmbench::Size(100000, 400);
 constexpr int kSymbols = 200;
-constexpr long long kFirstId = 9000001;
-const char* const kClient = "taxexport9";
-const char* const kAccount = "90";
-
-double g_selectSeconds = 0;  // bare select of the pairs' trades
+constexpr long long kFirstId = 16000001;
+const char* const kClient = "taxexport16";
+const char* const kAccount = "160";
 
 std::string SymbolName(int s) {
   char name[16];
@@ -63,7 +62,7 @@ double SellPrice(int i) { return i % 10 == 0 ? BuyPrice(i) - 3.0 : BuyPrice(i) +
 
 HTranItem* Item(long long id, int action, double price, PackedTime date, const std::string& symbol) {
   return new HTranItem(std::to_string(id), SecurityTypeStock, date, 0, action, TransPosOfAction(action), 0, price, price,
-                       1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100 * price, 100, 0.0, 100, "Export 90", symbol, kAccount,
+                       1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 100 * price, 100, 0.0, 100, "Export 160", symbol, kAccount,
                        0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
 }
 
@@ -99,6 +98,43 @@ HTaxGroup* MakeGrouping() {
   return groups;
 }
 
+// The floor: the same records (one per pair, its wash line where it has one)
+// formatted with plain snprintf into one buffer and written to a file, best
+// of three; seconds, or -1 when the file cannot be written.
+double PlainFormatterSeconds(const std::string& path) {
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    std::string text;
+    text.reserve(static_cast<size_t>(kPairs) * 80);
+    char line[256];
+    for (int i = 0; i < kPairs; ++i) {
+      PackedTime bought = 0, sold = 0;
+      PairDates(i, bought, sold);
+      const HDateTime b(bought), d(sold);
+      const int n = std::snprintf(line, sizeof line,
+                                  "TD\r\nN321\r\nC1\r\nL1\r\nP100 %s\r\nD%02d/%02d/%04d\r\nD%02d/%02d/%04d\r\n"
+                                  "$%.2f\r\n$%.2f\r\n",
+                                  SymbolName(i % kSymbols).c_str(), b.GetMonth(), b.GetDay(), b.GetYear(),
+                                  d.GetMonth(), d.GetDay(), d.GetYear(), 100 * BuyPrice(i) + 1,
+                                  100 * SellPrice(i) - 1);
+      text.append(line, static_cast<size_t>(n));
+      if (i % 10 == 0) {
+        const int w = std::snprintf(line, sizeof line, "$%.2f\r\n", 302.0);
+        text.append(line, static_cast<size_t>(w));
+      }
+      text.append("^\r\n");
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return -1;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) return -1;
+    const double seconds = Seconds(t0, Clock::now());
+    if (best < 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
 bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
@@ -109,15 +145,17 @@ bool Ready() {
   for (int s = 0; s < kSymbols; ++s)
     symbols += std::string(s ? ", " : "") + "('" + SymbolName(s) + "', '" + SymbolName(s) + "', 0, 'Export bench')";
   if (!db->Execute(symbols) ||
-      !db->Execute(std::string("insert into client_table (client_id, client_name, client_first, user_id) values (9, '") +
+      !db->Execute(std::string("insert into client_table (client_id, client_name, client_first, user_id) values (16, '") +
                    kClient + "', 'bench', 1)") ||
       !db->Execute(std::string("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, "
                                "brok_id, client_id, acct_start_cash) values (") +
-                   kAccount + ", 'Export 90', 0, 0, 1, 1010, 9, 0)"))
+                   kAccount + ", 'Export 160', 0, 0, 1, 1010, 16, 0)"))
     return false;
-  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount)) return false;
+  // The report-method cache may have been read by an earlier benchmark of
+  // this run, before this account existed.
+  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount) || !AcctRptPrefTable::Instance()->Load()) return false;
 
-  // The trades behind the pairs, for the bare select.
+  // The trades behind the pairs.
   std::vector<std::string> statements;
   std::string sql;
   for (int i = 0; i < kPairs; ++i) {
@@ -151,21 +189,13 @@ bool Ready() {
   }
   if (!db->EndTransaction(1)) return false;
 
-  DBQueryResult trades;
-  const auto t0 = Clock::now();
-  if (!db->Select("select trans_id, sym_name, trans_action, trans_qty, trans_unitprice, trans_commission, "
-                  "trans_dttrade, trans_total, acct_id from trans_table where acct_id = 90",
-                  trades))
-    return false;
-  g_selectSeconds = Seconds(t0, Clock::now());
-  if (trades.size() != 2 * kPairs) return false;
   state = 1;
   return true;
 }
 
 void ExportFile(benchmark::State& state, int id, const char* file) {
   if (!Ready() || !HSession::Instance()->SelectClient(kClient)) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   HSymbolCache::Instance();
@@ -185,19 +215,33 @@ void ExportFile(benchmark::State& state, int id, const char* file) {
     const int result = HExporter().Export(id, &request);
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
-      state.SkipWithError("export failed");
+      qmbench::Refused(state, "export failed");
       return;
     }
     state.SetIterationTime(seconds);
     total += seconds;
   }
   const double perRun = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+  const double floor = PlainFormatterSeconds(folder + "/plain_formatter.txt");
+  if (floor <= 0) {
+    qmbench::Refused(state, "TaxExport: the floor's file could not be written");
+    return;
+  }
+  // An export that wrote fewer records than there are pairs has no figure to
+  // give (the floor writes each pair once).
+  const auto written = std::filesystem::file_size(request.m_FilePath);
+  if (written * 2 < std::filesystem::file_size(folder + "/plain_formatter.txt")) {
+    qmbench::Refused(state, "TaxExport: the export wrote " + std::to_string(written) + " bytes for " +
+                                std::to_string(kPairs) + " pairs");
+    return;
+  }
   state.counters["pairs"] = kPairs;
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(request.m_FilePath)) / 1048576.0;
-  state.counters["bare_select_ms"] = g_selectSeconds * 1000.0;
-  if (g_selectSeconds > 0) state.counters["ratio_to_select"] = perRun / g_selectSeconds;
-  std::printf("export id %d (%s): %.3f s for %d pairs; bare select of their %d trades %.3f s; ratio %.2f\n", id, file,
-              perRun, kPairs, 2 * kPairs, g_selectSeconds, g_selectSeconds > 0 ? perRun / g_selectSeconds : 0.0);
+  state.counters["floor_ms"] = floor * 1000.0;
+  state.counters["ratio"] = perRun / floor;
+  std::printf("export id %d (%s): %.3f s for %d pairs; floor (the same records formatted with plain snprintf and "
+              "written) %.3f s; ratio %.2f\n",
+              id, file, perRun, kPairs, floor, perRun / floor);
 }
 
 void BM_TxfScheduleD042_100k(benchmark::State& state) { ExportFile(state, 34, "schedule_d.txf"); }

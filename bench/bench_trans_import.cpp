@@ -25,7 +25,9 @@
 // Targets: a ratio of at most 3, peak memory under 200 MB beyond the server's.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
+#include "bench/RawSelect.h"
 
 #include <sys/resource.h>
 
@@ -64,8 +66,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kRows = 100000;
-constexpr int kSymbols = 2000;
+const int kRows = qmbench::Size(100000, 200);
+const int kSymbols = qmbench::Size(2000, 4);
 
 struct Row {
   std::string date, settle, symbol;
@@ -370,7 +372,9 @@ std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
   return {dates, literals};
 }
 
-// The stored rows as SQL literals, every column but the generated id.
+// The stored rows as SQL literals, every column but the generated id: the
+// server's own texts (no conversion of dates or amounts), so the floor's
+// statements store exactly what the import stored.
 bool ReadStoredRows(Database* db, std::string& columns, std::vector<std::string>& tuples) {
   const DBSchemaDef* schema = db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
   if (!schema) return false;
@@ -385,17 +389,14 @@ bool ReadStoredRows(Database* db, std::string& columns, std::vector<std::string>
   select += " from trans_table order by trans_id";
   tuples.clear();
   tuples.reserve(kRows);
-  return db->SelectEach(
-      select,
-      [&](const HRow& row) {
-        std::string tuple = "(";
-        for (size_t i = 0; i < row.size(); ++i) {
-          if (i) tuple += ", ";
-          tuple += row[i] == "NULL" ? std::string("NULL") : "'" + SqlEscape(row[i]) + "'";
-        }
-        tuples.push_back(tuple + ")");
-      },
-      false, false, false);
+  return qmbench::RawSelectEach(select, [&](char** row, unsigned count) {
+    std::string tuple = "(";
+    for (unsigned i = 0; i < count; ++i) {
+      if (i) tuple += ", ";
+      tuple += row[i] ? "'" + SqlEscape(row[i]) + "'" : std::string("NULL");
+    }
+    tuples.push_back(tuple + ")");
+  });
 }
 
 bool FreshWithSymbols(Database* db) {
@@ -446,7 +447,7 @@ long PeakKb() {
 
 void BM_TransFileImport100k(benchmark::State& state) {
   if (!qmbench::StartSharedDatabase()) {
-    state.SkipWithError("database start failed");
+    qmbench::Refused(state, "database start failed");
     return;
   }
   Database* db = Database::Instance();
@@ -460,7 +461,7 @@ void BM_TransFileImport100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!Fresh(db)) {
-      state.SkipWithError("fresh database failed");
+      qmbench::Refused(state, "fresh database failed");
       return;
     }
     clock.Clear();
@@ -469,7 +470,7 @@ void BM_TransFileImport100k(benchmark::State& state) {
     const bool ok = RunImport(db, path, clock);
     importSeconds += Seconds(t0, Clock::now());
     if (!ok) {
-      state.SkipWithError("import failed");
+      qmbench::Refused(state, "import failed");
       return;
     }
     peakKb = PeakKb();
@@ -492,9 +493,17 @@ void BM_TransFileImport100k(benchmark::State& state) {
   // regroups the 100,000 trades, which hold memory of the grouping's own.
   double engineSeconds = -1;
   PhaseClock engineClock;
-  if (Fresh(db) && StartEngine()) {
+  if (!Fresh(db) || !StartEngine()) {
+    qmbench::Refused(state, "TransFileImport: the engine could not be started for the second import");
+    return;
+  }
+  {
     const auto t0 = Clock::now();
-    if (RunImport(db, path, engineClock)) engineSeconds = Seconds(t0, Clock::now());
+    if (!RunImport(db, path, engineClock)) {
+      qmbench::Refused(state, "TransFileImport: the import with the engine in place failed");
+      return;
+    }
+    engineSeconds = Seconds(t0, Clock::now());
   }
   DestroyGroupManager();
   const long engineResidentKb = ResidentKb();
@@ -503,16 +512,23 @@ void BM_TransFileImport100k(benchmark::State& state) {
   std::string columns;
   std::vector<std::string> tuples;
   if (!ReadStoredRows(db, columns, tuples) || tuples.size() != static_cast<size_t>(kRows)) {
-    state.SkipWithError("stored rows not read back");
+    qmbench::Refused(state, "TransFileImport: the stored rows were not read back");
     return;
   }
   std::map<size_t, double> floors;
-  for (size_t rowsPerStatement : {100, 500, 2000}) floors[rowsPerStatement] = Floor(db, columns, tuples, rowsPerStatement);
+  for (size_t rowsPerStatement : {100, 500, 2000}) {
+    floors[rowsPerStatement] = Floor(db, columns, tuples, rowsPerStatement);
+    if (floors[rowsPerStatement] <= 0) {
+      qmbench::Refused(state, "TransFileImport: the floor's statements (" + std::to_string(rowsPerStatement) +
+                                  " rows each) were refused: " + std::to_string(db->GetErrorCode()));
+      return;
+    }
+  }
   const double floor = floors[500];
 
   state.counters["import_ms"] = importSeconds * 1000.0;
   state.counters["floor_ms"] = floor * 1000.0;
-  state.counters["ratio"] = floor > 0 ? importSeconds / floor : 0.0;
+  state.counters["ratio"] = importSeconds / floor;
   state.counters["peak_MB"] = peakKb / 1024.0;
   state.counters["server_alone_MB"] = baseKb / 1024.0;
   state.counters["beyond_server_MB"] = (peakKb - baseKb) / 1024.0;
@@ -551,10 +567,10 @@ void BM_TransFileImport100k(benchmark::State& state) {
   g_commitStart = engineCommitStart;
   g_commitEnd = engineCommitEnd;
   PrintCommitPhases(engineClock.Marks());
-  std::printf("transaction-file import, 100,000 rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
+  std::printf("transaction-file import, %d rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
               "transaction, commit included) %.0f ms; ratio %.2f (target 3); peak memory %.1f MB, %.1f MB beyond "
               "the server's own %.1f MB (target 200)\n",
-              stored.c_str(), importSeconds * 1000.0, floor * 1000.0, floor > 0 ? importSeconds / floor : 0.0,
+              kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, importSeconds / floor,
               peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }
 BENCHMARK(BM_TransFileImport100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 // columns, joins and conditions, no formatting). Target: ratio at most 2.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchCheck.h"
 #include "bench/ListScreenRig.h"
 #include "bench/RegroupHistory.h"
 #include "bench/TransListBareRead.h"
@@ -70,7 +71,7 @@ double BareRead(int view, long long& rows) { return qmbench::TransListBareRead(*
 
 void BM_TransactionScreenView(benchmark::State& state) {
   if (!Ready()) {
-    state.SkipWithError("no database");
+    qmbench::Refused(state, "no database");
     return;
   }
   const int view = static_cast<int>(state.range(0));
@@ -84,7 +85,7 @@ void BM_TransactionScreenView(benchmark::State& state) {
         s.page->processMessage(PageMsgSelChange, Arg(s.view));
     const double seconds = Seconds(t0, Clock::now());
     if (result != 0) {
-      state.SkipWithError("the fill failed");
+      qmbench::Refused(state, "the fill failed");
       return;
     }
     state.SetIterationTime(seconds);

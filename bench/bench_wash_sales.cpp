@@ -9,8 +9,9 @@
 //   into lots that already carry washed losses.
 // For each: ReloadAndRegroup with the wash-sale pass and without it; the
 // ratio of the two; the number of wash steps (sub-group twins) the pass made;
-// the bare work the history rests on (the same rows as prebuilt multi-row
-// inserts in one transaction) and the regroup's ratio to it; the peak resident
+// the floor (the raw select of the rows the regroup reads: its own
+// statement, the server's texts copied, nothing converted) and the regroup's
+// ratio to it; the peak resident
 // memory of the process while the history is regrouped (the high-water mark
 // is reset before the first regroup of each history) and the resident memory
 // before it.
@@ -26,7 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
+#include "bench/RawSelect.h"
+#include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
+#include "model/tax/HGroupDAO.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -42,12 +47,12 @@ using qmbench::PeakMegabytes;
 using qmbench::ResidentMegabytes;
 using qmbench::Seconds;
 
-constexpr int kTrades = 100000;
+const int kTrades = qmbench::Size(100000, 400);
 constexpr int kSymbols = 5;
 constexpr int kAccounts = 2;
-constexpr int kClient = 11;
-constexpr int kFirstAccount = 110;
-constexpr long long kFirstId = 11000001;
+constexpr int kClient = 17;
+constexpr int kFirstAccount = 170;
+constexpr long long kFirstId = 17000001;
 constexpr int kBuildingClient = 13;
 constexpr int kBuildingFirstAccount = 130;
 constexpr long long kBuildingFirstId = 13000001;
@@ -154,9 +159,9 @@ double PeakSinceResetMegabytes() {
 
 // Regroups the client's history without and with the wash-sale pass and
 // prints the figures.
-void RegroupBoth(benchmark::State& state, int client, double insertSeconds) {
+void RegroupBoth(benchmark::State& state, int client, const std::string& symbolPrefix) {
   if (!HSession::Instance()->SelectClient("wash" + std::to_string(client))) {
-    state.SkipWithError("ERROR: the bench client cannot be selected");
+    qmbench::Refused(state, "the wash-sale bench client cannot be selected");
     return;
   }
   HGroupManager* manager = GetGroupManager();
@@ -190,8 +195,19 @@ void RegroupBoth(benchmark::State& state, int client, double insertSeconds) {
   state.counters["pairs_with_wash_data"] = washedPairs;
   state.counters["disallowed"] = disallowed;
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  state.counters["bare_insert_ms"] = insertSeconds * 1000.0;
-  state.counters["ratio_to_insert"] = insertSeconds > 0 ? withWash / insertSeconds : 0;
+  // The floor: the raw select of the rows the regroup reads.
+  std::vector<std::string> all;
+  for (int s = 0; s < kSymbols; ++s) all.push_back(symbolPrefix + std::to_string(s));
+  const double floor = qmbench::RawReadSeconds(SymbolsTradesStatement(all, "", true));
+  if (floor <= 0) {
+    qmbench::Refused(state, "WashSales: the floor's select was refused");
+    return;
+  }
+  state.counters["floor_select_ms"] = floor * 1000.0;
+  state.counters["ratio"] = withWash / floor;
+  std::printf("wash sales (%s): regroup %.0f ms, without the wash pass %.0f ms; floor (raw select of the rows it "
+              "reads, no conversion) %.0f ms; ratio %.2f (target 2); peak %.0f MB\n",
+              symbolPrefix.c_str(), withWash * 1000.0, withoutWash * 1000.0, floor * 1000.0, withWash / floor, peak);
   state.counters["peak_MB"] = peak;
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
@@ -203,10 +219,10 @@ void BM_WashSalesDense100k(benchmark::State& state) {
   static double insertSeconds = 0;
   static const bool ready = FillHistory(kClient, kFirstAccount, "Wash", "WS", History(), insertSeconds);
   if (!ready) {
-    state.SkipWithError("ERROR: the dense history could not be written");
+    qmbench::Refused(state, "the dense history could not be written");
     return;
   }
-  RegroupBoth(state, kClient, insertSeconds);
+  RegroupBoth(state, kClient, "WS");
 }
 BENCHMARK(BM_WashSalesDense100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
@@ -215,10 +231,10 @@ void BM_WashSalesBuilding100k(benchmark::State& state) {
   static const bool ready =
       FillHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP", BuildingHistory(), insertSeconds);
   if (!ready) {
-    state.SkipWithError("ERROR: the position-building history could not be written");
+    qmbench::Refused(state, "the position-building history could not be written");
     return;
   }
-  RegroupBoth(state, kBuildingClient, insertSeconds);
+  RegroupBoth(state, kBuildingClient, "WP");
 }
 BENCHMARK(BM_WashSalesBuilding100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

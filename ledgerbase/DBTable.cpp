@@ -1,5 +1,8 @@
 #include "ledgerbase/DBTable.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/HTable.h"
 #include "core/HTag.h"
 #include "ledgerbase/DBData.h"
@@ -64,6 +67,66 @@ bool DBTableBase::insert(HTag* tag, bool replace) {
   std::string values, columns;
   if (!m_schema->translate(tag, values, columns, false, &NotNullColumns())) return false;
   return RunInsert(values, columns, replace);
+}
+
+bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids) {
+  TABLE_LOCKS();
+  if (!m_schema) return false;
+  constexpr size_t kRowsPerStatement = 500;
+  constexpr size_t kBytesPerStatement = 256 * 1024;
+  Database* db = Database::Instance();
+  const std::set<std::string>& notNull = NotNullColumns();
+  std::string pendingColumns;
+  std::vector<std::string> pending;
+  size_t pendingBytes = 0;
+  // The keys of the rows a statement stored: the first is the one the server
+  // reports, the others follow it at the session's key step.
+  std::uint64_t step = 1;
+  if (ids) {
+    ids->clear();
+    DBQueryResult increment;
+    if (!db->Select("select @@session.auto_increment_increment", increment, false, false, false) ||
+        increment.size() != 1 || increment[0].empty())
+      return false;
+    step = std::max<std::uint64_t>(1, std::strtoull(increment[0][0].c_str(), nullptr, 10));
+  }
+  auto keep = [&](size_t count) {
+    if (!ids) return;
+    unsigned long first = 0;
+    db->GetLastID(first);
+    for (size_t i = 0; i < count; ++i) ids->push_back(static_cast<std::uint64_t>(first) + i * step);
+  };
+  // A statement the server refuses is sent again row by row, up to the row
+  // it refuses.
+  auto flush = [&]() {
+    bool ok = true;
+    if (pending.size() > 1 && RunInsertRows(pending, pendingColumns, replace)) {
+      keep(pending.size());
+    } else {
+      for (const std::string& values : pending) {
+        if (!(ok = RunInsert(values, pendingColumns, replace))) break;
+        keep(1);
+      }
+    }
+    pending.clear();
+    pendingBytes = 0;
+    return ok;
+  };
+  for (HTag* row : rows) {
+    std::string values, columns;
+    if (!m_schema->translate(row, values, columns, false, &notNull)) {
+      flush();
+      return false;
+    }
+    if (columns != pendingColumns) {
+      if (!flush()) return false;
+      pendingColumns = columns;
+    }
+    pendingBytes += values.size();
+    pending.push_back(std::move(values));
+    if ((pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) && !flush()) return false;
+  }
+  return flush();
 }
 
 const std::set<std::string>& DBTableBase::NotNullColumns() {

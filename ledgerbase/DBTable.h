@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -42,6 +43,13 @@ class DBTableBase {
   // with it (the rest is then not stored).
   using RowRefused = std::function<void(size_t row, const std::string& reason)>;
   bool load(HTable& rows, bool replace, const RowRefused& refused);
+  // The rows of a dump (tags as insert takes them), consecutive rows in
+  // multi-row statements. Stops at the first row the server refuses (the rows
+  // before it are stored, as one insert after another would leave them) and
+  // returns false then. With `ids`, it receives the key the server generated
+  // for each row stored, in the rows' order (the server numbers the rows of
+  // one statement one after another).
+  bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids = nullptr);
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
   bool dump(std::ostream& out, int indent, std::string clear);
 

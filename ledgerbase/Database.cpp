@@ -4,6 +4,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/DBTableRegistry.h"
+#include "ledgerbase/DatabaseKeyWidth.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
@@ -134,6 +136,24 @@ bool IsUnwrittenSystemSpace(const std::string& data) {
   return true;
 }
 
+// The server's page cache. A trader's 100,000 trades with their groups and
+// indexes fit in 128 MB; with less, every read of them evicts pages it needs
+// again and every large write syncs evicted pages one by one. A machine with
+// little memory gives it an eighth of what it has (never under 16 MB).
+constexpr long long kBufferPoolMegabytes = 128;
+constexpr long long kSmallestBufferPoolMegabytes = 16;
+// The redo log: a large import's changes fit in it between two checkpoints,
+// so the server does not stop to write pages out in the middle of one.
+constexpr long long kRedoLogMegabytes = 96;
+
+long long BufferPoolMegabytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kBufferPoolMegabytes;
+  const long long physicalMegabytes = static_cast<long long>(pages) * pageSize / (1024 * 1024);
+  return std::clamp(physicalMegabytes / 8, kSmallestBufferPoolMegabytes, kBufferPoolMegabytes);
+}
+
 bool MoveUnfinishedFolderAside(const std::string& data, std::string& error) {
   std::error_code ec;
   std::string aside = data + ".unfinished";
@@ -227,9 +247,11 @@ bool Database::StartServer() {
       "--character-set-server=latin1",
       "--collation-server=latin1_swedish_ci",
       "--innodb-file-per-table=0",
-      "--innodb-buffer-pool-size=16M",
-      "--innodb-log-file-size=8M",
-      "--innodb-log-buffer-size=1M",
+      "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
+      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
+      "--innodb-log-buffer-size=16M",
+      // The rows of one multi-row insert get consecutive generated keys.
+      "--innodb-autoinc-lock-mode=1",
       "--log-warnings=0",
   };
   if (!g_durable) {
@@ -320,6 +342,10 @@ bool Database::init(const char* database, const char* host, const char* user, co
       }
       created = true;
     }
+    if (!ConvertFixedWidthKeys(*this)) {
+      m_startError = "The database's symbol columns could not be converted: " + LastServerText();
+      return false;
+    }
     return CheckTables();
   }
 
@@ -361,6 +387,17 @@ bool Database::WriteOutFreshStore() {
   std::string allowance = m_checkValue;
   if (allowance.find_first_not_of("0123456789.") != std::string::npos) return false;
   if (!run("set global innodb_max_dirty_pages_pct = 0")) return false;
+  // The page cleaner writes at most the server's input/output allowance per
+  // second; for these few hundred pages it is raised for the moment, so they
+  // go in one round rather than over seconds.
+  m_checkValue.clear();
+  std::string capacity = "200", capacityMax = "2000";
+  if (CheckRows("select @@global.innodb_io_capacity", rows) && !m_checkValue.empty()) capacity = m_checkValue;
+  m_checkValue.clear();
+  if (CheckRows("select @@global.innodb_io_capacity_max", rows) && !m_checkValue.empty()) capacityMax = m_checkValue;
+  const bool raised = capacity.find_first_not_of("0123456789") == std::string::npos &&
+                      capacityMax.find_first_not_of("0123456789") == std::string::npos &&
+                      run("set global innodb_io_capacity_max = 100000") && run("set global innodb_io_capacity = 100000");
   bool clean = false;
   for (int i = 0; i < 1000 && !clean; ++i) {
     m_checkValue.clear();
@@ -372,6 +409,10 @@ bool Database::WriteOutFreshStore() {
     if (!clean) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   run("set global innodb_max_dirty_pages_pct = " + allowance);
+  if (raised) {
+    run("set global innodb_io_capacity = " + capacity);
+    run("set global innodb_io_capacity_max = " + capacityMax);
+  }
   return clean;
 }
 

@@ -80,8 +80,9 @@ bool Database::load(HTag* tree) {
     if (IsSkippedOnLoad(name)) continue;
     DBTableBase* t = m_tableMgr->get(name);
     if (element->GetAttribute("clear") == "yes" && !t->clear()) return false;
-    for (HTag* row : element->GetChildren("element"))
-      if (!t->insert(row, false)) return false;
+    // Many rows at a time: an upgrade, a restore or the previous version's
+    // data bring whole histories.
+    if (!t->insertAll(element->GetChildren("element"), false)) return false;
   }
   return true;
 }

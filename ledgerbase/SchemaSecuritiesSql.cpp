@@ -4,16 +4,19 @@
 // are held in BIGINT so that rates above 2,147.483647 fit. A column of text
 // that users and files supply holds six bytes per character of its limit in
 // the schema (an apostrophe is stored as "&apos;"), so a text within the limit
-// is never cut by the server: sym_name CHAR(180) takes 30 characters.
+// is never cut by the server: sym_name VARCHAR(180) takes 30 characters.
+// Symbol names are keys of the large tables (every trade names its symbol,
+// and so does its index): they are stored in variable width, so a row and an
+// index entry carry the name's own length, not 180 bytes.
 #define QM_SECURITY_COLUMNS              \
-  "sym_name CHAR(180) NOT NULL, "        \
+  "sym_name VARCHAR(180) NOT NULL, "     \
   "sym_research CHAR(180) NOT NULL, "    \
   "sym_cusid CHAR(60), "                 \
   "sym_type TINYINT UNSIGNED NOT NULL, " \
   "sym_exp_date DATETIME, "              \
   "sym_strike BIGINT UNSIGNED, "         \
   "sym_cont_size BIGINT UNSIGNED, "      \
-  "sym_under CHAR(180), "                \
+  "sym_under VARCHAR(180), "             \
   "sym_cur_price BIGINT UNSIGNED, "      \
   "sym_high_52 BIGINT UNSIGNED, "        \
   "sym_low_52 BIGINT UNSIGNED, "         \
@@ -31,7 +34,7 @@
   "sym_source CHAR(120), "               \
   "sym_show_roi TINYINT DEFAULT 1, "     \
   "cur_name2 CHAR(24), "                 \
-  "sym_qm_sym CHAR(180), "               \
+  "sym_qm_sym VARCHAR(180), "            \
   "sm_record_id BIGINT UNSIGNED, "       \
   "sym_last_update DATETIME, "
 
@@ -69,7 +72,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
        "create table position_table ("
        "pos_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, "
        "pos_date DATETIME NOT NULL, "
-       "sym_name CHAR(180) NOT NULL, "
+       "sym_name VARCHAR(180) NOT NULL, "
        "acct_id INTEGER UNSIGNED NOT NULL, "
        "pos_type TINYINT UNSIGNED NOT NULL, "
        "pos_ocm TINYINT UNSIGNED NOT NULL, "
@@ -96,7 +99,7 @@ const std::vector<std::pair<std::string, std::string>>& SecuritiesCreateStatemen
       {"port_table",
        "create table port_table ("
        "acct_id INTEGER UNSIGNED NOT NULL, "
-       "sym_name CHAR(180) NOT NULL, "
+       "sym_name VARCHAR(180) NOT NULL, "
        "port_type TINYINT UNSIGNED NOT NULL, "
        "port_open_qty BIGINT NOT NULL, "
        "port_last_qty BIGINT, "

@@ -300,7 +300,8 @@ void RegisterTradeTables(DBTableMgr& tables) {
 // events, tax families), the references to them, and scaled amounts and rates
 // are 64-bit, so real values fit; their text in dumps is the same. Notes,
 // descriptions and symbol names hold six bytes per character of their limit
-// in the schema, so a text within the limit is never cut by the server.
+// in the schema, so a text within the limit is never cut by the server;
+// symbol names, keys of the large tables, are stored in variable width.
 
 const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() {
   static const std::vector<std::pair<std::string, std::string>> statements = {
@@ -326,7 +327,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "acct_id INTEGER UNSIGNED NOT NULL",
                                    "lock_id TINYINT UNSIGNED",
                                    "undo_id TINYINT UNSIGNED",
-                                   "sym_name CHAR(180) NOT NULL",
+                                   "sym_name VARCHAR(180) NOT NULL",
                                    "trans_dup TINYINT UNSIGNED DEFAULT 0",
                                    "trans_ref_id BIGINT UNSIGNED",
                                    "trans_trade_num BIGINT UNSIGNED",
@@ -374,7 +375,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
       {"tax_family_table",
        CreateTable("tax_family_table", {"tax_family_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT",
                                         "tf_entry_num TINYINT UNSIGNED NOT NULL",
-                                        "corp_action_date DATETIME NOT NULL", "sym_name CHAR(180) NOT NULL",
+                                        "corp_action_date DATETIME NOT NULL", "sym_name VARCHAR(180) NOT NULL",
                                         "PRIMARY KEY (tax_family_id)", "INDEX tax_family_index1 (sym_name)",
                                         "FOREIGN KEY (sym_name) REFERENCES sym_table (sym_name)" ON_DELETE_UPDATE_CASCADE})},
       {"corp_event_table",
@@ -387,9 +388,9 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                     "event_rem_price BIGINT UNSIGNED",
                     "event_date DATETIME NOT NULL",
                     "event_desc VARCHAR(300)",
-                    "sym_name CHAR(180) NOT NULL",
-                    "sym_name_to CHAR(180)",
-                    "sym_name_root CHAR(180)",
+                    "sym_name VARCHAR(180) NOT NULL",
+                    "sym_name_to VARCHAR(180)",
+                    "sym_name_root VARCHAR(180)",
                     "ca_start_date DATETIME",
                     "ca_end_date DATETIME",
                     "old_basis BIGINT UNSIGNED",

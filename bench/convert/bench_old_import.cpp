@@ -4,22 +4,27 @@
 //   (a) the conversion (getOldAsNewDB, the location page answered by a
 //       script) and
 //   (b) the conversion plus the tag-tree import into a fresh database,
-// each as the median of several runs with its ratio to a bare multi-row
-// INSERT of the same 100,000 trans_table rows in one transaction, and the
-// process's peak memory during the first conversion.
+// each as the median of several runs with its ratio to the floor: the rows
+// the import stored, of every table, as multi-row INSERTs in one transaction
+// into a fresh database; and the process's peak memory during the first
+// conversion. Arguments: [runs] [nosync]; QM_BENCH_DIVISOR divides the size.
 //
-// Targets: (a) at most the bare insert; peak under 700 MB.
+// Targets: (b) at most 1.5 times the floor; peak under 700 MB.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSize.h"
 #include "bench/PlainRun.h"
+#include "bench/RawSelect.h"
 #include "convert/CFileBrowseDlg.h"
 #include "convert/ConvertClasses.h"
 #include "convert/ImpSingleUData.h"
 #include "core/HTag.h"
+#include "ledgerbase/DBCreator.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -33,10 +38,10 @@ using qmbench::Median;
 using qmbench::Ms;
 using qmbench::PeakKb;
 
-constexpr int kTrades = 100000;
-constexpr int kSymbols = 2000;
+const int kTrades = qmbench::Size(100000, 400);
+const int kSymbols = qmbench::Size(2000, 8);
 constexpr int kAccounts = 10;
-constexpr int kPairs = 40000;
+const int kPairs = qmbench::Size(40000, 100);
 
 // Answers the location page with the data set's paths.
 class ImportPage : public WizardPageHost {
@@ -62,37 +67,35 @@ bool Fresh(Database* db) {
   return db->ReCreateDB() && HSession::Instance()->SelectClient("default");
 }
 
-// The converted trades as the import stores them, sent as bare multi-row
-// INSERTs in one transaction (accounts and symbols put in first, untimed).
-double BareInsert(Database* db) {
-  const olddata::DataSet set = olddata::LargeDataSet(kTrades, kSymbols, kAccounts, kPairs);
-  std::string accounts =
-      "insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, client_id, "
-      "acct_start_cash) values ";
-  for (int a = 1; a <= kAccounts; ++a)
-    accounts += std::string(a > 1 ? ", " : "") + "(" + std::to_string(a) + ", 'Account " + std::to_string(a) +
-                "', 0, 0, 1, 1010, 1, 0)";
-  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type) values ";
-  for (std::size_t s = 0; s < set.symbols.size(); ++s)
-    symbols += std::string(s ? ", " : "") + "('" + set.symbols[s].symbol + "', '" + set.symbols[s].symbol + "', 0)";
-  if (!db->Execute(accounts) || !db->Execute(symbols)) return -1;
-  const std::string head =
-      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_commission, "
-      "trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_total, acct_id, sym_name) values ";
+// The floor: every row the import stored, read back raw (the server's own
+// texts) and written as multi-row INSERT statements of 500 rows, table by
+// table in the order of creation.  The rows a fresh database holds already
+// (its seeds) are passed over by the server ("insert ignore").
+std::vector<std::string> StoredRowsAsInserts() {
   std::vector<std::string> statements;
-  std::string sql;
-  for (std::size_t i = 0; i < set.trades.size(); ++i) {
-    const olddata::Trade& t = set.trades[i];
-    sql += sql.empty() ? head : ", ";
-    const bool buy = t.code == 0;
-    sql += std::string("(") + (buy ? "0, 1" : "2, 2") + ", 1, 10000000, 5500000, 0, '2009-12-31 23:59:00', " +
-           "'2009-12-31 23:59:00', '2009-12-31 23:59:00', 55000000, " + std::to_string(t.acct) + ", '" + t.symbol +
-           "')";
-    if ((i + 1) % 500 == 0 || i + 1 == set.trades.size()) {
-      statements.push_back(sql);
-      sql.clear();
-    }
+  for (const std::string& table : DBCreator::CreationOrder()) {
+    std::string sql;
+    int inStatement = 0;
+    const bool read = qmbench::RawSelectEach("select * from " + table, [&](char** row, unsigned count) {
+      sql += inStatement == 0 ? "insert ignore into " + table + " values (" : std::string(", (");
+      for (unsigned i = 0; i < count; ++i)
+        sql += std::string(i ? ", " : "") + (row[i] ? "'" + SqlEscape(row[i]) + "'" : std::string("NULL"));
+      sql += ")";
+      if (++inStatement == 500) {
+        statements.push_back(std::move(sql));
+        sql.clear();
+        inStatement = 0;
+      }
+    });
+    if (!read) return {};
+    if (inStatement > 0) statements.push_back(std::move(sql));
   }
+  return statements;
+}
+
+// The statements in one transaction, commit included: milliseconds, or -1
+// when the server refuses one.
+double TimedStatements(Database* db, const std::vector<std::string>& statements) {
   const auto t0 = Clock::now();
   if (!db->BeginTransaction()) return -1;
   for (const std::string& s : statements)
@@ -136,8 +139,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<HTag> tree(ImpSingleUData().getOldAsNewDB());
     converts.push_back(Ms(t0, Clock::now()));
     if (!tree) {
-      std::fprintf(stderr, "conversion failed: %s\n", ImpSingleUData::GetLastFailure().c_str());
-      return 1;
+      return qmbench::PlainError(("conversion failed: " + ImpSingleUData::GetLastFailure()).c_str());
     }
     if (run == 0) {
       convertPeakKb = PeakKb();
@@ -148,23 +150,21 @@ int main(int argc, char** argv) {
     }
   }
   for (int run = 0; run < runs; ++run) {
-    if (!Fresh(db)) return 1;
+    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
     auto t0 = Clock::now();
     HTag* tree = ImpSingleUData().getOldAsNewDB();
     const bool ok = tree && HDataManager::Instance()->ImportTree(tree, "");
     fulls.push_back(Ms(t0, Clock::now()));
     if (!ok) {
-      std::fprintf(stderr, "import failed\n");
-      return 1;
+      return qmbench::PlainError("import failed");
     }
   }
+  const std::vector<std::string> floorStatements = StoredRowsAsInserts();
+  if (floorStatements.empty()) return qmbench::PlainError("the stored rows could not be read back for the floor");
   for (int run = 0; run < runs; ++run) {
-    if (!Fresh(db)) return 1;
-    const double ms = BareInsert(db);
-    if (ms < 0) {
-      std::fprintf(stderr, "bare insert failed\n");
-      return 1;
-    }
+    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
+    const double ms = TimedStatements(db, floorStatements);
+    if (ms < 0) return qmbench::PlainError("the floor's statements were refused");
     bares.push_back(ms);
   }
   SetWizardPageHost(nullptr);
@@ -172,9 +172,11 @@ int main(int argc, char** argv) {
   std::printf("old data set: %d trades, %d symbols, %d accounts, %d pairs; database file %.1f MB (older cipher)\n",
               kTrades, kSymbols, kAccounts, kPairs, fileBytes / 1048576.0);
   std::printf("converted rows: %zu trades, %zu groups\n", trades, groups);
-  std::printf("bare insert of %d trans_table rows: %.0f ms (median of %d)\n", kTrades, bare, runs);
-  std::printf("(a) getOldAsNewDB: %.0f ms, %.2fx the bare insert\n", Median(converts), Median(converts) / bare);
-  std::printf("(b) getOldAsNewDB + ImportTree: %.0f ms, %.2fx the bare insert\n", Median(fulls), Median(fulls) / bare);
+  std::printf("floor (the stored rows of every table as 500-row INSERTs, one transaction): %.0f ms (median of %d)\n",
+              bare, runs);
+  std::printf("(a) getOldAsNewDB: %.0f ms, %.2fx the floor\n", Median(converts), Median(converts) / bare);
+  std::printf("(b) getOldAsNewDB + ImportTree: %.0f ms, %.2fx the floor (target 1.5)\n", Median(fulls),
+              Median(fulls) / bare);
   std::printf("peak memory: %.0f MB after writing the files, %.0f MB after the first conversion\n", beforeKb / 1024.0,
               convertPeakKb / 1024.0);
   HDataManager::Destroy();

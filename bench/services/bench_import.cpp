@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSize.h"
 #include "bench/PlainRun.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
@@ -24,8 +25,8 @@ using qmbench::Clock;
 using qmbench::Ms;
 using qmbench::PeakKb;
 
-constexpr int kRows = 100000;
-constexpr int kStocks = 1000;  // and as many options, one on each stock
+const int kRows = qmbench::Size(100000, 400);
+const int kStocks = qmbench::Size(1000, 8);  // and as many options, one on each stock
 
 long ResidentKb() {
   std::ifstream in("/proc/self/status");
@@ -167,23 +168,21 @@ int main(int argc, char** argv) {
   std::vector<double> imports, bares;
   long importPeakKb = 0;
   for (int run = 0; run < runs; ++run) {
-    if (!Fresh(db)) return 1;
+    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
     auto t0 = Clock::now();
     const bool ok = QmServices::ImportFile(file, home + "/logs/", "1", "Bench", nullptr);
     imports.push_back(Ms(t0, Clock::now()));
     if (!ok) {
-      std::fprintf(stderr, "import failed\n");
-      return 1;
+      return qmbench::PlainError("import failed");
     }
     if (run == 0) importPeakKb = PeakKb();
   }
   const std::vector<Row> rows = MakeRows();
   for (int run = 0; run < runs; ++run) {
-    if (!Fresh(db)) return 1;
+    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
     const double ms = BareInsert(db, rows);
     if (ms < 0) {
-      std::fprintf(stderr, "bare insert failed\n");
-      return 1;
+      return qmbench::PlainError("bare insert failed");
     }
     bares.push_back(ms);
   }

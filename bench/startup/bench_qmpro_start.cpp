@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(base);
   if (times.empty() || first < 0) {
-    std::printf("qmpro did not report a usable window\n");
+    std::fprintf(stderr, "ERROR: qmpro did not report a usable window\n");
     return 1;
   }
   std::sort(times.begin(), times.end());

@@ -8,12 +8,13 @@
 
 #include <QApplication>
 
+#include "bench/BenchSize.h"
 #include "core/HTable.h"
 #include "ui/controls/GDataListCtrl.h"
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = qmbench::Size(100000, 400);
 constexpr int kCells = 20;
 
 double SecondsOf(const std::chrono::steady_clock::time_point& start) {

@@ -1,4 +1,5 @@
 #include "model/tax/HGroupDAO.h"
+#include "model/tax/SymbolsTradesSql.h"
 
 #include <cmath>
 #include <functional>
@@ -303,6 +304,12 @@ bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, c
 bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate,
                                   bool byAccount, const std::function<void(const HRow&)>& onRow) {
   if (symbols.empty()) return true;
+  return m_db->SelectEach(SymbolsTradesStatement(symbols, upToDate, byAccount), onRow, false, false, false);
+}
+
+std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, const std::string& upToDate,
+                                   bool byAccount) {
+  if (symbols.empty()) return {};
   // The listed texts as a small table of (position, text); each trade comes
   // once for every listed text it matches, as one query per text would give.
   std::string listed;
@@ -328,7 +335,7 @@ bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const 
       ClientIdOrNone();
   if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
   sql += DupFilter("a.") + " order by d.k, a.trans_dttrade, a.trans_id";
-  return m_db->SelectEach(sql, onRow, false, false, false);
+  return sql;
 }
 
 bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {

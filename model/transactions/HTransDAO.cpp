@@ -13,6 +13,7 @@
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
+#include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSelectionManager.h"
@@ -433,6 +434,17 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
   ImportIds recorded;
   std::vector<Reference> references;
 
+  // The rows are prepared first and then stored many at a time; each learns
+  // its new id from the statement that stored it.
+  struct Prepared {
+    HTag* element;
+    bool hasOldId;
+    std::int64_t oldId;
+    bool hasRef;
+    std::int64_t oldRef;
+  };
+  std::vector<Prepared> prepared;
+  std::vector<HTag*> rows;
   for (HTag* element : tableTag->GetChildren("element")) {
     if (!element) continue;
     std::int64_t newAccount = 0;
@@ -447,10 +459,14 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
     element->SetAttribute("trans_change_date", now);
     // The reference is written once the transaction it names has its new id.
     if (element->HasAttribute("trans_ref_id")) element->SetAttribute("trans_ref_id", "");
-
-    std::uint64_t newId = 0;
-    if (refused) {
-      // Row by row: a row the database refuses is named and left out.
+    prepared.push_back({element, hasOldId, oldId, hasRef, oldRef});
+    rows.push_back(element);
+  }
+  std::vector<std::uint64_t> newIds;
+  if (refused) {
+    // Row by row: a row the database refuses is named and left out (no id).
+    for (HTag* element : rows) {
+      std::uint64_t newId = 0;
       std::string problem;
       if (!InsertElementOrReason(element, kTransTable, newId, problem)) {
         m_db->EndTransaction(2);
@@ -458,16 +474,26 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
       }
       if (!problem.empty()) {
         refused(*element, problem);
-        continue;
+        newId = 0;
       }
-    } else if (!InsertElement(element, kTransTable, newId)) {
+      newIds.push_back(newId);
+    }
+  } else {
+    DBTableBase* table = m_db->GetTableMgr() ? m_db->GetTableMgr()->get(kTransTable) : nullptr;
+    if (!table || !table->insertAll(rows, false, &newIds) || newIds.size() != prepared.size()) {
+      m_db->EndTransaction(2);
       return false;
     }
+  }
+  for (size_t i = 0; i < prepared.size(); ++i) {
+    const Prepared& row = prepared[i];
+    const std::uint64_t newId = newIds[i];
+    if (newId == 0) continue;
     g_lastId = newId;
-    element->SetAttribute("trans_id", std::to_string(newId));
-    if (hasOldId) recorded[oldId] = static_cast<std::int64_t>(newId);
-    if (hasRef) references.push_back({newId, oldRef});
-    QueueChange(element->GetAttribute("sym_name"), element->GetAttribute("trans_dttrade"));
+    row.element->SetAttribute("trans_id", std::to_string(newId));
+    if (row.hasOldId) recorded[row.oldId] = static_cast<std::int64_t>(newId);
+    if (row.hasRef) references.push_back({newId, row.oldRef});
+    QueueChange(row.element->GetAttribute("sym_name"), row.element->GetAttribute("trans_dttrade"));
   }
 
   for (const Reference& reference : references) {

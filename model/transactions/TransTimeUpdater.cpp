@@ -1,6 +1,7 @@
 #include "model/transactions/TransTimeUpdater.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -24,10 +25,6 @@ PackedTime KeyOf(PackedTime value) {
   return static_cast<PackedTime>(static_cast<std::uint64_t>(value) & ~static_cast<std::uint64_t>(0xFF));
 }
 
-bool SameDay(const HDateTime& a, const HDateTime& b) {
-  return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
-}
-
 bool IsRealDate(const HDateTime& date) {
   return date.GetYear() > 0 && date.GetMonth() >= 1 && date.GetMonth() <= 12 && date.GetDay() >= 1 &&
          date.GetDay() <= HDateTime::DaysInMonth(date.GetMonth(), date.GetYear()) && date.GetHour() < 24 &&
@@ -48,12 +45,26 @@ HDateTime NextSecond(const HDateTime& time) {
   return HDateTime(time.GetYear(), time.GetMonth(), time.GetDay(), hour, minute, second);
 }
 
-// One transaction of the time index.
-struct IndexEntry {
-  std::string account;
-  std::string symbol;
-  int position = 0;  // TransPos
+// The trade times of one account and symbol: every time taken, and the
+// times of each position (open or close) on their own. Each is searched
+// where it is needed, so the pass stays linear in the rows however many
+// other symbols share a time or a day.
+struct PairTimes {
+  bool loaded = false;
+  std::multiset<PackedTime> all;
+  std::map<int, std::multiset<PackedTime>> byPosition;
+
+  void Add(PackedTime time, int position) {
+    all.insert(time);
+    byPosition[position].insert(time);
+  }
 };
+
+// The first packed value of the day after the one of `time` (the day is the
+// upper half: year, month and day).
+PackedTime NextDayStart(PackedTime time) {
+  return static_cast<PackedTime>(((static_cast<std::uint64_t>(time) >> 32) + 1) << 32);
+}
 
 }  // namespace
 
@@ -65,12 +76,11 @@ class TransTimeUpdater::Worker {
   bool Run(const platform::ProgressReport& report) {
     report.SetStatusText(kCaption);
     CollectOwnIds();
-    std::string previousAccount, previousSymbol;
     int i = 0;
     TransTimeUpdater& u = m_updater;
     auto step = [&]() {
       report.SetPercent(u.m_Count > 0 ? i * 100 / u.m_Count : 0);
-      Process(previousAccount, previousSymbol);
+      Process();
       ++i;
     };
     switch (u.m_Kind) {
@@ -113,19 +123,19 @@ class TransTimeUpdater::Worker {
     return m_posEnum ? m_posEnum->GetByFriendlyString(displayText) : std::atoi(displayText.c_str());
   }
 
-  void LoadStored(const std::string& account, const std::string& symbol) {
+  void LoadStored(const std::string& account, const std::string& symbol, PairTimes& times) {
+    times.loaded = true;
     DBQueryResult rows;
     HTransDAO store;
     if (!store.GetAccountSymbolRows(account, symbol, rows)) return;
     for (const HRow& row : rows) {
       if (row.size() < 8) continue;
       if (m_ownIds.count(Trim(row[0]))) continue;  // counts at the record's time
-      const PackedTime key = KeyOf(StrToInt64(row[7]));
-      m_index.emplace(key, IndexEntry{account, symbol, PositionOf(row[2])});
+      times.Add(KeyOf(StrToInt64(row[7])), PositionOf(row[2]));
     }
   }
 
-  void Process(std::string& previousAccount, std::string& previousSymbol) {
+  void Process() {
     TransTimeUpdater& u = m_updater;
     const std::string account = u.GetValue("acct_id");
     const std::string tradeText = u.GetValue("trans_dttrade");
@@ -133,29 +143,23 @@ class TransTimeUpdater::Worker {
     const std::string symbol = u.GetValue("sym_name");
     const std::string position = Trim(u.GetValue("trans_pos"));
 
-    if (symbol != previousSymbol || account != previousAccount) {
-      LoadStored(account, symbol);
-      previousAccount = account;
-      previousSymbol = symbol;
-    }
+    PairTimes& times = m_times[{account, symbol}];
+    if (!times.loaded) LoadStored(account, symbol, times);
 
     PackedTime d = KeyOf(ParseDateTime(tradeText));
     // A date that does not read keeps its text and takes no part.
     if (!IsRealDate(HDateTime(d))) return;
     const PackedTime oldTrade = d;
+    const int positionNumber = std::atoi(position.c_str());
 
-    auto it = m_index.lower_bound(d);
-    while (it != m_index.end() && it->first == d &&
-           !(it->second.account == account && it->second.symbol == symbol))
-      ++it;
-    if (it != m_index.end() && it->first == d) {
+    // A time already taken in the account and symbol moves to one second
+    // after the latest time of the same position from it on, that day.
+    if (times.all.count(d) != 0 && std::to_string(positionNumber) == position) {
       PackedTime candidate = 0;
-      const HDateTime day(d);
-      for (; it != m_index.end(); ++it) {
-        const IndexEntry& e = it->second;
-        if (e.account != account || e.symbol != symbol || std::to_string(e.position) != position) continue;
-        if (!SameDay(HDateTime(it->first), day)) break;
-        candidate = it->first;
+      auto same = times.byPosition.find(positionNumber);
+      if (same != times.byPosition.end()) {
+        auto it = same->second.lower_bound(NextDayStart(d));
+        if (it != same->second.begin() && *std::prev(it) >= d) candidate = *std::prev(it);
       }
       if (candidate != 0) {
         const HDateTime moved = NextSecond(HDateTime(candidate));
@@ -169,12 +173,12 @@ class TransTimeUpdater::Worker {
         d = KeyOf(moved.GetValue());
       }
     }
-    m_index.emplace(d, IndexEntry{account, symbol, std::atoi(position.c_str())});
+    times.Add(d, positionNumber);
   }
 
   TransTimeUpdater& m_updater;
   HEnum* m_posEnum;
-  std::multimap<PackedTime, IndexEntry> m_index;
+  std::map<std::pair<std::string, std::string>, PairTimes> m_times;
   std::set<std::string> m_ownIds;
 };
 

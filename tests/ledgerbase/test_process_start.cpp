@@ -179,4 +179,28 @@ TEST(ProcessStart, TheServersTemporaryFilesStayInTheHomeAndAreClearedAtStart) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+// "keys TYPES trades=N pairs=N dump=HASH" without the types.
+std::string KeptData(const std::string& keysLine) {
+  const size_t p = keysLine.find(" trades=");
+  return p == std::string::npos ? "<none>" : keysLine.substr(p);
+}
 }  // namespace
+
+// A home made when symbol names were stored in fixed width is converted at
+// its next start, once, with every row kept as it was.
+TEST(ProcessStart, AHomeWithFixedWidthSymbolNamesIsConvertedOnceAtStart) {
+  std::string home = qmtest::MakeTempFolder("fixed-keys");
+  ASSERT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=1 ");
+  ASSERT_EQ(RunProbe({home, "data", "Old keys", "250"}).substr(0, 5), "state");
+  const std::string before = RunProbe({home, "fixedkeys"});
+  ASSERT_EQ(before.substr(0, 10), "keys char ") << before;
+  EXPECT_NE(before.find(" trades=250 "), std::string::npos) << before;
+  EXPECT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=0 ");
+  const std::string after = RunProbe({home, "keys"});
+  EXPECT_EQ(after.substr(0, 13), "keys varchar ") << after;
+  EXPECT_EQ(KeptData(after), KeptData(before));
+  // A new home has them in variable width from the start.
+  std::string fresh = qmtest::MakeTempFolder("fresh-keys");
+  ASSERT_EQ(RunProbe({fresh, "open"}).substr(0, 13), "ok created=1 ");
+  EXPECT_EQ(RunProbe({fresh, "keys"}).substr(0, 13), "keys varchar ");
+}

@@ -23,14 +23,14 @@ namespace {
 
 // The columns of sym_table, which inactive_sym_table repeats, as the server
 // holds them: "name type nullable [=default] [auto_increment]".
-const std::vector<std::string> kSecurityColumns = {"sym_name char(180) NO",
+const std::vector<std::string> kSecurityColumns = {"sym_name varchar(180) NO",
                                                    "sym_research char(180) NO",
                                                    "sym_cusid char(60) YES",
                                                    "sym_type tinyint unsigned NO",
                                                    "sym_exp_date datetime YES",
                                                    "sym_strike bigint unsigned YES",
                                                    "sym_cont_size bigint unsigned YES",
-                                                   "sym_under char(180) YES",
+                                                   "sym_under varchar(180) YES",
                                                    "sym_cur_price bigint unsigned YES",
                                                    "sym_high_52 bigint unsigned YES",
                                                    "sym_low_52 bigint unsigned YES",
@@ -48,7 +48,7 @@ const std::vector<std::string> kSecurityColumns = {"sym_name char(180) NO",
                                                    "sym_source char(120) YES",
                                                    "sym_show_roi tinyint YES =1",
                                                    "cur_name2 char(24) YES",
-                                                   "sym_qm_sym char(180) YES",
+                                                   "sym_qm_sym varchar(180) YES",
                                                    "sm_record_id bigint unsigned YES",
                                                    "sym_last_update datetime YES"};
 
@@ -69,7 +69,7 @@ const std::vector<TableShape> kTables = {
       "brk_sym_date datetime YES"},
      {"PRIMARY(brk_sym_id)"}},
     {"position_table",
-     {"pos_id bigint unsigned NO auto_increment", "pos_date datetime NO", "sym_name char(180) NO",
+     {"pos_id bigint unsigned NO auto_increment", "pos_date datetime NO", "sym_name varchar(180) NO",
       "acct_id int unsigned NO", "pos_type tinyint unsigned NO", "pos_ocm tinyint unsigned NO",
       "pos_entry_price bigint unsigned YES", "pos_entry_loss bigint unsigned YES",
       "pos_curr_stop bigint unsigned YES", "pos_price_goal bigint unsigned YES",
@@ -80,7 +80,7 @@ const std::vector<TableShape> kTables = {
      {"PRIMARY(pos_id)", "pos_index1(sym_name)", "pos_index2(acct_id)", "pos_index3(trans_id)",
       "sym_name>sym_table.sym_name", "acct_id>accts_table.acct_id", "trans_id>trans_table.trans_id"}},
     {"port_table",
-     {"acct_id int unsigned NO", "sym_name char(180) NO", "port_type tinyint unsigned NO",
+     {"acct_id int unsigned NO", "sym_name varchar(180) NO", "port_type tinyint unsigned NO",
       "port_open_qty bigint NO", "port_last_qty bigint YES", "port_value bigint NO"},
      {"PRIMARY(sym_name,port_type,acct_id)", "port_index1(sym_name)", "port_index2(acct_id)",
       "sym_name>sym_table.sym_name", "acct_id>accts_table.acct_id"}},

@@ -10,6 +10,11 @@
 //   qm_dbprobe HOME rows              print the ids of the rows written by "write"
 //   qm_dbprobe HOME stop-at STEP      create the database and wait to be killed at STEP
 //   qm_dbprobe HOME time              print the milliseconds the start took
+//   qm_dbprobe HOME fixedkeys         turn the symbol-name columns back to the
+//                                     fixed width of earlier builds, then as "keys"
+//   qm_dbprobe HOME keys              print "keys TYPES trades=N pairs=N dump=HASH":
+//                                     the symbol columns' types, the counts and a
+//                                     hash of the whole dump
 // Whole-database operations, for kills at any point of them. Each first
 // prints "state ..." (what the start found: every account with its number of
 // trades, whether the seed rows are whole, and any database left beside the
@@ -46,13 +51,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
+#include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBCreator.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -214,6 +223,41 @@ std::string Removal() {
          " pending=" + std::to_string(pending);
 }
 
+// The symbol-name columns of every table.
+const char* const kSymbolColumns = "('sym_name', 'sym_under', 'sym_qm_sym', 'sym_name_to', 'sym_name_root')";
+
+// The tables as an earlier build made them, symbol names in CHAR(180), with
+// the rows they hold: made beside the database, filled, and put in its place.
+bool FixedKeys() {
+  std::vector<std::pair<std::string, std::string>> statements;
+  if (!DBCreator::CreateStatements(statements)) return false;
+  const std::regex variable("\\b(sym_name|sym_under|sym_qm_sym|sym_name_to|sym_name_root) VARCHAR\\(180\\)");
+  bool ok = Run("set foreign_key_checks = 0") && Run("create database qm_old character set latin1") &&
+            Run("use qm_old");
+  for (const auto& [name, sql] : statements) ok = ok && Run(std::regex_replace(sql, variable, "$1 CHAR(180)"));
+  for (const auto& [name, sql] : statements) ok = ok && Run("insert into qm_old." + name + " select * from qm_db." + name);
+  ok = ok && Run("drop database qm_db") && Run("create database qm_db character set latin1");
+  std::string rename;
+  for (const auto& [name, sql] : statements) rename += (rename.empty() ? "" : ", ") + std::string("qm_old.") + name + " to qm_db." + name;
+  ok = ok && Run("rename table " + rename) && Run("drop database qm_old") && Run("use qm_db");
+  return Run("set foreign_key_checks = 1") && ok;
+}
+
+std::string Keys() {
+  DBQueryResult types;
+  Database::Instance()->Select("select distinct data_type from information_schema.columns where table_schema = "
+                               "database() and column_name in " +
+                                   std::string(kSymbolColumns) + " order by data_type",
+                               types, false, false, false);
+  std::string line = "keys";
+  for (const HRow& row : types) line += " " + row[0];
+  std::ostringstream dump;
+  Database::Instance()->dump(dump, 0);
+  line += " trades=" + Scalar("select count(*) from trans_table") + " pairs=" + Scalar("select count(*) from grp_table") +
+          " dump=" + std::to_string(std::hash<std::string>()(dump.str()));
+  return line;
+}
+
 // Runs a whole-database operation between "go" and "done".
 int Operation(const std::string& mode, const std::string& file, const std::vector<std::string>& options) {
   for (const std::string& option : options) {
@@ -319,6 +363,11 @@ int main(int argc, char** argv) {
     return RemoveAll(arg);
   } else if (mode == "removal") {
     std::cout << Removal() << std::endl;
+  } else if (mode == "fixedkeys") {
+    std::cout << (FixedKeys() ? Keys() : "error: fixedkeys " + std::to_string(Database::Instance()->GetErrorCode()))
+              << std::endl;
+  } else if (mode == "keys") {
+    std::cout << Keys() << std::endl;
   } else if (mode == "state") {
     std::cout << State() << std::endl;
   } else if (mode == "data") {

@@ -63,6 +63,9 @@ QPrinter* g_printer = nullptr;
 QPrinter* ProgramPrinter() { return g_printer; }
 
 namespace {
+// The progress window's caption while the engine starts.
+constexpr char kLoadingDataCaption[] = "Loading data";
+
 // How long the exit waits for a cancelled sync's workers to end before it
 // joins them.
 constexpr qint64 kSyncStopWaitMs = 60000;
@@ -248,7 +251,12 @@ bool CQuillmarkShell::InitInstance() {
   m_Frame->show();
 
   HSecurityTypeRules::Instance();
-  if (!StartEngine(kDefaultDataSet)) return Fail("Unable to load data");
+  // The engine starts as a job behind the progress window: on a home with a
+  // long history its first grouping takes a while, and the window keeps
+  // answering meanwhile.
+  if (!platform::RunWithProgress(kLoadingDataCaption,
+                                 [](const platform::ProgressReport&) { return StartEngine(kDefaultDataSet); }))
+    return Fail("Unable to load data");
   LoadAppCriteria(*m_App);
 
   const int lastScreen = m_Settings->GetInt(g_strSettingLastScreen);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every benchmark once, small (QM_BENCH_DIVISOR divides their rows), so
+# that a broken benchmark — its set-up or its floor refused by the server —
+# fails the run. The figures printed are not measures at this size.
+set -euo pipefail
+cd "$(dirname "$0")/../build/bench"
+export QM_BENCH_DIVISOR="${QM_BENCH_DIVISOR:-100}"
+export QM_BENCH_NOT_DURABLE=1
+run() {
+  echo "== $*"
+  if ! "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1; then
+    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    echo "ERROR: benchmark failed: $*" >&2
+    exit 1
+  fi
+  grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
+  tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+}
+# Each benchmark of qm_bench in a process of its own, as it is measured.
+for name in $(./qm_bench --benchmark_list_tests | sed 's|/.*||' | sort -u); do
+  run ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^${name}(/|\$)"
+done
+run ./qm_bench_startup 1
+run ./qm_bench_import 1 nosync
+run ./qm_bench_old_import 1 nosync
+run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
+run ./qm_bench_qmpro_start 1
+echo "every benchmark ran"
