@@ -190,13 +190,7 @@ void CReportsView::BuildControls() {
 
   // The screen buttons across the black strip; Tax Reports looks chosen and
   // does nothing.
-  AddScreenButtons({{1290, "Accounts"},
-                    {1006, "Transactions"},
-                    {1008, "Performance"},
-                    {1007, "Groups"},
-                    {1100, "Tax Reports"},
-                    {1002, "Research"}},
-                   1100, keep);
+  AddListScreenButtons(1100, keep);
 
   keep(new GBitmapFrame(QStringLiteral("Account(s)"), this), 1103);
   m_Accounts = new GChoiceComboBox(this);

@@ -87,7 +87,7 @@ void CReportsView::LayoutAll() {
   const int w = width();
   const int h = height();
   auto control = [this](int id) { return Control(id); };
-  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, 1002}, control);
+  PlaceListScreenButtons(control);
   // The account panel and the criteria panel, the status texts between its
   // choosers and its range.
   Place(Control(1103), 15, 35, 125, 56);

@@ -95,6 +95,21 @@ void GScreenView::PlaceScreenButtons(std::initializer_list<int> ids, const std::
   }
 }
 
+void GScreenView::AddListScreenButtons(int currentId, const std::function<QWidget*(QWidget*, int)>& keep,
+                                       int researchId) {
+  AddScreenButtons({{1290, "Accounts"},
+                    {1006, "Transactions"},
+                    {1008, "Performance"},
+                    {1007, "Groups"},
+                    {1100, "Tax Reports"},
+                    {researchId, "Research"}},
+                   currentId, keep);
+}
+
+void GScreenView::PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId) {
+  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, researchId}, control);
+}
+
 void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {
   if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }

@@ -84,6 +84,11 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
                         const std::function<QWidget*(QWidget*, int)>& keep);
   // Places them from the left along the strip, in the order of ids.
   void PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control);
+  // The list screens' six: Accounts, Transactions, Performance, Groups, Tax
+  // Reports and Research (its button under researchId), added and placed.
+  void AddListScreenButtons(int currentId, const std::function<QWidget*(QWidget*, int)>& keep,
+                            int researchId = 1002);
+  void PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId = 1002);
 
   // Places a control by its left, top, right and bottom in the view.
   static void Place(QWidget* control, int left, int top, int right, int bottom);
