@@ -109,3 +109,10 @@ void FillPeriodChoices(HDataControl* yearChooser, HDataControl* periodChooser, s
   periodChooser->SetDisabledRows(blocked);
   if (blocked.count(period)) periodChooser->SetCurSel(yearIndex == lastIndex ? 5 : 0);
 }
+
+bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromMoved) {
+  if (!(to < from)) return false;
+  const COleDateTime& moved = fromMoved ? from : to;
+  (fromMoved ? to : from) = COleDateTime(moved.GetYear(), moved.GetMonth(), moved.GetDay(), 0, 0, 0);
+  return true;
+}

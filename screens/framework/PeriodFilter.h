@@ -84,3 +84,7 @@ void GetBlockedPeriods(int yearIndex, int lastIndex, std::set<int>& out, bool ta
 // the chooser, and moves a selected period that became blocked to 5
 // ("1/1 - 3/31") in the current year, else to 0 ("All").
 void FillPeriodChoices(HDataControl* yearChooser, HDataControl* periodChooser, std::set<int>& blocked, bool tax);
+
+// After one end of a date range moved: when the two are inverted the other
+// end takes the moved end's day at 00:00:00; true when it did.
+bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromMoved);

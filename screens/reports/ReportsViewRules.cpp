@@ -156,18 +156,6 @@ COleDateTime CriteriaDate(const COleDateTime& date, const COleDateTime& now, con
   return value > dayEnd ? dayEnd : value;
 }
 
-bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromChanged) {
-  if (fromChanged && from > to) {
-    to = COleDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0);
-    return true;
-  }
-  if (!fromChanged && to < from) {
-    from = COleDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 0, 0, 0);
-    return true;
-  }
-  return false;
-}
-
 std::vector<int> ListsOfKind(int kind) { return PanelOf(kind).lists; }
 
 std::vector<int> TotalsListsOfKind(int kind) {

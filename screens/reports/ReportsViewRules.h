@@ -75,9 +75,6 @@ inline constexpr const char* kStandardReport = "Standard Report";
 // The date a criteria date stands for on the screen: an invalid one is now,
 // one after the last day is the last day.
 COleDateTime CriteriaDate(const COleDateTime& date, const COleDateTime& now, const COleDateTime& dayEnd);
-// After a change of one end of the range: the other end moved to the changed
-// end's day (time 00:00:00) when the two would be inverted; true when moved.
-bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromChanged);
 
 // The lists of a kind, in the order their columns are fitted.
 std::vector<int> ListsOfKind(int kind);

@@ -189,4 +189,16 @@ TEST(NameFilter, MatchesTheAccountOrEverything) {
   EXPECT_TRUE(filter.Matches(nullptr));
 }
 
+TEST(DateRangeOrder, AnInvertedRangeTakesTheMovedEndsDay) {
+  const auto day = [](int y, int m, int d) { return COleDateTime(y, m, d, 0, 0, 0); };
+  COleDateTime from = COleDateTime(2010, 5, 1, 9, 30, 0), to = day(2010, 4, 1);
+  EXPECT_TRUE(KeepRangeInOrder(from, to, true));
+  EXPECT_EQ(to, day(2010, 5, 1));
+  from = day(2010, 5, 1);
+  to = COleDateTime(2010, 3, 2, 8, 0, 0);
+  EXPECT_TRUE(KeepRangeInOrder(from, to, false));
+  EXPECT_EQ(from, day(2010, 3, 2));
+  EXPECT_FALSE(KeepRangeInOrder(from, to, true));
+}
+
 }  // namespace

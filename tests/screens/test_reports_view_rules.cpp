@@ -187,7 +187,7 @@ TEST(ReportsViewRules, TotalsFollowTheScrollAndAreClippedAtTheEdges) {
   EXPECT_EQ(TotalsOf(1367).size(), 6u);
 }
 
-TEST(ReportsViewRules, CriteriaDatesAndRangeOrder) {
+TEST(ReportsViewRules, CriteriaDates) {
   const COleDateTime now(2011, 6, 15, 12, 0, 0);
   const COleDateTime last(2011, 6, 15, 23, 59, 59);
   COleDateTime invalid;
@@ -196,14 +196,6 @@ TEST(ReportsViewRules, CriteriaDatesAndRangeOrder) {
   EXPECT_EQ(CriteriaDate(Day(2012, 1, 1), now, last), last);
   EXPECT_EQ(CriteriaDate(Day(2010, 1, 1), now, last), Day(2010, 1, 1));
 
-  COleDateTime from = COleDateTime(2010, 5, 1, 9, 30, 0), to = Day(2010, 4, 1);
-  EXPECT_TRUE(KeepRangeInOrder(from, to, true));
-  EXPECT_EQ(to, Day(2010, 5, 1));
-  from = Day(2010, 5, 1);
-  to = COleDateTime(2010, 3, 2, 8, 0, 0);
-  EXPECT_TRUE(KeepRangeInOrder(from, to, false));
-  EXPECT_EQ(from, Day(2010, 3, 2));
-  EXPECT_FALSE(KeepRangeInOrder(from, to, true));
 }
 
 TEST(ReportsViewRules, PrintChoicesByKind) {

@@ -304,13 +304,7 @@ void CPerformanceView::BuildControls() {
 
   // The screen buttons across the black strip; Performance looks chosen and
   // does nothing.
-  AddScreenButtons({{1290, "Accounts"},
-                    {1006, "Transactions"},
-                    {1008, "Performance"},
-                    {1007, "Groups"},
-                    {1100, "Tax Reports"},
-                    {1002, "Research"}},
-                   1008, keep);
+  AddListScreenButtons(1008, keep);
 
   m_AccountsFrame = new GBitmapFrame(QStringLiteral("Account(s)"), this);
   keep(m_AccountsFrame, 1023);
@@ -1141,7 +1135,7 @@ void CPerformanceView::PlaceViewControls() {
 void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, 1002}, [this](int id) { return Control(id); });
+  PlaceListScreenButtons([this](int id) { return Control(id); });
   LayoutTopControls(w);
   Place(m_AccountsFrame, 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);

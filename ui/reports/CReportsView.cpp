@@ -27,6 +27,7 @@
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/reports/GroupsCheckList.h"
+#include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
 using namespace reportsview;
@@ -40,26 +41,6 @@ struct TextInfo {
   int id;
   const char* text;
 };
-
-// The screen buttons along the black strip, in their order.
-constexpr TextInfo kScreenButtons[] = {{1290, "Accounts"}, {1006, "Transactions"}, {1008, "Performance"},
-                                       {1007, "Groups"},   {1100, "Tax Reports"},  {1002, "Research"}};
-
-// Our own picture of a screen button: a flat bar in the state's colour.
-QPixmap ScreenButtonPicture(const QColor& colour) {
-  QPixmap picture(CReportsView::kScreenButtonWidth, CReportsView::kScreenButtonHeight);
-  picture.fill(colour);
-  QPainter painter(&picture);
-  const int w = CReportsView::kScreenButtonWidth, h = CReportsView::kScreenButtonHeight;
-  painter.setPen(QColor(255, 255, 255, 90));
-  painter.drawLine(0, 0, w - 1, 0);
-  painter.setPen(QColor(0, 0, 0, 120));
-  painter.drawLine(0, h - 1, w - 1, h - 1);
-  painter.setBrush(QColor(255, 255, 255, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QRect(12, 5, 10, 10));
-  return picture;
-}
 
 // The criteria labels.
 constexpr TextInfo kLabels[] = {{1267, "Display Mode:"}, {1114, "Display View:"}, {1261, "Date Range Type:"},
@@ -151,19 +132,16 @@ bool PreferenceOn(CClientPreferences* prefs, int key) { return prefs && prefs->G
 
 }  // namespace
 
-CReportsView::CReportsView(QWidget* parent) : GScreenView(CMainFrame::kReports, parent) {
+CReportsView::CReportsView(QWidget* parent)
+    : GScreenView(CMainFrame::kReports, parent),
+      m_Print(*this, [this] { return MakePrintSource(); }, reportsview::kLandscapeMessage,
+              ScreenPrintFlow::AfterJob::kBackToPortrait, ScreenPrintFlow::Landscape::kWhenSourceAsks) {
   setObjectName(QStringLiteral("ReportsView"));
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  white.setColor(QPalette::WindowText, Qt::black);
-  setPalette(white);
-  setAutoFillBackground(true);
+  UseWhiteBackground();
 }
 
-CReportsView::~CReportsView() {
-  // The print model goes before the screen model.
-  m_PrintModel.reset();
-}
+// The print flow, with its print model, goes before the screen model.
+CReportsView::~CReportsView() = default;
 
 void CReportsView::Register(CMainFrame& frame) {
   frame.RegisterScreen(CMainFrame::kReports, [](QWidget* parent) { return new CReportsView(parent); });
@@ -212,19 +190,7 @@ void CReportsView::BuildControls() {
 
   // The screen buttons across the black strip; Tax Reports looks chosen and
   // does nothing.
-  const QPixmap normal = ScreenButtonPicture(QColor(72, 72, 72));
-  const QPixmap hot = ScreenButtonPicture(QColor(143, 136, 112));
-  const QPixmap chosen = ScreenButtonPicture(QColor(156, 158, 115));
-  for (const TextInfo& s : kScreenButtons) {
-    auto* button = new GBitmapButton(this);
-    button->setText(QString::fromLatin1(s.text));
-    if (s.id == 1100)
-      button->SetBitmaps(chosen, normal, chosen, normal);
-    else
-      button->SetBitmaps(normal, normal, hot, normal);
-    keep(button, s.id);
-    if (s.id != 1100) ConnectScreenButton(button, s.id);
-  }
+  AddListScreenButtons(1100, keep);
 
   keep(new GBitmapFrame(QStringLiteral("Account(s)"), this), 1103);
   m_Accounts = new GChoiceComboBox(this);
@@ -410,12 +376,6 @@ void CReportsView::SendSelChange(IControl* control) {
   SendPageMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(control));
 }
 
-void CReportsView::StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
-  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
-  change(criteria);
-  ApplyAppCriteria(criteria);
-}
-
 void CReportsView::ShareSelection() {
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
   CQuillmarkApp* app = GetQuillmarkApp();
@@ -456,11 +416,10 @@ bool CReportsView::OnCommand(int id) {
       Chooser(ctl::kViewChooser)->SetCurSel(ReportsViewTypeIRSSchD);
       return true;
     case kCmdPrintDirect:
-      OnFilePrint();
+      m_Print.Print();
       return true;
     default:
-      return RunPrintCommand(
-          id, [this] { OnFilePrint(); }, [this] { OnFilePrintPreview(); }, [this] { OnPrintFromPreview(); });
+      return m_Print.OnCommand(id);
   }
 }
 
@@ -482,9 +441,9 @@ bool CReportsView::OnUpdateCommand(int id, CommandState& state) {
       state.enabled = true;
       return true;
     case kCmdPrintDirect:
-      return UpdatePrintCommand(CMainFrame::kCmdPrint, state);
+      return ScreenPrintFlow::OnUpdateCommand(CMainFrame::kCmdPrint, state);
     default:
-      return UpdatePrintCommand(id, state);
+      return ScreenPrintFlow::OnUpdateCommand(id, state);
   }
 }
 
@@ -588,10 +547,7 @@ void CReportsView::OnDateChange(bool fromChanged) {
   COleDateTime from, to;
   const bool haveFrom = m_From->GetTime(from);
   const bool haveTo = m_To->GetTime(to);
-  if (haveFrom && haveTo && KeepRangeInOrder(from, to, fromChanged)) {
-    m_From->SetTime(from);
-    m_To->SetTime(to);
-  }
+  if (haveFrom && haveTo) ::KeepRangeInOrder(*m_From, *m_To, fromChanged, from, to);
   if (!m_Syncing) {
     StoreCriteria([&](HReportCriteria& c) {
       if (haveFrom) c.m_From = from;
@@ -610,11 +566,11 @@ void CReportsView::SyncFromCriteria() {
   m_Syncing = true;
   const HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
   // The account: the criteria's text, exactly; else the first entry.
-  int account = criteria.m_AccountName.empty()
-                    ? 0
-                    : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName), Qt::MatchExactly);
-  if (account < 0) account = 0;
-  if (account != m_Accounts->GetCurSel() && account < m_Accounts->count()) {
+  const int account = FoundOrFirst(
+      criteria.m_AccountName.empty() ? -1
+                                     : m_Accounts->findText(QString::fromStdString(criteria.m_AccountName), Qt::MatchExactly),
+      m_Accounts->count());
+  if (account >= 0 && account != m_Accounts->GetCurSel()) {
     m_Accounts->SetCurSel(account);
     OnAccountChange();
   }
@@ -648,15 +604,8 @@ void CReportsView::SyncFromCriteria() {
   // The dates: an invalid one is now, one after the last day the last day.
   const COleDateTime now = GDateCell::NowValue();
   const COleDateTime last = DayEnd(2);
-  auto follow = [&](GDateCell* cell, const COleDateTime& wanted, bool from) {
-    const COleDateTime value = CriteriaDate(wanted, now, last);
-    COleDateTime shown;
-    if (cell->GetTime(shown) && shown == value) return;
-    cell->SetTime(value);
-    OnDateChange(from);
-  };
-  follow(m_From, criteria.m_From, true);
-  follow(m_To, criteria.m_To, false);
+  if (FollowDate(*m_From, CriteriaDate(criteria.m_From, now, last))) OnDateChange(true);
+  if (FollowDate(*m_To, CriteriaDate(criteria.m_To, now, last))) OnDateChange(false);
   m_Syncing = false;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs/HPrintJob.h"
 #include "ui/shell/frame/GScreenView.h"
+#include "ui/shell/frame/ScreenPrintFlow.h"
 
 class GBitmapFrame;
 class GChoiceComboBox;
@@ -20,7 +20,6 @@ class GroupsCheckList;
 class HReportHeader;
 class HReportsScreen;
 class HViewDataModel;
-class QPrintPreviewDialog;
 struct HReportCriteria;
 
 // The Reports screen (view 137): the gain/loss reports of the chosen
@@ -45,15 +44,11 @@ class CReportsView : public GScreenView, public ICommandTarget {
     kCmdStandardReportFromPrefs = 32858,
     kCmdStandardReport = 32866,
     kCmdPrintDirect = 57608,
-    kCmdPrintFromPreview = 57607,
   };
   // The page message that rebuilds the report tables after the report
   // preferences changed.
   static constexpr int kMsgUpdateReportPref = 41;
   static constexpr int kMsgCheck = 12;
-  // The screen buttons' size.
-  static constexpr int kScreenButtonWidth = 124;
-  static constexpr int kScreenButtonHeight = 20;
   // The check column of the groups list: a click left of this x toggles.
   static constexpr int kCheckClickWidth = 18;
 
@@ -122,25 +117,14 @@ class CReportsView : public GScreenView, public ICommandTarget {
   std::string StandardText() const;
   std::string ExplanationText() const;
 
-  // Printing (CReportsView_Print.cpp).
-  // A new print model for the kind on screen with its labels edited, the
-  // printer turned to landscape (after telling the user) when the kind needs
-  // it; false when the report cannot be printed or the labels were
-  // cancelled (the printer then is as it was).
-  bool PrepareReportPrint();
+  // Printing (CReportsView_Print.cpp) on the shared print flow.
   // The labels dialog on the header: client, tax reference, account and
   // broker ("Several" for "All", "All Taxable", "All Non-Taxable"); false
   // when cancelled.
   bool EditPrintLabels(HReportHeader& header);
-  void OnFilePrint();
-  void OnFilePrintPreview();
-  void OnPrintFromPreview();
-  void SetPrintAsker(qmui::PrintAsker asker) { m_PrintAsker = std::move(asker); }
-  void SetPreviewShown(std::function<void(QPrintPreviewDialog&)> shown) { m_PreviewShown = std::move(shown); }
-  int PrintPreparesSent() const { return m_PrintPreparesSent; }
-  const HViewDataModel* PrintModel() const { return m_PrintModel.get(); }
-  bool IsModelPrepared() const { return m_ModelPrepared; }
-  bool IsOrientationSwitched() const { return m_OrientationSwitched; }
+  ScreenPrintFlow& PrintFlow() { return m_Print; }
+  // The current job's print model (null between jobs).
+  const HViewDataModel* PrintModel() const;
 
  protected:
   void RegisterControls() override;
@@ -166,16 +150,15 @@ class CReportsView : public GScreenView, public ICommandTarget {
   // shared selection that the reports narrow to in By Symbol mode.
   void ShareSelection();
   void SendSelChange(IControl* control);
-  void StoreCriteria(const std::function<void(HReportCriteria&)>& change);
   void RedrawChecks();
   void LayoutAll();
-  void Place(QWidget* control, int left, int top, int right, int bottom);
   void SetColumnState(GDataListCtrl* list, int column, int width, bool fixed);
 
-  // Printing.
-  qmui::PrintJobSteps PrintSteps();
-  void RunPrint();
-  void RestorePortrait();
+  // A new print model for the kind on screen with its labels edited, the
+  // printer turned to landscape (after telling the user) when the kind needs
+  // it; null when the report cannot be printed or the labels were cancelled
+  // (the flow then leaves the printer as it was).
+  std::shared_ptr<platform::PageCountModel> MakePrintSource();
 
   GChoiceComboBox* m_Accounts = nullptr;
   GDateCell* m_From = nullptr;
@@ -201,10 +184,5 @@ class CReportsView : public GScreenView, public ICommandTarget {
   std::string m_LastSymbol;
   std::function<void(int, std::intptr_t)> m_MessageObserver;
 
-  std::unique_ptr<HViewDataModel> m_PrintModel;
-  bool m_OrientationSwitched = false;
-  bool m_ModelPrepared = false;
-  int m_PrintPreparesSent = 0;
-  qmui::PrintAsker m_PrintAsker;
-  std::function<void(QPrintPreviewDialog&)> m_PreviewShown;
+  ScreenPrintFlow m_Print;
 };

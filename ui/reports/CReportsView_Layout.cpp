@@ -21,9 +21,6 @@ using namespace reportsview;
 
 namespace {
 
-const QColor kPanelColour(222, 223, 165);
-const QColor kSilver(192, 192, 192);
-
 // The width a list's rows have for their columns.
 int RowsWidth(const GDataListCtrl* list) { return std::max(0, list->viewport()->width()); }
 
@@ -32,10 +29,6 @@ constexpr std::pair<int, int> kWashPairs[] = {{1352, 1353}, {1349, 1348}, {1493,
                                               {1351, 1350}, {1066, 1354}, {1494, 1356}};
 
 }  // namespace
-
-void CReportsView::Place(QWidget* control, int left, int top, int right, int bottom) {
-  if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
-}
 
 void CReportsView::SetColumnState(GDataListCtrl* list, int column, int width, bool fixed) {
   if (!list || column >= list->horizontalHeader()->count()) return;
@@ -93,32 +86,18 @@ void CReportsView::LayoutAll() {
   if (!m_Accounts) return;
   const int w = width();
   const int h = height();
-  // The screen buttons along the black strip.
-  int x = 10;
-  for (int id : {1290, 1006, 1008, 1007, 1100, 1002}) {
-    Place(Control(id), x, 0, x + kScreenButtonWidth, kScreenButtonHeight);
-    x += kScreenButtonWidth + 4;
-  }
-  // The account panel and the criteria panel.
+  auto control = [this](int id) { return Control(id); };
+  PlaceListScreenButtons(control);
+  // The account panel and the criteria panel, the status texts between its
+  // choosers and its range.
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
-  // Mode and kind at the left of the criteria panel, the range at its
-  // right, the status texts between them.
+  // The choosers narrow on a small window to leave the status texts room.
   const int chooserRight = std::clamp(w - 400, 390, 490);
-  Place(Control(1267), 165, 35, 243, 49);
-  Place(Control(ctl::kModeChooser), 245, 35, chooserRight, 51);
-  Place(Control(1114), 165, 65, 243, 79);
-  Place(Control(ctl::kViewChooser), 245, 65, chooserRight, 81);
-  Place(Control(1261), w - 245, 33, w - 138, 47);
-  Place(Control(ctl::kRangeTypeChooser), w - 135, 33, w - 15, 49);
-  Place(Control(1259), w - 155, 51, w - 118, 65);
-  Place(m_From, w - 115, 51, w - 15, 69);
-  Place(Control(1260), w - 155, 69, w - 118, 83);
-  Place(m_To, w - 115, 69, w - 15, 87);
-  Place(Control(1106), w - 155, 51, w - 102, 65);
-  Place(Control(ctl::kYearChooser), w - 100, 51, w - 15, 67);
-  Place(Control(1109), w - 155, 69, w - 102, 83);
-  Place(Control(ctl::kPeriodChooser), w - 100, 69, w - 15, 85);
+  PlaceSelectorPanel(w,
+                     {1267, ctl::kModeChooser, 1114, ctl::kViewChooser, 1261, ctl::kRangeTypeChooser, 1259,
+                      ctl::kFromDate, 1260, ctl::kToDate, 1106, ctl::kYearChooser, 1109, ctl::kPeriodChooser},
+                     control, chooserRight);
   const int statusLeft = chooserRight + 10;
   const int statusRight = std::max(statusLeft + 20, w - 255);
   Place(Control(1116), statusLeft, 35, statusRight, 51);
@@ -162,28 +141,21 @@ void CReportsView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int w = width();
   const int h = height();
-  auto box = [&](int l, int t, int r, int b) {
-    painter.fillRect(QRect(l, t, r - l, b - t), kSilver);
-    painter.fillRect(QRect(l + 2, t + 2, r - l - 4, b - t - 4), kPanelColour);
-  };
-  painter.fillRect(rect(), Qt::white);
-  painter.fillRect(QRect(0, 0, w, 20), Qt::black);
-  box(10, 30, 145, 90);
-  box(159, 30, w - 10, 90);
+  PaintScreenTop(painter, w, h, true);
   // Behind the report area: the totals rows' band of the kind.
   switch (m_Kind) {
     case ReportsViewTypeIRSSchD:
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD:
     case ReportsViewTypeMtoM:
-      box(5, 115, w - 5, h - 5);
+      PaintFramedBox(painter, 5, 115, w - 5, h - 5);
       break;
     case ReportsViewType1256:
     case ReportsViewTypeWashSales:
-      box(5, 92, w - 5, h - 5);
+      PaintFramedBox(painter, 5, 92, w - 5, h - 5);
       break;
     default:
-      box(5, 97, w - 5, h - 5);
+      PaintFramedBox(painter, 5, 97, w - 5, h - 5);
       break;
   }
 }

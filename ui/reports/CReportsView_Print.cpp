@@ -1,14 +1,14 @@
 // Printing the Reports screen: File > Print (32812), print direct (57608),
-// Print Preview (57609) and the preview's own Print (57607), on the program's
-// printer through the screen print flow (ui/dialogs/ScreenPrint.h).
+// Print Preview (57609) and the preview's own Print (57607), on the screens'
+// shared print flow (ui/shell/frame/ScreenPrintFlow.h).
 //
 // Each job gets a print model of the kind on screen, whose header holds the
 // labels the user edits; the screen model lays the pages out (message 15)
 // and draws each one (6). The Wash Sale Event Summary, the Group Details and
 // Form 6781 with its post-May-5 columns print in landscape: with the
-// printer in portrait the user is told, the printer is turned for the job
-// and turned back to portrait when the job ends, whatever became of it, and
-// when the labels are cancelled.
+// printer in portrait the user is told before the labels, the printer is
+// turned for the job and turned back to portrait when the job ends, whatever
+// became of it, and when the labels are cancelled.
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -17,48 +17,34 @@
 #include "model/accounts/HSession.h"
 #include "platform/MessageBox.h"
 #include "screens/HViewDataModel.h"
-#include "screens/PageRegistry.h"
 #include "screens/accounts/HPrintLabelsDialog.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/HReportsScreen.h"
 #include "screens/reports/ReportsViewRules.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
-#include "ui/dialogs/PrintSupport.h"
-#include "ui/dialogs/ScreenPrint.h"
 #include "ui/reports/CReportsView.h"
-#include "ui/shell/HPrintDevice.h"
-#include "ui/shell/frame/CMainFrame.h"
-#include "ui/shell/frame/ScreenViewParts.h"
 
 using namespace reportsview;
-
-static_assert(CReportsView::kCmdPrintFromPreview == kCmdPreviewPrint);
 
 namespace {
 
 // The print model of a report kind.
-std::unique_ptr<HViewDataModel> PrintModelOf(int kind) {
+std::shared_ptr<HViewDataModel> PrintModelOf(int kind) {
   switch (kind) {
     case ReportsViewTypeIRSSchD:
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD:
     case ReportsViewTypeMtoM:
-      return std::make_unique<HScheduleDViewModel>();
+      return std::make_shared<HScheduleDViewModel>();
     case ReportsViewTypeWashSales:
-      return std::make_unique<HWashSaleViewModel>();
+      return std::make_shared<HWashSaleViewModel>();
     default:
-      return std::make_unique<HViewDataModel>();
+      return std::make_shared<HViewDataModel>();
   }
 }
 
 }  // namespace
-
-void CReportsView::RestorePortrait() {
-  if (!m_OrientationSwitched) return;
-  qmui::SetPrintOrientation(1);
-  m_OrientationSwitched = false;
-}
 
 bool CReportsView::EditPrintLabels(HReportHeader& header) {
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
@@ -77,7 +63,7 @@ bool CReportsView::EditPrintLabels(HReportHeader& header) {
     header.taxId = client->Get(HClientRecord::kClientSsn);
   }
   if (AccountsTable::IsReservedAccountName(accountText)) {
-    header.account = header.broker = "Several";
+    header.account = header.broker = ScreenPrintFlow::kSeveralAccounts;
   } else {
     AccountRow row;
     if (AccountsTable().GetAccountWithBroker(accountId, row)) {
@@ -91,96 +77,20 @@ bool CReportsView::EditPrintLabels(HReportHeader& header) {
   return true;
 }
 
-bool CReportsView::PrepareReportPrint() {
-  m_PrintModel.reset();
-  RestorePortrait();
-  m_ModelPrepared = false;
+std::shared_ptr<platform::PageCountModel> CReportsView::MakePrintSource() {
   const int kind = Chooser(ctl::kViewChooser)->GetCurSel();
-  if (kind < 0 || kind >= kKindCount) return false;
+  if (kind < 0 || kind >= kKindCount) return nullptr;
   HReportsScreen* model = Model();
   if (NeedsPrintableReport(kind) && (!model || !model->IsPrintable())) {
     ShowMessage(kNotPrintableMessage, platform::kMbOk | platform::kMbIconWarning);
-    return false;
+    return nullptr;
   }
-  if (NeedsLandscape(kind, m_PostMay5) && qmui::GetPrintOrientation() != 2) {
-    ShowMessage(kLandscapeMessage, platform::kMbOk | platform::kMbIconWarning);
-    qmui::SetPrintOrientation(2);
-    m_OrientationSwitched = true;
-  }
-  m_PrintModel = PrintModelOf(kind);
-  if (!EditPrintLabels(m_PrintModel->header)) {
-    m_PrintModel.reset();
-    // Nothing is printed: the printer is as it was before the command.
-    RestorePortrait();
-    return false;
-  }
-  return true;
+  if (NeedsLandscape(kind, m_PostMay5)) m_Print.TurnLandscape();
+  std::shared_ptr<HViewDataModel> source = PrintModelOf(kind);
+  if (!EditPrintLabels(source->header)) return nullptr;
+  return source;
 }
 
-qmui::PrintJobSteps CReportsView::PrintSteps() {
-  qmui::PrintJobSteps steps;
-  steps.prepare = [this](HPrintDevice& device, bool preview) {
-    if (!m_PrintModel) return false;
-    qmui::ReadyPrintDevice(device, m_PrintModel.get());
-    // A print started from a preview prints the pages the preview laid out.
-    if (m_ModelPrepared && !preview) return true;
-    ++m_PrintPreparesSent;
-    return SendPageMessage(PageMsgPreparePrint, qmui::PrintDeviceArg(device)) == 0;
-  };
-  steps.page = [this](HPrintDevice& device) {
-    device.SetPrintModel(m_PrintModel.get());
-    SendPageMessage(PageMsgPrint, qmui::PrintDeviceArg(device));
-  };
-  // Every job ends here, whatever the screen model says of the report: back
-  // to portrait; after a preview the model and the flag stay for a print
-  // started from it.
-  steps.end = [this](bool preview, bool) {
-    if (m_OrientationSwitched) qmui::SetPrintOrientation(1);
-    if (preview && m_PrintModel) {
-      m_ModelPrepared = true;
-      return;
-    }
-    m_PrintModel.reset();
-    m_OrientationSwitched = false;
-    m_ModelPrepared = false;
-    if (CMainFrame* frame = Frame(); frame && frame->GetPrintPreviewView() == this) frame->SetPrintPreviewView(nullptr);
-  };
-  return steps;
-}
-
-void CReportsView::RunPrint() {
-  if (!m_PrintModel) return;
-  qmui::PrintOnAppPrinter({}, [this] { return PrintSteps(); }, m_PrintAsker, this);
-}
-
-void CReportsView::OnFilePrint() {
-  qmui::PrintOnAppPrinter([this] { return PrepareReportPrint(); }, [this] { return PrintSteps(); }, m_PrintAsker,
-                          this);
-}
-
-void CReportsView::OnFilePrintPreview() {
-  auto prepare = [this] {
-    if (!PrepareReportPrint()) return false;
-    if (CMainFrame* frame = Frame()) frame->SetPrintPreviewView(this);
-    return true;
-  };
-  qmui::PreviewOnAppPrinter(prepare, [this] { return PrintSteps(); }, this, [this] { OnPrintFromPreview(); },
-                            m_PreviewShown);
-}
-
-void CReportsView::OnPrintFromPreview() {
-  // A preview another screen opened is printed by that screen.
-  CMainFrame* frame = Frame();
-  QWidget* previewing = frame ? frame->GetPrintPreviewView() : nullptr;
-  if (previewing && previewing != this) {
-    if (auto* target = dynamic_cast<ICommandTarget*>(previewing)) target->OnCommand(kCmdPrintFromPreview);
-    return;
-  }
-  // Without a prepared model this is a plain Print.
-  if (!m_PrintModel || !m_ModelPrepared) {
-    OnFilePrint();
-    return;
-  }
-  if (m_OrientationSwitched) qmui::SetPrintOrientation(2);
-  RunPrint();
+const HViewDataModel* CReportsView::PrintModel() const {
+  return dynamic_cast<const HViewDataModel*>(m_Print.Source());
 }

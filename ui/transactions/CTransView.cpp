@@ -140,13 +140,7 @@ void CTransView::BuildControls() {
     m_Controls[id] = control;
     return control;
   };
-  AddScreenButtons({{1290, "Accounts"},
-                    {1006, "Transactions"},
-                    {1008, "Performance"},
-                    {1007, "Groups"},
-                    {1100, "Tax Reports"},
-                    {kResearchScreenButton, "Research"}},
-                   1006, keep);
+  AddListScreenButtons(1006, keep, kResearchScreenButton);
 
   QFont small = font();
   small.setPointSizeF(8);
@@ -824,7 +818,7 @@ void CTransView::LayoutList() {
 void CTransView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
-  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, kResearchScreenButton}, [this](int id) { return Control(id); });
+  PlaceListScreenButtons([this](int id) { return Control(id); }, kResearchScreenButton);
   Place(Control(kAccountsLabel), 15, 35, 125, 56);
   Place(m_Accounts, 20, 62, 130, 80);
   Place(m_SecurityTypeLabel, 15, 105, 125, 126);

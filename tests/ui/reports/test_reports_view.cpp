@@ -100,7 +100,7 @@ class ReportsViewTest : public shelltest::ScreenWindowTest {
         CMainFrame::kReports, QSize(1100, 760),
         [this](CReportsView& view) {
           view.SetMessageObserver([this](int code, std::intptr_t arg) { m_sent.emplace_back(code, arg); });
-          view.SetPrintAsker([this](QPrinter&, int count, QWidget*) {
+          view.PrintFlow().SetPrintAsker([this](QPrinter&, int count, QWidget*) {
             ++m_asked;
             m_pageCount = count;
             return true;
@@ -394,7 +394,7 @@ TEST_F(ReportsViewTest, WashSummaryAndGroupDetailsPrintLandscapeOnceAndEndPortra
     EXPECT_TRUE(LandscapePdf(m_path));
     EXPECT_EQ(qmui::GetPrintOrientation(), 1);
     EXPECT_EQ(m_view->PrintModel(), nullptr);
-    EXPECT_FALSE(m_view->IsOrientationSwitched());
+    EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
     EXPECT_TRUE(m_labelRestricted.back());
     const std::string text = PdfText(m_path);
     EXPECT_NE(text.find(c.title), std::string::npos) << text;
@@ -441,7 +441,7 @@ TEST_F(ReportsViewTest, CancelledLabelsLeaveThePrinterAsItWas) {
   EXPECT_EQ(LandscapeMessages(), 1);
   EXPECT_EQ(m_asked, 0);
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
-  EXPECT_FALSE(m_view->IsOrientationSwitched());
+  EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
   EXPECT_EQ(m_view->PrintModel(), nullptr);
   EXPECT_EQ(m_labelAccounts.back(), "Main");
   // Schedule D "as the printer is set" then prints in portrait.
@@ -456,7 +456,7 @@ TEST_F(ReportsViewTest, PrintFromThePreviewReusesItsLabelsWithoutASecondPrepare)
   ASSERT_NO_FATAL_FAILURE(Open());
   Choose(ctl::kViewChooser, 5);
   PrintInto("preview.pdf");
-  m_view->SetPreviewShown(shelltest::ChoosePreviewPrint);
+  m_view->PrintFlow().SetPreviewShown(shelltest::ChoosePreviewPrint);
   ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrintPreview));
   Settle();
   EXPECT_EQ(m_pages.shown, 1);
@@ -492,14 +492,14 @@ TEST_F(ReportsViewTest, PreferencesPickTheAcquiredColumnAndTheStandardReportComm
   // File > Preview Standard Report from another choice: mode 0, kind 0.
   Choose(ctl::kModeChooser, 2);
   Choose(ctl::kViewChooser, 6);
-  m_view->SetPreviewShown([](QPrintPreviewDialog& dialog) { shelltest::WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
+  m_view->PrintFlow().SetPreviewShown([](QPrintPreviewDialog& dialog) { shelltest::WhenModal([&dialog](QWidget*) { dialog.reject(); }); });
   EXPECT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPreviewStandardReport));
   Settle();
   EXPECT_EQ(m_view->Mode(), 0);
   EXPECT_EQ(m_view->Kind(), 0);
   EXPECT_EQ(m_pages.shown, 1);
   // The preview's report stays laid out for a print from it.
-  EXPECT_TRUE(m_view->IsModelPrepared());
+  EXPECT_TRUE(m_view->PrintFlow().IsPrepared());
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
 }
 
@@ -549,7 +549,7 @@ TEST_F(ReportsNotPrintableTest, TaxFormsRefuseWhileTheWashSummaryPrintsAndEndsPo
   m_frame->show();
   m_view = dynamic_cast<CReportsView*>(m_frame->GetView(CMainFrame::kReports));
   ASSERT_NE(m_view, nullptr);
-  m_view->SetPrintAsker([this](QPrinter&, int, QWidget*) {
+  m_view->PrintFlow().SetPrintAsker([this](QPrinter&, int, QWidget*) {
     ++m_asked;
     return true;
   });
@@ -573,7 +573,7 @@ TEST_F(ReportsNotPrintableTest, TaxFormsRefuseWhileTheWashSummaryPrintsAndEndsPo
   EXPECT_TRUE(LandscapePdf(m_path));
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
   EXPECT_EQ(m_view->PrintModel(), nullptr);
-  EXPECT_FALSE(m_view->IsOrientationSwitched());
+  EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
 }
 

@@ -95,15 +95,31 @@ void GScreenView::PlaceScreenButtons(std::initializer_list<int> ids, const std::
   }
 }
 
+void GScreenView::AddListScreenButtons(int currentId, const std::function<QWidget*(QWidget*, int)>& keep,
+                                       int researchId) {
+  AddScreenButtons({{1290, "Accounts"},
+                    {1006, "Transactions"},
+                    {1008, "Performance"},
+                    {1007, "Groups"},
+                    {1100, "Tax Reports"},
+                    {researchId, "Research"}},
+                   currentId, keep);
+}
+
+void GScreenView::PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId) {
+  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, researchId}, control);
+}
+
 void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {
   if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
-void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control) {
+void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control,
+                                     int choosersRight) {
   PlaceLabel(control(ids.modeLabel), 165, 33, 235, 47);
-  Place(control(ids.mode), 240, 33, 490, 49);
+  Place(control(ids.mode), 240, 33, choosersRight, 49);
   PlaceLabel(control(ids.viewLabel), 165, 69, 235, 83);
-  Place(control(ids.view), 240, 69, 490, 85);
+  Place(control(ids.view), 240, 69, choosersRight, 85);
   PlaceLabel(control(ids.rangeLabel), w - 230, 33, w - 140, 47);
   Place(control(ids.range), w - 135, 33, w - 15, 49);
   PlaceLabel(control(ids.fromLabel), w - 155, 51, w - 120, 65);
@@ -129,20 +145,25 @@ void GScreenView::UseWhiteBackground() {
   setAutoFillBackground(true);
 }
 
+void GScreenView::PaintScreenTop(QPainter& painter, int w, int h, bool accountPanel) {
+  painter.fillRect(QRect(0, 0, w, h), Qt::white);
+  painter.fillRect(QRect(0, 0, w, 20), Qt::black);
+  if (accountPanel) PaintFramedBox(painter, 10, 30, 145, 90);
+  PaintFramedBox(painter, 159, 30, w - 10, 90);
+}
+
+void GScreenView::PaintFramedBox(QPainter& painter, int left, int top, int right, int bottom) {
+  painter.fillRect(QRect(left, top, right - left, bottom - top), QColor(192, 192, 192));
+  painter.fillRect(QRect(left + 2, top + 2, right - left - 4, bottom - top - 4), QColor(222, 223, 165));
+}
+
 void GScreenView::PaintListScreen(QPainter& painter, int w, int h, bool bySymbol, bool accountPanel) {
   const QColor silver(192, 192, 192);
   const QColor field(222, 223, 165);
   auto fill = [&](int l, int t, int r, int b, const QColor& colour) {
     painter.fillRect(QRect(l, t, r - l, b - t), colour);
   };
-  fill(0, 0, w, h, Qt::white);
-  fill(0, 0, w, 20, Qt::black);
-  if (accountPanel) {
-    fill(10, 30, 145, 90, silver);
-    fill(12, 32, 143, 88, field);
-  }
-  fill(159, 30, w - 10, 90, silver);
-  fill(161, 32, w - 12, 88, field);
+  PaintScreenTop(painter, w, h, accountPanel);
   if (bySymbol) {
     fill(10, 100, 145, 160, silver);
     fill(12, 102, 143, 160, field);

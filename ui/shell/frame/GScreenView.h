@@ -85,6 +85,11 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
                         const std::function<QWidget*(QWidget*, int)>& keep);
   // Places them from the left along the strip, in the order of ids.
   void PlaceScreenButtons(std::initializer_list<int> ids, const std::function<QWidget*(int)>& control);
+  // The list screens' six: Accounts, Transactions, Performance, Groups, Tax
+  // Reports and Research (its button under researchId), added and placed.
+  void AddListScreenButtons(int currentId, const std::function<QWidget*(QWidget*, int)>& keep,
+                            int researchId = 1002);
+  void PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId = 1002);
 
   // Places a control by its left, top, right and bottom in the view.
   static void Place(QWidget* control, int left, int top, int right, int bottom);
@@ -94,12 +99,13 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   // The selector panel across the top of the list screens: the Display Mode
   // and Display View choosers at the left, the date range (its type, the From
   // and To pickers, or the Year and Period choosers) at the right; w is the
-  // client width.
+  // client width, choosersRight where the left choosers end.
   struct SelectorPanel {
     int modeLabel, mode, viewLabel, view, rangeLabel, range, fromLabel, from, toLabel, to, yearLabel, year,
         periodLabel, period;
   };
-  void PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control);
+  void PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control,
+                          int choosersRight = 490);
   // Black text on white for the view itself.
   void UseWhiteBackground();
   // The list screens' background for a client of w by h: white, the black
@@ -107,6 +113,10 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   // account panel beside it when asked), and the list area's fill, which in
   // By Symbol mode leaves the securities column to a framed box.
   void PaintListScreen(QPainter& painter, int w, int h, bool bySymbol, bool accountPanel);
+  // Its top alone: white, the black strip and the framed panels.
+  void PaintScreenTop(QPainter& painter, int w, int h, bool accountPanel);
+  // A silver-framed box in the panels' colour.
+  static void PaintFramedBox(QPainter& painter, int left, int top, int right, int bottom);
 
   CMainFrame* Frame() const;
   // The pixels of a size in dialog units of the view's font: the layouts

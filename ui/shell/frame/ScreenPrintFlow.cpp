@@ -24,8 +24,12 @@ CMainFrame* FrameOf(const QWidget& view) { return dynamic_cast<CMainFrame*>(view
 }  // namespace
 
 ScreenPrintFlow::ScreenPrintFlow(GScreenView& view, SourceMaker makeSource, const char* landscapeMessage,
-                                 AfterJob after)
-    : m_View(view), m_MakeSource(std::move(makeSource)), m_LandscapeMessage(landscapeMessage), m_After(after) {}
+                                 AfterJob after, Landscape landscape)
+    : m_View(view),
+      m_MakeSource(std::move(makeSource)),
+      m_LandscapeMessage(landscapeMessage),
+      m_After(after),
+      m_Landscape(landscape) {}
 
 bool ScreenPrintFlow::EditAccountLabels(HReportHeader& header) {
   const std::string name = GetQuillmarkApp()->GetCriteria().m_AccountName;
@@ -57,12 +61,21 @@ bool ScreenPrintFlow::StartJob() {
   }
   m_Prepared = false;
   m_Source = m_MakeSource ? m_MakeSource() : nullptr;
-  if (!m_Source) return false;
-  if (qmui::GetPrintOrientation() == kLandscape) return true;
+  if (!m_Source) {
+    // Nothing is printed: the printer is as it was before the command.
+    if (m_LandscapeSwitched) qmui::SetPrintOrientation(kPortrait);
+    m_LandscapeSwitched = false;
+    return false;
+  }
+  if (m_Landscape == Landscape::kEveryJob) TurnLandscape();
+  return true;
+}
+
+void ScreenPrintFlow::TurnLandscape() {
+  if (qmui::GetPrintOrientation() == kLandscape) return;
   ShowMessage(m_LandscapeMessage, platform::kMbOk | platform::kMbIconWarning);
   qmui::SetPrintOrientation(kLandscape);
   m_LandscapeSwitched = m_After == AfterJob::kBackToPortrait;
-  return true;
 }
 
 qmui::PrintJobSteps ScreenPrintFlow::Steps() {

@@ -30,10 +30,16 @@ class PageCountModel;
 //
 // After the job the printer goes back to portrait when the job turned it,
 // unless the screen keeps landscape (kStayLandscape).
+//
+// A screen whose jobs need landscape only for some of its reports turns the
+// printer itself (kWhenSourceAsks): its source maker calls TurnLandscape()
+// before it edits the labels, and a maker that declines (null) leaves the
+// printer as it was before the job.
 class ScreenPrintFlow {
  public:
   using SourceMaker = std::function<std::shared_ptr<platform::PageCountModel>()>;
   enum class AfterJob { kBackToPortrait, kStayLandscape };
+  enum class Landscape { kEveryJob, kWhenSourceAsks };
   static constexpr const char* kLandscapeMessage =
       "Print setup specifies Portrait layout. This data does not fit so it will be printed in Landscape layout.";
   static constexpr const char* kSeveralAccounts = "Several";
@@ -49,7 +55,7 @@ class ScreenPrintFlow {
   // The view sends the page messages and is the dialogs' parent; the message
   // is what a portrait printer is told.
   ScreenPrintFlow(GScreenView& view, SourceMaker makeSource, const char* landscapeMessage = kLandscapeMessage,
-                  AfterJob after = AfterJob::kBackToPortrait);
+                  AfterJob after = AfterJob::kBackToPortrait, Landscape landscape = Landscape::kEveryJob);
 
   // Runs the three commands; false for any other id.
   bool OnCommand(int id);
@@ -60,6 +66,9 @@ class ScreenPrintFlow {
   void Print();
   void Preview();
   void PrintFromPreview();
+  // Turns a portrait printer to landscape for the job, telling the user
+  // (the job's source maker calls it under kWhenSourceAsks).
+  void TurnLandscape();
 
   // How the print dialog is asked and the preview shown; the defaults show
   // the windows (tests script them).
@@ -84,6 +93,7 @@ class ScreenPrintFlow {
   SourceMaker m_MakeSource;
   const char* m_LandscapeMessage;
   AfterJob m_After;
+  Landscape m_Landscape;
   std::shared_ptr<platform::PageCountModel> m_Source;
   bool m_Prepared = false;
   bool m_LandscapeSwitched = false;

@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
+#include "screens/framework/PeriodFilter.h"
 #include "screens/framework/ReportCriteria.h"
 #include "ui/controls/GDateCell.h"
 
@@ -16,10 +17,7 @@ void StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
 
 bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTime& fromOut, COleDateTime& toOut) {
   if (!from.GetTime(fromOut) || !to.GetTime(toOut)) return false;
-  if (toOut < fromOut) {
-    const COleDateTime& moved = fromMoved ? fromOut : toOut;
-    const COleDateTime day(moved.GetYear(), moved.GetMonth(), moved.GetDay(), 0, 0, 0);
-    (fromMoved ? toOut : fromOut) = day;
+  if (KeepRangeInOrder(fromOut, toOut, fromMoved)) {
     from.SetTime(fromOut);
     to.SetTime(toOut);
   }
