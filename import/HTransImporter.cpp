@@ -256,7 +256,12 @@ bool HTransImporter::ImportTransactionFile(std::string path) {
   PromptFileAssociation(extension);
   if (!IsOfxExtension(extension)) return RunImportWizard(path);
 
+  return ImportOfxFile(path);
+}
+
+bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& source) {
   CImportOfxDlg dialog;
+  dialog.SetSource(source);
   dialog.LoadFile(path);
   if (dialog.DoModal() != kAnswerOk) return false;
   dialog.ImportTransactions();

@@ -67,7 +67,10 @@ class CImportOfxDlg : public WizardPageModel {
   CImportOfxDlg(const CImportOfxDlg&) = delete;
   CImportOfxDlg& operator=(const CImportOfxDlg&) = delete;
 
-  std::string Caption() const override { return "File Import..."; }
+  std::string Caption() const override { return m_Source.empty() ? "File Import..." : "File Import... - " + m_Source; }
+  // Names where a statement came from (the site that handed it over) in the
+  // caption; empty for a file.
+  void SetSource(const std::string& source) { m_Source = source; }
 
   // Reads the file into the file text (as outside text); "File cannot be
   // found." or "File is empty." and false when it cannot.
@@ -137,6 +140,7 @@ class CImportOfxDlg : public WizardPageModel {
   void ListStatements(HTag* root);
 
   HChunkBuffer m_FileText;
+  std::string m_Source;
   std::vector<std::pair<int, std::string>> m_Accounts;
   int m_Selection = -1;
   std::string m_AccountName;

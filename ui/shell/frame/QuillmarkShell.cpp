@@ -52,6 +52,7 @@
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
+#include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
 
 namespace {
@@ -198,6 +199,7 @@ bool CQuillmarkShell::InitInstance() {
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
+  CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());

@@ -35,6 +35,7 @@
 #include "platform/ProgramFolder.h"
 #include "screens/EngineStartup.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   }
   for (; i < argc; ++i) words.emplace_back(argv[i]);
   int qtArgc = 1;
+  researchweb::PrepareWebEngine();
   QApplication app(qtArgc, argv);
   if (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
     std::printf("handed-off\n");

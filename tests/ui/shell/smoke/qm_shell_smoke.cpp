@@ -2,7 +2,8 @@
 // outside: waits for its main window, opens each pop-up of the menu bar with
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
 // gives them), shows the Transactions screen with F3 and all its trades with
-// View > Transactions of All Dates and saves its screenshot, goes back with
+// View > Transactions of All Dates and saves its screenshot, the Research
+// screen with F7 and its screenshot, goes back with
 // F2, saves a screenshot of the screen and checks that the window is not
 // blank there, then ends the program with Alt+X.
 //
@@ -11,6 +12,7 @@
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "transactions PATH COLOURS ok",
+// "research PATH LEFTCOLOURS RIGHTCOLOURS",
 // "screenshot PATH COLOURS", "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 //
@@ -343,6 +345,21 @@ int main(int argc, char** argv) {
   const int transactionColours = Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
   std::printf("transactions %s %d %s\n", transactionsPath.c_str(), transactionColours, viewMenu ? "ok" : "no menu");
   ok = ok && viewMenu && transactionColours >= 16;
+  // F7 shows the Research screen: our link menu at the left, our page at
+  // the right, once the web engine has drawn them.
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  Chord(d, 0, XK_F7);
+  Sleep(4000);
+  const QImage research = Screenshot(d);
+  const std::string researchPath = out + "/qmpro-research.png";
+  research.save(QString::fromStdString(researchPath));
+  // Below the menu bar, toolbar and screen buttons: the left pane's and
+  // the right pane's own drawing.
+  const int paneTop = frame.y + frame.h / 4;
+  const int leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
+  const int rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
+  std::printf("research %s %d %d\n", researchPath.c_str(), leftColours, rightColours);
+  ok = ok && leftColours >= 4 && rightColours >= 4;
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   Chord(d, 0, XK_F2);
   Sleep(1000);
