@@ -7,6 +7,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,9 @@ void CResearchView::EnsurePanes() {
     auto* pane = new QWebEngineView(this);
     page = new ResearchPage(m_Profile, pane);
     pane->setPage(page);
+    // Loading a page leaves the keyboard where it is (the frame's keys keep
+    // working); a click into the page gives it the keyboard.
+    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     pane->setObjectName(id == kLeftPaneId ? QStringLiteral("LeftPane") : QStringLiteral("RightPane"));
     SetDialogId(pane, id);
     AllowTyping(pane);

@@ -350,6 +350,18 @@ int main(int argc, char** argv) {
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   Chord(d, 0, XK_F7);
   Sleep(4000);
+  // The browsing panes made the main window anew (a window of another
+  // surface kind): the keys go to the new one from now on.
+  WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && w.name == "Quillmark - Research") {
+            frame = w;
+            return true;
+          }
+        return false;
+      },
+      10000);
   const QImage research = Screenshot(d);
   const std::string researchPath = out + "/qmpro-research.png";
   research.save(QString::fromStdString(researchPath));
