@@ -3,6 +3,7 @@
 // over from the right pane, against a loopback server.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,11 +17,13 @@
 #include "import/ofx/CImportOfxDlg.h"
 #include "model/accounts/CClientPreferences.h"
 #include "platform/ProgramFolder.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/research/CResearchView.h"
+#include "ui/controls/GViewListCtrl.h"
 #include "ui/transactions/CTransView.h"
 
 namespace {
@@ -291,6 +294,55 @@ TEST_F(ResearchViewTest, NoAccountOrAFailedReplyImportsNothing) {
   EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
   EXPECT_EQ(Trades(), 0);
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kTransactions);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResearchViewTest, TheTransactionsScreensButtonsShowTheMarkedSymbolsPages) {
+  StartPeer();
+  SetPreference(ClientPrefURLTransChart, Peer("/chart?s=%s&d=c"));
+  SetPreference(ClientPrefURLTransResearch, Peer("/research?s=%s"));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                           "('BRK B', 'BRK B', 0, 'berkshire')"));
+  TransRecord trade = qmtest::TradeRecord("BRK B", TransActionBuy, 10, 300, "2009-01-05 10:00:00", 1);
+  qmtest::StoreTrade(trade);
+  ASSERT_TRUE(StartEngine());
+  ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0));
+  CTransView* trans = OpenWindow<CTransView>(CMainFrame::kTransactions, QSize(1200, 760), {},
+                                             [](CMainFrame& frame) { CResearchView::Register(frame); });
+  ASSERT_TRUE(trans);
+  Settle();
+  GViewListCtrl* list = trans->List();
+  ASSERT_GT(list->GetCount(), 0);
+  auto* research = dynamic_cast<QAbstractButton*>(trans->Control(CTransView::kResearch));
+  auto* charts = dynamic_cast<QAbstractButton*>(trans->Control(CTransView::kCharts));
+  ASSERT_TRUE(research && charts);
+  EXPECT_FALSE(research->isEnabled());
+  list->setFocus();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+  Settle();
+  ASSERT_TRUE(research->isEnabled());
+  ASSERT_TRUE(charts->isEnabled());
+
+  research->click();
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kResearch);
+  auto* view = dynamic_cast<CResearchView*>(m_frame->GetView(CMainFrame::kResearch));
+  ASSERT_TRUE(view && view->RightPane());
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/research?s=BRK%20B"); }))
+      << UrlOf(view->RightPane());
+
+  // Back on the list, the row marked again.
+  m_frame->SwitchView(CMainFrame::kTransactions);
+  Settle();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+  Settle();
+  ASSERT_TRUE(charts->isEnabled());
+  charts->click();
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/chart?s=BRK%20B&d=c"); }))
+      << UrlOf(view->RightPane());
 }
 
 }  // namespace
