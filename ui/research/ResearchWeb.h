@@ -7,9 +7,10 @@ class QWebEngineProfile;
 
 namespace researchweb {
 // What the browsing panes need before the application object exists: the
-// "res" scheme of our own pages registered, the shared graphics contexts,
-// and the engine's sandbox off when the program runs as root (it cannot run
-// there otherwise).
+// "res" scheme of our own pages registered, and the engine's sandbox off when
+// the program runs as root (it cannot run there otherwise). No shared
+// graphics context is made at start: the panes draw without one, and the
+// program's start stays as quick as before.
 void PrepareWebEngine();
 }  // namespace researchweb
 
