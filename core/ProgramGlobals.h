@@ -50,6 +50,8 @@ inline constexpr const char* g_strImportProfile3x = "QM 3.X file";
 inline constexpr const char* g_strImportProfile2x = "QM 2.X file";
 // The maker's support page, opened in the web browser.
 inline constexpr const char* g_strSupportUrl = "http://www.example.com/html/support.html";
+// The maker's home page (the Research screen's Home button).
+inline constexpr const char* g_strHomeUrl = "http://www.example.com/";
 // The mark in a transaction's note while the transaction waits for review.
 inline constexpr const char* g_strUnconfirmed = "Unconfirmed";
 

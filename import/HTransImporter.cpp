@@ -280,7 +280,12 @@ bool HTransImporter::ImportTransactionFile(std::string path) {
   PromptFileAssociation(extension);
   if (!IsOfxExtension(extension)) return RunImportWizard(path);
 
+  return ImportOfxFile(path);
+}
+
+bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& source) {
   CImportOfxDlg dialog;
+  dialog.SetSource(source);
   // A file that cannot be read or is no OFX statement ends the import with
   // its message, before any account is asked for.
   if (!dialog.LoadFile(path)) return false;

@@ -59,6 +59,10 @@ class HTransImporter {
   // reload, the managers, the automatic expiry of options and the screens),
   // any other file to the import wizard. True when the chosen way completed.
   bool ImportTransactionFile(std::string path);
+  // The OFX file import of an OFX or QFX file, without the association
+  // step: the dialog (its caption naming source when one is given), and
+  // after OK the storing and its follow-ups. True when the user confirmed.
+  static bool ImportOfxFile(const std::string& path, const std::string& source = std::string());
 
   // ---------------------------------------------------------- automatic import
   // Imports a broker file into the account through the services library on a

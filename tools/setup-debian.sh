@@ -6,6 +6,7 @@ PACKAGES=(
   libmariadbd-dev mariadb-server-core
   libcrypto++-dev libxerces-c-dev libjsoncpp-dev libcurl4-openssl-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-liberation2
+  qt6-webengine-dev libqt6webenginecore6-bin
   xvfb xauth libx11-dev libxtst6
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

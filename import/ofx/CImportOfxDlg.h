@@ -72,7 +72,10 @@ class CImportOfxDlg : public WizardPageModel {
   CImportOfxDlg(const CImportOfxDlg&) = delete;
   CImportOfxDlg& operator=(const CImportOfxDlg&) = delete;
 
-  std::string Caption() const override { return "File Import..."; }
+  std::string Caption() const override { return m_Source.empty() ? "File Import..." : "File Import... - " + m_Source; }
+  // Names where a statement came from (the site that handed it over) in the
+  // caption; empty for a file.
+  void SetSource(const std::string& source) { m_Source = source; }
 
   // Reads the file into the file text (as outside text); "File cannot be
   // found.", "File is empty." or, for a text that does not start as an OFX
@@ -147,6 +150,7 @@ class CImportOfxDlg : public WizardPageModel {
   HChunkBuffer m_FileText;
   // The loaded file's name, for the messages.
   std::string m_FileName;
+  std::string m_Source;
   std::vector<std::pair<int, std::string>> m_Accounts;
   int m_Selection = -1;
   std::string m_AccountName;

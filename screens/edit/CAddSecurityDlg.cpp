@@ -1,4 +1,5 @@
 #include "screens/edit/CAddSecurityDlg.h"
+#include "screens/research/ResearchRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1320,21 +1321,7 @@ void CAddSecurityDlg::OnUpdateAll() {
 std::string CAddSecurityDlg::ResearchAddress(const std::string& pattern, const std::string& research) {
   const std::string lower = ToLower(pattern.substr(0, 8));
   if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0) return std::string();
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : research) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 15];
-    }
-  }
-  std::string address = pattern;
-  const size_t at = address.find("%s");
-  if (at != std::string::npos) address.replace(at, 2, encoded);
-  return address;
+  return research::SymbolAddress(pattern, research);
 }
 
 bool CAddSecurityDlg::OnResearchSymbol() {

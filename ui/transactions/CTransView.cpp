@@ -32,6 +32,7 @@
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
+#include "ui/research/CResearchView.h"
 #include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -232,6 +233,8 @@ void CTransView::BuildControls() {
   m_To->SetOnCloseUp([this] { OnToDateChanged(); });
   connect(m_FindNow, &QAbstractButton::clicked, this, [this] { OnViewChanged(); });
   connect(m_Buttons[kDelete], &QAbstractButton::clicked, this, [this] { OnDelete(); });
+  connect(m_Buttons[kResearch], &QAbstractButton::clicked, this, [this] { OnResearch(false); });
+  connect(m_Buttons[kCharts], &QAbstractButton::clicked, this, [this] { OnResearch(true); });
   m_List->SetSelectionHandler([this] { UpdateEditButtons(); });
   m_List->SetScrolledHandler([this] { PositionTotals(); });
   connect(m_List->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
@@ -239,7 +242,7 @@ void CTransView::BuildControls() {
   });
   connect(m_List->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { PositionTotals(); });
   m_List->installEventFilter(this);
-  // Adding, changing and researching wait for their dialogs and screens.
+  // Adding and changing wait for their dialogs.
   for (int id : {kAdd, kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
 }
 
@@ -761,8 +764,32 @@ void CTransView::UpdateEditButtons() {
       transview::UpdateEditButtons(static_cast<int>(selected.size()), markedHasKey, m_Mode == kModeBySymbol,
                                    SecurityChosen());
   m_Buttons[kDelete]->setEnabled(buttons.remove);
-  // Modify, Research and Charts wait for the transaction sheet and the
-  // Research screen.
+  m_Buttons[kResearch]->setEnabled(buttons.research);
+  m_Buttons[kCharts]->setEnabled(buttons.research);
+  // Modify waits for the transaction sheet.
+}
+
+void CTransView::OnResearch(bool chart) {
+  std::string symbol;
+  if (m_Mode == kModeBySymbol) {
+    if (!SecurityChosen()) return;
+    symbol = GetQuillmarkApp()->GetCriteria().m_Symbol;
+  } else {
+    const int mark = m_List->GetCurSel();
+    HRow row;
+    if (mark < 0 || m_List->GetRow(mark, row) < 0 || row.size() <= kTransCellSymbol) return;
+    symbol = row[kTransCellSymbol];
+  }
+  if (symbol.empty()) return;
+  CMainFrame* frame = Frame();
+  if (!frame) return;
+  frame->ShowResearchView();
+  auto* research = dynamic_cast<CResearchView*>(frame->GetView(CMainFrame::kResearch));
+  if (!research) return;
+  if (chart)
+    research->ShowChartPage(symbol);
+  else
+    research->ShowResearchPage(symbol);
 }
 
 void CTransView::UpdateStatusText() {

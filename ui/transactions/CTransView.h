@@ -121,6 +121,9 @@ class CTransView : public GScreenView, public ICommandTarget {
   // The Delete button, the Delete key and Edit > Delete: the selected stored
   // transactions go to the model (message 3), which asks the user.
   void OnDelete();
+  // Research and Charts: the research (or chart) page of the marked row's
+  // symbol, or in By Symbol mode of the chosen security, on the Research screen.
+  void OnResearch(bool chart);
 
   // The steps the handlers share.
   void ApplyViewAvailability();

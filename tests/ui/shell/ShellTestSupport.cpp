@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/research/ResearchWeb.h"
 
 namespace shelltest {
 
@@ -18,6 +19,7 @@ void EnsureWidgetsApplication() {
   static int argc = 1;
   static char name[] = "test_ui_shell";
   static char* argv[] = {name, nullptr};
+  researchweb::PrepareWebEngine();
   new QApplication(argc, argv);
 }
 

@@ -332,6 +332,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-transactions.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-research.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());

@@ -433,6 +433,12 @@ bool CMainFrame::OnCommand(int id) {
       SwitchView(kTransactions);
       if (auto* target = dynamic_cast<ICommandTarget*>(GetView(kTransactions))) return target->OnCommand(id);
       return false;
+    case kCmdImportBrowserData:
+      // The Research screen shows the broker-list pages.
+      if (!HasScreen(kResearch)) return false;
+      SwitchView(kResearch);
+      if (auto* target = dynamic_cast<ICommandTarget*>(GetView(kResearch))) return target->OnCommand(kCmdWebBrowserData);
+      return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
              m_FileCommands->OnCommand(id);
@@ -458,6 +464,9 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     case kCmdTransactionsAllDates:
       state.enabled = HSession::Instance()->HasClient() && HasScreen(kTransactions);
+      return true;
+    case kCmdImportBrowserData:
+      state.enabled = HSession::Instance()->HasClient() && HasScreen(kResearch);
       return true;
     case kCmdViewStatusBar:
       state.enabled = true;

@@ -99,6 +99,10 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
     kCmdReconcile = 32851,
     // The Transactions screen's list of every year and period.
     kCmdTransactionsAllDates = 32870,
+    // File > Import > Web Browser Data, and the Research screen's loading of
+    // the broker-list pages that follows it.
+    kCmdImportBrowserData = 32808,
+    kCmdWebBrowserData = 32809,
   };
   // The four program status panes.
   static constexpr int kPaneClient = 32834;

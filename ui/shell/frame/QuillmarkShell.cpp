@@ -53,6 +53,7 @@
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/performance/CPerformanceView.h"
+#include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
 #include "ui/reports/CReportsView.h"
 
@@ -222,6 +223,7 @@ bool CQuillmarkShell::InitInstance() {
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
   CReportsView::Register(*m_Frame);
+  CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());

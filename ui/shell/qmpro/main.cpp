@@ -27,6 +27,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationWatch.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qmpro: --home needs a folder\n");
     return 2;
   }
+  researchweb::PrepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillmark"));
   QApplication::setDesktopFileName(QStringLiteral("quillmark"));

@@ -43,6 +43,7 @@
 #include "platform/ProgramFolder.h"
 #include "screens/EngineStartup.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
 namespace {
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   }
   for (; i < argc; ++i) words.emplace_back(argv[i]);
   int qtArgc = 1;
+  researchweb::PrepareWebEngine();
   QApplication app(qtArgc, argv);
   switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
     case platform::HandOffResult::kTaken:

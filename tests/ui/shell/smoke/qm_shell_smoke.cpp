@@ -3,18 +3,18 @@
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
 // gives them), opens File > Send Backup To > the support address, shows the
 // Transactions screen with F3 and all its trades with View > Transactions of
-// All Dates and saves its screenshot, goes back with F2, saves a screenshot
-// of the screen and checks that the window is not blank there, shows the
-// Reports screen with F6 and saves a screenshot of it, then ends the program
-// with Alt+X.
+// All Dates and saves its screenshot, the Research screen with F7 and its
+// screenshot, goes back with F2, saves a screenshot of the screen and checks
+// that the window is not blank there, shows the Reports screen with F6 and
+// saves a screenshot of it, then ends the program with Alt+X.
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "transactions PATH COLOURS ok",
-// "screenshot PATH COLOURS", "reports PATH COLOURS" (or "reports missing"),
-// "exit CODE";
+// "research PATH LEFTCOLOURS RIGHTCOLOURS", "screenshot PATH COLOURS",
+// "reports PATH COLOURS" (or "reports missing"), "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 //
 // With KEYS and PICTURE it types the key sequence instead (blank-separated
@@ -346,6 +346,33 @@ int main(int argc, char** argv) {
   const int transactionColours = Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
   std::printf("transactions %s %d %s\n", transactionsPath.c_str(), transactionColours, viewMenu ? "ok" : "no menu");
   ok = ok && viewMenu && transactionColours >= 16;
+  // F7 shows the Research screen: our link menu at the left, our page at
+  // the right, once the web engine has drawn them.
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  Chord(d, 0, XK_F7);
+  Sleep(4000);
+  // The browsing panes made the main window anew (a window of another
+  // surface kind): the keys go to the new one from now on.
+  WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && w.name == "Quillmark - Research") {
+            frame = w;
+            return true;
+          }
+        return false;
+      },
+      10000);
+  const QImage research = Screenshot(d);
+  const std::string researchPath = out + "/qmpro-research.png";
+  research.save(QString::fromStdString(researchPath));
+  // Below the menu bar, toolbar and screen buttons: the left pane's and
+  // the right pane's own drawing.
+  const int paneTop = frame.y + frame.h / 4;
+  const int leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
+  const int rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
+  std::printf("research %s %d %d\n", researchPath.c_str(), leftColours, rightColours);
+  ok = ok && leftColours >= 4 && rightColours >= 4;
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   Chord(d, 0, XK_F2);
   Sleep(1000);

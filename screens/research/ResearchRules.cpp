@@ -1,0 +1,127 @@
+#include "screens/research/ResearchRules.h"
+
+#include <cctype>
+
+#include "core/ProgramGlobals.h"
+#include "core/TextConv.h"
+#include "platform/ProgramFolder.h"
+
+namespace research {
+namespace {
+
+struct Origin {
+  std::string scheme, host;
+  int port = -1;
+};
+
+// Splits "scheme://[user@]host[:port]/..." into its origin; false without a
+// host.
+bool ParseOrigin(const std::string& address, Origin& origin) {
+  const size_t colon = address.find("://");
+  if (colon == std::string::npos || colon == 0) return false;
+  origin.scheme = ToLower(address.substr(0, colon));
+  std::string authority = address.substr(colon + 3);
+  const size_t end = authority.find_first_of("/?#");
+  if (end != std::string::npos) authority.resize(end);
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  std::string port;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < authority.size() && authority[close + 1] == ':') port = authority.substr(close + 2);
+    authority.resize(close + 1);
+  } else if (const size_t c = authority.rfind(':'); c != std::string::npos) {
+    port = authority.substr(c + 1);
+    authority.resize(c);
+  }
+  origin.host = ToLower(authority);
+  if (origin.host.empty()) return false;
+  if (port.empty()) {
+    origin.port = origin.scheme == "https" ? 443 : origin.scheme == "http" ? 80 : -1;
+  } else {
+    if (port.size() > 5) return false;
+    for (char c : port)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    origin.port = std::stoi(port);
+  }
+  return true;
+}
+
+bool ContainsAfterFirst(const std::string& text, const char* part) {
+  const size_t at = text.find(part);
+  return at != std::string::npos && at > 0;
+}
+
+}  // namespace
+
+std::string LeftPageAddress() { return "res://" + platform::ExecutablePath() + "/left.htm"; }
+std::string RightPageAddress() { return "res://" + platform::ExecutablePath() + "/right.htm"; }
+std::string HomeAddress() { return g_strHomeUrl; }
+
+std::string ResourcePageName(const std::string& address) {
+  const std::string lower = ToLower(address);
+  if (lower.rfind("res:", 0) != 0) return std::string();
+  std::string path = lower.substr(4);
+  const size_t end = path.find_first_of("?#");
+  if (end != std::string::npos) path.resize(end);
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name == "left.htm" || name == "right.htm" ? name : std::string();
+}
+
+LeftNavigation DecideLeft(const std::string& address) {
+  LeftNavigation result;
+  if (address.find("cmd:") == std::string::npos) return result;
+  result.load = false;
+  result.openRight = address.size() > 4 ? address.substr(4) : std::string();
+  return result;
+}
+
+RightNavigation DecideRight(const std::string& address, const std::string& servicePage) {
+  RightNavigation result;
+  const std::string lower = ToLower(address);
+  if (lower.find("cmd:") != std::string::npos) {
+    result.action = RightAction::kCancel;
+    return result;
+  }
+  if (!ContainsAfterFirst(lower, "/qm.csv") && !ContainsAfterFirst(lower, "/qm.ofx")) return result;
+  if (servicePage.empty() || !SameOrigin(address, servicePage)) return result;
+  result.action = RightAction::kIntercept;
+  result.download = ContainsAfterFirst(lower, ".ofx");
+  return result;
+}
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+  Origin x, y;
+  if (!ParseOrigin(a, x) || !ParseOrigin(b, y)) return false;
+  return x.scheme == y.scheme && x.host == y.host && x.port == y.port;
+}
+
+std::string HostOf(const std::string& address) {
+  Origin origin;
+  return ParseOrigin(address, origin) ? origin.host : std::string();
+}
+
+std::string PercentEncode(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  return encoded;
+}
+
+std::string SymbolAddress(const std::string& pattern, const std::string& symbol) {
+  std::string address = pattern;
+  const size_t at = address.find("%s");
+  if (at != std::string::npos) address.replace(at, 2, PercentEncode(symbol));
+  return address;
+}
+
+}  // namespace research

@@ -1,0 +1,87 @@
+// The Research screen's rules: which address loads in which pane, what the
+// right pane hands over for import, and a symbol's page address.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screens/research/ResearchRules.h"
+
+namespace {
+
+TEST(ResearchRules, NavigationDecisions) {
+  const std::string service = "https://portal.example:8443/convert/start";
+  struct Case {
+    const char* address;
+    bool leftLoads;
+    const char* leftOpensRight;
+    research::RightAction right;
+    bool download;
+  } cases[] = {
+      // "cmd:" anywhere in the left pane opens the rest on the right; on the
+      // right it only cancels.
+      {"cmd:https://a.example/x", false, "https://a.example/x", research::RightAction::kCancel, false},
+      {"https://a.example/cmd:y", false, "s://a.example/cmd:y", research::RightAction::kCancel, false},
+      {"CMD:https://a.example/", true, "", research::RightAction::kCancel, false},
+      // The service origin's replies: "/qm.csv" is intercepted without a
+      // download, "/qm.ofx" in any case is taken over.
+      {"https://portal.example:8443/qm.csv", true, "", research::RightAction::kIntercept, false},
+      {"https://portal.example:8443/QM.OFX", true, "", research::RightAction::kIntercept, true},
+      {"https://PORTAL.example:8443/out/qm.ofx?x=1", true, "", research::RightAction::kIntercept, true},
+      // Not at the first character.
+      {"/qm.ofx", true, "", research::RightAction::kLoad, false},
+      // Another origin: another host, port or scheme loads as a page.
+      {"https://other.example:8443/qm.ofx", true, "", research::RightAction::kLoad, false},
+      {"https://portal.example/qm.ofx", true, "", research::RightAction::kLoad, false},
+      {"http://portal.example:8443/qm.ofx", true, "", research::RightAction::kLoad, false},
+      {"https://portal.example:8443@evil.example/qm.ofx", true, "", research::RightAction::kLoad, false},
+      {"https://a.example/page", true, "", research::RightAction::kLoad, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const research::LeftNavigation left = research::DecideLeft(c.address);
+    EXPECT_EQ(left.load, c.leftLoads);
+    EXPECT_EQ(left.openRight, c.leftOpensRight);
+    const research::RightNavigation right = research::DecideRight(c.address, service);
+    EXPECT_EQ(right.action, c.right);
+    EXPECT_EQ(right.download, c.download);
+  }
+  // Without a service page nothing is intercepted.
+  EXPECT_EQ(research::DecideRight("https://portal.example:8443/qm.ofx", "").action, research::RightAction::kLoad);
+  // The default port counts as written.
+  EXPECT_TRUE(research::SameOrigin("https://h.example/qm.ofx", "https://h.example:443/p"));
+  EXPECT_FALSE(research::SameOrigin("https://h.example/", "not an address"));
+}
+
+TEST(ResearchRules, TheSymbolGoesInByReplacementOnly) {
+  const struct {
+    const char* pattern;
+    const char* symbol;
+    const char* address;
+  } cases[] = {
+      {"https://x/q?s=%s&d=c", "BRK B", "https://x/q?s=BRK%20B&d=c"},
+      {"%n-%s", "AAPL", "%n-AAPL"},
+      {"https://x/q?s=%s&t=%s", "A&B", "https://x/q?s=A%26B&t=%s"},
+      {"https://x/plain", "AAPL", "https://x/plain"},
+      {"%s%s%s%s%n%x", "%s", "%25s%s%s%s%n%x"},
+      {"", "AAPL", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(research::SymbolAddress(c.pattern, c.symbol), c.address) << c.pattern;
+}
+
+TEST(ResearchRules, OurPagesAreFoundByFileNameWhateverTheFolder) {
+  const struct {
+    const char* address;
+    const char* page;
+  } cases[] = {
+      {"res:///old/path/left.htm", "left.htm"},
+      {"res://C:/Program Files/QM/qmpro.exe/LEFT.HTM", "left.htm"},
+      {"RES:///x/Right.htm?x#y", "right.htm"},
+      {"res:///x/other.htm", ""},
+      {"https://a.example/left.htm", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(research::ResourcePageName(c.address), c.page) << c.address;
+  EXPECT_EQ(research::ResourcePageName(research::LeftPageAddress()), "left.htm");
+  EXPECT_EQ(research::ResourcePageName(research::RightPageAddress()), "right.htm");
+}
+
+}  // namespace

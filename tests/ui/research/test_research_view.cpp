@@ -1,0 +1,348 @@
+// The Research screen's window with the real web engine: its panes, the
+// Transactions screen's symbol pages, and a broker site's OFX reply taken
+// over from the right pane, against a loopback server.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QWebEngineView>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/EnumTypes.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "model/accounts/CClientPreferences.h"
+#include "platform/ProgramFolder.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "ui/research/CResearchView.h"
+#include "ui/controls/GViewListCtrl.h"
+#include "ui/transactions/CTransView.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::string UrlOf(QWebEngineView* pane) {
+  return pane ? pane->url().toString(QUrl::FullyEncoded).toStdString() : std::string();
+}
+
+std::string TextOf(QWebEngineView* pane) {
+  auto text = std::make_shared<std::optional<QString>>();
+  pane->page()->toPlainText([text](const QString& t) { *text = t; });
+  WaitFor([&] { return text->has_value(); }, 5000);
+  return text->has_value() ? (*text)->toStdString() : std::string();
+}
+
+// Waits until the pane shows a page holding the text.
+bool Shows(QWebEngineView* pane, const std::string& text) {
+  return WaitFor([&] { return TextOf(pane).find(text) != std::string::npos; });
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int CountRequests(const qmtest::LoopbackPeer& peer, const std::string& method, const std::string& path) {
+  int n = 0;
+  for (const qmtest::PeerRequest& r : peer.Requests())
+    if (r.method == method && r.path.rfind(path, 0) == 0) ++n;
+  return n;
+}
+
+qmtest::PeerReply Html(const std::string& body) {
+  qmtest::PeerReply reply;
+  reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  reply.body = "<!DOCTYPE html><html><body>" + body + "</body></html>";
+  return reply;
+}
+
+class ResearchViewTest : public shelltest::ScreenWindowTest {
+ protected:
+  void SetUp() override {
+    StartWindowTest(false);
+    SetWizardPageHost(&m_pages);
+  }
+  void TearDown() override {
+    shelltest::ScreenWindowTest::TearDown();
+    m_peer.Stop();
+  }
+
+  // Starts the peer with the pages every test uses; more routes first.
+  void StartPeer() {
+    m_peer.SetReply("GET", "/left", Html("<a id='go' href='cmd:PEER/target'>Go right</a>"));
+    m_peer.SetReply("GET", "/target", Html("<p>Target page</p>"));
+    m_peer.SetReply("GET", "/chart", Html("<p>Chart page</p>"));
+    m_peer.SetReply("GET", "/research", Html("<p>Research page</p>"));
+    m_peer.SetReply("GET", "/portal",
+                    Html("<form method='post' action='/qm.ofx'><input name='a' value='1'>"
+                         "<input type='submit' value='Convert'></form><p>Conversion service</p>"));
+    ASSERT_TRUE(m_peer.Start(qmtest::MakeTempFolder("research-peer")));
+  }
+  std::string Peer(const std::string& path) const { return m_peer.Url(path); }
+
+  // The window on the Research screen; the service page is the peer's
+  // portal when asked. The Transactions screen is there too.
+  CResearchView* Open(bool withPortal) {
+    const std::string portal = withPortal ? Peer("/portal") : std::string();
+    return OpenWindow<CResearchView>(CMainFrame::kResearch, QSize(1000, 700), {}, [portal](CMainFrame& frame) {
+      CTransView::Register(frame);
+      if (portal.empty()) return;
+      std::unique_ptr<HTag> info = qmtest::ReadTagText(
+          "<brokers><table name=\"help_table\"><element screen_name=\"tradefile_portal\" help_url=\"" + portal +
+          "\"/></table></brokers>");
+      frame.LoadHelpTable(info.get());
+    });
+  }
+
+  static void SetPreference(int key, const std::string& value) {
+    HSession::Instance()->GetPreferences()->SetString(key, value);
+  }
+
+  // Submits the portal's form (as the page's own script would) and waits
+  // until the screen has dealt with the reply.
+  bool SubmitPortalForm(CResearchView& view) {
+    bool done = false;
+    view.SetTakeOverDone([&done] { done = true; });
+    view.RightPane()->page()->runJavaScript("document.forms[0].submit();");
+    const bool ended = WaitFor([&] { return done; }, 60000);
+    view.SetTakeOverDone({});
+    return ended;
+  }
+
+  static int Trades() { return std::stoi(qmtest::ScalarOf("select count(*) from trans_table")); }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> texts;
+    for (const auto& m : qmtest::Messages().Messages()) texts.push_back(m.text);
+    return texts;
+  }
+
+  shelltest::ScriptedPages m_pages;
+  qmtest::LoopbackPeer m_peer;
+};
+
+TEST_F(ResearchViewTest, ALeftLinkOpensOnTheRightAndReactivationReloadsOnlyTheLeft) {
+  StartPeer();
+  // The left page's link names the peer.
+  SetPreference(ClientPrefURLResearchPage, Peer("/left"));
+  CResearchView* view = Open(false);
+  ASSERT_TRUE(view && view->LeftPane() && view->RightPane());
+  ASSERT_TRUE(Shows(view->LeftPane(), "Go right"));
+  ASSERT_TRUE(Shows(view->RightPane(), "Quillmark Research Page"));
+  EXPECT_EQ(view->LeftPane()->geometry(), QRect(0, 20, 180, view->height() - 20));
+  EXPECT_EQ(view->RightPane()->geometry(), QRect(180, 20, view->width() - 180, view->height() - 20));
+
+  // The link's own address: replace PEER by the peer's address in the page.
+  view->LeftPane()->page()->runJavaScript(QString::fromStdString(
+      "var a=document.getElementById('go'); a.href=a.href.replace('PEER','" + Peer("") + "');"));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(view->LeftPane()).find("Go right") != std::string::npos; }));
+  // A real click on the link.
+  auto centre = std::make_shared<std::optional<QPoint>>();
+  view->LeftPane()->page()->runJavaScript(
+      "(function(){var r=document.getElementById('go').getBoundingClientRect();"
+      "return [r.left+r.width/2, r.top+r.height/2];})()",
+      [centre](const QVariant& v) {
+        const QVariantList xy = v.toList();
+        if (xy.size() == 2) *centre = QPoint(static_cast<int>(xy[0].toDouble()), static_cast<int>(xy[1].toDouble()));
+      });
+  ASSERT_TRUE(WaitFor([&] { return centre->has_value(); }));
+  QWidget* input = view->LeftPane()->focusProxy();
+  ASSERT_TRUE(input);
+  QTest::mouseClick(input, Qt::LeftButton, {}, **centre);
+  ASSERT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/target"); })) << UrlOf(view->RightPane());
+  ASSERT_TRUE(Shows(view->RightPane(), "Target page"));
+  EXPECT_EQ(UrlOf(view->LeftPane()), Peer("/left"));
+
+  // Another screen, then back: the left page loads again, the right stays.
+  const int leftLoads = CountRequests(m_peer, "GET", "/left");
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  m_frame->SwitchView(CMainFrame::kResearch);
+  ASSERT_TRUE(WaitFor([&] { return CountRequests(m_peer, "GET", "/left") == leftLoads + 1; }));
+  EXPECT_EQ(UrlOf(view->RightPane()), Peer("/target"));
+  EXPECT_EQ(CountRequests(m_peer, "GET", "/target"), 1);
+
+  // An older program's stored address of our left page shows our page.
+  SetPreference(ClientPrefURLResearchPage, "res:///old/path/left.htm");
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  m_frame->SwitchView(CMainFrame::kResearch);
+  EXPECT_TRUE(Shows(view->LeftPane(), "Portfolio Management"));
+  EXPECT_EQ(UrlOf(view->RightPane()), Peer("/target"));
+}
+
+TEST_F(ResearchViewTest, SymbolPagesAndTheBrowsingCommands) {
+  StartPeer();
+  SetPreference(ClientPrefURLTransChart, Peer("/chart?s=%s&d=c"));
+  SetPreference(ClientPrefURLTransResearch, Peer("/research?s=%s"));
+  CResearchView* view = Open(false);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(Shows(view->RightPane(), "Quillmark Research Page"));
+  // Stop and Refresh on an idle pane are harmless.
+  EXPECT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdStop));
+  EXPECT_TRUE(m_frame->UpdateCommand(CMainFrame::kCmdBack).enabled);
+
+  view->ShowChartPage("AAPL");
+  ASSERT_TRUE(Shows(view->RightPane(), "Chart page"));
+  EXPECT_EQ(UrlOf(view->RightPane()), Peer("/chart?s=AAPL&d=c"));
+  view->ShowResearchPage("BRK B");
+  ASSERT_TRUE(Shows(view->RightPane(), "Research page"));
+  EXPECT_EQ(UrlOf(view->RightPane()), Peer("/research?s=BRK%20B"));
+
+  m_frame->RouteCommand(CMainFrame::kCmdBack);
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/chart?s=AAPL&d=c"); })) << UrlOf(view->RightPane());
+  m_frame->RouteCommand(CMainFrame::kCmdForward);
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/research?s=BRK%20B"); }));
+  ASSERT_TRUE(Shows(view->RightPane(), "Research page"));
+  const int loads = CountRequests(m_peer, "GET", "/research");
+  m_frame->RouteCommand(CMainFrame::kCmdRefresh);
+  EXPECT_TRUE(WaitFor([&] { return CountRequests(m_peer, "GET", "/research") > loads; }));
+  m_frame->RouteCommand(CMainFrame::kCmdStop);
+  EXPECT_EQ(UrlOf(view->RightPane()), Peer("/research?s=BRK%20B"));
+}
+
+TEST_F(ResearchViewTest, TheServicePagesReplyIsImportedAfterTheUsersOk) {
+  const std::string source = std::string(QM_TESTDATA_DIR) + "/ofx/beancountimport-investment_buy_sell_income.ofx";
+  ASSERT_TRUE(std::filesystem::exists(source)) << source;
+  qmtest::PeerReply statement;
+  statement.headers = {{"Content-Type", "application/x-ofx"},
+                       {"Content-Disposition", "attachment; filename=\"statement.ofx\""}};
+  statement.body = ReadBytes(source);
+  m_peer.SetReply("POST", "/qm.ofx", statement);
+  StartPeer();
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+  CResearchView* view = Open(true);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->ServicePage(), Peer("/portal"));
+
+  // File > Import > Web Browser Data: our left page and the service page.
+  m_frame->SwitchView(CMainFrame::kWelcome);
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdImportBrowserData));
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kResearch);
+  ASSERT_TRUE(Shows(view->RightPane(), "Conversion service"));
+  ASSERT_TRUE(Shows(view->LeftPane(), "Product Help"));
+
+  std::string caption;
+  m_pages.play = [&caption](WizardPageModel& page) {
+    caption = page.Caption();
+    auto* dialog = dynamic_cast<CImportOfxDlg*>(&page);
+    if (!dialog) return kAnswerCancel;
+    dialog->OnFinish();
+    return dialog->HasEnded() ? dialog->EndResult() : kAnswerCancel;
+  };
+  ASSERT_TRUE(SubmitPortalForm(*view));
+  EXPECT_EQ(m_pages.shown, 1);
+  EXPECT_EQ(caption, "File Import... - 127.0.0.1");
+  EXPECT_GT(Trades(), 0);
+  const std::vector<std::string> shown = Shown();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), CResearchView::kImportSuccessful), shown.end())
+      << ::testing::PrintToString(shown);
+  EXPECT_EQ(CountRequests(m_peer, "POST", "/qm.ofx"), 1);
+  // The Transactions screen is shown; the right pane is back on the service
+  // page; the saved reply is gone.
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kTransactions);
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/portal"); })) << UrlOf(view->RightPane());
+  const std::string replies = platform::ProgramHome() + "/tmp";
+  if (std::filesystem::exists(replies))
+    for (const auto& e : std::filesystem::directory_iterator(replies))
+      EXPECT_EQ(e.path().filename().string().rfind("research-reply-", 0), std::string::npos) << e.path();
+}
+
+TEST_F(ResearchViewTest, NoAccountOrAFailedReplyImportsNothing) {
+  qmtest::PeerReply failed = Html("<p>Server error</p>");
+  failed.status = 500;
+  m_peer.SetReply("POST", "/qm.ofx", failed);
+  StartPeer();
+  CResearchView* view = Open(true);
+  ASSERT_TRUE(view);
+  m_frame->RouteCommand(CMainFrame::kCmdImportBrowserData);
+  ASSERT_TRUE(Shows(view->RightPane(), "Conversion service"));
+
+  // No account: the message, nothing sent.
+  view->RightPane()->page()->runJavaScript("document.forms[0].submit();");
+  ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }));
+  EXPECT_EQ(Shown(), std::vector<std::string>{CResearchView::kNoAccountMessage});
+  EXPECT_TRUE(WaitFor([&] { return m_frame->GetCurrentViewId() == CMainFrame::kTransactions; }));
+  QTest::qWait(300);
+  EXPECT_EQ(CountRequests(m_peer, "POST", "/qm.ofx"), 0);
+
+  // With an account, a reply of status 500: nothing imported, nothing shown.
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+  qmtest::Messages().Clear();
+  m_frame->SwitchView(CMainFrame::kResearch);
+  ASSERT_TRUE(Shows(view->RightPane(), "Conversion service"));
+  ASSERT_TRUE(SubmitPortalForm(*view));
+  EXPECT_EQ(CountRequests(m_peer, "POST", "/qm.ofx"), 1);
+  EXPECT_EQ(m_pages.shown, 0);
+  EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+  EXPECT_EQ(Trades(), 0);
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kTransactions);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResearchViewTest, TheTransactionsScreensButtonsShowTheMarkedSymbolsPages) {
+  StartPeer();
+  SetPreference(ClientPrefURLTransChart, Peer("/chart?s=%s&d=c"));
+  SetPreference(ClientPrefURLTransResearch, Peer("/research?s=%s"));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                           "('BRK B', 'BRK B', 0, 'berkshire')"));
+  TransRecord trade = qmtest::TradeRecord("BRK B", TransActionBuy, 10, 300, "2009-01-05 10:00:00", 1);
+  qmtest::StoreTrade(trade);
+  ASSERT_TRUE(StartEngine());
+  ApplyDateRange(COleDateTime(2009, 1, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0));
+  CTransView* trans = OpenWindow<CTransView>(CMainFrame::kTransactions, QSize(1200, 760), {},
+                                             [](CMainFrame& frame) { CResearchView::Register(frame); });
+  ASSERT_TRUE(trans);
+  Settle();
+  GViewListCtrl* list = trans->List();
+  ASSERT_GT(list->GetCount(), 0);
+  auto* research = dynamic_cast<QAbstractButton*>(trans->Control(CTransView::kResearch));
+  auto* charts = dynamic_cast<QAbstractButton*>(trans->Control(CTransView::kCharts));
+  ASSERT_TRUE(research && charts);
+  EXPECT_FALSE(research->isEnabled());
+  list->setFocus();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+  Settle();
+  ASSERT_TRUE(research->isEnabled());
+  ASSERT_TRUE(charts->isEnabled());
+
+  research->click();
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kResearch);
+  auto* view = dynamic_cast<CResearchView*>(m_frame->GetView(CMainFrame::kResearch));
+  ASSERT_TRUE(view && view->RightPane());
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/research?s=BRK%20B"); }))
+      << UrlOf(view->RightPane());
+
+  // Back on the list, the row marked again.
+  m_frame->SwitchView(CMainFrame::kTransactions);
+  Settle();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 2)).center());
+  Settle();
+  ASSERT_TRUE(charts->isEnabled());
+  charts->click();
+  EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/chart?s=BRK%20B&d=c"); }))
+      << UrlOf(view->RightPane());
+}
+
+}  // namespace

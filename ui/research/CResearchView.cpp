@@ -1,0 +1,380 @@
+#include "ui/research/CResearchView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "import/HTransImporter.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "platform/ProgramFolder.h"
+#include "screens/research/ResearchRules.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/research/ResearchWeb.h"
+#include "ui/shell/frame/ScreenViewParts.h"
+
+const char* const CResearchView::kNoAccountMessage =
+    "Before adding transactions you must first create an account. Select Edit - Add Account.";
+const char* const CResearchView::kImportSuccessful = "Import Successful!";
+
+namespace {
+// How long a taken-over reply may take before it counts as failed.
+constexpr int kReplyTimeoutMs = 120000;
+// After a load of the reply ended without a page, how long a download of it
+// may take to begin.
+constexpr int kDownloadGraceMs = 3000;
+
+QUrl ToUrl(const std::string& address) { return QUrl(QString::fromStdString(address), QUrl::TolerantMode); }
+
+std::string PreferenceText(int key) {
+  if (HSession* session = HSession::Instance())
+    if (CClientPreferences* prefs = session->GetPreferences()) return prefs->GetString(key);
+  return std::string();
+}
+
+bool ClientHasAccount() {
+  DBQueryResult rows;
+  return AccountsTable().GetAccounts(rows, std::string()) && rows.size() > 0;
+}
+
+// The home's own folder for replies being imported (its owner's only).
+std::string ReplyFolder() {
+  const std::string folder = platform::ProgramHome() + "/tmp";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+std::string NewReplyName() {
+  static std::atomic<int> counter{0};
+  return "research-reply-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".ofx";
+}
+}  // namespace
+
+void CResearchView::Register(CMainFrame& frame) {
+  frame.RegisterScreen(CMainFrame::kResearch, [](QWidget* parent) { return new CResearchView(parent); });
+}
+
+CResearchView::CResearchView(QWidget* parent) : GScreenView(CMainFrame::kResearch, parent) {
+  setObjectName(QStringLiteral("ResearchView"));
+  UseWhiteBackground();
+}
+
+CResearchView::~CResearchView() {
+  // The pages go before the profile they were made on.
+  delete m_Left;
+  delete m_Right;
+  delete m_Profile;
+}
+
+void CResearchView::RegisterControls() {
+  auto keep = [this](QWidget* control, int id) {
+    SetDialogId(control, id);
+    m_Buttons[id] = control;
+    return control;
+  };
+  AddScreenButtons({{1100, "Tax Reports"},
+                    {1006, "Transactions"},
+                    {1002, "Research"},
+                    {1008, "Performance"},
+                    {1007, "Groups"},
+                    {1290, "Accounts"}},
+                   1002, keep);
+  for (const auto& [id, text] : kScreenButtonTips) m_ToolTips.SetToolTip(static_cast<unsigned int>(id), text);
+}
+
+void CResearchView::OnInitialUpdate() {
+  GScreenView::OnInitialUpdate();
+  m_ServicePage.clear();
+  if (CMainFrame* frame = Frame()) frame->GetHelpUrl("tradefile_portal", m_ServicePage);
+}
+
+void CResearchView::EnsurePanes() {
+  if (m_Left) return;
+  m_Profile = new QWebEngineProfile(static_cast<QObject*>(nullptr));
+  m_Profile->installUrlSchemeHandler("res", new ResSchemeHandler(m_Profile));
+  connect(m_Profile, &QWebEngineProfile::downloadRequested, this, &CResearchView::OnDownloadRequested);
+  auto makePane = [this](int id, ResearchPage*& page) {
+    auto* pane = new QWebEngineView(this);
+    page = new ResearchPage(m_Profile, pane);
+    pane->setPage(page);
+    // Loading a page leaves the keyboard where it is (the frame's keys keep
+    // working); a click into the page gives it the keyboard.
+    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    pane->setObjectName(id == kLeftPaneId ? QStringLiteral("LeftPane") : QStringLiteral("RightPane"));
+    SetDialogId(pane, id);
+    AllowTyping(pane);
+    pane->show();
+    return pane;
+  };
+  m_Left = makePane(kLeftPaneId, m_LeftPage);
+  m_Right = makePane(kRightPaneId, m_RightPage);
+  m_LeftPage->SetBeforeNavigate([this](const QUrl& url, bool) { return OnLeftBeforeNavigate(url); });
+  m_RightPage->SetBeforeNavigate([this](const QUrl& url, bool) { return OnRightBeforeNavigate(url); });
+  connect(m_RightPage, &QWebEnginePage::loadingChanged, this, &CResearchView::OnRightLoading);
+  LayoutPanes();
+}
+
+void CResearchView::OnActivateView(bool active) {
+  GScreenView::OnActivateView(active);
+  if (!active) return;
+  EnsurePanes();
+  NavigateHome();
+}
+
+void CResearchView::NavigateHome() {
+  EnsurePanes();
+  std::string left = PreferenceText(ClientPrefURLResearchPage);
+  if (left.empty()) left = research::LeftPageAddress();
+  Navigate(m_Left, left);
+  if (!m_RightShown) {
+    m_RightShown = true;
+    Navigate(m_Right, research::RightPageAddress());
+  }
+}
+
+void CResearchView::ShowResearchPage(const std::string& symbol) {
+  EnsurePanes();
+  Navigate(m_Right, research::SymbolAddress(PreferenceText(ClientPrefURLTransResearch), symbol));
+}
+
+void CResearchView::ShowChartPage(const std::string& symbol) {
+  EnsurePanes();
+  Navigate(m_Right, research::SymbolAddress(PreferenceText(ClientPrefURLTransChart), symbol));
+}
+
+void CResearchView::OnWebBrowserData() {
+  EnsurePanes();
+  m_RightShown = true;
+  Navigate(m_Left, research::LeftPageAddress());
+  Navigate(m_Right, m_ServicePage.empty() ? research::RightPageAddress() : m_ServicePage);
+}
+
+void CResearchView::Navigate(QWebEngineView* pane, const std::string& address) {
+  if (pane && !address.empty()) pane->setUrl(ToUrl(address));
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CResearchView::OnCommand(int id) {
+  switch (id) {
+    case 1002:
+      return true;
+    case kCmdWebBrowserData:
+      OnWebBrowserData();
+      return true;
+    case CMainFrame::kCmdBack:
+      if (m_Right) m_Right->back();
+      return true;
+    case CMainFrame::kCmdForward:
+      if (m_Right) m_Right->forward();
+      return true;
+    case CMainFrame::kCmdRefresh:
+      if (m_Right) m_Right->reload();
+      return true;
+    case CMainFrame::kCmdStop:
+      if (m_Right) m_Right->stop();
+      return true;
+    case CMainFrame::kCmdHome:
+      EnsurePanes();
+      Navigate(m_Right, research::HomeAddress());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CResearchView::OnUpdateCommand(int id, CommandState& state) {
+  switch (id) {
+    case CMainFrame::kCmdBack:
+    case CMainFrame::kCmdForward:
+    case CMainFrame::kCmdRefresh:
+    case CMainFrame::kCmdStop:
+    case CMainFrame::kCmdHome:
+      state.enabled = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool CResearchView::OnLeftBeforeNavigate(const QUrl& url) {
+  const research::LeftNavigation decision = research::DecideLeft(url.toString().toStdString());
+  if (decision.load) return true;
+  if (!decision.openRight.empty()) {
+    const std::string address = decision.openRight;
+    QTimer::singleShot(0, this, [this, address] { Navigate(m_Right, address); });
+  }
+  return false;
+}
+
+bool CResearchView::OnRightBeforeNavigate(const QUrl& url) {
+  const std::string address = url.toString().toStdString();
+  const research::RightNavigation decision = research::DecideRight(address, m_ServicePage);
+  switch (decision.action) {
+    case research::RightAction::kLoad:
+      return true;
+    case research::RightAction::kCancel:
+      return false;
+    case research::RightAction::kIntercept:
+      break;
+  }
+  if (!ClientHasAccount()) {
+    QTimer::singleShot(0, this, [this] {
+      ShowMessage(kNoAccountMessage, platform::kMbIconInformation);
+      ReturnToService();
+    });
+    return false;
+  }
+  if (!decision.download || m_TakingOver) {
+    QTimer::singleShot(0, this, [this] { ReturnToService(); });
+    return false;
+  }
+  // The pane's own request goes on; its reply is caught as a download or
+  // read from the page, while the progress dialog shows.
+  m_TakingOver = true;
+  m_DownloadStarted = false;
+  m_ReplyReady = false;
+  m_ReplyPath.clear();
+  m_ReplyHost = research::HostOf(address);
+  QTimer::singleShot(0, this, [this] { RunTakeOver(); });
+  return true;
+}
+
+void CResearchView::ReturnToService() {
+  Navigate(m_Right, m_ServicePage.empty() ? research::RightPageAddress() : m_ServicePage);
+  if (CMainFrame* frame = Frame()) frame->ShowTransactionsView();
+}
+
+// ---------------------------------------------------------------- take-over
+
+void CResearchView::RunTakeOver() {
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, this, [this] { ReplyReady(std::string()); });
+  timeout.start(kReplyTimeoutMs);
+  if (!m_ReplyReady) {
+    CProgressDialog progress(window());
+    m_Progress = &progress;
+    progress.Begin("Downloading");
+    progress.SetStatusText("Downloading");
+    progress.RunModal();
+    m_Progress = nullptr;
+  }
+  timeout.stop();
+  m_TakingOver = false;
+  const std::string path = m_ReplyPath;
+  if (!path.empty()) {
+    if (HTransImporter::ImportOfxFile(path, m_ReplyHost)) ShowMessage(kImportSuccessful, platform::kMbIconInformation);
+    std::remove(path.c_str());
+  }
+  ReturnToService();
+  if (m_TakeOverDone) m_TakeOverDone();
+}
+
+void CResearchView::ReplyReady(const std::string& path) {
+  if (!m_TakingOver || m_ReplyReady) {
+    if (!path.empty()) std::remove(path.c_str());
+    return;
+  }
+  m_ReplyReady = true;
+  m_ReplyPath = path;
+  if (m_Progress) m_Progress->End();
+}
+
+void CResearchView::OnDownloadRequested(QWebEngineDownloadRequest* download) {
+  if (!m_TakingOver || m_ReplyReady || download->page() != m_RightPage) {
+    download->cancel();
+    return;
+  }
+  m_DownloadStarted = true;
+  const std::string folder = ReplyFolder();
+  const std::string name = NewReplyName();
+  download->setDownloadDirectory(QString::fromStdString(folder));
+  download->setDownloadFileName(QString::fromStdString(name));
+  const std::string path = folder + "/" + name;
+  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
+    if (!download->isFinished()) return;
+    const bool ok = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+    if (!ok) std::remove(path.c_str());
+    ReplyReady(ok ? path : std::string());
+  });
+  download->accept();
+}
+
+void CResearchView::OnRightLoading(const QWebEngineLoadingInfo& info) {
+  if (!m_TakingOver || m_ReplyReady || m_DownloadStarted) return;
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+  if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+    const bool httpOk =
+        info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() == 200;
+    if (!httpOk) {
+      ReplyReady(std::string());
+      return;
+    }
+    // Shown in the pane: its text is the reply.
+    QPointer<CResearchView> self(this);
+    m_RightPage->toPlainText([self](const QString& text) {
+      if (!self) return;
+      const std::string path = ReplyFolder() + "/" + NewReplyName();
+      QFile file(QString::fromStdString(path));
+      if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+        self->ReplyReady(std::string());
+        return;
+      }
+      file.close();
+      self->ReplyReady(path);
+    });
+    return;
+  }
+  // Stopped or failed: an HTTP error or no connection ends it; an aborted
+  // load may be the start of a download.
+  const auto domain = info.errorDomain();
+  if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
+      domain == QWebEngineLoadingInfo::ConnectionErrorDomain || domain == QWebEngineLoadingInfo::DnsErrorDomain ||
+      domain == QWebEngineLoadingInfo::CertificateErrorDomain) {
+    ReplyReady(std::string());
+    return;
+  }
+  QPointer<CResearchView> self(this);
+  QTimer::singleShot(kDownloadGraceMs, this, [self] {
+    if (self && !self->m_DownloadStarted) self->ReplyReady(std::string());
+  });
+}
+
+// ---------------------------------------------------------------- looks
+
+void CResearchView::LayoutPanes() {
+  PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, 1002}, [this](int id) { return FindViewControl(m_Buttons, id); });
+  const int h = std::max(0, height() - kStripHeight);
+  if (m_Left) m_Left->setGeometry(0, kStripHeight, kLeftPaneWidth, h);
+  if (m_Right) m_Right->setGeometry(kLeftPaneWidth, kStripHeight, std::max(0, width() - kLeftPaneWidth), h);
+}
+
+void CResearchView::resizeEvent(QResizeEvent* event) {
+  GScreenView::resizeEvent(event);
+  LayoutPanes();
+}
+
+void CResearchView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  painter.fillRect(QRect(0, 0, width(), kStripHeight), Qt::black);
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/shell/frame/GScreenView.h"
+
+class CProgressDialog;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWebEngineView;
+class ResearchPage;
+
+// The Research screen (view 128): a link menu in a narrow left pane beside a
+// browsing pane, both the program's own web engine. A "cmd:" link of the left
+// pane opens its address in the right pane; the Transactions screen asks for
+// a symbol's research or chart page here; and File > Import > Web Browser
+// Data shows the broker-file conversion service, whose OFX reply is taken
+// over from the right pane and imported.
+//
+// The panes are made on the first showing of the screen (the program makes
+// every screen hidden at its start). Which address loads where is decided by
+// the research rules; the window only does what they say.
+class CResearchView : public GScreenView, public ICommandTarget {
+ public:
+  static constexpr int kLeftPaneId = 1046;
+  static constexpr int kRightPaneId = 1047;
+  static constexpr int kLeftPaneWidth = 180;
+  static constexpr int kStripHeight = 20;
+  // The command that loads the broker-list pages.
+  static constexpr int kCmdWebBrowserData = 32809;
+  static const char* const kNoAccountMessage;  // 61321
+  static const char* const kImportSuccessful;
+
+  static void Register(CMainFrame& frame);
+  explicit CResearchView(QWidget* parent = nullptr);
+  ~CResearchView() override;
+
+  void OnInitialUpdate() override;
+  void OnActivateView(bool active) override;
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(int id, CommandState& state) override;
+  // The screen keeps no selection of its own.
+  void SyncFromCriteria() override {}
+
+  // The left pane loads the research page preference (our left page when it
+  // is empty); the right pane our right page the first time only.
+  virtual void NavigateHome();
+  // The right pane shows the symbol's research or chart page (the client's
+  // address patterns).
+  void ShowResearchPage(const std::string& symbol);
+  void ShowChartPage(const std::string& symbol);
+  // Command 32809: our left page, and the service page on the right (our
+  // right page when the information file names none).
+  void OnWebBrowserData();
+
+  // The panes; null before the screen was first shown.
+  QWebEngineView* LeftPane() const { return m_Left; }
+  QWebEngineView* RightPane() const { return m_Right; }
+  // The broker-file conversion page ("tradefile_portal"); empty without one.
+  const std::string& ServicePage() const { return m_ServicePage; }
+  // Called each time a taken-over reply was dealt with (imported or not).
+  void SetTakeOverDone(std::function<void()> done) { m_TakeOverDone = std::move(done); }
+
+ protected:
+  void RegisterControls() override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void EnsurePanes();
+  void LayoutPanes();
+  void Navigate(QWebEngineView* pane, const std::string& address);
+  bool OnLeftBeforeNavigate(const QUrl& url);
+  bool OnRightBeforeNavigate(const QUrl& url);
+  void ReturnToService();
+  void RunTakeOver();
+  void OnDownloadRequested(QWebEngineDownloadRequest* download);
+  void OnRightLoading(const QWebEngineLoadingInfo& info);
+  // The reply is in (saved at path) or failed (empty path).
+  void ReplyReady(const std::string& path);
+
+  std::map<int, QWidget*> m_Buttons;
+  std::string m_ServicePage;
+  bool m_RightShown = false;
+  QWebEngineProfile* m_Profile = nullptr;
+  QWebEngineView* m_Left = nullptr;
+  QWebEngineView* m_Right = nullptr;
+  ResearchPage* m_LeftPage = nullptr;
+  ResearchPage* m_RightPage = nullptr;
+  // The taken-over reply: waited for while the progress dialog shows.
+  bool m_TakingOver = false;
+  bool m_DownloadStarted = false;
+  bool m_ReplyReady = false;
+  std::string m_ReplyPath;
+  std::string m_ReplyHost;
+  QPointer<CProgressDialog> m_Progress;
+  std::function<void()> m_TakeOverDone;
+};
