@@ -303,4 +303,33 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   EXPECT_TRUE(fs::exists(picture));
 }
 
+TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = FreshHome("transaction-sheet");
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  fs::create_directories(QM_SMOKE_OUT);
+  const std::string picture = std::string(QM_SMOKE_OUT) + "/transaction-sheet.png";
+  fs::remove(picture);
+  platform::ChildProcess smoke;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  // Edit > Transaction(s) - Add/Modify by its accelerator; the home has no
+  // stock symbol yet, so the sheet warns first and Enter goes on.
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+                           "ctrl+t Return", "transaction-sheet.png"},
+                          options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
+  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog Add Transactions"), lines.end())
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(fs::exists(picture));
+}
+
 }  // namespace

@@ -1,0 +1,256 @@
+// The add/modify transaction sheet over the embedded database with the engine
+// running: its mode table, the add set-up and the field rules it applies to
+// the entry page, OK storing trades (and positions) whole, the symbols
+// regrouped after every save, and a failed save keeping the sheet open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransActionRules.h"
+#include "platform/WizardPage.h"
+#include "screens/edit/CAddTransPropDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using Page = CPropAddTransBasicPage;
+using Sheet = CAddTransPropDlg;
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+class TransSheetTest : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, cur_name) values "
+                     "('XYZ', 'XYZ', 0, 'xyz corp', 'USD'), ('ABC', 'ABC', 0, 'abc corp', 'USD'), "
+                     "('DEF', 'DEF', 0, 'def corp', 'USD')"));
+    ASSERT_TRUE(StartEngine());
+  }
+  void TearDown() override {
+    SetWizardPageHost(nullptr);
+    qmtest::ScreenEngineTest::TearDown();
+  }
+
+  static void Choose(Sheet& sheet, int action) {
+    Page& page = sheet.BasicPage();
+    for (size_t i = 0; i < page.ActionItems().size(); ++i)
+      if (page.ActionItems()[i].second == action) page.OnActionChange(static_cast<int>(i));
+  }
+  // Types a trade as a user does: action, symbol, quantity and price, the
+  // date; the total is recalculated.
+  static void TypeTrade(Sheet& sheet, int action, const std::string& symbol, const std::string& qty,
+                        const std::string& price, const COleDateTime& day) {
+    Page& page = sheet.BasicPage();
+    Choose(sheet, action);
+    page.OnSymbolEditChange(symbol);
+    page.OnSymbolKillFocus(false);
+    page.OnTextChange(Page::kQuantityEdit, qty);
+    page.OnQuantityKillFocus();
+    page.OnTextChange(Page::kPriceEdit, price);
+    page.OnPriceKillFocus();
+    page.OnDateTimeChange(Page::kTradeDate, day);
+    sheet.OnRecalculateButton();
+  }
+  static std::string Trades() { return ScalarOf("select count(*) from trans_table"); }
+  // The symbol's pairs as the group manager holds them: "open-close:qty",
+  // "open:qty open" for what is still open.
+  static std::vector<std::string> Pairs(const std::string& symbol) {
+    std::vector<std::string> out;
+    HGroupManager* manager = GetGroupManager();
+    if (!manager || !manager->GetGroups()) return out;
+    auto range = manager->GetGroups()->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* p = it->second;
+      std::string text = p->m_Open ? p->m_Open->m_Id : "?";
+      if (p->m_Close) text += "-" + p->m_Close->m_Id;
+      text += ":" + FormatNumber(p->m_Quantity, false, 6, true);
+      if (p->m_GroupType == GroupTypeOpenOnly) text += " open";
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  qmtest::PinnedClock clock{2010, 12, 16, 12, 0, 0};
+};
+
+TEST_F(TransSheetTest, ModeTableGivesTitleCaptionAndOutOfRangeModesActAsAdd) {
+  const struct {
+    int mode;
+    const char* title;
+    const char* ok;
+  } cases[] = {{0, "Add Transactions", "Add"},       {1, "Modify Transactions", "Modify"},
+               {3, "Modify Risk Details", "Modify"}, {5, "Modify Risk Details", "Modify"},
+               {7, "Modify Transactions", "OK"},     {8, "Add Transactions", "Add"},
+               {11, "Add Transactions", "Add"},      {14, "Modify Transactions", "Modify"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_STREQ(Sheet::InfoOf(c.mode).title, c.title);
+    EXPECT_STREQ(Sheet::InfoOf(c.mode).okCaption, c.ok);
+  }
+  for (int mode : {15, -1}) {
+    Sheet sheet;
+    sheet.SetMode(mode, "7");
+    EXPECT_EQ(sheet.GetMode(), 0);
+  }
+  EXPECT_EQ(Sheet::InfoOf(14).save, Sheet::kSaveNever);
+  EXPECT_TRUE(Sheet::InfoOf(3).riskPage);
+}
+
+TEST_F(TransSheetTest, PlainAddKeepsOpenStoresTwoTradesAndClearsForTheNext) {
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  EXPECT_EQ(sheet.Caption(), "Add Transactions");
+  EXPECT_EQ(sheet.OkCaption(), "Add");
+  EXPECT_TRUE(page.IsChecked(Page::kKeepOpenCheck));
+  EXPECT_EQ(sheet.Detail("QM Transaction ID"), "N/A");
+  EXPECT_EQ(sheet.Detail("Tax Type"), "Taxable");
+
+  TypeTrade(sheet, TransActionBuy, "XYZ", "100", "50", COleDateTime(2009, 1, 5, 9, 0, 0));
+  ASSERT_TRUE(sheet.IsOkEnabled());
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_FALSE(sheet.HasEnded());
+  EXPECT_EQ(Trades(), "1");
+  EXPECT_EQ(page.Text(Page::kQuantityEdit), "");
+  EXPECT_EQ(page.Text(Page::kTotalEdit), "");
+  EXPECT_EQ(page.Text(Page::kCommissionEdit), "0.00");
+  EXPECT_EQ(sheet.TakeFocusRequest(), Page::kSymbolCombo);
+  const int first = sheet.GetSavedTransactionId();
+  EXPECT_GT(first, 0);
+
+  TypeTrade(sheet, TransActionSale, "XYZ", "100", "40", COleDateTime(2009, 2, 10, 9, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_EQ(Trades(), "2");
+  EXPECT_GT(sheet.GetSavedTransactionId(), first);
+  // Regrouped after the save: the sale closes the buy.
+  EXPECT_EQ(Pairs("XYZ"), (std::vector<std::string>{std::to_string(first) + "-" +
+                                                    std::to_string(sheet.GetSavedTransactionId()) + ":100"}));
+  sheet.OnClose();
+  EXPECT_EQ(sheet.EndResult(), kAnswerCancel);
+}
+
+TEST_F(TransSheetTest, ClosingActionForcesTransactionListAndOpeningOneFreesIt) {
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  Choose(sheet, TransActionSale);
+  EXPECT_TRUE(page.IsChecked(Page::kTransactionListRadio));
+  EXPECT_FALSE(page.IsEnabled(Page::kTransactionListRadio));
+  EXPECT_FALSE(page.IsEnabled(Page::kWatchListRadio));
+  EXPECT_FALSE(sheet.IsRiskMonitorEnabled());
+  Choose(sheet, TransActionBuy);
+  EXPECT_TRUE(page.IsEnabled(Page::kTransactionListRadio));
+  EXPECT_TRUE(page.IsEnabled(Page::kWatchListRadio));
+  EXPECT_TRUE(sheet.IsRiskMonitorEnabled());
+}
+
+TEST_F(TransSheetTest, NonTaxableAccountAndNoAccountAndIncomeWithoutTotal) {
+  ASSERT_TRUE(Exec("update accts_table set acct_tax = '0' where acct_id = 1"));
+  {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.OnInitDialog());
+    EXPECT_EQ(sheet.Detail("Tax Type"), "Non-Taxable");
+    // Income Dividend: quantity 0 taken, total 0 refused.
+    Choose(sheet, TransActionIncomeDiv);
+    EXPECT_EQ(sheet.BasicPage().Text(Page::kQuantityEdit), "0");
+    sheet.BasicPage().SetText(Page::kTotalEdit, "0");
+    sheet.UpdateOkButton();
+    EXPECT_FALSE(sheet.OnOK());
+    ASSERT_FALSE(qmtest::Messages().Messages().empty());
+    EXPECT_EQ(qmtest::Messages().Messages().back().text, Sheet::kZeroTotalMessage);
+    EXPECT_EQ(sheet.TakeFocusRequest(), Page::kTotalEdit);
+    EXPECT_FALSE(sheet.HasEnded());
+    EXPECT_EQ(Trades(), "0");
+  }
+  ASSERT_TRUE(Exec("delete from accts_table"));
+  qmtest::Messages().Clear();
+  Sheet sheet;
+  EXPECT_FALSE(sheet.OnInitDialog());
+  EXPECT_TRUE(sheet.HasEnded());
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, Sheet::kNoAccountMessage);
+}
+
+TEST_F(TransSheetTest, ViewModeEnablesNothing) {
+  TransRecord buy = qmtest::TradeRecord("ABC", TransActionBuy, 100, 10, "2009-03-02 09:00:00");
+  const std::string id = qmtest::StoreTrade(buy);
+  Sheet sheet;
+  sheet.SetMode(14, id);
+  ASSERT_TRUE(sheet.OnInitDialog());
+  EXPECT_EQ(sheet.Caption(), "Modify Transactions");
+  EXPECT_EQ(sheet.BasicPage().Text(Page::kSymbolCombo), "ABC");
+  EXPECT_FALSE(sheet.IsOkEnabled());
+  EXPECT_FALSE(sheet.IsRecalculateEnabled());
+  EXPECT_FALSE(sheet.BasicPage().IsEnabled(Page::kQuantityEdit));
+  sheet.BasicPage().SetText(Page::kTotalEdit, "5");
+  sheet.UpdateOkButton();
+  EXPECT_FALSE(sheet.IsOkEnabled());
+}
+
+TEST_F(TransSheetTest, ModifyChangesTheStoredTradeAndRegroups) {
+  TransRecord buy = qmtest::TradeRecord("ABC", TransActionBuy, 100, 10, "2009-03-02 09:00:00");
+  qmtest::StoreTrade(buy);
+  TransRecord sale = qmtest::TradeRecord("ABC", TransActionSale, 100, 12, "2009-06-01 09:00:00");
+  const std::string saleId = qmtest::StoreTrade(sale);
+  const std::string buyId = buy.Get(TransColumnId);
+  NotifyStoredChange({"ABC"});
+  ASSERT_EQ(Pairs("ABC"), (std::vector<std::string>{buyId + "-" + saleId + ":100"}));
+
+  Sheet sheet;
+  sheet.SetMode(1, saleId);
+  ASSERT_TRUE(sheet.OnInitDialog());
+  EXPECT_EQ(sheet.Caption(), "Modify Transactions");
+  Page& page = sheet.BasicPage();
+  page.OnTextChange(Page::kQuantityEdit, "60");
+  page.OnQuantityKillFocus();
+  sheet.OnRecalculateButton();
+  ASSERT_TRUE(sheet.IsOkEnabled());
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_TRUE(sheet.HasEnded());
+  EXPECT_EQ(sheet.GetSavedTransactionId(), -1);
+  EXPECT_EQ(ScalarOf("select round(trans_qty / 1000000) from trans_table where trans_id = " + saleId), "60");
+  EXPECT_EQ(Pairs("ABC"), (std::vector<std::string>{buyId + "-" + saleId + ":60", buyId + ":40 open"}));
+}
+
+TEST_F(TransSheetTest, WatchListAddStoresAPositionWithoutTrade) {
+  Sheet sheet;
+  sheet.SetMode(4, "");
+  ASSERT_TRUE(sheet.OnInitDialog());
+  EXPECT_EQ(sheet.BasicPage().GetListChoice(), Page::kWatchList);
+  TypeTrade(sheet, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_EQ(Trades(), "0");
+  EXPECT_EQ(ScalarOf("select count(*) from position_table where pos_ocm = 0 and sym_name = 'DEF'"), "1");
+  EXPECT_EQ(sheet.GetSavedTransactionId(), -1);
+}
+
+TEST_F(TransSheetTest, FailedPositionInsertStoresNothingAndKeepsTheSheetOpen) {
+  Sheet sheet;
+  sheet.SetMode(2, "");
+  sheet.FailPositionInsertForTest();
+  ASSERT_TRUE(sheet.OnInitDialog());
+  EXPECT_TRUE(sheet.IsRiskMonitorChecked());
+  TypeTrade(sheet, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  EXPECT_FALSE(sheet.OnOK());
+  EXPECT_FALSE(sheet.HasEnded());
+  EXPECT_EQ(Trades(), "0");
+  EXPECT_EQ(ScalarOf("select count(*) from position_table"), "0");
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text, Sheet::kSaveFailedMessage);
+  EXPECT_EQ(sheet.BasicPage().Text(Page::kQuantityEdit), "10");
+}
+
+}  // namespace
