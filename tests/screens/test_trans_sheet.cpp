@@ -4,6 +4,7 @@
 // regrouped after every save, and a failed save keeping the sheet open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,23 @@ class TransSheetTest : public qmtest::ScreenEngineTest {
       out.push_back(text);
     }
     return out;
+  }
+
+  // The loss disallowed by wash sales on the sale's pair (0 when none).
+  static double WashedLoss(const std::string& symbol, const std::string& saleId) {
+    double washed = 0;
+    auto range = GetGroupManager()->GetGroups()->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_Close && it->second->m_Close->m_Id == saleId) washed += it->second->m_WashAdj.Total();
+    return std::abs(washed);
+  }
+  // Modifies the stored trade's trade date through the sheet (mode 1).
+  static void MoveTrade(const std::string& id, const COleDateTime& day) {
+    Sheet sheet;
+    sheet.SetMode(1, id);
+    ASSERT_TRUE(sheet.OnInitDialog());
+    sheet.BasicPage().OnDateTimeChange(Page::kTradeDate, day);
+    ASSERT_TRUE(sheet.OnOK());
   }
 
   qmtest::PinnedClock clock{2010, 12, 16, 12, 0, 0};
@@ -251,6 +269,86 @@ TEST_F(TransSheetTest, FailedPositionInsertStoresNothingAndKeepsTheSheetOpen) {
   ASSERT_FALSE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(qmtest::Messages().Messages().back().text, Sheet::kSaveFailedMessage);
   EXPECT_EQ(sheet.BasicPage().Text(Page::kQuantityEdit), "10");
+}
+
+TEST_F(TransSheetTest, EverySaveRegroupsTheWashSaleWindow) {
+  // The client reports wash sales.
+  GetGroupManager()->SetWashSale(true);
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  TypeTrade(sheet, TransActionBuy, "XYZ", "100", "50", COleDateTime(2009, 1, 5, 9, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  TypeTrade(sheet, TransActionSale, "XYZ", "100", "40", COleDateTime(2009, 2, 10, 9, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  const std::string sale = std::to_string(sheet.GetSavedTransactionId());
+  TypeTrade(sheet, TransActionBuy, "XYZ", "100", "42", COleDateTime(2009, 2, 20, 9, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  const std::string replacement = std::to_string(sheet.GetSavedTransactionId());
+  EXPECT_DOUBLE_EQ(WashedLoss("XYZ", sale), 1000.0);
+
+  const struct {
+    COleDateTime day;
+    double washed;
+  } moves[] = {{COleDateTime(2009, 3, 13, 9, 0, 0), 0.0}, {COleDateTime(2009, 3, 12, 9, 0, 0), 1000.0}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.day.GetDay());
+    MoveTrade(replacement, move.day);
+    EXPECT_DOUBLE_EQ(WashedLoss("XYZ", sale), move.washed);
+  }
+}
+
+TEST_F(TransSheetTest, CashNeedsOnlyATotalAndMarksTheQuantity) {
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, cur_name) values "
+                   "('CASH', 'CASH', 11, 'cash', 'USD')"));
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  Sheet sheet;
+  sheet.securityType = SecurityTypeCash;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  EXPECT_EQ(page.Text(Page::kQuantityMarker), "(*)");
+  EXPECT_FALSE(page.IsEnabled(Page::kQuantityEdit));
+  EXPECT_FALSE(sheet.IsOkEnabled());
+  page.OnTextChange(Page::kTotalEdit, "250");
+  EXPECT_TRUE(sheet.IsOkEnabled());
+}
+
+TEST_F(TransSheetTest, ClosingARiskMonitorEntryLinksThePositionToTheClosingTrade) {
+  Sheet open;
+  open.SetMode(2, "");
+  ASSERT_TRUE(open.OnInitDialog());
+  TypeTrade(open, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  ASSERT_TRUE(open.OnOK());
+  const std::string posId = ScalarOf("select pos_id from position_table");
+  ASSERT_EQ(ScalarOf("select pos_ocm from position_table"), "1");
+
+  Sheet close;
+  close.SetMode(11, posId);
+  ASSERT_TRUE(close.OnInitDialog());
+  Page& page = close.BasicPage();
+  ASSERT_GE(page.ActionIndex(), 0);
+  EXPECT_EQ(TransPosOfAction(page.GetAction()), 2);
+  page.OnDateTimeChange(Page::kTradeDate, COleDateTime(2010, 6, 1, 15, 0, 0));
+  close.OnRecalculateButton();
+  ASSERT_TRUE(close.OnOK());
+  EXPECT_EQ(Trades(), "2");
+  EXPECT_EQ(ScalarOf("select pos_ocm from position_table where pos_id = " + posId), "2");
+  EXPECT_EQ(ScalarOf("select trans_id from position_table where pos_id = " + posId),
+            std::to_string(close.GetSavedTransactionId()));
+}
+
+TEST_F(TransSheetTest, PerformanceCloseLeavesJournalInClearedAndEnabled) {
+  TransRecord row = qmtest::TradeRecord("ABC", TransActionSale, 10, 12, "2009-06-01 15:00:00");
+  Sheet sheet;
+  sheet.SetMode(9, "");
+  sheet.SetTransactionRow(&row);
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  EXPECT_EQ(page.Text(Page::kSymbolCombo), "ABC");
+  EXPECT_FALSE(page.IsEnabled(Page::kSymbolCombo));
+  EXPECT_FALSE(page.IsEnabled(Page::kQuantityEdit));
+  EXPECT_FALSE(page.IsChecked(Page::kJournalInCheck));
+  EXPECT_TRUE(page.IsEnabled(Page::kJournalInCheck));
+  EXPECT_EQ(page.DateTime(Page::kTradeTime).GetHour(), 15);
 }
 
 }  // namespace
