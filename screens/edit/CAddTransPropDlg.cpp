@@ -855,7 +855,7 @@ void Sheet::ShowBasisDate() {
 // Saving
 
 bool Sheet::StoreWhole(TransRecord& record, HPerfRow* position, bool modify) {
-  const Save save = InfoOf(m_Mode).save;
+  const SaveKind save = InfoOf(m_Mode).save;
   const int listChoice = m_Basic.GetListChoice();
   Database* db = Database::Instance();
   if (!db || !db->BeginTransaction()) return false;
@@ -948,6 +948,14 @@ bool Sheet::OnOK() {
     }
   }
   if (m_Mode == 14) return false;
+  if (m_Deferred) {
+    m_KeptTrade = std::make_unique<TransRecord>(record);
+    m_KeptPosition = std::move(position);
+    m_KeptModify = modify;
+    m_Saved = true;
+    EndPage(kAnswerOk);
+    return true;
+  }
   if (!StoreWhole(record, position.get(), modify)) {
     ShowMessage(kSaveFailedMessage, platform::kMbOk | platform::kMbIconError);
     return false;
@@ -970,6 +978,25 @@ bool Sheet::OnOK() {
   EndPage(kAnswerOk);
   return true;
 }
+
+std::string Sheet::SaveKept() {
+  if (!m_KeptTrade) return "";
+  if (!StoreWhole(*m_KeptTrade, m_KeptPosition.get(), m_KeptModify)) return "";
+  const std::string id = m_KeptTrade->Get(TransColumnId);
+  if (!m_KeptModify) m_SavedId = StrToInt(id);
+  std::set<std::string> changed = {m_KeptTrade->Get(TransColumnSymName)};
+  NotifyStoredChange(changed);
+  m_KeptTrade.reset();
+  m_KeptPosition.reset();
+  return id;
+}
+
+void Sheet::Prepare(int mode, const std::string& text) {
+  SetMode(mode == 0 ? 8 : mode, text);
+  SetDeferredSave(true);
+}
+
+void Sheet::Load(const TransRecord& trade, const TransRecord&) { SetTransactionRow(&trade); }
 
 void Sheet::ClearForNext() {
   const bool untyped = TransTypeOfAction(m_Basic.GetAction()) == 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/wizard/WizardPage.h"
+#include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/TransRecord.h"
 #include "performance/HPerfRow.h"
 #include "screens/edit/CPropAddTransBasicPage.h"
@@ -20,17 +21,17 @@
 //
 // The model keeps the sheet's own state (OK and Recalculate, the risk monitor
 // box and the detail entries of the second page); the form shows it.
-class CAddTransPropDlg : public WizardPageModel, public CTransSheet {
+class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public OptionTradeEditor {
  public:
   enum Control { kOkButton = 1, kCancelButton = 2, kRecalculateButton = 1576 };
-  enum Save { kSaveInsert, kSaveInsertPosition, kSavePositionOnly, kSaveUpdate, kSavePositionUpdate,
+  enum SaveKind { kSaveInsert, kSaveInsertPosition, kSavePositionOnly, kSaveUpdate, kSavePositionUpdate,
               kSaveInsertUpdatePosition, kSaveNever };
   struct ModeInfo {
     const char* title;
     const char* okCaption;
     bool modify;       // loaded by the modify initialisation
     bool riskPage;     // opens on the second page
-    Save save;
+    SaveKind save;
   };
   static constexpr int kModeCount = 15;
   static const ModeInfo& InfoOf(int mode);
@@ -60,6 +61,21 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet {
   int DoModal();
   // The trans_id of the last insert; -1 when nothing was inserted.
   int GetSavedTransactionId() const { return m_SavedId; }
+
+  // OK checks the trade and keeps it (and its position) without storing;
+  // the caller stores it with SaveKept inside its own database transaction.
+  void SetDeferredSave(bool on) { m_Deferred = on; }
+  // Stores what OK kept; the new trade's id (empty when nothing was kept or
+  // the store refused it).
+  std::string SaveKept();
+
+  // ------------------------------------------------- OptionTradeEditor
+  // The option-event processor's closing trade: Prepare(0, "") is mode 8
+  // with the save deferred, Load the generated row, Save stores it.
+  void Prepare(int mode, const std::string& text) override;
+  void Load(const TransRecord& trade, const TransRecord& extra) override;
+  int ShowModal() override { return DoModal() == kAnswerOk ? 1 : 0; }
+  std::string Save() override { return SaveKept(); }
 
   // Set by callers before DoModal.
   int securityType = -1;
@@ -184,6 +200,10 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet {
   bool m_RiskChecked = false;
   bool m_FailPosition = false;
   int m_Focus = 0;
+  bool m_Deferred = false;
+  std::unique_ptr<TransRecord> m_KeptTrade;
+  std::unique_ptr<HPerfRow> m_KeptPosition;
+  bool m_KeptModify = false;
   // The position row loaded (modes 1, 3, 5, 7, 10, 11, 14); the risk figures
   // it holds are kept when the position is stored again.
   HPerfRow m_RiskRow;

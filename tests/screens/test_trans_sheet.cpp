@@ -10,6 +10,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -349,6 +350,52 @@ TEST_F(TransSheetTest, PerformanceCloseLeavesJournalInClearedAndEnabled) {
   EXPECT_FALSE(page.IsChecked(Page::kJournalInCheck));
   EXPECT_TRUE(page.IsEnabled(Page::kJournalInCheck));
   EXPECT_EQ(page.DateTime(Page::kTradeTime).GetHour(), 15);
+}
+
+TEST_F(TransSheetTest, AnEventsClosingTradeIsKeptByOkAndStoredInsideTheCallersTransaction) {
+  TransRecord buy = qmtest::TradeRecord("ABC", TransActionBuy, 10, 10, "2009-03-02 09:00:00");
+  qmtest::StoreTrade(buy);
+  TransRecord closing;
+  closing.Set(TransColumnSymName, "ABC");
+  closing.Set(TransColumnAcctId, "1");
+  closing.Set(TransColumnDtTrade, std::to_string(HDateTime(2009, 6, 19, 16, 0, 0).GetValue()));
+  closing.Set(TransColumnPos, "2");
+  closing.Set(TransColumnAction, std::to_string(TransActionSale));
+  closing.Set(TransColumnQty, "10");
+  closing.Set(TransColumnUnitPrice, "12");
+  {
+    // Closed: nothing kept, nothing stored.
+    Sheet sheet;
+    OptionTradeEditor& editor = sheet;
+    editor.Prepare(0, "");
+    editor.Load(closing, TransRecord());
+    EXPECT_EQ(sheet.GetMode(), 8);
+    ASSERT_TRUE(sheet.OnInitDialog());
+    sheet.OnClose();
+    EXPECT_EQ(editor.Save(), "");
+    EXPECT_EQ(Trades(), "1");
+  }
+  Sheet sheet;
+  OptionTradeEditor& editor = sheet;
+  editor.Prepare(0, "");
+  editor.Load(closing, TransRecord());
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  EXPECT_EQ(page.ActionItems().size(), 1u);
+  EXPECT_FALSE(page.IsEnabled(Page::kQuantityEdit));
+  EXPECT_EQ(page.Text(Page::kTotalEdit), "120.00");
+  ASSERT_TRUE(sheet.IsOkEnabled());
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_TRUE(sheet.HasEnded());
+  EXPECT_EQ(Trades(), "1");
+  Database* db = Database::Instance();
+  ASSERT_TRUE(db->BeginTransaction());
+  const std::string id = editor.Save();
+  EXPECT_FALSE(id.empty());
+  ASSERT_TRUE(db->EndTransaction(1));
+  EXPECT_EQ(Trades(), "2");
+  EXPECT_EQ(ScalarOf("select trans_action from trans_table where trans_id = " + id),
+            std::to_string(TransActionSale));
 }
 
 }  // namespace
