@@ -291,6 +291,7 @@ void Sheet::LoadPrefilledRow() {
 
 void Sheet::ShowPosition(const HPerfRow& position) {
   m_RiskRow = position;
+  m_Adv.ShowPosition(position);
 }
 
 bool Sheet::LoadPosition() {
@@ -626,6 +627,8 @@ void Sheet::OnAccountSelected(int accountId) {
   if (it == m_Accounts.end()) return;
   m_Details["Tax Type"] = it->tax != "0" ? "Taxable" : "Non-Taxable";
   m_Details["QM Transaction ID"] = m_TransKey;
+  m_DefaultStop = it->startMargin;
+  if (InModes(m_Mode, {0, 2, 4, 6, 10})) ApplyDefaultStopLoss();
 }
 
 void Sheet::EnableAll(bool on) {
@@ -842,6 +845,17 @@ void Sheet::OnRecalculateButton() {
   Recalculate();
 }
 
+void Sheet::PrepareRiskPage() {
+  const int act = m_Basic.GetAction();
+  m_Adv.SetTrade(StrToDouble(m_Basic.Text(Page::kPriceEdit)), TransTypeOfAction(act) == 2, m_Basic.Value(Page::kPrice),
+                 act >= 0);
+}
+
+void Sheet::ApplyDefaultStopLoss() {
+  PrepareRiskPage();
+  m_Adv.ApplyDefaultStop(m_DefaultStop);
+}
+
 void Sheet::ShowPurchasePrice() { m_Details["Purchase Price"] = m_Basic.Text(Page::kPriceEdit); }
 void Sheet::ShowPositionSize() { m_Details["Current Position Size"] = m_Basic.Text(Page::kQuantityEdit); }
 void Sheet::ShowBasisDate() {
@@ -911,8 +925,16 @@ bool Sheet::OnOK() {
   const int listChoice = m_Basic.GetListChoice();
   std::unique_ptr<HPerfRow> position;
   if ((TransPosOfAction(act) != 2 && listChoice != Page::kTransactionList) || InModes(m_Mode, {10, 11})) {
-    // A loaded position keeps its risk figures.
+    // A loaded position keeps its risk figures; an opening trade under
+    // monitoring or watched takes the second page's.
     position = std::make_unique<HPerfRow>(m_RiskRow);
+    if (TransPosOfAction(act) != 2 && listChoice != Page::kTransactionList) {
+      PrepareRiskPage();
+      if (!m_Adv.FillPositionRecord(*position)) {
+        m_Focus = m_Adv.TakeFocusRequest();
+        return false;
+      }
+    }
     position->Set(HPerfRow::kPosType, StrToInt(record.Get(TransColumnType)) == 2 ? "2" : "1");
     position->Set(HPerfRow::kAcctId, record.Get(TransColumnAcctId));
     position->Set(HPerfRow::kSymName, record.Get(TransColumnSymName));

@@ -9,6 +9,7 @@
 #include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/TransRecord.h"
 #include "performance/HPerfRow.h"
+#include "screens/edit/CPropAddTransAdvPage.h"
 #include "screens/edit/CPropAddTransBasicPage.h"
 #include "screens/edit/CTransSheet.h"
 
@@ -84,6 +85,9 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
 
   // ------------------------------------------------------------ the sheet
   CPropAddTransBasicPage& BasicPage() { return m_Basic; }
+  CPropAddTransAdvPage& RiskPage() { return m_Adv; }
+  // The second page's figures for the trade as typed on the first.
+  void PrepareRiskPage();
   // The pages' own set-up, then the sheet's; false when the sheet closed
   // (no account).
   bool OnInitDialog();
@@ -134,7 +138,7 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   void EnableRiskMonitor(bool on) override { m_RiskEnabled = on; }
   void SetRiskMonitorCheck(bool on) override { m_RiskChecked = on; }
   bool IsRiskMonitorChecked() const override { return m_RiskChecked; }
-  void ApplyDefaultStopLoss() override {}
+  void ApplyDefaultStopLoss() override;
   double GetExerciseAssignAdjustment() const override;
   std::string GetBrokerTransactionId() const override { return Detail("Broker's Transaction ID"); }
 
@@ -177,6 +181,8 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   bool ParsedText(int id, double& value) const;
 
   CPropAddTransBasicPage m_Basic;
+  CPropAddTransAdvPage m_Adv;
+  double m_DefaultStop = 2.0;
   int m_Mode = 0;
   std::string m_TransKey = "N/A";
   std::string m_PosKey;

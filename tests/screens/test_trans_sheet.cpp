@@ -27,6 +27,7 @@ namespace {
 
 using Page = CPropAddTransBasicPage;
 using Sheet = CAddTransPropDlg;
+using Adv = CPropAddTransAdvPage;
 using qmtest::Exec;
 using qmtest::ScalarOf;
 
@@ -250,8 +251,10 @@ TEST_F(TransSheetTest, WatchListAddStoresAPositionWithoutTrade) {
   ASSERT_TRUE(sheet.OnInitDialog());
   EXPECT_EQ(sheet.BasicPage().GetListChoice(), Page::kWatchList);
   TypeTrade(sheet, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  sheet.RiskPage().SetText(Adv::kPriceGoalEdit, "6");
   ASSERT_TRUE(sheet.OnOK());
   EXPECT_EQ(Trades(), "0");
+  EXPECT_EQ(ScalarOf("select round(pos_margin / 1000000) from position_table"), "100");
   EXPECT_EQ(ScalarOf("select count(*) from position_table where pos_ocm = 0 and sym_name = 'DEF'"), "1");
   EXPECT_EQ(sheet.GetSavedTransactionId(), -1);
 }
@@ -263,6 +266,7 @@ TEST_F(TransSheetTest, FailedPositionInsertStoresNothingAndKeepsTheSheetOpen) {
   ASSERT_TRUE(sheet.OnInitDialog());
   EXPECT_TRUE(sheet.IsRiskMonitorChecked());
   TypeTrade(sheet, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  sheet.RiskPage().SetText(Adv::kPriceGoalEdit, "6");
   EXPECT_FALSE(sheet.OnOK());
   EXPECT_FALSE(sheet.HasEnded());
   EXPECT_EQ(Trades(), "0");
@@ -318,7 +322,10 @@ TEST_F(TransSheetTest, ClosingARiskMonitorEntryLinksThePositionToTheClosingTrade
   open.SetMode(2, "");
   ASSERT_TRUE(open.OnInitDialog());
   TypeTrade(open, TransActionBuy, "DEF", "10", "5", COleDateTime(2010, 5, 3, 9, 0, 0));
+  open.RiskPage().SetText(Adv::kStopLossEdit, "4.5");
+  open.RiskPage().SetText(Adv::kPriceGoalEdit, "6");
   ASSERT_TRUE(open.OnOK());
+  EXPECT_EQ(ScalarOf("select round(pos_curr_stop / 1000000, 1) from position_table"), "4.5");
   const std::string posId = ScalarOf("select pos_id from position_table");
   ASSERT_EQ(ScalarOf("select pos_ocm from position_table"), "1");
 
@@ -396,6 +403,50 @@ TEST_F(TransSheetTest, AnEventsClosingTradeIsKeptByOkAndStoredInsideTheCallersTr
   EXPECT_EQ(Trades(), "2");
   EXPECT_EQ(ScalarOf("select trans_action from trans_table where trans_id = " + id),
             std::to_string(TransActionSale));
+}
+
+TEST_F(TransSheetTest, RiskPageKeepsEachTripleConsistentAndRefusesOutOfRange) {
+  const struct {
+    bool shortSide;
+    Adv::Form form;
+    const char* typed;
+    bool accepted;
+    const char* stop;
+    const char* points;
+    const char* change;  // or the message
+  } cases[] = {
+      {false, Adv::kPrice, "45", true, "45", "5", "10%"},
+      {false, Adv::kChange, "10", true, "45", "5", "10%"},
+      {true, Adv::kPrice, "45", false, "", "", "Value of Stop - Loss should not be less than 50.000000"},
+      {true, Adv::kPrice, "55", true, "55", "5", "10%"},
+      {false, Adv::kPrice, "60", false, "", "", "Value of Stop - Loss should not be greater than 50.000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.shortSide ? " short" : " long"));
+    qmtest::Messages().Clear();
+    Adv page;
+    page.SetTrade(50, c.shortSide, 50, true);
+    page.SetStopForm(c.form);
+    page.SetText(c.form == Adv::kPrice ? Adv::kStopLossEdit : Adv::kRiskChangeEdit, c.typed);
+    EXPECT_EQ(page.CalcRisk(), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(page.Text(Adv::kStopLossEdit), c.stop);
+      EXPECT_EQ(page.Text(Adv::kRiskPointsEdit), c.points);
+      EXPECT_EQ(page.Text(Adv::kRiskChangeEdit), c.change);
+    } else {
+      ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+      EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.change);
+      EXPECT_EQ(page.TakeFocusRequest(), Adv::kStopLossEdit);
+    }
+  }
+  qmtest::Messages().Clear();
+  Adv page;
+  page.SetTrade(50, false, 50, true);
+  page.SetGoalForm(Adv::kChange);
+  page.SetText(Adv::kGoalChangeEdit, "150");
+  EXPECT_FALSE(page.CalcReward());
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Value of goal change should not be greater than 100%.");
 }
 
 }  // namespace
