@@ -5,7 +5,11 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include "ui/dialogs/edit/CPropAddTransBasicForm.h"
 
 using Page = CPropAddTransBasicPage;
+using Adv = CPropAddTransAdvPage;
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -48,6 +53,7 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
   m_RiskMonitor = new QCheckBox(tr("Enable &Risk Monitor"), risk);
   SetDialogId(m_RiskMonitor, Page::kRiskMonitorCheck);
   riskLayout->addWidget(m_RiskMonitor);
+  riskLayout->addWidget(BuildRiskControls(risk));
   m_Details = new QTreeWidget(risk);
   m_Details->setColumnCount(2);
   m_Details->setHeaderLabels({tr("Property"), tr("Value")});
@@ -108,6 +114,90 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
     connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this] { Refresh(); });
 }
 
+QLineEdit* CAddTransPropForm::RiskEdit(int id, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  SetDialogId(edit, id);
+  if (id != Adv::kDiaryEdit) edit->setAlignment(Qt::AlignRight);
+  else edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
+  connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+    m.RiskPage().SetText(id, text.toStdString());
+  });
+  connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+    if (id != Adv::kDiaryEdit) m.RiskPage().OnKillFocus(id);
+    Refresh();
+  });
+  m_RiskEdits.push_back(edit);
+  return edit;
+}
+
+QWidget* CAddTransPropForm::BuildRiskControls(QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
+  const struct {
+    const char* group;
+    const char* labels[3];
+    int radios[3];
+    int edits[3];
+    int base;
+  } groups[] = {{"Risk/Stop-Loss:",
+                 {"Stop &Loss:", "Points:", "% Change:"},
+                 {Adv::kStopLossRadio, Adv::kRiskPointsRadio, Adv::kRiskChangeRadio},
+                 {Adv::kStopLossEdit, Adv::kRiskPointsEdit, Adv::kRiskChangeEdit},
+                 0},
+                {"Reward/Goal:",
+                 {"Price &Goal:", "Points:", "% Change:"},
+                 {Adv::kPriceGoalRadio, Adv::kGoalPointsRadio, Adv::kGoalChangeRadio},
+                 {Adv::kPriceGoalEdit, Adv::kGoalPointsEdit, Adv::kGoalChangeEdit},
+                 10}};
+  int column = 0;
+  for (const auto& group : groups) {
+    auto* frame = new QGroupBox(tr(group.group), box);
+    auto* layout = new QGridLayout(frame);
+    for (int i = 0; i < 3; ++i) {
+      auto* radio = new QRadioButton(tr(group.labels[i]), frame);
+      SetDialogId(radio, group.radios[i]);
+      layout->addWidget(radio, i, 0);
+      layout->addWidget(RiskEdit(group.edits[i], frame), i, 1);
+      const int form = group.base + i;
+      m_FormRadios.emplace_back(radio, form);
+      connect(radio, &QRadioButton::clicked, this, [this, form] {
+        if (form < 10) m.RiskPage().SetStopForm(static_cast<Adv::Form>(form));
+        else m.RiskPage().SetGoalForm(static_cast<Adv::Form>(form - 10));
+        Refresh();
+      });
+    }
+    grid->addWidget(frame, 0, column++);
+  }
+  auto* margin = new QGroupBox(tr("Margin:"), box);
+  auto* marginLayout = new QGridLayout(margin);
+  m_NoMargin = new QRadioButton(tr("100% Cash, &No Margin."), margin);
+  SetDialogId(m_NoMargin, Adv::kNoMarginRadio);
+  m_Margin = new QRadioButton(margin);
+  SetDialogId(m_Margin, Adv::kMarginRadio);
+  marginLayout->addWidget(m_NoMargin, 0, 0, 1, 3);
+  marginLayout->addWidget(m_Margin, 1, 0);
+  marginLayout->addWidget(RiskEdit(Adv::kMarginEdit, margin), 1, 1);
+  marginLayout->addWidget(new QLabel(tr("of the Total Amount, in cash."), margin), 1, 2);
+  connect(m_NoMargin, &QRadioButton::clicked, this, [this] {
+    m.RiskPage().SetMargin(false);
+    Refresh();
+  });
+  connect(m_Margin, &QRadioButton::clicked, this, [this] {
+    m.RiskPage().SetMargin(true);
+    Refresh();
+  });
+  grid->addWidget(margin, 1, 0);
+  auto* initial = new QWidget(box);
+  auto* initialLayout = new QHBoxLayout(initial);
+  initialLayout->addWidget(new QLabel(tr("Initial Stop-Loss:"), initial));
+  initialLayout->addWidget(RiskEdit(Adv::kInitialStopEdit, initial));
+  grid->addWidget(initial, 1, 1);
+  grid->addWidget(new QLabel(tr("Trade Diary Notes:"), box), 2, 0);
+  grid->addWidget(RiskEdit(Adv::kDiaryEdit, box), 3, 0, 1, 2);
+  return box;
+}
+
 bool CAddTransPropForm::OnInitDialog() {
   GDialog::OnInitDialog();
   // The page sets itself up first (its tab is shown with the sheet), then
@@ -140,6 +230,31 @@ void CAddTransPropForm::Refresh() {
   m_Recalculate->setEnabled(m.IsRecalculateEnabled());
   m_RiskMonitor->setChecked(m.IsRiskMonitorChecked());
   m_RiskMonitor->setEnabled(m.IsRiskMonitorEnabled());
+  // The risk fields: editable while the trade is monitored or watched, the
+  // chosen form of each triple writable.
+  Adv& risk = m.RiskPage();
+  const bool riskOn = m.BasicPage().GetListChoice() != Page::kTransactionList;
+  for (QLineEdit* edit : m_RiskEdits) {
+    const int id = DialogId(edit);
+    if (!edit->hasFocus()) edit->setText(Q(risk.Text(id)));
+    edit->setEnabled(riskOn);
+  }
+  for (auto& [radio, form] : m_FormRadios) {
+    radio->setEnabled(riskOn);
+    radio->setChecked(form < 10 ? risk.StopForm() == form : risk.GoalForm() == form - 10);
+  }
+  const std::pair<Adv::Form, int> stopEdits[] = {
+      {Adv::kPrice, Adv::kStopLossEdit}, {Adv::kPoints, Adv::kRiskPointsEdit}, {Adv::kChange, Adv::kRiskChangeEdit}};
+  const std::pair<Adv::Form, int> goalEdits[] = {
+      {Adv::kPrice, Adv::kPriceGoalEdit}, {Adv::kPoints, Adv::kGoalPointsEdit}, {Adv::kChange, Adv::kGoalChangeEdit}};
+  for (const auto& [form, id] : stopEdits)
+    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id))) edit->setReadOnly(risk.StopForm() != form);
+  for (const auto& [form, id] : goalEdits)
+    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id))) edit->setReadOnly(risk.GoalForm() != form);
+  m_NoMargin->setChecked(!risk.IsMargin());
+  m_Margin->setChecked(risk.IsMargin());
+  if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, Adv::kMarginEdit)))
+    edit->setReadOnly(!risk.IsMargin());
   for (int group = 0; group < m_Details->topLevelItemCount(); ++group) {
     QTreeWidgetItem* item = m_Details->topLevelItem(group);
     for (int i = 0; i < item->childCount(); ++i)
@@ -160,7 +275,8 @@ void CAddTransPropForm::OkClicked() {
   m_Basic->ApplyFocusRequest();
   Refresh();
   if (const int id = m.TakeFocusRequest()) {
-    if (QWidget* field = FindDialogControl(m_Basic, id)) {
+    if (QWidget* field = FindDialogControl(this, id)) {
+      if (!m_Basic->isAncestorOf(field)) m_Tabs->setCurrentIndex(1);
       field->setFocus();
       if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
     }

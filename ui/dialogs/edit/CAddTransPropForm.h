@@ -1,9 +1,14 @@
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "ui/controls/GDialog.h"
 
 class CAddTransPropDlg;
 class CPropAddTransBasicForm;
 class QCheckBox;
+class QLineEdit;
+class QRadioButton;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -35,6 +40,8 @@ class CAddTransPropForm : public GDialog {
  private:
   void Refresh();
   void OkClicked();
+  QWidget* BuildRiskControls(QWidget* parent);
+  QLineEdit* RiskEdit(int id, QWidget* parent);
 
   CAddTransPropDlg& m;
   bool m_Refreshing = false;
@@ -42,6 +49,10 @@ class CAddTransPropForm : public GDialog {
   CPropAddTransBasicForm* m_Basic;
   QCheckBox* m_RiskMonitor;
   QTreeWidget* m_Details;
+  std::vector<QLineEdit*> m_RiskEdits;
+  std::vector<std::pair<QRadioButton*, int>> m_FormRadios;  // radio, form (stop: 0..2, goal: 10..12)
+  QRadioButton* m_NoMargin = nullptr;
+  QRadioButton* m_Margin = nullptr;
   QPushButton* m_Ok;
   QPushButton* m_Recalculate;
   QPushButton* m_Close;
