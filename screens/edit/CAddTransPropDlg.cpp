@@ -5,6 +5,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/AppState.h"
+#include "core/HFieldRecord.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -835,14 +836,45 @@ bool Sheet::Recalculate() {
     if (!m_Basic.ValidateTotalAmount()) return false;
   }
   UpdateOkButton();
+  if (m_Basic.GetListChoice() != Page::kTransactionList) {
+    PrepareRiskPage();
+    if (!m_Adv.CalcRisk() || !m_Adv.CalcReward()) {
+      m_Focus = m_Adv.TakeFocusRequest();
+      return false;
+    }
+    UpdateRiskDetails();
+  }
+  UpdateOkButton();
   return true;
+}
+
+void Sheet::UpdateRiskDetails() {
+  CPropAddTransAdvPage::RiskInputs in;
+  in.quantity = StrToDouble(m_Basic.Text(Page::kQuantityEdit));
+  in.total = StrToDouble(m_Basic.Text(Page::kTotalEdit));
+  const std::string symbol = m_Basic.Text(Page::kSymbolCombo);
+  in.units = symbol.empty() ? 1.0 : HSymbolCache::Instance()->GetContractUnits(symbol);
+  if (in.units == 0) in.units = 1.0;
+  const int account = GetSelectedAccountId();
+  for (const AccountRow& row : m_Accounts)
+    if (row.id == account) in.riskProfile = row.startCash * row.riskPerPos * 0.01;
+  for (const auto& [name, value] : CPropAddTransAdvPage::RiskDetails(m_Adv, in)) m_Details[name] = value;
+}
+
+bool Sheet::SaveRiskRewardHistory() {
+  HFieldRecord row;
+  for (int id = 0; id < 21; ++id) row.AddField(id);
+  if (!m_Basic.FillHistoryRecord(row)) return false;
+  m_Adv.FillHistoryRecord(row, Detail("QM Transaction ID"), Detail("Current Price"));
+  HPositionDAO positions;
+  return positions.ExportRiskRewardHistory(row);
 }
 
 bool Sheet::OnRecalculate() { return Recalculate(); }
 
 void Sheet::OnRecalculateButton() {
   if (!m_RecalcEnabled) return;
-  Recalculate();
+  if (Recalculate() && m_Basic.GetListChoice() != Page::kTransactionList) SaveRiskRewardHistory();
 }
 
 void Sheet::PrepareRiskPage() {

@@ -151,6 +151,11 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   void FillActionCombo();
   void ApplyFieldRules();
   bool Recalculate();
+  // The detail list's risk figures from both pages.
+  void UpdateRiskDetails();
+  // Recalculate with a monitored or watched trade appends one row to
+  // "risk_reward_history.csv".
+  bool SaveRiskRewardHistory();
 
  private:
   struct AccountRow {

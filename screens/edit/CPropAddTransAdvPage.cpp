@@ -1,7 +1,9 @@
 #include "screens/edit/CPropAddTransAdvPage.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/HFieldRecord.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "performance/HPerfRow.h"
@@ -261,4 +263,35 @@ void Adv::ShowPosition(const HPerfRow& position) {
     m_Texts[kMarginEdit] = margin;
     OnKillFocus(kMarginEdit);
   }
+}
+
+std::map<std::string, std::string> Adv::RiskDetails(const CPropAddTransAdvPage& page, const RiskInputs& in) {
+  std::map<std::string, std::string> rows;
+  const double p = page.m_Purchase;
+  const double ir = std::abs(in.quantity * (p - page.Value(kInitialStopEdit)) * in.units);
+  rows["Initial Cash at Risk (IR)"] = FormatAmount(ir, 2, true);
+  const double delta = page.m_Short ? page.Value(kStopLossEdit) - p : p - page.Value(kStopLossEdit);
+  const double r = delta * in.units;
+  const double maxPosition = r != 0 ? in.riskProfile / r : 0;
+  rows["Max. Position within Risk"] = FormatNumber(std::abs(maxPosition), true, 2, true);
+  const double cr = in.quantity * in.units * delta;
+  rows["Current Cash at Risk"] = FormatAmount(std::abs(cr), 2, true);
+  const double share = in.riskProfile != 0 ? cr / in.riskProfile * 100 : 0;
+  rows["% of Risk Profile (Risk/RP)"] = FormatNumber(std::abs(share), false, 2, true) + "%";
+  const double cash = page.m_Margin ? in.total * page.Value(kMarginEdit) * 0.01 : in.total;
+  rows["Cash in Use"] = FormatAmount(cash, 2, true);
+  rows["Margin in Use"] = FormatAmount(in.total - cash, 2, true);
+  const double riskPoints = page.Value(kRiskPointsEdit);
+  rows["Goal/Risk"] = FormatNumber(riskPoints != 0 ? page.Value(kGoalPointsEdit) / riskPoints : 0, true, 2, true);
+  return rows;
+}
+
+void Adv::FillHistoryRecord(HFieldRecord& record, const std::string& transId, const std::string& currentPrice) const {
+  const auto plain = [](double value) { return FormatNumber(value, false, 6, true); };
+  record.Set(18, transId);
+  record.Set(14, plain(Value(kStopLossEdit)));
+  record.Set(16, plain(Value(kPriceGoalEdit)));
+  record.Set(13, plain(Value(kInitialStopEdit)));
+  record.Set(15, plain(StrToDouble(currentPrice)));
+  record.Set(20, Text(kDiaryEdit));
 }

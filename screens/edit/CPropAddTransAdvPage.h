@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+class HFieldRecord;
 class HPerfRow;
 
 // "Diary & Risk Manager", the second page of the add/modify transaction
@@ -74,6 +75,16 @@ class CPropAddTransAdvPage {
   // The page's texts from a stored position.
   void ShowPosition(const HPerfRow& position);
   double Value(int id) const;
+
+  // The risk figures of the detail list for the trade: quantity, total
+  // amount, the symbol's contract units and RP, the most cash one position
+  // may risk; the rows' texts by name.
+  struct RiskInputs {
+    double quantity = 0, total = 0, units = 1, riskProfile = 0;
+  };
+  static std::map<std::string, std::string> RiskDetails(const CPropAddTransAdvPage& page, const RiskInputs& in);
+  // The page's share of a risk/reward history row.
+  void FillHistoryRecord(HFieldRecord& record, const std::string& transId, const std::string& currentPrice) const;
 
  private:
   bool Validate(int id);

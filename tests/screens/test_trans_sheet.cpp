@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/accounts/HTrackedPositions.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -447,6 +450,65 @@ TEST_F(TransSheetTest, RiskPageKeepsEachTripleConsistentAndRefusesOutOfRange) {
   EXPECT_FALSE(page.CalcReward());
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
   EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Value of goal change should not be greater than 100%.");
+}
+
+TEST_F(TransSheetTest, RiskFiguresFollowTheStopTheProfileAndTheMargin) {
+  const struct {
+    bool shortSide;
+    double stop, riskProfile;
+    bool margin;
+    const char *ir, *current, *maximum, *share, *cash, *marginInUse;
+  } cases[] = {
+      {false, 45, 1000, false, "600", "500", "200", "50%", "5,000", "0.00"},
+      {true, 55, 1000, false, "600", "500", "200", "50%", "5,000", "0.00"},
+      {false, 45, 0, false, "600", "500", "0", "0%", "5,000", "0.00"},
+      {false, 45, 1000, true, "600", "500", "200", "50%", "2,000", "3,000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    Adv page;
+    page.SetTrade(50, c.shortSide, 50, true);
+    page.SetText(Adv::kStopLossEdit, FormatNumber(c.stop, false, 2, true));
+    page.SetText(Adv::kInitialStopEdit, "44");
+    page.SetText(Adv::kPriceGoalEdit, c.shortSide ? "40" : "60");
+    page.SetMargin(c.margin);
+    page.SetText(Adv::kMarginEdit, "40");
+    ASSERT_TRUE(page.ValidateInitialStop());
+    ASSERT_TRUE(page.ValidateMargin());
+    ASSERT_TRUE(page.CalcRisk());
+    ASSERT_TRUE(page.CalcReward());
+    Adv::RiskInputs in;
+    in.quantity = 100;
+    in.total = 5000;
+    in.riskProfile = c.riskProfile;
+    const auto rows = Adv::RiskDetails(page, in);
+    EXPECT_EQ(rows.at("Initial Cash at Risk (IR)"), c.ir);
+    EXPECT_EQ(rows.at("Current Cash at Risk"), c.current);
+    EXPECT_EQ(rows.at("Max. Position within Risk"), c.maximum);
+    EXPECT_EQ(rows.at("% of Risk Profile (Risk/RP)"), c.share);
+    EXPECT_EQ(rows.at("Cash in Use"), c.cash);
+    EXPECT_EQ(rows.at("Margin in Use"), c.marginInUse);
+  }
+}
+
+TEST_F(TransSheetTest, RecalculateOnAMonitoredTradeAppendsTheRiskRewardHistory) {
+  const std::string file = HPositionDAO::GetDataFolder() + "/risk_reward_history.csv";
+  std::remove(file.c_str());
+  Sheet sheet;
+  sheet.SetMode(2, "");
+  ASSERT_TRUE(sheet.OnInitDialog());
+  TypeTrade(sheet, TransActionBuy, "DEF", "100", "50", COleDateTime(2010, 5, 3, 9, 0, 0));
+  sheet.RiskPage().SetStopForm(Adv::kPrice);
+  sheet.RiskPage().SetText(Adv::kStopLossEdit, "45");
+  sheet.RiskPage().SetText(Adv::kPriceGoalEdit, "60");
+  sheet.OnRecalculateButton();
+  EXPECT_EQ(sheet.Detail("Current Cash at Risk"), "500");
+  std::ifstream in(file);
+  ASSERT_TRUE(in.good());
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) ++lines;
+  EXPECT_EQ(lines, 2);
 }
 
 }  // namespace

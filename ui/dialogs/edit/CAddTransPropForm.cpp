@@ -33,11 +33,13 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The detail entries of the second page, in their groups.
 const std::pair<const char*, std::vector<const char*>> kDetailGroups[] = {
-    {"Transaction Details",
-     {"QM Transaction ID", "Broker's Transaction ID", "Basis Date", "Exercise/Assign Adj.", "Journaled Out"}},
-    {"Account Details", {"Tax Type"}},
-    {"Security Details", {"Security Type", "CUSIP", "Current Price"}},
-    {"Risk Details", {"Purchase Price", "Current Position Size"}},
+    {"Adjustments", {"Basis Date", "Exercise/Assign Adj.", "Journaled Out"}},
+    {"ID", {"QM Transaction ID", "Broker's Transaction ID", "Transaction Class"}},
+    {"Symbol", {"Security Type", "CUSIP", "Tax Type"}},
+    {"Risk Details",
+     {"Initial Cash at Risk (IR)", "Current Cash at Risk", "% of Risk Profile (Risk/RP)", "Goal/Risk",
+      "Current Position Size", "Max. Position within Risk", "Purchase Price", "Current Price", "Cash in Use",
+      "Margin in Use"}},
 };
 }  // namespace
 
@@ -56,7 +58,7 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
   riskLayout->addWidget(BuildRiskControls(risk));
   m_Details = new QTreeWidget(risk);
   m_Details->setColumnCount(2);
-  m_Details->setHeaderLabels({tr("Property"), tr("Value")});
+  m_Details->setHeaderLabels({tr("Transaction Detail"), tr("Value")});
   m_Details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (const auto& [group, names] : kDetailGroups) {
     auto* item = new QTreeWidgetItem(m_Details, {tr(group)});
