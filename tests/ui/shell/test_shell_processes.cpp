@@ -340,22 +340,23 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_EQ(IniValue(home, "last_screen"), "137");
 }
 
-TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
+// Starts qmpro on a fresh home with one account under Xvfb, types the keys
+// and checks the dialog of that title opened and its picture was saved.
+void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
-  const std::string home = FreshHome("security-dialog");
+  const std::string home = FreshHome(name);
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/security-dialog.png";
+  const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
   fs::remove(picture);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
   options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  // Edit by its mnemonic, then "Symbol(s) - Add/Modify" by its own.
   ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
-                           "alt+e s", "security-dialog.png"},
+                           keys, name + ".png"},
                           options));
   std::vector<std::string> lines;
   std::string line;
@@ -363,9 +364,19 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog Add/Modify Security"), lines.end())
-      << testing::PrintToString(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << testing::PrintToString(lines);
   EXPECT_TRUE(fs::exists(picture));
+}
+
+TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
+  // Edit by its mnemonic, then "Symbol(s) - Add/Modify" by its own.
+  OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");
+}
+
+TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
+  // Edit > Transaction(s) - Add/Modify by its accelerator; the home has no
+  // stock symbol yet, so the sheet warns first and Enter goes on.
+  OpenDialogByKeys("transaction-sheet", "ctrl+t Return", "Add Transactions");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/SymbolMenu.h"
+#include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/shell/frame/SyncMenu.h"
 
 namespace {
@@ -441,7 +442,7 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
-             m_FileCommands->OnCommand(id);
+             transsheetmenu::OnTransSheetCommand(*this, id) || m_FileCommands->OnCommand(id);
   }
 }
 
@@ -485,7 +486,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
-             m_FileCommands->OnUpdateCommand(id, state);
+             transsheetmenu::OnUpdateTransSheetCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

@@ -39,6 +39,8 @@
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
+#include "ui/dialogs/edit/CAddTransPropForm.h"
+#include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/dialogs/import/ImportForms.h"
@@ -127,6 +129,10 @@ void CQuillmarkShell::InstallServices() {
     // The security dialog, also opened for the Performance screen's symbols.
     qmui::RegisterAddSecurityForm();
     symbolmenu::InstallSecurityDialogs();
+    // The transaction sheet: Edit > Add Transaction and the Performance
+    // screen's editing.
+    qmui::RegisterAddTransPropForm();
+    transsheetmenu::InstallTransactionSheet();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -152,6 +158,7 @@ void CQuillmarkShell::RemoveServices() {
   if (m_FileDialogs && InstalledFileDialogs() == m_FileDialogs.get()) InstallFileDialogs(nullptr);
   m_FileDialogs.reset();
   symbolmenu::RemoveSecurityDialogs();
+  transsheetmenu::RemoveTransactionSheet();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

@@ -1,0 +1,102 @@
+// The transaction sheet's form over its model on a temporary home: a trade
+// typed with real keys and stored by the Add button, the sheet staying open
+// for the next one, the risk tab's fields following the list choice, and
+// Escape on the entry tab closing the whole sheet.
+#include <memory>
+#include <string>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/EnumTypes.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "screens/edit/CAddTransPropDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/dialogs/edit/CAddTransPropForm.h"
+
+namespace {
+
+using importui::Control;
+using Page = CPropAddTransBasicPage;
+using Adv = CPropAddTransAdvPage;
+
+class TransSheetFormTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    importui::FormTest::SetUp();
+    qmtest::Messages().Clear();
+    HSymbolCache::Destroy();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, cur_name) values "
+                             "('IBM', 'IBM', 0, 'IBM Corp', 'USD')"));
+    HSymbolCache::Instance(false)->LoadAll();
+    form = std::make_unique<CAddTransPropForm>(sheet);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  void TearDown() override {
+    form.reset();
+    HSymbolCache::Destroy();
+    importui::FormTest::TearDown();
+  }
+  void Type(int id, const QString& text) {
+    QLineEdit* edit = Control<QLineEdit>(form.get(), id);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  qmtest::PinnedClock clock{2010, 12, 16, 12, 0, 0};
+  CAddTransPropDlg sheet;
+  std::unique_ptr<CAddTransPropForm> form;
+};
+
+TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForTheNext) {
+  EXPECT_EQ(form->windowTitle(), "Add Transactions");
+  EXPECT_EQ(form->OkButton()->text(), "Add");
+  EXPECT_FALSE(form->OkButton()->isEnabled());
+  Type(Page::kQuantityEdit, "100");
+  Type(Page::kPriceEdit, "50");
+  QTest::mouseClick(form->RecalculateButton(), Qt::LeftButton);
+  ASSERT_TRUE(form->OkButton()->isEnabled());
+  QTest::mouseClick(form->OkButton(), Qt::LeftButton);
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where sym_name = 'IBM'"), "1");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Control<QLineEdit>(form.get(), Page::kQuantityEdit)->text(), "");
+  EXPECT_FALSE(form->OkButton()->isEnabled());
+
+  // The risk fields wait for a monitored or watched trade.
+  form->Tabs()->setCurrentIndex(1);
+  EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isEnabled());
+  form->Tabs()->setCurrentIndex(0);
+  QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
+  ASSERT_TRUE(watch->isEnabled());
+  watch->click();
+  ASSERT_EQ(sheet.BasicPage().GetListChoice(), Page::kWatchList);
+  form->Tabs()->setCurrentIndex(1);
+  EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isEnabled());
+  EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kRiskPointsEdit)->isReadOnly());
+  QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
+  EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->isReadOnly());
+  EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isReadOnly());
+  if (const char* out = std::getenv("QM_SHEET_PICTURE")) form->grab().save(QString::fromUtf8(out));
+
+  form->Tabs()->setCurrentIndex(0);
+  Control<QLineEdit>(form.get(), Page::kNoteEdit)->setFocus();
+  QTest::keyClick(Control<QLineEdit>(form.get(), Page::kNoteEdit), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(sheet.HasEnded());
+}
+
+}  // namespace
