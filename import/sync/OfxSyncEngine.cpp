@@ -34,6 +34,7 @@ const char* const OfxSyncEngine::kMissingUnderlying =
 const char* const OfxSyncEngine::kDuplicatesFormat =
     "Duplicate transactions found. Such transactions will not be imported\n and will be saved in a file named %s";
 const char* const OfxSyncEngine::kProcessFinished = "Process finished.";
+const char* const OfxSyncEngine::kSyncFailed = "Sync failed: ";
 
 namespace {
 
@@ -225,6 +226,30 @@ std::set<std::string> OfxSyncEngine::SucceededAccounts() {
   return m_succeeded;
 }
 
+void OfxSyncEngine::RecordFailure(const std::string& acctId, const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> state(m_stateLock);
+  m_failed.emplace(acctId, reason);
+}
+
+std::map<std::string, std::string> OfxSyncEngine::FailedAccounts() {
+  std::lock_guard<std::recursive_mutex> state(m_stateLock);
+  return m_failed;
+}
+
+std::string OfxSyncEngine::RunOutcomeText() {
+  const std::map<std::string, std::string> failed = FailedAccounts();
+  if (failed.empty()) return kProcessFinished;
+  if (failed.size() == 1) return kSyncFailed + failed.begin()->second;
+  std::string text = kSyncFailed;
+  AccountsTable accounts;
+  for (const auto& [acctId, reason] : failed) {
+    std::string name;
+    if (!accounts.GetAccountName(std::atoi(acctId.c_str()), name) || name.empty()) name = acctId;
+    text += "\n" + name + ": " + reason;
+  }
+  return text;
+}
+
 void OfxSyncEngine::SetHttpOptions(const platform::HttpOptions& options) {
   std::lock_guard<std::mutex> lock(m_optionsLock);
   m_httpOptions = options;
@@ -256,6 +281,8 @@ bool OfxSyncEngine::BuildWorkList(bool force) {
   JoinWorkers();
   m_finished.clear();
   m_gapByAccount.clear();
+  m_succeeded.clear();
+  m_failed.clear();
   m_accountsUnreadable = false;
   if (!IsInternetReachable() && !force) return false;
   if (HLog* log = HLog::Instance()) log->Write(kOfxLogChannel, "Sync called\n");
@@ -420,18 +447,27 @@ void OfxSyncEngine::SyncWorker(std::vector<int> workIndexes) {
     SetReferenceTime(now);
     request->SetReferenceTime(now);
     const std::string& acctId = row[AcctColId];
+    // A failed item keeps its bar where the failure stopped it; only a
+    // stored statement fills it.
     if (request->PostRequest(row[AcctColBrokOfxUrl], reply)) {
       if (request->ProcessResponse(acctId, reply, row[AcctColBrokId])) {
-        std::lock_guard<std::recursive_mutex> state(m_stateLock);
-        m_succeeded.insert(acctId);
+        {
+          std::lock_guard<std::recursive_mutex> state(m_stateLock);
+          m_succeeded.insert(acctId);
+        }
+        request->ReportProgress(100);
       } else {
         MarkGap(acctId);
+        // A password change is asked for after the run: that item is done.
+        if (request->PasswordChangeNeeded())
+          request->ReportProgress(100);
+        else
+          RecordFailure(acctId, request->FailureReason());
       }
-      request->ReportProgress(100);
     } else {
       MarkGap(acctId);
-      request->ReportStatus("Error Downloading");
-      request->ReportProgress(100);
+      request->ReportStatus(kSyncFailed + request->FailureReason());
+      RecordFailure(acctId, request->FailureReason());
     }
     request.reset();
     AccountDone(index);
@@ -528,6 +564,7 @@ bool OfxSyncEngine::PostProcess() {
         report.SetPercent(100);
         return canceled;
       });
-  ShowMessage(kProcessFinished, platform::kMbIconWarning);
+  const std::string outcome = RunOutcomeText();
+  ShowMessage(outcome, outcome == kProcessFinished ? platform::kMbIconInformation : platform::kMbIconWarning);
   return ok;
 }

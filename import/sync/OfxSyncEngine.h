@@ -51,6 +51,9 @@ class OfxSyncEngine {
   static const char* const kMissingUnderlying;
   static const char* const kDuplicatesFormat;
   static const char* const kProcessFinished;
+  // The start of a failed item's status and of the message after a run
+  // with failures: "Sync failed: " and the reason.
+  static const char* const kSyncFailed;
 
   enum State { kIdle = 0, kRunning = 1, kStarting = 2, kCancelRequested = 3 };
 
@@ -62,7 +65,8 @@ class OfxSyncEngine {
   bool IsPasswordChangeRequired();
   void GetChangedPasswords(std::map<int, std::string>& passwords);
   // Canceled trades of the succeeded accounts, then the caches and screens
-  // refreshed, on a worker under the installed progress runner.
+  // refreshed, on a worker under the installed progress runner; then
+  // "Process finished." or, when an item failed, "Sync failed: reason".
   bool PostProcess();
 
   bool BuildWorkList(bool force);
@@ -104,6 +108,14 @@ class OfxSyncEngine {
   void JoinWorkers();
   const HTable& WorkTable() const { return m_workTable; }
   std::set<std::string> SucceededAccounts();
+  // The reason the first failed item of each account of this run gave,
+  // by account id.
+  void RecordFailure(const std::string& acctId, const std::string& reason);
+  std::map<std::string, std::string> FailedAccounts();
+  // The message that ends a run: "Process finished." when nothing failed,
+  // else "Sync failed: " and the reason (one line per account when more
+  // than one failed).
+  std::string RunOutcomeText();
   // True once a window of the account failed in this run (its later windows
   // then leave acct_last_dtend where it is); under the state lock.
   bool HasGap(const std::string& acctId);
@@ -117,6 +129,7 @@ class OfxSyncEngine {
   std::vector<std::thread> m_workers;
   std::set<int> m_finished;
   std::set<std::string> m_succeeded;
+  std::map<std::string, std::string> m_failed;
   HDateTime m_referenceTime;
   int m_state = kIdle;
   std::map<std::string, std::vector<DBData*>> m_duplicates;

@@ -66,6 +66,9 @@ class OfxSyncRequest {
   void ReportMessage(const std::string& text);
   void ReportError(int code, const std::string& text);
   void ReportProgress(int percent);
+  // Why the item failed: the first error reported, "canceled" after a
+  // cancel, else "no statement was received".
+  std::string FailureReason() const;
 
  private:
   // The stage message: prefix, then the window "m/d/y to m/d/y".
@@ -75,6 +78,8 @@ class OfxSyncRequest {
   int m_workIndex;
   OfxSyncEngine* m_engine;
   bool m_passwordChangeNeeded = false;
+  bool m_canceled = false;
+  std::string m_firstError;
   std::string m_newPassword;
   bool m_changePassword = false;
   HDateTime m_referenceTime;

@@ -26,9 +26,10 @@ constexpr const char* kPasswordChange =
 constexpr const char* kRequirePasswordChange = "Require password change";
 constexpr const char* kStoreFailed = "The statement could not be stored in the database.";
 
+// An unset date has no text.
 std::string WindowText(const std::string& packed) {
   HDateTime t(static_cast<PackedTime>(packed.empty() ? 0 : std::strtoll(packed.c_str(), nullptr, 10)));
-  if (t.IsZero()) return "0/0/0";
+  if (t.IsZero()) return std::string();
   return std::to_string(t.GetMonth()) + "/" + std::to_string(t.GetDay()) + "/" + std::to_string(t.GetYear());
 }
 
@@ -45,7 +46,18 @@ std::string ServerErrorText(int status) {
 std::string OfxSyncRequest::StageMessage(const std::string& prefix) const {
   const std::string from = AcctColSyncDtStrt < static_cast<int>(m_row.size()) ? m_row[AcctColSyncDtStrt] : "";
   const std::string to = AcctColSyncDtEnd < static_cast<int>(m_row.size()) ? m_row[AcctColSyncDtEnd] : "";
-  return prefix + WindowText(from) + " to " + WindowText(to);
+  const std::string start = WindowText(from), end = WindowText(to);
+  // An automatic account's item has no window of its own: the stage alone.
+  if (start.empty() && end.empty()) return prefix.substr(0, prefix.find(':'));
+  if (end.empty()) return prefix + "from " + start;
+  if (start.empty()) return prefix + "up to " + end;
+  return prefix + start + " to " + end;
+}
+
+std::string OfxSyncRequest::FailureReason() const {
+  if (!m_firstError.empty()) return m_firstError;
+  if (m_canceled || (m_engine && m_engine->GetState() == OfxSyncEngine::kCancelRequested)) return "canceled";
+  return "no statement was received";
 }
 
 void OfxSyncRequest::ReportStatus(const std::string& text) {
@@ -61,6 +73,7 @@ void OfxSyncRequest::ReportMessage(const std::string& text) {
 }
 
 void OfxSyncRequest::ReportError(int code, const std::string& text) {
+  if (m_firstError.empty()) m_firstError = text.empty() ? "error " + std::to_string(code) : text;
   if (!m_engine) return;
   std::lock_guard<std::recursive_mutex> lock(m_engine->ListenerLock());
   if (HSyncListener* listener = m_engine->ListenerUnlocked()) listener->AddMessage(m_workIndex, text, code);
@@ -77,7 +90,7 @@ void OfxSyncRequest::ReportFailure() {
     ReportMessage(kRequirePasswordChange);
     return;
   }
-  ReportStatus("Failed");
+  ReportStatus(OfxSyncEngine::kSyncFailed + FailureReason());
   ReportMessage(StageMessage("Failed: "));
 }
 
@@ -132,6 +145,7 @@ bool OfxSyncRequest::PostRequest(const std::string& url, HChunkBuffer& reply) {
 
 bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& reply, const std::string& brokId) {
   if (m_engine && m_engine->GetState() == OfxSyncEngine::kCancelRequested) {
+    m_canceled = true;
     ReportFailure();
     return false;
   }
@@ -202,6 +216,7 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
   ReportStatus("Processing");
   ReportMessage(StageMessage("Processing: "));
   if (m_engine && m_engine->GetState() == OfxSyncEngine::kCancelRequested) {
+    m_canceled = true;
     dropDuplicates();
     ReportFailure();
     return false;

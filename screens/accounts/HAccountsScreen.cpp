@@ -249,7 +249,16 @@ void HAccountsScreen::FillStatusSummarySections(HStatusSummaryViewModel& model) 
   for (const HRow& row : unconfirmed.rows)
     if (!row.empty()) unconfirmed.ids.push_back(row[0]);
 
-  PositionHistory(filter, TransViewTypePositionsOpen, model.sections[1].rows);
+  // The history that goes with the ungrouped sales covers the selection's own
+  // dates, as the sales (section 2) and the summary's counts and totals do;
+  // the unconfirmed, baseline and reconciliation histories cover every date,
+  // as their checks do.
+  const HDateTime from(OleDateToHDateTime(selection.m_From));
+  const HDateTime to(OleDateToHDateTime(selection.m_To));
+  TransFilter period = filter;
+  period.m_strFromDate = FilterDate(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0));
+  period.m_strToDate = FilterDate(HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 59));
+  PositionHistory(period, TransViewTypePositionsOpen, model.sections[1].rows);
 
   HStatusSummarySection& invalid = model.sections[3];
   PositionHistory(filter, TransViewTypePositions, invalid.rows);
@@ -270,11 +279,6 @@ void HAccountsScreen::FillStatusSummarySections(HStatusSummaryViewModel& model) 
     PositionHistory(one, TransViewTypePositions, model.sections[4].rows);
   }
 
-  TransFilter period = filter;
-  const HDateTime from(OleDateToHDateTime(selection.m_From));
-  const HDateTime to(OleDateToHDateTime(selection.m_To));
-  period.m_strFromDate = FilterDate(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0));
-  period.m_strToDate = FilterDate(HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 59));
   period.m_nViewType = 2;
   DBQueryResult lots;
   double quantity = 0.0, commission = 0.0, fees = 0.0, amount = 0.0;

@@ -356,7 +356,7 @@ TEST_F(SyncEngineTest, AFailedWindowKeepsTheStatementEndWhereItWas) {
   AddAccount(71, 8, "G-1", 1, qmtest::MakePacked(2007, 1, 1), qmtest::MakePacked(2007, 12, 31));
   ASSERT_TRUE(RunOnce());
   EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 0)), "Successful");
-  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 1)), "Error Downloading");
+  EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 1)), "Sync failed: Server is not running");
   EXPECT_EQ(m_listener.LastStatus(m_listener.Index(71, 2)), "Successful");
   EXPECT_EQ(Local(Column(71, AcctColLastDtEnd)), "2020-06-30 00:00:00");
   EXPECT_NE(Column(71, AcctColLastSync), "");
@@ -369,19 +369,20 @@ TEST_F(SyncEngineTest, EachKindOfFailureEndsOnlyItsItem) {
     const char* lastStatus;
     int code;
     const char* error;
+    int stoppedAt;  // where the failed item's bar stays
   };
   qmtest::PeerReply redirect = Reply(302, "");
   redirect.headers = {{"Location", "/moved"}};
   const std::vector<Case> cases = {
-      {"C400", Reply(400, "bad"), "Error Downloading", 400, "Invalid OFX query"},
-      {"C500", Reply(500, "down"), "Error Downloading", 500, "Server is not running"},
-      {"C404", Reply(404, "none"), "Error Downloading", 404, "Unknown server error: 404"},
-      {"C302", redirect, "Error Downloading", 302, "Unknown server error: 302"},
-      {"CEMPTY", Reply(200, ""), "Failed", -1, "OFX server is sending bad data"},
+      {"C400", Reply(400, "bad"), "Error Downloading", 400, "Invalid OFX query", 25},
+      {"C500", Reply(500, "down"), "Error Downloading", 500, "Server is not running", 25},
+      {"C404", Reply(404, "none"), "Error Downloading", 404, "Unknown server error: 404", 25},
+      {"C302", redirect, "Error Downloading", 302, "Unknown server error: 302", 25},
+      {"CEMPTY", Reply(200, ""), "Failed", -1, "OFX server is sending bad data", 50},
       {"CHTML", Reply(200, "<html><body>Service unavailable</body></html>"), "Failed", -1,
-       "OFX server is sending bad data"},
-      {"C2000", Reply(200, SmallReply(0, 2000)), "Failed", 2000, "General OFX Error"},
-      {"C15500", Reply(200, SmallReply(15500, 0)), "Failed", 15500, "Invalid Username or Password"},
+       "OFX server is sending bad data", 50},
+      {"C2000", Reply(200, SmallReply(0, 2000)), "Failed", 2000, "General OFX Error", 50},
+      {"C15500", Reply(200, SmallReply(15500, 0)), "Failed", 15500, "Invalid Username or Password", 50},
   };
   for (const Case& c : cases) m_peer.SetReply("POST", std::string("/acct/") + c.number, c.reply);
   StartPeer();
@@ -403,14 +404,16 @@ TEST_F(SyncEngineTest, EachKindOfFailureEndsOnlyItsItem) {
     SCOPED_TRACE(c.number);
     const int index = m_listener.Index(++acct);
     ASSERT_GE(index, 0);
-    EXPECT_EQ(m_listener.LastStatus(index), c.lastStatus);
-    EXPECT_EQ(m_listener.LastProgress(index), 100);
+    // Whichever stage failed, the line says so with the reason and its bar
+    // stays where the failure stopped it.
+    EXPECT_EQ(m_listener.LastStatus(index), std::string("Sync failed: ") + c.error);
+    EXPECT_EQ(m_listener.LastProgress(index), c.stoppedAt);
     const auto errors = m_listener.Errors(index);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, c.code);
     EXPECT_EQ(errors[0].text, c.error);
     EXPECT_EQ(RequestsFor(c.number).size(), 1u);
-    if (std::string(c.lastStatus) == "Failed") {
+    if (c.stoppedAt == 50) {
       EXPECT_TRUE(m_listener.HasMessage(index, "Failed: 1/1/2007 to 1/31/2007"));
     }
     EXPECT_EQ(Column(acct, AcctColLastSync), "");
@@ -418,23 +421,23 @@ TEST_F(SyncEngineTest, EachKindOfFailureEndsOnlyItsItem) {
   }
   // An http URL: refused before anything is sent.
   const int index = m_listener.Index(plainAcct);
-  EXPECT_EQ(m_listener.LastStatus(index), "Error Downloading");
+  EXPECT_EQ(m_listener.LastStatus(index), "Sync failed: Bad URL to connect to server");
   ASSERT_EQ(m_listener.Errors(index).size(), 1u);
   EXPECT_EQ(m_listener.Errors(index)[0].text, "Bad URL to connect to server");
   EXPECT_FALSE(m_listener.SawStatus(index, "Requesting"));
-  EXPECT_EQ(m_listener.LastProgress(index), 100);
+  EXPECT_EQ(m_listener.LastProgress(index), 25);
   for (const auto& r : m_peer.Requests()) {
     EXPECT_NE(r.path, "/plain");
     EXPECT_NE(r.path, "/moved");
   }
   // A network failure: the system's error number and text.
   const int refused = m_listener.Index(refusedAcct);
-  EXPECT_EQ(m_listener.LastStatus(refused), "Error Downloading");
   EXPECT_TRUE(m_listener.SawStatus(refused, "Awaiting"));
   ASSERT_EQ(m_listener.Errors(refused).size(), 1u);
   EXPECT_GT(m_listener.Errors(refused)[0].code, 0);
   EXPECT_FALSE(m_listener.Errors(refused)[0].text.empty());
-  EXPECT_EQ(m_listener.LastProgress(refused), 100);
+  EXPECT_EQ(m_listener.LastStatus(refused), "Sync failed: " + m_listener.Errors(refused)[0].text);
+  EXPECT_EQ(m_listener.LastProgress(refused), 25);
   EXPECT_EQ(m_peer.Requests().size(), cases.size());
   EXPECT_TRUE(m_engine.SucceededAccounts().empty());
 }
@@ -509,8 +512,8 @@ TEST_F(SyncEngineTest, CancelDuringASlowReplyEndsEveryItem) {
   EXPECT_EQ(m_listener.m_ended, 1);
   for (int n = 0; n < 3; ++n) {
     const int index = m_listener.Index(51, n);
-    EXPECT_EQ(m_listener.LastProgress(index), 100);
-    EXPECT_NE(m_listener.LastStatus(index), "Successful");
+    EXPECT_LT(m_listener.LastProgress(index), 100);
+    EXPECT_EQ(m_listener.LastStatus(index), "Sync failed: canceled");
   }
   // The first item's reply came after the cancel: nothing stored; the later
   // items were not even posted.
@@ -576,6 +579,40 @@ TEST_F(SyncEngineTest, PostProcessingRunsAfterARunAndTellsTheUser) {
   EXPECT_TRUE(m_engine.PostProcess());
   ASSERT_FALSE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(qmtest::Messages().Messages().back().text, "Process finished.");
+}
+
+TEST_F(SyncEngineTest, AFailedRunEndsWithTheReasonNotWithProcessFinished) {
+  m_peer.SetReply("POST", "/acct/F-1", Reply(500, "down"));
+  m_peer.SetReply("POST", "/acct/F-2", Reply(200, "<html>maintenance</html>"));
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  // An automatic account: its item has no window dates of its own.
+  AddAccount(93, 8, "F-1", 0, 0, 0);
+  ASSERT_TRUE(RunOnce());
+  const int index = m_listener.Index(93);
+  EXPECT_EQ(m_listener.LastStatus(index), "Sync failed: Server is not running");
+  EXPECT_LT(m_listener.LastProgress(index), 100);
+  {
+    std::lock_guard<std::mutex> lock(m_listener.m_mutex);
+    for (const auto& m : m_listener.m_messages[index]) EXPECT_EQ(m.text.find("0/0/0"), std::string::npos) << m.text;
+  }
+  EXPECT_TRUE(m_listener.HasMessage(index, "Start"));
+  m_engine.SetListener(nullptr);
+  qmtest::Messages().Clear();
+  m_engine.PostProcess();
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text, "Sync failed: Server is not running");
+
+  // Two accounts fail: one line each, by name; the next run starts afresh.
+  AddAccount(94, 8, "F-2", 1, qmtest::MakePacked(2007, 1, 1), qmtest::MakePacked(2007, 1, 31));
+  RecordingListener second;
+  ASSERT_TRUE(m_engine.Start(&second, true));
+  WaitIdle();
+  m_engine.SetListener(nullptr);
+  m_engine.PostProcess();
+  EXPECT_EQ(qmtest::Messages().Messages().back().text,
+            "Sync failed: \nAcct93: Server is not running\nAcct94: OFX server is sending bad data");
+  EXPECT_TRUE(m_engine.SucceededAccounts().empty());
 }
 
 TEST_F(SyncEngineTest, NoSyncableAccountEndsTheRunAtOnce) {

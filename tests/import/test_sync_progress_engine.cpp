@@ -118,6 +118,10 @@ class SyncProgressEngineTest : public ofxtest::OfxDatabaseTest {
     qmtest::PeerReply password;
     password.body = PasswordChangeReply();
     m_peer.SetReply("POST", "/acct/PW0001", password);
+    qmtest::PeerReply down;
+    down.status = 500;
+    down.body = "down";
+    m_peer.SetReply("POST", "/acct/FAIL01", down);
     ASSERT_TRUE(m_peer.Start(folder, m_certs.certFile, m_certs.keyFile));
     ASSERT_TRUE(synctest::UpsertBroker(7000, m_peer.Url("/ofx"), 102));
     // Two windows of 30 days for the long name, one item for the short one.
@@ -193,6 +197,32 @@ TEST_F(SyncProgressEngineTest, ARealRunFillsOneLinePerAccountAndTheMessagesInOrd
   std::map<int, std::string> passwordAccounts;
   dialog.GetPasswordChangeAccounts(passwordAccounts);
   EXPECT_EQ(passwordAccounts, (std::map<int, std::string>{{3, kShortName}}));
+}
+
+TEST_F(SyncProgressEngineTest, AFailedAccountsLineShowsTheReasonAndAnUnfilledBar) {
+  // An automatic account (no window dates) whose server is down.
+  ASSERT_TRUE(qmtest::InsertAccount(4, "Down", 7000));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_syncable = 1, acct_sync_mthd = 0, acct_num = 'FAIL01', "
+                           "acct_username = 'user4' where acct_id = 4"));
+  SyncProgressDlg dialog;
+  ASSERT_TRUE(m_engine.Start(&dialog, false));
+  dialog.OnInitDialog();
+  m_engine.JoinWorkers();
+  dialog.ProcessNotifications();
+  const auto* line = dialog.FindLine(4);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->note, "Sync failed: Server is not running");
+  EXPECT_GT(line->value, 0);
+  EXPECT_LT(line->value, 100);
+  EXPECT_EQ(dialog.FindLine(2)->value, 100);
+  EXPECT_EQ(dialog.PaneText().find("0/0/0"), std::string::npos) << dialog.PaneText();
+  EXPECT_NE(dialog.PaneText().find("Server is not running"), std::string::npos);
+  EXPECT_TRUE(dialog.IsRunEnded());
+  m_engine.SetListener(nullptr);
+  qmtest::Messages().Clear();
+  m_engine.PostProcess();
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text, "Sync failed: Server is not running");
 }
 
 TEST_F(SyncProgressEngineTest, AfterTheListenerIsDetachedNothingReachesTheDialog) {

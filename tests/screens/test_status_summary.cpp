@@ -41,6 +41,11 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include <filesystem>
+#include "import/HTransImporter.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/DBQueryResult.h"
 
 namespace {
 
@@ -286,7 +291,7 @@ struct ScheduleDTotals {
   double sales = 0, cost = 0, gain = 0;
 };
 
-ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to) {
+ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to, const std::string& account = "") {
   qmtest::ScriptedPageHost host;
   qmtest::FakeChooser accounts, mode, rangeType, year, period, view;
   qmtest::FakeListControl lists[8];
@@ -314,7 +319,7 @@ ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to) 
   view.SetItems({"IRS Schedule D-1", "Simplified Schedule D-1", "Detailed Schedule D-1", "IRS Form 4797",
                  "IRS Form 6781", "Wash Sale Event Summary", "Gain/Loss Group Details"});
   rangeType.SetItems({"From && To Dates", "Year && Tax Period"});
-  year.SetItems({"2010"});
+  year.SetItems({std::to_string(from.GetYear())});
   period.SetItems(std::vector<std::string>(9, "period"));
   HReportsScreen page;
   host.SetPage(&page);
@@ -331,7 +336,13 @@ ScheduleDTotals SimplifiedScheduleD(const HDateTime& from, const HDateTime& to) 
   rangeType.SetCurSel(0);
   send(&rangeType);
   host.SendPageMessage(20, 0);
-  accounts.SetCurSel(0);
+  int item = 0;
+  for (int i = 0; i < accounts.GetCount(); ++i) {
+    std::string text;
+    accounts.GetItemText(i, text);
+    if (text == account) item = i;
+  }
+  accounts.SetCurSel(item);
   send(&accounts);
   send(&view);
   ScheduleDTotals result;
@@ -396,6 +407,70 @@ TEST_F(StatusSummaryTest, SalesAfterTheirBuysLeaveTheBaselineValid) {
   HStatusSummaryViewModel model;
   HAccountsScreen::FillStatusSummarySections(model);
   EXPECT_TRUE(model.sections[3].ids.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A real statement imported through the OFX page into the account its number
+// names: the summary's counts and totals against the detail pages' trades
+// and the Reports screen's Schedule D of the same year.
+class ImportedStatusSummaryTest : public StatusSummaryTest {
+ protected:
+  void ImportGoogleStatement() {
+    // The statement's trades lie in 2010 and 2015: today is today.
+    m_clock.reset();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(3, "Google"));
+    ASSERT_TRUE(Exec("update accts_table set acct_num = 'StockersTest' where acct_id = 3"));
+    Start();
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(std::string(QM_TESTDATA_DIR) + "/ofx/asgrimofxparser-ofxdata-google.ofx"));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+    dialog.ImportTransactions();
+    HTransImporter::ReloadAllManagers();
+    GetGroupManager()->RegroupIfDirty();
+  }
+};
+
+TEST_F(ImportedStatusSummaryTest, CountsAndTotalsAreThoseOfTheListedTradesAndTheScheduleD) {
+  if (!std::filesystem::is_directory(QM_TESTDATA_DIR)) GTEST_SKIP() << "no shared test data at " << QM_TESTDATA_DIR;
+  ASSERT_NO_FATAL_FAILURE(ImportGoogleStatement());
+  struct Case {
+    int year;
+    int buys, sells;
+    double taxSales;
+  };
+  // A buy in 2010; a buy and the sale of 20 shares in 2015; nothing this year.
+  const int thisYear = HDateTime::Now().GetYear();
+  for (const Case& c : {Case{2010, 1, 0, 0.0}, Case{2015, 1, 1, 841.20}, Case{thisYear, 0, 0, 0.0}}) {
+    SCOPED_TRACE(c.year);
+    auto record = std::make_unique<HSelectionRecord>();
+    record->m_From = COleDateTime(c.year, 1, 1, 0, 0, 0);
+    record->m_To = COleDateTime(c.year, 12, 31, 0, 0, 0);
+    record->m_AcctId = 3;
+    HSelectionManager::Instance()->SetCurrentSelection(std::move(record));
+    HStatusSummaryViewModel model;
+    HAccountsScreen::FillStatusSummarySections(model);
+    HDateTime from(c.year, 1, 1), to(c.year, 12, 31);
+    const HStatusSummary s = ComputeStatusSummary("3", from, to);
+    EXPECT_EQ(s.buyCount, c.buys);
+    EXPECT_EQ(s.sellCount, c.sells);
+    // The trades the history of the sales lists are the ones counted.
+    int buys = 0, sells = 0;
+    for (const HRow& row : model.sections[1].rows) {
+      ASSERT_GT(row.size(), 5u);
+      EXPECT_EQ(row[2].substr(6, 4), std::to_string(c.year)) << row[2];
+      if (row[4] == "Buy") ++buys;
+      if (row[4] == "Sell") ++sells;
+    }
+    EXPECT_EQ(buys, s.buyCount);
+    EXPECT_EQ(sells, s.sellCount);
+    // The tax report sales are the Reports screen's Schedule D sales.
+    EXPECT_NEAR(s.taxReportSales, c.taxSales, 0.005);
+    EXPECT_NEAR(SimplifiedScheduleD(from, to, "3").sales, s.taxReportSales, 0.005);
+  }
 }
 
 }  // namespace

@@ -181,7 +181,31 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && RefuseTypedText()) {
+    event->accept();
+    return;
+  }
   QDateEdit::keyPressEvent(event);
+}
+
+void GDateCell::focusOutEvent(QFocusEvent* event) {
+  if (m_state == kNormal) RefuseTypedText();
+  QDateEdit::focusOutEvent(event);
+}
+
+bool GDateCell::RefuseTypedText() {
+  if (m_refusing || !m_onRefused) return false;
+  QString text = lineEdit()->text();
+  if (m_none && text.trimmed().isEmpty()) return false;
+  int at = lineEdit()->cursorPosition();
+  if (validate(text, at) == QValidator::Acceptable) return false;
+  m_refusing = true;
+  const std::string typed = lineEdit()->text().toStdString();
+  // The field shows its own date again before the owner is told.
+  lineEdit()->setText(m_none ? QString() : textFromDateTime(dateTime()));
+  m_onRefused(typed);
+  m_refusing = false;
+  return true;
 }
 
 void GDateCell::wheelEvent(QWheelEvent* event) {

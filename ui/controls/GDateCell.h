@@ -35,6 +35,10 @@ class GDateCell : public QDateEdit, public HDateControl {
 
   void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
   void SetOnCloseUp(std::function<void()> onCloseUp) { m_onCloseUp = std::move(onCloseUp); }
+  // Called with the typed text when editing ends (Enter or leaving the
+  // field) on text that is no date the cell takes; the cell then shows its
+  // date again and keeps it.
+  void SetOnRefused(std::function<void(const std::string&)> onRefused) { m_onRefused = std::move(onRefused); }
 
   // HDateControl
   void SetFocus() override { QWidget::setFocus(); }
@@ -77,6 +81,7 @@ class GDateCell : public QDateEdit, public HDateControl {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void OnDateChanged(const QDate& date);
@@ -84,6 +89,9 @@ class GDateCell : public QDateEdit, public HDateControl {
   QRect CoverRect() const;
   void LeaveNone();
   void SetDateQuietly(const QDate& date);
+  // True (and the typed text told and replaced by the date) when the text
+  // typed is no date the cell takes.
+  bool RefuseTypedText();
 
   bool m_droppedDown = false;
   QLineEdit* m_cover = nullptr;
@@ -96,6 +104,8 @@ class GDateCell : public QDateEdit, public HDateControl {
   QDate m_last{9999, 12, 31};
   std::function<void()> m_onChange;
   std::function<void()> m_onCloseUp;
+  std::function<void(const std::string&)> m_onRefused;
+  bool m_refusing = false;
 };
 
 // The cell's value as a packed date-time; every field 0xFF when it holds no

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPrinter>
 #include <QProcess>
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/controls/GDataListCtrl.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -78,7 +81,7 @@ class PerformanceRangeTest : public shelltest::ScreenWindowTest {
 
   void Open() {
     m_view = OpenWindow<CPerformanceView>(CMainFrame::kPerformance, QSize(1200, 760), [](CPerformanceView& view) {
-      view.SetPrintAsker([](QPrinter&, int, QWidget*) { return true; });
+      view.PrintFlow().SetPrintAsker([](QPrinter&, int, QWidget*) { return true; });
     });
     ASSERT_NE(m_view, nullptr);
     Settle();
@@ -157,6 +160,71 @@ TEST_F(PerformanceRangeTest, DetailsKeepTheChosenYearOnScreenAndInPrint) {
   EXPECT_NE(text.find("January 01, 2024 - December 31, 2024"), std::string::npos) << text;
   EXPECT_EQ(text.find("841.20"), std::string::npos) << text;
   EXPECT_EQ(text.find("04/01/2015"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Text typed into From or To that is no date is refused with the field
+// named; the range and the rows stay as they were.
+TEST_F(PerformanceRangeTest, TextThatIsNoDateIsRefusedAndTheRangeStays) {
+  ASSERT_NO_FATAL_FAILURE(ImportStatement());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Chooser(ctl::kPerfRangeTypeChooser)->SetCurSel(0);
+  Settle();
+  // Dates typed into From and To set the range.
+  auto type = [this](int id, const char* digits) {
+    auto* cell = dynamic_cast<GDateCell*>(m_view->Control(id));
+    cell->setFocus();
+    cell->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(cell, digits);
+    QTest::keyClick(cell, Qt::Key_Return);
+    Settle();
+    return cell;
+  };
+  qmtest::Messages().Clear();
+  EXPECT_EQ(type(ctl::kPerfFromDate, "01012015")->date(), QDate(2015, 1, 1));
+  EXPECT_EQ(type(ctl::kPerfToDate, "12122015")->date(), QDate(2015, 12, 12));
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  ASSERT_EQ(DetailRows(), 2);
+  struct Case {
+    int id;
+    const char* field;
+  };
+  for (const Case& c : {Case{ctl::kPerfFromDate, "From"}, Case{ctl::kPerfToDate, "To"}}) {
+    SCOPED_TRACE(c.field);
+    auto* cell = dynamic_cast<GDateCell*>(m_view->Control(c.id));
+    ASSERT_NE(cell, nullptr);
+    COleDateTime before;
+    ASSERT_TRUE(cell->GetTime(before));
+    qmtest::Messages().Clear();
+    cell->setFocus();
+    auto* edit = cell->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // A year left half typed is no date.
+    cell->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(cell, "20");
+    const std::string typed = edit->text().toStdString();
+    QTest::keyClick(cell, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << typed;
+    const std::string& text = qmtest::Messages().Messages().back().text;
+    EXPECT_NE(text.find("The " + std::string(c.field) + " date"), std::string::npos) << text;
+    EXPECT_NE(text.find("is not a date"), std::string::npos) << text;
+    COleDateTime after;
+    ASSERT_TRUE(cell->GetTime(after));
+    EXPECT_EQ(after.GetYear(), before.GetYear());
+    EXPECT_EQ(after.GetMonth(), before.GetMonth());
+    EXPECT_EQ(after.GetDay(), before.GetDay());
+    EXPECT_EQ(edit->text().toStdString(), cell->date().toString("MM/dd/yyyy").toStdString());
+    EXPECT_EQ(DetailRows(), 2);
+  }
+  // A whole date typed after the sales moves the range past them.
+  qmtest::Messages().Clear();
+  EXPECT_EQ(type(ctl::kPerfFromDate, "06012015")->date(), QDate(2015, 6, 1));
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(DetailRows(), 0);
 }
 
 }  // namespace
