@@ -146,7 +146,12 @@ TEST_F(TransViewTest, ThePerformanceScreensChoicesShowHereAfterASwitch) {
   Settle();
   dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfRangeTypeChooser))->SetCurSel(1);
   Settle();
-  dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfYearChooser))->SetCurSel(9);
+  // The year lists run from the earliest trade's year: the last year of the
+  // list (this year) chosen there shows here.
+  auto* years = dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfYearChooser));
+  const int lastYear = years->GetCount() - 1;
+  ASSERT_GT(lastYear, 1);
+  years->SetCurSel(lastYear);
   Settle();
   dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfPeriodChooser))->SetCurSel(2);
   Settle();
@@ -157,7 +162,7 @@ TEST_F(TransViewTest, ThePerformanceScreensChoicesShowHereAfterASwitch) {
   Settle();
   EXPECT_EQ(Accounts()->currentText().toStdString(), "Second");
   EXPECT_EQ(Chooser(CTransView::kRangeChooser)->GetCurSel(), 1);
-  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), 9);
+  EXPECT_EQ(Chooser(CTransView::kYearChooser)->GetCurSel(), lastYear);
   EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 2);
   EXPECT_EQ(m_view->Mode(), kModeBySymbol);
   ASSERT_GE(Securities()->GetCurSel(), 0);
