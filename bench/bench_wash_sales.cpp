@@ -86,11 +86,10 @@ std::vector<std::string> History() {
   return inserts.Take();
 }
 
-// The history's symbols, its client and accounts, and its trades written
-// (the bare insert timed); false, with the reason on the error output, when
-// any of it is refused.
-bool FillHistory(int client, int firstAccount, const std::string& accountLabel, const std::string& symbolPrefix, const std::vector<std::string>& rows,
-                 double& insertSeconds) {
+// The history's symbols, its client and accounts, and its trades written;
+// false, with the reason on the error output, when any of it is refused.
+bool FillHistory(int client, int firstAccount, const std::string& accountLabel, const std::string& symbolPrefix,
+                 const std::vector<std::string>& rows) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) return false;
   std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
@@ -111,6 +110,7 @@ bool FillHistory(int client, int firstAccount, const std::string& accountLabel, 
       return false;
     }
   }
+  double insertSeconds = 0;
   if (!qmbench::TimedBareInsert(db, "trans_table", rows, insertSeconds)) {
     std::fprintf(stderr, "ERROR: filling the wash-sale bench failed\n");
     return false;
@@ -216,8 +216,7 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
 }
 
 void BM_WashSalesDense100k(benchmark::State& state) {
-  static double insertSeconds = 0;
-  static const bool ready = FillHistory(kClient, kFirstAccount, "Wash", "WS", History(), insertSeconds);
+  static const bool ready = FillHistory(kClient, kFirstAccount, "Wash", "WS", History());
   if (!ready) {
     qmbench::Refused(state, "the dense history could not be written");
     return;
@@ -227,9 +226,7 @@ void BM_WashSalesDense100k(benchmark::State& state) {
 BENCHMARK(BM_WashSalesDense100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_WashSalesBuilding100k(benchmark::State& state) {
-  static double insertSeconds = 0;
-  static const bool ready =
-      FillHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP", BuildingHistory(), insertSeconds);
+  static const bool ready = FillHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP", BuildingHistory());
   if (!ready) {
     qmbench::Refused(state, "the position-building history could not be written");
     return;

@@ -187,22 +187,22 @@ CAddSecurityForm::CAddSecurityForm(CAddSecurityDlg& model, QWidget* parent) : GD
 
   // The buttons.
   auto* buttons = new QHBoxLayout;
-  struct ButtonSpec {
+  struct ButtonEntry {
     int id;
     const char* text;
     void (CAddSecurityDlg::*operation)();
   };
-  const ButtonSpec specs[] = {{Dlg::kAddButton, "&Add", &CAddSecurityDlg::OnAddOrSave},
-                              {Dlg::kSaveButton, "&Save", &CAddSecurityDlg::OnAddOrSave},
-                              {Dlg::kDeleteButton, "&Delete", &CAddSecurityDlg::OnDeleteSymbols},
-                              {Dlg::kUpdateAllButton, "Update All", &CAddSecurityDlg::OnUpdateAll},
-                              {Dlg::kClearButton, "Cl&ear", &CAddSecurityDlg::OnClear},
-                              {Dlg::kCloseButton, "&Close", &CAddSecurityDlg::OnClose}};
-  for (const ButtonSpec& spec : specs) {
-    auto* button = new QPushButton(tr(spec.text), this);
-    SetDialogId(button, spec.id);
+  const ButtonEntry entries[] = {{Dlg::kAddButton, "&Add", &CAddSecurityDlg::OnAddOrSave},
+                                 {Dlg::kSaveButton, "&Save", &CAddSecurityDlg::OnAddOrSave},
+                                 {Dlg::kDeleteButton, "&Delete", &CAddSecurityDlg::OnDeleteSymbols},
+                                 {Dlg::kUpdateAllButton, "Update All", &CAddSecurityDlg::OnUpdateAll},
+                                 {Dlg::kClearButton, "Cl&ear", &CAddSecurityDlg::OnClear},
+                                 {Dlg::kCloseButton, "&Close", &CAddSecurityDlg::OnClose}};
+  for (const ButtonEntry& entry : entries) {
+    auto* button = new QPushButton(tr(entry.text), this);
+    SetDialogId(button, entry.id);
     button->setAutoDefault(false);
-    const auto operation = spec.operation;
+    const auto operation = entry.operation;
     connect(button, &QPushButton::clicked, this, [this, operation] { Act(operation); });
     buttons->addWidget(button);
     m_Buttons.push_back(button);
