@@ -292,13 +292,20 @@ bool Database::StartServer() {
 
 void Database::CloseAtExit() {
   std::lock_guard<std::recursive_mutex> guard(g_instanceMutex);
-  if (!m_this || !g_serverStarted) return;
+  if (!g_serverStarted) return;
   // At the end of main this thread's state may be gone already (thread
   // locals end before exit handlers run): it is made again, and never ended.
   mysql_thread_init();
   // Threads still running end with the process; the server need not wait
   // for them.
   my_thread_end_wait_time = 0;
+  if (!m_this) {
+    // The database object went first (the program's ordinary exit): the
+    // server still runs and must end before the library's own clean-up,
+    // which frees what the server's threads are still using.
+    EndServer();
+    return;
+  }
   // A thread inside a long transaction is given a few seconds; past that the
   // process ends without closing, and the next start recovers the data.
   for (int i = 0; i < 500; ++i) {
@@ -504,14 +511,19 @@ bool Database::close_db() {
     m_pConn = nullptr;
     for (auto& [id, query] : m_queries) delete query;
     m_queries.clear();
-    statementthread::Stop();
-    mysql_server_end();
-    g_serverStarted = false;
-    g_serverEnded = true;
+    EndServer();
     m_bServerRunning = false;
-    g_homeLock.Release();
   }
   return true;
+}
+
+void Database::EndServer() {
+  if (!g_serverStarted) return;
+  statementthread::Stop();
+  mysql_server_end();
+  g_serverStarted = false;
+  g_serverEnded = true;
+  g_homeLock.Release();
 }
 
 namespace {

@@ -150,6 +150,9 @@ class Database {
   static std::string ms_strDBname;
 
  private:
+  // Ends the embedded server for good: the statement thread first, then the
+  // server, then the hold on the home.
+  static void EndServer();
   Database();
   ~Database();
   Database(const Database&) = delete;
