@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -61,8 +62,12 @@ void ChooseAction(QTableView* list, const QString& word, const QString& action) 
     auto* box = list->viewport()->findChild<QComboBox*>();
     ASSERT_NE(box, nullptr);
     box->setCurrentIndex(box->findText(action));
+    QPointer<QComboBox> editor = box;
     QTest::keyClick(box, Qt::Key_Return);
-    QTest::qWait(20);
+    // The editor goes once the choice is committed; the next choice must not
+    // find it still there, however busy the machine.
+    for (int i = 0; i < 500 && editor; ++i) QTest::qWait(10);
+    EXPECT_TRUE(editor.isNull()) << "the choice list of " << word.toStdString() << " stayed open";
     return;
   }
   ADD_FAILURE() << "no action word " << word.toStdString();

@@ -363,14 +363,22 @@ int main(int argc, char** argv) {
         return false;
       },
       10000);
-  const QImage research = Screenshot(d);
+  // Below the menu bar, toolbar and screen buttons: the left pane's and
+  // the right pane's own drawing, as soon as the engine has drawn both (a
+  // busy machine takes longer).
+  QImage research;
+  int leftColours = 0, rightColours = 0;
+  WaitFor(
+      [&] {
+        research = Screenshot(d);
+        const int paneTop = frame.y + frame.h / 4;
+        leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
+        rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
+        return leftColours >= 4 && rightColours >= 4;
+      },
+      30000);
   const std::string researchPath = out + "/qmpro-research.png";
   research.save(QString::fromStdString(researchPath));
-  // Below the menu bar, toolbar and screen buttons: the left pane's and
-  // the right pane's own drawing.
-  const int paneTop = frame.y + frame.h / 4;
-  const int leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
-  const int rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
   std::printf("research %s %d %d\n", researchPath.c_str(), leftColours, rightColours);
   ok = ok && leftColours >= 4 && rightColours >= 4;
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
