@@ -18,6 +18,8 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
+#include "model/events/CoverGroupRefresh.h"
+#include "import/prices/PriceUpdateDlg.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "screens/ChangeNotification.h"
@@ -456,6 +458,9 @@ bool Sheet::LoadTransaction() {
   m_Basic.SetText(Page::kNoteEdit, row.Get(TransColumnNoteUser));
   m_Details["Broker's Transaction ID"] = row.Get(TransColumnNoteId);
   m_Details["QM Transaction ID"] = m_TransKey;
+  double journaledOut = 0;
+  if (store.GetJournalOutQuantity(m_TransKey, journaledOut))
+    m_Details["Journaled Out"] = FormatNumber(journaledOut, true, 6, true);
   for (int field = 0; field < Page::kAmountCount; ++field) {
     const auto amount = static_cast<Page::Amount>(field);
     m_Basic.SetValue(amount, StrToDouble(m_Basic.Text(Page::AmountControl(amount))));
@@ -872,6 +877,18 @@ bool Sheet::SaveRiskRewardHistory() {
 
 bool Sheet::OnRecalculate() { return Recalculate(); }
 
+bool Sheet::OnUpdatePrice() {
+  const std::string symbol = m_Basic.Text(Page::kSymbolCombo);
+  if (symbol.empty()) return false;
+  PriceUpdateDlg prices(0);
+  prices.AddSymbols({symbol});
+  if (prices.DoModal() != platform::kIdOk) return false;
+  LoadSymbols();
+  SelectSymbol(symbol);
+  UpdateRiskDetails();
+  return true;
+}
+
 void Sheet::OnRecalculateButton() {
   if (!m_RecalcEnabled) return;
   if (Recalculate() && m_Basic.GetListChoice() != Page::kTransactionList) SaveRiskRewardHistory();
@@ -915,6 +932,9 @@ bool Sheet::StoreWhole(TransRecord& record, HPerfRow* position, bool modify) {
       position->Set(HPerfRow::kPosId, m_PosKey);
       ok = positions.ModifyPosition(*position);
     }
+    // A trade of an option event: the cover pairs holding it take its edited
+    // fees and adjustments, in the same transaction as the trade.
+    if (ok && m_Mode == 7) ok = RefreshCoverGroups(record);
   } else if (save == kSaveInsertUpdatePosition) {
     ok = store.Insert(record);
     if (ok && position) {

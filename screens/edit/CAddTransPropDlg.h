@@ -98,6 +98,11 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   bool OnOK();
   void OnClose() { OnCancel(); }
   void OnRecalculateButton();
+  // The second page's "To Update Price: Click Here": the market-price update
+  // for the first page's symbol; once it stored prices, the symbol's current
+  // price shows again. False when it did not run (no symbol) or was cancelled.
+  bool OnUpdatePrice();
+  bool IsUpdatePriceEnabled() const { return !m_Basic.Text(CPropAddTransBasicPage::kSymbolCombo).empty(); }
 
   const std::string& OkCaption() const { return m_OkCaption; }
   bool IsOkEnabled() const { return m_OkEnabled; }

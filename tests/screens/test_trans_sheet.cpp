@@ -12,6 +12,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
+#include "import/prices/PriceUpdateDlg.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
@@ -509,6 +510,49 @@ TEST_F(TransSheetTest, RecalculateOnAMonitoredTradeAppendsTheRiskRewardHistory) 
   int lines = 0;
   while (std::getline(in, line)) ++lines;
   EXPECT_EQ(lines, 2);
+}
+
+// "To Update Price: Click Here" opens the market-price update for the
+// sheet's symbol alone; a price typed there and applied shows as the
+// symbol's current price. Cancelled, nothing changes.
+TEST_F(TransSheetTest, UpdatePriceListsTheSymbolAloneAndShowsThePriceApplied) {
+  class TypingHost : public WizardPageHost {
+   public:
+    int ShowPage(WizardPageModel& page) override {
+      auto* prices = dynamic_cast<PriceUpdateDlg*>(&page);
+      if (!prices) return kAnswerCancel;
+      for (const PriceUpdateDlg::Row& row : prices->Rows()) listed.push_back(row.symbol);
+      if (!apply || prices->Rows().size() != 1) return kAnswerCancel;
+      prices->OnSourceUser();
+      prices->TypeIntoCell(0, PriceUpdateDlg::kValue, "61.25");
+      prices->OnApply();
+      return prices->HasApplied() ? kAnswerOk : kAnswerCancel;
+    }
+    std::vector<std::string> listed;
+    bool apply = false;
+  } host;
+  SetWizardPageHost(&host);
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  sheet.BasicPage().OnSymbolEditChange("");
+  EXPECT_FALSE(sheet.IsUpdatePriceEnabled());
+  EXPECT_FALSE(sheet.OnUpdatePrice());
+  EXPECT_TRUE(host.listed.empty());
+  TypeTrade(sheet, TransActionBuy, "XYZ", "100", "50", COleDateTime(2010, 12, 1, 0, 0, 0));
+  ASSERT_TRUE(sheet.IsUpdatePriceEnabled());
+  const std::string before = sheet.Detail("Current Price");
+
+  EXPECT_FALSE(sheet.OnUpdatePrice());
+  EXPECT_EQ(host.listed, std::vector<std::string>{"XYZ"});
+  EXPECT_EQ(sheet.Detail("Current Price"), before);
+
+  host.listed.clear();
+  host.apply = true;
+  EXPECT_TRUE(sheet.OnUpdatePrice());
+  EXPECT_EQ(host.listed, std::vector<std::string>{"XYZ"});
+  EXPECT_EQ(ScalarOf("select sym_cur_price from sym_table where sym_name = 'XYZ'"), "61.25");
+  EXPECT_EQ(sheet.Detail("Current Price"), FormatAmount(61.25, 6, false));
+  EXPECT_EQ(sheet.BasicPage().Text(Page::kSymbolCombo), "XYZ");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/CPropAddTransBasicForm.h"
 
 using Page = CPropAddTransBasicPage;
@@ -119,8 +122,16 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
 QLineEdit* CAddTransPropForm::RiskEdit(int id, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   SetDialogId(edit, id);
-  if (id != Adv::kDiaryEdit) edit->setAlignment(Qt::AlignRight);
-  else edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
+  if (id != Adv::kDiaryEdit) {
+    edit->setAlignment(Qt::AlignRight);
+    // The numeric edits take only the keys of the amount filter: no
+    // pasting through the context menu, no dropped text.
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    edit->setAcceptDrops(false);
+    edit->installEventFilter(this);
+  } else {
+    edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
+  }
   connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
     m.RiskPage().SetText(id, text.toStdString());
   });
@@ -197,6 +208,21 @@ QWidget* CAddTransPropForm::BuildRiskControls(QWidget* parent) {
   grid->addWidget(initial, 1, 1);
   grid->addWidget(new QLabel(tr("Trade Diary Notes:"), box), 2, 0);
   grid->addWidget(RiskEdit(Adv::kDiaryEdit, box), 3, 0, 1, 2);
+  auto* links = new QHBoxLayout;
+  m_UpdatePrice = new QPushButton(tr("To &Update Price: Click Here"), box);
+  SetDialogId(m_UpdatePrice, kUpdatePriceButton);
+  m_RiskProfile = new QPushButton(tr("To View Risk &Profile (RP): Click Here"), box);
+  SetDialogId(m_RiskProfile, kRiskProfileButton);
+  // The risk profiles are kept in the preferences, which this window cannot
+  // open yet.
+  m_RiskProfile->setEnabled(false);
+  links->addWidget(m_UpdatePrice);
+  links->addWidget(m_RiskProfile);
+  links->addStretch();
+  grid->addLayout(links, 4, 0, 1, 2);
+  connect(m_UpdatePrice, &QPushButton::clicked, this, [this] {
+    if (m.OnUpdatePrice()) Refresh();
+  });
   return box;
 }
 
@@ -219,6 +245,8 @@ bool CAddTransPropForm::OnInitDialog() {
 }
 
 void CAddTransPropForm::InitToolTips() {
+  m_UpdatePrice->setToolTip(tr("Update price of Symbol from Internet."));
+  m_RiskProfile->setToolTip(tr("Click to View/Edit risk profile."));
   m_Ok->setToolTip(tr("Click to Add/Modify the Transaction."));
   m_Close->setToolTip(tr("Click to Close the Dialog."));
   m_Recalculate->setToolTip(tr("Click to Recalculate the selected value to balance the Equation."));
@@ -232,6 +260,7 @@ void CAddTransPropForm::Refresh() {
   m_Recalculate->setEnabled(m.IsRecalculateEnabled());
   m_RiskMonitor->setChecked(m.IsRiskMonitorChecked());
   m_RiskMonitor->setEnabled(m.IsRiskMonitorEnabled());
+  m_UpdatePrice->setEnabled(m.IsUpdatePriceEnabled());
   // The risk fields: editable while the trade is monitored or watched, the
   // chosen form of each triple writable.
   Adv& risk = m.RiskPage();
@@ -286,6 +315,15 @@ void CAddTransPropForm::OkClicked() {
 }
 
 bool CAddTransPropForm::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit && event->type() == QEvent::KeyPress &&
+      std::find(m_RiskEdits.begin(), m_RiskEdits.end(), edit) != m_RiskEdits.end()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    int virtualKey = CAddSecurityForm::VirtualKeyOf(key->key(), mods & Qt::KeypadModifier);
+    if (key->key() == Qt::Key_Minus && (mods & Qt::KeypadModifier)) virtualKey = 109;
+    if (!Page::IsKeyAccepted(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier)) return true;
+  }
   if (watched == m_Basic && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     reject();

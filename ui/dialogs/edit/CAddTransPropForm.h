@@ -23,6 +23,7 @@ void RegisterAddTransPropForm();
 // CAddTransPropDlg: after every input the sheet's state is shown again.
 class CAddTransPropForm : public GDialog {
  public:
+  enum Control { kUpdatePriceButton = 1543, kRiskProfileButton = 1865 };
   explicit CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   void InitToolTips() override;
@@ -53,6 +54,8 @@ class CAddTransPropForm : public GDialog {
   std::vector<std::pair<QRadioButton*, int>> m_FormRadios;  // radio, form (stop: 0..2, goal: 10..12)
   QRadioButton* m_NoMargin = nullptr;
   QRadioButton* m_Margin = nullptr;
+  QPushButton* m_UpdatePrice = nullptr;
+  QPushButton* m_RiskProfile = nullptr;
   QPushButton* m_Ok;
   QPushButton* m_Recalculate;
   QPushButton* m_Close;
