@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,20 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
   EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->isReadOnly());
   EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isReadOnly());
+  // The risk figures take only the amount keys: letters and Ctrl+V never
+  // reach them.
+  QLineEdit* change = Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit);
+  change->setFocus();
+  change->selectAll();
+  QTest::keyClicks(change, "1x2.5");
+  QApplication::clipboard()->setText("99");
+  QTest::keyClick(change, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(change->text(), "12.5");
+  // The price update waits for a symbol; the risk profiles cannot be opened
+  // from here.
+  EXPECT_EQ(Control<QPushButton>(form.get(), CAddTransPropForm::kUpdatePriceButton)->isEnabled(),
+            !sheet.BasicPage().Text(Page::kSymbolCombo).empty());
+  EXPECT_FALSE(Control<QPushButton>(form.get(), CAddTransPropForm::kRiskProfileButton)->isEnabled());
   if (const char* out = std::getenv("QM_SHEET_PICTURE")) form->grab().save(QString::fromUtf8(out));
 
   form->Tabs()->setCurrentIndex(0);
