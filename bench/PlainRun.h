@@ -38,8 +38,10 @@ inline int StartPlainRun(int argc, char** argv, const char* pattern, bool regist
   return StartServer("start failed") ? 0 : 1;
 }
 
-// The server stopped and the home removed.
+// The server stopped and the home removed: the server ends first, so it
+// writes nothing into a home that is gone.
 inline void EndPlainRun(const PlainRun& run) {
+  Database::Instance()->close_db();
   Database::Destruct();
   std::filesystem::remove_all(run.home);
 }
