@@ -54,6 +54,7 @@
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
+#include "ui/shell/frame/JobCloseGuard.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
@@ -225,6 +226,7 @@ bool CQuillmarkShell::InitInstance() {
 
   m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
   m_Frame->SetApplicationTarget(this);
+  m_CloseGuard = JobCloseGuard::Install(m_Frame.get());
   if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
@@ -324,6 +326,8 @@ void CQuillmarkShell::ExitInstance() {
     SetRefreshHooks({}, {});
   }
   if (m_PageHost) m_PageHost->SetParent(nullptr);
+  JobCloseGuard::Uninstall(m_CloseGuard);
+  m_CloseGuard = nullptr;
   m_Frame.reset();
   if (m_App) RunExitSequence(*m_App, m_Settings.get());
   RemoveServices();

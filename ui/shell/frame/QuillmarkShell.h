@@ -11,6 +11,7 @@ class AppSettings;
 class CProgressDialog;
 class CQuillmarkApp;
 class DesktopFileAssociation;
+class JobCloseGuard;
 class QPrinter;
 class QtFileDialogs;
 class QtMessagePresenter;
@@ -80,6 +81,8 @@ class CQuillmarkShell : public ICommandTarget {
   std::unique_ptr<qmui::QtPageHost> m_PageHost;
   std::unique_ptr<QtFileDialogs> m_FileDialogs;
   std::unique_ptr<CMainFrame> m_Frame;
+  // Answers the window manager's close request while a job runs (X11 only).
+  JobCloseGuard* m_CloseGuard = nullptr;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
   bool m_ServicesInstalled = false;
