@@ -134,7 +134,9 @@ class Database {
   // or the open transaction was lost on the way.
   bool load(HTable& rows, const std::string& table,
             const std::function<void(size_t row, const std::string& reason)>& refused);
-  bool load(HTag* tree);
+  // A tree of tables, one table after the other; goOn (when given) is asked
+  // before each table, and false stops the load there (false returned).
+  bool load(HTag* tree, const std::function<bool()>& goOn = {});
   bool loadBrokerData(HTag* tree);
   bool getSchemaName(const std::string& table, std::string& schemaName);
   bool dump(std::ostream& out, DBQueryResult& result, const std::string& table);

@@ -66,7 +66,7 @@ bool Database::load(HTable& rows, const std::string& table,
   return t && t->load(rows, false, refused);
 }
 
-bool Database::load(HTag* tree) {
+bool Database::load(HTag* tree, const std::function<bool()>& goOn) {
   if (!tree) return false;
   HTag::ChildList tables = tree->GetChildren("table");
   // A dump that names a table this database does not have is refused whole,
@@ -78,6 +78,7 @@ bool Database::load(HTag* tree) {
   for (HTag* element : tables) {
     const std::string& name = element->GetAttribute("name");
     if (IsSkippedOnLoad(name)) continue;
+    if (goOn && !goOn()) return false;
     DBTableBase* t = m_tableMgr->get(name);
     if (element->GetAttribute("clear") == "yes" && !t->clear()) return false;
     // Many rows at a time: an upgrade, a restore or the previous version's

@@ -621,10 +621,13 @@ bool LoadDumpTree(HTag* tree) {
   for (HTag* table : merged) tree->DetachChild(table);
   std::vector<std::unique_ptr<HTag>> owned(merged.begin(), merged.end());
 
+  // A job that offered Cancel stops between tables when asked; what it
+  // loaded rolls back.
+  const auto goOn = [] { return !(t_report && t_report->Canceled()); };
   bool ok = false;
   bool ended = false;
   if (db->BeginTransaction()) {
-    ok = MergeTables(merged, true) && db->load(tree) && MergeTables(merged, false);
+    ok = MergeTables(merged, true) && db->load(tree, goOn) && MergeTables(merged, false) && goOn();
     ended = db->EndTransaction(ok ? 1 : 2);
   }
   // The caller's tree holds all its tables again.
@@ -664,6 +667,7 @@ const char* DataManagerErrorText(DataManagerError error) {
     case DataManagerError::RecreateFailed: return "The database could not be created again.";
     case DataManagerError::ClientNotSelected: return "The client could not be selected again.";
     case DataManagerError::NoConversion: return "The data of the previous version could not be converted.";
+    case DataManagerError::Canceled: return "Cancelled; nothing was changed.";
     case DataManagerError::NothingImported:
       return "Nothing was imported: the data holds no account that could be imported.";
     case DataManagerError::GroupingsFailed: return "The groupings could not be opened.";
@@ -946,7 +950,11 @@ bool HDataManager::RestoreWork(const std::string& path) {
   if (!IsFullDump(tree.get())) return Fail(DataManagerError::NotABackup);
   std::stringstream safety;
   if (!WriteSafetyDump(safety)) return false;
-  if (!LoadDumpTree(tree.get())) return Fail(DataManagerError::LoadFailed);
+  // Until the load commits, Cancel rolls it back.
+  if (t_report) t_report->OfferCancel();
+  if (!LoadDumpTree(tree.get())) {
+    return Fail(t_report && t_report->Canceled() ? DataManagerError::Canceled : DataManagerError::LoadFailed);
+  }
   return true;
 }
 

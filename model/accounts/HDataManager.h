@@ -55,6 +55,7 @@ enum class DataManagerError {
   PassphraseRefused,      // the passphrase would not protect the account passwords
   WrongBackupPassphrase,  // the passphrase given does not open the file
   NothingImported,        // the previous version's data held no account that could be imported
+  Canceled,               // the user cancelled the work; everything it did was rolled back
 };
 
 struct OldDataImport;

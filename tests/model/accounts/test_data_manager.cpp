@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,30 @@ TEST_F(DataManagerTest, BackupThenRestoreGivesTheSameData) {
   ASSERT_FALSE(Manager()->GetLastSafetyDump().empty());
   const std::string safety = Decrypt(Manager()->GetLastSafetyDump());
   EXPECT_NE(safety.find("after the backup"), std::string::npos);
+}
+
+// Cancel pressed as soon as the restore offers it: the load stops and rolls
+// back, the data stays as it was, and the failure says it was cancelled.
+TEST_F(DataManagerTest, ACancelledRestoreLeavesTheDataAsItWas) {
+  class CancellingProgress : public RecordingProgress {
+   public:
+    void OfferCancel() override { m_cancel = true; }
+    bool CancelRequested() const override { return m_cancel; }
+    std::atomic<bool> m_cancel{false};
+  };
+  SeedData();
+  TypeText(kBackupPassphrase, 3);
+  ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", true));
+  AddTrans(150, 1, "ACME", 0, 0, "after the backup");
+  const std::string before = Snapshot(kFullList);
+
+  CancellingProgress progress;
+  Manager()->SetProgress(&progress);
+  EXPECT_FALSE(Manager()->Restore(Path("full.bk")));
+  EXPECT_TRUE(progress.m_cancel);
+  EXPECT_EQ(Manager()->GetLastError(), DataManagerError::Canceled);
+  EXPECT_EQ(Snapshot(kFullList), before);
+  EXPECT_EQ(progress.m_percents.back(), 100);
 }
 
 TEST_F(DataManagerTest, BackupCarriesCredentialsOnlyWhenAsked) {

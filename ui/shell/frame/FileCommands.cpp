@@ -395,6 +395,10 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
   // files here.
   HDataManager* manager = HDataManager::Instance();
   const bool ok = clientOnly ? manager->ImportFile(path) : manager->Restore(path);
+  if (!ok && manager->GetLastError() == DataManagerError::Canceled) {
+    ShowMessage("Restore cancelled: the data is as it was before.", kMbIconInformation);
+    return;
+  }
   if (!ok) {
     ShowMessage(WithReason("Error restoring data!"), kMbIconInformation);
     return;
