@@ -14,7 +14,8 @@
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "transactions PATH COLOURS ok",
-// "transaction row menu PATH ok", "modify sheet ok",
+// "transaction row menu PATH ok", "transaction row menu by key PATH ok",
+// "modify sheet ok",
 // "research PATH LEFTCOLOURS RIGHTCOLOURS", "screenshot PATH COLOURS",
 // "reports PATH COLOURS" (or "reports missing"), "exit CODE";
 // ends with "smoke ok" or "smoke failed".
@@ -214,8 +215,9 @@ bool TypeAndShoot(Display* d, const TopWindow& frame, const std::string& keys, c
   return colours >= 16 && closed;
 }
 // On the Transactions screen: a right click on the first row opens the row
-// menu (its picture saved), Escape closes it, and Enter opens the row's trade
-// in the sheet ("Modify Transactions"), which Escape closes.
+// menu (its picture saved), Escape closes it, the menu key opens it again,
+// and Enter opens the row's trade in the sheet ("Modify Transactions"), which
+// Escape closes.
 bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::string& out) {
   using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
   using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
@@ -239,6 +241,16 @@ bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::stri
   const std::string path = out + "/qmpro-trans-row-menu.png";
   Screenshot(d).save(QString::fromStdString(path));
   std::printf("transaction row menu %s %s\n", path.c_str(), menu ? "ok" : "missing");
+  Chord(d, 0, XK_Escape);
+  WaitFor([&] { return Popups(d) <= before; }, 3000);
+  Sleep(300);
+  // The menu key gives the marked row's menu too.
+  Chord(d, 0, XK_Menu);
+  const bool keyMenu = WaitFor([&] { return Popups(d) > before; }, 5000);
+  Sleep(500);
+  const std::string keyPath = out + "/qmpro-trans-row-menu-key.png";
+  Screenshot(d).save(QString::fromStdString(keyPath));
+  std::printf("transaction row menu by key %s %s\n", keyPath.c_str(), keyMenu ? "ok" : "missing");
   Chord(d, 0, XK_Escape);
   WaitFor([&] { return Popups(d) <= before; }, 3000);
   Sleep(300);
@@ -274,7 +286,7 @@ bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::stri
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   XSync(d, False);
   Sleep(500);
-  return menu && opened;
+  return menu && keyMenu && opened;
 }
 
 }  // namespace
