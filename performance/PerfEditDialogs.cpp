@@ -1,6 +1,3 @@
 #include "performance/PerfEditDialogs.h"
 
-PerfEditDialogs& PerformanceEditDialogs() {
-  static PerfEditDialogs dialogs;
-  return dialogs;
-}
+PerfEditDialogs& PerformanceEditDialogs() { return EditDialogs(); }

@@ -17,9 +17,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
 
-namespace {
-
-void RegisterTexts() {
+void RegisterTransEditTexts() {
   if (!platform::LoadStringById(61330).empty()) return;
   platform::RegisterStrings({
       {61330,
@@ -28,7 +26,7 @@ void RegisterTexts() {
        "its icon) then select Unlock."},
       {61264,
        "You can not modify or delete a locked transaction.  This transaction is\nlocked by QM because of a Manual "
-       "Group.  Use the Groups Screen, View =\nChange Groups, select the effected manually grouped "
+       "Group.  Use the Groups Screen, View =\nChange Groups, select the affected manually grouped "
        "transaction(s),\nindicated by an M icon, then select Ungroup to remove the restriction."},
       {61312, "To modify a Journal Out transaction use Edit/Add, Modify Journal Out Event."},
       {61346, "To delete a Journal Out grouped transaction use Edit/Add, Modify Journal Out Event."},
@@ -40,11 +38,13 @@ void RegisterTexts() {
        "You can not modify a transaction that is QM managed.\nThis transaction is managed by an exercise/assign "
        "event.\nUse \"Edit/Exercise, Assign, Expire Option\" to change this."},
       {61232,
-       "You can not modify/delete a covered transacation.\nUse \"Exercise/Assign/Expire Options Dialog\" to "
+       "You can not modify/delete a covered transaction.\nUse \"Exercise/Assign/Expire Options Dialog\" to "
        "change this."},
       {61233, "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose."},
   });
 }
+
+namespace {
 
 // The fixed pair's type from the manual lots screen, or from the group
 // manager's fixed grouping while no such screen is registered.
@@ -132,7 +132,7 @@ bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool show
   msgId = TransEditChangeMessage(GetTransEditRestriction(transId));
   if (msgId == 0) return true;
   if (showMessage) {
-    RegisterTexts();
+    RegisterTransEditTexts();
     ShowMessageId(msgId, platform::kMbIconWarning);
   }
   return false;

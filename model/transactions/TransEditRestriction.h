@@ -41,6 +41,9 @@ unsigned TransEditDeleteMessage(int code);
 // or not stored, gives 0.
 int GetTransEditRestriction(const std::string& transId);
 
+// Puts the refusal texts of the codes into the string table (once).
+void RegisterTransEditTexts();
+
 // msgId becomes the deletion (or change) message of the code; true only for
 // code 0. CanModifyTransaction with showMessage shows a refusal through the
 // message presenter (OK, warning icon).

@@ -19,6 +19,7 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
 #include "model/transactions/HTransDAO.h"
+#include "screens/EditDialogs.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/transactions/HTransactionScreen.h"
@@ -242,8 +243,8 @@ void CTransView::BuildControls() {
   });
   connect(m_List->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { PositionTotals(); });
   m_List->installEventFilter(this);
-  // Adding and changing wait for their dialogs.
-  for (int id : {kAdd, kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
+  for (int id : {kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
+  InstallEditing();
 }
 
 void CTransView::BuildColumns() {
@@ -390,6 +391,14 @@ bool CTransView::OnCommand(int id) {
     OnDelete();
     return true;
   }
+  if (id == CMainFrame::kCmdAddTransaction) {
+    OnAdd();
+    return true;
+  }
+  if (id == kCmdAdjustSequence) {
+    OnAdjustSequence();
+    return true;
+  }
   CommandChoice choice;
   if (CommandChoiceOf(id, choice)) {
     RunCommandChoice(id);
@@ -416,11 +425,11 @@ bool CTransView::OnUpdateCommand(int id, CommandState& state) {
       state.enabled = !selected.empty();
       return true;
     }
-    // Adding and changing trades, and the trade sequence, wait for their
-    // dialogs.
     case CMainFrame::kCmdAddTransaction:
+      state.enabled = EditDialogs().chooseTransactionType || EditDialogs().transactionSheet;
+      return true;
     case kCmdAdjustSequence:
-      state.enabled = false;
+      state.enabled = AdjustSequenceEnabled();
       return true;
     default:
       return false;
@@ -766,7 +775,10 @@ void CTransView::UpdateEditButtons() {
   m_Buttons[kDelete]->setEnabled(buttons.remove);
   m_Buttons[kResearch]->setEnabled(buttons.research);
   m_Buttons[kCharts]->setEnabled(buttons.research);
-  // Modify waits for the transaction sheet.
+  // Add and Modify need their dialogs.
+  const EditDialogSet& dialogs = EditDialogs();
+  m_Buttons[kAdd]->setEnabled(dialogs.chooseTransactionType || dialogs.transactionSheet);
+  m_Buttons[kModify]->setEnabled(buttons.modify && static_cast<bool>(dialogs.transactionSheet));
 }
 
 void CTransView::OnResearch(bool chart) {
@@ -825,6 +837,8 @@ bool CTransView::eventFilter(QObject* watched, QEvent* event) {
     OnDelete();
     return true;
   }
+  if (watched == m_List && event->type() == QEvent::KeyPress && OnEditKey(static_cast<QKeyEvent*>(event)->key()))
+    return true;
   return GScreenView::eventFilter(watched, event);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/HDateTime.h"
+#include "screens/transactions/TransEditing.h"
 #include "ui/shell/frame/GScreenView.h"
 #include "ui/shell/frame/ScreenPrintFlow.h"
 
@@ -20,6 +22,7 @@ class GFontStatic;
 class GViewListCtrl;
 class HTransactionScreen;
 class QLineEdit;
+class QPoint;
 
 // The Transactions screen (view 127): the user's transactions narrowed by
 // account, security type and symbol (By Symbol mode), category, display mode
@@ -125,6 +128,34 @@ class CTransView : public GScreenView, public ICommandTarget {
   // symbol, or in By Symbol mode of the chosen security, on the Research screen.
   void OnResearch(bool chart);
 
+  // Editing (CTransView_Edit.cpp). Add: the type chooser, then the dialog of
+  // the chosen action (the Add button, Edit > Transaction(s) - Add/Modify and
+  // the row menu).
+  void OnAdd();
+  // Modify: the marked row's transaction through EditTransaction; the lists
+  // are rebuilt after a change (the Modify button, a double click, Enter).
+  void OnModify();
+  // The one entry that opens a stored transaction for modification, also
+  // for the other screens; true when the caller refreshes its lists.
+  bool EditTransaction(const std::string& transId, const std::string& actionText, const std::string& symbol,
+                       double quantity, PackedTime tradeDate);
+  // The row menu of the list at the row (-1: below the rows), shown at the
+  // screen point; the chosen item runs.
+  void ShowRowMenu(int row, const QPoint& globalPoint);
+  // The menu's items as they would be offered for the row.
+  std::vector<transedit::MenuItem> RowMenuItems(int row) const;
+  void OnContextCommand(int item, int row);
+  // Selects the transaction's row again after the list was rebuilt.
+  void ReselectTransaction(int row, const std::string& transId);
+  // Adjust Trades # Sequence (32822), and the move it makes.
+  void OnAdjustSequence();
+  bool AdjustSequenceEnabled() const;
+  bool MoveTransactionTime(int row, bool up);
+  // A test chooses the row menu's item instead of the user (0: none).
+  void SetRowMenuChooser(std::function<int(const std::vector<transedit::MenuItem>&)> chooser) {
+    m_RowMenuChooser = std::move(chooser);
+  }
+
   // The steps the handlers share.
   void ApplyViewAvailability();
   void ApplyColumnPreferences();
@@ -142,6 +173,8 @@ class CTransView : public GScreenView, public ICommandTarget {
 
  private:
   void BuildControls();
+  void InstallEditing();
+  bool OnEditKey(int key);
   void BuildColumns();
   void FillChoosers();
   void RegisterInterfaces();
@@ -181,4 +214,6 @@ class CTransView : public GScreenView, public ICommandTarget {
   std::string m_StatusText;
   std::function<void(int, std::intptr_t)> m_MessageObserver;
   ScreenPrintFlow m_Print;
+  HTransEditor m_Editor;
+  std::function<int(const std::vector<transedit::MenuItem>&)> m_RowMenuChooser;
 };

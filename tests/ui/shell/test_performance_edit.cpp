@@ -4,6 +4,8 @@
 // screen, and an option added through the ROI entry dialog is listed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QTest>
 #include <memory>
@@ -32,6 +34,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/CWelcomeView.h"
+#include "ui/shell/frame/TransEditMenu.h"
 
 namespace {
 
@@ -208,6 +211,25 @@ TEST_F(PerformanceEditTest, TheEditMenusPositionCommandsReachTheWindowInAnyView)
   EXPECT_EQ(m_sheets[0].mode, 4);
   EXPECT_EQ(m_sheets[1].mode, 2);
   EXPECT_EQ(m_sheets[1].action, TransActionBuy);
+}
+
+TEST_F(PerformanceEditTest, ModifyOnAnOpenLotRunsTheTransactionsScreensRulesWhereItStands) {
+  Open();
+  transeditmenu::InstallTransactionEditing(*m_frame);
+  ShowView(PerfViewTypeUnreal);
+  GDataListCtrl* table = Table(ctl::kPerfUnrealizedList);
+  ASSERT_EQ(table->GetCount(), 2);
+  SelectRows(table, {0});
+  ASSERT_TRUE(Enabled(1491));
+  QTest::mouseClick(dynamic_cast<QAbstractButton*>(m_view->Control(1491)), Qt::LeftButton);
+  Settle();
+  // Nothing restricts the Buy: the sheet modifies it, and the Performance
+  // screen stays.
+  ASSERT_EQ(m_sheets.size(), 1u);
+  EXPECT_EQ(m_sheets[0].mode, 1);
+  EXPECT_FALSE(m_sheets[0].key.empty());
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kPerformance);
+  transeditmenu::RemoveTransactionEditing();
 }
 
 }  // namespace

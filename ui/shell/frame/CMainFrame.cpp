@@ -30,6 +30,7 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/SymbolMenu.h"
+#include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/shell/frame/SyncMenu.h"
 
@@ -131,6 +132,7 @@ void CMainFrame::BuildMenus() {
   symbolmenu::AddSymbolMenuItems(*this, edit);
   edit->addAction(
       MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
+  transeditmenu::AddTransEditMenuItems(*this, edit);
   edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
 
   QMenu* view = popup(tr("&View"), "ViewMenu");
@@ -486,7 +488,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
-             transsheetmenu::OnUpdateTransSheetCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
+             transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
+             transeditmenu::OnUpdateTransEditCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

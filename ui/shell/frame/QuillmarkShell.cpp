@@ -40,6 +40,7 @@
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
+#include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/SymbolMenu.h"
@@ -160,6 +161,7 @@ void CQuillmarkShell::RemoveServices() {
   m_FileDialogs.reset();
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
+  transeditmenu::RemoveTransactionEditing();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
@@ -231,6 +233,7 @@ bool CQuillmarkShell::InitInstance() {
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
+  if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
   CReportsView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);

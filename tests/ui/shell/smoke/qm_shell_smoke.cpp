@@ -3,7 +3,8 @@
 // its Alt mnemonic through the X test extension (typed keys, as a keyboard
 // gives them), opens File > Send Backup To > the support address, shows the
 // Transactions screen with F3 and all its trades with View > Transactions of
-// All Dates and saves its screenshot, the Research screen with F7 and its
+// All Dates and saves its screenshot, opens a trade's row menu there and the
+// trade in the sheet with Enter, the Research screen with F7 and its
 // screenshot, goes back with F2, saves a screenshot of the screen and checks
 // that the window is not blank there, shows the Reports screen with F6 and
 // saves a screenshot of it, then ends the program with Alt+X.
@@ -13,6 +14,8 @@
 // Prints "window MS" (program start to its titled main window), "popup C ok"
 // or "popup C missing" per mnemonic, "send backup dialog ok" (File > Send
 // Backup To > the support address), "transactions PATH COLOURS ok",
+// "transaction row menu PATH ok", "transaction row menu by key PATH ok",
+// "modify sheet ok",
 // "research PATH LEFTCOLOURS RIGHTCOLOURS", "screenshot PATH COLOURS",
 // "reports PATH COLOURS" (or "reports missing"), "exit CODE";
 // ends with "smoke ok" or "smoke failed".
@@ -211,6 +214,81 @@ bool TypeAndShoot(Display* d, const TopWindow& frame, const std::string& keys, c
   if (!closed) std::printf("dialog still open\n");
   return colours >= 16 && closed;
 }
+// On the Transactions screen: a right click on the first row opens the row
+// menu (its picture saved), Escape closes it, the menu key opens it again,
+// and Enter opens the row's trade in the sheet ("Modify Transactions"), which
+// Escape closes.
+bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::string& out) {
+  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+  if (!button || !motion) return false;
+  // The list's first row: below the menu bar, the toolbar, the selectors
+  // and the totals over the list's header.
+  motion(d, -1, frame.x + frame.w / 3, frame.y + 240, 0);
+  XSync(d, False);
+  Sleep(200);
+  const int before = Popups(d);
+  button(d, 3, True, 0);
+  XSync(d, False);
+  Sleep(100);
+  button(d, 3, False, 0);
+  XSync(d, False);
+  const bool menu = WaitFor([&] { return Popups(d) > before; }, 5000);
+  Sleep(500);
+  const std::string path = out + "/qmpro-trans-row-menu.png";
+  Screenshot(d).save(QString::fromStdString(path));
+  std::printf("transaction row menu %s %s\n", path.c_str(), menu ? "ok" : "missing");
+  Chord(d, 0, XK_Escape);
+  WaitFor([&] { return Popups(d) <= before; }, 3000);
+  Sleep(300);
+  // The menu key gives the marked row's menu too.
+  Chord(d, 0, XK_Menu);
+  const bool keyMenu = WaitFor([&] { return Popups(d) > before; }, 5000);
+  Sleep(500);
+  const std::string keyPath = out + "/qmpro-trans-row-menu-key.png";
+  Screenshot(d).save(QString::fromStdString(keyPath));
+  std::printf("transaction row menu by key %s %s\n", keyPath.c_str(), keyMenu ? "ok" : "missing");
+  Chord(d, 0, XK_Escape);
+  WaitFor([&] { return Popups(d) <= before; }, 3000);
+  Sleep(300);
+  Chord(d, 0, XK_Return);
+  TopWindow sheet{};
+  const bool opened = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && w.name == "Modify Transactions") {
+            sheet = w;
+            return true;
+          }
+        return false;
+      },
+      10000);
+  std::printf("modify sheet %s\n", opened ? "ok" : "missing");
+  if (opened) {
+    Sleep(1000);
+    Screenshot(d).save(QString::fromStdString(out + "/qmpro-trans-modify.png"));
+    XSetInputFocus(d, sheet.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Chord(d, 0, XK_Escape);
+    WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (w.id == sheet.id) return false;
+          return true;
+        },
+        10000);
+  }
+  // The keys go to the main window again.
+  Sleep(500);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(500);
+  return menu && keyMenu && opened;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,6 +424,7 @@ int main(int argc, char** argv) {
   const int transactionColours = Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
   std::printf("transactions %s %d %s\n", transactionsPath.c_str(), transactionColours, viewMenu ? "ok" : "no menu");
   ok = ok && viewMenu && transactionColours >= 16;
+  ok = SmokeTransactionEditing(d, frame, out) && ok;
   // F7 shows the Research screen: our link menu at the left, our page at
   // the right, once the web engine has drawn them.
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);

@@ -1,0 +1,6 @@
+#include "screens/EditDialogs.h"
+
+EditDialogSet& EditDialogs() {
+  static EditDialogSet dialogs;
+  return dialogs;
+}
