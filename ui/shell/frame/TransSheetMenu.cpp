@@ -1,7 +1,9 @@
 #include "ui/shell/frame/TransSheetMenu.h"
 
 #include "model/accounts/HSession.h"
+#include "performance/ChosenTransactionAdd.h"
 #include "performance/PerfEditDialogs.h"
+#include "screens/ChangeNotification.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "ui/shell/frame/CMainFrame.h"
 
@@ -9,8 +11,10 @@ namespace transsheetmenu {
 
 bool OnTransSheetCommand(CMainFrame&, int id) {
   if (id != CMainFrame::kCmdAddTransaction || !HSession::Instance()->HasClient()) return false;
-  CAddTransPropDlg sheet;
-  sheet.DoModal();
+  // The transaction type first, then the dialog of the chosen kind; every
+  // screen then shows the data as stored.
+  AddTransactionOfChosenType();
+  NotifyAllPages();
   return true;
 }
 

@@ -4,12 +4,12 @@ class CMainFrame;
 struct CommandState;
 
 // Edit > "Transaction(s) - Add/Modify" (Ctrl+T) run by the frame: the
-// transaction sheet opened to add trades; and the sheet's entry that the
-// Performance screen opens.
+// transaction type chosen, then the dialog that adds a transaction of that
+// kind; and the sheet's entry that the Performance screen opens.
 namespace transsheetmenu {
 
-// Opens the sheet in its plain add (it needs a client); false for any other
-// id.
+// Runs "Select Transaction Type" and the dialog of the chosen action (it
+// needs a client), then refreshes every screen; false for any other id.
 bool OnTransSheetCommand(CMainFrame& frame, int id);
 // The enable rule: a client is open.
 bool OnUpdateTransSheetCommand(int id, CommandState& state);
