@@ -664,7 +664,7 @@ TEST_F(ImportWizardTest, AResolveStepThatLeavesNoRowEndsThePageNotReady) {
   CImportTransDialog wizard("Main");
   EXPECT_EQ(kAnswerCancel, wizard.Run(path));
   ASSERT_EQ(3u, Shown().size());
-  EXPECT_EQ(CResolveUndefSymbolsDlg::kUndefinedQuestion, Shown()[1]);
+  EXPECT_EQ(CResolveUndefSymbolsDlg::kUndefinedQuestion, Shown()[0]);
   EXPECT_EQ("No transaction is left to import.", Shown()[2]);
   EXPECT_EQ(1, wizard.m_ErrorCount);
   EXPECT_TRUE(std::filesystem::is_regular_file(wizard.m_ErrorFilePath));

@@ -126,7 +126,10 @@ TEST_F(TransTypeChooserFormTest, ADoubleClickOnAnActionConfirmsIt) {
   const QModelIndex open = Item(tree, "Sell Put to Open...", put);
   ASSERT_TRUE(open.isValid());
   tree->setCurrentIndex(open);
-  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(open).center());
+  // A person's double click: a press and release, then the second press.
+  const QPoint at = tree->visualRect(open).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_TRUE(model.HasEnded());
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(model.m_ChosenSecurityType, SecurityTypePut);

@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QFontMetrics>
+#include <algorithm>
 #include <memory>
 
 #include "performance/PerfEditDialogs.h"
@@ -57,9 +59,19 @@ TransTypeChooserForm::TransTypeChooserForm(TransTypeChooserDlg& model, QWidget* 
   top->addWidget(buttons);
   m_Ok->setEnabled(m.IsOkEnabled());
 
-  // The dialog's proportions: a little taller than wide.
+  // The dialog's proportions: a little taller than wide, and wide enough
+  // for the longest item.
   const int unit = fontMetrics().averageCharWidth();
-  resize(unit * 48, unit * 56);
+  QFont bold = m_Tree->font();
+  bold.setBold(true);
+  int widest = 0;
+  for (const TransTypeChooserDlg::TypeItem& type : m.Tree()) {
+    widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(Q(type.text)));
+    for (const TransTypeChooserDlg::ActionItem& action : type.actions)
+      widest = std::max(widest, m_Tree->fontMetrics().horizontalAdvance(Q(action.text)) + m_Tree->indentation());
+  }
+  const int width = std::max(unit * 48, widest + m_Tree->indentation() + unit * 10);
+  resize(width, std::max(unit * 56, width * 101 / 100));
 
   connect(m_Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     int typeRow = -1, actionRow = -1;
