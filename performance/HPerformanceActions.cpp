@@ -16,6 +16,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransEditRestriction.h"
+#include "performance/ChosenTransactionAdd.h"
 #include "performance/COptionsROIEntryDlg.h"
 #include "performance/PerfRealized.h"
 #include "performance/PerformanceControlIds.h"
@@ -259,26 +260,7 @@ void HPerformanceActions::AddMonitoredTransaction(bool watchList) {
 }
 
 void HPerformanceActions::AddOpenTransaction() {
-  const PerfEditDialogs& dialogs = PerformanceEditDialogs();
-  if (!dialogs.chooseTransactionType) return;
-  int securityType = -1, action = -1;
-  if (!dialogs.chooseTransactionType(0, securityType, action)) return;
-  int answer = platform::kIdCancel;
-  if ((action >= TransActionBuy && action <= TransActionBuyPutToClose) || action == TransActionJournalIn ||
-      (action >= TransActionIncomeInterest && action <= TransActionCash) ||
-      (action >= TransActionOtherInterest && action <= TransActionRetOfCapRemind)) {
-    TransSheetRequest request;
-    request.securityType = securityType;
-    request.action = action;
-    answer = OpenSheet(request);
-  } else if (action >= TransActionExerciseCall && action <= TransActionExpireSalePutOpen) {
-    if (dialogs.optionEvent) answer = dialogs.optionEvent(action);
-  } else if (action == TransActionJournalOut) {
-    if (dialogs.journalOut) answer = dialogs.journalOut();
-  } else {
-    ShowMessage(kInvalidActionMessage, kExclamation);
-  }
-  if (answer == platform::kIdOk) Refreshed();
+  if (AddTransactionOfChosenType() == platform::kIdOk) Refreshed();
 }
 
 // --------------------------------------------------------------- ROI entries

@@ -259,21 +259,18 @@ unsigned int CImportTransDialog::MarkerColour(int label) const {
 bool CImportTransDialog::OnSupportLink() { return OpenSupportPage(); }
 
 bool CImportTransDialog::ResolveUndefinedSymbols() {
-  std::map<int, std::set<std::string>> classification;
+  std::map<int, std::set<std::string>> designations;
   if (!m_Importer.m_NewSymbols.empty()) {
     CResolveUndefSymbolsDlg page;
-    for (const std::string& symbol : m_Importer.m_NewSymbols) {
-      auto description = m_Importer.m_NewSymbolDescriptions.find(symbol);
-      page.m_Symbols[symbol] =
-          description == m_Importer.m_NewSymbolDescriptions.end() ? std::string() : description->second;
-      // Until the user says otherwise a symbol stays undefined.
-      page.m_Classification[14].insert(symbol);
-    }
-    page.m_Rows = &m_Importer.m_Rows;
+    // Until the user says otherwise a symbol stays undefined.
+    page.m_Designations[CResolveUndefSymbolsDlg::kUndefined] =
+        std::set<std::string>(m_Importer.m_NewSymbols.begin(), m_Importer.m_NewSymbols.end());
+    page.m_ImportRows = &m_Importer.m_Rows;
+    page.m_SymbolDescriptions = &m_Importer.m_NewSymbolDescriptions;
     if (page.DoModal() != kAnswerOk) return false;
-    classification = page.m_Classification;
+    designations = page.m_Designations;
   }
-  const bool ok = m_Importer.SaveNewSymbols(classification);
+  const bool ok = m_Importer.SaveNewSymbols(designations);
   ShowCounts();
   // Rows that left the import here go to the rejected-rows file too (the one
   // of the analysis, when it wrote one), each with its reason.

@@ -118,13 +118,27 @@ class ImportWizardTest : public importtest::ImportTest {
       return page.HasEnded() ? page.EndResult() : kAnswerCancel;
     };
   }
-  // The resolve step: every unknown symbol a stock.
+  // The resolve step: every unknown symbol ticked as a stock, then Continue.
   static wizardtest::ScriptedPages::Step ResolveAsStocks() {
     return [](WizardPageModel& shown) {
       auto& page = As<CResolveUndefSymbolsDlg>(shown);
-      for (const auto& [symbol, description] : page.m_Symbols) page.SetType(symbol, 0);
-      page.OnOk();
-      return kAnswerOk;
+      EXPECT_EQ(page.m_CurrentStep, 0);
+      for (size_t i = 0; i < page.SymbolRows().size(); ++i) page.SetTick(i, true);
+      page.OnContinue();
+      EXPECT_TRUE(page.HasEnded());
+      return page.EndResult();
+    };
+  }
+  // The resolve step: Continue through every step without a tick, and Cancel
+  // to the question on the last, which leaves the symbols undefined.
+  static wizardtest::ScriptedPages::Step LeaveUndefined() {
+    return [](WizardPageModel& shown) {
+      auto& page = As<CResolveUndefSymbolsDlg>(shown);
+      while (page.m_CurrentStep < CResolveUndefSymbolsDlg::kLastStep) page.OnContinue();
+      qmtest::Messages().Answer(platform::kIdCancel);
+      page.OnContinue();
+      EXPECT_TRUE(page.HasEnded());
+      return page.EndResult();
     };
   }
 
@@ -167,7 +181,8 @@ TEST_F(ImportWizardTest, AFileInTheOwnLayoutIsFittedByTheBuiltInProfileAndCommit
   HTransImporter::SetRefreshHooks(nullptr, nullptr);
   EXPECT_EQ(1, refreshes);
   EXPECT_EQ(0u, scripted.pages.PendingSteps());
-  EXPECT_EQ((std::vector<std::string>{"Import Transactions", "Import - Resolve"}), scripted.pages.Captions());
+  EXPECT_EQ((std::vector<std::string>{"Import Transactions", "Import - Resolve Undefined Symbols 2a of 3"}),
+            scripted.pages.Captions());
   EXPECT_EQ((std::vector<std::string>{"Import Successful!"}), Shown());
   EXPECT_EQ((std::vector<std::string>{"1|IBM|note, with, commas", "2|IBM|", "1|ZZNEW|says \"hi\""}),
             Rows("select acct_id, sym_name, trans_note_user from trans_table order by trans_dttrade"));
@@ -549,6 +564,43 @@ TEST_F(ImportWizardTest, AQifFileWithoutTransactionsGoesBackToTheProfileChoice) 
   EXPECT_EQ("0", Scalar("select count(*) from imp_profile_table where imp_profile_name = 'Bank only'"));
 }
 
+TEST_F(ImportWizardTest, SymbolsDesignatedStepByStepAreCreatedWithTheirTypesAndTheTradesStored) {
+  const std::string path = Write(
+      "two_new.csv", std::string(kOwnHeading) +
+                         "03/02/2026,,Buy,100,NEWSTK,New Stock Co,10,1,0,0,0,0,0,1001,Main,11,\r\n"
+                         "03/03/2026,,Buy,2,NEWCALL,New Call,3,1,0.02,0.48,0,0,0,601.5,Main,12,\r\n");
+  ScopedPages scripted;
+  scripted.pages.Then(ContinueToTheEnd());
+  scripted.pages.Then([](WizardPageModel& shown) {
+    auto& page = As<CResolveUndefSymbolsDlg>(shown);
+    EXPECT_EQ(page.Caption(), "Import - Resolve Undefined Symbols 2a of 3");
+    // Step 0: the stock; its sample row from the parsed file.
+    std::vector<std::string> listed;
+    for (const auto& row : page.SymbolRows()) listed.push_back(row.symbol + "|" + row.description);
+    EXPECT_EQ(listed, (std::vector<std::string>{"NEWCALL|New Call", "NEWSTK|New Stock Co"}));
+    page.OnSymbolSelected(0);
+    EXPECT_EQ(page.DetailRows().size(), 1u);
+    if (!page.DetailRows().empty()) EXPECT_EQ(page.DetailRows()[0][5], "1.5");
+    page.SetTick(1, true);
+    page.OnContinue();
+    // Step 1: the equity call.
+    EXPECT_EQ(page.m_CurrentStep, 1);
+    EXPECT_EQ(page.SymbolRows().size(), 1u);
+    page.SetTick(0, true);
+    page.OnContinue();
+    EXPECT_TRUE(page.HasEnded());
+    return page.EndResult();
+  });
+  CImportTransDialog wizard("Main");
+  EXPECT_EQ(kAnswerOk, wizard.Run(path));
+  EXPECT_EQ((std::vector<std::string>{"Import Successful!"}), Shown());
+  EXPECT_EQ((std::vector<std::string>{"NEWCALL|1|!STOCK!|100", "NEWSTK|0||"}),
+            Rows("select sym_name, sym_type, coalesce(sym_under, ''), case when sym_type = 1 then "
+                 "sym_cont_size div 1000000 else '' end from sym_table where sym_name like 'NEW%' order by sym_name"));
+  EXPECT_EQ((std::vector<std::string>{"NEWSTK|100.000000", "NEWCALL|2.000000"}),
+            Rows("select sym_name, trans_qty from trans_table order by trans_dttrade"));
+}
+
 TEST_F(ImportWizardTest, RowsLeftOutAtTheResolveStepGoToTheErrorFileWithTheirReason) {
   // One row of the file is rejected by the analysis, one is left out because
   // its new symbol stays undefined; the rest is committed, and the commit
@@ -560,21 +612,19 @@ TEST_F(ImportWizardTest, RowsLeftOutAtTheResolveStepGoToTheErrorFileWithTheirRea
                            "03/04/2026,,Buy,10,ZZNEW,New Co,5,1,0,0,0,0,0,51,Main,3,kept note\r\n");
   ScopedPages scripted;
   scripted.pages.Then(ContinueToTheEnd());
-  scripted.pages.Then([](WizardPageModel& shown) {
-    As<CResolveUndefSymbolsDlg>(shown).OnOk();  // ZZNEW stays undefined
-    return kAnswerOk;
-  });
+  scripted.pages.Then(LeaveUndefined());  // ZZNEW stays undefined
   qmtest::RecordingProgress progress;
   CImportTransDialog wizard("Main");
   EXPECT_EQ(kAnswerOk, wizard.Run(path));
   EXPECT_EQ(2, wizard.m_ErrorCount);
   const std::vector<std::string> shown = Shown();
-  ASSERT_EQ(3u, shown.size());
+  ASSERT_EQ(4u, shown.size());
+  EXPECT_EQ(CResolveUndefSymbolsDlg::kUndefinedQuestion, shown[1]);
   EXPECT_EQ("1 Transaction(s) will not be imported because their symbol was left undefined or their action does not "
             "fit the symbol's security type. \nThey will be written to " +
                 wizard.m_ErrorFilePath,
-            shown[1]);
-  EXPECT_EQ("Import Successful!", shown[2]);
+            shown[2]);
+  EXPECT_EQ("Import Successful!", shown[3]);
   std::vector<std::string> lines;
   std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
@@ -610,14 +660,12 @@ TEST_F(ImportWizardTest, AResolveStepThatLeavesNoRowEndsThePageNotReady) {
     page.OnCancel();
     return kAnswerCancel;
   });
-  scripted.pages.Then([](WizardPageModel& shown) {
-    As<CResolveUndefSymbolsDlg>(shown).OnOk();
-    return kAnswerOk;
-  });
+  scripted.pages.Then(LeaveUndefined());
   CImportTransDialog wizard("Main");
   EXPECT_EQ(kAnswerCancel, wizard.Run(path));
-  ASSERT_EQ(2u, Shown().size());
-  EXPECT_EQ("No transaction is left to import.", Shown()[1]);
+  ASSERT_EQ(3u, Shown().size());
+  EXPECT_EQ(CResolveUndefSymbolsDlg::kUndefinedQuestion, Shown()[0]);
+  EXPECT_EQ("No transaction is left to import.", Shown()[2]);
   EXPECT_EQ(1, wizard.m_ErrorCount);
   EXPECT_TRUE(std::filesystem::is_regular_file(wizard.m_ErrorFilePath));
   EXPECT_EQ("0", Scalar("select count(*) from trans_table"));

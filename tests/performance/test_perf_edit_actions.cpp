@@ -16,11 +16,13 @@
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HSecurityTypeRules.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "performance/ChosenTransactionAdd.h"
 #include "performance/COptionsROIEntryDlg.h"
 #include "performance/HPerformanceActions.h"
 #include "performance/PerfEditDialogs.h"
 #include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
+#include "screens/maintenance/TransTypeChooserDlg.h"
 #include "tests/performance/PerfListsFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -564,6 +566,82 @@ TEST_F(PerfEditActions, ClosingAnOptionLotReadsTheOptionsListsCells) {
   EXPECT_EQ(sheets[0].row.Get(TransColumnUnitPrice), "2.50");
   EXPECT_EQ(sheets[0].row.Get(TransColumnAcctId), "1");
   EXPECT_EQ(sheets[0].row.Get(TransColumnSymName), "XYZ 50C");
+}
+
+TEST_F(PerfEditActions, TheChosenActionOpensItsDialog) {
+  // Every value the chooser may give, by the dialog it opens.
+  for (int action = -1; action <= TransActionAutoAssignPut; ++action) {
+    SCOPED_TRACE(action);
+    qmtest::Messages().Clear();
+    calls.clear();
+    sheets.clear();
+    const int answer = OpenAddDialogForAction(SecurityTypeBond, action);
+    if (action >= TransActionExerciseCall && action <= TransActionExpireSalePutOpen) {
+      EXPECT_EQ(calls, Strings{"option event " + std::to_string(action)});
+    } else if (action == TransActionJournalOut) {
+      EXPECT_EQ(calls, Strings{"journal out"});
+    } else if (action < 0 || action == TransActionCashReturned || action == TransActionCurConv ||
+               action > TransActionRetOfCapRemind) {
+      EXPECT_EQ(Shown(), Strings{HPerformanceActions::kInvalidActionMessage});
+      EXPECT_EQ(answer, platform::kIdCancel);
+      EXPECT_TRUE(calls.empty());
+      EXPECT_TRUE(sheets.empty());
+      continue;
+    } else {
+      ASSERT_EQ(sheets.size(), 1u);
+      EXPECT_EQ(sheets[0].mode, -1);
+      EXPECT_EQ(sheets[0].securityType, SecurityTypeBond);
+      EXPECT_EQ(sheets[0].action, action);
+    }
+    EXPECT_EQ(answer, m_answer);
+    EXPECT_TRUE(Shown().empty());
+  }
+}
+
+TEST_F(PerfEditActions, AddRunsTheRealChooserBeforeItsDialog) {
+  ASSERT_NE(HSecurityTypeRules::Instance(), nullptr);
+  PerformanceEditDialogs().chooseTransactionType = &TransTypeChooserDlg::Choose;
+  // The user picks the action of that text under the security type.
+  auto pick = [this](int type, std::string text) {
+    m_pages.play = [type, text](WizardPageModel& shown) {
+      auto* dialog = dynamic_cast<TransTypeChooserDlg*>(&shown);
+      if (!dialog) return kAnswerCancel;
+      for (size_t t = 0; t < dialog->Tree().size(); ++t) {
+        if (dialog->Tree()[t].securityType != type) continue;
+        for (size_t a = 0; a < dialog->Tree()[t].actions.size(); ++a)
+          if (dialog->Tree()[t].actions[a].text == text) dialog->OnDblClk(static_cast<int>(t), static_cast<int>(a));
+      }
+      return dialog->HasEnded() ? dialog->EndResult() : kAnswerCancel;
+    };
+  };
+  m_viewKind = PerfViewTypeUnreal;
+  pick(SecurityTypeStock, "Buy... (Long Open)");
+  Actions().OnAdd();
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].mode, -1);
+  EXPECT_EQ(sheets[0].securityType, SecurityTypeStock);
+  EXPECT_EQ(sheets[0].action, TransActionBuy);
+  EXPECT_EQ(m_refreshes, 1);
+  // The stock's journal-out reminder is offered for adding but opens nothing.
+  pick(SecurityTypeStock, "Journal Out....");
+  Actions().OnAdd();
+  EXPECT_EQ(Shown(), Strings{HPerformanceActions::kInvalidActionMessage});
+  EXPECT_EQ(sheets.size(), 1u);
+  EXPECT_TRUE(calls.empty());
+  // The position monitor's Add: opening actions only, the sheet in mode 2.
+  m_viewKind = 0;
+  pick(SecurityTypeCall, "Sell Call to Open...");
+  Actions().OnAdd();
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[1].mode, 2);
+  EXPECT_EQ(sheets[1].securityType, SecurityTypeCall);
+  EXPECT_EQ(sheets[1].action, TransActionSaleCallToOpen);
+  // A closing action is not there to pick in that mode: the chooser is left
+  // with Cancel and nothing opens.
+  pick(SecurityTypeCall, "Sell Call...");
+  Actions().OnAdd();
+  EXPECT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(m_pages.shown, (Strings(4, "Select Transaction Type")));
 }
 
 }  // namespace

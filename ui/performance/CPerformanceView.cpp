@@ -396,10 +396,12 @@ void CPerformanceView::BuildControls() {
   m_Modify = static_cast<CHoverButton*>(Control(1491));
   m_UpdatePrice = static_cast<CHoverButton*>(Control(1107));
 
-  // Typing reaches only the accounts box and the two dates.
+  // Typing reaches only the accounts box and the two dates; Space presses
+  // the editing buttons when they have the focus.
   AllowTyping(m_Accounts);
   AllowTyping(m_From);
   AllowTyping(m_To);
+  for (QWidget* button : {m_Add, m_Modify, m_Delete, m_UpdatePrice}) AllowTyping(button);
 
   // The notifications.
   m_Accounts->SetSelChangeHandler([this](int) { OnAccountChange(); });

@@ -232,4 +232,25 @@ TEST_F(PerformanceEditTest, ModifyOnAnOpenLotRunsTheTransactionsScreensRulesWher
   transeditmenu::RemoveTransactionEditing();
 }
 
+TEST_F(PerformanceEditTest, SpaceOnTheFocusedAddButtonOpensTheTypeChooser) {
+  std::vector<int> filters;
+  PerformanceEditDialogs().chooseTransactionType = [&](int filter, int&, int&) {
+    filters.push_back(filter);
+    return false;
+  };
+  Open();
+  ShowView(PerfViewTypeUnreal);
+  QWidget* add = m_view->Control(1489);
+  ASSERT_TRUE(add->isVisible() && add->isEnabled());
+  QApplication::setActiveWindow(add->window());
+  add->setFocus();
+  QTest::keyClick(add, Qt::Key_Space);
+  EXPECT_EQ(filters, std::vector<int>{0});
+  // Typing elsewhere on the screen still reaches nothing.
+  QWidget* list = m_view->Control(ctl::kPerfUnrealizedList);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(filters, std::vector<int>{0});
+}
+
 }  // namespace

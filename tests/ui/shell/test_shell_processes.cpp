@@ -374,9 +374,16 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
 }
 
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
-  // Edit > Transaction(s) - Add/Modify by its accelerator; the home has no
-  // stock symbol yet, so the sheet warns first and Enter goes on.
-  OpenDialogByKeys("transaction-sheet", "ctrl+t Return", "Add Transactions");
+  // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
+  // Transaction Type" first, where Right opens Stock, Down marks its Buy and
+  // Enter confirms; the home has no stock symbol yet, so the sheet warns
+  // first and Enter goes on.
+  OpenDialogByKeys("transaction-sheet", "ctrl+t Right Down Return Return", "Add Transactions");
+}
+
+TEST(ShellProcesses, TheTransactionTypeChooserOpensByCtrlTUnderXvfb) {
+  // Edit > Transaction(s) - Add/Modify by its accelerator.
+  OpenDialogByKeys("type-chooser", "ctrl+t", "Select Transaction Type");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
 #include "ui/dialogs/maintenance/CSendBackupForm.h"
+#include "ui/dialogs/maintenance/TransTypeChooserForm.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
@@ -135,6 +136,8 @@ void CQuillmarkShell::InstallServices() {
     // screen's editing.
     qmui::RegisterAddTransPropForm();
     transsheetmenu::InstallTransactionSheet();
+    // "Select Transaction Type", the first step of adding transactions.
+    qmui::InstallTransTypeChooser();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -162,6 +165,7 @@ void CQuillmarkShell::RemoveServices() {
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
   transeditmenu::RemoveTransactionEditing();
+  qmui::RemoveTransTypeChooser();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/shell/frame/TransSheetMenu.h"
 
 #include "model/accounts/HSession.h"
+#include "performance/ChosenTransactionAdd.h"
 #include "screens/EditDialogs.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddTransPropDlg.h"
@@ -24,8 +25,9 @@ bool OnTransSheetCommand(CMainFrame& frame, int id) {
     NotifyAllPages();
     return true;
   }
-  CAddTransPropDlg sheet;
-  sheet.DoModal();
+  // Without that screen: the type chosen, then the dialog of its kind.
+  AddTransactionOfChosenType();
+  NotifyAllPages();
   return true;
 }
 
