@@ -58,6 +58,7 @@
 #include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
 #include "ui/reports/CReportsView.h"
+#include "ui/groups/CTaxView.h"
 
 namespace {
 QPrinter* g_printer = nullptr;
@@ -230,6 +231,7 @@ bool CQuillmarkShell::InitInstance() {
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
   CReportsView::Register(*m_Frame);
+  CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 
