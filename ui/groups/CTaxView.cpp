@@ -674,7 +674,9 @@ void CTaxView::SyncFromCriteria() {
           ? -1
           : m_SecurityTypes->findText(QString::fromStdString(criteria.m_SecurityType)),
       m_SecurityTypes->count());
-  if (type >= 0 && (type != m_SecurityTypes->currentIndex() || accountChanged)) {
+  // The securities are the model's answer to a security type: none listed
+  // yet asks for them.
+  if (type >= 0 && (type != m_SecurityTypes->currentIndex() || accountChanged || m_Securities->GetCount() == 0)) {
     m_SecurityTypes->SetCurSel(type);
     OnSecurityTypeSelected();
   }
@@ -803,9 +805,10 @@ void CTaxView::OnDelete() {
   std::vector<int> selected;
   m_List->GetSelection(selected);
   TransactionSelection chosen;
-  for (int item : selected) {
+  // The selection names stored rows.
+  for (int stored : selected) {
     HRow row;
-    if (m_List->GetRow(item, row) < 0 || row.empty() || row[0].empty()) continue;
+    if (!m_List->GetRowAt(stored, row) || row.empty() || row[0].empty()) continue;
     SelectedTransaction& entry = chosen[row[0]];
     entry.action = row.size() > kColAction + 1 ? row[kColAction + 1] : std::string();
     entry.symbol = row.size() > kColSymbol + 1 ? row[kColSymbol + 1] : std::string();

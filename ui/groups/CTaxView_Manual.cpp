@@ -73,7 +73,8 @@ void CTaxView::FocusList(GDataListCtrl* list) {
 
 void CTaxView::OnGroupsListChanged() {
   GDataListCtrl* groups = List(kGroupsList);
-  if (m_Coordinating || !SelectionChanged(groups, false)) return;
+  // What the list selects is kept as seen, also during a refill.
+  if (!SelectionChanged(groups, false) || m_Coordinating) return;
   m_Coordinating = true;
   for (int id : {kCloseList, kOpenList}) {
     List(id)->ClearSelection();
@@ -87,7 +88,7 @@ void CTaxView::OnGroupsListChanged() {
 
 void CTaxView::OnCloseListChanged() {
   GDataListCtrl* close = List(kCloseList);
-  if (m_Coordinating || !SelectionChanged(close, true)) return;
+  if (!SelectionChanged(close, true) || m_Coordinating) return;
   m_Coordinating = true;
   for (int id : {kGroupsList, kOpenList}) {
     List(id)->ClearSelection();
@@ -105,7 +106,7 @@ void CTaxView::OnCloseListChanged() {
 
 void CTaxView::OnOpenListChanged() {
   GDataListCtrl* open = List(kOpenList);
-  if (m_Coordinating || !SelectionChanged(open, true)) return;
+  if (!SelectionChanged(open, true) || m_Coordinating) return;
   m_Coordinating = true;
   List(kGroupsList)->ClearSelection();
   m_SeenSelections[List(kGroupsList)].clear();

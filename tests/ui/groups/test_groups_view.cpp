@@ -254,6 +254,7 @@ TEST_F(GroupsViewTest, AFreshScreenShowsItsViewDatesFallBackAndAllCashIsNeverCho
   EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_To, COleDateTime(2007, 3, 4, 0, 0, 0));
 
   // Modify and Delete with nothing selected do nothing.
+  Choose(CTaxView::kModeChooser, 0);
   Choose(CTaxView::kRangeChooser, 1);
   Choose(CTaxView::kViewChooser, 0);
   ASSERT_GT(m_view->LotList()->GetCount(), 0);
@@ -610,11 +611,11 @@ TEST_F(GroupsViewTest, PrintingTheLotsLandscapeOnceWithTheirLabels) {
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
   EXPECT_EQ(m_frame->GetPrintPreviewView(), nullptr);
 
-  // File > Print Groups from another screen.
+  // File > Print Groups from another screen, which stays shown.
   m_frame->SwitchView(CMainFrame::kWelcome);
   PrintInto("from-menu.pdf");
   ASSERT_TRUE(m_frame->RouteCommand(CFileCommands::kCmdPrintGroups));
-  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kGroups);
+  EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
   EXPECT_TRUE(LandscapePdf(m_path));
 }
 
