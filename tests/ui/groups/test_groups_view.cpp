@@ -85,7 +85,7 @@ class GroupsViewTest : public shelltest::ScreenWindowTest {
     m_buy1 = Trade("AAA", TransActionBuy, 100, 10, "2010-01-04 10:00:00");
     m_buy2 = Trade("AAA", TransActionBuy, 100, 20, "2010-02-01 10:00:00");
     m_sale = Trade("AAA", TransActionSale, 100, 15, "2010-03-01 10:00:00");
-    Trade("BBB", TransActionBuy, 50, 5, "2010-01-05 10:00:00", 2);
+    m_bbbBuy = Trade("BBB", TransActionBuy, 50, 5, "2010-01-05 10:00:00", 2);
     Trade("BBB", TransActionSale, 20, 6, "2010-04-01 10:00:00", 2);
     // Every year, the whole year.
     HReportCriteria criteria;
@@ -214,7 +214,7 @@ class GroupsViewTest : public shelltest::ScreenWindowTest {
   shelltest::ScriptedPages m_pages;
   QPrinter m_printer{QPrinter::HighResolution};
   std::string m_folder, m_path;
-  std::string m_buy1, m_buy2, m_sale;
+  std::string m_buy1, m_buy2, m_sale, m_bbbBuy;
   Sent m_sent;
   std::vector<std::string> m_labelAccounts;
   int m_asked = 0, m_pageCount = 0, m_otherPages = 0;
@@ -571,6 +571,14 @@ TEST_F(GroupsViewTest, ModifyHandsTheMarkedTradeOnAndAddStaysOnTheScreen) {
   EXPECT_EQ(deleted.begin()->first, m_buy2);
   EXPECT_EQ(deleted.begin()->second.symbol, "AAA");
   EXPECT_TRUE(Selection(list).empty());
+  // The Delete key does the same where the focus is.
+  deleted.clear();
+  Select(list, Find(list, m_bbbBuy));
+  list->setFocus();
+  qmtest::Messages().Answer(platform::kIdNo);
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted.begin()->first, m_bbbBuy);
 }
 
 TEST_F(GroupsViewTest, PrintingTheLotsLandscapeOnceWithTheirLabels) {
