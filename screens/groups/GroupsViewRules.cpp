@@ -60,7 +60,8 @@ const std::vector<ColumnInfo>& ManualColumns(ManualList list) {
   }
 }
 
-int ManualAccountColumn(ManualList list) { return list == kOpenList || list == kCloseList ? 5 : 5; }
+// Every manual list has its Account column sixth.
+int ManualAccountColumn(ManualList) { return 5; }
 
 std::vector<int> ManualWidths(ManualList list, bool oneAccount) {
   if (oneAccount) {
