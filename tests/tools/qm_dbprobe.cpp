@@ -28,6 +28,8 @@
 //                                          account NAME holding N trades
 //   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
 //                                          in YEAR to account 1 (a stock)
+//   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
+//                                          account 1 that no buy covers
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
 //   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
@@ -170,6 +172,15 @@ bool PutClosedLot(const std::string& symbol, int year) {
              "', 'bought')") &&
          Run(columns + "(2, 2, 1, 100000000, 15000000, '" + y + "-03-16 10:30:00', 1500000000, 1, '" + symbol +
              "', 'sold')");
+}
+
+// A stock sold in June of the year in account 1, never bought.
+bool PutUnmatchedSale(const std::string& symbol, int year) {
+  return Run("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ('" + symbol + "', '" +
+             symbol + "', 0, 'probe stock')") &&
+         Run("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+             "trans_dttrade, trans_total, acct_id, sym_name, trans_note_user) values (2, 2, 1, 50000000, 14000000, '" +
+             std::to_string(year) + "-06-15 10:30:00', 700000000, 1, '" + symbol + "', 'sold unmatched')");
 }
 
 // The removal step at which the probe kills itself.
@@ -374,6 +385,9 @@ int main(int argc, char** argv) {
     std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
   } else if (mode == "closed") {
     std::cout << (PutClosedLot(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: closed")
+              << std::endl;
+  } else if (mode == "unmatched") {
+    std::cout << (PutUnmatchedSale(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: unmatched")
               << std::endl;
   } else if (mode == "recreate" || mode == "empty" || mode == "upgrade" || mode == "restore" ||
              mode == "backup") {

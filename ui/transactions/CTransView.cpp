@@ -34,6 +34,7 @@
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/research/CResearchView.h"
+#include "ui/shell/frame/ListTotals.h"
 #include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -747,19 +748,9 @@ void CTransView::FitColumns() {
 
 void CTransView::PositionTotals() {
   if (!m_List) return;
-  const int x0 = m_List->geometry().left();
-  const int limit = width() - 10;
-  QHeaderView* header = m_List->horizontalHeader();
-  for (const TotalColumn& t : kTotalColumns) {
-    // The column by its own index, wherever the user dragged it; the
-    // header's place already counts the sideways scroll.
-    const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(t.column), 0)).x();
-    const int size = header->isSectionHidden(t.column) ? 0 : header->sectionSize(t.column);
-    const int l = std::clamp(left, x0, std::max(x0, limit));
-    const int r = std::clamp(left + size, l, std::max(l, limit));
-    Place(Control(t.total), l, 131, r, 145);
-  }
-  update(QRect(x0, 131, std::max(0, limit - x0), 14));
+  std::vector<std::pair<QWidget*, int>> totals;
+  for (const TotalColumn& t : kTotalColumns) totals.emplace_back(Control(t.total), t.column);
+  PlaceTotalsOverColumns(*this, *m_List, totals, 131, 14);
 }
 
 void CTransView::UpdateEditButtons() {

@@ -312,6 +312,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // A lot bought and sold last year, the year the Reports screen starts on.
   ASSERT_EQ(qmtest::RunProbe({home, "closed", "HBR", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
             std::string::npos);
+  // A sale no buy covers: the Groups screen starts on the unmatched sales.
+  ASSERT_EQ(qmtest::RunProbe({home, "unmatched", "UNM", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
+            std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
@@ -332,6 +335,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-transactions.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-groups.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-research.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)

@@ -61,6 +61,7 @@
 #include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
 #include "ui/reports/CReportsView.h"
+#include "ui/groups/CTaxView.h"
 
 namespace {
 QPrinter* g_printer = nullptr;
@@ -239,6 +240,7 @@ bool CQuillmarkShell::InitInstance() {
   CTransView::Register(*m_Frame);
   if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
   CReportsView::Register(*m_Frame);
+  CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
 

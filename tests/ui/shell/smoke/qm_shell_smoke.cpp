@@ -7,7 +7,7 @@
 // trade in the sheet with Enter, the Research screen with F7 and its
 // screenshot, goes back with F2, saves a screenshot of the screen and checks
 // that the window is not blank there, shows the Reports screen with F6 and
-// saves a screenshot of it, then ends the program with Alt+X.
+// saves a screenshot of it (the Groups screen with F5 before it), then ends the program with Alt+X.
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
@@ -289,6 +289,23 @@ bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::stri
   return menu && keyMenu && opened;
 }
 
+// F5 shows the Groups screen with its lots; its screenshot is saved.
+bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const std::string& out) {
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_F5);
+  if (!WaitFor([&] { return WindowName(d, frame.id) == "Quillmark - Groups"; }, 10000)) {
+    std::printf("groups missing\n");
+    return false;
+  }
+  Sleep(1500);
+  const QImage shot = Screenshot(d);
+  const std::string path = out + "/qmpro-groups.png";
+  shot.save(QString::fromStdString(path));
+  const int colours = Colours(shot, window);
+  std::printf("groups %s %d\n", path.c_str(), colours);
+  return colours >= 16;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,6 +492,7 @@ int main(int argc, char** argv) {
   std::printf("screenshot %s %d %d\n", shotPath.c_str(), colours, menuColours);
   ok = ok && colours >= 16 && menuColours >= 4;
 
+  ok = ShowGroups(d, frame, window, out) && ok;
   // F6 shows the Reports screen with its Schedule D.
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   XSync(d, False);
