@@ -813,7 +813,7 @@ void CTransView::OnDelete() {
   TransactionSelection chosen;
   for (int item : selected) {
     HRow row;
-    if (m_List->GetRow(item, row) < 0 || row.empty() || row[0].empty()) continue;
+    if (!m_List->GetRowAt(item, row) || row.empty() || row[0].empty()) continue;
     SelectedTransaction& entry = chosen[row[0]];
     entry.symbol = row.size() > kTransCellSymbol ? row[kTransCellSymbol] : std::string();
     entry.action = row.size() > kTransCellAction ? row[kTransCellAction] : std::string();
