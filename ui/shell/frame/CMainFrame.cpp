@@ -29,6 +29,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/shell/frame/SyncMenu.h"
@@ -131,6 +132,7 @@ void CMainFrame::BuildMenus() {
   symbolmenu::AddSymbolMenuItems(*this, edit);
   edit->addAction(
       MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
+  eventmenu::AddEventMenuItems(*this, edit);
   edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
 
   QMenu* view = popup(tr("&View"), "ViewMenu");
@@ -442,7 +444,8 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
-             transsheetmenu::OnTransSheetCommand(*this, id) || m_FileCommands->OnCommand(id);
+             transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
+             m_FileCommands->OnCommand(id);
   }
 }
 
@@ -486,7 +489,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
-             transsheetmenu::OnUpdateTransSheetCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
+             transsheetmenu::OnUpdateTransSheetCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
+             m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

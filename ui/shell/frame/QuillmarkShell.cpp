@@ -42,6 +42,7 @@
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
+#include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
@@ -133,6 +134,9 @@ void CQuillmarkShell::InstallServices() {
     // screen's editing.
     qmui::RegisterAddTransPropForm();
     transsheetmenu::InstallTransactionSheet();
+    // Edit > Journal Out and Mark to Market; Journal Out also for the
+    // Performance screen's editing.
+    eventmenu::InstallEventDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -159,6 +163,7 @@ void CQuillmarkShell::RemoveServices() {
   m_FileDialogs.reset();
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
+  eventmenu::RemoveEventDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
