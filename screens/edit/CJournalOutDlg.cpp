@@ -30,8 +30,17 @@ namespace {
 // trimmed, no grouping.
 std::string QuantityOf(double value) { return FormatNumber(value, false, 6, true); }
 
-// The day of a "MM/DD/YYYY ..." text (the lists' date cells).
-std::string DayPart(const std::string& text) { return text.substr(0, std::min<size_t>(text.size(), 10)); }
+// The day of a date the store gave: "MM/DD/YYYY ..." in local time, or, where
+// a union of selects leaves the column's kind unknown, the stored form
+// "YYYY-MM-DD ..." in UTC; "MM/DD/YYYY".
+std::string DayPart(const std::string& text) {
+  if (const PackedTime stored = ParseSqlDateTime(text)) {
+    HDateTime date(stored);
+    date.UtcToLocal();
+    return DateToText(date);
+  }
+  return text.substr(0, std::min<size_t>(text.size(), 10));
+}
 
 PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
   const HDateTime date(value);

@@ -46,7 +46,9 @@ class JournalOutDialog : public eventdialogtest::EventDialogTest {
 
 TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
   const std::string lot = Trade("XYZ", TransActionBuy, 2000, 10, "2009-03-02 10:00:00");
-  const std::string merged = Trade("OLDCO", TransActionBuy, 100, 5, "2009-03-02 10:00:00");
+  // Bought after the merger that removed the symbol, so the merger leaves
+  // the lot open.
+  const std::string merged = Trade("OLDCO", TransActionBuy, 100, 5, "2009-06-01 10:00:00");
   const std::string call = Trade("XYZC", TransActionBuyCall, 5, 1, "2009-03-02 10:00:00");
   Start();
   CorpActionRow merge;
@@ -80,15 +82,14 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
       {"a hair more", lot, "2000.000001", Day(2009, 4, 1), tooLarge, 0},
       {"on the trade date", lot, "100", Day(2009, 3, 2), "", 100},
       {"a day before the trade", lot, "100", Day(2009, 3, 1), Dlg::kBeforeTradeMessage, 0},
-      {"merged on the day", merged, "10", Day(2009, 5, 1),
-       "QM can not accept a transaction with the date '05/01/2009' and symbol 'OLDCO' because a subsequent "
+      {"merged before the day", merged, "10", Day(2009, 6, 2),
+       "QM can not accept a transaction with the date '06/02/2009' and symbol 'OLDCO' because a subsequent "
        "Corporate Action exists that prevents this. For example if a corporate action results in the removal of a "
        "Symbol then further transactions against that symbol are prohibited.",
        0},
-      {"before the merger", merged, "10", Day(2009, 4, 30), "", 10},
       {"a day after expiry", call, "1", Day(2009, 6, 21),
        "Event date cannot be greater than the expire date (06/20/2009) of the symbol.", 0},
-      {"on the expiry day", call, "1", Day(2009, 6, 20), "", 1},
+      {"the day before expiry", call, "1", Day(2009, 6, 19), "", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

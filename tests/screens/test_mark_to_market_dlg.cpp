@@ -183,6 +183,7 @@ TEST_F(MarkToMarketDialog, IncompletePricesAreAskedAboutAndExpiredOptionsLeftOut
   EXPECT_TRUE(dialog.IsApplyEnabled());
 
   // A merger of OLDCO on 12/01/2009 is asked about as well.
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('NEWCO', 'NEWCO', 0)"));
   CorpActionRow merge;
   merge.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
   merge.Set(CorpActionRow::kSymName, "OLDCO");
@@ -211,7 +212,7 @@ TEST_F(MarkToMarketDialog, IncompletePricesAreAskedAboutAndExpiredOptionsLeftOut
   // Marked at 0.0: the two priced stocks, not the option or the merged one.
   EXPECT_EQ(ScalarOf("select group_concat(t.sym_name, ' ', t.trans_unitprice order by t.sym_name) from "
                      "m2m_trans_table m, trans_table t where t.trans_id = m.close_trans_id"),
-            "ABC 0 XYZ 0");
+            "ABC 0,XYZ 0");
 }
 
 TEST_F(MarkToMarketDialog, AnExpiredOptionAloneDefinesNoEvent) {

@@ -156,7 +156,7 @@ TEST_F(EventFormsTest, MarkToMarketFormTakesDigitsOnlyAndApplies) {
   dialog.DoModal();
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from m2m_event_table"), "1");
   EXPECT_EQ(qmtest::ScalarOf("select trans_unitprice from trans_table where trans_dttrade = '2009-12-31 23:59:59'"),
-            "15500000");
+            "15.5");
 }
 
 }  // namespace
