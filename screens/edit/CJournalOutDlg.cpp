@@ -158,7 +158,10 @@ int CJournalOutDlg::FillLots() {
     cells[kLotTransId] = row[0];
     cells[kLotAccount] = row[5];
     cells[kLotAvailable] = QuantityOf(available);
-    cells[kLotPrice] = FormatNumber(StrToDouble(row[3]), true, 6, true);
+    // A row whose date came in its stored form has its price stored too
+    // (whole millionths).
+    const bool stored = ParseSqlDateTime(row[1]) != 0;
+    cells[kLotPrice] = FormatNumber(StrToDouble(row[3]) / (stored ? 1000000.0 : 1.0), true, 6, true);
     if (preselected < 0 && (m_Mode == kModePlain || m_Mode == kModeTrade) && !m_GivenTransId.empty() &&
         row[0] == m_GivenTransId)
       preselected = static_cast<int>(m_Lots.size());

@@ -128,6 +128,10 @@ TEST_F(JournalOutDialog, AJournaledLotLeavesTheBooksUntilItsEventIsDeleted) {
   Dlg dialog;
   dialog.OnInitDialog();
   EXPECT_EQ(Available(dialog, buy), "100");
+  const int row = LotRow(dialog, buy);
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotDate], "03/02/2009");
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotPrice], "10");
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotAccount], "Main");
   Journal(dialog, buy, "50", Day(2009, 4, 1));
   ASSERT_EQ(dialog.Events().size(), 1u);
   const std::string eventId = dialog.Events()[0][Dlg::kEventId];
@@ -144,6 +148,8 @@ TEST_F(JournalOutDialog, AJournaledLotLeavesTheBooksUntilItsEventIsDeleted) {
   ASSERT_NE(journaled, nullptr);
   EXPECT_EQ(journaled->m_GroupType, GroupTypeQMManagedJournalOut) << "a type no report lists";
   EXPECT_EQ(Available(dialog, buy), "50");
+  EXPECT_EQ(dialog.Lots()[LotRow(dialog, buy)][Dlg::kLotDate], "03/02/2009") << "a partly grouped lot";
+  EXPECT_EQ(dialog.Lots()[LotRow(dialog, buy)][Dlg::kLotPrice], "10");
 
   // The rest of the lot pairs with a later sale.
   const std::string sell = Trade("XYZ", TransActionSale, 50, 12, "2009-05-01 10:00:00");
