@@ -377,6 +377,12 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");
 }
 
+TEST(ShellProcesses, TheJournalOutAndMarkToMarketDialogsOpenFromTheEditMenuUnderXvfb) {
+  // Edit by its mnemonic, then each item by its own.
+  OpenDialogByKeys("journal-out", "alt+e j", "Journal Out Events");
+  OpenDialogByKeys("mark-to-market", "alt+e m", "Mark-to-Market Adjustments");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

@@ -29,6 +29,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -133,6 +134,7 @@ void CMainFrame::BuildMenus() {
   edit->addAction(
       MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
   transeditmenu::AddTransEditMenuItems(*this, edit);
+  eventmenu::AddEventMenuItems(*this, edit);
   edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
 
   QMenu* view = popup(tr("&View"), "ViewMenu");
@@ -444,7 +446,8 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
-             transsheetmenu::OnTransSheetCommand(*this, id) || m_FileCommands->OnCommand(id);
+             transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
+             m_FileCommands->OnCommand(id);
   }
 }
 
@@ -489,7 +492,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
-             transeditmenu::OnUpdateTransEditCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
+             transeditmenu::OnUpdateTransEditCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
+             m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

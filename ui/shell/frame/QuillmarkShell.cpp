@@ -43,6 +43,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
+#include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
@@ -139,6 +140,9 @@ void CQuillmarkShell::InstallServices() {
     transsheetmenu::InstallTransactionSheet();
     // "Select Transaction Type", the first step of adding transactions.
     qmui::InstallTransTypeChooser();
+    // Edit > Journal Out and Mark to Market; Journal Out also for the
+    // Performance screen's editing.
+    eventmenu::InstallEventDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -167,6 +171,7 @@ void CQuillmarkShell::RemoveServices() {
   transsheetmenu::RemoveTransactionSheet();
   transeditmenu::RemoveTransactionEditing();
   qmui::RemoveTransTypeChooser();
+  eventmenu::RemoveEventDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

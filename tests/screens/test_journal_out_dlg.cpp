@@ -1,0 +1,287 @@
+// The Journal Out dialog's model on the real database with the engine
+// running: the quantity and date checks of Journal, an event written with
+// its trade and group and undone again, the regrouping that follows, a
+// deletion of several events of which the store refuses one, and what each
+// way of opening preselects.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/EnumTypes.h"
+#include "model/events/CorpEventTable.h"
+#include "screens/edit/CJournalOutDlg.h"
+#include "tests/screens/EventDialogFixture.h"
+
+namespace {
+
+using eventdialogtest::Exec;
+using eventdialogtest::ScalarOf;
+using Dlg = CJournalOutDlg;
+
+PackedTime Day(int year, int month, int day) { return HDateTime(year, month, day).GetValue(); }
+
+class JournalOutDialog : public eventdialogtest::EventDialogTest {
+ protected:
+  // The row of the open-lot list that holds the trade; -1 when none.
+  static int LotRow(const Dlg& dialog, const std::string& transId) {
+    for (size_t i = 0; i < dialog.Lots().size(); ++i)
+      if (dialog.Lots()[i][Dlg::kLotTransId] == transId) return static_cast<int>(i);
+    return -1;
+  }
+  static std::string Available(const Dlg& dialog, const std::string& transId) {
+    const int row = LotRow(dialog, transId);
+    return row < 0 ? "<not listed>" : dialog.Lots()[row][Dlg::kLotAvailable];
+  }
+  // Journals the quantity of the lot on the day through the dialog.
+  static void Journal(Dlg& dialog, const std::string& transId, const std::string& qty, PackedTime day) {
+    dialog.OnLotSelectionChanged(LotRow(dialog, transId));
+    dialog.SetQuantityText(qty);
+    dialog.SetEventDate(day);
+    dialog.OnJournal();
+  }
+  static std::string Generated(const std::string& eventId) {
+    return ScalarOf("select gen_trans_id from event_table where event_id = " + eventId);
+  }
+};
+
+TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
+  const std::string lot = Trade("XYZ", TransActionBuy, 2000, 10, "2009-03-02 10:00:00");
+  // Bought after the merger that removed the symbol, so the merger leaves
+  // the lot open.
+  const std::string merged = Trade("OLDCO", TransActionBuy, 100, 5, "2009-06-01 10:00:00");
+  const std::string call = Trade("XYZC", TransActionBuyCall, 5, 1, "2009-03-02 10:00:00");
+  Start();
+  CorpActionRow merge;
+  merge.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
+  merge.Set(CorpActionRow::kSymName, "OLDCO");
+  merge.Set(CorpActionRow::kSymNameTo, "ABC");
+  merge.Set(CorpActionRow::kEventDate, "05/01/2009");
+  merge.Set(CorpActionRow::kCaRecordDate, "05/01/2009");
+  merge.Set(CorpActionRow::kCaSeqNum, "1");
+  merge.Set(CorpActionRow::kEventMultiple, "1");
+  merge.Set(CorpActionRow::kEventDivisor, "1");
+  merge.Set(CorpActionRow::kFracMgmtType, "0");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(merge));
+
+  const std::string invalid = Dlg::kInvalidQuantityMessage;
+  const std::string tooLarge = Dlg::kTooLargeMessage;
+  const struct {
+    const char* name;
+    std::string trade;
+    std::string qty;
+    PackedTime day;
+    std::string message;  // empty: journaled
+    double journaled;
+  } cases[] = {
+      {"grouped thousands", lot, "1,000", Day(2009, 4, 1), "", 1000},
+      {"negative", lot, "-5", Day(2009, 4, 1), invalid, 0},
+      {"exponent", lot, "1e3", Day(2009, 4, 1), invalid, 0},
+      {"empty", lot, "", Day(2009, 4, 1), invalid, 0},
+      {"rounds to nothing", lot, "0.0000001", Day(2009, 4, 1), invalid, 0},
+      {"all available", lot, "2000", Day(2009, 4, 1), "", 2000},
+      {"a hair more", lot, "2000.000001", Day(2009, 4, 1), tooLarge, 0},
+      {"on the trade date", lot, "100", Day(2009, 3, 2), "", 100},
+      {"a day before the trade", lot, "100", Day(2009, 3, 1), Dlg::kBeforeTradeMessage, 0},
+      {"merged before the day", merged, "10", Day(2009, 6, 2),
+       "QM can not accept a transaction with the date '06/02/2009' and symbol 'OLDCO' because a subsequent "
+       "Corporate Action exists that prevents this. For example if a corporate action results in the removal of a "
+       "Symbol then further transactions against that symbol are prohibited.",
+       0},
+      {"a day after expiry", call, "1", Day(2009, 6, 21),
+       "Event date cannot be greater than the expire date (06/20/2009) of the symbol.", 0},
+      {"the day before expiry", call, "1", Day(2009, 6, 19), "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    ASSERT_GE(LotRow(dialog, c.trade), 0);
+    const HTable lotsBefore = dialog.Lots();
+    Journal(dialog, c.trade, c.qty, c.day);
+    if (!c.message.empty()) {
+      EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(Count("event_table"), "0");
+      EXPECT_EQ(dialog.Lots().size(), lotsBefore.size());
+      EXPECT_EQ(dialog.QuantityText(), c.qty) << "a refused text stays as typed";
+      EXPECT_EQ(dialog.TakeQuantityFocus(), c.message == invalid || c.message == tooLarge);
+      continue;
+    }
+    EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+    ASSERT_EQ(Count("event_table"), "1");
+    EXPECT_DOUBLE_EQ(StrToDouble(ScalarOf("select event_qty from event_table")), c.journaled);
+    EXPECT_EQ(ScalarOf("select date_format(event_date, '%Y-%m-%d %H:%i:%s') from event_table"),
+              DateTimeToSql(HDateTime(c.day).GetValue()).substr(0, 10) + " 23:59:59");
+    ASSERT_EQ(dialog.Events().size(), 1u);
+    // Undone through the dialog, for the next case.
+    dialog.OnEventSelectionChanged({0});
+    ASSERT_TRUE(dialog.IsDeleteEnabled());
+    dialog.OnDelete();
+    EXPECT_EQ(Count("event_table"), "0");
+    EXPECT_TRUE(dialog.Events().empty());
+  }
+}
+
+TEST_F(JournalOutDialog, AJournaledLotLeavesTheBooksUntilItsEventIsDeleted) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(Available(dialog, buy), "100");
+  const int row = LotRow(dialog, buy);
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotDate], "03/02/2009");
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotPrice], "10");
+  EXPECT_EQ(dialog.Lots()[row][Dlg::kLotAccount], "Main");
+  Journal(dialog, buy, "50", Day(2009, 4, 1));
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  const std::string eventId = dialog.Events()[0][Dlg::kEventId];
+  const std::string gen = Generated(eventId);
+  EXPECT_EQ(dialog.Events()[0][Dlg::kEventGenTrans], gen);
+  EXPECT_EQ(dialog.Events()[0][Dlg::kEventDate], "04/01/2009");
+  EXPECT_EQ(dialog.Events()[0][Dlg::kEventQty], "50");
+  EXPECT_EQ(dialog.GetMode(), Dlg::kModePlain);
+  EXPECT_EQ(ScalarOf("select concat(trans_action, ' ', trans_qty) from trans_table where trans_id = " + gen),
+            "22 50000000");
+  EXPECT_EQ(ScalarOf("select concat(grp_type, ' ', trans_id_open) from grp_table where trans_id_close = " + gen),
+            "4 " + buy);
+  const HTaxGroupPair* journaled = PairClosedBy(gen);
+  ASSERT_NE(journaled, nullptr);
+  EXPECT_EQ(journaled->m_GroupType, GroupTypeQMManagedJournalOut) << "a type no report lists";
+  EXPECT_EQ(Available(dialog, buy), "50");
+  EXPECT_EQ(dialog.Lots()[LotRow(dialog, buy)][Dlg::kLotDate], "03/02/2009") << "a partly grouped lot";
+  EXPECT_EQ(dialog.Lots()[LotRow(dialog, buy)][Dlg::kLotPrice], "10");
+
+  // The rest of the lot pairs with a later sale.
+  const std::string sell = Trade("XYZ", TransActionSale, 50, 12, "2009-05-01 10:00:00");
+  Changed("XYZ");
+  const HTaxGroupPair* sold = PairClosedBy(sell);
+  ASSERT_NE(sold, nullptr);
+  ASSERT_NE(sold->m_Open, nullptr);
+  EXPECT_EQ(sold->m_Open->m_Id, buy);
+  EXPECT_DOUBLE_EQ(sold->m_Quantity, 50.0);
+  EXPECT_DOUBLE_EQ(sold->m_Open->m_UnitPrice * sold->m_Quantity, 500.0);
+  EXPECT_NEAR(sold->GetTotalGain(), 100.0, 1e-6);
+  EXPECT_EQ(DateToText(sold->m_Open->m_TradeDate), "03/02/2009");
+
+  // Deleting the event gives the whole lot back.
+  dialog.OnInitDialog();
+  dialog.OnEventSelectionChanged({0});
+  dialog.OnDelete();
+  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(Count("trans_table where trans_id = " + gen), "0");
+  EXPECT_EQ(Count("grp_table where trans_id_close = " + gen), "0");
+  EXPECT_EQ(PairClosedBy(gen), nullptr);
+  dialog.OnInitDialog();
+  EXPECT_EQ(Available(dialog, buy), "100");
+}
+
+TEST_F(JournalOutDialog, ARefusedStoreWritesNothingAndSaysNothing) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Refuse("qm_no_events", "before insert", "event_table"));
+  const std::string trades = Count("trans_table");
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Journal(dialog, buy, "40", Day(2009, 4, 1));
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(Count("trans_table"), trades);
+  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_EQ(Available(dialog, buy), "100");
+  EXPECT_EQ(dialog.QuantityText(), "40");
+  EXPECT_TRUE(dialog.Events().empty());
+}
+
+TEST_F(JournalOutDialog, DeletingSeveralEventsKeepsTheLockedOneWithOneMessage) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Journal(dialog, buy, "10", Day(2009, 4, 1));
+  Journal(dialog, buy, "20", Day(2009, 4, 2));
+  ASSERT_EQ(dialog.Events().size(), 2u);
+  const std::string locked = dialog.Events()[0][Dlg::kEventId];
+  ASSERT_TRUE(Exec("update grp_table set grp_locked = 1 where trans_id_close = " + Generated(locked)));
+  qmtest::Messages().Clear();
+  dialog.OnEventSelectionChanged({0, 1});
+  EXPECT_EQ(dialog.SelectedEvent(), 0);
+  dialog.OnDelete();
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"Cannot delete event.\nOne or more groups related to this event are Locked.",
+                                      Dlg::kDeleteFailedMessage}));
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  EXPECT_EQ(dialog.Events()[0][Dlg::kEventId], locked);
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked);
+  EXPECT_EQ(Available(dialog, buy), "90");
+}
+
+TEST_F(JournalOutDialog, EachWayOfOpeningPreselectsItsRows) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  const std::string other = Trade("ABC", TransActionBuy, 30, 4, "2009-03-02 10:00:00");
+  Start();
+  std::string gen;
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    // From the menu: every symbol, nothing selected, nothing to press.
+    EXPECT_EQ(dialog.Lots().size(), 2u);
+    EXPECT_EQ(dialog.SelectedLot(), -1);
+    EXPECT_EQ(dialog.SelectedEvent(), -1);
+    EXPECT_FALSE(dialog.IsJournalEnabled());
+    EXPECT_FALSE(dialog.IsDeleteEnabled());
+    EXPECT_TRUE(dialog.QuantityText().empty());
+    EXPECT_EQ(dialog.MaxDate(), HDateTime(2010, 6, 15, 23, 59, 59).GetValue());
+    Journal(dialog, buy, "25", Day(2009, 4, 1));
+    gen = dialog.Events()[0][Dlg::kEventGenTrans];
+  }
+  {
+    // A selected trade: its lot, with its available quantity.
+    Dlg dialog;
+    dialog.PrepareForTrade(buy, "XYZ");
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.Lots().size(), 1u) << "that symbol only";
+    EXPECT_EQ(dialog.SelectedLot(), 0);
+    EXPECT_EQ(dialog.TransIdText(), buy);
+    EXPECT_EQ(dialog.QuantityText(), "75");
+    EXPECT_TRUE(dialog.IsJournalEnabled());
+    EXPECT_FALSE(dialog.IsDeleteEnabled());
+  }
+  {
+    // The generated Journal Out trade (mode 2): its event.
+    Dlg dialog;
+    dialog.PrepareForEventTrade(gen, TransActionJournalOut, "XYZ");
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.GetMode(), Dlg::kModeEventTrade);
+    EXPECT_EQ(dialog.SelectedEvent(), 0);
+    EXPECT_EQ(dialog.SelectedLot(), -1);
+    EXPECT_EQ(dialog.EventDate(), Day(2009, 4, 1));
+    EXPECT_EQ(dialog.QuantityText(), "25");
+    EXPECT_TRUE(dialog.IsDeleteEnabled());
+    EXPECT_FALSE(dialog.IsJournalEnabled());
+  }
+  {
+    // A reminder of quantity 0: nothing prefilled.
+    Dlg dialog;
+    dialog.PrepareForReminder("ABC", 0.0, Day(2010, 1, 4));
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.GetMode(), Dlg::kModeReminder);
+    EXPECT_TRUE(dialog.QuantityText().empty());
+    EXPECT_EQ(HDateTime(dialog.EventDate()).GetDay(), 15);
+  }
+  {
+    // A reminder with a quantity: its quantity and day, kept when its lot is
+    // chosen.
+    Dlg dialog;
+    dialog.PrepareForReminder("ABC", 12.5, HDateTime(2010, 1, 4, 16, 0, 0).GetValue());
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.QuantityText(), "12.5");
+    EXPECT_EQ(dialog.EventDate(), Day(2010, 1, 4));
+    dialog.OnLotSelectionChanged(LotRow(dialog, other));
+    EXPECT_EQ(dialog.QuantityText(), "12.5");
+    EXPECT_EQ(dialog.EventDate(), Day(2010, 1, 4));
+    dialog.OnJournal();
+    EXPECT_EQ(ScalarOf("select event_qty from event_table where trans_id = " + other), "12.500000");
+  }
+}
+
+}  // namespace
