@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +39,17 @@ GPropertySheet::GPropertySheet(const QString& caption, QWidget* parent, int sele
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
     if (m_initialised) PageShown(tab);
   });
+  // Ctrl+Tab and Ctrl+Shift+Tab go through the pages wherever the focus is
+  // (a list with the focus would otherwise take the key for its search).
+  auto step = [this](int by) {
+    const int count = m_tabs->count();
+    if (count > 0) m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + count) % count);
+  };
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(1); });
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
   InstallHelp(this, &m_ToolTips);
 }
 

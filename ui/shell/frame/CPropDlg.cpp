@@ -1,5 +1,7 @@
 #include "ui/shell/frame/CPropDlg.h"
 
+#include <QTabWidget>
+
 #include "ui/shell/frame/PreferencePageForms.h"
 
 const char* const CPropDlg::kCaption = "Quillmark Properties...";
@@ -7,6 +9,8 @@ const char* const CPropDlg::kCaption = "Quillmark Properties...";
 CPropDlg::CPropDlg(CClientPreferences& prefs, QWidget* parent, int startPage, int currentViewId)
     : GPropertySheet(QString::fromLatin1(kCaption), parent, startPage) {
   setObjectName(QStringLiteral("PreferencesSheet"));
+  // Every page's tab in sight.
+  Tabs()->setUsesScrollButtons(false);
   m_url = new CPropUrlPage(prefs);
   m_wash = new CPropWashPage(prefs);
   m_dates = new CPropPreferencesPage(prefs);

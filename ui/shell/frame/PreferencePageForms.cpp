@@ -71,9 +71,13 @@ CPropUrlPage::CPropUrlPage(CClientPreferences& prefs)
   auto* defaults = WithId(new QPushButton(tr("Use De&faults"), this), 1138);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(tr("&Research Button - Uses this URL:"), this));
+  auto* researchLabel = new QLabel(tr("&Research Button - Uses this URL:"), this);
+  researchLabel->setBuddy(m_research);
+  auto* chartLabel = new QLabel(tr("C&harting Button - Uses this URL:"), this);
+  chartLabel->setBuddy(m_chart);
+  layout->addWidget(researchLabel);
   layout->addWidget(m_research);
-  layout->addWidget(new QLabel(tr("C&harting Button - Uses this URL:"), this));
+  layout->addWidget(chartLabel);
   layout->addWidget(m_chart);
   layout->addWidget(m_default);
   auto* user = new QHBoxLayout;
@@ -276,7 +280,13 @@ QGroupBox* PrecisionGroup(const QString& title, QLabel* label, QLabel* example, 
   layout->addWidget(label);
   layout->addWidget(example);
   layout->addWidget(slider);
-  layout->addWidget(new QLabel(QStringLiteral("0   1   2   3   4   5   6"), box));
+  // The scale "0 1 2 3 4 5 6" under the slider's ticks.
+  auto* scale = new QHBoxLayout;
+  for (int digit = 0; digit <= HPropPrecisionPage::kMaxDigits; ++digit) {
+    if (digit > 0) scale->addStretch();
+    scale->addWidget(new QLabel(QString::number(digit), box));
+  }
+  layout->addLayout(scale);
   return box;
 }
 }  // namespace
@@ -442,7 +452,8 @@ CPropDuplicateTrans::CPropDuplicateTrans(CClientPreferences& prefs)
   m_update->setCursor(Qt::PointingHandCursor);
   // A link: blue, also under the pointer.
   QPalette link = m_update->palette();
-  link.setColor(QPalette::ButtonText, QColor(0, 0, 0xFF));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    link.setColor(group, QPalette::ButtonText, QColor(0, 0, 0xFF));
   m_update->setPalette(link);
   auto* layout = new QGridLayout(this);
   layout->addWidget(Note(tr("Manage the display of duplicate transactions here. Designate duplicates Ignore, or "
