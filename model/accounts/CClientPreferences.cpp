@@ -64,7 +64,11 @@ bool CClientPreferences::Load(const std::string& clientId) {
 
 HDateTime ParseWashLotInterval(const std::string& text) {
   int hour = 0, minute = 0, second = 0;
-  if (std::sscanf(text.c_str(), "%d:%d:%d", &hour, &minute, &second) < 2 || hour < 0 || hour > 23 || minute < 0 ||
+  // Only the time of a text that starts with a date counts.
+  std::string time = text;
+  const std::string::size_type blank = text.find(' ');
+  if (blank != std::string::npos && text.find_first_of("/-") < blank) time = text.substr(blank + 1);
+  if (std::sscanf(time.c_str(), "%d:%d:%d", &hour, &minute, &second) < 2 || hour < 0 || hour > 23 || minute < 0 ||
       minute > 59 || second < 0 || second > 59)
     return HDateTime(0, 0, 0, 0, 0, 0);
   return HDateTime(0, 0, 0, hour, minute, second);

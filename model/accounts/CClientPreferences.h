@@ -46,6 +46,8 @@ class CClientPreferences {
   void SetString(int key, const std::string& text);
   void SetInt(int key, int value);
   void SetBool(int key, bool value);
+  // Forgets the key's value (it then reads as absent).
+  void RemoveValue(int key) { m_values.erase(key); }
 
   const std::string& GetClientId() const { return m_clientId; }
   const std::map<int, std::string>& GetValues() const { return m_values; }
@@ -61,6 +63,7 @@ class CClientPreferences {
   std::string m_clientId;
 };
 
-// The wash lot interval preference ("HH:MM:SS") as the hour, minute and
-// second of a date-time; 00:00:00 for a text that does not read.
+// The wash lot interval preference ("HH:MM:SS", or a date and that time, of
+// which the date does not count) as the hour, minute and second of a
+// date-time; 00:00:00 for a text that does not read.
 HDateTime ParseWashLotInterval(const std::string& text);

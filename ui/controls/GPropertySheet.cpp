@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -11,7 +12,8 @@
 GPropertyPage::GPropertyPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {}
 
 void GPropertyPage::SetModified(bool modified) {
-  if (m_sheet) m_sheet->PageModified(modified);
+  m_modified = modified;
+  if (m_sheet) m_sheet->PageModified();
 }
 
 void GPropertyPage::AddToolTip(unsigned int id, const std::string& text) {
@@ -33,35 +35,71 @@ GPropertySheet::GPropertySheet(const QString& caption, QWidget* parent, int sele
   layout->addWidget(m_buttons);
   connect(m_buttons, &QDialogButtonBox::accepted, this, &GPropertySheet::accept);
   connect(m_buttons, &QDialogButtonBox::rejected, this, &GPropertySheet::reject);
-  connect(m_apply, &QPushButton::clicked, this, [this] {
-    if (ApplyPages()) m_apply->setEnabled(false);
+  connect(m_apply, &QPushButton::clicked, this, [this] { ApplyPages(); });
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+    if (m_initialised) PageShown(tab);
   });
+  // Ctrl+Tab and Ctrl+Shift+Tab go through the pages wherever the focus is
+  // (a list with the focus would otherwise take the key for its search).
+  auto step = [this](int by) {
+    const int count = m_tabs->count();
+    if (count > 0) m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + count) % count);
+  };
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(1); });
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
   InstallHelp(this, &m_ToolTips);
 }
 
-void GPropertySheet::AddPage(GPropertyPage* page) {
+void GPropertySheet::AddPage(GPropertyPage* page, int index) {
   if (!page) return;
   page->m_sheet = this;
+  page->m_index = index < 0 ? static_cast<int>(m_pages.size()) : index;
   m_pages.push_back(page);
   m_tabs->addTab(page, page->Title());
 }
 
+GPropertyPage* GPropertySheet::PageOfIndex(int index) const {
+  for (GPropertyPage* page : m_pages)
+    if (page->m_index == index) return page;
+  return nullptr;
+}
+
 bool GPropertySheet::OnInitDialog() {
-  for (GPropertyPage* page : m_pages) page->OnInitPage();
-  if (m_selectPage >= 0 && m_selectPage < m_tabs->count()) m_tabs->setCurrentIndex(m_selectPage);
+  if (GPropertyPage* start = PageOfIndex(m_selectPage)) m_tabs->setCurrentWidget(start);
+  PageShown(m_tabs->currentIndex());
   return true;
+}
+
+void GPropertySheet::PageShown(int tab) {
+  auto* page = dynamic_cast<GPropertyPage*>(m_tabs->widget(tab));
+  if (!page || page->m_shown) return;
+  page->m_shown = true;
+  page->OnInitPage();
 }
 
 bool GPropertySheet::ApplyPages() {
-  for (GPropertyPage* page : m_pages)
+  for (GPropertyPage* page : m_pages) {
+    if (!page->m_shown) continue;
     if (!page->OnApply()) {
       m_tabs->setCurrentWidget(page);
+      PageModified();
       return false;
     }
+    m_applied = true;
+    page->m_modified = false;
+  }
+  PageModified();
   return true;
 }
 
-void GPropertySheet::PageModified(bool modified) { m_apply->setEnabled(modified); }
+void GPropertySheet::PageModified() {
+  bool any = false;
+  for (GPropertyPage* page : m_pages) any = any || page->m_modified;
+  m_apply->setEnabled(any);
+}
 
 void GPropertySheet::setVisible(bool visible) {
   if (visible && !m_initialised) {

@@ -169,9 +169,12 @@ TEST_F(HelpTest, TheLaterPageTextOfAnIdWinsInTheSheet) {
   sheet.AddPage(second);
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-  EXPECT_EQ(HelpClick(first->m_field).first, "Second page's text.");
+  // Only the page shown has registered its texts so far.
+  EXPECT_EQ(HelpClick(first->m_field).first, "First page's text.");
   sheet.Tabs()->setCurrentIndex(1);
   EXPECT_EQ(HelpClick(second->m_field).first, "Second page's text.");
+  sheet.Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(HelpClick(first->m_field).first, "Second page's text.");
   // The sheet's own buttons answer from the same map.
   sheet.AddToolTip(1, "Save the settings.");
   EXPECT_EQ(HelpClick(FindDialogControl(&sheet, 1)).first, "Save the settings.");
@@ -223,6 +226,9 @@ TEST_F(HelpTest, EnterTakesTheSheetAndEscapeCancelsIt) {
     sheet.AddPage(page);
     sheet.AddPage(new Counting(applied));
     sheet.show();
+    // The other page is applied once it was shown.
+    sheet.Tabs()->setCurrentIndex(1);
+    sheet.Tabs()->setCurrentIndex(0);
     QTest::keyClick(page->m_field, c.key);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), c.result);

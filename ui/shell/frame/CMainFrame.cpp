@@ -30,6 +30,7 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/EventMenu.h"
+#include "ui/shell/frame/PreferencesMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -445,7 +446,7 @@ bool CMainFrame::OnCommand(int id) {
       if (auto* target = dynamic_cast<ICommandTarget*>(GetView(kResearch))) return target->OnCommand(kCmdWebBrowserData);
       return false;
     default:
-      return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
+      return syncmenu::OnSyncCommand(*this, id) || prefsmenu::OnPreferencesCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
              transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
              m_FileCommands->OnCommand(id);
   }
@@ -490,12 +491,14 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       state.text.clear();
       return true;
     default:
-      return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
+      return syncmenu::OnUpdateSyncCommand(id, state) || prefsmenu::OnUpdatePreferencesCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
              transeditmenu::OnUpdateTransEditCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
              m_FileCommands->OnUpdateCommand(id, state);
   }
 }
+
+void CMainFrame::ShowPreferences(int startPage) { prefsmenu::ShowPreferences(*this, startPage); }
 
 void CMainFrame::OnCopyData(const std::string& path) {
   if (path.empty()) return;

@@ -202,6 +202,10 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // frame's own.
   CFileCommands& FileCommands() { return *m_FileCommands; }
 
+  // Runs the preferences sheet on the page of the number, then carries the
+  // changed preferences into the program (PreferencesMenu).
+  void ShowPreferences(int startPage);
+
   // The frame's own link of the route.
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CommandState& state) override;

@@ -305,6 +305,40 @@ bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const s
   const int colours = Colours(shot, window);
   std::printf("groups %s %d\n", path.c_str(), colours);
   return colours >= 16;
+
+
+// Tools > Preferences... by mnemonics: the sheet opens on its first page;
+// Ctrl+Tab goes through the others (each saved beside the first); Escape
+// closes it.
+bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string& out) {
+  const std::string title = "Quillmark Properties...";
+  auto open = [&] {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.name == title) return true;
+    return false;
+  };
+  Chord(d, XK_Alt_L, XK_t);
+  Sleep(300);
+  Chord(d, 0, XK_p);
+  const bool shown = WaitFor(open, 10000);
+  std::printf("preferences sheet %s\n", shown ? "ok" : "missing");
+  if (!shown) return false;
+  Sleep(800);
+  const QImage first = Screenshot(d);
+  first.save(QString::fromStdString(out + "/qmpro-preferences.png"));
+  const int colours = Colours(first, QRect(frame.x, frame.y, frame.w, frame.h));
+  for (int page = 1; page < 7; ++page) {
+    Chord(d, XK_Control_L, XK_Tab);
+    Sleep(400);
+    Screenshot(d).save(QString::fromStdString(out + "/qmpro-preferences-" + std::to_string(page) + ".png"));
+  }
+  Chord(d, 0, XK_Escape);
+  const bool closed = WaitFor([&] { return !open(); }, 5000);
+  std::printf("preferences %d %s\n", colours, closed ? "closed" : "still open");
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(200);
+  return colours >= 16 && closed;
 }
 }  // namespace
 
@@ -422,6 +456,7 @@ int main(int argc, char** argv) {
     XSync(d, False);
     Sleep(200);
   }
+  if (argc == 4) ok = ShowPreferencesSheet(d, frame, out) && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);

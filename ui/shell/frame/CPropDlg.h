@@ -1,0 +1,55 @@
+#pragma once
+#include "screens/preferences/HPreferencePage.h"
+#include "ui/controls/GPropertySheet.h"
+
+class CClientPreferences;
+class CPropAutoOptions;
+class CPropColumnOrder;
+class CPropDuplicateTrans;
+class CPropPrecision;
+class CPropPreferencesPage;
+class CPropUrlPage;
+class CPropWashPage;
+
+// The preferences sheet, "Quillmark Properties...": the current client's
+// preferences page by page. Page numbers: 0 URLs, 1 Wash Sales, 2 Date
+// Preferences, 3 Decimal Precision, 4 Column Controls, 5 Duplicates, 9
+// Options (6 to 8 are not there yet).
+class CPropDlg : public GPropertySheet {
+ public:
+  static const char* const kCaption;
+  enum Page : int {
+    kPageUrls = 0,
+    kPageWash = 1,
+    kPageDates = 2,
+    kPagePrecision = 3,
+    kPageColumns = 4,
+    kPageDuplicates = 5,
+    kPageOptions = 9,
+  };
+
+  // currentViewId: the frame's current screen, which the Column Controls
+  // page opens on.
+  CPropDlg(CClientPreferences& prefs, QWidget* parent, int startPage, int currentViewId);
+
+  // What the pages set when they applied.
+  const PreferenceSheetFlags& Flags() const { return m_flags; }
+
+  CPropUrlPage* UrlPage() const { return m_url; }
+  CPropWashPage* WashPage() const { return m_wash; }
+  CPropPreferencesPage* DatePage() const { return m_dates; }
+  CPropPrecision* PrecisionPage() const { return m_precision; }
+  CPropColumnOrder* ColumnPage() const { return m_columns; }
+  CPropDuplicateTrans* DuplicatePage() const { return m_duplicates; }
+  CPropAutoOptions* OptionsPage() const { return m_options; }
+
+ private:
+  PreferenceSheetFlags m_flags;
+  CPropUrlPage* m_url;
+  CPropWashPage* m_wash;
+  CPropPreferencesPage* m_dates;
+  CPropPrecision* m_precision;
+  CPropColumnOrder* m_columns;
+  CPropDuplicateTrans* m_duplicates;
+  CPropAutoOptions* m_options;
+};

@@ -1,0 +1,71 @@
+#include "ui/shell/frame/PreferencesMenu.h"
+
+#include <QTimer>
+
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "screens/framework/ControlInterfaces.h"
+#include "ui/reports/CReportsView.h"
+#include "ui/research/CResearchView.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/CPropDlg.h"
+
+namespace prefsmenu {
+
+namespace {
+std::function<void(CPropDlg&)>& SheetObserver() {
+  static std::function<void(CPropDlg&)> observer;
+  return observer;
+}
+}  // namespace
+
+void FrameFollowUp::ApplyAcquiredDateColumn() {
+  if (auto* reports = dynamic_cast<CReportsView*>(m_frame.GetView(CMainFrame::kReports)))
+    reports->ApplyAcquiredDateColumn();
+}
+
+void FrameFollowUp::NavigateResearchHome() {
+  if (auto* research = dynamic_cast<CResearchView*>(m_frame.GetView(CMainFrame::kResearch))) research->NavigateHome();
+}
+
+void FrameFollowUp::UpdateReportPreferences() {
+  if (auto* reports = dynamic_cast<CReportsView*>(m_frame.GetView(CMainFrame::kReports)))
+    reports->UpdateReportPreferences();
+}
+
+void FrameFollowUp::SyncFromCriteria(int viewId) {
+  if (auto* host = dynamic_cast<IPageHost*>(m_frame.GetView(viewId))) host->SyncFromCriteria();
+}
+
+void SetSheetObserver(std::function<void(CPropDlg&)> observer) { SheetObserver() = std::move(observer); }
+
+void ShowPreferences(CMainFrame& frame, int startPage, IPreferenceFollowUp* followUp) {
+  CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+  if (!prefs || !HSession::Instance()->HasClient()) return;
+  const PreferenceSnapshot before = PreferenceSnapshot::Take(*prefs);
+  CPropDlg sheet(*prefs, &frame, startPage, frame.GetCurrentViewId());
+  if (SheetObserver()) {
+    auto observer = SheetObserver();
+    QTimer::singleShot(0, &sheet, [&sheet, observer] { observer(sheet); });
+  }
+  const bool accepted = sheet.exec() == QDialog::Accepted;
+  // What Apply took stays taken when the sheet is cancelled afterwards, and
+  // so takes effect too.
+  if (!accepted && !sheet.WasApplied()) return;
+  FrameFollowUp own(frame);
+  CarryPreferencesOver(*prefs, before, sheet.Flags(), followUp ? *followUp : own);
+}
+
+bool OnPreferencesCommand(CMainFrame& frame, int id) {
+  if (id != CMainFrame::kCmdPreferences || !HSession::Instance()->HasClient()) return false;
+  frame.ShowPreferences(0);
+  return true;
+}
+
+bool OnUpdatePreferencesCommand(int id, CommandState& state) {
+  if (id != CMainFrame::kCmdPreferences) return false;
+  state.enabled = HSession::Instance()->HasClient();
+  return true;
+}
+
+}  // namespace prefsmenu
