@@ -51,6 +51,10 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CAboutDlg.h"
 #include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/CTipDlg.h"
+#include "ui/shell/frame/DialogCommands.h"
+#include "ui/shell/app/HTipDialog.h"
+#include "ui/dialogs/import/SyncCommands.h"
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
@@ -96,6 +100,17 @@ void PlaceMainWindow(QWidget& frame, const WindowGeometry& geometry) {
 }
 }  // namespace
 
+static void InstallTipSteps() {
+  HTipDialog::Steps steps;
+  steps.syncNow = [] { qmui::RunSyncDownload(); };
+  steps.reconcile = [] {
+    dialogcommands::DialogOutcome outcome;
+    dialogcommands::RunDialog(CMainFrame::kCmdReconcile, outcome);
+  };
+  steps.canReconcile = [] { return dialogcommands::HasDialog(CMainFrame::kCmdReconcile); };
+  HTipDialog::InstallSteps(std::move(steps));
+}
+
 CQuillmarkShell::CQuillmarkShell(std::vector<std::string> words) : m_Words(std::move(words)) {}
 
 CQuillmarkShell::~CQuillmarkShell() { ExitInstance(); }
@@ -140,6 +155,9 @@ void CQuillmarkShell::InstallServices() {
     qmui::RegisterFileBrowseForm();
     // File > Send Backup To.
     qmui::RegisterSendBackupForm();
+    // The tips and welcome dialog, and the steps its prompts run.
+    CTipDlg::Register();
+    InstallTipSteps();
     m_FileDialogs = std::make_unique<QtFileDialogs>(nullptr);
     InstallFileDialogs(m_FileDialogs.get());
   }
@@ -159,6 +177,7 @@ void CQuillmarkShell::RemoveServices() {
   m_FileDialogs.reset();
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
+  HTipDialog::InstallSteps({});
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
@@ -281,6 +300,10 @@ bool CQuillmarkShell::InitInstance() {
     types.push_back(DesktopFileAssociation::MimeTypeOf(ext));
   platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, kQuillmarkProduct, platform::ExecutablePath(),
                               types);
+
+  // The greeting: the next step to take, or the advice of the screen.
+  m_Frame->UpdateAllCommands();
+  GreetAtStart(*m_Settings, m_StartupState, lastScreen);
 
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);
