@@ -27,7 +27,7 @@ class FrameCommandsOnScreensTest : public shelltest::ScreenWindowTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
-    ASSERT_TRUE(Exec(
+    ASSERT_TRUE(qmtest::Exec(
         "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, sym_cont_size, sym_desc) "
         "values ('AAA', 'AAA', 0, NULL, NULL, NULL, 'alpha'), "
         "('AAAC', 'AAAC', 1, 'AAA', '2099-06-20 12:00:00', 100000000, 'alpha call')"));
