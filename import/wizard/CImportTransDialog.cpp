@@ -22,7 +22,7 @@
 namespace {
 
 const char* const kCsvErrorMessage =
-    "Unfortunately some error occured while importing CSV file. Import process will now terminate.";
+    "Unfortunately some error occurred while importing CSV file. Import process will now terminate.";
 
 bool BuiltIn(const HImportProfile& p) { return CImportSelectProfileDlg::IsBuiltInProfile(p.imp_profile_name); }
 

@@ -540,7 +540,7 @@ TEST_F(ImportWizardTest, AnExceptionInAStepEndsTheWizardWithItsMessage) {
   scripted.pages.Then([](WizardPageModel&) -> int { throw std::runtime_error("page failed"); });
   CImportTransDialog wizard("Main");
   EXPECT_EQ(kAnswerCancel, wizard.Run(Write("odd.csv", "Statement\r\nnothing here\r\n")));
-  EXPECT_EQ((std::vector<std::string>{"Unfortunately some error occured while importing CSV file. Import process "
+  EXPECT_EQ((std::vector<std::string>{"Unfortunately some error occurred while importing CSV file. Import process "
                                       "will now terminate."}),
             Shown());
   EXPECT_EQ(1, wizard.m_NotReady);

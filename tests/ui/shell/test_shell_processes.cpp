@@ -105,6 +105,8 @@ TEST(ShellProcesses, AStartStoppedBeforeItsExitKeepsTheVersionAndTheData) {
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
   options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
   options.extraEnvironment["QUILLMARK_STARTUP_REPORT"] = report;
+  // No greeting holds the start.
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   ASSERT_TRUE(program.Start({QM_QMPRO, "--home", home}, options));
   for (int i = 0; i < 1200 && qmtest::ReadBytes(report).empty(); ++i) usleep(50000);
   ASSERT_FALSE(qmtest::ReadBytes(report).empty());
@@ -337,6 +339,11 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-groups.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-research.png"));
+  // The first start greeted with the welcome prompt; Help > Helpful Advice
+  // showed the Reports screen's advice.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Welcome to Quillmark"), lines.end());
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-welcome.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-helpful-advice.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());

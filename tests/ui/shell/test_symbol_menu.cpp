@@ -3,6 +3,8 @@
 // its outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 
@@ -45,8 +47,11 @@ TEST_F(SymbolMenuTest, TheItemFollowsAccountsAddAndRefreshesEveryScreenAfterTheD
   ASSERT_NE(edit, nullptr);
   std::vector<std::string> texts;
   for (QAction* action : edit->actions()) texts.push_back(action->text().toStdString());
-  ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts[1], "&Symbol(s) - Add/Modify");
+  // After a rule below "Account(s) - Add".
+  auto account = std::find(texts.begin(), texts.end(), "&Account(s) - Add");
+  ASSERT_LT(account + 2, texts.end());
+  EXPECT_EQ(account[1], "");
+  EXPECT_EQ(account[2], "&Symbol(s) - Add/Modify");
   EXPECT_TRUE(frame->UpdateCommand(symbolmenu::kCmdSymbolAddModify).enabled);
 
   // Without a page host the dialog answers Cancel unshown: the screens are

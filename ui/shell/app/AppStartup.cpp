@@ -28,6 +28,7 @@
 #include "screens/EngineStartup.h"
 #include "screens/framework/HPage.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/shell/app/HTipDialog.h"
 
 namespace {
 // Set once this process opened the database.
@@ -110,6 +111,18 @@ int StartupAdvisor::State() {
   int selected = CountSelectedTransactions();
   if (selected != 0) return 4;
   return IsSelectedAccountSyncable() ? 2 : 3;
+}
+
+void StartupAdvisor::ShowTips(int mode, ISettings* settings) {
+  HTipDialog tips(mode, settings);
+  tips.DoModal();
+}
+
+int GreetAtStart(ISettings& settings, int state, int lastScreen) {
+  if (settings.GetInt(g_strSettingStartupTip) == 0) return -1;
+  const int mode = state == 4 && lastScreen != 137 ? lastScreen : state;
+  StartupAdvisor().ShowTips(mode, &settings);
+  return mode;
 }
 
 void SetStartupCurrencies(CQuillmarkApp& app) {

@@ -55,7 +55,15 @@ class StartupAdvisor {
   // transactions or no single account is selected; 2 the selected account has
   // none and is set up for sync download; 3 it has none and is not.
   int State();
+  // The tips dialog in that mode (its "startup_tip" in the settings).
+  void ShowTips(int mode, ISettings* settings);
 };
+
+// The greeting once the start's last screen shows: nothing when
+// "startup_tip" is 0; in state 4 with a remembered screen other than Reports
+// (137) that screen's advice (the remembered value as the dialog's mode);
+// otherwise the prompt of the state. The mode shown, -1 for none.
+int GreetAtStart(ISettings& settings, int state, int lastScreen);
 
 // The transaction and report currencies of the selected account ("trans_cur",
 // "rpt_cur"); without such an account both are the text of value 0 of the

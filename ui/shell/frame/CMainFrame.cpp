@@ -28,6 +28,8 @@
 #include "screens/framework/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
+#include "ui/shell/frame/CommandMenus.h"
+#include "ui/shell/frame/DialogCommands.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/PreferencesMenu.h"
@@ -88,6 +90,8 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
+  // The menu commands that open the preferences sheet on one of its pages.
+  dialogcommands::FrameServices().showPreferences = [this](int page) { ShowPreferences(page); };
   // The toolbar's and the panes' states follow while the program is idle.
   m_IdleTimer = new QTimer(this);
   m_IdleTimer->setInterval(250);
@@ -96,6 +100,7 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  dialogcommands::FrameServices().showPreferences = nullptr;
   // The window's place and size, for the next start.
   const QRect r = geometry();
   WriteWindowGeometry({r.left(), r.top(), r.width(), r.height()});
@@ -129,54 +134,39 @@ void CMainFrame::BuildMenus() {
   };
   BuildFileMenu(popup(tr("&File"), "FileMenu"));
 
+  // The frame's own actions; the menus below place them in their order.
+  MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E));
+  MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D));
+  const std::pair<int, Qt::Key> views[] = {{kCmdViewAccounts, Qt::Key_F2},    {kCmdViewTransactions, Qt::Key_F3},
+                                           {kCmdViewPerformance, Qt::Key_F4}, {kCmdViewGroups, Qt::Key_F5},
+                                           {kCmdViewReports, Qt::Key_F6},     {kCmdViewResearch, Qt::Key_F7}};
+  for (const auto& [id, key] : views) MakeAction(id, QString(), QKeySequence(key))->setCheckable(true);
+  MakeAction(kCmdPreferences, tr("Pr&operties"), {}, "document-properties", "properties");
+  MakeAction(kCmdForward, tr("Forward"), {}, "go-next", "forward");
+  MakeAction(kCmdBack, tr("Back"), {}, "go-previous", "back");
+  MakeAction(kCmdHome, tr("Home"), {}, "go-home", "home");
+  MakeAction(kCmdRefresh, tr("Refresh"), {}, "view-refresh", "refresh");
+  MakeAction(kCmdStop, tr("Stop"), {}, "process-stop", "stop");
+  MakeAction(kCmdTransactionsAllDates, tr("Transactions of All &Dates"));
+  MakeAction(kCmdViewToolbar, tr("Too&lbar"))->setCheckable(true);
+  MakeAction(kCmdViewStatusBar, tr("Stat&us Bar"))->setCheckable(true);
+  MakeAction(kCmdHelpContents, tr("&Contents"), QKeySequence(Qt::Key_F1));
+  MakeAction(kCmdOnlineHelp, tr("&Online Help"));
+  MakeAction(kCmdHelpfulAdvice, tr("Helpful Advice"));
+  MakeAction(kCmdAbout, tr("&About Quillmark"), {}, "help-about", "about");
+
   QMenu* edit = popup(tr("&Edit"), "EditMenu");
-  edit->addAction(MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E)));
-  symbolmenu::AddSymbolMenuItems(*this, edit);
-  edit->addAction(
-      MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
+  commandmenus::FillEditMenu(*this, edit);
   transeditmenu::AddTransEditMenuItems(*this, edit);
-  eventmenu::AddEventMenuItems(*this, edit);
-  edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
-
-  QMenu* view = popup(tr("&View"), "ViewMenu");
-  struct ViewItem {
-    int id;
-    const char* text;
-    Qt::Key key;
-  };
-  const ViewItem views[] = {{kCmdViewAccounts, "&Accounts", Qt::Key_F2},
-                            {kCmdViewTransactions, "&Transactions", Qt::Key_F3},
-                            {kCmdViewPerformance, "&Performance", Qt::Key_F4},
-                            {kCmdViewGroups, "&Groups", Qt::Key_F5},
-                            {kCmdViewReports, "Tax &Reports", Qt::Key_F6},
-                            {kCmdViewResearch, "R&esearch", Qt::Key_F7}};
-  for (const ViewItem& v : views) {
-    QAction* a = MakeAction(v.id, tr(v.text), QKeySequence(v.key));
-    a->setCheckable(true);
-    view->addAction(a);
-  }
-  view->addSeparator();
-  view->addAction(MakeAction(kCmdTransactionsAllDates, tr("Transactions of All &Dates")));
-  view->addSeparator();
-  QAction* toolbar = MakeAction(kCmdViewToolbar, tr("T&oolbar"));
-  toolbar->setCheckable(true);
-  view->addAction(toolbar);
-  QAction* status = MakeAction(kCmdViewStatusBar, tr("&Status Bar"));
-  status->setCheckable(true);
-  view->addAction(status);
-
-  QMenu* tools = popup(tr("&Tools"), "ToolsMenu");
-  tools->addAction(MakeAction(kCmdPreferences, tr("&Preferences..."), {}, "document-properties", "properties"));
+  commandmenus::FillViewMenu(*this, popup(tr("&View"), "ViewMenu"));
+  commandmenus::FillToolsMenu(*this, popup(tr("&Tools"), "ToolsMenu"));
 
   QMenu* sync = popup(tr("&Sync"), "SyncMenu");
   sync->addAction(MakeAction(kCmdSyncDownload, tr("Sync &Download"), QKeySequence(Qt::CTRL | Qt::Key_S)));
   syncmenu::AddSyncMenuItems(*this, sync);
 
-  QMenu* help = popup(tr("&Help"), "HelpMenu");
-  help->addAction(MakeAction(kCmdOnlineHelp, tr("&Online Help")));
-  MakeAction(kCmdHelpContents, tr("Help Contents"), QKeySequence(Qt::Key_F1));
-  help->addSeparator();
-  help->addAction(MakeAction(kCmdAbout, tr("&About Quillmark..."), {}, "help-about", "about"));
+  commandmenus::FillHelpMenu(*this, popup(tr("&Help"), "HelpMenu"));
   MakeAction(kCmdSaveClientData, tr("&Save Client Data"), QKeySequence(Qt::Key_F12));
   BuildAccelerators();
 }
@@ -448,7 +438,8 @@ bool CMainFrame::OnCommand(int id) {
     default:
       return syncmenu::OnSyncCommand(*this, id) || prefsmenu::OnPreferencesCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
              transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
-             m_FileCommands->OnCommand(id);
+             m_FileCommands->OnCommand(id) ||
+             commandmenus::OnCommand(*this, id);
   }
 }
 
@@ -494,7 +485,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return syncmenu::OnUpdateSyncCommand(id, state) || prefsmenu::OnUpdatePreferencesCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
              transeditmenu::OnUpdateTransEditCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
-             m_FileCommands->OnUpdateCommand(id, state);
+             m_FileCommands->OnUpdateCommand(id, state) ||
+             commandmenus::OnUpdateCommand(*this, id, state);
   }
 }
 

@@ -114,6 +114,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
 
   // The settings are the application's (not owned).
   explicit CMainFrame(ISettings* settings, QWidget* parent = nullptr);
+  ISettings* Settings() const { return m_Settings; }
   // Writes the window's place and size ("Left", "Top", "Width", "Height").
   ~CMainFrame() override;
 

@@ -54,6 +54,10 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CAboutDlg.h"
 #include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/CTipDlg.h"
+#include "ui/shell/frame/DialogCommands.h"
+#include "ui/shell/app/HTipDialog.h"
+#include "ui/dialogs/import/SyncCommands.h"
 #include "ui/shell/frame/CWelcomeView.h"
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
@@ -100,6 +104,17 @@ void PlaceMainWindow(QWidget& frame, const WindowGeometry& geometry) {
   frame.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 }  // namespace
+
+static void InstallTipSteps() {
+  HTipDialog::Steps steps;
+  steps.syncNow = [] { qmui::RunSyncDownload(); };
+  steps.reconcile = [] {
+    dialogcommands::DialogOutcome outcome;
+    dialogcommands::RunDialog(CMainFrame::kCmdReconcile, outcome);
+  };
+  steps.canReconcile = [] { return dialogcommands::HasDialog(CMainFrame::kCmdReconcile); };
+  HTipDialog::InstallSteps(std::move(steps));
+}
 
 CQuillmarkShell::CQuillmarkShell(std::vector<std::string> words) : m_Words(std::move(words)) {}
 
@@ -150,6 +165,9 @@ void CQuillmarkShell::InstallServices() {
     qmui::RegisterFileBrowseForm();
     // File > Send Backup To.
     qmui::RegisterSendBackupForm();
+    // The tips and welcome dialog, and the steps its prompts run.
+    CTipDlg::Register();
+    InstallTipSteps();
     m_FileDialogs = std::make_unique<QtFileDialogs>(nullptr);
     InstallFileDialogs(m_FileDialogs.get());
   }
@@ -172,6 +190,7 @@ void CQuillmarkShell::RemoveServices() {
   transeditmenu::RemoveTransactionEditing();
   qmui::RemoveTransTypeChooser();
   eventmenu::RemoveEventDialogs();
+  HTipDialog::InstallSteps({});
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
@@ -297,6 +316,10 @@ bool CQuillmarkShell::InitInstance() {
     types.push_back(DesktopFileAssociation::MimeTypeOf(ext));
   platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, kQuillmarkProduct, platform::ExecutablePath(),
                               types);
+
+  // The greeting: the next step to take, or the advice of the screen.
+  m_Frame->UpdateAllCommands();
+  GreetAtStart(*m_Settings, m_StartupState, lastScreen);
 
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);

@@ -7,7 +7,10 @@
 // trade in the sheet with Enter, the Research screen with F7 and its
 // screenshot, goes back with F2, saves a screenshot of the screen and checks
 // that the window is not blank there, shows the Reports screen with F6 and
-// saves a screenshot of it (the Groups screen with F5 before it), then ends the program with Alt+X.
+// saves a screenshot of it (the Groups screen with F5 before it), opens
+// Help > Helpful Advice there and saves its screenshot, then ends the
+// program with Alt+X. The tips dialog that greets at the start is closed
+// first (its screenshot: qmpro-welcome.png).
 //
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
@@ -17,7 +20,8 @@
 // "transaction row menu PATH ok", "transaction row menu by key PATH ok",
 // "modify sheet ok",
 // "research PATH LEFTCOLOURS RIGHTCOLOURS", "screenshot PATH COLOURS",
-// "reports PATH COLOURS" (or "reports missing"), "exit CODE";
+// "reports PATH COLOURS" (or "reports missing"), "greeting TITLE",
+// "advice TITLE COLOURS", "exit CODE";
 // ends with "smoke ok" or "smoke failed".
 //
 // With KEYS and PICTURE it types the key sequence instead (blank-separated
@@ -305,9 +309,9 @@ bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const s
   const int colours = Colours(shot, window);
   std::printf("groups %s %d\n", path.c_str(), colours);
   return colours >= 16;
+}
 
-
-// Tools > Preferences... by mnemonics: the sheet opens on its first page;
+// View > Properties by mnemonics: the sheet opens on its first page;
 // Ctrl+Tab goes through the others (each saved beside the first); Escape
 // closes it.
 bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string& out) {
@@ -317,9 +321,9 @@ bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string&
       if (!w.overrideRedirect && w.name == title) return true;
     return false;
   };
-  Chord(d, XK_Alt_L, XK_t);
+  Chord(d, XK_Alt_L, XK_v);
   Sleep(300);
-  Chord(d, 0, XK_p);
+  Chord(d, 0, XK_o);
   const bool shown = WaitFor(open, 10000);
   std::printf("preferences sheet %s\n", shown ? "ok" : "missing");
   if (!shown) return false;
@@ -339,6 +343,87 @@ bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string&
   XSync(d, False);
   Sleep(200);
   return colours >= 16 && closed;
+}
+
+// The tips dialog the start greets with: waits for it, saves the screen as
+// PICTURE when one is named, closes it with Escape. Prints "greeting TITLE"
+// (or "greeting missing") and false when none came or it stayed open.
+bool CloseGreeting(Display* d, const std::string& picture) {
+  const char* titles[] = {"Welcome to Quillmark",   "Create Another Account?", "Sync Account Now?",
+                          "Import File Now?",       "Reconcile Account Now?",  "Tip of the Day",
+                          "Helpful Advice/Tip"};
+  TopWindow greeting{};
+  const bool shown = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          for (const char* title : titles)
+            if (!w.overrideRedirect && w.name == title) {
+              greeting = w;
+              return true;
+            }
+        return false;
+      },
+      120000);
+  if (!shown) {
+    std::printf("greeting missing\n");
+    return false;
+  }
+  std::printf("greeting %s\n", greeting.name.c_str());
+  Sleep(1000);
+  if (!picture.empty()) Screenshot(d).save(QString::fromStdString(picture));
+  XSetInputFocus(d, greeting.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_Escape);
+  return WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (w.id == greeting.id) return false;
+        return true;
+      },
+      10000);
+}
+
+// Help > Helpful Advice by its mnemonics: the shown screen's advice opens;
+// its screen is saved as PATH and Escape closes it. Prints "advice TITLE
+// COLOURS" (or "advice missing").
+bool OpenHelpfulAdvice(Display* d, const TopWindow& frame, const std::string& path) {
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, XK_Alt_L, XK_h);
+  Sleep(400);
+  Chord(d, 0, XK_h);
+  TopWindow advice{};
+  const bool shown = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (!w.overrideRedirect && w.name == "Helpful Advice/Tip") {
+            advice = w;
+            return true;
+          }
+        return false;
+      },
+      10000);
+  if (!shown) {
+    std::printf("advice missing\n");
+    Chord(d, 0, XK_Escape);
+    return false;
+  }
+  Sleep(1000);
+  const QImage shot = Screenshot(d);
+  shot.save(QString::fromStdString(path));
+  const int colours = Colours(shot, QRect(advice.x, advice.y, advice.w, advice.h));
+  std::printf("advice %s %d\n", advice.name.c_str(), colours);
+  XSetInputFocus(d, advice.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_Escape);
+  const bool closed = WaitFor(
+      [&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (w.id == advice.id) return false;
+        return true;
+      },
+      10000);
+  return closed && colours >= 16;
 }
 }  // namespace
 
@@ -389,6 +474,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
               frame.name.c_str());
+  // The greeting of the start, closed as a person would.
+  ok = CloseGreeting(d, argc == 4 ? out + "/qmpro-welcome.png" : std::string()) && ok;
   // Let it paint, then give it the keyboard (no window manager runs here).
   Sleep(1500);
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
@@ -545,6 +632,9 @@ int main(int argc, char** argv) {
     std::printf("reports missing\n");
     ok = false;
   }
+
+  // Help > Helpful Advice on the Reports screen.
+  if (argc == 4) ok = OpenHelpfulAdvice(d, frame, out + "/qmpro-helpful-advice.png") && ok;
 
   // Alt+X ends the program through its exit order.
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
