@@ -373,6 +373,11 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");
 }
 
+TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
+  // Edit by its mnemonic, then "Symbol(s) - Corporate Actions" by its own.
+  OpenDialogByKeys("corporate-actions", "alt+e c", "Corporate Actions");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator; the home has no
   // stock symbol yet, so the sheet warns first and Enter goes on.

@@ -28,6 +28,7 @@
 #include "screens/framework/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
+#include "ui/shell/frame/CorporateActionsMenu.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -129,6 +130,7 @@ void CMainFrame::BuildMenus() {
   QMenu* edit = popup(tr("&Edit"), "EditMenu");
   edit->addAction(MakeAction(kCmdAddAccount, tr("&Account(s) - Add"), QKeySequence(Qt::CTRL | Qt::Key_E)));
   symbolmenu::AddSymbolMenuItems(*this, edit);
+  corpactionsmenu::AddCorporateActionsMenuItems(*this, edit);
   edit->addAction(
       MakeAction(kCmdAddTransaction, tr("&Transaction(s) - Add/Modify"), QKeySequence(Qt::CTRL | Qt::Key_T)));
   edit->addAction(MakeAction(kCmdDelete, tr("&Delete"), QKeySequence(Qt::CTRL | Qt::Key_D)));
@@ -442,6 +444,7 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
+             corpactionsmenu::OnCorporateActionsCommand(*this, id) ||
              transsheetmenu::OnTransSheetCommand(*this, id) || m_FileCommands->OnCommand(id);
   }
 }
@@ -486,6 +489,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
+             corpactionsmenu::OnUpdateCorporateActionsCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
   }
 }
