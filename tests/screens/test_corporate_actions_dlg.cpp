@@ -102,7 +102,9 @@ class CorporateActionsTest : public qmtest::ScreenEngineTest {
     row.Set(CorpActionRow::kCaNum, "1");
     EXPECT_TRUE(CorpEventTable::Instance()->insert(row)) << symbol << " " << day;
     const int id = StrToInt(row.Get(CorpActionRow::kEventId));
-    if (applied) EXPECT_TRUE(CorpEventTable::Instance()->SetApplied(std::to_string(id), true));
+    if (applied) {
+      EXPECT_TRUE(CorpEventTable::Instance()->SetApplied(std::to_string(id), true));
+    }
     return id;
   }
   static std::string Count(const std::string& symbol) {
@@ -240,7 +242,8 @@ TEST_F(CorporateActionsTest, AModifyKeepsItsIdAndNumberAndItsOwnSequence) {
   dialog.OnModify();
   EXPECT_EQ(Shown(), Strings{});
   EXPECT_EQ(ScalarOf("select concat_ws('|', event_id, ca_num, ca_seq_num, event_multiple, event_desc) from "
-                     "corp_event_table where sym_name = 'XYZ' and event_date < '2008-04-01'"),
+                     "corp_event_table where sym_name = 'XYZ' and event_type is not null and "
+                     "event_date < '2008-04-01'"),
             id + "|1|1|4000000|four for one");
   EXPECT_EQ(Count("XYZ"), "2");
 }
@@ -357,7 +360,7 @@ TEST_F(CorporateActionsTest, RatiosAndTheClosingPriceAreCheckedBeforeAnythingIsS
   EXPECT_TRUE(dialog.IsEnabled(Dlg::kAddButton));
   dialog.OnAdd();
   EXPECT_EQ(ScalarOf("select concat_ws('|', frac_mgmt_type, event_rem_price, event_price) from corp_event_table "
-                     "where sym_name = 'XYZ'"),
+                     "where sym_name = 'XYZ' and event_type is not null"),
             "2|3500000|3500000");
 }
 

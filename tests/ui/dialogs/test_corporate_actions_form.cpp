@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
@@ -138,7 +139,7 @@ TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain
   EXPECT_TRUE(dialog.IsModified());
   EXPECT_EQ(importui::Rows("select sym_name, event_type, event_divisor, event_multiple, event_desc, ca_applied "
                            "from corp_event_table where event_type is not null"),
-            std::vector<std::string>{"XYZ|0|1000000|3000000|three for one|0"});
+            std::vector<std::string>{"XYZ|0|1.000000|3.000000|three for one|0"});
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ CCorporateActionsForm::CCorporateActionsForm(CCorporateActionsDlg& model, QWidge
     m_Buttons.push_back(button);
   }
   top->addLayout(buttons);
-  resize(sizeHint().expandedTo(QSize(900, 700)));
+  resize(sizeHint().expandedTo(QSize(900, 640)));
 
   // What the user does.
   connect(m_Summary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
