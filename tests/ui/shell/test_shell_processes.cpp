@@ -387,7 +387,12 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
 TEST(ShellProcesses, TheJournalOutAndMarkToMarketDialogsOpenFromTheEditMenuUnderXvfb) {
   // Edit by its mnemonic, then each item by its own.
   OpenDialogByKeys("journal-out", "alt+e j", "Journal Out Events");
-  OpenDialogByKeys("mark-to-market", "alt+e m", "Mark-to-Market Adjustments");
+  OpenDialogByKeys("mark-to-market", "alt+e k", "Mark-to-Market Adjustments");
+}
+
+TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
+  // Edit by its mnemonic, then "Symbol(s) - Corporate Actions" by its own.
+  OpenDialogByKeys("corporate-actions", "alt+e c", "Corporate Actions");
 }
 
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {

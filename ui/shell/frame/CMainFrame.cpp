@@ -30,6 +30,7 @@
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CommandMenus.h"
 #include "ui/shell/frame/DialogCommands.h"
+#include "ui/shell/frame/CorporateActionsMenu.h"
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/PreferencesMenu.h"
@@ -437,6 +438,7 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || prefsmenu::OnPreferencesCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
+             corpactionsmenu::OnCorporateActionsCommand(*this, id) ||
              transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
              m_FileCommands->OnCommand(id) ||
              commandmenus::OnCommand(*this, id);
@@ -483,6 +485,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || prefsmenu::OnUpdatePreferencesCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
+             corpactionsmenu::OnUpdateCorporateActionsCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
              transeditmenu::OnUpdateTransEditCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
              m_FileCommands->OnUpdateCommand(id, state) ||

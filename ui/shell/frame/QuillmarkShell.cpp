@@ -30,6 +30,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/HelpPages.h"
 #include "screens/EngineStartup.h"
 #include "screens/framework/HPage.h"
 #include "screens/framework/UiThread.h"
@@ -39,6 +40,7 @@
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
+#include "ui/dialogs/edit/CCorporateActionsForm.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -149,6 +151,8 @@ void CQuillmarkShell::InstallServices() {
     // The security dialog, also opened for the Performance screen's symbols.
     qmui::RegisterAddSecurityForm();
     symbolmenu::InstallSecurityDialogs();
+    // Edit > Symbol(s) - Corporate Actions.
+    qmui::RegisterCorporateActionsForm();
     // The transaction sheet: Edit > Add Transaction and the Performance
     // screen's editing.
     qmui::RegisterAddTransPropForm();
@@ -177,6 +181,7 @@ void CQuillmarkShell::InstallServices() {
 void CQuillmarkShell::RemoveServices() {
   if (!m_ServicesInstalled) return;
   SetServiceUrlLookup({});
+  SetHelpUrlLookup({});
   HTransImporter::SetRefreshHooks({}, {});
   SetRefreshHooks({}, {});
   SetChangeFollowUpPoster({});
@@ -279,6 +284,12 @@ bool CQuillmarkShell::InitInstance() {
     *url = found;
     return true;
   });
+  SetHelpUrlLookup([frame](const std::string& topic, std::string* url) {
+    std::string found;
+    if (!frame->GetHelpUrl(topic, found)) return false;
+    *url = found;
+    return true;
+  });
   // Every change of stored data ends in one refresh of every open screen,
   // through the frame; the pages made below register without replacing it.
   MarkUiThread();
@@ -359,6 +370,7 @@ void CQuillmarkShell::ExitInstance() {
   // Nothing reaches the frame once it is gone.
   if (m_ServicesInstalled) {
     SetServiceUrlLookup({});
+    SetHelpUrlLookup({});
     HTransImporter::SetRefreshHooks({}, {});
     SetRefreshHooks({}, {});
   }
