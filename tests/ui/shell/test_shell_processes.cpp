@@ -373,6 +373,12 @@ TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");
 }
 
+TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Options - Manual Exercise/Assign Dialog" by
+  // its own.
+  OpenDialogByKeys("option-events", "alt+t m", "Exercise/Assign/Expire Options - Part 1");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator; the home has no
   // stock symbol yet, so the sheet warns first and Enter goes on.

@@ -29,6 +29,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/shell/frame/SyncMenu.h"
@@ -162,6 +163,7 @@ void CMainFrame::BuildMenus() {
 
   QMenu* tools = popup(tr("&Tools"), "ToolsMenu");
   tools->addAction(MakeAction(kCmdPreferences, tr("&Preferences..."), {}, "document-properties", "properties"));
+  optioneventmenu::AddOptionEventMenuItems(*this, tools);
 
   QMenu* sync = popup(tr("&Sync"), "SyncMenu");
   sync->addAction(MakeAction(kCmdSyncDownload, tr("Sync &Download"), QKeySequence(Qt::CTRL | Qt::Key_S)));
@@ -442,7 +444,8 @@ bool CMainFrame::OnCommand(int id) {
       return false;
     default:
       return syncmenu::OnSyncCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
-             transsheetmenu::OnTransSheetCommand(*this, id) || m_FileCommands->OnCommand(id);
+             transsheetmenu::OnTransSheetCommand(*this, id) || optioneventmenu::OnOptionEventCommand(*this, id) ||
+             m_FileCommands->OnCommand(id);
   }
 }
 
@@ -486,7 +489,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
       return true;
     default:
       return syncmenu::OnUpdateSyncCommand(id, state) || symbolmenu::OnUpdateSymbolCommand(id, state) ||
-             transsheetmenu::OnUpdateTransSheetCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
+             transsheetmenu::OnUpdateTransSheetCommand(id, state) ||
+             optioneventmenu::OnUpdateOptionEventCommand(id, state) || m_FileCommands->OnUpdateCommand(id, state);
   }
 }
 

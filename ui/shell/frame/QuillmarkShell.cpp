@@ -39,7 +39,9 @@
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
+#include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
+#include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/SymbolMenu.h"
@@ -133,6 +135,10 @@ void CQuillmarkShell::InstallServices() {
     // screen's editing.
     qmui::RegisterAddTransPropForm();
     transsheetmenu::InstallTransactionSheet();
+    // Tools > Options - Manual Exercise/Assign Dialog and the Performance
+    // screen's exercised, assigned and expired actions.
+    qmui::RegisterOptionEventForms();
+    optioneventmenu::InstallOptionEventDialog();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -159,6 +165,7 @@ void CQuillmarkShell::RemoveServices() {
   m_FileDialogs.reset();
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
+  optioneventmenu::RemoveOptionEventDialog();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
