@@ -37,16 +37,44 @@ int ActionValue(const std::string& text) {
   return actions ? actions->GetByFriendlyString(text) : -1;
 }
 
-int EventTypeValue(const std::string& text) {
-  HEnum* types = HEnum::GetEnum("EventType");
-  return types ? types->GetByFriendlyString(text) : -1;
-}
-
 std::string EventTypeText(int type) {
   HEnum* types = HEnum::GetEnum("EventType");
   std::string text = types ? types->GetFriendlyString(type) : std::string();
   if (text.empty()) text = type == EventTypeExercise ? "Exercise" : type == EventTypeAssign ? "Assign" : "Expire";
   return text;
+}
+
+// The event rows come from a union of selects, whose fields the database
+// layer cannot trace to their stored columns: dates, amounts and enumerations
+// may arrive as stored (UTC "YYYY-MM-DD HH:MM:SS", scaled whole numbers,
+// numbers) or converted; both read alike here.
+bool IsWhole(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  for (size_t i = (t[0] == '-' ? 1 : 0); i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return t != "-";
+}
+PackedTime EventDate(const HRow& row, size_t column) {
+  const std::string text = Trim(Cell(row, column));
+  if (text.find('-') == std::string::npos && text.find(':') == std::string::npos) return HDateTime(text).GetValue();
+  HDateTime date(ParseSqlDateTime(text));
+  if (date.GetYear() != 0 && date.GetMonth() != 0 && date.GetDay() != 0) date.UtcToLocal();
+  return date.GetValue();
+}
+double EventAmount(const HRow& row, size_t column) {
+  const std::string& text = Cell(row, column);
+  return IsWhole(text) ? StrToDouble(text) / 1000000.0 : StrToDouble(text);
+}
+int EventEnum(const HRow& row, size_t column, const char* name) {
+  const std::string& text = Cell(row, column);
+  if (IsWhole(text)) return StrToInt(text);
+  HEnum* values = HEnum::GetEnum(name);
+  return values ? values->GetByFriendlyString(text) : -1;
+}
+std::string ActionText(int action) {
+  HEnum* actions = HEnum::GetEnum("TransAction");
+  return actions ? actions->GetFriendlyString(action) : std::to_string(action);
 }
 
 // The same day at the time of day.
@@ -238,7 +266,7 @@ bool CExerciseAssignExpireDlg::LoadOptionList() {
   events.GetOpenLotEventDates(expiries);
   std::map<std::string, std::string> expireDates;
   for (const HRow& row : expiries)
-    if (row.size() >= 2) expireDates[Id(row, 0)] = Trim(row[1]);
+    if (row.size() >= 2) expireDates[Id(row, 0)] = UIntToStr(static_cast<std::uint64_t>(EventDate(row, 1)));
 
   HTransDAO store;
   if (!store.GetOpenOptionLots(m_SymbolFilter, m_Options)) {
@@ -282,13 +310,14 @@ void CExerciseAssignExpireDlg::LoadEventList() {
       m_EventRows.push_back({});
       continue;
     }
-    const std::string& action = row[kEvAction];
-    const bool stock = action == "Buy" || action == "Sell";
+    const int action = EventEnum(row, kEvAction, "TransAction");
+    const bool stock = action == TransActionBuy || action == TransActionSale;
     const auto orNa = [&](size_t column) {
       return Number(row, column) != 0 ? Shares(Number(row, column)) : std::string("n/a");
     };
-    m_EventRows.push_back({Id(row, kEvTradeId), DateToText(Packed(row, kEvDate)), action, row[kEvSymbol],
-                           stock ? Money(row[kEvAdj]) : std::string("n/a"), orNa(kEvShares), orNa(kEvContracts)});
+    m_EventRows.push_back({Id(row, kEvTradeId), DateToText(EventDate(row, kEvDate)), ActionText(action),
+                           row[kEvSymbol], stock ? FormatAmount(EventAmount(row, kEvAdj), 2, false) : std::string("n/a"),
+                           orNa(kEvShares), orNa(kEvContracts)});
   }
   if (m_OpenedOnId) {
     for (int i = 0; i < static_cast<int>(m_Events.size()); ++i) {
@@ -402,17 +431,17 @@ void CExerciseAssignExpireDlg::OnEventSelected(int row) {
   m_EventListRow = row;
   const HRow& event = m_Events[row];
   m_EventId = Id(event, kEvId);
-  m_ContractSize = Number(event, kEvContSize);
+  m_ContractSize = EventAmount(event, kEvContSize);
   const double rowShares = Number(event, kEvShares);
   m_Quantity = static_cast<int>(rowShares);
-  m_MaxQuantity = static_cast<int>(Number(event, kEvOpenQty));
-  m_LimitDate = Packed(event, kEvExpiry);
-  m_OpeningDate = Packed(event, kEvOpenDate);
+  m_MaxQuantity = static_cast<int>(EventAmount(event, kEvOpenQty));
+  m_LimitDate = EventDate(event, kEvExpiry);
+  m_OpeningDate = EventDate(event, kEvOpenDate);
   m_Underlying = event[kEvUnder];
-  m_AllowedType = EventTypeValue(event[kEvType]);
-  m_OptionAction = ActionValue(event[kEvOpenAction]);
+  m_AllowedType = EventEnum(event, kEvType, "EventType");
+  m_OptionAction = EventEnum(event, kEvOpenAction, "TransAction");
   m_SecurityType = HSymbolCache::Instance()->GetSymbolType(event[kEvSymbol]);
-  const PackedTime eventDate = Packed(event, kEvDate);
+  const PackedTime eventDate = EventDate(event, kEvDate);
   if (m_AllowedType == EventTypeExpire) {
     m_LimitDate = eventDate;
     m_SavedAllowedType = EventTypeOfAction(m_OptionAction);
@@ -608,7 +637,7 @@ bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
 void CExerciseAssignExpireDlg::OnDelete() {
   if (m_EventListRow < 0 || m_EventListRow >= static_cast<int>(m_Events.size())) return;
   const HRow& event = m_Events[m_EventListRow];
-  DeleteOptionEventTrade(Id(event, kEvTradeId), ActionValue(Cell(event, kEvAction)), Cell(event, kEvSymbol), 1);
+  DeleteOptionEventTrade(Id(event, kEvTradeId), EventEnum(event, kEvAction, "TransAction"), Cell(event, kEvSymbol), 1);
   RefreshAll();
 }
 

@@ -458,6 +458,12 @@ TEST_F(OptionEventDlgTest, AFailedEventLeavesNoTradeAndNoAdjustmentAndARetryWrit
   Start();
   Refuse("refuse_events", "event_table");
   const std::string trades = Count("trans_table");
+  // The covering trade's sheet shows the new adjustment beside the old
+  // total: the user recalculates before OK.
+  host.onSheet = [](Sheet& sheet) {
+    if (sheet.GetMode() == 7) sheet.OnRecalculateButton();
+    return true;
+  };
 
   const auto exercise = [&](bool naked) {
     Dlg dialog;
@@ -485,7 +491,7 @@ TEST_F(OptionEventDlgTest, AFailedEventLeavesNoTradeAndNoAdjustmentAndARetryWrit
   exercise(true);
   exercise(false);
   EXPECT_EQ(Count("trans_table where trans_action = 0 and sym_name = 'XYZ'"), "2");
-  EXPECT_EQ(Count("event_table where event_type IN (4, 5)"), "2");
+  EXPECT_EQ(Count("event_table where event_type IN (4, 5)"), "2") << testing::PrintToString(Texts());
   // The sold put's premium once, taken off the covering buy.
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj/1000000 from trans_table where trans_id = " + cover), -200);
 }
