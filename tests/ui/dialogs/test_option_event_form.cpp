@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
@@ -22,6 +23,7 @@
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 
 namespace {
@@ -108,9 +110,16 @@ TEST_F(OptionEventFormTest, AnExerciseReachesTheShareDesignationForm) {
   FormScript script;
   script.Then([&](QDialog* form) {
     SelectFirstOption(form);
-    // The share designation form runs inside Add.
-    Click(form, Dlg::kAddButton);
-    Click(form, Dlg::kCloseButton);
+    // The day before the expiry, picked in the date field.
+    auto* date = Control<GDateCell>(form, Dlg::kDatePicker);
+    date->setFocus();
+    date->setDate(QDate(2009, 1, 16));
+    EXPECT_EQ(date->date(), QDate(2009, 1, 16));
+    // The share designation form runs inside Add, once this step is done.
+    QTimer::singleShot(0, form, [form] {
+      Click(form, Dlg::kAddButton);
+      Click(form, Dlg::kCloseButton);
+    });
   });
   script.Then([&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(),
@@ -130,7 +139,7 @@ TEST_F(OptionEventFormTest, AnExerciseReachesTheShareDesignationForm) {
   });
   Dlg dialog;
   dialog.DoModal();
-  EXPECT_TRUE(importui::Shown().empty());
+  EXPECT_TRUE(importui::Shown().empty()) << testing::PrintToString(importui::Shown());
   EXPECT_EQ(importui::Rows("select count(*) from event_table"), std::vector<std::string>{"0"});
   EXPECT_EQ(importui::Rows("select count(*) from trans_table"), std::vector<std::string>{"1"});
 }
