@@ -25,9 +25,13 @@ GCheckListCtrl* MakeList(QWidget* parent, int id, const std::vector<std::pair<co
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->EnableSortOnHeaderClick(false);
-  for (size_t i = 0; i < columns.size(); ++i)
+  int width = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
     list->InsertColumn(static_cast<int>(i), QString::fromLatin1(columns[i].first),
                        i >= firstRight ? Qt::AlignRight : Qt::AlignLeft, columns[i].second, kSortText);
+    width += columns[i].second;
+  }
+  list->setMinimumWidth(width + 2 * list->frameWidth() + 24);
   return list;
 }
 

@@ -38,10 +38,14 @@ GCheckListCtrl* MakeList(QWidget* parent, int id, const std::vector<ColumnSpec>&
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->EnableSortOnHeaderClick(false);
-  int column = 0;
-  for (const ColumnSpec& c : columns)
+  int column = 0, width = 0;
+  for (const ColumnSpec& c : columns) {
     list->InsertColumn(column++, QString::fromLatin1(c.title), c.right ? Qt::AlignRight : Qt::AlignLeft,
                        c.width, kSortText);
+    width += c.width;
+  }
+  // Every column in view.
+  list->setMinimumWidth(width + 2 * list->frameWidth() + 24);
   list->setMinimumHeight(120);
   return list;
 }
