@@ -395,6 +395,12 @@ TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
   OpenDialogByKeys("corporate-actions", "alt+e c", "Corporate Actions");
 }
 
+TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Options - Manual Exercise/Assign Dialog" by
+  // its own.
+  OpenDialogByKeys("option-events", "alt+t o", "Exercise/Assign/Expire Options - Part 1");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

@@ -34,6 +34,7 @@
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/PreferencesMenu.h"
+#include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -440,6 +441,7 @@ bool CMainFrame::OnCommand(int id) {
       return syncmenu::OnSyncCommand(*this, id) || prefsmenu::OnPreferencesCommand(*this, id) || symbolmenu::OnSymbolCommand(*this, id) ||
              corpactionsmenu::OnCorporateActionsCommand(*this, id) ||
              transsheetmenu::OnTransSheetCommand(*this, id) || eventmenu::OnEventCommand(*this, id) ||
+             optioneventmenu::OnOptionEventCommand(*this, id) ||
              m_FileCommands->OnCommand(id) ||
              commandmenus::OnCommand(*this, id);
   }
@@ -488,6 +490,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState& state) {
              corpactionsmenu::OnUpdateCorporateActionsCommand(id, state) ||
              transsheetmenu::OnUpdateTransSheetCommand(*this, id, state) ||
              transeditmenu::OnUpdateTransEditCommand(id, state) || eventmenu::OnUpdateEventCommand(id, state) ||
+             optioneventmenu::OnUpdateOptionEventCommand(id, state) ||
              m_FileCommands->OnUpdateCommand(id, state) ||
              commandmenus::OnUpdateCommand(*this, id, state);
   }

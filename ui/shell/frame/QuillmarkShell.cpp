@@ -43,6 +43,8 @@
 #include "ui/dialogs/edit/CCorporateActionsForm.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 #include "ui/shell/frame/TransEditMenu.h"
+#include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
+#include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -162,6 +164,10 @@ void CQuillmarkShell::InstallServices() {
     // Edit > Journal Out and Mark to Market; Journal Out also for the
     // Performance screen's editing.
     eventmenu::InstallEventDialogs();
+    // Tools > Options - Manual Exercise/Assign Dialog and the Performance
+    // screen's exercised, assigned and expired actions.
+    qmui::RegisterOptionEventForms();
+    optioneventmenu::InstallOptionEventDialog();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -196,6 +202,7 @@ void CQuillmarkShell::RemoveServices() {
   qmui::RemoveTransTypeChooser();
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
+  optioneventmenu::RemoveOptionEventDialog();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

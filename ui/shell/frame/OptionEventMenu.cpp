@@ -1,0 +1,46 @@
+#include "ui/shell/frame/OptionEventMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "model/accounts/HSession.h"
+#include "performance/PerfEditDialogs.h"
+#include "screens/edit/CExerciseAssignExpireDlg.h"
+#include "ui/shell/frame/CMainFrame.h"
+
+namespace optioneventmenu {
+
+void AddOptionEventMenuItems(CMainFrame& frame, QMenu* tools) {
+  QAction* action = tools->addAction(QObject::tr("Options - &Manual Exercise/Assign Dialog"));
+  action->setData(static_cast<int>(kCmdOptionsManualEvents));
+  QObject::connect(action, &QAction::triggered, &frame, [&frame] { frame.RouteCommand(kCmdOptionsManualEvents); });
+}
+
+int RunOptionEventDialog() {
+  CExerciseAssignExpireDlg dialog;
+  return dialog.DoModal();
+}
+
+bool OnOptionEventCommand(CMainFrame&, int id) {
+  if (id != kCmdOptionsManualEvents || !HSession::Instance()->HasClient()) return false;
+  RunOptionEventDialog();
+  return true;
+}
+
+bool OnUpdateOptionEventCommand(int id, CommandState& state) {
+  if (id != kCmdOptionsManualEvents) return false;
+  state.enabled = HSession::Instance()->HasClient();
+  return true;
+}
+
+void InstallOptionEventDialog() {
+  PerformanceEditDialogs().optionEvent = [](int action) {
+    CExerciseAssignExpireDlg dialog;
+    dialog.presetAction = action;
+    return dialog.DoModal();
+  };
+}
+
+void RemoveOptionEventDialog() { PerformanceEditDialogs().optionEvent = nullptr; }
+
+}  // namespace optioneventmenu
