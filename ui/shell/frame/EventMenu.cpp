@@ -4,7 +4,12 @@
 #include <QMenu>
 
 #include "model/accounts/HSession.h"
+#include "core/TextConv.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransRecord.h"
 #include "performance/PerfEditDialogs.h"
+#include "platform/MessageBox.h"
+#include "screens/EditDialogs.h"
 #include "screens/edit/CJournalOutDlg.h"
 #include "screens/edit/CMarkToMarketDlg.h"
 #include "ui/dialogs/edit/CJournalOutForm.h"
@@ -53,8 +58,33 @@ void InstallEventDialogs() {
     CJournalOutDlg dialog;
     return dialog.DoModal();
   };
+  // The Transactions screen's editing: the event of a Journal Out trade, a
+  // trade to journal out, a reminder.
+  EditDialogSet& dialogs = EditDialogs();
+  dialogs.journalOutForJournalEvent = [](const std::string& transId) {
+    HTransDAO store;
+    TransRecord trade;
+    if (!store.GetTransaction(transId, trade)) return static_cast<int>(platform::kIdCancel);
+    CJournalOutDlg dialog;
+    return dialog.DoModalForEventTrade(transId, StrToInt(trade.Get(TransColumnAction)),
+                                       trade.Get(TransColumnSymName));
+  };
+  dialogs.journalOutForTransaction = [](const std::string& transId, const std::string& symbol) {
+    CJournalOutDlg dialog;
+    return dialog.DoModalForTrade(transId, symbol);
+  };
+  dialogs.journalOutForReminder = [](const std::string& symbol, double quantity, PackedTime date) {
+    CJournalOutDlg dialog;
+    return dialog.DoModalForReminder(symbol, quantity, date);
+  };
 }
 
-void RemoveEventDialogs() { PerformanceEditDialogs().journalOut = nullptr; }
+void RemoveEventDialogs() {
+  EditDialogSet& dialogs = EditDialogs();
+  dialogs.journalOut = nullptr;
+  dialogs.journalOutForJournalEvent = nullptr;
+  dialogs.journalOutForTransaction = nullptr;
+  dialogs.journalOutForReminder = nullptr;
+}
 
 }  // namespace eventmenu

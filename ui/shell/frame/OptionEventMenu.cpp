@@ -5,6 +5,7 @@
 
 #include "model/accounts/HSession.h"
 #include "performance/PerfEditDialogs.h"
+#include "screens/EditDialogs.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "ui/shell/frame/CMainFrame.h"
 
@@ -39,8 +40,28 @@ void InstallOptionEventDialog() {
     dialog.presetAction = action;
     return dialog.DoModal();
   };
+  // The Transactions screen's editing: a trade's event, a trade, a reminder.
+  EditDialogSet& dialogs = EditDialogs();
+  dialogs.optionEventForTransactionEvent = [](const std::string& transId) {
+    CExerciseAssignExpireDlg dialog;
+    return dialog.DoModalSelectEvent(transId);
+  };
+  dialogs.optionEventForTransaction = [](const std::string& transId) {
+    CExerciseAssignExpireDlg dialog;
+    return dialog.DoModalSelectTransaction(transId);
+  };
+  dialogs.optionEventForReminder = [](const std::string& symbol, double quantity, PackedTime date, int action) {
+    CExerciseAssignExpireDlg dialog;
+    return dialog.DoModalForReminder(symbol, quantity, date, action);
+  };
 }
 
-void RemoveOptionEventDialog() { PerformanceEditDialogs().optionEvent = nullptr; }
+void RemoveOptionEventDialog() {
+  EditDialogSet& dialogs = EditDialogs();
+  dialogs.optionEvent = nullptr;
+  dialogs.optionEventForTransactionEvent = nullptr;
+  dialogs.optionEventForTransaction = nullptr;
+  dialogs.optionEventForReminder = nullptr;
+}
 
 }  // namespace optioneventmenu
