@@ -552,11 +552,18 @@ TEST_F(GroupsViewTest, ModifyHandsTheMarkedTradeOnAndAddStaysOnTheScreen) {
                                 CTaxView::kMsgSelChange,
                                 reinterpret_cast<std::intptr_t>(static_cast<IControl*>(m_view->Accounts()))}));
 
-  // Add opens the transaction sheet and the screen stays.
-  const int before = m_otherPages;
+  // Add asks for the kind of transaction to add (its dialog follows) and
+  // the screen stays.
+  int chooserRuns = 0;
+  PerformanceEditDialogs().chooseTransactionType = [&](int filter, int&, int&) {
+    EXPECT_EQ(filter, 0);
+    ++chooserRuns;
+    return false;
+  };
   dynamic_cast<QAbstractButton*>(m_view->Control(CTaxView::kAdd))->click();
   Settle();
-  EXPECT_EQ(m_otherPages, before + 1);
+  PerformanceEditDialogs().chooseTransactionType = nullptr;
+  EXPECT_EQ(chooserRuns, 1);
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kGroups);
 
   // Delete sends the selected trades with their actions and symbols.

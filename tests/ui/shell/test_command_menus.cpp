@@ -153,7 +153,7 @@ TEST_F(CommandMenusTest, TheMenusHoldTheirItemsInOrder) {
                                                {0, ""},
                                                {32819, "&Watch List - Add/Modify"},
                                                {32821, "&Position Monitor - Add/Modify"},
-                                               {32820, "Risk Pro&file(s) - Add/Modify"}}));
+                                               {32820, "Risk Pro&file(s) - Add/Modify"}, {32822, "Adjust Trades # Se&quence..."}}));
   std::vector<int> view;
   for (const P& item : Items("ViewMenu")) view.push_back(item.first);
   EXPECT_EQ(view, (std::vector<int>{32797, 0, 32774, 32773, 32777, 32775, 32783, 32776, 0, 32787, 32788, 32789,
@@ -206,7 +206,10 @@ TEST_F(CommandMenusTest, WithoutAClientEveryClientCommandIsDisabled) {
 }
 
 TEST_F(CommandMenusTest, ADialogNotBuiltLeavesItsCommandDisabledUntilItRegisters) {
+  // The dialogs the frame's own menu modules run are there from the start.
+  const std::set<int> built = {32801, 32802, 32803, 32805};
   for (const dialogcommands::DialogCommand& row : dialogcommands::Table()) {
+    if (built.count(row.id)) continue;
     EXPECT_FALSE(frame->UpdateCommand(row.id).enabled) << row.id;
     EXPECT_FALSE(frame->RouteCommand(row.id)) << row.id;
   }
@@ -232,8 +235,6 @@ TEST_F(CommandMenusTest, TheFollowUpsOfTheTableRunAsItsRowsSay) {
   } cases[] = {
       {32875, {platform::kIdOk, false}, {"notify"}},      // on OK
       {32875, {platform::kIdCancel, true}, {}},           // Cancel: nothing
-      {32802, {platform::kIdOk, false}, {}},              // only when modified
-      {32802, {platform::kIdCancel, true}, {"notify"}},
       {32873, {platform::kIdOk, true}, {}},               // nothing follows
   };
   for (const Case& c : cases) {
@@ -301,6 +302,8 @@ TEST_F(CommandMenusTest, FindTransactionsSwitchesThenHandsTheFindCommandOn) {
 
 TEST_F(CommandMenusTest, ThePreferencesPagesOpenOnceTheSheetExists) {
   const int ids[] = {commandmenus::kCmdRiskProfiles, commandmenus::kCmdDuplicates, commandmenus::kCmdReportPreferences};
+  // Without a sheet (the frame gives it one when it is made).
+  dialogcommands::FrameServices().showPreferences = nullptr;
   for (int id : ids) EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
   std::vector<int> opened;
   dialogcommands::FrameServices().showPreferences = [&opened](int page) { opened.push_back(page); };

@@ -3,6 +3,8 @@
 // only when it changed stored data ("Apply CA" counts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 
@@ -75,10 +77,11 @@ TEST_F(CorporateActionsMenuTest, TheItemFollowsTheSecurityDialogAndRefreshesOnly
   ASSERT_NE(edit, nullptr);
   std::vector<std::string> texts;
   for (QAction* action : edit->actions()) texts.push_back(action->text().toStdString());
-  ASSERT_GE(texts.size(), 3u);
-  EXPECT_EQ(texts[1], "&Symbol(s) - Add/Modify");
-  EXPECT_EQ(texts[2], "Symbol(s) - &Corporate Actions");
-  EXPECT_EQ(edit->actions()[2]->data().toInt(), 32802);
+  const auto symbols = std::find(texts.begin(), texts.end(), "&Symbol(s) - Add/Modify");
+  ASSERT_NE(symbols, texts.end());
+  ASSERT_NE(symbols + 1, texts.end());
+  EXPECT_EQ(*(symbols + 1), "Symbol(s) - &Corporate Actions");
+  EXPECT_EQ(edit->actions()[static_cast<int>(symbols - texts.begin()) + 1]->data().toInt(), 32802);
   EXPECT_TRUE(frame->UpdateCommand(corpactionsmenu::kCmdCorporateActions).enabled);
 
   int refreshes = 0;

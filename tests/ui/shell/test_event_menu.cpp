@@ -50,10 +50,10 @@ TEST_F(EventMenuTest, TheItemsFollowTheTransactionSheetAndNeedAClient) {
   for (QAction* action : edit->actions()) texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
   const auto sheet = std::find(texts.begin(), texts.end(), "&Transaction(s) - Add/Modify");
   ASSERT_NE(sheet, texts.end()) << testing::PrintToString(texts);
-  ASSERT_GE(texts.end() - sheet, 4);
+  ASSERT_GE(texts.end() - sheet, 5);
   EXPECT_EQ(*(sheet + 1), "Transaction(s) - &Journal Out");
-  EXPECT_EQ(*(sheet + 2), "-");
-  EXPECT_EQ(*(sheet + 3), "&Mark to Market");
+  EXPECT_EQ(*(sheet + 3), "-");
+  EXPECT_EQ(*(sheet + 4), "Mar&k to Market");
 
   for (int id : {eventmenu::kCmdJournalOut, eventmenu::kCmdMarkToMarket}) {
     EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;

@@ -69,7 +69,7 @@ TEST_F(OptionEventMenuTest, TheToolsItemOpensTheDialogAndThePerformanceSeamPrese
   for (QAction* action : tools->actions())
     if (action->data().toInt() == optioneventmenu::kCmdOptionsManualEvents) item = action;
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text().toStdString(), "Options - &Manual Exercise/Assign Dialog");
+  EXPECT_EQ(item->text().toStdString(), "&Options - Manual Exercise/Assign Dialog");
   EXPECT_TRUE(frame->UpdateCommand(optioneventmenu::kCmdOptionsManualEvents).enabled);
   item->trigger();
   ASSERT_EQ(host.captions.size(), 1u);

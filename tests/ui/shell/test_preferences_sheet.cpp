@@ -270,13 +270,13 @@ class PreferencesCommandTest : public PreferencesSheetTest {
   std::unique_ptr<CMainFrame> frame;
 };
 
-TEST_F(PreferencesCommandTest, ToolsPreferencesOpensTheSheetOnUrls) {
-  QMenu* tools = nullptr;
+TEST_F(PreferencesCommandTest, ViewPropertiesOpensTheSheetOnUrls) {
+  QMenu* view = nullptr;
   for (QMenu* menu : frame->Popups())
-    if (menu->objectName() == "ToolsMenu") tools = menu;
-  ASSERT_NE(tools, nullptr);
-  ASSERT_FALSE(tools->actions().isEmpty());
-  EXPECT_EQ(tools->actions()[0]->text().toStdString(), "&Preferences...");
+    if (menu->objectName() == "ViewMenu") view = menu;
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(view->actions().isEmpty());
+  EXPECT_EQ(view->actions()[0]->text().toStdString(), "Pr&operties");
   EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdPreferences).enabled);
   std::string opened;
   prefsmenu::SetSheetObserver([&opened](CPropDlg& sheet) {
