@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
   const std::string base = std::filesystem::temp_directory_path() / ("qm-bench-start-" + std::to_string(getpid()));
   const std::string home = base + "/home";
   std::filesystem::create_directories(home);
+  // The tips that greet the user wait for an answer; measured is the start
+  // to the window, as with the tips turned off.
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   const double first = StartOnce(home);
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
