@@ -1,7 +1,6 @@
 #pragma once
 
 class CMainFrame;
-class QMenu;
 struct CommandState;
 
 // Edit > "Symbol(s) - Corporate Actions" and the frame's handler of it.
@@ -11,8 +10,6 @@ enum CommandId : int {
   kCmdCorporateActions = 32802,
 };
 
-// Appends "Symbol(s) - Corporate Actions" to the Edit menu.
-void AddCorporateActionsMenuItems(CMainFrame& frame, QMenu* edit);
 // Runs the command (it needs a client); false for any other id.
 bool OnCorporateActionsCommand(CMainFrame& frame, int id);
 // The enable rule: a client is open.

@@ -1,8 +1,5 @@
 #include "ui/shell/frame/EventMenu.h"
 
-#include <QAction>
-#include <QMenu>
-
 #include "model/accounts/HSession.h"
 #include "core/TextConv.h"
 #include "model/transactions/HTransDAO.h"
@@ -17,20 +14,6 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace eventmenu {
-
-void AddEventMenuItems(CMainFrame& frame, QMenu* edit) {
-  const struct {
-    int id;
-    const char* text;
-  } items[] = {{kCmdJournalOut, "Transaction(s) - &Journal Out"}, {kCmdMarkToMarket, "&Mark to Market"}};
-  for (const auto& item : items) {
-    if (item.id == kCmdMarkToMarket) edit->addSeparator();
-    QAction* action = edit->addAction(QObject::tr(item.text));
-    action->setData(item.id);
-    const int id = item.id;
-    QObject::connect(action, &QAction::triggered, &frame, [&frame, id] { frame.RouteCommand(id); });
-  }
-}
 
 bool OnEventCommand(CMainFrame&, int id) {
   if (id != kCmdJournalOut && id != kCmdMarkToMarket) return false;

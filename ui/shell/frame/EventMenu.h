@@ -1,7 +1,6 @@
 #pragma once
 
 class CMainFrame;
-class QMenu;
 struct CommandState;
 
 // Edit > "Transaction(s) - Journal Out" and Edit > "Mark to Market", the
@@ -14,9 +13,6 @@ enum CommandId : int {
   kCmdJournalOut = 32805,
 };
 
-// Appends "Transaction(s) - Journal Out", a rule and "Mark to Market" to the
-// Edit menu.
-void AddEventMenuItems(CMainFrame& frame, QMenu* edit);
 // Runs the command (it needs a client); false for any other id.
 bool OnEventCommand(CMainFrame& frame, int id);
 // The enable rule: a client is open.

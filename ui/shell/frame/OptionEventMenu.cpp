@@ -1,8 +1,5 @@
 #include "ui/shell/frame/OptionEventMenu.h"
 
-#include <QAction>
-#include <QMenu>
-
 #include "model/accounts/HSession.h"
 #include "performance/PerfEditDialogs.h"
 #include "screens/EditDialogs.h"
@@ -10,12 +7,6 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace optioneventmenu {
-
-void AddOptionEventMenuItems(CMainFrame& frame, QMenu* tools) {
-  QAction* action = tools->addAction(QObject::tr("Options - &Manual Exercise/Assign Dialog"));
-  action->setData(static_cast<int>(kCmdOptionsManualEvents));
-  QObject::connect(action, &QAction::triggered, &frame, [&frame] { frame.RouteCommand(kCmdOptionsManualEvents); });
-}
 
 int RunOptionEventDialog() {
   CExerciseAssignExpireDlg dialog;

@@ -1,7 +1,6 @@
 #pragma once
 
 class CMainFrame;
-class QMenu;
 struct CommandState;
 
 // Tools > "Options - Manual Exercise/Assign Dialog" and the frame's handler
@@ -13,8 +12,6 @@ enum CommandId : int {
   kCmdOptionsManualEvents = 32801,
 };
 
-// Appends "Options - Manual Exercise/Assign Dialog" to the Tools menu.
-void AddOptionEventMenuItems(CMainFrame& frame, QMenu* tools);
 // Opens the dialog (it needs a client); false for any other id.
 bool OnOptionEventCommand(CMainFrame& frame, int id);
 // The enable rule: a client is open.
