@@ -65,6 +65,10 @@ bool HReportCriteria::Load() {
   }
 
   m_RangeType = prefs->GetInt(ClientPrefRangeType);
+  // A stored value that names no range (the seeded client holds "10") reads
+  // as the tax period of a year; taken as it stood, the screens showed a
+  // calendar range of 01/01/1900 to 01/01/1900 on a first start.
+  if (m_RangeType < RangeTypeCalendar || m_RangeType > RangeTypeCalendarPeriod) m_RangeType = RangeTypeTaxPeriod;
 
   const COleDateTime rangeStart = DayStart(1);
   const COleDateTime rangeEnd = DayEnd(1);

@@ -121,6 +121,19 @@ TEST_F(ReportCriteriaStore, MissingKeysGiveZeroAndTheYearIsCappedAtTheCurrentYea
   EXPECT_EQ(Loaded().m_YearIndex, 10);
 }
 
+// The seeded client's "10" and any other value that names no range read as
+// the tax period of a year; the three ranges stay as stored.
+TEST_F(ReportCriteriaStore, ARangeTypeThatNamesNoRangeIsTheTaxPeriod) {
+  const struct {
+    const char* stored;
+    int loaded;
+  } cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"10", 1}, {"3", 1}, {"-1", 1}};
+  for (const auto& c : cases) {
+    m_prefs->SetString(ClientPrefRangeType, c.stored);
+    EXPECT_EQ(Loaded().m_RangeType, c.loaded) << c.stored;
+  }
+}
+
 TEST_F(ReportCriteriaStore, SaveAndLoadRoundTripThroughTheDatabase) {
   HReportCriteria saved;
   saved.m_Mode = 9;

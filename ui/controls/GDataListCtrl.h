@@ -27,6 +27,8 @@ class GDataListCtrl : public GListView {
   explicit GDataListCtrl(QWidget* parent = nullptr);
 
   GFlatHeaderCtrl* Header() const { return m_header; }
+  // The width the widest value of a column needs among the rows in view.
+  int ValueWidth(int column) const { return sizeHintForColumn(column); }
 
   // The header's locked and excluded sets; both columns are left out of
   // copies.

@@ -103,6 +103,21 @@ bool GFlatHeaderCtrl::event(QEvent* event) {
   return QHeaderView::event(event);
 }
 
+int GFlatHeaderCtrl::HeadingWidth(int section, bool sortRoom) const {
+  const QAbstractItemModel* source = model();
+  const QString text = source ? source->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
+  const QFontMetrics metrics(font());
+  int width = 2 * kSpacing + metrics.horizontalAdvance(text);
+  const bool sorted = section == m_sortColumn || (m_twoLevel && section == m_prevColumn);
+  if (sorted || sortRoom) width += kArrowSize + 2 * kSpacing + (m_twoLevel ? metrics.horizontalAdvance("1") + 8 : 0);
+  const auto image = m_images.find(section);
+  if (image != m_images.end() && !image->second.isNull()) width += image->second.width() + kSpacing;
+  const auto bitmap = m_bitmaps.find(section);
+  if (bitmap != m_bitmaps.end() && !bitmap->second.first.isNull())
+    width += bitmap->second.first.width() + kSpacing;
+  return width;
+}
+
 GFlatHeaderCtrl::Pieces GFlatHeaderCtrl::LayoutSection(const QRect& rect, int section) const {
   Pieces pieces;
   const QAbstractItemModel* source = model();
@@ -225,7 +240,11 @@ void GFlatHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int log
   }
   if (!pieces.text.isNull()) {
     const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-    const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, pieces.text.width());
+    // A heading given just its own width is drawn whole: eliding measures
+    // in fractions of a pixel and would cut it.
+    const QString shown = painter->fontMetrics().horizontalAdvance(text) <= pieces.text.width()
+                              ? text
+                              : painter->fontMetrics().elidedText(text, Qt::ElideRight, pieces.text.width());
     painter->setPen(m_text);
     painter->drawText(pieces.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   }

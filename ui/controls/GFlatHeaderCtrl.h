@@ -56,6 +56,9 @@ class GFlatHeaderCtrl : public QHeaderView {
     QRect image, text, bitmap, arrow, label;
   };
   Pieces LayoutSection(const QRect& rect, int section) const;
+  // The width a section needs to show its heading whole, with room for the
+  // sort triangle where it is sorted, or always with sortRoom.
+  int HeadingWidth(int section, bool sortRoom = false) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -27,6 +27,7 @@
 #include "ui/controls/GDataListBox.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/controls/GDateCell.h"
+#include "ui/controls/GFlatHeaderCtrl.h"
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/performance/CGainLossChartWnd.h"
@@ -946,6 +947,39 @@ int AvailableWidth(const GDataListCtrl* table) {
   if (table->verticalScrollBar()->isVisibleTo(table)) width -= table->verticalScrollBar()->width();
   return std::max(0, width);
 }
+// Fills the room with the shown columns in proportion to their widths, yet
+// none narrower than its heading or the widest of its shown values (with room
+// for a sort triangle in every heading while that fits); when those alone
+// need more than the room, the table scrolls sideways.
+void FitToRoom(GDataListCtrl* table, int available) {
+  QHeaderView* header = table->horizontalHeader();
+  const int count = header->count();
+  std::vector<int> need(static_cast<size_t>(count), 0), now(static_cast<size_t>(count), 0);
+  long long total = 0, needed = 0;
+  int last = -1;
+  for (bool sortRoom : {true, false}) {
+    total = needed = 0;
+    for (int c = 0; c < count; ++c) {
+      now[c] = header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+      if (now[c] == 0) continue;
+      need[c] = std::max(table->Header()->HeadingWidth(c, sortRoom), table->ValueWidth(c));
+      total += now[c];
+      needed += need[c];
+      last = c;
+    }
+    if (needed <= available) break;
+  }
+  if (total == 0 || last < 0) return;
+  const long long extra = std::max<long long>(0, available - needed);
+  int used = 0;
+  for (int c = 0; c < count; ++c) {
+    if (now[c] == 0) continue;
+    int width = need[c] + static_cast<int>(extra * now[c] / total);
+    if (c == last && extra > 0) width = std::max(need[c], available - 1 - used);
+    table->setColumnWidth(c, width);
+    used += width;
+  }
+}
 // Shows either the column single or the columns pair and pair + 1 (70
 // pixels wide each), hiding the other.
 void ShowSingleOrPair(GDataListCtrl* table, int single, int pair, bool showPair) {
@@ -983,50 +1017,32 @@ void CPerformanceView::FitColumns() {
     AlignTotals();
     return;
   }
-  QHeaderView* header = table->horizontalHeader();
-  const int count = header->count();
-  int total = 0;
-  for (int c = 0; c < count; ++c) total += header->sectionSize(c);
-  int available = AvailableWidth(table);
-  if (total == 0 || available == 0 || count == 0) {
+  const int available = AvailableWidth(table);
+  if (available == 0 || table->horizontalHeader()->count() == 0) {
     AlignTotals();
     return;
   }
-  const double ratio = static_cast<double>(available) / total;
   m_Fitting = true;
   table->setUpdatesEnabled(false);
-  for (int c = 0; c + 1 < count; ++c) {
-    table->setColumnWidth(c, static_cast<int>(header->sectionSize(c) * ratio));
-    available -= header->sectionSize(c);
-  }
-  if (header->sectionSize(count - 1) > 0) table->setColumnWidth(count - 1, std::max(0, available - 1));
+  FitToRoom(table, available);
   table->setUpdatesEnabled(true);
   m_Fitting = false;
   AlignTotals();
 }
 
 void CPerformanceView::FitSummaryColumns() {
-  QHeaderView* header = m_Summary->horizontalHeader();
-  const int count = header->count();
-  int total = 0;
-  for (int c = 0; c < count; ++c) total += header->sectionSize(c);
   m_Fitting = true;
   if (m_DisplayMode == kBySymbolMode)
     HideColumn(m_Summary, 1);
   else
     ShowColumn(m_Summary, 1, 65);
-  int available = AvailableWidth(m_Summary);
-  if (available == 0 || total == 0 || count == 0) {
+  const int available = AvailableWidth(m_Summary);
+  if (available == 0 || m_Summary->horizontalHeader()->count() == 0) {
     m_Fitting = false;
     return;
   }
-  const double ratio = static_cast<double>(available) / total;
   m_Summary->setUpdatesEnabled(false);
-  for (int c = 0; c + 1 < count; ++c) {
-    m_Summary->setColumnWidth(c, static_cast<int>(header->sectionSize(c) * ratio));
-    available -= header->sectionSize(c);
-  }
-  m_Summary->setColumnWidth(count - 1, std::max(0, available - 1));
+  FitToRoom(m_Summary, available);
   m_Summary->setUpdatesEnabled(true);
   m_Fitting = false;
 }

@@ -298,6 +298,40 @@ TEST_F(PerformanceViewTest, ColumnSetsByViewKind) {
   EXPECT_FALSE(details->horizontalHeader()->sectionsMovable());
 }
 
+// The fitted columns show every heading and value whole: side by side when
+// they fit, sideways scrolled when the window is too narrow for them; a
+// heading given just its own width is not cut.
+TEST_F(PerformanceViewTest, FittedColumnsShowTheirHeadingsAndValuesWhole) {
+  AddTrades();
+  Open();
+  ChooseAccount("Main");
+  for (int view : {5, 6, 3}) {
+    Choose(ctl::kPerfViewChooser, view);
+    GDataListCtrl* table = view == 5 ? Table(1316) : view == 6 ? Table(1494) : nullptr;
+    if (!table) continue;
+    for (const int width : {1100, 640}) {
+      SCOPED_TRACE(testing::Message() << "view " << view << " width " << width);
+      m_view->window()->resize(width, 760);
+      Settle();
+      QHeaderView* header = table->horizontalHeader();
+      int sum = 0;
+      for (int c = 0; c < header->count(); ++c) {
+        const int w = table->columnWidth(c);
+        if (w == 0 || header->isSectionHidden(c)) continue;
+        sum += w;
+        EXPECT_GE(w, table->Header()->HeadingWidth(c)) << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        EXPECT_GE(w, table->ValueWidth(c)) << c;
+      }
+      if (width == 1100)
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << sum;
+      else
+        EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << sum;
+    }
+    m_view->window()->resize(1100, 760);
+    Settle();
+  }
+}
+
 TEST_F(PerformanceViewTest, SummarySymbolColumnByModeAndTablesOfZeroWidth) {
   Open();
   Choose(ctl::kPerfViewChooser, 5);

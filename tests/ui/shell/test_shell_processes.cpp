@@ -379,6 +379,42 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   EXPECT_TRUE(fs::exists(picture));
 }
 
+// On a 1440 x 900 screen the first window takes four fifths of it; the
+// Performance screen's Realized Gain/Loss Details, chosen with the mouse from
+// the view list, is saved for a look at its whole headings.
+TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = FreshHome("first-window");
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  ASSERT_EQ(qmtest::RunProbe({home, "closed", "HBR", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
+            std::string::npos);
+  fs::create_directories(QM_SMOKE_OUT);
+  const std::string picture = std::string(QM_SMOKE_OUT) + "/performance-1440.png";
+  fs::remove(picture);
+  platform::ChildProcess smoke;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  // View > Performance, then the Display View list and its "Realized
+  // Gain/Loss Details" (the window sits centred at 144, 90).
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1440x900x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+                           "screen alt+v p click:508,224 click:485,360", "performance-1440.png"},
+                          options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
+  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
+  int width = 0, height = 0;
+  for (const std::string& l : lines) std::sscanf(l.c_str(), "frame %dx%d", &width, &height);
+  EXPECT_GE(width, 1150);
+  EXPECT_GE(height, 720);
+  EXPECT_TRUE(fs::exists(picture));
+}
+
 TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   // Edit by its mnemonic, then "Symbol(s) - Add/Modify" by its own.
   OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");

@@ -149,7 +149,28 @@ int Colours(const QImage& image, QRect part) {
     for (int x = part.left(); x <= part.right(); ++x) seen.insert(image.pixel(x, y));
   return static_cast<int>(seen.size());
 }
-// Types "alt+e s"-style keys; false for a key name X does not know.
+// A click of the first button at a point of the screen; false without the X
+// test extension's pointer calls.
+bool Click(Display* d, int x, int y) {
+  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+  if (!button || !motion) return false;
+  motion(d, -1, x, y, 0);
+  XSync(d, False);
+  Sleep(200);
+  button(d, 1, True, 0);
+  XSync(d, False);
+  Sleep(100);
+  button(d, 1, False, 0);
+  XSync(d, False);
+  return true;
+}
+
+// Types "alt+e s"-style keys ("click:X,Y" clicks there); false for a key
+// name X does not know.
 bool TypeKeys(Display* d, const std::string& keys) {
   size_t at = 0;
   while (at < keys.size()) {
@@ -158,6 +179,13 @@ bool TypeKeys(Display* d, const std::string& keys) {
     std::string token = keys.substr(at, end - at);
     at = end + 1;
     if (token.empty()) continue;
+    // "click:X,Y" presses the first button at that point of the screen.
+    int clickX = 0, clickY = 0;
+    if (std::sscanf(token.c_str(), "click:%d,%d", &clickX, &clickY) == 2) {
+      if (!Click(d, clickX, clickY)) return false;
+      Sleep(600);
+      continue;
+    }
     KeySym modifier = 0;
     const struct {
       const char* prefix;
@@ -217,6 +245,20 @@ bool TypeAndShoot(Display* d, const TopWindow& frame, const std::string& keys, c
       10000);
   if (!closed) std::printf("dialog still open\n");
   return colours >= 16 && closed;
+}
+// Types the keys into the main window (a screen switch, a view chosen) and
+// saves the screen once it has painted; prints "screen PATH COLOURS".
+bool TypeAndShootScreen(Display* d, const TopWindow& frame, const std::string& keys, const std::string& path) {
+  if (!TypeKeys(d, keys)) {
+    std::printf("unknown key in %s\n", keys.c_str());
+    return false;
+  }
+  Sleep(2500);
+  const QImage shot = Screenshot(d);
+  shot.save(QString::fromStdString(path));
+  const int colours = Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
+  std::printf("screen %s %d\n", path.c_str(), colours);
+  return colours >= 16;
 }
 // On the Transactions screen: a right click on the first row opens the row
 // menu (its picture saved), Escape closes it, the menu key opens it again,
@@ -474,6 +516,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
               frame.name.c_str());
+  std::printf("frame %dx%d\n", frame.w, frame.h);
   // The greeting of the start, closed as a person would.
   ok = CloseGreeting(d, argc == 4 ? out + "/qmpro-welcome.png" : std::string()) && ok;
   // Let it paint, then give it the keyboard (no window manager runs here).
@@ -483,7 +526,11 @@ int main(int argc, char** argv) {
   Sleep(300);
 
   if (argc == 6) {
-    ok = TypeAndShoot(d, frame, argv[4], out + "/" + argv[5]);
+    // "screen KEYS" types into the main window itself; other keys open a
+    // dialog.
+    const std::string keys = argv[4];
+    ok = keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, frame, keys.substr(7), out + "/" + argv[5])
+                                       : TypeAndShoot(d, frame, keys, out + "/" + argv[5]);
     XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
     XSync(d, False);
     Sleep(300);
