@@ -419,6 +419,10 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
   if (!groups.LoadNextId()) return false;
   SetPercent(progress, 5);
   if (!db->BeginTransaction()) return false;
+  // Until the commit, Cancel rolls the whole import back; it is read between
+  // the tables.
+  if (t_report) t_report->OfferCancel();
+  const auto canceled = [] { return t_report && t_report->Canceled(); };
 
   bool ok = true;
   if (old) {
@@ -433,6 +437,10 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
   const HTag::ChildList tables = ok ? tree->GetChildren("table") : HTag::ChildList();
   for (HTag* table : tables) {
     if (!table) continue;
+    if (canceled()) {
+      ok = false;
+      break;
+    }
     const std::string& name = table->GetAttribute("name");
     if (name == "client_table") {
       ok = clients->ImportClients(table, ids);
@@ -489,6 +497,7 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     // adjustments are not carried by an import.
     if (!ok) break;
   }
+  if (ok && canceled()) ok = false;
   if (ok && old) {
     const ImportIds* accountsIn = MapOf(ids, "accts_table");
     if (!accountsIn || accountsIn->empty()) {
@@ -1008,7 +1017,12 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   if (!owned) return Fail(DataManagerError::NotABackup);
   HTag* root = owned.get();
   HDataProgress* progress = m_progress;
-  const bool ok = RunOnWorker(progress, kImportCaption, [&] { return ImportWork(root, clientId, progress, old); });
+  bool canceled = false;
+  const bool ok = RunOnWorker(progress, kImportCaption, [&] {
+    const bool done = ImportWork(root, clientId, progress, old);
+    canceled = !done && t_report && t_report->Canceled();
+    return done;
+  });
   owned.reset();
 
   // The report-method cache follows what the database holds now: the
@@ -1017,6 +1031,7 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   if (old) m_importNotes = old->notes;
   if (!ok) {
     HSymbolCache::Invalidate(SymbolReloadAll, {});
+    if (canceled) return Fail(DataManagerError::Canceled);
     return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed);
   }
   return OpenGroupings();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "screens/HPageData.h"
 #include "tests/convert/ConvertTestSupport.h"
 #include "tests/convert/OldDataSetWriter.h"
+#include "platform/ProgressJob.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -105,6 +108,33 @@ TEST_F(OldDataIntoDatabaseTest, AnImportFailingAtTheGroupsLeavesNothingBehind) {
   EXPECT_EQ(Count("accts_table") + "/" + Count("sym_table") + "/" + Count("trans_table") + "/" + Count("grp_table"),
             before);
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name in ('IBMC', 'NONE')"), "0");
+}
+
+// Cancel pressed as soon as the import offers it: what it stored rolls back,
+// the database is as before and the failure says it was cancelled.
+TEST_F(OldDataIntoDatabaseTest, ACancelledImportLeavesTheDatabaseAsItWas) {
+  class CancellingWindow : public qmtest::RecordingProgressWindow {
+   public:
+    void OfferCancel() override { m_cancel = true; }
+    bool CancelRequested() const override { return m_cancel; }
+    std::atomic<bool> m_cancel{false};
+  };
+  const auto counts = [] {
+    return qmtest::ScalarOf("select concat((select count(*) from accts_table), '/', (select count(*) from "
+                            "sym_table), '/', (select count(*) from trans_table), '/', (select count(*) from "
+                            "grp_table))");
+  };
+  const std::string before = counts();
+  CancellingWindow window;
+  platform::WorkerProgressRunner runner(&window);
+  platform::SetProgressRunner(&runner);
+  AnswerLocation();
+  const bool imported = HDataManager::Instance()->ImportOldData();
+  platform::SetProgressRunner(nullptr);
+  EXPECT_FALSE(imported);
+  EXPECT_TRUE(window.m_cancel);
+  EXPECT_EQ(HDataManager::Instance()->GetLastError(), DataManagerError::Canceled);
+  EXPECT_EQ(counts(), before);
 }
 
 TEST_F(OldDataIntoDatabaseTest, TheCurrentClientsImportPutsEveryRowIntoThatClient) {

@@ -442,6 +442,10 @@ std::string OldDataNotes() {
 
 void CFileCommands::ImportOldData(bool report, bool currentClient) {
   if (!HDataManager::Instance()->ImportOldData(currentClient)) {
+    if (HDataManager::Instance()->GetLastError() == DataManagerError::Canceled) {
+      ShowMessage("Import cancelled: the data is as it was before.", kMbIconInformation);
+      return;
+    }
     // A file of the old data that could not be read names itself and what
     // was wrong with it.
     std::string text = WithReason("Import process could not be completed.");
