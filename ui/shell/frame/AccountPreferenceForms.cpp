@@ -169,7 +169,7 @@ CPropRiskProfile::CPropRiskProfile(CClientPreferences& prefs)
   row(tr("Default Stop &Loss:"), m_stop);
   row(tr("RP = Risk Profile\n(Max Cash Risked per Position):"), m_rp);
   layout->addLayout(form);
-  layout->addWidget(Note(tr("How to use: the Diary && Risk Manager tab of the Add Transaction dialog shows the risk "
+  layout->addWidget(Note(tr("How to use: the Diary & Risk Manager tab of the Add Transaction dialog shows the risk "
                             "of a new position against this profile."),
                          this));
   layout->addStretch();
