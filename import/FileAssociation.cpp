@@ -159,14 +159,14 @@ const char* const CFileAssociationPromptDlg::kExplanation =
     "Another program on this computer takes over files of this type, which keeps Quillmark from importing them. "
     "Quillmark can end this.\n\nAnswer Yes and Quillmark imports files of this type itself from now on: when they "
     "are downloaded from a website or opened with a double click.";
-const char* const CFileAssociationPromptDlg::kDontAskText = "Don't ask me again.";
 const char* const CFileAssociationPromptDlg::kLaterNote =
     "You can change this later on the Associated File Types page of View > Properties.";
 
 void CFileAssociationPromptDlg::Store(int state) const {
   HEnum* extensions = HEnum::GetEnum("QM_FILE_EXT");
   // Found in capitals too: the list falls back to any letter case.
-  const int value = extensions ? extensions->GetByFriendlyString(ToUpper(m_Extension)) : FileAssociation::ExtensionValue(m_Extension);
+  const int value = extensions ? extensions->GetByFriendlyString(ToUpper(m_Extension))
+                               : FileAssociation::ExtensionValue(ToLower(m_Extension));
   if (value < 0) return;
   FileAssociation* association = GetFileAssociation();
   GetRunningSettings().SetInt(g_strSettingAskFileAssociation, association->SetStateBits(value, state));

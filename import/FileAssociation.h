@@ -109,7 +109,6 @@ class CFileAssociationPromptDlg : public WizardPageModel {
  public:
   static constexpr int kIdDontAsk = 1862;
   static const char* const kExplanation;
-  static const char* const kDontAskText;
   static const char* const kLaterNote;
 
   explicit CFileAssociationPromptDlg(std::string extension) : m_Extension(std::move(extension)) {}

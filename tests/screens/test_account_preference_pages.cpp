@@ -195,7 +195,7 @@ TEST_F(AccountPreferencePages, TaxReportsShowsAndStoresTheDefaultsWhereAnAccount
   }
 }
 
-TEST_F(AccountPreferencePages, TaxReportsWithoutAnAccountOrARefusedSave) {
+TEST_F(AccountPreferencePages, TaxReportsWithoutAnAccountSavesNothing) {
   // No account chosen: nothing saved, accepted.
   {
     Exec("delete from acct_rpt_pref_table");
@@ -337,9 +337,12 @@ TEST_F(RiskProfilePage, TextsFormatWhenLeftAndSwitchingDiscards) {
     const char* rp;
   };
   const Case cases[] = {
-      {P::kStartCash, "25000", "$25,000", "$500"},         {P::kMaxPercent, "2", "2%", "$500"},
-      {P::kMaxPercent, "abc", "0%", "$0"},                 {P::kMaxPercent, "150", "150%", "$0"},
-      {P::kMaxPercent, "1.556", "1.56%", "$390"},          {P::kStartCash, "1234567.1234567", "$1,234,567.123457", "$19,259.247126"},
+      {P::kStartCash, "25000", "$25,000", "$500"},
+      {P::kMaxPercent, "2", "2%", "$500"},
+      {P::kMaxPercent, "abc", "0%", "$0"},
+      {P::kMaxPercent, "150", "150%", "$0"},
+      {P::kMaxPercent, "1.556", "1.56%", "$390"},
+      {P::kStartCash, "1234567.1234567", "$1,234,567.123457", "$19,259.247126"},
       {P::kStopLoss, "3.333", "3.33%", "$19,259.247126"},
   };
   for (const Case& c : cases) {

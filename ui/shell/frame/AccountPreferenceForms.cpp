@@ -232,7 +232,8 @@ void CPropRiskProfile::OnInitPage() {
 void CPropRiskProfile::Show() {
   const auto& names = m_model->AccountNames();
   bool same = m_account->count() == static_cast<int>(names.size());
-  for (int i = 0; same && i < m_account->count(); ++i) same = m_account->itemText(i) == Q(names[static_cast<size_t>(i)]);
+  for (int i = 0; same && i < m_account->count(); ++i)
+    same = m_account->itemText(i) == Q(names[static_cast<size_t>(i)]);
   if (!same) {
     m_account->clear();
     for (const std::string& name : names) m_account->addItem(Q(name));
