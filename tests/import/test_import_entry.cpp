@@ -24,7 +24,7 @@ class FakeAssociation : public FileAssociation {
   bool associated = false;
   bool registers = true;
   std::vector<std::string> calls;
-  int GetAssociationSetting(const std::string&) const override { return setting; }
+  int GetState(const std::string&) const override { return setting; }
   bool IsFileTypeAssociatedWithProgram(const std::string& ext) override { return associated; }
   bool AssociateFileType(const std::string& ext, const std::string& type, const std::string&,
                          const std::string& flag) override {
@@ -162,15 +162,15 @@ TEST_F(ImportEntryTest, TheAssociationFollowsTheSetting) {
       {"keep associated, missing", 0, false, true, 0, {"add .qfx QM.qfxDocument 1"}, {}, {}},
       {"keep associated, present", 0, true, true, 0, {}, {}, {}},
       {"not associated", 2, true, true, 0, {"remove .qfx"}, {}, {}},
-      {"ask, no", 1, true, true, kAnswerCancel, {"remove .qfx"}, {"Associate File"}, {}},
-      {"ask, yes", 1, false, true, kAnswerOk, {"add .qfx QM.qfxDocument 1"}, {"Associate File"}, {}},
+      {"ask, no", 1, true, true, kAnswerCancel, {"remove .qfx"}, {"Associate .qfx Files"}, {}},
+      {"ask, yes", 1, false, true, kAnswerOk, {"add .qfx QM.qfxDocument 1"}, {"Associate .qfx Files"}, {}},
       {"ask, yes, refused",
        1,
        false,
        false,
        kAnswerOk,
        {"add .qfx QM.qfxDocument 1"},
-       {"Associate File"},
+       {"Associate .qfx Files"},
        {kFileAssociationFailed}},
   };
   for (const Case& c : cases) {
@@ -199,10 +199,10 @@ TEST(FileAssociationSettingTest, TwoBitsPerExtensionInTheListOrder) {
   platform::SettingsStore::Instance().Remove(g_strSettingsSection, g_strSettingAskFileAssociation);
   const FileAssociation* association = GetFileAssociation();
   // The default: ".qif" and ".qfx" ask, the others keep their association.
-  EXPECT_EQ(association->GetAssociationSetting(".qif"), 1);
-  EXPECT_EQ(association->GetAssociationSetting(".qfx"), 1);
-  EXPECT_EQ(association->GetAssociationSetting(".ofx"), 0);
-  EXPECT_EQ(association->GetAssociationSetting(".csv"), 4);
+  EXPECT_EQ(association->GetState(".qif"), 1);
+  EXPECT_EQ(association->GetState(".qfx"), 1);
+  EXPECT_EQ(association->GetState(".ofx"), 0);
+  EXPECT_EQ(association->GetState(".csv"), 4);
   EXPECT_EQ(ImportFileExtension("/a/b.OFX "), ".ofx");
   EXPECT_EQ(ImportFileExtension("/a/b"), "/a/b");
 }

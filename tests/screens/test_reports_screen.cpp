@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "model/tax/HTaxSubGroup.h"
 #include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
+#include "screens/preferences/HPropReportsPage.h"
+#include "screens/preferences/PreferenceFollowUp.h"
 #include "screens/reports/HReportsScreen.h"
 #include "tests/model/tax/ExporterFixture.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -489,6 +492,46 @@ TEST_F(ReportsScreen, TheReportMethodMap) {
   // The all-accounts export of the same data succeeds.
   HExportRequest request = Request("all.csv");
   EXPECT_EQ(HExporter().Export(30, &request), 0);
+}
+
+// The Tax Reports page moves an account's stock to Form 4797; after the
+// sheet the frame has the Reports screen rebuild its report tables, and the
+// account's stock pairs are listed on Form 4797, no longer on Schedule D.
+TEST_F(ReportsScreen, StockMovedToForm4797OnTheTaxReportsPage) {
+  BuildReportsFixture();
+  MakePage();
+  ASSERT_TRUE(OnScheduleD("AAA"));
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_AccountId = "1";
+  GetQuillmarkApp()->SetCriteria(criteria);
+  struct ToTheScreen : IPreferenceFollowUp {
+    explicit ToTheScreen(std::function<void()> update) : rebuild(std::move(update)) {}
+    void ApplyAcquiredDateColumn() override {}
+    void NavigateResearchHome() override {}
+    void ApplyAllCorporateActions() override {}
+    void ReloadAndRegroup() override {}
+    void NotifyAllPages() override {}
+    void UpdateReportPreferences() override { rebuild(); }
+    void SyncFromCriteria(int) override {}
+    std::function<void()> rebuild;
+  } followUp([this] { Send(41, 0); });
+  CClientPreferences& prefs = *HSession::Instance()->GetPreferences();
+  // The engine set as the stored preferences have it, as after the start.
+  PreferenceSheetFlags flags;
+  CarryPreferencesOver(prefs, PreferenceSnapshot::Take(prefs), flags, followUp);
+  const PreferenceSnapshot before = PreferenceSnapshot::Take(prefs);
+  HPropReportsPage tax(prefs, flags);
+  tax.Open();
+  ASSERT_EQ(tax.AccountId(), 1);
+  ASSERT_EQ(tax.Rows()[SecurityTypeStock].text, "Stock");
+  tax.SetMethod(SecurityTypeStock, "Form 4797");
+  ASSERT_TRUE(tax.OnApply());
+  ASSERT_TRUE(flags.reportPrefsChanged);
+
+  EXPECT_FALSE(CarryPreferencesOver(prefs, before, flags, followUp));
+  EXPECT_FALSE(OnScheduleD("AAA"));
+  Choose(m_view, ReportsViewTypeMtoM);
+  EXPECT_TRUE(HasSymbol(m_form4797, "AAA"));
 }
 
 // The accounts rows: the same row twice rebuilds nothing, refresh everything;

@@ -97,7 +97,8 @@ TEST_F(PreferencesSheetTest, TheSheetOpensOnThePageItsStartNumberNames) {
   struct Case {
     int start;
     const char* title;
-  } cases[] = {{0, "URLs"}, {1, "Wash Sales"}, {4, "Column Controls"}, {5, "Duplicates"}, {9, "Options"}};
+  } cases[] = {{0, "URLs"},        {1, "Wash Sales"},   {4, "Column Controls"},        {5, "Duplicates"},
+               {6, "Tax Reports"}, {7, "Risk Profile"}, {8, "Associated File Types"}, {9, "Options"}};
   for (const Case& c : cases) {
     CPropDlg sheet(Prefs(), nullptr, c.start, CMainFrame::kTransactions);
     sheet.show();
@@ -108,7 +109,8 @@ TEST_F(PreferencesSheetTest, TheSheetOpensOnThePageItsStartNumberNames) {
   std::vector<std::string> titles;
   for (int i = 0; i < sheet.Tabs()->count(); ++i) titles.push_back(sheet.Tabs()->tabText(i).toStdString());
   EXPECT_EQ(titles, (std::vector<std::string>{"URLs", "Wash Sales", "Date Preferences", "Decimal Precision",
-                                              "Column Controls", "Duplicates", "Options"}));
+                                              "Column Controls", "Duplicates", "Tax Reports", "Risk Profile",
+                                              "Associated File Types", "Options"}));
   // The sheet's buttons explain themselves.
   EXPECT_EQ(sheet.m_ToolTips.GetToolTip(GPropertySheet::kIdApply), "Click to Apply the Changes");
   EXPECT_EQ(sheet.m_ToolTips.GetToolTip(2), "Click to Close the property panel.");

@@ -322,6 +322,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
   options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["XDG_CONFIG_HOME"] = qmtest::TestHome() + "/xdg-config";
   // The real X platform of the Xvfb display, not the tests' offscreen one.
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
   ASSERT_TRUE(smoke.Start(
@@ -339,6 +340,11 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-groups.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-research.png"));
+  // The preferences sheet's Tax Reports and Associated File Types pages.
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-preferences-6.png"));
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-preferences-8.png"));
+  // File > Import of a ".qif" file asked "Associate .qif Files" first.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "associate question Associate .qif Files"), lines.end());
   // The first start greeted with the welcome prompt; Help > Helpful Advice
   // showed the Reports screen's advice.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Welcome to Quillmark"), lines.end());

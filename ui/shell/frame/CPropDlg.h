@@ -6,15 +6,18 @@ class CClientPreferences;
 class CPropAutoOptions;
 class CPropColumnOrder;
 class CPropDuplicateTrans;
+class CPropFileAssociation;
 class CPropPrecision;
 class CPropPreferencesPage;
+class CPropReportsPage;
+class CPropRiskProfile;
 class CPropUrlPage;
 class CPropWashPage;
 
 // The preferences sheet, "Quillmark Properties...": the current client's
 // preferences page by page. Page numbers: 0 URLs, 1 Wash Sales, 2 Date
-// Preferences, 3 Decimal Precision, 4 Column Controls, 5 Duplicates, 9
-// Options (6 to 8 are not there yet).
+// Preferences, 3 Decimal Precision, 4 Column Controls, 5 Duplicates, 6 Tax
+// Reports, 7 Risk Profile, 8 Associated File Types, 9 Options.
 class CPropDlg : public GPropertySheet {
  public:
   static const char* const kCaption;
@@ -25,6 +28,9 @@ class CPropDlg : public GPropertySheet {
     kPagePrecision = 3,
     kPageColumns = 4,
     kPageDuplicates = 5,
+    kPageTaxReports = 6,
+    kPageRiskProfile = 7,
+    kPageFileTypes = 8,
     kPageOptions = 9,
   };
 
@@ -42,6 +48,9 @@ class CPropDlg : public GPropertySheet {
   CPropColumnOrder* ColumnPage() const { return m_columns; }
   CPropDuplicateTrans* DuplicatePage() const { return m_duplicates; }
   CPropAutoOptions* OptionsPage() const { return m_options; }
+  CPropReportsPage* ReportsPage() const { return m_reports; }
+  CPropRiskProfile* RiskPage() const { return m_risk; }
+  CPropFileAssociation* FileTypesPage() const { return m_fileTypes; }
 
  private:
   PreferenceSheetFlags m_flags;
@@ -52,4 +61,7 @@ class CPropDlg : public GPropertySheet {
   CPropColumnOrder* m_columns;
   CPropDuplicateTrans* m_duplicates;
   CPropAutoOptions* m_options;
+  CPropReportsPage* m_reports;
+  CPropRiskProfile* m_risk;
+  CPropFileAssociation* m_fileTypes;
 };

@@ -63,6 +63,7 @@
 #include "ui/shell/app/HTipDialog.h"
 #include "ui/dialogs/import/SyncCommands.h"
 #include "ui/shell/frame/CWelcomeView.h"
+#include "ui/shell/frame/FileAssociationSetup.h"
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/shell/frame/JobCloseGuard.h"
@@ -133,6 +134,7 @@ void CQuillmarkShell::InstallServices() {
   platform::SetProgressRunner(m_Runner.get());
   m_Association = std::make_unique<DesktopFileAssociation>();
   SetFileAssociation(m_Association.get());
+  fileassociationsetup::Install(m_Settings.get());
   m_Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   g_printer = m_Printer.get();
   qmui::SetAppPrinter(m_Printer.get());
@@ -208,6 +210,7 @@ void CQuillmarkShell::RemoveServices() {
   g_printer = nullptr;
   qmui::SetAppPrinter(nullptr);
   SetFileAssociation(nullptr);
+  fileassociationsetup::Remove();
   platform::SetProgressRunner(nullptr);
   platform::SetMessagePresenter(nullptr);
   m_ServicesInstalled = false;

@@ -354,8 +354,9 @@ bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const s
 }
 
 // View > Properties by mnemonics: the sheet opens on its first page;
-// Ctrl+Tab goes through the others (each saved beside the first); Escape
-// closes it.
+// Ctrl+Tab goes through the other nine (each saved beside the first, as
+// qmpro-preferences-N.png: 6 Tax Reports, 7 Risk Profile, 8 Associated File
+// Types); Escape closes it.
 bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string& out) {
   const std::string title = "Quillmark Properties...";
   auto open = [&] {
@@ -373,7 +374,7 @@ bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string&
   const QImage first = Screenshot(d);
   first.save(QString::fromStdString(out + "/qmpro-preferences.png"));
   const int colours = Colours(first, QRect(frame.x, frame.y, frame.w, frame.h));
-  for (int page = 1; page < 7; ++page) {
+  for (int page = 1; page < 10; ++page) {
     Chord(d, XK_Control_L, XK_Tab);
     Sleep(400);
     Screenshot(d).save(QString::fromStdString(out + "/qmpro-preferences-" + std::to_string(page) + ".png"));
@@ -385,6 +386,60 @@ bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string&
   XSync(d, False);
   Sleep(200);
   return colours >= 16 && closed;
+}
+
+// File > Import > Transactions File by mnemonics with a QIF file of its own
+// typed into the file dialog: the question "Associate .qif Files" opens (a
+// fresh home asks about ".qif"); its screen is saved as
+// qmpro-associate-file.png and Escape answers No. Whatever the import shows
+// next is closed with Escape. Prints "associate question TITLE" (or
+// "associate question missing").
+bool ShowAssociationQuestion(Display* d, const TopWindow& frame, const std::string& out) {
+  const std::string file = "/tmp/qmsmoke" + std::to_string(getpid()) + ".qif";
+  if (FILE* f = std::fopen(file.c_str(), "w")) {
+    std::fputs("!Type:Invst\nD01/02/2012\nNBuy\nYIBM\nI100\nQ10\nT1000\n^\n", f);
+    std::fclose(f);
+  }
+  auto titled = [&](const std::string& name) {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.name == name) return true;
+    return false;
+  };
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  std::string keys = "alt+f i i";
+  for (char c : file) keys += c == '/' ? " slash" : c == '.' ? " period" : std::string(" ") + c;
+  const bool typed = TypeKeys(d, keys);
+  Sleep(500);
+  Chord(d, 0, XK_Return);
+  const std::string title = "Associate .qif Files";
+  const bool shown = typed && WaitFor([&] { return titled(title); }, 20000);
+  std::printf("associate question %s\n", shown ? title.c_str() : "missing");
+  if (shown) {
+    Sleep(1000);
+    Screenshot(d).save(QString::fromStdString(out + "/qmpro-associate-file.png"));
+  }
+  // Escape on every window but the main one until none is left.
+  for (int round = 0; round < 20; ++round) {
+    TopWindow other{};
+    bool any = false;
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && !w.name.empty() && w.id != frame.id && w.name != frame.name &&
+          w.name.rfind("Quillmark - ", 0) != 0) {
+        other = w;
+        any = true;
+      }
+    if (!any) break;
+    XSetInputFocus(d, other.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Chord(d, 0, XK_Escape);
+    Sleep(800);
+  }
+  std::remove(file.c_str());
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(300);
+  return shown;
 }
 
 // The tips dialog the start greets with: waits for it, saves the screen as
@@ -591,6 +646,7 @@ int main(int argc, char** argv) {
     Sleep(200);
   }
   if (argc == 4) ok = ShowPreferencesSheet(d, frame, out) && ok;
+  if (argc == 4) ok = ShowAssociationQuestion(d, frame, out) && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);

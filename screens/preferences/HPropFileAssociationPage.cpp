@@ -1,0 +1,66 @@
+#include "screens/preferences/HPropFileAssociationPage.h"
+
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "import/FileAssociation.h"
+#include "ledgerbase/HEnum.h"
+#include "platform/MessageBox.h"
+
+const char* const HPropFileAssociationPage::kNoOptionMessage =
+    "One or more extensions doesn't have any option selected against them.\nYou must select an option against each "
+    "extension.";
+
+HPropFileAssociationPage::HPropFileAssociationPage(CClientPreferences& prefs) : HPreferencePage(prefs) {}
+
+void HPropFileAssociationPage::Fill() {
+  m_rows.clear();
+  FileAssociation* association = GetFileAssociation();
+  for (const char* extension : FileAssociation::kExtensions) {
+    Row row;
+    row.text = std::string(" ") + extension;
+    const int state = association->GetState(extension);
+    const int column = state >= 0 && state <= 2 ? state + 1 : 2;
+    row.checks[static_cast<size_t>(column - 1)] = true;
+    m_rows.push_back(row);
+  }
+}
+
+void HPropFileAssociationPage::SetCheck(int row, int column, bool checked) {
+  if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < kImportColumn || column > kIgnoreColumn) return;
+  m_rows[static_cast<size_t>(row)].checks[static_cast<size_t>(column - 1)] = checked;
+  SetModified();
+}
+
+bool HPropFileAssociationPage::OnApply() {
+  for (const Row& row : m_rows)
+    if (!row.checks[0] && !row.checks[1] && !row.checks[2]) {
+      ShowMessage(kNoOptionMessage, platform::kMbOk | platform::kMbIconWarning);
+      return false;
+    }
+  FileAssociation* association = GetFileAssociation();
+  const HEnum* extensions = HEnum::GetEnum("QM_FILE_EXT");
+  int packed = 0;
+  for (const Row& row : m_rows) {
+    int state = 0;
+    for (int column = 0; column < 3; ++column)
+      if (row.checks[static_cast<size_t>(column)]) state = column;
+    const std::string extension = Trim(row.text);
+    if (!association->ApplyState(extension, state)) {
+      ShowMessage(kFileAssociationFailed, platform::kMbOk | platform::kMbIconError);
+      Fill();
+      return false;
+    }
+    const int value =
+        extensions ? extensions->GetByFriendlyString(extension) : FileAssociation::ExtensionValue(extension);
+    if (value <= 0) continue;
+    int index = 0;
+    while (index < 6 && (value >> index) != (1 << 20)) ++index;
+    packed |= value | (state << (2 * index));
+  }
+  if (!association->SaveState(packed)) {
+    Fill();
+    return false;
+  }
+  SetModified(false);
+  return true;
+}
