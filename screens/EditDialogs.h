@@ -69,6 +69,10 @@ struct EditDialogSet {
   std::function<bool(const std::string& transId, const std::string& actionText, const std::string& symbol,
                      double quantity, PackedTime tradeDate)>
       modifyTransaction;
+  // The main window's Transactions screen showing the position history of
+  // the current criteria's account and symbol (command 32863); the caller
+  // sets the criteria first.
+  std::function<void()> showPositionHistory;
 };
 
 // The program's one set; the shell and tests fill it, the screens read it.
