@@ -51,7 +51,8 @@ class InvalidTransDialog : public qmtest::PositionRepairTest {
   void TearDown() override {
     SetWizardPageHost(nullptr);
     EditDialogs().transactionSheet = nullptr;
-    EditDialogs().showPositionHistory = nullptr;
+    EditDialogs().showTransactions = nullptr;
+    EditDialogs().frameCommand = nullptr;
     qmtest::PositionRepairTest::TearDown();
   }
   static std::vector<std::string> Shown() {
@@ -240,7 +241,7 @@ TEST_F(InvalidTransDialog, ApplyingTheAddToAllCasesEndsWithOk) {
 TEST_F(InvalidTransDialog, PositionHistorySetsTheCriteriaAndStaysOnTheCase) {
   Trade(7001, "T1", TransActionSale, "2010-03-01 10:00:00", 100);
   int shows = 0;
-  EditDialogs().showPositionHistory = [&] { ++shows; };
+  EditDialogs().showTransactions = [&](int command) { shows += command == 32863; };
   host.play = [&](Dlg& d) {
     d.OnOK();  // the history is the choice at first
     EXPECT_FALSE(d.HasEnded());

@@ -13,7 +13,6 @@ namespace positionrepairmenu {
 namespace {
 constexpr int kCmdConfirmCalculations = 32879;
 constexpr int kCmdReconcileBaseline = 32875;
-constexpr int kCmdShowPositionHistory = 32863;
 }  // namespace
 
 void InstallPositionRepairDialogs(CMainFrame& frame) {
@@ -32,16 +31,18 @@ void InstallPositionRepairDialogs(CMainFrame& frame) {
     return outcome;
   });
   CMainFrame* window = &frame;
-  EditDialogs().showPositionHistory = [window] {
+  EditDialogs().showTransactions = [window](int command) {
     window->ShowTransactionsView();
-    window->RouteCommand(kCmdShowPositionHistory);
+    window->RouteCommand(command);
   };
+  EditDialogs().frameCommand = [window](int command) { window->RouteCommand(command); };
 }
 
 void RemovePositionRepairDialogs() {
   dialogcommands::RegisterDialog(kCmdReconcileBaseline, nullptr);
   dialogcommands::RegisterDialog(kCmdConfirmCalculations, nullptr);
-  EditDialogs().showPositionHistory = nullptr;
+  EditDialogs().showTransactions = nullptr;
+  EditDialogs().frameCommand = nullptr;
 }
 
 }  // namespace positionrepairmenu
