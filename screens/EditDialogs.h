@@ -69,6 +69,13 @@ struct EditDialogSet {
   std::function<bool(const std::string& transId, const std::string& actionText, const std::string& symbol,
                      double quantity, PackedTime tradeDate)>
       modifyTransaction;
+  // The main window switched to the Transactions screen, which then runs the
+  // command for the current criteria (the caller sets them first): 32863 the
+  // symbol's position history, 32862 the transactions added automatically.
+  std::function<void(int command)> showTransactions;
+  // A command sent to the main window (32861 "Print Status Summary" of the
+  // current selection).
+  std::function<void(int command)> frameCommand;
 };
 
 // The program's one set; the shell and tests fill it, the screens read it.

@@ -43,6 +43,7 @@
 #include "ui/dialogs/edit/CCorporateActionsForm.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 #include "ui/shell/frame/TransEditMenu.h"
+#include "ui/shell/frame/PositionRepairMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
@@ -201,6 +202,7 @@ void CQuillmarkShell::RemoveServices() {
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
   transeditmenu::RemoveTransactionEditing();
+  positionrepairmenu::RemovePositionRepairDialogs();
   qmui::RemoveTransTypeChooser();
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
@@ -278,6 +280,7 @@ bool CQuillmarkShell::InitInstance() {
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
   if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
+  if (!m_OwnPresenter) positionrepairmenu::InstallPositionRepairDialogs(*m_Frame);
   CReportsView::Register(*m_Frame);
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);

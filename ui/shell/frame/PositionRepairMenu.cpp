@@ -1,0 +1,48 @@
+#include "ui/shell/frame/PositionRepairMenu.h"
+
+#include "screens/EditDialogs.h"
+#include "screens/maintenance/CConfirmCalcDlg.h"
+#include "screens/maintenance/CInvalidTransDlg.h"
+#include "ui/dialogs/maintenance/CConfirmCalcForm.h"
+#include "ui/dialogs/maintenance/CInvalidTransForm.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/DialogCommands.h"
+
+namespace positionrepairmenu {
+
+namespace {
+constexpr int kCmdConfirmCalculations = 32879;
+constexpr int kCmdReconcileBaseline = 32875;
+}  // namespace
+
+void InstallPositionRepairDialogs(CMainFrame& frame) {
+  qmui::RegisterInvalidTransForm();
+  qmui::RegisterConfirmCalcForm();
+  dialogcommands::RegisterDialog(kCmdReconcileBaseline, [] {
+    CInvalidTransDlg dialog;  // every account
+    dialogcommands::DialogOutcome outcome;
+    outcome.result = dialog.DoModal();
+    return outcome;
+  });
+  dialogcommands::RegisterDialog(kCmdConfirmCalculations, [] {
+    CConfirmCalcDlg dialog;
+    dialogcommands::DialogOutcome outcome;
+    outcome.result = dialog.DoModal();
+    return outcome;
+  });
+  CMainFrame* window = &frame;
+  EditDialogs().showTransactions = [window](int command) {
+    window->ShowTransactionsView();
+    window->RouteCommand(command);
+  };
+  EditDialogs().frameCommand = [window](int command) { window->RouteCommand(command); };
+}
+
+void RemovePositionRepairDialogs() {
+  dialogcommands::RegisterDialog(kCmdReconcileBaseline, nullptr);
+  dialogcommands::RegisterDialog(kCmdConfirmCalculations, nullptr);
+  EditDialogs().showTransactions = nullptr;
+  EditDialogs().frameCommand = nullptr;
+}
+
+}  // namespace positionrepairmenu
