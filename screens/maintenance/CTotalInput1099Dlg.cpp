@@ -1,0 +1,221 @@
+#include "screens/maintenance/CTotalInput1099Dlg.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/Acct1099.h"
+#include "platform/MessageBox.h"
+
+using Dlg = CTotalInput1099Dlg;
+
+const char* const Dlg::kLimitMessage =
+    "Please make sure that none of the values exceed the maximum limit of 1,000,000,000.";
+const char* const Dlg::kNotANumber = "Please enter a valid number.";
+const char* const Dlg::kStoreFailed = "Unable to update 1099 Total value.";
+
+namespace {
+
+constexpr int kCash = 7;
+constexpr int kIndex = 9;
+
+std::string GroupText(int group) {
+  HEnum* e = HEnum::GetEnum("SecurityTypeGroup");
+  return e ? e->GetFriendlyString(group) : std::string();
+}
+
+int GroupOfText(const std::string& text) {
+  for (int group = 0; group < 12; ++group)
+    if (GroupText(group) == text) return group;
+  return -1;
+}
+
+bool IsSingle(int group) { return (group >= 0 && group <= 6) || group == 8; }
+
+}  // namespace
+
+std::string Dlg::Caption() const {
+  return m_BuyMode ? "User Provided 1099 Buy Totals" : "User Provided 1099 Sale Totals";
+}
+std::string Dlg::GroupBoxText() const {
+  return m_BuyMode ? "Select Total Purchases Security Types:" : "Select Gross Proceeds Security Types:";
+}
+std::string Dlg::TotalLabelText() const {
+  return m_BuyMode ? "User Provided 1099 Buy Total:" : "User Provided 1099 Sales Total:";
+}
+std::string Dlg::SentenceEndText() const { return m_BuyMode ? "\"Total Purchases\"." : "\"Gross Proceeds\"."; }
+std::string Dlg::CheckHeading() const {
+  return m_BuyMode ? "Included in Total Purchases" : "Included in Gross Proceeds";
+}
+
+std::string Dlg::ControlTooltip(int id) {
+  switch (id) {
+    case kCheckList:
+      return "Select a Security to be included into Gross Proceeds.\nAmount of Selected Security will be treated as "
+             "zero and will not be counted towards 1099 Total.";
+    case kAmountList:
+      return "Update the values in list for respective security types.";
+    case kUpdateButton:
+      return "Click to Update the values and proceed.";
+    case kCloseButton:
+      return "Click to close the dialog.";
+    default:
+      return std::string();
+  }
+}
+
+int Dlg::DoModal() {
+  OnInitDialog();
+  RunPage();
+  return m_Updated ? platform::kIdOk : platform::kIdCancel;
+}
+
+void Dlg::OnInitDialog() {
+  ResetEnd();
+  m_Updated = false;
+  Load();
+  Fill();
+}
+
+void Dlg::Load() {
+  m_Groups.clear();
+  Acct1099Table table;
+  for (int group = 0; group < 12; ++group) {
+    if (group == kCash || group == kIndex) continue;
+    if (group == 10 || group == 11) {
+      if (group != SeveralTypesGroup()) continue;
+    }
+    double sales = 0, buys = 0;
+    bool gross = false, purchases = false;
+    table.GetTotals(m_AcctIdText, group, sales, buys, gross, purchases);
+    Entry entry;
+    entry.amount = m_BuyMode ? buys : sales;
+    entry.included = IsSingle(group) && (m_BuyMode ? purchases : gross);
+    m_Groups[group] = entry;
+  }
+}
+
+void Dlg::Fill() {
+  m_CheckRows.clear();
+  m_AmountRows.clear();
+  double total = 0;
+  bool anyIncluded = false;
+  for (const auto& [group, entry] : m_Groups) {
+    if (entry.included) anyIncluded = true;
+    if (IsSingle(group)) {
+      m_CheckRows.push_back({group, GroupText(group), entry.included});
+      if (!entry.included) {
+        m_AmountRows.push_back({group, GroupText(group), FormatAmount(entry.amount, 2, false)});
+        total += entry.amount;
+      }
+    } else if (anyIncluded) {
+      m_AmountRows.push_back({group, GroupText(group), FormatAmount(entry.amount, 2, false)});
+      total += entry.amount;
+    }
+  }
+  m_TotalText = "$" + FormatAmount(total, 2, false);
+}
+
+void Dlg::OnCheck(int row, bool ticked) {
+  if (row < 0 || row >= static_cast<int>(m_CheckRows.size())) return;
+  const int group = GroupOfText(m_CheckRows[row].text);
+  auto it = m_Groups.find(group);
+  if (it == m_Groups.end()) return;
+  it->second.included = ticked;
+  Fill();
+}
+
+void Dlg::OnHeaderCheck(bool ticked) {
+  for (auto& [group, entry] : m_Groups)
+    if (IsSingle(group)) entry.included = ticked;
+  Fill();
+}
+
+void Dlg::SetAmountText(int row, const std::string& text) {
+  if (row >= 0 && row < static_cast<int>(m_AmountRows.size())) m_AmountRows[row].amount = text;
+}
+
+bool Dlg::IsCharAllowed(int code) {
+  if (code < 32 || code > 127) return true;
+  return (code >= '0' && code <= '9') || code == '.' || code == '-';
+}
+
+bool Dlg::ParseAmount(const std::string& text, double& value) {
+  std::string clean;
+  for (char c : text)
+    if (c != ',' && c != '$' && c != '%' && c != ' ') clean += c;
+  if (clean.empty()) {
+    value = 0;
+    return true;
+  }
+  // Digits with at most one point, after an optional minus sign.
+  size_t at = clean[0] == '-' ? 1 : 0;
+  bool digit = false, point = false;
+  for (size_t i = at; i < clean.size(); ++i) {
+    if (clean[i] >= '0' && clean[i] <= '9')
+      digit = true;
+    else if (clean[i] == '.' && !point)
+      point = true;
+    else
+      return false;
+  }
+  if (!digit) return false;
+  value = StrToDouble(clean);
+  return std::isfinite(value);
+}
+
+void Dlg::OnUpdate() {
+  // Every typed amount is read and checked before anything is stored: a
+  // refused amount stores nothing.
+  std::vector<std::pair<int, double>> amounts;
+  bool outside = false;
+  for (const AmountRow& row : m_AmountRows) {
+    double value = 0;
+    if (!ParseAmount(row.amount, value)) {
+      ShowMessage(kNotANumber, platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
+    if (value < -kLimit || value > kLimit) outside = true;
+    const int group = GroupOfText(row.text);
+    amounts.emplace_back(group == 10 || group == 11 ? SeveralTypesGroup() : group, value);
+  }
+  if (outside) {
+    ShowMessage(kLimitMessage, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  Database* db = Database::Instance();
+  Acct1099Table table;
+  auto setTotal = [&](int group, double value) {
+    return m_BuyMode ? table.SetBuysTotal(m_AcctIdText, group, value) : table.SetSalesTotal(m_AcctIdText, group, value);
+  };
+  bool ok = db && db->BeginTransaction();
+  if (ok) ok = setTotal(kCash, 0) && setTotal(kIndex, 0);
+  bool anyTicked = false;
+  for (const CheckRow& row : m_CheckRows) {
+    if (!ok) break;
+    anyTicked = anyTicked || row.ticked;
+    ok = m_BuyMode ? table.SetTotalPurchases(m_AcctIdText, row.group, row.ticked)
+                   : table.SetGrossProceeds(m_AcctIdText, row.group, row.ticked);
+    if (ok && row.ticked) ok = setTotal(row.group, 0);
+  }
+  if (ok && !anyTicked) ok = setTotal(SeveralTypesGroup(), 0);
+  for (const auto& [group, value] : amounts) {
+    if (!ok) break;
+    ok = setTotal(group, value);
+  }
+  if (ok) ok = db->EndTransaction(1);
+  if (!ok) {
+    if (db) db->EndTransaction(2);
+    ShowMessage(kStoreFailed, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  m_Updated = true;
+  Load();
+  Fill();
+}
+
+void Dlg::OnClose() { EndPage(m_Updated ? platform::kIdOk : platform::kIdCancel); }
