@@ -1,0 +1,36 @@
+#include "ui/shell/frame/GroupToolsMenu.h"
+
+#include "screens/maintenance/CLockToggleDialog.h"
+#include "ui/dialogs/maintenance/CLockToggleForm.h"
+#include "ui/shell/frame/DialogCommands.h"
+
+namespace grouptoolsmenu {
+
+namespace {
+
+dialogcommands::DialogOutcome Outcome(int result) {
+  dialogcommands::DialogOutcome outcome;
+  outcome.result = result;
+  return outcome;
+}
+
+}  // namespace
+
+void InstallGroupToolDialogs() {
+  qmui::RegisterLockToggleForm();
+  dialogcommands::RegisterDialog(kCmdLockGroups, [] {
+    CLockToggleDialog dialog(0);
+    return Outcome(dialog.DoModal());
+  });
+  dialogcommands::RegisterDialog(kCmdSmartTime, [] {
+    CLockToggleDialog dialog;
+    dialog.SetMode(1);
+    return Outcome(dialog.DoModal());
+  });
+}
+
+void RemoveGroupToolDialogs() {
+  for (int id : {kCmdLockGroups, kCmdSmartTime}) dialogcommands::RegisterDialog(id, nullptr);
+}
+
+}  // namespace grouptoolsmenu
