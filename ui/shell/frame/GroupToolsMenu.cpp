@@ -1,7 +1,9 @@
 #include "ui/shell/frame/GroupToolsMenu.h"
 
 #include "screens/maintenance/CLockToggleDialog.h"
+#include "screens/maintenance/CLotDiscoveryDlg.h"
 #include "ui/dialogs/maintenance/CLockToggleForm.h"
+#include "ui/dialogs/maintenance/CLotDiscoveryForm.h"
 #include "ui/shell/frame/DialogCommands.h"
 
 namespace grouptoolsmenu {
@@ -17,6 +19,11 @@ dialogcommands::DialogOutcome Outcome(int result) {
 }  // namespace
 
 void InstallGroupToolDialogs() {
+  qmui::RegisterLotDiscoveryForm();
+  dialogcommands::RegisterDialog(kCmdLotsFromFills, [] {
+    CLotDiscoveryDlg dialog;
+    return Outcome(dialog.DoModal());
+  });
   qmui::RegisterLockToggleForm();
   dialogcommands::RegisterDialog(kCmdLockGroups, [] {
     CLockToggleDialog dialog(0);
@@ -30,7 +37,7 @@ void InstallGroupToolDialogs() {
 }
 
 void RemoveGroupToolDialogs() {
-  for (int id : {kCmdLockGroups, kCmdSmartTime}) dialogcommands::RegisterDialog(id, nullptr);
+  for (int id : {kCmdLotsFromFills, kCmdLockGroups, kCmdSmartTime}) dialogcommands::RegisterDialog(id, nullptr);
 }
 
 }  // namespace grouptoolsmenu
