@@ -2,8 +2,10 @@
 
 #include "screens/maintenance/CLockToggleDialog.h"
 #include "screens/maintenance/CLotDiscoveryDlg.h"
+#include "screens/maintenance/CReconBestGuessDlg.h"
 #include "ui/dialogs/maintenance/CLockToggleForm.h"
 #include "ui/dialogs/maintenance/CLotDiscoveryForm.h"
+#include "ui/dialogs/maintenance/CReconBestGuessForm.h"
 #include "ui/shell/frame/DialogCommands.h"
 
 namespace grouptoolsmenu {
@@ -24,6 +26,11 @@ void InstallGroupToolDialogs() {
     CLotDiscoveryDlg dialog;
     return Outcome(dialog.DoModal());
   });
+  qmui::RegisterReconBestGuessForm();
+  dialogcommands::RegisterDialog(kCmdReconcileBestFit, [] {
+    CReconBestGuessDlg dialog(-1);
+    return Outcome(dialog.DoModal());
+  });
   qmui::RegisterLockToggleForm();
   dialogcommands::RegisterDialog(kCmdLockGroups, [] {
     CLockToggleDialog dialog(0);
@@ -37,7 +44,8 @@ void InstallGroupToolDialogs() {
 }
 
 void RemoveGroupToolDialogs() {
-  for (int id : {kCmdLotsFromFills, kCmdLockGroups, kCmdSmartTime}) dialogcommands::RegisterDialog(id, nullptr);
+  for (int id : {kCmdReconcileBestFit, kCmdLotsFromFills, kCmdLockGroups, kCmdSmartTime})
+    dialogcommands::RegisterDialog(id, nullptr);
 }
 
 }  // namespace grouptoolsmenu
