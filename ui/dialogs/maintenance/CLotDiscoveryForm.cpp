@@ -25,9 +25,9 @@ struct Column {
 };
 const Column kFillColumns[] = {{"dummy", 0},     {"Fill", 8},       {"ID", 6},         {"Symbol", 11},
                                {"Date", 11},     {"Action", 14},    {"Quantity", 10},  {"Price", 10},
-                               {"Commission", 10}, {"Fee", 10},     {"Amount", 11}};
+                               {"Commission", 13}, {"Fee", 10},     {"Amount", 11}};
 const Column kPreviewColumns[] = {{"ID", 6},     {"Symbol", 11},   {"Date", 11},  {"Action", 14}, {"Quantity", 10},
-                                  {"Price", 10}, {"Commission", 10}, {"Fee", 10}, {"Amount", 18}};
+                                  {"Price", 10}, {"Commission", 13}, {"Fee", 10}, {"Amount", 18}};
 
 QTableView* MakeList(QWidget* parent, QStandardItemModel* items, const Column* columns, int count, int unit) {
   auto* view = new QTableView(parent);
