@@ -7,6 +7,7 @@
 #include "core/HLog.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/events/CorpActionEngine.h"
@@ -304,22 +305,36 @@ void HGroupManager::RemoveAccountGroups(const std::string& acctId) {
   }
 }
 
-void HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock) {
-  if (!m_pGroups) return;
+bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* failed) {
+  if (failed) *failed = false;
+  if (!m_pGroups || (lock != 0 && lock != 1)) return false;
   std::vector<std::pair<std::string, std::int64_t>> found;
   for (const auto& [symbol, pair] : *m_pGroups) {
     if (pair->m_GroupType == GroupTypeOpenOnly || pair->m_Locked == lock) continue;
     if (!pair->m_Close || HDateTime(pair->m_Close->m_TradeDate) > upTo) continue;
     found.emplace_back(symbol, pair->m_Id);
   }
+  if (found.empty()) return false;
+
+  // Every pair lands, or none: a failure part-way rolls the store back and
+  // rebuilds the groupings from it, so no pair stays locked in memory only.
+  Database* db = Database::Instance();
+  bool ok = db && db->BeginTransaction();
+  const bool began = ok;
   HGroupLocker* locker = HGroupLocker::Instance();
-  for (const auto& [symbol, id] : found) {
-    if (lock == 1)
-      locker->LockGroup(symbol, std::to_string(id));
-    else if (lock == 0)
-      locker->UnlockGroup(symbol, std::to_string(id));
-    MarkSymbolDirty(symbol);
+  for (size_t i = 0; ok && i < found.size(); ++i) {
+    const std::string id = std::to_string(found[i].second);
+    ok = lock == 1 ? locker->LockGroup(found[i].first, id) : locker->UnlockGroup(found[i].first, id);
   }
+  if (ok) ok = db->EndTransaction(1);
+  else if (began) db->EndTransaction(2);
+  if (!ok) {
+    LoadGroups();
+    if (failed) *failed = true;
+    return false;
+  }
+  for (const auto& entry : found) MarkSymbolDirty(entry.first);
+  return true;
 }
 
 void HGroupManager::CollectWashSources(const HDateTime& from, std::set<std::int64_t>& ids) {

@@ -102,8 +102,11 @@ class HGroupManager {
   void RemoveAccountGroups(const std::string& acctId);
   // Locks (1) or unlocks (0) every pair of the current grouping, other than
   // "Open Only" ones, closed on or before the date whose lock state differs,
-  // through the group locker; marks their symbols dirty.
-  void ApplyLockToggles(const HDateTime& upTo, int lock);
+  // through the group locker, in one database transaction; marks their
+  // symbols dirty. True when at least one pair changed. When a step fails
+  // the transaction is rolled back, the groupings are loaded again from the
+  // store (LoadGroups), *failed is set and the result is false.
+  bool ApplyLockToggles(const HDateTime& upTo, int lock, bool* failed = nullptr);
   // Collects the ids of the loss pairs whose disallowed losses went into the
   // basis of pairs dated within 30 days from the date, following the chain
   // of losses carried into those loss pairs.

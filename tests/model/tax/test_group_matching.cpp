@@ -267,6 +267,56 @@ TEST_F(GroupMatching, LockedAutomaticPairsSurviveAndUnlockedOnesMatchFreely) {
   EXPECT_EQ(Pairs("LOCK"), (std::vector<std::string>{"B0-S:100", "B1:100 open"}));
 }
 
+// Locking is one step: a refused write part-way leaves every pair as the
+// store holds it, in memory too; otherwise the result says whether a pair
+// changed.
+TEST_F(GroupMatching, LockingLandsWholeOrNotAtAll) {
+  AddSymbol("LOCK");
+  Add("B1", "LOCK", TransActionBuy, 100, "2009-03-01");
+  Add("S1", "LOCK", TransActionSale, 100, "2009-03-31");
+  Add("B2", "LOCK", TransActionBuy, 100, "2009-09-01");
+  Add("S2", "LOCK", TransActionSale, 100, "2009-09-30");
+  m_manager->LoadGroups();
+  const HDateTime yearEnd(2009, 12, 31, 23, 59, 59);
+  ASSERT_TRUE(Exec("CREATE TRIGGER grp_second BEFORE INSERT ON grp_table FOR EACH ROW BEGIN "
+                   "IF (SELECT COUNT(*) FROM grp_table) >= 1 THEN "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'second'; END IF; END"));
+  bool failed = false;
+  EXPECT_FALSE(m_manager->ApplyLockToggles(yearEnd, 1, &failed));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table"), "0");
+  EXPECT_FALSE(IsTransactionLocked(IdOf("S1")));
+  EXPECT_FALSE(IsTransactionLocked(IdOf("S2")));
+  EXPECT_TRUE(m_manager->GetKeptGroups() == nullptr || m_manager->GetKeptGroups()->empty());
+  EXPECT_EQ(Pairs("LOCK"), (std::vector<std::string>{"B1-S1:100", "B2-S2:100"}));
+  ASSERT_TRUE(Exec("DROP TRIGGER grp_second"));
+
+  struct Step {
+    const char* title;
+    HDateTime upTo;
+    int lock;
+    bool changed;
+    const char* locked;  // stored locked groups afterwards
+  };
+  const Step steps[] = {
+      {"before any close", HDateTime(2009, 1, 31, 23, 59, 59), 1, false, "0"},
+      {"the first quarter's close", HDateTime(2009, 6, 30, 23, 59, 59), 1, true, "1"},
+      {"again", HDateTime(2009, 6, 30, 23, 59, 59), 1, false, "1"},
+      {"the year", yearEnd, 1, true, "2"},
+      {"unlock the first half", HDateTime(2009, 6, 30, 23, 59, 59), 0, true, "1"},
+      {"unlock the year", yearEnd, 0, true, "0"},
+      {"unlock again", yearEnd, 0, false, "0"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.title);
+    EXPECT_EQ(m_manager->ApplyLockToggles(step.upTo, step.lock, &failed), step.changed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close in (" +
+                               IdOf("S1") + ", " + IdOf("S2") + ")"),
+              step.locked);
+  }
+}
+
 TEST_F(GroupMatching, LoadGroupsKeepsStoredGainsAndRemovesAccountGroups) {
   AddSymbol("KEEP");
   Add("B", "KEEP", TransActionBuy, 10, "2009-06-01");

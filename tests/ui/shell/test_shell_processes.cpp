@@ -443,6 +443,14 @@ TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
   OpenDialogByKeys("option-events", "alt+t o", "Exercise/Assign/Expire Options - Part 1");
 }
 
+TEST(ShellProcesses, TheGroupToolDialogsOpenFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then each item by its own.
+  OpenDialogByKeys("lots-from-fills", "alt+t v", "Original Lot(s) From Fills Discovery");
+  OpenDialogByKeys("lock-groups", "alt+t k", "Lock/Unlock Groups");
+  OpenDialogByKeys("smart-time", "alt+t m", "Smart Time");
+  OpenDialogByKeys("best-fit", "alt+t i", "Reconcile - Best Fit");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

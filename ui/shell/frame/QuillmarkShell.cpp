@@ -45,6 +45,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/shell/frame/PositionRepairMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
+#include "ui/shell/frame/GroupToolsMenu.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
@@ -171,6 +172,8 @@ void CQuillmarkShell::InstallServices() {
     // screen's exercised, assigned and expired actions.
     qmui::RegisterOptionEventForms();
     optioneventmenu::InstallOptionEventDialog();
+    // Tools > Original Lot(s) from Fills Discovery, Lock/Unlock Groups, Smart Time, Reconcile - Best Fit.
+    grouptoolsmenu::InstallGroupToolDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
