@@ -45,6 +45,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/OptionEventMenu.h"
+#include "ui/shell/frame/AutoOptionEventsMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -203,6 +204,7 @@ void CQuillmarkShell::RemoveServices() {
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
+  autooptionsmenu::RemoveAutoOptionDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
@@ -275,6 +277,8 @@ bool CQuillmarkShell::InitInstance() {
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
   if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
+  // Tools > Options - Automatic Exercise/Assign Dialog, and Apply Reminder.
+  if (!m_OwnPresenter) autooptionsmenu::InstallAutoOptionDialogs(*m_Frame);
   CReportsView::Register(*m_Frame);
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
