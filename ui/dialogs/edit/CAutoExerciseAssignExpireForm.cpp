@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "screens/edit/CAutoExerciseAssignExpireDlg.h"
@@ -48,7 +50,7 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   auto* box = new QGroupBox(Q(Dlg::Texts().at(Dlg::kGroupBox)), this);
   SetDialogId(box, Dlg::kGroupBox);
   auto* notes = new QVBoxLayout(box);
-  for (int id : {Dlg::kFindText, Dlg::kStep1Text, Dlg::kStep2Text, Dlg::kStep3Text, Dlg::kStep4Text, Dlg::kNoteText,
+  for (int id : std::initializer_list<int>{Dlg::kFindText, Dlg::kStep1Text, Dlg::kStep2Text, Dlg::kStep3Text, Dlg::kStep4Text, Dlg::kNoteText,
                  Dlg::kManualText, 0})
     notes->addWidget(Note(box, id));
   top->addWidget(box);
