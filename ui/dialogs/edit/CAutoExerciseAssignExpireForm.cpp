@@ -61,12 +61,15 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   m_List->setSelectionMode(QAbstractItemView::SingleSelection);
   m_List->setTabKeyNavigation(true);
   m_List->setMinimumHeight(160);
-  // Dialog units across: a quarter of the average character width.
+  // The widths are pixels at a six-pixel average character; they grow with
+  // the font.
   const int unit = std::max(1, fontMetrics().averageCharWidth());
   for (int column = 0; column < Dlg::kColumns; ++column) {
     const Dlg::ColumnSpec& spec = Dlg::Columns()[column];
+    // A check column's header shows its box beside the title.
+    const int title = fontMetrics().horizontalAdvance(Q(spec.title)) + (IsCheckColumn(column) ? 16 + 18 : 12);
     m_List->InsertColumn(column, Q(spec.title), spec.right ? Qt::AlignRight : Qt::AlignLeft,
-                         spec.width * unit * 3 / 8 + 8, spec.kind);
+                         std::max(spec.width * unit / 6 + 4, title), spec.kind);
   }
   for (int column : {Dlg::kExer, Dlg::kAssign, Dlg::kExpire}) m_List->SetColumnImage(column, 1);
   top->addWidget(m_List, 1);
@@ -118,7 +121,7 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   connect(m_Find, &QPushButton::clicked, this, [this] { OnFind(); });
   connect(m_Update, &QPushButton::clicked, this, [this] { OnUpdate(); });
   connect(m_Close, &QPushButton::clicked, this, [this] { OnClose(); });
-  resize(980, 620);
+  resize(1000, 600);
   FillList();
   m_List->setFocus();
 }
