@@ -132,15 +132,17 @@ void CAutoExerciseAssignExpireForm::InitToolTips() {
 
 void CAutoExerciseAssignExpireForm::FillList() {
   HideEditors();
-  m_List->setUpdatesEnabled(false);
-  m_List->DeleteAllItems();
-  const std::vector<Dlg::Row>& rows = m.Rows();
-  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-    m_List->InsertItem(row, "");
-    m_List->SetItemValue(row, static_cast<std::uint32_t>(rows[row].securityType));
-    ShowRow(row);
+  // The rows given whole: a list of a year's options fills at once.
+  std::vector<GXListCtrl::RowData> shown;
+  shown.reserve(m.Rows().size());
+  for (const Dlg::Row& row : m.Rows()) {
+    GXListCtrl::RowData data;
+    data.texts.assign(row.text.begin(), row.text.end());
+    data.checks.assign(row.check.begin(), row.check.end());
+    data.value = static_cast<std::uint32_t>(row.securityType);
+    shown.push_back(std::move(data));
   }
-  m_List->setUpdatesEnabled(true);
+  m_List->SetAllRows(shown);
   ShowHeaderImages();
 }
 
