@@ -115,8 +115,12 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   connect(m_List->Header(), &QHeaderView::sectionClicked, this, [this](int) { TakeHeaderTicks(); });
   connect(m_List, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& index) { OnCellClicked(index.row(), index.column()); });
-  connect(m_Date->calendarWidget(), &QCalendarWidget::clicked, this, [this] { CommitDate(); });
-  connect(m_Date->calendarWidget(), &QCalendarWidget::activated, this, [this] { CommitDate(); });
+  // The calendar's choice is the date stored, once the calendar closes.
+  for (auto signal : {&QCalendarWidget::clicked, &QCalendarWidget::activated})
+    connect(m_Date->calendarWidget(), signal, this, [this](QDate date) {
+      m_Date->setDate(date);
+      CommitDate();
+    });
   connect(m_Number, &QLineEdit::editingFinished, this, [this] { CommitNumber(); });
   connect(m_Find, &QPushButton::clicked, this, [this] { OnFind(); });
   connect(m_Update, &QPushButton::clicked, this, [this] { OnUpdate(); });
