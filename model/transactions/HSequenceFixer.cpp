@@ -86,7 +86,8 @@ bool HSequenceFixer::Run(std::string acctId) {
   platform::RunWithProgress(kRunText, [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText(kRunText);
-    if (Find(acctId)) FixAll();
+    m_bSearched = Find(acctId);
+    if (m_bSearched) FixAll();
     report.SetPercent(100);
     return true;
   });

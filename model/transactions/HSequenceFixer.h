@@ -69,6 +69,8 @@ class HSequenceFixer {
                             TransRecord& added);
 
   bool IsChanged() const { return m_bChanged; }
+  // Whether the last Run's search went through (whatever it found).
+  bool Searched() const { return m_bSearched; }
   const HTable& GetErrors() const { return m_errors; }
 
   // The action that opens or closes the short side for an action of the
@@ -79,5 +81,6 @@ class HSequenceFixer {
 
  private:
   bool m_bChanged = false;
+  bool m_bSearched = false;
   HTable m_errors;
 };

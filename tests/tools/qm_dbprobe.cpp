@@ -30,6 +30,9 @@
 //                                          in YEAR to account 1 (a stock)
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
 //                                          account 1 that no buy covers
+//   qm_dbprobe HOME reminder SYMBOL YEAR   add a call SYMBOL on the stock ACME
+//                                          expiring in June of YEAR, bought in
+//                                          January, with its exercise reminder
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
 //   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
@@ -181,6 +184,23 @@ bool PutUnmatchedSale(const std::string& symbol, int year) {
          Run("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
              "trans_dttrade, trans_total, acct_id, sym_name, trans_note_user) values (2, 2, 1, 50000000, 14000000, '" +
              std::to_string(year) + "-06-15 10:30:00', 700000000, 1, '" + symbol + "', 'sold unmatched')");
+}
+
+// A call bought in January of the year in account 1, expiring in June, and
+// its "Call Exercised - Reminder" of March.
+bool PutReminder(const std::string& symbol, int year) {
+  const std::string y = std::to_string(year);
+  const std::string columns =
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name, trans_note_user) values ";
+  return Run("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ('ACME', 'ACME', 0, "
+             "'probe stock')") &&
+         Run("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
+             "sym_cont_size, sym_desc) values ('" + symbol + "', '" + symbol + "', 1, 'ACME', 50000000, '" + y +
+             "-06-19 12:00:00', 100000000, 'probe call')") &&
+         Run(columns + "(5, 1, 1, 1000000, 2000000, '" + y + "-01-15 10:30:00', 200000000, 1, '" + symbol +
+             "', 'bought')") &&
+         Run(columns + "(44, 0, 0, 1000000, 0, '" + y + "-03-16 10:30:00', 0, 1, '" + symbol + "', 'reminder')");
 }
 
 // The removal step at which the probe kills itself.
@@ -388,6 +408,9 @@ int main(int argc, char** argv) {
               << std::endl;
   } else if (mode == "unmatched") {
     std::cout << (PutUnmatchedSale(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: unmatched")
+              << std::endl;
+  } else if (mode == "reminder") {
+    std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: reminder")
               << std::endl;
   } else if (mode == "recreate" || mode == "empty" || mode == "upgrade" || mode == "restore" ||
              mode == "backup") {

@@ -266,6 +266,29 @@ bool GXListCtrl::SetCellColours(int row, int column, const QColor& text, const Q
   return true;
 }
 
+void GXListCtrl::SetAllRows(const std::vector<RowData>& rows) {
+  const QColor text = palette().color(QPalette::Text), base = palette().color(QPalette::Base);
+  m_model->beginResetModel();
+  m_rows.clear();
+  m_rows.reserve(rows.size());
+  for (const RowData& data : rows) {
+    Row row;
+    row.value = data.value;
+    row.cells.resize(m_columns.size());
+    for (size_t column = 0; column < row.cells.size(); ++column) {
+      Cell& cell = row.cells[column];
+      cell.textColour = text;
+      cell.background = base;
+      if (column < data.texts.size()) cell.text = " " + data.texts[column] + " ";
+      if (column < data.checks.size()) cell.check = data.checks[column];
+    }
+    m_rows.push_back(std::move(row));
+  }
+  m_model->endResetModel();
+  UpdateHeaderBoxes();
+  viewport()->update();
+}
+
 bool GXListCtrl::DeleteItem(int row) {
   if (row < 0 || row >= GetItemCount()) return false;
   m_model->beginRemoveRows(QModelIndex(), row, row);

@@ -61,6 +61,15 @@ class GXListCtrl : public QTableView {
   std::uint32_t GetItemValue(int row) const;
   bool SetItemValue(int row, std::uint32_t value);
   bool SetCellColours(int row, int column, const QColor& text, const QColor& background);
+  // One row given whole: each column's text (without the blanks) and check
+  // state, and the row's value.
+  struct RowData {
+    std::vector<std::string> texts;
+    std::vector<int> checks;
+    std::uint32_t value = 0;
+  };
+  // Replaces every row at once (one reset of the view, for long lists).
+  void SetAllRows(const std::vector<RowData>& rows);
   bool DeleteItem(int row);
   bool DeleteAllItems();
   void SelectItem(int row);

@@ -494,6 +494,24 @@ TEST_F(XListTest, ARowHoldsAtMostOneTickAfterAClickAndTheHeaderBoxFollows) {
   EXPECT_EQ(m_list.GetColumnImage(2), 1);
 }
 
+TEST_F(XListTest, RowsGivenWholeReplaceTheListAndWorkAsInsertedOnes) {
+  Fill(3);
+  m_list.SetAllRows({{{"AAA", "", ""}, {-1, 1, 0}, 7}, {{"BBB"}, {-1, 1, -1}, 9}});
+  ASSERT_EQ(m_list.GetItemCount(), 2);
+  EXPECT_EQ(m_list.GetItemText(0, 0), " AAA ");
+  EXPECT_EQ(m_list.GetItemTextTrimmed(1, 0), "BBB");
+  EXPECT_EQ(Checks(1), (std::vector<int>{1, 1}));
+  EXPECT_EQ(Checks(2), (std::vector<int>{0, -1}));
+  EXPECT_EQ(m_list.GetItemValue(1), 9u);
+  // Every row ticked in column 1: its header box is ticked.
+  EXPECT_EQ(m_list.GetColumnImage(1), 2);
+  EXPECT_EQ(m_list.GetColumnImage(2), 1);
+  ClickBox(0, 2);
+  EXPECT_EQ(Checks(1), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Checks(2), (std::vector<int>{1, -1}));
+  EXPECT_EQ(m_clicks, (std::vector<std::pair<int, int>>{{0, 2}}));
+}
+
 TEST_F(XListTest, TheHeaderBoxClearsOrTicksItsWholeColumn) {
   Fill(3);
   m_list.SetCellCheck(0, 1, 1);

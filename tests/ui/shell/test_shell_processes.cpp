@@ -359,11 +359,18 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
 
 // Starts qmpro on a fresh home with one account under Xvfb, types the keys
 // and checks the dialog of that title opened and its picture was saved.
-void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title) {
+// A probe step given (its words after the home) puts more data in place.
+void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title,
+                      std::vector<std::string> moreData = {}) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome(name);
-  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", moreData.empty() ? "3" : "0"}).rfind("error", 0),
+            std::string::npos);
+  if (!moreData.empty()) {
+    moreData.insert(moreData.begin(), home);
+    ASSERT_EQ(qmtest::RunProbe(moreData).rfind("error", 0), std::string::npos);
+  }
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
   fs::remove(picture);
@@ -449,6 +456,20 @@ TEST(ShellProcesses, TheGroupToolDialogsOpenFromTheToolsMenuUnderXvfb) {
   OpenDialogByKeys("lock-groups", "alt+t k", "Lock/Unlock Groups");
   OpenDialogByKeys("smart-time", "alt+t m", "Smart Time");
   OpenDialogByKeys("best-fit", "alt+t i", "Reconcile - Best Fit");
+}
+
+TEST(ShellProcesses, TheAutomaticOptionEventsDialogOpensFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Options - Automatic Exercise/Assign Dialog"
+  // by its own.
+  OpenDialogByKeys("auto-options", "alt+t u", "Automatically Exercise/Assign/Expire Options");
+}
+
+TEST(ShellProcesses, ApplyReminderOpensForAReminderTradeUnderXvfb) {
+  // The Transactions screen with every date shown; its only trades are a
+  // call and its exercise reminder, the second row, which the smoke driver
+  // marks; Enter modifies it.
+  OpenDialogByKeys("apply-reminder", "Return", "Apply Reminder",
+                   {"reminder", "ACMEC", std::to_string(TaxYearForRange(1))});
 }
 
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {

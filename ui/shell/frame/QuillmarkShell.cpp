@@ -47,6 +47,7 @@
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/GroupToolsMenu.h"
 #include "ui/shell/frame/OptionEventMenu.h"
+#include "ui/shell/frame/AutoOptionEventsMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -210,6 +211,7 @@ void CQuillmarkShell::RemoveServices() {
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
+  autooptionsmenu::RemoveAutoOptionDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
@@ -284,6 +286,8 @@ bool CQuillmarkShell::InitInstance() {
   CTransView::Register(*m_Frame);
   if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
   if (!m_OwnPresenter) positionrepairmenu::InstallPositionRepairDialogs(*m_Frame);
+  // Tools > Options - Automatic Exercise/Assign Dialog, and Apply Reminder.
+  if (!m_OwnPresenter) autooptionsmenu::InstallAutoOptionDialogs(*m_Frame);
   CReportsView::Register(*m_Frame);
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);

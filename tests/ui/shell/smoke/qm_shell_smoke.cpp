@@ -335,6 +335,37 @@ bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::stri
   return menu && keyMenu && opened;
 }
 
+// The Transactions screen of all dates with its second row marked: a click
+// on the first row, then Down (the keys that follow then act on that row).
+bool MarkSecondTransactionRow(Display* d, const TopWindow& frame) {
+  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+  if (!button || !motion) return false;
+  Chord(d, 0, XK_F3);
+  Sleep(1500);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  const int before = Popups(d);
+  Chord(d, XK_Alt_L, XK_v);
+  WaitFor([&] { return Popups(d) > before; }, 5000);
+  Chord(d, 0, XK_d);
+  WaitFor([&] { return Popups(d) <= before; }, 3000);
+  Sleep(1500);
+  motion(d, -1, frame.x + frame.w / 3, frame.y + 240, 0);
+  XSync(d, False);
+  Sleep(200);
+  button(d, 1, True, 0);
+  button(d, 1, False, 0);
+  XSync(d, False);
+  Sleep(300);
+  Chord(d, 0, XK_Down);
+  Sleep(300);
+  return true;
+}
+
 // F5 shows the Groups screen with its lots; its screenshot is saved.
 bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const std::string& out) {
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
@@ -581,11 +612,13 @@ int main(int argc, char** argv) {
   Sleep(300);
 
   if (argc == 6) {
+    if (std::string(argv[5]) == "apply-reminder.png") ok = MarkSecondTransactionRow(d, frame) && ok;
     // "screen KEYS" types into the main window itself; other keys open a
     // dialog.
     const std::string keys = argv[4];
-    ok = keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, frame, keys.substr(7), out + "/" + argv[5])
-                                       : TypeAndShoot(d, frame, keys, out + "/" + argv[5]);
+    ok = (keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, frame, keys.substr(7), out + "/" + argv[5])
+                                        : TypeAndShoot(d, frame, keys, out + "/" + argv[5])) &&
+         ok;
     XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
     XSync(d, False);
     Sleep(300);
