@@ -511,13 +511,10 @@ TEST_F(FileCommandsTest, EnableRules) {
   // Never: the web's corporate actions, switching clients, the logging item.
   for (int id : {C::kCmdCorpActionsFromWeb, C::kCmdSwitchClient, C::kCmdSyncLogging})
     EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
-  // Dialogs not there yet: no handler, disabled.
-  for (int id : {C::kCmdExportHistory, C::kCmdExportTaxSoftware, C::kCmdExportGroups, C::kCmdArchiveTaxYears}) {
-    EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
-    EXPECT_FALSE(frame->RouteCommand(id)) << id;
-  }
-  // Sending a backup, with a client.
-  for (int id : {C::kCmdSendBackup, C::kCmdSendBackupToSupport}) EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
+  // Sending a backup, the export dialogs and the archive, with a client.
+  for (int id : {C::kCmdSendBackup, C::kCmdSendBackupToSupport, C::kCmdExportHistory, C::kCmdExportTaxSoftware,
+                 C::kCmdExportGroups, C::kCmdRestoreTaxArchive})
+    EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
   EXPECT_TRUE(frame->UpdateCommand(C::kCmdBuildDatabase).enabled);
   EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdExit).enabled);
   // Print and Print Preview belong to the screens: none here.

@@ -45,6 +45,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/OptionEventMenu.h"
+#include "ui/shell/frame/RecordsDialogs.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -168,6 +169,7 @@ void CQuillmarkShell::InstallServices() {
     // screen's exercised, assigned and expired actions.
     qmui::RegisterOptionEventForms();
     optioneventmenu::InstallOptionEventDialog();
+    recordsdialogs::InstallRecordsDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -203,6 +205,7 @@ void CQuillmarkShell::RemoveServices() {
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
+  recordsdialogs::RemoveRecordsDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
