@@ -30,6 +30,7 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventExportCsv.h"
 #include "model/tax/HArchiveSettings.h"
+#include "screens/edit/CArchiveDataDlg.h"
 #include "screens/edit/CExportFileDialog.h"
 #include "model/tax/HGroupManager.h"
 #include "platform/MessageBox.h"
@@ -292,6 +293,13 @@ bool CFileCommands::OnCommand(int id) {
     case kCmdRestoreTaxArchive:
       RestoreTaxArchive();
       return true;
+    case kCmdArchiveTaxYears: {
+      CArchiveDataDlg dialog;
+      dialog.SetFileDialogs(m_Dialogs);
+      dialog.SetStartFolder(m_Settings ? m_Settings->Get(kSettingBackup) : std::string());
+      dialog.DoModal();
+      return true;
+    }
     case kCmdEditClientProfile:
       EditClientProfile();
       return true;
@@ -355,6 +363,7 @@ bool CFileCommands::OnUpdateCommand(int id, CommandState& state) {
     case kCmdEditClientProfile:
     case kCmdImportOldClient:
     case kCmdRestoreTaxArchive:
+    case kCmdArchiveTaxYears:
     case kCmdExportHistory:
     case kCmdExportTaxSoftware:
     case kCmdExportGroups:

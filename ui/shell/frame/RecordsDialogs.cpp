@@ -2,6 +2,7 @@
 
 #include "screens/edit/CDuplicateTransDlg.h"
 #include "screens/preferences/HPropDuplicatePage.h"
+#include "ui/dialogs/edit/CArchiveDataForm.h"
 #include "ui/dialogs/edit/CDuplicateTransForm.h"
 #include "ui/dialogs/edit/CExportFileForm.h"
 
@@ -9,6 +10,7 @@ namespace recordsdialogs {
 
 void InstallRecordsDialogs() {
   qmui::RegisterExportFileForm();
+  qmui::RegisterArchiveDataForm();
   // The Duplicates page's Update and Hide (and so Tools > Duplicate
   // Transaction - Discovery, which opens that page).
   qmui::RegisterDuplicateTransForm();
