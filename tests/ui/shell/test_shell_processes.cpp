@@ -414,4 +414,11 @@ TEST(ShellProcesses, TheTransactionTypeChooserOpensByCtrlTUnderXvfb) {
   OpenDialogByKeys("type-chooser", "ctrl+t", "Select Transaction Type");
 }
 
+TEST(ShellProcesses, TheExportAndArchiveDialogsOpenFromTheFileMenuUnderXvfb) {
+  // File by its mnemonic, then Export > "To Tax Software", and "Archive
+  // Prior Tax Year(s)", each by its own.
+  OpenDialogByKeys("export-dialog", "alt+f t x", "Export As");
+  OpenDialogByKeys("archive-dialog", "alt+f h", "Archive Prior Tax Year(s)");
+}
+
 }  // namespace
