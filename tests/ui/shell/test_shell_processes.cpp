@@ -344,6 +344,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Welcome to Quillmark"), lines.end());
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-welcome.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-helpful-advice.png"));
+  // Tools > Duplicate Transaction - Discovery reached the duplicates dialog.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "duplicates dialog ok"), lines.end());
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/duplicates-dialog.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());

@@ -104,13 +104,28 @@ void CDuplicateTransForm::InitToolTips() {
 
 void CDuplicateTransForm::Refresh() {
   HTable rows;
-  for (const Dlg::Row& row : m.Rows()) rows.push_back(row.cells);
+  for (const Dlg::Row& row : m.Rows()) {
+    HRow cells = row.cells;
+    // The check cells show their boxes only.
+    for (int c = Dlg::kColIgnore; c <= Dlg::kColClear; ++c) cells[static_cast<size_t>(c)].clear();
+    rows.push_back(std::move(cells));
+  }
   m_List->SetRows(&rows);
   for (int item = 0; item < m_List->GetRowCount(); ++item) {
     const int r = m_List->GetRowIndex(item);
     for (int c = Dlg::kColIgnore; c <= Dlg::kColClear; ++c) {
       const int check = m.GetCheck(r, c);
       m_List->SetCheck(item, c, check == Dlg::kNoBox ? 0 : check == Dlg::kTicked ? 2 : 1);
+    }
+  }
+  // Whole dates and amounts while the list is short enough to measure.
+  if (m_List->GetRowCount() > 0 && m_List->GetRowCount() < 5000) {
+    const QFontMetrics metrics(m_List->font());
+    for (int c = Dlg::kColDescription; c < Dlg::kColumnCount; ++c) {
+      int widest = m_List->columnWidth(c);
+      for (const Dlg::Row& row : m.Rows())
+        widest = std::max(widest, metrics.horizontalAdvance(Q(row.cells[static_cast<size_t>(c)])) + 32);
+      m_List->setColumnWidth(c, widest);
     }
   }
 }
