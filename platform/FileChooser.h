@@ -9,6 +9,14 @@ struct FileFilter {
   std::string pattern;
 };
 
+// The choices a file dialog shows below its own rows (the export choices of
+// the File > Export dialogs): a model without widgets; the dialog shows the
+// form registered for its type, a script drives it directly.
+class FileDialogPanel {
+ public:
+  virtual ~FileDialogPanel() = default;
+};
+
 // What a command asks of a file dialog.
 struct FileDialogRequest {
   bool save = false;             // a save dialog (else an open dialog)
@@ -18,6 +26,11 @@ struct FileDialogRequest {
   std::string proposedName;      // the file name offered
   std::string startFolder;       // empty: the dialog's own choice
   bool overwritePrompt = false;  // a save dialog asks before replacing a file
+  // Choices shown inside the dialog (not owned); null: none.
+  FileDialogPanel* panel = nullptr;
+  // When set, receives the chosen entry of the type list, counted from 1
+  // (0 when the dialog was cancelled).
+  int* chosenFilter = nullptr;
 };
 
 // What a command asks of a folder chooser: only folders of the file system

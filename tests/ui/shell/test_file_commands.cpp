@@ -511,13 +511,10 @@ TEST_F(FileCommandsTest, EnableRules) {
   // Never: the web's corporate actions, switching clients, the logging item.
   for (int id : {C::kCmdCorpActionsFromWeb, C::kCmdSwitchClient, C::kCmdSyncLogging})
     EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
-  // Dialogs not there yet: no handler, disabled.
-  for (int id : {C::kCmdExportHistory, C::kCmdExportTaxSoftware, C::kCmdExportGroups, C::kCmdArchiveTaxYears}) {
-    EXPECT_FALSE(frame->UpdateCommand(id).enabled) << id;
-    EXPECT_FALSE(frame->RouteCommand(id)) << id;
-  }
-  // Sending a backup, with a client.
-  for (int id : {C::kCmdSendBackup, C::kCmdSendBackupToSupport}) EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
+  // Sending a backup, the export dialogs and the archive, with a client.
+  for (int id : {C::kCmdSendBackup, C::kCmdSendBackupToSupport, C::kCmdExportHistory, C::kCmdExportTaxSoftware,
+                 C::kCmdExportGroups, C::kCmdArchiveTaxYears, C::kCmdRestoreTaxArchive})
+    EXPECT_TRUE(frame->UpdateCommand(id).enabled) << id;
   EXPECT_TRUE(frame->UpdateCommand(C::kCmdBuildDatabase).enabled);
   EXPECT_TRUE(frame->UpdateCommand(CMainFrame::kCmdExit).enabled);
   // Print and Print Preview belong to the screens: none here.
@@ -609,7 +606,7 @@ TEST_F(FileCommandsTest, TheFileMenuInItsOrderWithAMnemonicOnEveryItem) {
       "Corporate &Actions from a File", "Expor&t", "&Transaction History", "To Ta&x Software",
       "&Groups (Schedule D Content)", "&Rules/Profile Manager", "&Symbol Details",
       "&Prices && Currency Conversion Rates", "&Corporate Actions", "View Re&moved Transaction(s)",
-      "Sen&d Backup To", "&Recipient By E-mail", "&support@quillmark.com", "&Print", "Print Pre&view",
+      "Arc&hive Prior Tax Year(s)", "Restore Prior Tax &Year(s)", "Sen&d Backup To", "&Recipient By E-mail", "&support@quillmark.com", "&Print", "Print Pre&view",
       "P&rint Setup", "E&xit"};
   EXPECT_EQ(texts, expected);
   const std::pair<int, const char*> keys[] = {

@@ -350,6 +350,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Welcome to Quillmark"), lines.end());
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-welcome.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-helpful-advice.png"));
+  // Tools > Duplicate Transaction - Discovery reached the duplicates dialog.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "duplicates dialog ok"), lines.end());
+  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/duplicates-dialog.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());
@@ -483,6 +486,13 @@ TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
 TEST(ShellProcesses, TheTransactionTypeChooserOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator.
   OpenDialogByKeys("type-chooser", "ctrl+t", "Select Transaction Type");
+}
+
+TEST(ShellProcesses, TheExportAndArchiveDialogsOpenFromTheFileMenuUnderXvfb) {
+  // File by its mnemonic, then Export > "To Tax Software", and "Archive
+  // Prior Tax Year(s)", each by its own.
+  OpenDialogByKeys("export-dialog", "alt+f t x", "Export As");
+  OpenDialogByKeys("archive-dialog", "alt+f h", "Archive Prior Tax Year(s)");
 }
 
 }  // namespace

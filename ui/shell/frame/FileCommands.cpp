@@ -30,6 +30,8 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventExportCsv.h"
 #include "model/tax/HArchiveSettings.h"
+#include "screens/edit/CArchiveDataDlg.h"
+#include "screens/edit/CExportFileDialog.h"
 #include "model/tax/HGroupManager.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -279,9 +281,25 @@ bool CFileCommands::OnCommand(int id) {
     case kCmdExportCorpActions:
       ExportCsv(id);
       return true;
+    case kCmdExportHistory:
+      ExportWithDialog(CExportFileDialog::kHistory);
+      return true;
+    case kCmdExportTaxSoftware:
+      ExportWithDialog(CExportFileDialog::kTaxSoftware);
+      return true;
+    case kCmdExportGroups:
+      ExportWithDialog(CExportFileDialog::kGroups);
+      return true;
     case kCmdRestoreTaxArchive:
       RestoreTaxArchive();
       return true;
+    case kCmdArchiveTaxYears: {
+      CArchiveDataDlg dialog;
+      dialog.SetFileDialogs(m_Dialogs);
+      dialog.SetStartFolder(m_Settings ? m_Settings->Get(kSettingBackup) : std::string());
+      dialog.DoModal();
+      return true;
+    }
     case kCmdEditClientProfile:
       EditClientProfile();
       return true;
@@ -345,6 +363,10 @@ bool CFileCommands::OnUpdateCommand(int id, CommandState& state) {
     case kCmdEditClientProfile:
     case kCmdImportOldClient:
     case kCmdRestoreTaxArchive:
+    case kCmdArchiveTaxYears:
+    case kCmdExportHistory:
+    case kCmdExportTaxSoftware:
+    case kCmdExportGroups:
     case kCmdSendBackup:
     case kCmdSendBackupToSupport:
       state.enabled = HasClient();
@@ -540,6 +562,19 @@ void CFileCommands::ExportCsv(int id) {
       ShowMessage(e.failure, kMbIconWarning);
     return;
   }
+}
+
+bool CFileCommands::ExportWithDialog(int kind) {
+  CExportFileDialog dialog;
+  IFileDialogs* dialogs = m_Dialogs;
+  if (!dialogs) {
+    if (!m_QtDialogs) m_QtDialogs = std::make_unique<QtFileDialogs>(&m_Frame);
+    dialogs = m_QtDialogs.get();
+  }
+  if (dialog.DoModal(kind, dialogs) != platform::kIdOk) return false;
+  if (dialog.ExportData()) return true;
+  ShowMessage(CExportFileDialog::kExportFailedMessage, kMbIconWarning);
+  return false;
 }
 
 void CFileCommands::ImportCsv(int id) {

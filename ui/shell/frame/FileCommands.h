@@ -102,6 +102,9 @@ class CFileCommands : public ICommandTarget {
   // The transaction-file import (kind 0) or the removed transactions' files
   // (kind 4); true when the importer reports success.
   bool ImportTransactions(int kind);
+  // File > Export's Transaction History (kind 0), To Tax Software (1) and
+  // Groups (2) through the export dialog; true when the file was written.
+  bool ExportWithDialog(int kind);
 
   // The proposed names of the backups and the comma-separated exports, from
   // the current time.

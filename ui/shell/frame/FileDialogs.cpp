@@ -1,8 +1,11 @@
 #include "ui/shell/frame/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QString>
 #include <QStringList>
+
+#include "ui/dialogs/FileDialogPanels.h"
 
 QStringList CaseFreePatterns(const std::string& pattern) {
   QStringList out;
@@ -40,10 +43,33 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
   if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
+  // The request's choices below the dialog's own rows, in its layout.
+  if (request.panel) {
+    if (QWidget* panel = qmui::MakeFileDialogPanel(*request.panel, &dialog)) {
+      if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+      else
+        dialog.layout()->addWidget(panel);
+    }
+  }
+  if (request.chosenFilter) *request.chosenFilter = 0;
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
   path = chosen.front().toStdString();
+  if (request.chosenFilter) {
+    // The entry chosen, whether the dialog gives it with or without its
+    // patterns.
+    const QString selected = dialog.selectedNameFilter();
+    *request.chosenFilter = 0;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+      const QString label = QString::fromStdString(request.filters[static_cast<size_t>(i)].label);
+      if (selected == filters[i] || selected == label) {
+        *request.chosenFilter = static_cast<int>(i) + 1;
+        break;
+      }
+    }
+  }
   return true;
 }
 

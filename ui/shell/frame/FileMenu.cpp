@@ -76,7 +76,10 @@ void CMainFrame::BuildFileMenu(QMenu* file) {
                     {C::kCmdExportPrices, "&Prices && Currency Conversion Rates"},
                     {C::kCmdExportCorpActions, "&Corporate Actions"}});
 
-  fill(file, {{C::kCmdViewRemoved, "View Re&moved Transaction(s)"}, {0, nullptr}});
+  fill(file, {{C::kCmdViewRemoved, "View Re&moved Transaction(s)"},
+              {C::kCmdArchiveTaxYears, "Arc&hive Prior Tax Year(s)"},
+              {C::kCmdRestoreTaxArchive, "Restore Prior Tax &Year(s)"},
+              {0, nullptr}});
   fill(subMenu(file, tr("Sen&d Backup To"), "SendBackupMenu"),
        {{C::kCmdSendBackup, "&Recipient By E-mail"},
         {C::kCmdSendBackupToSupport, (std::string("&") + kSupportMailAddress).c_str()}});

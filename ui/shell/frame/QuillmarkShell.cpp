@@ -48,6 +48,7 @@
 #include "ui/shell/frame/GroupToolsMenu.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/AutoOptionEventsMenu.h"
+#include "ui/shell/frame/RecordsDialogs.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -175,6 +176,7 @@ void CQuillmarkShell::InstallServices() {
     optioneventmenu::InstallOptionEventDialog();
     // Tools > Original Lot(s) from Fills Discovery, Lock/Unlock Groups, Smart Time, Reconcile - Best Fit.
     grouptoolsmenu::InstallGroupToolDialogs();
+    recordsdialogs::InstallRecordsDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -212,6 +214,7 @@ void CQuillmarkShell::RemoveServices() {
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
   autooptionsmenu::RemoveAutoOptionDialogs();
+  recordsdialogs::RemoveRecordsDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

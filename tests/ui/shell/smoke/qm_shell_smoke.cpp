@@ -473,6 +473,45 @@ bool ShowAssociationQuestion(Display* d, const TopWindow& frame, const std::stri
   return shown;
 }
 
+// Tools > Duplicate Transaction - Discovery by mnemonics: the preferences
+// sheet on its Duplicates page, whose Update (Alt+U) asks for the accounts;
+// Enter continues, and "Find/Edit Duplicate Transactions" shows its list,
+// saved as duplicates-dialog.png. Escape closes the dialog, then the sheet.
+bool ShowDuplicatesDialog(Display* d, const TopWindow& frame, const std::string& out) {
+  auto shown = [&](const std::string& title) {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.name == title) return true;
+    return false;
+  };
+  Chord(d, XK_Alt_L, XK_t);
+  Sleep(300);
+  Chord(d, 0, XK_p);
+  const bool sheet = WaitFor([&] { return shown("Quillmark Properties..."); }, 10000);
+  Sleep(500);
+  Chord(d, XK_Alt_L, XK_u);
+  const bool accounts = sheet && WaitFor([&] { return shown("Find Duplicate Transactions"); }, 10000);
+  Sleep(500);
+  Chord(d, 0, XK_Return);
+  const bool dialog = accounts && WaitFor([&] { return shown("Find/Edit Duplicate Transactions"); }, 20000);
+  std::printf("duplicates dialog %s\n", dialog ? "ok" : sheet ? (accounts ? "missing" : "no accounts") : "no sheet");
+  int colours = 0;
+  if (dialog) {
+    Sleep(1500);
+    const QImage shot = Screenshot(d);
+    shot.save(QString::fromStdString(out + "/duplicates-dialog.png"));
+    colours = Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
+    Chord(d, 0, XK_Escape);
+    WaitFor([&] { return !shown("Find/Edit Duplicate Transactions"); }, 5000);
+  }
+  Sleep(300);
+  Chord(d, 0, XK_Escape);
+  const bool closed = WaitFor([&] { return !shown("Quillmark Properties..."); }, 5000);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(200);
+  return dialog && colours >= 16 && closed;
+}
+
 // The tips dialog the start greets with: waits for it, saves the screen as
 // PICTURE when one is named, closes it with Escape. Prints "greeting TITLE"
 // (or "greeting missing") and false when none came or it stayed open.
@@ -680,6 +719,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4) ok = ShowPreferencesSheet(d, frame, out) && ok;
   if (argc == 4) ok = ShowAssociationQuestion(d, frame, out) && ok;
+  if (argc == 4) ok = ShowDuplicatesDialog(d, frame, out) && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);

@@ -1,0 +1,242 @@
+#include "screens/edit/CDuplicateTransDlg.h"
+
+#include <algorithm>
+
+#include "core/Messages.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/transactions/HDuplicateFinder.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+#include "screens/accounts/HAccountSelection.h"
+
+const char* const CDuplicateTransDlg::kRuleText =
+    "QM will \"Hide\" the duplicates shown below, except for those you choose to Ignore. Use \"Clear\" to cancel an "
+    "Ignore selections or \"Delete\" to remove duplicate transactions. After selecting Ignore, Delete or Clear use "
+    "\"Update\" to apply your selection.";
+const char* const CDuplicateTransDlg::kDefinitionText =
+    "Duplicate transactions have the same Date, Action, Quantity, Symbol, Price and Hour.  QM ignores the Minutes "
+    "and Seconds because they are changed by the sequencing process to order transactions for the same symbol "
+    "imported with the same date and no time.";
+const char* const CDuplicateTransDlg::kIgnoreText =
+    "Ignore means to leave the transaction in QM.  To avoid a nuisance QM excludes it from the basic duplicate "
+    "search.  Ignored duplicate transactions are included in QM views and reports.";
+const char* const CDuplicateTransDlg::kDeleteRefusedMessage =
+    "Some of the transactions cannot be deleted as they are being used in manual or QM managed groups.";
+
+namespace {
+
+// The marks (trans_dup, trans_ref_id) of the marked transactions of the
+// accounts, by id, with their symbols.
+struct Mark {
+  std::string symbol, state, reference;
+  bool operator==(const Mark& o) const { return symbol == o.symbol && state == o.state && reference == o.reference; }
+};
+bool ReadMarks(const std::vector<std::string>& accounts, std::map<std::string, Mark>& out) {
+  out.clear();
+  std::string list;
+  for (const std::string& account : accounts) {
+    std::string id;
+    if (!SqlWholeNumber(account, id)) continue;
+    list += (list.empty() ? "" : ", ") + id;
+  }
+  if (list.empty()) return true;
+  Database* db = Database::Instance();
+  if (!db) return false;
+  return db->SelectEach(
+      "select trans_id, sym_name, trans_dup, trans_ref_id from trans_table where trans_dup <> 0 and acct_id in (" +
+          list + ")",
+      [&out](const HRow& row) {
+        if (row.size() < 4) return;
+        out[row[0]] = Mark{row[1], row[2], row[3]};
+      },
+      false, false, false);
+}
+
+}  // namespace
+
+CDuplicateTransDlg::CDuplicateTransDlg() = default;
+CDuplicateTransDlg::~CDuplicateTransDlg() = default;
+
+const std::vector<CDuplicateTransDlg::ColumnInfo>& CDuplicateTransDlg::Columns() {
+  static const std::vector<ColumnInfo> columns = {
+      {"ID", true, 50},       {"Ignore", false, 70},   {"Delete", false, 70},     {"Clear", false, 70},
+      {"Description", false, 70}, {"Date", false, 78}, {"Action", false, 50},     {"Quantity", true, 54},
+      {"Symbol", false, 65},  {"Price", true, 70},     {"Commission", true, 70},  {"Amount", true, 80},
+  };
+  return columns;
+}
+
+const std::map<std::string, std::string>& CDuplicateTransDlg::ToolTips() {
+  static const std::map<std::string, std::string> tips = {
+      {"list", "This list shows all the duplicate transactions."},
+      {"find", "Select to find Duplicate Transactions."},
+      {"update", "Click to Update the transactions according to selected operation."},
+      {"close", "Click to close the dialog."},
+  };
+  return tips;
+}
+
+bool CDuplicateTransDlg::ChooseAccounts() {
+  HAccountSelection selection(0);
+  selection.Init();
+  if (selection.DoModal() != kAnswerOk) return false;
+  m_Accounts = selection.ChosenIds();
+  // The second choice: "... except those previously ignored".
+  m_ExceptIgnored = !selection.IsAutomaticImport();
+  return true;
+}
+
+int CDuplicateTransDlg::DoModal() {
+  if (!ChooseAccounts()) return kAnswerCancel;
+  ResetEnd();
+  return RunPage();
+}
+
+void CDuplicateTransDlg::OnShowWindow() {
+  const std::vector<std::string> accounts = std::move(m_Accounts);
+  m_Accounts.clear();
+  RunFind(accounts, m_ExceptIgnored);
+  m_ExceptIgnored = false;
+}
+
+void CDuplicateTransDlg::OnFind() {
+  if (!ChooseAccounts()) return;
+  m_Rows.clear();
+  const std::vector<std::string> accounts = std::move(m_Accounts);
+  m_Accounts.clear();
+  RunFind(accounts, m_ExceptIgnored);
+}
+
+bool CDuplicateTransDlg::RunFind(const std::vector<std::string>& accounts, bool exceptIgnored) {
+  HTable found;
+  std::set<std::string> changedSymbols;
+  bool found_ = m_Found, changed = m_Changed;
+  const bool ok = platform::RunWithProgress("Finding Duplicate Transactions", [&](const platform::ProgressReport&
+                                                                                      progress) {
+    Database* db = Database::Instance();
+    std::map<std::string, Mark> before, after;
+    const bool read = ReadMarks(accounts, before);
+    const bool began = db && db->BeginTransaction();
+    HDuplicateFinder finder;
+    const bool scanned = finder.Scan(found, accounts, exceptIgnored, found_, changed);
+    if (began) db->EndTransaction(1);
+    // The symbols whose marks the find changed.
+    if (read && ReadMarks(accounts, after)) {
+      for (const auto& [id, mark] : before) {
+        auto it = after.find(id);
+        if (it == after.end() || !(it->second == mark)) changedSymbols.insert(mark.symbol);
+      }
+      for (const auto& [id, mark] : after) {
+        auto it = before.find(id);
+        if (it == before.end() || !(it->second == mark)) changedSymbols.insert(mark.symbol);
+      }
+    } else if (changed) {
+      for (const HRow& row : found)
+        if (row.size() > kColSymbol) changedSymbols.insert(row[kColSymbol]);
+    }
+    progress.SetStatusText("Populating Duplicate Transactions");
+    progress.SetPercent(100);
+    return scanned;
+  });
+  m_Found = found_;
+  m_Changed = changed;
+  FillRows(found);
+  if (!changedSymbols.empty()) NotifyStoredChange(changedSymbols);
+  return ok;
+}
+
+void CDuplicateTransDlg::FillRows(const HTable& found) {
+  m_Rows.reserve(m_Rows.size() + found.size());
+  for (const HRow& cells : found) {
+    Row row;
+    row.cells = cells;
+    row.cells.resize(kColumnCount);
+    for (int c = 0; c < 3; ++c) {
+      const std::string& text = row.cells[static_cast<size_t>(kColIgnore + c)];
+      row.checks[c] = text == "0" ? kUnticked : text == "1" ? kTicked : kNoBox;
+    }
+    if (!row.IsReference()) row.stored = row.checks[0] == kTicked ? 2 : 1;
+    m_Rows.push_back(std::move(row));
+  }
+}
+
+bool CDuplicateTransDlg::SetCheck(int row, int column, bool ticked) {
+  if (row < 0 || row >= static_cast<int>(m_Rows.size()) || column < kColIgnore || column > kColClear) return false;
+  Row& r = m_Rows[static_cast<size_t>(row)];
+  if (r.checks[column - kColIgnore] == kNoBox) return false;
+  r.checks[column - kColIgnore] = ticked ? kTicked : kUnticked;
+  return true;
+}
+
+int CDuplicateTransDlg::GetCheck(int row, int column) const {
+  if (row < 0 || row >= static_cast<int>(m_Rows.size()) || column < kColIgnore || column > kColClear) return kNoBox;
+  return m_Rows[static_cast<size_t>(row)].checks[column - kColIgnore];
+}
+
+void CDuplicateTransDlg::OnUpdate() {
+  Database* db = Database::Instance();
+  const bool began = db && db->BeginTransaction();
+  HDuplicateFinder finder;
+  std::set<size_t> removed;
+  std::set<std::string> symbols;
+  bool refused = false;
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    Row& row = m_Rows[i];
+    if (row.IsReference()) continue;
+    const std::string& id = row.cells[kColId];
+    const std::string& symbol = row.cells[kColSymbol];
+    if (row.checks[2] == kTicked) {  // Clear
+      if (finder.Apply(HDuplicateFinder::ChoiceClear, id, symbol)) {
+        row.stored = 0;
+        symbols.insert(symbol);
+      }
+      row.checks[2] = kUnticked;
+      m_Changed = true;
+    } else if (row.checks[1] == kTicked) {  // Delete
+      if (finder.Apply(HDuplicateFinder::ChoiceDelete, id, symbol)) {
+        removed.insert(i);
+        symbols.insert(symbol);
+      } else {
+        refused = true;
+      }
+      m_Changed = true;
+    } else if (row.checks[0] == kTicked) {  // Ignore
+      if (finder.Apply(HDuplicateFinder::ChoiceIgnore, id, symbol)) {
+        if (row.stored != 2) symbols.insert(symbol);
+        row.stored = 2;
+      }
+      removed.insert(i);
+      m_Changed = true;
+    } else {  // Ignore unticked: a duplicate again
+      if (finder.Apply(HDuplicateFinder::ChoiceMark, id, symbol)) {
+        if (row.stored != 1) symbols.insert(symbol);
+        row.stored = 1;
+      }
+      m_Changed = true;
+    }
+  }
+  if (began) db->EndTransaction(1);
+
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+    m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(*it));
+  // A "Reference" row that no "Duplicate" row follows goes too.
+  bool followed = false;
+  for (size_t i = m_Rows.size(); i-- > 0;) {
+    if (!m_Rows[i].IsReference()) {
+      followed = true;
+      continue;
+    }
+    if (!followed) m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(i));
+    followed = false;
+  }
+  if (!symbols.empty()) NotifyStoredChange(symbols);
+  if (refused) ShowMessage(kDeleteRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
+}
+
+void CDuplicateTransDlg::OnClose() {
+  if (m_Changed) NotifyAllPages();
+  EndPage(kAnswerOk);
+}
