@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "model/transactions/TransRecord.h"
@@ -69,6 +70,9 @@ struct EditDialogSet {
   std::function<bool(const std::string& transId, const std::string& actionText, const std::string& symbol,
                      double quantity, PackedTime tradeDate)>
       modifyTransaction;
+  // "Long/Short Transaction Discovery" searching the accounts (acct_id
+  // texts) at once, as the reconciliation's short-sale step opens it.
+  std::function<int(const std::vector<std::string>& acctIds)> longShortDiscovery;
 };
 
 // The program's one set; the shell and tests fill it, the screens read it.

@@ -44,6 +44,7 @@
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
+#include "ui/shell/frame/DiscoveryMenu.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
@@ -168,6 +169,8 @@ void CQuillmarkShell::InstallServices() {
     // screen's exercised, assigned and expired actions.
     qmui::RegisterOptionEventForms();
     optioneventmenu::InstallOptionEventDialog();
+    // Tools > Sequence Errors Discovery and Long/Short Transaction Discovery.
+    discoverymenu::InstallDiscoveryDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -203,6 +206,7 @@ void CQuillmarkShell::RemoveServices() {
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
+  discoverymenu::RemoveDiscoveryDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
