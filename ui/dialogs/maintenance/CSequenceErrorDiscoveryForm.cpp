@@ -1,12 +1,15 @@
 #include "ui/dialogs/maintenance/CSequenceErrorDiscoveryForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -24,10 +27,13 @@ Qt::Alignment AlignmentOf(const Dlg::Column& column) {
   return (column.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-// A column width in the font's units: the given pixels are for an average
-// character width of 6.
-int Scaled(const QWidget* widget, int width) {
-  return width * widget->fontMetrics().averageCharWidth() / 6;
+// A column width in the font's units (the given pixels are for an average
+// character width of 6), and at least its heading's; a hidden column stays
+// hidden.
+int Scaled(const QHeaderView* header, const Dlg::Column& column, int extra) {
+  if (column.width == 0) return 0;
+  const int title = QFontMetrics(header->font()).horizontalAdvance(Q(column.title)) + 20 + extra;
+  return std::max(column.width * header->fontMetrics().averageCharWidth() / 6, title);
 }
 }  // namespace
 
@@ -47,7 +53,8 @@ CSequenceErrorDiscoveryForm::CSequenceErrorDiscoveryForm(CSequenceErrorDiscovery
   m_Errors->setSelectionMode(QAbstractItemView::SingleSelection);
   const std::vector<Dlg::Column>& columns = Dlg::ErrorColumns();
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    m_Errors->InsertColumn(c, Q(columns[c].title), AlignmentOf(columns[c]), Scaled(this, columns[c].width),
+    m_Errors->InsertColumn(c, Q(columns[c].title), AlignmentOf(columns[c]),
+                           Scaled(m_Errors->Header(), columns[c], c == Dlg::kChangeColumn ? 22 : 0),
                            columns[c].sortKind);
     if (columns[c].width == 0) m_Errors->setColumnHidden(c, true);
   }
@@ -62,7 +69,8 @@ CSequenceErrorDiscoveryForm::CSequenceErrorDiscoveryForm(CSequenceErrorDiscovery
   previewLabel->setBuddy(m_Preview);
   const std::vector<Dlg::Column>& preview = Dlg::PreviewColumns();
   for (int c = 0; c < static_cast<int>(preview.size()); ++c)
-    m_Preview->InsertColumn(c, Q(preview[c].title), AlignmentOf(preview[c]), Scaled(this, preview[c].width), c);
+    m_Preview->InsertColumn(c, Q(preview[c].title), AlignmentOf(preview[c]), Scaled(m_Preview->Header(), preview[c], 0),
+                            c);
   m_Preview->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Preview->setFixedHeight(m_Preview->horizontalHeader()->sizeHint().height() +
                             3 * m_Preview->verticalHeader()->defaultSectionSize() + 6);

@@ -1,12 +1,14 @@
 #include "ui/dialogs/maintenance/CShortDiscoveryForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "screens/maintenance/CShortDiscoveryDlg.h"
@@ -37,9 +39,13 @@ CShortDiscoveryForm::CShortDiscoveryForm(CShortDiscoveryDlg& model, QWidget* par
   const int unit = fontMetrics().averageCharWidth();
   const std::vector<Dlg::Column>& columns = Dlg::Columns();
   int width = 0;
+  const QFontMetrics heading(m_List->Header()->font());
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    // The widths are for an average character width of 6.
-    const int pixels = columns[c].width * unit / 6;
+    // The widths are for an average character width of 6, and at least the
+    // heading's (with the box of a check column).
+    const bool box = c == Dlg::kIgnoreColumn || c == Dlg::kChangeColumn;
+    const int title = heading.horizontalAdvance(Q(columns[c].title)) + 3 * GXHeaderCtrl::kSpace + (box ? 16 : 0);
+    const int pixels = std::max(columns[c].width * unit / 6, title);
     m_List->InsertColumn(c, Q(columns[c].title), (columns[c].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                          pixels, c);
     width += pixels;
