@@ -45,9 +45,9 @@ HRow PreviewRow(const TransRecord& rec, const std::string& id) {
   HRow row(CSequenceErrorDiscoveryDlg::kPrevCount);
   row[CSequenceErrorDiscoveryDlg::kPrevId] = id;
   row[CSequenceErrorDiscoveryDlg::kPrevSymbol] = rec.Get(TransColumnSymName);
-  HDateTime traded(static_cast<PackedTime>(StrToInt64(rec.Get(TransColumnDtTrade))));
-  traded.UtcToLocal();
-  DateTimeToText(row[CSequenceErrorDiscoveryDlg::kPrevDate], traded.GetValue());
+  // The store reads the trade time as local time already.
+  DateTimeToText(row[CSequenceErrorDiscoveryDlg::kPrevDate],
+                 static_cast<PackedTime>(StrToInt64(rec.Get(TransColumnDtTrade))));
   GetEnumFriendlyString(row[CSequenceErrorDiscoveryDlg::kPrevAction], "TransAction",
                         StrToInt(rec.Get(TransColumnAction)));
   row[CSequenceErrorDiscoveryDlg::kPrevQty] = rec.Get(TransColumnQty);

@@ -11,6 +11,7 @@
 #include "core/TextConv.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/BaselineModel.h"
+#include "platform/TimeZone.h"
 #include "screens/accounts/HAccountSelection.h"
 #include "screens/maintenance/CSequenceErrorDiscoveryDlg.h"
 #include "screens/maintenance/CShortDiscoveryDlg.h"
@@ -438,6 +439,34 @@ TEST_F(DiscoveryDialogTest, SequenceOpenedWithAccountsSearchesAtOnceAndFindAfter
   EXPECT_EQ(dialog.ChosenAccounts().size(), 3u);
   dialog.OnClose();
   EXPECT_EQ(dialog.EndResult(), platform::kIdCancel);
+}
+
+TEST_F(DiscoveryDialogTest, BothDialogsShowTradeTimesInLocalTime) {
+  // Stored in UTC; New York's standard time is five hours behind.
+  platform::SetStandardBiasOverride(300);
+  Trade(6901, "T1", TransActionBuy, "2010-03-01 10:00:00", 100);
+  Trade(6902, "T1", TransActionSale, "2010-03-02 02:30:00", 150);
+  // In another account: the sequence error ends account 4's list.
+  Trade(6911, "T2", TransActionSale, "2010-03-05 03:00:00", 10, 2);
+  CSequenceErrorDiscoveryDlg sequence({"4"});
+  sequence.OnInitDialog();
+  ASSERT_EQ(sequence.Rows().size(), 1u);
+  EXPECT_EQ(sequence.Rows()[0][HSequenceFixer::CellDate], "03/01/2010");
+  sequence.OnSelectRow(0);
+  ASSERT_EQ(sequence.Preview().size(), 2u);
+  EXPECT_EQ(sequence.Preview()[0][CSequenceErrorDiscoveryDlg::kPrevDate], "03/01/2010 21:30:00");
+
+  qmtest::Messages().Answer(platform::kIdOk);  // not reconciled: go on
+  qmtest::Messages().Answer(platform::kIdNo);  // the sequence message
+  CShortDiscoveryDlg longShort({"4", "2"});
+  longShort.OnInitDialog();
+  ASSERT_EQ(Texts().size(), 2u) << testing::PrintToString(Texts());
+  EXPECT_NE(Texts()[1].find("date \"03/01/2010\""), std::string::npos) << Texts()[1];
+  ASSERT_EQ(Listed(longShort.Rows()), Strings{"6911 Short Sell -10"});
+  EXPECT_EQ(longShort.Rows()[0][LongShortCellDate], "03/04/2010");
+  EXPECT_EQ(longShort.Rows()[0][LongShortCellAction], "Sell");
+  EXPECT_EQ(longShort.Rows()[0][LongShortCellQty], "10");
+  EXPECT_EQ(longShort.Rows()[0][LongShortCellAmount], "100.000000");
 }
 
 TEST_F(DiscoveryDialogTest, SequenceDialogRunsItsSearchAsAJob) {
