@@ -2,13 +2,16 @@
 // 1,000 symbols in a temporary home:
 // - the baseline refresh (calculated positions against port_table),
 // - the invalid-transaction pass,
-// - the sequence-error scan.
+// - the sequence-error scan,
+// - the long/short scan.
 // Each prints its time and its ratio to the bare select of the rows it reads
-// (the database work alone). Target, one core: each under 1 s.
+// (the database work alone). Target, one core: each under 1 s; the long/short
+// scan at most 1.5 times the raw select of its rows.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
+#include "bench/RawSelect.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "model/transactions/HSequenceFixer.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/InvalidTransFinder.h"
+#include "model/transactions/LongShortDiscovery.h"
 
 namespace {
 
@@ -225,5 +229,52 @@ void BM_SequenceScan100k(benchmark::State& state) {
   Report(state, "sequence scan", tool, bare, runs, found);
 }
 BENCHMARK(BM_SequenceScan100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The long/short scan of the account against the raw select of the rows it
+// reads (the server's rows copied, no conversion): the floor. Both are taken
+// as the best of their runs, the floor's run right after each scan's, so
+// that a busy machine weighs on both alike.
+void BM_LongShortScan100k(benchmark::State& state) {
+  if (!Prepare()) {
+    qmbench::Refused(state, "no database");
+    return;
+  }
+  const std::string account = std::to_string(kAccount);
+  const std::string floorSql =
+      "select t.trans_id, t.trans_dttrade, t.trans_action, t.trans_qty, t.sym_name, t.trans_total from trans_table "
+      "t, sym_table s where t.acct_id = " +
+      account + " and t.sym_name = s.sym_name and t.trans_dup <> 1 order by t.sym_name, t.trans_dttrade, t.trans_id";
+  std::vector<std::vector<std::string>> floorRows;
+  if (!qmbench::RawSelect(floorSql, floorRows) || floorRows.size() != static_cast<size_t>(kSymbols) * kTradesPerSymbol) {
+    qmbench::Refused(state, "the floor's select was refused or read the wrong rows");
+    return;
+  }
+  double tool = -1, bare = -1;
+  double found = 0;
+  for (auto _ : state) {
+    HTable candidates;
+    std::vector<std::string> messages;
+    auto t0 = Clock::now();
+    const bool ok = FindLongShortForAccounts({account}, candidates, messages);
+    const double seconds = Seconds(t0, Clock::now());
+    if (!ok || messages.size() != 1) {
+      qmbench::Refused(state, "the long/short scan failed or missed the account's sequence error");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    if (tool < 0 || seconds < tool) tool = seconds;
+    found = static_cast<double>(candidates.size());
+    const double floor = qmbench::RawReadSeconds(floorSql);
+    if (floor <= 0) {
+      qmbench::Refused(state, "the floor's select was refused");
+      return;
+    }
+    if (bare < 0 || floor < bare) bare = floor;
+  }
+  Report(state, "long/short scan (best runs)", tool, bare, 1, found);
+  const double ratio = bare > 0 ? tool / bare : 0;
+  std::printf("long/short scan: target ratio at most 1.5: %s\n", ratio <= 1.5 ? "met" : "NOT met");
+}
+BENCHMARK(BM_LongShortScan100k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "model/transactions/TransRecord.h"
@@ -76,6 +77,9 @@ struct EditDialogSet {
   // A command sent to the main window (32861 "Print Status Summary" of the
   // current selection).
   std::function<void(int command)> frameCommand;
+  // "Long/Short Transaction Discovery" searching the accounts (acct_id
+  // texts) at once, as the reconciliation's short-sale step opens it.
+  std::function<int(const std::vector<std::string>& acctIds)> longShortDiscovery;
 };
 
 // The program's one set; the shell and tests fill it, the screens read it.

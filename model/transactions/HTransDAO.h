@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "core/HTable.h"
 #include "core/ImportIdMap.h"
 
 class Database;
@@ -209,6 +210,11 @@ class HTransDAO {
   // symbol, trade date and id.
   bool GetAccountDuplicateRows(const std::string& acctId, const bool& excludeIgnored, DBQueryResult& out);
   bool GetSequenceRows(const std::string& acctId, DBQueryResult& out);
+  // The rows of GetSequenceRows one at a time as the server stores them:
+  // trade id, trade time (UTC "YYYY-MM-DD HH:MM:SS"), action number,
+  // quantity and total scaled by 1,000,000, and symbol. For a scan that
+  // formats only the few rows it reports. False when the select fails.
+  bool EachSequenceRow(const std::string& acctId, const std::function<void(const HRow&)>& onRow);
   bool GetSequenceCheckRows(const std::string& acctId, DBQueryResult& out);
   bool GetInvalidCheckRows(const std::string& acctId, DBQueryResult& out);
 

@@ -328,6 +328,17 @@ bool HTransDAO::GetSequenceRows(const std::string& acctId, DBQueryResult& out) {
   return true;
 }
 
+bool HTransDAO::EachSequenceRow(const std::string& acctId, const std::function<void(const HRow&)>& onRow) {
+  std::string account;
+  if (!WholeNumber(acctId, account)) return false;
+  // Expressions, not columns: the server's texts come through unconverted.
+  return m_db->SelectEach("select t.trans_id, concat('', t.trans_dttrade), t.trans_action + 0, t.trans_qty + 0, "
+                          "t.trans_total + 0, t.sym_name from trans_table t, sym_table s where t.acct_id = " +
+                              account + " and t.sym_name = s.sym_name" + DupFilter("t.") +
+                              " order by t.sym_name, t.trans_dttrade, t.trans_id",
+                          onRow, false, false, false);
+}
+
 bool HTransDAO::SelectCheckRows(const std::string& acctId, const std::string& extraColumns,
                                 const std::string& extraCondition, DBQueryResult& out) {
   std::string account;

@@ -1,5 +1,6 @@
 #include "model/transactions/LongShortDiscovery.h"
 
+#include "core/HDateTime.h"
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -13,15 +14,86 @@
 
 namespace {
 
-// Cells of a row of HTransDAO::GetSequenceRows.
+// Cells of a row of HTransDAO::EachSequenceRow.
 enum SourceCell {
   SrcId = 0,
-  SrcDate = 1,
-  SrcAction = 2,
-  SrcQty = 3,
-  SrcSymbol = 4,
-  SrcTotal = 5,
+  SrcDate = 1,    // UTC "YYYY-MM-DD HH:MM:SS"
+  SrcAction = 2,  // number
+  SrcQty = 3,     // scaled by 1,000,000
+  SrcTotal = 4,   // scaled by 1,000,000
+  SrcSymbol = 5,
   SrcCellCount = 6,
+};
+
+double Unscaled(const std::string& text) { return static_cast<double>(StrToInt64(text)) / 1000000.0; }
+
+// The trade time as the screens show it: local time.
+PackedTime LocalTime(const std::string& stored) {
+  HDateTime date(ParseSqlDateTime(stored));
+  if (date.GetYear() != 0 && date.GetMonth() != 0 && date.GetDay() != 0) date.UtcToLocal();
+  return date.GetValue();
+}
+
+// The scan of one account: rows are stepped in order, and only the rows it
+// reports are formatted.
+class AccountScan {
+ public:
+  AccountScan(HTable& candidates, std::vector<std::string>& messages, const std::string& acctId)
+      : m_candidates(candidates), m_messages(messages), m_acctId(acctId) {}
+
+  void Step(const HRow& row) {
+    if (row.size() < SrcCellCount) return;
+    const int action = row[SrcAction].empty() ? -1 : StrToInt(row[SrcAction]);
+    const PositionStep step = m_positions.Move(row[SrcSymbol], action, row[SrcId], Unscaled(row[SrcQty]));
+    // After the first sequence error the positions still move, but nothing
+    // more is listed for the account.
+    if (m_stopped || !step.Moves()) return;
+    const double p = step.before, n = step.after;
+    bool candidate = false, error = false;
+    if (step.side == TransTypeLong && step.pos == TransPosOpen) {
+      candidate = p < 0 && n <= 0;
+      error = p < 0 && n > 0;
+    } else if (step.side == TransTypeLong) {
+      candidate = n < 0 && p <= 0;
+      error = n < 0 && p > 0;
+    } else if (step.pos == TransPosOpen) {
+      candidate = n >= 0;
+      error = n < 0 && p > 0;
+    } else {
+      candidate = p >= 0;
+      error = p < 0 && n > 0;
+    }
+    if (error) {
+      std::string name;
+      AccountsTable accounts;
+      accounts.GetAccountName(StrToInt(m_acctId), name);
+      m_messages.push_back(SequenceErrorMessage(name, row[SrcSymbol], row[SrcId], DateToText(LocalTime(row[SrcDate]))));
+      m_stopped = true;
+      return;
+    }
+    if (!candidate) return;
+    const int recommended = FlipActionDirection(action);
+    if (recommended == action) return;
+    HRow out(LongShortCellCount);
+    out[LongShortCellId] = row[SrcId];
+    out[LongShortCellSelected] = "false";
+    out[LongShortCellConfirmed] = "false";
+    GetEnumFriendlyString(out[LongShortCellRecommended], "TransAction", recommended);
+    out[LongShortCellDate] = DateToText(LocalTime(row[SrcDate]));
+    GetEnumFriendlyString(out[LongShortCellAction], "TransAction", action);
+    out[LongShortCellQty] = FormatNumber(Unscaled(row[SrcQty]), false, 6, true);
+    out[LongShortCellPosition] = FormatNumber(n, true, g_nScreensPrecision, true);
+    out[LongShortCellSymbol] = row[SrcSymbol];
+    out[LongShortCellAmount] = FormatAmount(Unscaled(row[SrcTotal]), 6, false);
+    m_candidates.push_back(std::move(out));
+  }
+
+ private:
+  HTable& m_candidates;
+  std::vector<std::string>& m_messages;
+  const std::string& m_acctId;
+  RunningPosition m_positions;
+  bool m_stopped = false;
 };
 
 }  // namespace
@@ -55,65 +127,10 @@ bool FindLongShortForAccounts(const std::vector<std::string>& acctIds, HTable& c
                               std::vector<std::string>& messages) {
   HTransDAO dao;
   for (const std::string& account : acctIds) {
-    DBQueryResult rows;
-    if (!dao.GetSequenceRows(account, rows)) return false;
-    FindLongShortCandidates(candidates, messages, rows, account);
+    AccountScan scan(candidates, messages, account);
+    if (!dao.EachSequenceRow(account, [&scan](const HRow& row) { scan.Step(row); })) return false;
   }
   return true;
-}
-
-void FindLongShortCandidates(HTable& candidates, std::vector<std::string>& messages, DBQueryResult& rows,
-                             const std::string& acctId) {
-  RunningPosition positions;
-  ActionTextCache actions;
-  bool stopped = false;
-  for (const HRow& row : rows) {
-    if (row.size() < SrcCellCount) continue;
-    const int action = actions.ValueOf(row[SrcAction]);
-    const PositionStep step = positions.Move(row[SrcSymbol], action, row[SrcId], StrToDouble(row[SrcQty]));
-    // After the first sequence error the positions still move, but nothing
-    // more is listed for the account.
-    if (stopped || !step.Moves()) continue;
-    const double p = step.before, n = step.after;
-    bool candidate = false, error = false;
-    if (step.side == TransTypeLong && step.pos == TransPosOpen) {
-      candidate = p < 0 && n <= 0;
-      error = p < 0 && n > 0;
-    } else if (step.side == TransTypeLong) {
-      candidate = n < 0 && p <= 0;
-      error = n < 0 && p > 0;
-    } else if (step.pos == TransPosOpen) {
-      candidate = n >= 0;
-      error = n < 0 && p > 0;
-    } else {
-      candidate = p >= 0;
-      error = p < 0 && n > 0;
-    }
-    if (error) {
-      std::string name;
-      AccountsTable accounts;
-      accounts.GetAccountName(StrToInt(acctId), name);
-      messages.push_back(
-          SequenceErrorMessage(name, row[SrcSymbol], row[SrcId], DateToText(StrToInt64(row[SrcDate]))));
-      stopped = true;
-      continue;
-    }
-    if (!candidate) continue;
-    const int recommended = FlipActionDirection(action);
-    if (recommended == action) continue;
-    HRow out(LongShortCellCount);
-    out[LongShortCellId] = row[SrcId];
-    out[LongShortCellSelected] = "false";
-    out[LongShortCellConfirmed] = "false";
-    GetEnumFriendlyString(out[LongShortCellRecommended], "TransAction", recommended);
-    out[LongShortCellDate] = DateToText(StrToInt64(row[SrcDate]));
-    out[LongShortCellAction] = row[SrcAction];
-    out[LongShortCellQty] = row[SrcQty];
-    out[LongShortCellPosition] = FormatNumber(n, true, g_nScreensPrecision, true);
-    out[LongShortCellSymbol] = row[SrcSymbol];
-    out[LongShortCellAmount] = row[SrcTotal];
-    candidates.push_back(std::move(out));
-  }
 }
 
 bool SetTransactionAction(const std::string& transId, int action) {

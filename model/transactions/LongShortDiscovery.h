@@ -28,15 +28,12 @@ enum LongShortCell {
   LongShortCellCount = 10,
 };
 
-// Reads each account's rows (HTransDAO::GetSequenceRows) in order and scans
-// them. False at once when a select fails (what was found so far stays).
+// Scans each account's trades (HTransDAO::EachSequenceRow) in order:
+// appends candidate rows and, per account, at most one message (its first
+// sequence error). False at once when a select fails (what was found so far
+// stays).
 bool FindLongShortForAccounts(const std::vector<std::string>& acctIds, HTable& candidates,
                               std::vector<std::string>& messages);
-
-// The scan of one account's rows: appends candidate rows and at most one
-// message (the account's first sequence error).
-void FindLongShortCandidates(HTable& candidates, std::vector<std::string>& messages, DBQueryResult& rows,
-                             const std::string& acctId);
 
 // The message about the account's first sequence error.
 std::string SequenceErrorMessage(const std::string& accountName, const std::string& symbol,

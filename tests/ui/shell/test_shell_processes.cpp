@@ -475,6 +475,13 @@ TEST(ShellProcesses, ApplyReminderOpensForAReminderTradeUnderXvfb) {
                    {"reminder", "ACMEC", std::to_string(TaxYearForRange(1))});
 }
 
+TEST(ShellProcesses, TheDiscoveryDialogsOpenFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Sequence Errors Discovery" and
+  // "Long/Short Transaction Discovery" by their own.
+  OpenDialogByKeys("sequence-errors", "alt+t q", "Find and Fix Sequence Errors");
+  OpenDialogByKeys("long-short", "alt+t l", "Long/Short Transaction Discovery");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

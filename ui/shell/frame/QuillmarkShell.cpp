@@ -46,6 +46,7 @@
 #include "ui/shell/frame/PositionRepairMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/GroupToolsMenu.h"
+#include "ui/shell/frame/DiscoveryMenu.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/AutoOptionEventsMenu.h"
 #include "ui/shell/frame/RecordsDialogs.h"
@@ -177,6 +178,8 @@ void CQuillmarkShell::InstallServices() {
     // Tools > Original Lot(s) from Fills Discovery, Lock/Unlock Groups, Smart Time, Reconcile - Best Fit.
     grouptoolsmenu::InstallGroupToolDialogs();
     recordsdialogs::InstallRecordsDialogs();
+    // Tools > Sequence Errors Discovery and Long/Short Transaction Discovery.
+    discoverymenu::InstallDiscoveryDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -215,6 +218,7 @@ void CQuillmarkShell::RemoveServices() {
   optioneventmenu::RemoveOptionEventDialog();
   autooptionsmenu::RemoveAutoOptionDialogs();
   recordsdialogs::RemoveRecordsDialogs();
+  discoverymenu::RemoveDiscoveryDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
