@@ -14,10 +14,13 @@
 #include "platform/TimeZone.h"
 #include "screens/EngineStartup.h"
 #include "screens/maintenance/CRenameSymbolDlg.h"
+#include "screens/maintenance/CTransferAcctDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/maintenance/CRenameSymbolForm.h"
+#include "ui/dialogs/maintenance/CTransferAcctForm.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ class MoveTradesFormsTest : public importui::FormTest {
     qmtest::ForgetProgramWide();
     platform::SetStandardBiasOverride(0);
     qmui::RegisterRenameSymbolForm();
+    qmui::RegisterTransferAcctForm();
     qmtest::Messages().Clear();
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
@@ -98,6 +102,50 @@ TEST_F(MoveTradesFormsTest, RenameByKeyboardTakesTheTypedDestinationInUpperCase)
   dialog.DoModal();
   EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(acct_id, ' ', sym_name) order by acct_id) from trans_table"),
             "1 AAB,2 AAA");
+}
+
+TEST_F(MoveTradesFormsTest, TransferByKeyboardFindsTicksAndMoves) {
+  const std::string first = Trade("AAA", TransActionBuy, 100, 1, "2010-01-05 10:00:00");
+  const std::string second = Trade("AAB", TransActionBuy, 50, 1, "2010-01-06 10:00:00");
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CTransferAcctDlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Transfer Account/Transactions");
+    auto* from = Control<QComboBox>(form, Dlg::kFromCombo);
+    auto* to = Control<QComboBox>(form, Dlg::kToCombo);
+    auto* list = Control<GCheckListCtrl>(form, Dlg::kTransactionList);
+    ASSERT_TRUE(from && to && list);
+    EXPECT_EQ(from->currentText(), "Main");
+    EXPECT_FALSE(Control(form, Dlg::kUpdateButton)->isEnabled());
+    ASSERT_EQ(QApplication::focusWidget(), from);
+    // To: "Second"; back to Find and press it.
+    Key(form, Qt::Key_Tab);
+    Key(form, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), to);
+    Key(form, Qt::Key_Down);
+    EXPECT_EQ(to->currentText(), "Second");
+    Key(form, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Control(form, Dlg::kFindButton));
+    Key(form, Qt::Key_Space);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    EXPECT_EQ(list->GetCellText(0, Dlg::kColId), first);
+    // Space ticks the current row; the second stays unticked.
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    Key(form, Qt::Key_Space);
+    EXPECT_EQ(list->GetCheck(0, Dlg::kColSelect), 2);
+    EXPECT_EQ(list->GetCheck(1, Dlg::kColSelect), 1);
+    Key(form, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control(form, Dlg::kUpdateButton));
+    qmtest::Messages().Answer(platform::kIdYes);
+    Key(form, Qt::Key_Space);
+  });
+  CTransferAcctDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_TRUE(dialog.Transferred());
+  EXPECT_EQ(Shown(), std::vector<std::string>{CTransferAcctDlg::kQuestion});
+  EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + first), "2");
+  EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + second), "1");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "ui/shell/frame/MoveTradesMenu.h"
 
 #include "screens/maintenance/CRenameSymbolDlg.h"
+#include "screens/maintenance/CTransferAcctDlg.h"
 #include "ui/dialogs/maintenance/CRenameSymbolForm.h"
+#include "ui/dialogs/maintenance/CTransferAcctForm.h"
 #include "ui/shell/frame/DialogCommands.h"
 
 namespace movetradesmenu {
@@ -11,6 +13,14 @@ void InstallMoveTradesDialogs() {
   dialogcommands::RegisterDialog(kCmdRenameSymbol, [] {
     CRenameSymbolDlg dialog;
     return dialogcommands::DialogOutcome{dialog.DoModal(), false};
+  });
+  // The frame reads the moved flag: the corporate actions, the regrouping
+  // and the refresh follow OK or a move.
+  qmui::RegisterTransferAcctForm();
+  dialogcommands::RegisterDialog(kCmdMoveToAccount, [] {
+    CTransferAcctDlg dialog;
+    const int result = dialog.DoModal();
+    return dialogcommands::DialogOutcome{result, dialog.Transferred()};
   });
 }
 
