@@ -15,12 +15,16 @@
 #include "screens/EngineStartup.h"
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "screens/maintenance/CTransferAcctDlg.h"
+#include "screens/maintenance/CUndoEventDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/maintenance/CRenameSymbolForm.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/maintenance/CTransferAcctForm.h"
+#include "ui/dialogs/maintenance/CUndoEventForm.h"
+#include <QRadioButton>
 
 namespace {
 
@@ -39,6 +43,7 @@ class MoveTradesFormsTest : public importui::FormTest {
     platform::SetStandardBiasOverride(0);
     qmui::RegisterRenameSymbolForm();
     qmui::RegisterTransferAcctForm();
+    qmui::RegisterUndoEventForm();
     qmtest::Messages().Clear();
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
@@ -146,6 +151,60 @@ TEST_F(MoveTradesFormsTest, TransferByKeyboardFindsTicksAndMoves) {
   EXPECT_EQ(Shown(), std::vector<std::string>{CTransferAcctDlg::kQuestion});
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + first), "2");
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + second), "1");
+}
+
+TEST_F(MoveTradesFormsTest, UndoByKeyboardUndoesTheChosenAccountsExpiries) {
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, "
+                           "sym_cont_size) values ('AAAC', 'AAAC', 1, 'AAA', '2010-03-19 12:00:00', 100000000)"));
+  // An expiry in each account: the option trade, its expiring trade, their
+  // option group and the event.
+  std::vector<std::string> expiring;
+  for (int account : {1, 2}) {
+    const std::string open = Trade("AAAC", TransActionBuyCall, 1, account);
+    expiring.push_back(Trade("AAAC", TransActionExpireBuyCall, 1, account, "2010-03-19 12:00:00"));
+    ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_qty, grp_open_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, "
+                             "grp_type, trans_id_open, trans_id_close, grp_locked) values (1000000, 1000000, 0, 0, 0, " +
+                             std::to_string(GroupTypeQMManagedOption) + ", " + open + ", " + expiring.back() + ", 0)"));
+    ASSERT_TRUE(qmtest::Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id) "
+                             "values (6, '2010-03-19 12:00:00', 1000000, " + expiring.back() + ", NULL)"));
+  }
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CUndoEventDlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Undo Exercise/Assign/Expire Events");
+    auto* account = Control<QComboBox>(form, Dlg::kAccountCombo);
+    auto* event = Control<QComboBox>(form, Dlg::kEventCombo);
+    auto* from = Control<GDateCell>(form, Dlg::kFromDate);
+    auto* range = Control<QRadioButton>(form, Dlg::kRangeRadio);
+    ASSERT_TRUE(account && event && from && range);
+    EXPECT_EQ(from->GetState(), GDateCell::kReadOnly);
+    ASSERT_EQ(QApplication::focusWidget(), account);
+    Key(form, Qt::Key_Down);
+    Key(form, Qt::Key_Down);
+    EXPECT_EQ(account->currentText(), "Second");
+    Key(form, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), event);
+    for (int i = 0; i < 3; ++i) Key(form, Qt::Key_Down);
+    EXPECT_EQ(event->currentText(), "Expire");
+    // The range radio by the arrow keys makes the cells editable; back to
+    // "All".
+    Key(form, Qt::Key_Tab);
+    Key(form, Qt::Key_Down);
+    EXPECT_TRUE(range->isChecked());
+    EXPECT_EQ(from->GetState(), GDateCell::kNormal);
+    Key(form, Qt::Key_Up);
+    EXPECT_FALSE(range->isChecked());
+    EXPECT_EQ(from->GetState(), GDateCell::kReadOnly);
+    // Enter runs OK.
+    Key(form, Qt::Key_Return);
+  });
+  CUndoEventDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[0]), "1");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[1]), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "1");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "screens/maintenance/CTransferAcctDlg.h"
+#include "screens/maintenance/CUndoEventDlg.h"
 #include "ui/dialogs/maintenance/CRenameSymbolForm.h"
 #include "ui/dialogs/maintenance/CTransferAcctForm.h"
+#include "ui/dialogs/maintenance/CUndoEventForm.h"
 #include "ui/shell/frame/DialogCommands.h"
 
 namespace movetradesmenu {
@@ -21,6 +23,12 @@ void InstallMoveTradesDialogs() {
     CTransferAcctDlg dialog;
     const int result = dialog.DoModal();
     return dialogcommands::DialogOutcome{result, dialog.Transferred()};
+  });
+  // Every screen is refreshed after OK.
+  qmui::RegisterUndoEventForm();
+  dialogcommands::RegisterDialog(kCmdUndoOptionEvents, [] {
+    CUndoEventDlg dialog;
+    return dialogcommands::DialogOutcome{dialog.DoModal(), false};
   });
 }
 
