@@ -352,12 +352,19 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
 }
 
 // Starts qmpro on a fresh home with one account under Xvfb, types the keys
-// and checks the dialog of that title opened and its picture was saved.
-void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title) {
+// and checks the dialog of that title opened and its picture was saved. A
+// probe command given adds its data to the home first.
+void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title,
+                      const std::vector<std::string>& probe = {}) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome(name);
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  if (!probe.empty()) {
+    std::vector<std::string> words = {home};
+    words.insert(words.end(), probe.begin(), probe.end());
+    ASSERT_EQ(qmtest::RunProbe(words).rfind("error", 0), std::string::npos);
+  }
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
   fs::remove(picture);
@@ -407,6 +414,16 @@ TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Enter confirms; the home has no stock symbol yet, so the sheet warns
   // first and Enter goes on.
   OpenDialogByKeys("transaction-sheet", "ctrl+t Right Down Return Return", "Add Transactions");
+}
+
+TEST(ShellProcesses, TheTradeMovingDialogsOpenFromTheirMenusUnderXvfb) {
+  // Edit by its mnemonic, then "Symbol(s) - Rename/Change Name" and
+  // "Transaction(s) - Move to Account" by their own; Tools, then "Options -
+  // Undo Exercise/Assign".
+  // A stock with trades, so that the lists show it.
+  OpenDialogByKeys("rename-symbol", "alt+e r", "Symbol - Rename/Change Name", {"closed", "HBR", "2009"});
+  OpenDialogByKeys("move-to-account", "alt+e m", "Transfer Account/Transactions");
+  OpenDialogByKeys("undo-option-events", "alt+t d", "Undo Exercise/Assign/Expire Events");
 }
 
 TEST(ShellProcesses, TheTransactionTypeChooserOpensByCtrlTUnderXvfb) {

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,33 +37,27 @@ CRenameSymbolForm::CRenameSymbolForm(CRenameSymbolDlg& model, QWidget* parent) :
   SetDialogId(m_Account, Dlg::kAccountCombo);
   form->addRow(tr("&Account: "), m_Account);
 
-  auto* from = new QGroupBox(tr("Source"), this);
-  auto* fromLayout = new QFormLayout(from);
-  m_From = new QComboBox(from);
+  m_From = new QComboBox(this);
   SetDialogId(m_From, Dlg::kFromCombo);
-  m_FromDescription = new QLineEdit(from);
+  m_FromDescription = new QLineEdit(this);
   SetDialogId(m_FromDescription, Dlg::kFromDescription);
   m_FromDescription->setReadOnly(true);
-  fromLayout->addRow(tr("&From: "), m_From);
-  fromLayout->addRow(tr("Description: "), m_FromDescription);
+  form->addRow(tr("&From: "), m_From);
+  form->addRow(tr("Description: "), m_FromDescription);
 
-  auto* to = new QGroupBox(tr("Destination"), this);
-  auto* toLayout = new QFormLayout(to);
-  m_To = new QComboBox(to);
+  m_To = new QComboBox(this);
   SetDialogId(m_To, Dlg::kToCombo);
   m_To->setEditable(true);
   m_To->setInsertPolicy(QComboBox::NoInsert);
   // What is typed stays as typed (in upper case), without completion.
   m_To->setCompleter(nullptr);
-  m_ToDescription = new QLineEdit(to);
+  m_ToDescription = new QLineEdit(this);
   SetDialogId(m_ToDescription, Dlg::kToDescription);
   m_ToDescription->setReadOnly(true);
-  toLayout->addRow(tr("&To: "), m_To);
-  toLayout->addRow(tr("Description: "), m_ToDescription);
+  form->addRow(tr("&To: "), m_To);
+  form->addRow(tr("Description: "), m_ToDescription);
 
   top->addLayout(form);
-  top->addWidget(from);
-  top->addWidget(to);
   top->addStretch(1);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -71,10 +71,13 @@ CTransferAcctForm::CTransferAcctForm(CTransferAcctDlg& model, QWidget* parent) :
   m_List = new GCheckListCtrl(transactions);
   SetDialogId(m_List, Dlg::kTransactionList);
   const int unit = fontMetrics().averageCharWidth();
-  int column = 0;
+  // The columns in the proportions of their widths, the list as wide as
+  // all of them.
+  int column = 0, total = 0;
   for (const auto& [title, width] : Dlg::Columns()) {
     const bool right = column >= Dlg::kColQuantity;
-    m_List->InsertColumn(column, Q(title), right ? Qt::AlignRight : Qt::AlignLeft, width * unit / 4, KindOf(column));
+    m_List->InsertColumn(column, Q(title), right ? Qt::AlignRight : Qt::AlignLeft, width * unit / 5, KindOf(column));
+    total += width * unit / 5;
     ++column;
   }
   m_List->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -128,7 +131,7 @@ CTransferAcctForm::CTransferAcctForm(CTransferAcctDlg& model, QWidget* parent) :
   connect(m_Update, &QPushButton::clicked, this, [this] { Act(&CTransferAcctDlg::OnUpdate); });
   connect(m_Cancel, &QPushButton::clicked, this, [this] { Act(&CTransferAcctDlg::OnCancel); });
 
-  resize(unit * 120, unit * 70);
+  resize(total + unit * 10, unit * 70);
   Refresh();
   m_From->setFocus();
 }
