@@ -490,6 +490,16 @@ TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   OpenDialogByKeys("transaction-sheet", "ctrl+t Right Down Return Return", "Add Transactions");
 }
 
+TEST(ShellProcesses, TheTradeMovingDialogsOpenFromTheirMenusUnderXvfb) {
+  // Edit by its mnemonic, then "Symbol(s) - Rename/Change Name" and
+  // "Transaction(s) - Move to Account" by their own; Tools, then "Options -
+  // Undo Exercise/Assign".
+  // A stock with trades, so that the lists show it.
+  OpenDialogByKeys("rename-symbol", "alt+e r", "Symbol - Rename/Change Name", {"closed", "HBR", "2009"});
+  OpenDialogByKeys("move-to-account", "alt+e m", "Transfer Account/Transactions");
+  OpenDialogByKeys("undo-option-events", "alt+t d", "Undo Exercise/Assign/Expire Events");
+}
+
 TEST(ShellProcesses, TheTransactionTypeChooserOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator.
   OpenDialogByKeys("type-chooser", "ctrl+t", "Select Transaction Type");

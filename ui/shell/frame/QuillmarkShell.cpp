@@ -57,6 +57,7 @@
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/maintenance/CFileBrowseForm.h"
 #include "ui/dialogs/maintenance/CSendBackupForm.h"
+#include "ui/shell/frame/MoveTradesMenu.h"
 #include "ui/dialogs/maintenance/TransTypeChooserForm.h"
 #include "ui/controls/UiThread.h"
 #include "ui/shell/app/AppSettings.h"
@@ -180,6 +181,9 @@ void CQuillmarkShell::InstallServices() {
     recordsdialogs::InstallRecordsDialogs();
     // Tools > Sequence Errors Discovery and Long/Short Transaction Discovery.
     discoverymenu::InstallDiscoveryDialogs();
+    // Edit > Symbol(s) - Rename/Change Name and Transaction(s) - Move to
+    // Account, Tools > Options - Undo Exercise/Assign.
+    movetradesmenu::InstallMoveTradesDialogs();
     // The import, sync and price forms, and the import wizard for File > Import.
     qmui::InstallImportUi();
     // The location of the previous version's data, chosen through the Qt
@@ -219,6 +223,7 @@ void CQuillmarkShell::RemoveServices() {
   autooptionsmenu::RemoveAutoOptionDialogs();
   recordsdialogs::RemoveRecordsDialogs();
   discoverymenu::RemoveDiscoveryDialogs();
+  movetradesmenu::RemoveMoveTradesDialogs();
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;

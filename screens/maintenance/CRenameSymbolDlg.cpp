@@ -1,0 +1,278 @@
+#include "screens/maintenance/CRenameSymbolDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSymboDAO.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/accounts/HTrackedPositions.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransEditRestriction.h"
+#include "model/transactions/TransRecord.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EditDialogs.h"
+
+const char* const CRenameSymbolDlg::kCaption = "Symbol - Rename/Change Name";
+const char* const CRenameSymbolDlg::kAllAccounts = "All";
+const char* const CRenameSymbolDlg::kEmptyMessage = "From and To symbol names must have some value";
+const char* const CRenameSymbolDlg::kSameMessage = "From and To symbol names cannot be same";
+const char* const CRenameSymbolDlg::kFailedMessage = "Some Error occurred during operation";
+const char* const CRenameSymbolDlg::kSkippedMessage =
+    "Some of the transactions are part of an event or Locked/Manual/QM Managed groups.\nSuch transactions are not "
+    "modified";
+const char* const CRenameSymbolDlg::kMovedFormat =
+    "%d Transactions transferred from symbol \"%s\" to symbol \"%s\" successfully";
+
+namespace {
+
+// A security type given as its number or its display text; -1 unknown.
+int TypeOf(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (!trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return StrToInt(trimmed);
+  const HEnum* types = HEnum::GetEnum("SecurityType");
+  return types ? types->GetByFriendlyString(trimmed) : -1;
+}
+
+}  // namespace
+
+int CRenameSymbolDlg::DoModal() {
+  ResetEnd();
+  OnInitDialog();
+  return RunPage();
+}
+
+const std::map<int, std::string>& CRenameSymbolDlg::ToolTips() {
+  static const std::map<int, std::string> tips = {
+      {kAccountCombo, "Select an Account."},
+      {kFromCombo, "Select the Source symbol from which the transactions are to be transfered."},
+      {kFromDescription, "Shows the description of Source Symbol."},
+      {kToCombo, "Select the Destination symbol to which the transactions are to be transfered."},
+      {kToDescription, "Shows the description of Destination Symbol."},
+      {kUpdateButton, "Click to perform the Operation."},
+      {kCloseButton, "Click to Close the Dialog."},
+  };
+  return tips;
+}
+
+void CRenameSymbolDlg::OnInitDialog() {
+  FillKnownSymbols();
+  m_DestinationDescription.clear();
+  FillAccounts();
+  m_AccountIndex = -1;
+  const auto all = std::find(m_AccountNames.begin(), m_AccountNames.end(), kAllAccounts);
+  if (m_AccountMap.size() > 1 && all != m_AccountNames.end())
+    OnAccountChange(static_cast<int>(all - m_AccountNames.begin()));
+  else
+    FillSources();
+}
+
+void CRenameSymbolDlg::FillKnownSymbols() {
+  m_Known.clear();
+  m_Destinations.clear();
+  DBQueryResult rows;
+  HSymboDAO symbols;
+  symbols.GetSymbolList(rows);
+  HSymbolCache* cache = HSymbolCache::Instance();
+  for (const HRow& row : rows) {
+    if (row.size() < 3 || row[0].empty()) continue;
+    const int type = TypeOf(row[1]);
+    if ((cache && cache->IsSpecialSymbol(row[0])) || type == SecurityTypeIndex) continue;
+    m_Known[row[0]] = KnownSymbol{row[2], type};
+  }
+  for (const auto& [name, known] : m_Known) m_Destinations.push_back(name);
+  auto it = m_Known.find(m_Destination);
+  m_DestinationDescription = it == m_Known.end() ? std::string() : it->second.description;
+}
+
+void CRenameSymbolDlg::FillAccounts() {
+  m_AccountMap.clear();
+  m_AccountNames.clear();
+  Account& all = m_AccountMap[kAllAccounts];
+  all.id = "-1";
+  DBQueryResult accounts;
+  AccountsTable table;
+  table.GetAccounts(accounts, "");
+  HSymbolCache* cache = HSymbolCache::Instance();
+  HTransDAO store;
+  for (const HRow& row : accounts) {
+    if (row.size() < 2 || Trim(row[0]).empty()) continue;
+    Account& account = m_AccountMap[row[1]];
+    account.id = Trim(row[0]);
+    account.symbols.clear();
+    DBQueryResult symbols;
+    store.GetSymbolsWithTransactions(account.id, symbols);
+    for (const HRow& symbol : symbols) {
+      if (symbol.empty() || symbol[0].empty() || (cache && cache->IsSpecialSymbol(symbol[0]))) continue;
+      account.symbols.insert(symbol[0]);
+    }
+    m_AccountMap[kAllAccounts].symbols.insert(account.symbols.begin(), account.symbols.end());
+  }
+  for (const auto& [name, account] : m_AccountMap) m_AccountNames.push_back(name);
+}
+
+void CRenameSymbolDlg::FillSources() {
+  m_Sources.clear();
+  m_SourceIndex = -1;
+  m_SourceDescription.clear();
+  if (m_AccountIndex < 0 || m_AccountIndex >= static_cast<int>(m_AccountNames.size())) return;
+  auto account = m_AccountMap.find(m_AccountNames[static_cast<size_t>(m_AccountIndex)]);
+  if (account == m_AccountMap.end()) return;
+  m_Sources.assign(account->second.symbols.begin(), account->second.symbols.end());
+  if (!m_Sources.empty()) OnSourceChange(0);
+}
+
+std::string CRenameSymbolDlg::SourceText() const {
+  if (m_SourceIndex < 0 || m_SourceIndex >= static_cast<int>(m_Sources.size())) return {};
+  return m_Sources[static_cast<size_t>(m_SourceIndex)];
+}
+
+void CRenameSymbolDlg::OnAccountChange(int index) {
+  m_AccountIndex = index >= 0 && index < static_cast<int>(m_AccountNames.size()) ? index : -1;
+  FillSources();
+}
+
+void CRenameSymbolDlg::OnSourceChange(int index) {
+  m_SourceIndex = index >= 0 && index < static_cast<int>(m_Sources.size()) ? index : -1;
+  auto it = m_Known.find(SourceText());
+  m_SourceDescription = it == m_Known.end() ? std::string() : it->second.description;
+}
+
+void CRenameSymbolDlg::OnDestinationChange(const std::string& text) {
+  m_Destination = ToUpper(text);
+  auto it = m_Known.find(m_Destination);
+  m_DestinationDescription = it == m_Known.end() ? std::string() : it->second.description;
+}
+
+std::string CRenameSymbolDlg::AccountList() const {
+  if (m_AccountIndex < 0) return {};
+  const std::string& name = m_AccountNames[static_cast<size_t>(m_AccountIndex)];
+  auto chosen = m_AccountMap.find(name);
+  if (chosen == m_AccountMap.end()) return {};
+  if (chosen->second.id != "-1") return chosen->second.id;
+  std::string list;
+  for (const auto& [accountName, account] : m_AccountMap) {
+    if (account.id == "-1") continue;
+    if (!list.empty()) list += ", ";
+    list += account.id;
+  }
+  return list;
+}
+
+int CRenameSymbolDlg::ChosenAccountNumber() const {
+  if (m_AccountIndex < 0) return -1;
+  auto chosen = m_AccountMap.find(m_AccountNames[static_cast<size_t>(m_AccountIndex)]);
+  return chosen == m_AccountMap.end() ? -1 : StrToInt(chosen->second.id);
+}
+
+void CRenameSymbolDlg::OnUpdate() {
+  const std::string source = SourceText();
+  const std::string destination = ToUpper(Trim(m_Destination));
+  if (source.empty() || destination.empty()) {
+    ShowMessage(kEmptyMessage, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  if (source == destination) {
+    ShowMessage(kSameMessage, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  if (!m_Known.count(destination)) {
+    HSymbolCache* cache = HSymbolCache::Instance();
+    const int type = cache ? cache->GetSymbolType(source) : -1;
+    const auto& define = EditDialogs().defineSecurity;
+    if (!define || define(destination, type) != platform::kIdOk) return;
+    FillKnownSymbols();
+    if (!m_Known.count(destination)) return;
+  }
+  const std::string accounts = AccountList();
+  int count = 0;
+  if (!MoveTransactions(source, destination, accounts, count)) {
+    ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
+    return;
+  }
+  if (count == 0) return;
+  char text[512];
+  std::snprintf(text, sizeof text, kMovedFormat, count, source.c_str(), destination.c_str());
+  ShowMessage(text, platform::kMbOk | platform::kMbIconInformation);
+  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
+  // Both symbols re-applied and regrouped, and every screen refreshed.
+  NotifyStoredChange({source, destination});
+  // Both lists from the database again; the chosen account stays chosen.
+  const std::string accountName = m_AccountIndex >= 0 ? m_AccountNames[static_cast<size_t>(m_AccountIndex)] : "";
+  FillKnownSymbols();
+  FillAccounts();
+  const auto again = std::find(m_AccountNames.begin(), m_AccountNames.end(), accountName);
+  m_AccountIndex = again == m_AccountNames.end() ? -1 : static_cast<int>(again - m_AccountNames.begin());
+  FillSources();
+}
+
+bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::string& destination,
+                                        const std::string& accounts, int& count) {
+  count = 0;
+  HSymbolCache* cache = HSymbolCache::Instance();
+  int sourceType = -1, destinationType = -1;
+  double sourceFactor = 1.0, destinationFactor = 1.0;
+  if (!cache || !cache->GetMultiplierInfo(source, sourceType, sourceFactor) ||
+      !cache->GetMultiplierInfo(destination, destinationType, destinationFactor) || sourceFactor == 0.0)
+    return false;
+  const double ratio = destinationFactor / sourceFactor;
+
+  HTransDAO store;
+  DBQueryResult rows;
+  if (!store.GetAccountSymbolFullRows(accounts, source, rows)) return false;
+
+  Database* db = Database::Instance();
+  if (!db || !db->BeginTransaction()) return false;
+  HPositionDAO positions;
+  bool skipped = false;
+  int moved = 0;
+  for (const HRow& row : rows) {
+    TransRecord trade;
+    for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
+      trade.Set(slot, row[static_cast<size_t>(slot)]);
+    const std::string id = Trim(trade.Get(TransColumnId));
+    unsigned message = 0;
+    if (!CanModifyTransaction(id, message, false)) {
+      skipped = true;
+      continue;
+    }
+    trade.Set(TransColumnSymName, destination);
+    trade.Set(TransColumnTotal, FormatNumber(StrToDouble(trade.Get(TransColumnTotal)) * ratio, false, 6, true));
+    if (sourceType != destinationType)
+      trade.Set(TransColumnAction,
+                std::to_string(AdjustActionForSecurityType(StrToInt(trade.Get(TransColumnAction)), destinationType)));
+    if (!store.ModifyTransaction(trade)) {
+      db->EndTransaction(2);
+      return false;
+    }
+    // The position row follows, written back in its stored form.
+    HPerfRow found;
+    if (positions.GetPositionByTrans(found, id)) {
+      HPerfRow position;
+      if (!positions.GetPositionById(position, found.Get(HPerfRow::kPosId))) {
+        db->EndTransaction(2);
+        return false;
+      }
+      position.Set(HPerfRow::kPosType, trade.Get(TransColumnType));
+      position.Set(HPerfRow::kSymName, destination);
+      if (!positions.ModifyPosition(position)) {
+        db->EndTransaction(2);
+        return false;
+      }
+    }
+    ++moved;
+  }
+  if (!db->EndTransaction(1)) return false;
+  count = moved;
+  if (skipped) ShowMessage(kSkippedMessage, platform::kMbOk | platform::kMbIconWarning);
+  return true;
+}

@@ -1,0 +1,183 @@
+#include "screens/maintenance/CTransferAcctDlg.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransEditRestriction.h"
+#include "screens/ChangeNotification.h"
+
+const char* const CTransferAcctDlg::kCaption = "Transfer Account/Transactions";
+const char* const CTransferAcctDlg::kIntroText =
+    "Use this dialog to transfer some or all Transactions from one QM account to another. Use the Account selection "
+    "controls to designate from and to accounts. Select the transactions to transfer and then choose Update to "
+    "finish.";
+const char* const CTransferAcctDlg::kNoSelectionMessage =
+    "No selection found. Please select the \"Select\" check box for the transactions to be transferred.";
+const char* const CTransferAcctDlg::kSameAccountMessage = "Source and destination accounts cannot be the same.";
+const char* const CTransferAcctDlg::kQuestion =
+    "QM is about to apply changes to the transactions you have designated.\nSelect \"Yes\" to proceed or \"No\" to "
+    "cancel.";
+const char* const CTransferAcctDlg::kRefusedMessage =
+    "One or more of Selected Transactions are locked or part of a Manual/QM Managed Group or Corporate Action\nThese "
+    "transactions cannot be transferred.";
+const char* const CTransferAcctDlg::kFailedMessage = "Unable to transfer transactions.";
+
+namespace {
+
+// The day of a listed date ("MM/DD/YYYY HH:MM:SS" becomes "MM/DD/YYYY").
+std::string DayOf(const std::string& date) { return date.size() > 10 ? date.substr(0, 10) : date; }
+
+}  // namespace
+
+int CTransferAcctDlg::DoModal() {
+  ResetEnd();
+  OnInitDialog();
+  return RunPage();
+}
+
+const std::map<int, std::string>& CTransferAcctDlg::ToolTips() {
+  static const std::map<int, std::string> tips = {
+      {kFromCombo, "Select Account from which transactions will be transfered."},
+      {kToCombo, "Select Account to which transactions will be transfered."},
+      {kFindButton, "Find the transactions to transfer from Selected source Account."},
+      {kTransactionList, "Shows the list of Transactions in Source Account to transfer."},
+      {kUpdateButton, "Click to Transfer the transactions."},
+      {kCancelButton, "Click to close the dialog without any operation."},
+  };
+  return tips;
+}
+
+const std::vector<std::pair<std::string, int>>& CTransferAcctDlg::Columns() {
+  static const std::vector<std::pair<std::string, int>> columns = {
+      {"ID", 47},     {"Select", 70},   {"Date", 65},       {"Symbol", 55},  {"Type", 55},        {"Action", 70},
+      {"Quantity", 55}, {"Price", 70}, {"Commission", 70}, {"Amount", 80}, {"Reconciled", 80},
+  };
+  return columns;
+}
+
+void CTransferAcctDlg::OnInitDialog() {
+  m_Accounts.clear();
+  DBQueryResult rows;
+  AccountsTable accounts;
+  accounts.GetAccountNames(rows);
+  for (const HRow& row : rows) {
+    if (row.size() < 2 || Trim(row[0]).empty() || row[1].empty()) continue;
+    m_Accounts.emplace_back(StrToInt(row[0]), row[1]);
+  }
+  std::stable_sort(m_Accounts.begin(), m_Accounts.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  m_FromIndex = m_ToIndex = m_Accounts.empty() ? -1 : 0;
+  m_Rows.clear();
+  m_Ticks.clear();
+  m_FoundAcctId = 0;
+}
+
+void CTransferAcctDlg::OnFromChange(int index) {
+  const int chosen = index >= 0 && index < static_cast<int>(m_Accounts.size()) ? index : -1;
+  if (chosen == m_FromIndex) return;
+  m_FromIndex = chosen;
+  // The list holds the last Find's account alone: another source empties it.
+  m_Rows.clear();
+  m_Ticks.clear();
+  m_FoundAcctId = 0;
+}
+
+void CTransferAcctDlg::OnToChange(int index) {
+  m_ToIndex = index >= 0 && index < static_cast<int>(m_Accounts.size()) ? index : -1;
+}
+
+void CTransferAcctDlg::OnFind() {
+  if (m_FromIndex < 0) return;
+  const int from = m_Accounts[static_cast<size_t>(m_FromIndex)].first;
+  if (from <= 0) return;
+  m_Rows.clear();
+  m_Ticks.clear();
+  m_FoundAcctId = from;
+  HTransDAO store;
+  DBQueryResult rows;
+  if (!store.GetAccountReconRows(std::to_string(from), rows)) return;
+  for (const HRow& row : rows) {
+    if (row.size() < 11) continue;
+    m_Rows.push_back(HRow{row[0], "", DayOf(row[2]), row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10]});
+  }
+  m_Ticks.assign(m_Rows.size(), false);
+}
+
+void CTransferAcctDlg::SetTick(int row, bool ticked) {
+  if (row >= 0 && row < static_cast<int>(m_Ticks.size())) m_Ticks[static_cast<size_t>(row)] = ticked;
+}
+
+void CTransferAcctDlg::SetAllTicks(bool ticked) { std::fill(m_Ticks.begin(), m_Ticks.end(), ticked); }
+
+void CTransferAcctDlg::OnUpdate() {
+  if (std::find(m_Ticks.begin(), m_Ticks.end(), true) == m_Ticks.end()) {
+    ShowMessage(kNoSelectionMessage, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  // The trades move from the account they were found in.
+  if (m_FoundAcctId <= 0 || m_ToIndex < 0) return;
+  const int from = m_FoundAcctId;
+  const int to = m_Accounts[static_cast<size_t>(m_ToIndex)].first;
+  if (from == to) {
+    ShowMessage(kSameAccountMessage, platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
+  if (ShowMessage(kQuestion, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) return;
+
+  // 0 nothing moved or refused, 1 moved, 2 something refused, 3 the move failed.
+  int status = 0;
+  std::vector<size_t> collected;
+  std::set<std::string> symbols;
+  std::string ids;
+  for (size_t row = 0; row < m_Rows.size(); ++row) {
+    if (!m_Ticks[row]) continue;
+    const std::string& id = m_Rows[row][kColId];
+    unsigned message = 0;
+    if (!CanModifyTransaction(id, message, false)) {
+      status = 2;
+      continue;
+    }
+    collected.push_back(row);
+    symbols.insert(m_Rows[row][kColSymbol]);
+    if (!ids.empty()) ids += ",";
+    ids += id;
+  }
+  bool moved = false;
+  if (!collected.empty()) {
+    AccountsTable accounts;
+    if (!accounts.MoveTransactions(from, to, ids)) {
+      status = 3;
+    } else {
+      for (auto it = collected.rbegin(); it != collected.rend(); ++it) {
+        m_Rows.RemoveRow(*it);
+        m_Ticks.erase(m_Ticks.begin() + static_cast<std::ptrdiff_t>(*it));
+      }
+      m_Transferred = moved = true;
+      if (status != 2) status = 1;
+    }
+  }
+  if (status == 1 || status == 2) {
+    if (HSelectionManager* selection = HSelectionManager::Instance()) {
+      selection->MarkAccountChanged(to);
+      selection->MarkAccountChanged(from);
+    }
+  }
+  if (moved) NotifyStoredChange(symbols);
+  switch (status) {
+    case 2:
+      ShowMessage(kRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
+      break;
+    case 3:
+      ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
+      break;
+    default:
+      EndPage(kAnswerOk);
+      break;
+  }
+}

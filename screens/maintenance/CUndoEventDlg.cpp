@@ -1,0 +1,127 @@
+#include "screens/maintenance/CUndoEventDlg.h"
+
+#include <string>
+
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/HEnum.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/events/EventTableOptionDeletion.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+
+const char* const CUndoEventDlg::kCaption = "Undo Exercise/Assign/Expire Events";
+const char* const CUndoEventDlg::kGroupText = "Undo selected Events";
+const char* const CUndoEventDlg::kIntroText =
+    "This dialog will undo the selected events in the selected account for the indicated date range";
+const char* const CUndoEventDlg::kOrderMessage = "Please Verify that To Date is not before the From Date.";
+const char* const CUndoEventDlg::kFailureMessage =
+    "One or more event(s) could not be deleted.\nPlease verify that none of the event transaction or associated "
+    "transaction should be involved in a Manual or Locked Group, Mark-to-Market or Journal Out event.";
+const char* const CUndoEventDlg::kWorkingText = "QM is working...";
+const char* const CUndoEventDlg::kFinishedText = "Process finished.";
+
+namespace {
+
+PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
+  const HDateTime date(value);
+  return HDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), hour, minute, second).GetValue();
+}
+
+}  // namespace
+
+int CUndoEventDlg::DoModal() {
+  ResetEnd();
+  OnInitDialog();
+  return RunPage();
+}
+
+const std::map<int, std::string>& CUndoEventDlg::ToolTips() {
+  static const std::map<int, std::string> tips = {
+      {kAccountCombo, "Select an Account."},
+      {kEventCombo, "Select an Event."},
+      {kAllRadio, "Select to delete all events of selected type for selected account."},
+      {kRangeRadio, "Select to delete the events between a particular date range."},
+      {kFromDate, "Select the From date."},
+      {kToDate, "Select the To date."},
+      {kOkButton, "Click to perform the Operation."},
+      {kCancelButton, "Click to Close the Dialog."},
+  };
+  return tips;
+}
+
+PackedTime CUndoEventDlg::MinDate() const { return HDateTime(1900, 1, 1).GetValue(); }
+
+PackedTime CUndoEventDlg::MaxDate() const { return DayAt(GetNowValue(), 23, 59, 59); }
+
+void CUndoEventDlg::OnInitDialog() {
+  m_Range = false;
+  m_From = m_To = DayAt(GetNowValue(), 0, 0, 0);
+  m_Accounts.assign(1, {-1, "All"});
+  DBQueryResult rows;
+  AccountsTable accounts;
+  accounts.GetAccounts(rows, "");
+  for (const HRow& row : rows)
+    if (row.size() >= 2 && !Trim(row[0]).empty()) m_Accounts.emplace_back(StrToInt(row[0]), row[1]);
+  m_AccountIndex = m_Accounts.empty() ? -1 : 0;
+  m_Events.assign(1, {-1, "All"});
+  if (const HEnum* types = HEnum::GetEnum("EventType"))
+    for (const auto& [value, text] : *types)
+      if (value >= EventTypeExercise) m_Events.emplace_back(value, text);
+  m_EventIndex = 0;
+}
+
+void CUndoEventDlg::OnAccountChange(int index) {
+  m_AccountIndex = index >= 0 && index < static_cast<int>(m_Accounts.size()) ? index : -1;
+}
+
+void CUndoEventDlg::OnEventChange(int index) {
+  m_EventIndex = index >= 0 && index < static_cast<int>(m_Events.size()) ? index : -1;
+}
+
+bool CUndoEventDlg::ValidDay(PackedTime day) const {
+  if (day == 0) return false;
+  const HDateTime date(day);
+  if (date.GetYear() == 0 || date.GetMonth() == 0 || date.GetDay() == 0) return false;
+  const PackedTime start = DayAt(day, 0, 0, 0);
+  return start >= MinDate() && start <= MaxDate();
+}
+
+void CUndoEventDlg::OnOK() {
+  if (m_AccountIndex < 0 || m_EventIndex < 0) return;
+  const std::string account = std::to_string(m_Accounts[static_cast<size_t>(m_AccountIndex)].first);
+  HDateTime from, to;
+  if (m_Range) {
+    if (!ValidDay(m_From) || !ValidDay(m_To)) return;
+    from = HDateTime(DayAt(m_From, 0, 0, 0));
+    to = HDateTime(DayAt(m_To, 23, 59, 59));
+    if (from.GetValue() > to.GetValue()) {
+      ShowMessage(kOrderMessage, platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
+  }
+  const int type = m_Events[static_cast<size_t>(m_EventIndex)].first;
+
+  std::string failure;
+  platform::RunWithProgress(kWorkingText, [&](const platform::ProgressReport& report) {
+    report.SetStatusText(kWorkingText);
+    bool anySucceeded = false, anyFailed = false;
+    const std::vector<int> types =
+        type == -1 ? std::vector<int>{EventTypeExercise, EventTypeAssign, EventTypeExpire} : std::vector<int>{type};
+    for (int each : types) {
+      if (UndoOptionEvents(account, each, from, to))
+        anySucceeded = true;
+      else
+        anyFailed = true;
+    }
+    if (anySucceeded) NotifyAllPages();
+    if (anyFailed) failure = kFailureMessage;
+    report.SetStatusText(kFinishedText);
+    report.SetPercent(100);
+    return !anyFailed;
+  });
+  if (!failure.empty()) ShowMessage(failure, platform::kMbOk | platform::kMbIconWarning);
+  EndPage(kAnswerOk);
+}

@@ -1,0 +1,234 @@
+// "Symbol - Rename/Change Name" over the embedded database with the engine
+// running: option trades moved to a stock with their totals scaled and their
+// actions and positions following, the destination taken in upper case and
+// defined first through the security dialog (or not at all), "All" covering
+// the client's accounts alone, the result and skipped messages with the
+// regrouping that follows, a failing write that takes the whole move back,
+// the refusals of empty and equal names, and a name with an apostrophe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/transactions/HTransDAO.h"
+#include "screens/maintenance/CRenameSymbolDlg.h"
+#include "tests/screens/MoveTradesFixture.h"
+
+namespace {
+
+using Dlg = CRenameSymbolDlg;
+using movetest::ScalarOf;
+
+class RenameSymbolDlgTest : public movetest::MoveTradesTest {
+ protected:
+  // The dialog with the account and source chosen by name and the
+  // destination typed.
+  static void Choose(Dlg& dialog, const std::string& account, const std::string& source,
+                     const std::string& destination) {
+    const auto& accounts = dialog.Accounts();
+    const auto a = std::find(accounts.begin(), accounts.end(), account);
+    ASSERT_NE(a, accounts.end()) << account;
+    dialog.OnAccountChange(static_cast<int>(a - accounts.begin()));
+    const auto& sources = dialog.Sources();
+    const auto s = std::find(sources.begin(), sources.end(), source);
+    ASSERT_NE(s, sources.end()) << source;
+    dialog.OnSourceChange(static_cast<int>(s - sources.begin()));
+    dialog.OnDestinationChange(destination);
+  }
+  static std::string Symbol(const std::string& id) {
+    HTransDAO store;
+    TransRecord trade;
+    store.GetTransaction(id, trade);
+    return trade.Get(TransColumnSymName);
+  }
+};
+
+TEST_F(RenameSymbolDlgTest, OptionTradesMovedToAStockAreScaledAndTakeTheStockActions) {
+  const std::string buy = Trade("XYZC", TransActionBuyCall, 1, 6, 601.50, "2010-01-05 10:00:00");
+  const std::string sell = Trade("XYZC", TransActionSaleCall, 1, 8.5, 848.50, "2010-02-05 10:00:00");
+  Position(buy, "XYZC", 1);
+  Position(sell, "XYZC", 1);
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Accounts(), (std::vector<std::string>{"All", "Main", "Second"}));
+  EXPECT_EQ(dialog.Accounts()[static_cast<size_t>(dialog.AccountIndex())], "All");
+  EXPECT_EQ(dialog.Sources(), std::vector<std::string>{"XYZC"});
+  EXPECT_EQ(dialog.SourceDescription(), "Xyz call");
+  // Known symbols without the index and the program's own symbols.
+  for (const std::string& symbol : dialog.Destinations()) {
+    EXPECT_NE(symbol, "SPX");
+    EXPECT_NE(symbol, "$CASH$");
+  }
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "XYZC", "XYZ"));
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"2 Transactions transferred from symbol \"XYZC\" to symbol \"XYZ\" successfully"});
+  EXPECT_EQ(ScalarOf("select group_concat(concat(sym_name, ' ', trans_action, ' ', trans_total) order by trans_id) "
+                     "from trans_table"),
+            "XYZ 0 6015000,XYZ 2 8485000");  // stored times 1,000,000
+  EXPECT_EQ(Count("position_table where sym_name = 'XYZ'"), "2");
+  EXPECT_EQ(Count("position_table where sym_name = 'XYZC'"), "0");
+  // The lists come from the database again: the option has nothing left.
+  EXPECT_EQ(dialog.Sources(), std::vector<std::string>{"XYZ"});
+  EXPECT_EQ(dialog.Accounts()[static_cast<size_t>(dialog.AccountIndex())], "Main");
+  // Now a buy and a sale of the stock: paired under it.
+  EXPECT_TRUE(Paired(buy, sell));
+}
+
+TEST_F(RenameSymbolDlgTest, TheDestinationIsTakenInUpperCaseAndANewOneIsDefinedFirst) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  Start();
+  std::vector<std::pair<std::string, int>> asked;
+  struct Case {
+    const char* typed;
+    bool save;
+    const char* symbolAfter;
+    size_t messages;
+  } cases[] = {
+      {"newco", false, "AAA", 0},  // the definition cancelled: nothing changes
+      {"newco", true, "NEWCO", 1},  // defined and moved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qmtest::Messages().Clear();
+    asked.clear();
+    EditDialogs().defineSecurity = [&asked, save = c.save](const std::string& symbol, int type) {
+      asked.emplace_back(symbol, type);
+      if (!save) return static_cast<int>(platform::kIdCancel);
+      EXPECT_TRUE(HSymbolCache::Instance()->AddNewSymbol(symbol, type));
+      return static_cast<int>(platform::kIdOk);
+    };
+    Dlg dialog;
+    dialog.OnInitDialog();
+    ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", c.typed));
+    EXPECT_EQ(dialog.DestinationText(), "NEWCO");
+    dialog.OnUpdate();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"NEWCO", SecurityTypeStock}}));
+    EXPECT_EQ(Symbol(buy), c.symbolAfter);
+    EXPECT_EQ(MessageTexts().size(), c.messages);
+  }
+  // A known symbol typed in lower case shows its description.
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnDestinationChange("aab");
+  EXPECT_EQ(dialog.DestinationText(), "AAB");
+  EXPECT_EQ(dialog.DestinationDescription(), "Alpha New");
+}
+
+TEST_F(RenameSymbolDlgTest, AllMovesTheClientsAccountsAndBothSymbolsAreRegrouped) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00", 1);
+  const std::string sell = Trade("AAA", TransActionSale, 100, 12, "2010-02-05 10:00:00", 1);
+  const std::string second = Trade("AAA", TransActionBuy, 50, 10, "2010-01-06 10:00:00", 2);
+  const std::string theirs = Trade("AAA", TransActionBuy, 70, 10, "2010-01-07 10:00:00", 3);
+  // A sale of the destination that the moved buy pairs with afterwards.
+  const std::string secondSale = Trade("AAB", TransActionSale, 50, 11, "2010-03-01 10:00:00", 2);
+  Start();
+  ASSERT_TRUE(Paired(buy, sell));
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "All", "AAA", "AAB"));
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"3 Transactions transferred from symbol \"AAA\" to symbol \"AAB\" successfully"});
+  for (const std::string& id : {buy, sell, second}) EXPECT_EQ(Symbol(id), "AAB") << id;
+  EXPECT_EQ(Symbol(theirs), "AAA") << "another client's trade";
+  EXPECT_TRUE(Paired(buy, sell));
+  EXPECT_TRUE(Paired(second, secondSale));
+  EXPECT_EQ(dialog.Accounts()[static_cast<size_t>(dialog.AccountIndex())], "All");
+}
+
+TEST_F(RenameSymbolDlgTest, RefusedTradesStayAndAreReportedOnce) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  const std::string sell = Trade("AAA", TransActionSale, 100, 12, "2010-02-05 10:00:00");
+  const std::string free = Trade("AAA", TransActionBuy, 30, 10, "2010-03-05 10:00:00");
+  Group(buy, sell, GroupTypeManual);
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                Dlg::kSkippedMessage,
+                                "1 Transactions transferred from symbol \"AAA\" to symbol \"AAB\" successfully"}));
+  EXPECT_EQ(Symbol(free), "AAB");
+  EXPECT_EQ(Symbol(buy), "AAA");
+  // Every trade refused: the skipped message alone.
+  qmtest::Messages().Clear();
+  Choose(dialog, "Main", "AAA", "XYZ");
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kSkippedMessage});
+  EXPECT_EQ(Symbol(buy), "AAA");
+  EXPECT_EQ(Symbol(sell), "AAA");
+}
+
+TEST_F(RenameSymbolDlgTest, AFailingWriteTakesTheWholeMoveBack) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4; ++i) {
+    ids.push_back(Trade("AAA", TransActionBuy, 10 + i, 10, "2010-01-0" + std::to_string(i + 1) + " 10:00:00"));
+    Position(ids.back(), "AAA", 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(Refuse("third_write", "before update", "trans_table", "new.trans_id = " + ids[2]));
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kFailedMessage});
+  EXPECT_EQ(Count("trans_table where sym_name = 'AAA'"), "4");
+  EXPECT_EQ(Count("position_table where sym_name = 'AAA'"), "4");
+  EXPECT_EQ(Count("trans_table where sym_name = 'AAB'"), "0");
+}
+
+TEST_F(RenameSymbolDlgTest, EmptyOrEqualNamesAreRefusedBeforeAnythingIsRead) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  Start();
+  int defined = 0;
+  EditDialogs().defineSecurity = [&defined](const std::string&, int) {
+    ++defined;
+    return static_cast<int>(platform::kIdCancel);
+  };
+  struct Case {
+    const char* account;
+    const char* destination;
+    const char* message;
+  } cases[] = {
+      {"Main", "", Dlg::kEmptyMessage},
+      {"Main", "   ", Dlg::kEmptyMessage},
+      {"Main", "aaa", Dlg::kSameMessage},
+      {"Second", "AAB", Dlg::kEmptyMessage},  // the account has no symbol to move
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + " '" + c.destination + "'");
+    qmtest::Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    const auto& accounts = dialog.Accounts();
+    dialog.OnAccountChange(static_cast<int>(std::find(accounts.begin(), accounts.end(), c.account) - accounts.begin()));
+    dialog.OnDestinationChange(c.destination);
+    dialog.OnUpdate();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+  }
+  EXPECT_EQ(defined, 0);
+  EXPECT_EQ(Symbol(buy), "AAA");
+}
+
+TEST_F(RenameSymbolDlgTest, ANameWithAnApostropheIsFoundAndWrittenAsIs) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "o'neil"));
+  EXPECT_EQ(dialog.DestinationDescription(), "O Neil");
+  dialog.OnUpdate();
+  EXPECT_EQ(Symbol(buy), "O'NEIL");
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "O'NEIL", "AAA"));
+  EXPECT_EQ(dialog.SourceDescription(), "O Neil");
+  dialog.OnUpdate();
+  EXPECT_EQ(Symbol(buy), "AAA");
+  EXPECT_EQ(MessageTexts().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// "Transfer Account/Transactions" over the embedded database with the engine
+// running: the trades found and listed, the checks before the question and
+// the question itself, a transfer with a refused locked trade and one where
+// every trade is refused, duplicates listed only while shown, the list
+// emptied when another source account is chosen, and the moved trades
+// paired in their new account.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "model/accounts/CClientPreferences.h"
+#include "screens/ChangeNotification.h"
+#include "screens/maintenance/CTransferAcctDlg.h"
+#include "tests/screens/MoveTradesFixture.h"
+
+namespace {
+
+using Dlg = CTransferAcctDlg;
+using movetest::Exec;
+using movetest::ScalarOf;
+
+class TransferAcctDlgTest : public movetest::MoveTradesTest {
+ protected:
+  void SetUp() override {
+    movetest::MoveTradesTest::SetUp();
+    m_showDuplicates = g_bShowDuplicates;
+  }
+  void TearDown() override {
+    g_bShowDuplicates = m_showDuplicates;
+    movetest::MoveTradesTest::TearDown();
+  }
+  // The entry of the account in the combos.
+  static int IndexOf(const Dlg& dialog, const std::string& name) {
+    for (size_t i = 0; i < dialog.Accounts().size(); ++i)
+      if (dialog.Accounts()[i].second == name) return static_cast<int>(i);
+    return -1;
+  }
+  // Found in From, to go to To.
+  static void Found(Dlg& dialog, const std::string& from, const std::string& to) {
+    dialog.OnInitDialog();
+    dialog.OnFromChange(IndexOf(dialog, from));
+    dialog.OnToChange(IndexOf(dialog, to));
+    dialog.OnFind();
+  }
+  static void Tick(Dlg& dialog, const std::string& id) {
+    for (size_t row = 0; row < dialog.Rows().size(); ++row)
+      if (dialog.Rows()[row][Dlg::kColId] == id) dialog.SetTick(static_cast<int>(row), true);
+  }
+  static std::vector<std::string> ListedIds(const Dlg& dialog) {
+    std::vector<std::string> ids;
+    for (const HRow& row : dialog.Rows()) ids.push_back(row[Dlg::kColId]);
+    return ids;
+  }
+  static std::string AccountOf(const std::string& id) { return Stored(id, "acct_id"); }
+  bool m_showDuplicates = false;
+};
+
+TEST_F(TransferAcctDlgTest, FindListsTheAccountsTradesByDate) {
+  const std::string later = Trade("XYZ", TransActionBuy, 100, 10, "2010-03-05 10:00:00");
+  const std::string earlier = Trade("AAA", TransActionBuy, 20, 12.5, "2010-01-05 10:00:00");
+  Trade("AAA", TransActionBuy, 30, 10, "2010-02-05 10:00:00", 2);
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Accounts(), (std::vector<std::pair<int, std::string>>{{1, "Main"}, {2, "Second"}}));
+  EXPECT_EQ(dialog.FromIndex(), 0);
+  EXPECT_EQ(dialog.ToIndex(), 0);
+  EXPECT_FALSE(dialog.IsUpdateEnabled());
+  dialog.OnFind();
+  ASSERT_EQ(ListedIds(dialog), (std::vector<std::string>{earlier, later}));
+  const HRow& row = dialog.Rows()[0];
+  ASSERT_EQ(row.size(), static_cast<size_t>(Dlg::kColumnCount));
+  EXPECT_EQ(row[Dlg::kColSelect], "");
+  EXPECT_EQ(row[Dlg::kColDate], "01/05/2010");
+  EXPECT_EQ(row[Dlg::kColSymbol], "AAA");
+  EXPECT_EQ(row[Dlg::kColType], "Stock");
+  EXPECT_EQ(row[Dlg::kColAction], "Buy");
+  EXPECT_EQ(StrToDouble(row[Dlg::kColPrice]), 12.5);
+  EXPECT_EQ(dialog.Ticks(), (std::vector<bool>{false, false}));
+  EXPECT_TRUE(dialog.IsUpdateEnabled());
+  dialog.SetAllTicks(true);
+  EXPECT_EQ(dialog.Ticks(), (std::vector<bool>{true, true}));
+}
+
+TEST_F(TransferAcctDlgTest, TheChecksComeBeforeTheQuestionAndNoChangesNothing) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  Start();
+  struct Case {
+    const char* to;
+    bool tick;
+    int answer;  // 0: no question expected
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"Second", false, 0, {Dlg::kNoSelectionMessage}},
+      {"Main", true, 0, {Dlg::kSameAccountMessage}},
+      {"Second", true, platform::kIdNo, {Dlg::kQuestion}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    qmtest::Messages().Clear();
+    if (c.answer) qmtest::Messages().Answer(c.answer);
+    Dlg dialog;
+    ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", c.to));
+    if (c.tick) Tick(dialog, buy);
+    dialog.OnUpdate();
+    EXPECT_EQ(MessageTexts(), c.messages);
+    EXPECT_FALSE(dialog.HasEnded());
+    EXPECT_FALSE(dialog.Transferred());
+    EXPECT_EQ(ListedIds(dialog), std::vector<std::string>{buy});
+    EXPECT_EQ(AccountOf(buy), "1");
+  }
+}
+
+TEST_F(TransferAcctDlgTest, ALockedTradeIsRefusedAndStaysWhileTheOthersMoveWithTheirPositions) {
+  const std::string first = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  const std::string second = Trade("XYZ", TransActionBuy, 50, 10, "2010-01-06 10:00:00");
+  const std::string locked = Trade("AAA", TransActionSale, 100, 12, "2010-02-05 10:00:00");
+  const std::string lockedBuy = Trade("AAA", TransActionBuy, 100, 9, "2009-12-05 10:00:00");
+  Group(lockedBuy, locked, GroupTypeAuto, true);
+  Position(first, "AAA", 1);
+  Position(second, "XYZ", 1);
+  Start();
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", "Second"));
+  for (const std::string& id : {first, second, locked}) Tick(dialog, id);
+  qmtest::Messages().Answer(platform::kIdYes);
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Dlg::kQuestion, Dlg::kRefusedMessage}));
+  EXPECT_EQ(AccountOf(first), "2");
+  EXPECT_EQ(AccountOf(second), "2");
+  EXPECT_EQ(AccountOf(locked), "1");
+  EXPECT_EQ(Count("position_table where acct_id = 2"), "2");
+  EXPECT_EQ(ListedIds(dialog), (std::vector<std::string>{lockedBuy, locked}));
+  EXPECT_EQ(dialog.Ticks(), (std::vector<bool>{false, true}));
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_TRUE(dialog.Transferred());
+
+  // Every ticked trade refused: nothing moves.
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  Tick(dialog, lockedBuy);
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Dlg::kQuestion, Dlg::kRefusedMessage}));
+  EXPECT_EQ(AccountOf(lockedBuy), "1");
+  EXPECT_EQ(AccountOf(locked), "1");
+  EXPECT_EQ(ListedIds(dialog).size(), 2u);
+
+  // A transfer without refusals ends the dialog with OK.
+  Dlg clean;
+  ASSERT_NO_FATAL_FAILURE(Found(clean, "Second", "Main"));
+  clean.SetAllTicks(true);
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  clean.OnUpdate();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kQuestion});
+  EXPECT_TRUE(clean.HasEnded());
+  EXPECT_EQ(clean.EndResult(), platform::kIdOk);
+  EXPECT_TRUE(clean.Transferred());
+  EXPECT_EQ(AccountOf(first), "1");
+}
+
+TEST_F(TransferAcctDlgTest, ADuplicateIsListedOnlyWhileDuplicatesAreShown) {
+  const std::string kept = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  const std::string duplicate = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_dup = 1, trans_ref_id = " + kept + " where trans_id = " + duplicate));
+  Start();
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    g_bShowDuplicates = shown;
+    Dlg dialog;
+    ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", "Second"));
+    EXPECT_EQ(ListedIds(dialog).size(), shown ? 2u : 1u);
+    EXPECT_EQ(ListedIds(dialog)[0], kept);
+  }
+}
+
+TEST_F(TransferAcctDlgTest, AnotherSourceEmptiesTheListAndTheFoundAccountIsMovedFrom) {
+  const std::string main = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00", 1);
+  const std::string second = Trade("XYZ", TransActionBuy, 10, 10, "2010-01-05 10:00:00", 2);
+  Start();
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", "Second"));
+  Tick(dialog, main);
+  EXPECT_EQ(dialog.FoundAccountId(), 1);
+  dialog.OnFromChange(IndexOf(dialog, "Second"));
+  EXPECT_TRUE(dialog.Rows().empty());
+  EXPECT_FALSE(dialog.IsUpdateEnabled());
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kNoSelectionMessage});
+  dialog.OnFind();
+  EXPECT_EQ(ListedIds(dialog), std::vector<std::string>{second});
+  EXPECT_EQ(AccountOf(main), "1");
+}
+
+TEST_F(TransferAcctDlgTest, MovedTradesPairInTheirNewAccount) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 10, "2010-01-05 10:00:00", 1);
+  const std::string sell = Trade("AAA", TransActionSale, 100, 12, "2010-02-05 10:00:00", 2);
+  const std::string stay = Trade("AAA", TransActionSale, 100, 11, "2010-03-05 10:00:00", 1);
+  Start();
+  ASSERT_TRUE(Paired(buy, stay));
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", "Second"));
+  Tick(dialog, buy);
+  qmtest::Messages().Answer(platform::kIdYes);
+  dialog.OnUpdate();
+  ASSERT_TRUE(dialog.HasEnded());
+  // What the frame runs after the dialog.
+  ApplyDataChanges();
+  EXPECT_TRUE(Paired(buy, sell));
+  EXPECT_FALSE(Paired(buy, stay));
+}
+
+}  // namespace

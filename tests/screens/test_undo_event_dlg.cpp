@@ -1,0 +1,183 @@
+// "Undo Exercise/Assign/Expire Events" over the embedded database with the
+// engine running: every option event of the client undone with its closing
+// trade and group and the premium taken out of the underlying trade, the
+// other client's kept; a one-day range; a locked generated trade reported at
+// the end while the others go; nothing matching; the range checks; the
+// progress window's texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "screens/maintenance/CUndoEventDlg.h"
+#include "tests/screens/MoveTradesFixture.h"
+#include "tests/support/RecordingProgress.h"
+
+namespace {
+
+using Dlg = CUndoEventDlg;
+using movetest::Exec;
+using movetest::ScalarOf;
+
+PackedTime Day(int year, int month, int day) { return HDateTime(year, month, day).GetValue(); }
+
+class UndoEventDlgTest : public movetest::MoveTradesTest {
+ protected:
+  struct OptionEvent {
+    std::string open, close, under, event;
+  };
+  // An option event on the day ("YYYY-MM-DD") in the account, as the option
+  // event dialog stores it: the option trade, its closing trade, the
+  // underlying trade carrying the premium of 200 (none for an expiry), the
+  // option group and the event row.
+  static OptionEvent Event(int type, const std::string& day, int account = 1) {
+    OptionEvent made;
+    const std::string when = day + " 10:00:00";
+    const bool assign = type == EventTypeAssign;
+    made.open = Trade("XYZC", assign ? TransActionSaleCallToOpen : TransActionBuyCall, 1, 2, 200,
+                      "2010-01-04 10:00:00", account);
+    const int close = type == EventTypeExercise ? TransActionExerciseCall
+                      : assign                  ? TransActionAssignCall
+                                                : TransActionExpireBuyCall;
+    made.close = Trade("XYZC", close, 1, 0, 0, when, account);
+    if (type != EventTypeExpire) {
+      TransRecord under = qmtest::TradeRecord("XYZ", assign ? TransActionSale : TransActionBuy, 100, 50, when, account);
+      under.Set(TransColumnExAssAdj, "200");
+      under.Set(TransColumnTotal, "5200");
+      made.under = qmtest::StoreTrade(under);
+    }
+    Group(made.open, made.close, GroupTypeQMManagedOption, false, 1);
+    EXPECT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id) values (" +
+                     std::to_string(type) + ", '" + when + "', 1000000, " + made.close + ", " +
+                     (made.under.empty() ? std::string("NULL") : made.under) + ")"));
+    made.event = ScalarOf("select max(event_id) from event_table");
+    return made;
+  }
+  static bool Exists(const std::string& id) { return Stored(id, "trans_id") != "<none>"; }
+  // An amount column in units, as the store reads it.
+  static double Amount(const std::string& id, const std::string& column) { return std::stod(Stored(id, column)); }
+  // Runs the dialog's OK with the choices; its end code.
+  static int Run(int accountIndex, int eventIndex, PackedTime from = 0, PackedTime to = 0) {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnAccountChange(accountIndex);
+    dialog.OnEventChange(eventIndex);
+    if (from || to) {
+      dialog.OnRangeRadio();
+      dialog.SetFromDate(from);
+      dialog.SetToDate(to);
+    }
+    dialog.OnOK();
+    return dialog.HasEnded() ? dialog.EndResult() : 0;
+  }
+};
+
+TEST_F(UndoEventDlgTest, TheListsAndTheDateCells) {
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Accounts(), (std::vector<std::pair<int, std::string>>{{-1, "All"}, {1, "Main"}, {2, "Second"}}));
+  EXPECT_EQ(dialog.Events(),
+            (std::vector<std::pair<int, std::string>>{{-1, "All"}, {4, "Exercise"}, {5, "Assign"}, {6, "Expire"}}));
+  EXPECT_EQ(dialog.AccountIndex(), 0);
+  EXPECT_EQ(dialog.EventIndex(), 0);
+  EXPECT_TRUE(dialog.AreDatesReadOnly());
+  dialog.OnRangeRadio();
+  EXPECT_FALSE(dialog.AreDatesReadOnly());
+  EXPECT_EQ(dialog.MinDate(), Day(1900, 1, 1));
+  EXPECT_EQ(dialog.MaxDate(), HDateTime(2010, 6, 15, 23, 59, 59).GetValue());
+  EXPECT_EQ(dialog.FromDate(), Day(2010, 6, 15));
+}
+
+TEST_F(UndoEventDlgTest, AllAccountsAndEventsUndoEveryEventOfTheClient) {
+  const OptionEvent exercise = Event(EventTypeExercise, "2010-02-01", 1);
+  const OptionEvent assign = Event(EventTypeAssign, "2010-02-02", 2);
+  const OptionEvent expire = Event(EventTypeExpire, "2010-02-03", 1);
+  const OptionEvent theirs = Event(EventTypeExercise, "2010-02-01", 3);
+  Start();
+  qmtest::RecordingProgress progress;
+  EXPECT_EQ(Run(0, 0), platform::kIdOk);
+  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), theirs.event);
+  for (const OptionEvent* gone : {&exercise, &assign, &expire}) {
+    EXPECT_FALSE(Exists(gone->close)) << gone->event;
+    EXPECT_TRUE(Exists(gone->open)) << gone->event;
+    EXPECT_EQ(Count("grp_table where trans_id_open = " + gone->open), "0") << gone->event;
+  }
+  // The premium taken out of the underlying trades and their totals
+  // recomputed; the other client's kept.
+  for (const OptionEvent* adjusted : {&exercise, &assign}) {
+    EXPECT_DOUBLE_EQ(Amount(adjusted->under, "trans_exassadj"), 0.0);
+    EXPECT_DOUBLE_EQ(Amount(adjusted->under, "trans_total"), 5000.0);
+  }
+  EXPECT_TRUE(Exists(theirs.close));
+  EXPECT_DOUBLE_EQ(Amount(theirs.under, "trans_exassadj"), 200.0);
+  EXPECT_EQ(progress.Window().Captions(), std::vector<std::string>{Dlg::kWorkingText});
+  ASSERT_FALSE(progress.Window().Texts().empty());
+  EXPECT_EQ(progress.Window().Texts().back(), Dlg::kFinishedText);
+  EXPECT_EQ(progress.Window().Percents().back(), 100);
+}
+
+TEST_F(UndoEventDlgTest, ARangeOfOneDayUndoesThatDaysEventsOnly) {
+  const OptionEvent before = Event(EventTypeExercise, "2010-01-31", 1);
+  const OptionEvent on = Event(EventTypeExercise, "2010-02-01", 1);
+  const OptionEvent after = Event(EventTypeExpire, "2010-02-02", 2);
+  Start();
+  EXPECT_EQ(Run(0, 0, Day(2010, 2, 1), Day(2010, 2, 1)), platform::kIdOk);
+  EXPECT_FALSE(Exists(on.close));
+  EXPECT_TRUE(Exists(before.close));
+  EXPECT_TRUE(Exists(after.close));
+  // One account, one type.
+  EXPECT_EQ(Run(2, 3), platform::kIdOk);  // Second, Expire
+  EXPECT_FALSE(Exists(after.close));
+  EXPECT_TRUE(Exists(before.close));
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(UndoEventDlgTest, ALockedGeneratedTradeIsReportedAtTheEndAndTheOthersAreUndone) {
+  const OptionEvent first = Event(EventTypeExercise, "2010-02-01", 1);
+  const OptionEvent locked = Event(EventTypeExercise, "2010-02-02", 1);
+  const OptionEvent last = Event(EventTypeAssign, "2010-02-03", 1);
+  const std::string sale = Trade("XYZ", TransActionSale, 100, 55, "2010-03-01 10:00:00", 1);
+  Group(locked.under, sale, GroupTypeAuto, true, 100);
+  Start();
+  EXPECT_EQ(Run(0, 0), platform::kIdOk);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kFailureMessage});
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked.event);
+  EXPECT_TRUE(Exists(locked.close));
+  EXPECT_FALSE(Exists(first.close));
+  EXPECT_FALSE(Exists(last.close));
+}
+
+TEST_F(UndoEventDlgTest, NothingMatchingAndTheRangeChecks) {
+  const OptionEvent exercise = Event(EventTypeExercise, "2010-02-01", 1);
+  Start();
+  struct Case {
+    const char* name;
+    PackedTime from, to;
+    int end;  // 0: the dialog stays open
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"none in the range", Day(2010, 3, 1), Day(2010, 3, 5), platform::kIdOk, {}},
+      {"From after To", Day(2010, 2, 2), Day(2010, 2, 1), 0, {Dlg::kOrderMessage}},
+      {"no From date", 0, Day(2010, 2, 1), 0, {}},
+      {"a To date after today", Day(2010, 2, 1), Day(2010, 6, 16), 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnRangeRadio();
+    dialog.SetFromDate(c.from);
+    dialog.SetToDate(c.to);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.HasEnded() ? dialog.EndResult() : 0, c.end);
+    EXPECT_EQ(MessageTexts(), c.messages);
+    EXPECT_TRUE(Exists(exercise.close));
+  }
+}
+
+}  // namespace
