@@ -60,6 +60,23 @@ TEST_F(FrameCommandsOnScreensTest, FindTransactionsShowsTheFindViewOfEveryYearAn
   EXPECT_EQ(Chooser(CTransView::kPeriodChooser)->GetCurSel(), 0);
 }
 
+// Tools > Options - Expire Options on trades without sequence errors: the
+// fixer's search goes through with nothing to change, and the expiry runs.
+TEST_F(FrameCommandsOnScreensTest, ExpiringOptionsWithoutSequenceErrorsExpiresThem) {
+  TransRecord buy = qmtest::TradeRecord("AAA", TransActionBuy, 100, 10, "2011-03-01 10:00:00", 1);
+  qmtest::StoreTrade(buy);
+  int expiries = 0;
+  dialogcommands::FrameServices().autoExpire = [&expiries] {
+    ++expiries;
+    return true;
+  };
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(m_frame->RouteCommand(commandmenus::kCmdExpireOptions));
+  Settle();
+  EXPECT_EQ(expiries, 1);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
 TEST_F(FrameCommandsOnScreensTest, ExpiringOptionsWithAPendingReminderShowsTheRemindersOfAllAccounts) {
   TransRecord reminder =
       qmtest::TradeRecord("AAAC", TransActionJournalOutRemind, 1, 0, "2011-03-01 10:00:00", 1);

@@ -32,7 +32,13 @@ Services DefaultServices() {
   s.regroupIfDirty = [] {
     if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
   };
-  s.fixSequences = [] { return HSequenceFixer().Run(""); };
+  // Whether the search went through, whatever it changed: the expiry that
+  // follows it must not wait for a sequence error.
+  s.fixSequences = [] {
+    HSequenceFixer fixer;
+    fixer.Run("");
+    return fixer.Searched();
+  };
   s.autoExpire = [] { return HOptionEventProcessor().AutoExpire(); };
   s.removeCancelledTrades = [] { return HTradeCancelProcessor().RemoveCanceledTradesWithProgress(); };
   return s;
