@@ -67,7 +67,7 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   for (int column = 0; column < Dlg::kColumns; ++column) {
     const Dlg::ColumnSpec& spec = Dlg::Columns()[column];
     // A check column's header shows its box beside the title.
-    const int title = fontMetrics().horizontalAdvance(Q(spec.title)) + (IsCheckColumn(column) ? 16 + 18 : 12);
+    const int title = fontMetrics().horizontalAdvance(Q(spec.title)) + (IsCheckColumn(column) ? 16 + 30 : 16);
     m_List->InsertColumn(column, Q(spec.title), spec.right ? Qt::AlignRight : Qt::AlignLeft,
                          std::max(spec.width * unit / 6 + 4, title), spec.kind);
   }
