@@ -1,15 +1,16 @@
 #include "model/accounts/HDataManager.h"
 
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
 
-#include "convert/ImpSingleUData.h"
 #include "core/EncryptedFile.h"
 #include "core/FileUtil.h"
 #include "core/HChunkBuffer.h"
@@ -1037,6 +1038,16 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   return OpenGroupings();
 }
 
+namespace {
+std::mutex g_converterMutex;
+HDataManager::OldDataConverter g_oldDataConverter;
+}  // namespace
+
+void HDataManager::SetOldDataConverter(OldDataConverter converter) {
+  std::lock_guard<std::mutex> lock(g_converterMutex);
+  g_oldDataConverter = std::move(converter);
+}
+
 bool HDataManager::ImportOldData(bool currentClientOnly) {
   m_lastError = DataManagerError::None;
   // The current client's import puts every converted row into that client.
@@ -1045,11 +1056,12 @@ bool HDataManager::ImportOldData(bool currentClientOnly) {
     clientId = HSession::Instance()->GetClientId();
     if (clientId.empty()) return Fail(DataManagerError::NoClient);
   }
-  HTag* tree = nullptr;
+  OldDataConverter convert;
   {
-    ImpSingleUData converter;
-    tree = converter.getOldAsNewDB();
+    std::lock_guard<std::mutex> lock(g_converterMutex);
+    convert = g_oldDataConverter;
   }
+  HTag* tree = convert ? convert() : nullptr;
   m_importNotes.clear();
   if (!tree) return Fail(DataManagerError::NoConversion);
   OldDataImport old;

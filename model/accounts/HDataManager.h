@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -158,6 +159,13 @@ class HDataManager {
   // refuses) is left out. Each is named in GetImportNotes. False, with
   // nothing imported, when no account came in.
   bool ImportOldData(bool currentClientOnly = false);
+  // The conversion library's converter: asks where the previous version's
+  // data is and returns it converted as a tag tree (owned by the caller), or
+  // null. The program installs it at start, so that this library does not
+  // link the conversion library and a process holds that library once; with
+  // none installed the import fails with NoConversion.
+  using OldDataConverter = std::function<HTag*()>;
+  static void SetOldDataConverter(OldDataConverter converter);
   // The rows of the last import of the previous version's data that were
   // left out or changed, each named with its reason.
   const std::vector<std::string>& GetImportNotes() const { return m_importNotes; }

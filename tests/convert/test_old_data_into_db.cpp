@@ -34,6 +34,8 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
     qmtest::Messages().Clear();
     RegisterEnumerations();
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    // The converter the program installs at start.
+    HDataManager::SetOldDataConverter([] { return ImpSingleUData().getOldAsNewDB(); });
     m_folder = qmtest::MakeTempFolder("olddb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     olddata::WriteText(m_folder + "/brk.xml", olddata::BrokerListText({{1010, "Old Broker"}}));
     const olddata::DataSet set = olddata::SmallSet();
@@ -42,6 +44,7 @@ class OldDataIntoDatabaseTest : public qmtest::DatabaseTest {
     olddata::WriteBytes(m_folder + "/data.bk2", olddata::GroupingBytes(set));
   }
   void TearDown() override {
+    HDataManager::SetOldDataConverter(nullptr);
     qmtest::Exec("drop trigger if exists grp_refused");
     Database::Instance()->EndTransaction(2);
     HDataManager::Destroy();

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "convert/CFileBrowseDlg.h"
+#include "convert/ImpSingleUData.h"
+#include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardPage.h"
@@ -60,6 +62,8 @@ class OldDataCommandTest : public qmtest::DatabaseTest {
     qmtest::DatabaseTest::SetUp();
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
     qmtest::Messages().Clear();
+    // The converter the program installs at start.
+    HDataManager::SetOldDataConverter([] { return ImpSingleUData().getOldAsNewDB(); });
     folder = qmtest::MakeTempFolder("old_data_command");
     frame = std::make_unique<CMainFrame>(&settings);
     // A data file and its grouping file that are no data files, and a
@@ -74,6 +78,7 @@ class OldDataCommandTest : public qmtest::DatabaseTest {
     accountsBefore = qmtest::ScalarOf("select count(*) from accts_table");
   }
   void TearDown() override {
+    HDataManager::SetOldDataConverter(nullptr);
     SetWizardPageHost(nullptr);
     host.reset();
     frame.reset();

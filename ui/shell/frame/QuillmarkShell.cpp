@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "convert/ImpSingleUData.h"
 #include "core/AppState.h"
 #include "core/HLog.h"
 #include "core/HTag.h"
@@ -17,6 +18,7 @@
 #include "core/ProgramGlobals.h"
 #include "import/FileAssociation.h"
 #include "import/HTransImporter.h"
+#include "model/accounts/HDataManager.h"
 #include "import/prices/ServiceUrls.h"
 #include "import/sync/OfxSyncEngine.h"
 #include "ledgerbase/Database.h"
@@ -150,6 +152,9 @@ void CQuillmarkShell::InstallServices() {
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
+  // File > Import of the previous version's data converts through the
+  // conversion library.
+  HDataManager::SetOldDataConverter([] { return ImpSingleUData().getOldAsNewDB(); });
   // Dialog models are shown through their forms; scripted runs keep their
   // own answers (no host: every page answers Cancel unshown).
   if (!m_OwnPresenter) {
@@ -224,6 +229,7 @@ void CQuillmarkShell::RemoveServices() {
   recordsdialogs::RemoveRecordsDialogs();
   discoverymenu::RemoveDiscoveryDialogs();
   movetradesmenu::RemoveMoveTradesDialogs();
+  HDataManager::SetOldDataConverter(nullptr);
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
   g_printer = nullptr;
