@@ -401,6 +401,11 @@ TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
   OpenDialogByKeys("option-events", "alt+t o", "Exercise/Assign/Expire Options - Part 1");
 }
 
+TEST(ShellProcesses, TheReconcileDialogOpensFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Reconcile Transactions" by its own.
+  OpenDialogByKeys("reconcile-1099", "alt+t t", "Reconcile Transactions");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

@@ -45,6 +45,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/OptionEventMenu.h"
+#include "ui/shell/frame/ReconcileMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -199,6 +200,7 @@ void CQuillmarkShell::RemoveServices() {
   symbolmenu::RemoveSecurityDialogs();
   transsheetmenu::RemoveTransactionSheet();
   transeditmenu::RemoveTransactionEditing();
+  reconcilemenu::RemoveReconcileDialog();
   qmui::RemoveTransTypeChooser();
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
@@ -275,6 +277,8 @@ bool CQuillmarkShell::InitInstance() {
   CPerformanceView::Register(*m_Frame);
   CTransView::Register(*m_Frame);
   if (!m_OwnPresenter) transeditmenu::InstallTransactionEditing(*m_Frame);
+  // Tools > Reconcile Transactions.
+  if (!m_OwnPresenter) reconcilemenu::InstallReconcileDialog(*m_Frame);
   CReportsView::Register(*m_Frame);
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
