@@ -116,7 +116,11 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   });
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-  resize(unit * 70, unit * 62);
+  // Room for every group in both lists.
+  const int line = fontMetrics().height() + 8;
+  m_Checks->setMinimumHeight(line * 5);
+  m_Amounts->setMinimumHeight(line * 7);
+  resize(unit * 72, line * 24);
   Fill();
   m_Checks->setFocus();
 }
