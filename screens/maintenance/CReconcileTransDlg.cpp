@@ -469,9 +469,9 @@ void Dlg::Load() {
   DBQueryResult rows;
   if (!HTransDAO().Get1099ReconRows(rows, AccountIdText(), filter, m_ReconKind, m_From, m_To, "")) return;
   m_Trans.reserve(static_cast<size_t>(rows.size()));
-  for (const HRow& source : rows) {
+  for (HRow& source : rows) {
     Row row;
-    row.cells = source;
+    row.cells = std::move(source);
     FormatRow(row.cells, row.ticked);
     AddSums(row.cells, 1);
     m_Trans.push_back(std::move(row));
@@ -485,11 +485,21 @@ void Dlg::Load() {
 }
 
 void Dlg::SortTrans() {
-  std::stable_sort(m_Trans.begin(), m_Trans.end(), [](const Row& a, const Row& b) {
-    const long da = DayKey(a.cells[kColDate]), db = DayKey(b.cells[kColDate]);
-    if (da != db) return da < db;
-    return a.cells[kColSymbol] < b.cells[kColSymbol];
+  // The day of each row is read once.
+  std::vector<std::pair<long, size_t>> keys;
+  keys.reserve(m_Trans.size());
+  for (size_t i = 0; i < m_Trans.size(); ++i) keys.emplace_back(DayKey(m_Trans[i].cells[kColDate]), i);
+  std::stable_sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return m_Trans[a.second].cells[kColSymbol] < m_Trans[b.second].cells[kColSymbol];
   });
+  bool sorted = true;
+  for (size_t i = 0; i < keys.size() && sorted; ++i) sorted = keys[i].second == i;
+  if (sorted) return;
+  std::vector<Row> ordered;
+  ordered.reserve(m_Trans.size());
+  for (const auto& key : keys) ordered.push_back(std::move(m_Trans[key.second]));
+  m_Trans = std::move(ordered);
 }
 
 void Dlg::ComputeTotal1099() {

@@ -482,6 +482,11 @@ TEST(ShellProcesses, TheDiscoveryDialogsOpenFromTheToolsMenuUnderXvfb) {
   OpenDialogByKeys("long-short", "alt+t l", "Long/Short Transaction Discovery");
 }
 
+TEST(ShellProcesses, TheReconcileDialogOpensFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then "Reconcile Transactions" by its own.
+  OpenDialogByKeys("reconcile-1099", "alt+t t", "Reconcile Transactions");
+}
+
 TEST(ShellProcesses, TheTransactionSheetOpensByCtrlTUnderXvfb) {
   // Edit > Transaction(s) - Add/Modify by its accelerator: "Select
   // Transaction Type" first, where Right opens Stock, Down marks its Buy and

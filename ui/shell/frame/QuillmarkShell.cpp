@@ -52,6 +52,7 @@
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/AutoOptionEventsMenu.h"
 #include "ui/shell/frame/RecordsDialogs.h"
+#include "ui/shell/frame/ReconcileMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -221,6 +222,7 @@ void CQuillmarkShell::RemoveServices() {
   transsheetmenu::RemoveTransactionSheet();
   transeditmenu::RemoveTransactionEditing();
   positionrepairmenu::RemovePositionRepairDialogs();
+  reconcilemenu::RemoveReconcileDialog();
   qmui::RemoveTransTypeChooser();
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
@@ -306,6 +308,8 @@ bool CQuillmarkShell::InitInstance() {
   if (!m_OwnPresenter) positionrepairmenu::InstallPositionRepairDialogs(*m_Frame);
   // Tools > Options - Automatic Exercise/Assign Dialog, and Apply Reminder.
   if (!m_OwnPresenter) autooptionsmenu::InstallAutoOptionDialogs(*m_Frame);
+  // Tools > Reconcile Transactions.
+  if (!m_OwnPresenter) reconcilemenu::InstallReconcileDialog(*m_Frame);
   CReportsView::Register(*m_Frame);
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);

@@ -592,6 +592,68 @@ bool OpenHelpfulAdvice(Display* d, const TopWindow& frame, const std::string& pa
       10000);
   return closed && colours >= 16;
 }
+// Tools > Reconcile Transactions by its mnemonics, then its "User Provided
+// 1099 total" link by its own (Alt+O): the 1099 totals window opens over it
+// and is saved as PATH; Escape closes both. Prints "reconcile totals TITLE
+// COLOURS" (or what is missing).
+bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& path) {
+  auto find = [&](const char* title, TopWindow& out) {
+    return WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (!w.overrideRedirect && w.name == title) {
+              out = w;
+              return true;
+            }
+          return false;
+        },
+        10000);
+  };
+  auto gone = [&](Window id) {
+    return WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (w.id == id) return false;
+          return true;
+        },
+        10000);
+  };
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  TopWindow reconcile{}, totals{};
+  if (!TypeKeys(d, "alt+t t") || !find("Reconcile Transactions", reconcile)) {
+    std::printf("reconcile missing\n");
+    return false;
+  }
+  Sleep(800);
+  XSetInputFocus(d, reconcile.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, XK_Alt_L, XK_o);
+  const bool shown = find("User Provided 1099 Sale Totals", totals);
+  int colours = 0;
+  if (shown) {
+    Sleep(1000);
+    const QImage shot = Screenshot(d);
+    shot.save(QString::fromStdString(path));
+    colours = Colours(shot, QRect(totals.x, totals.y, totals.w, totals.h));
+    std::printf("reconcile totals %s %d\n", totals.name.c_str(), colours);
+    XSetInputFocus(d, totals.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Chord(d, 0, XK_Escape);
+    gone(totals.id);
+  } else {
+    std::printf("reconcile totals missing\n");
+  }
+  Sleep(500);
+  XSetInputFocus(d, reconcile.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, 0, XK_Escape);
+  const bool closed = gone(reconcile.id);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Sleep(300);
+  return shown && closed && colours >= 16;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -720,6 +782,7 @@ int main(int argc, char** argv) {
   if (argc == 4) ok = ShowPreferencesSheet(d, frame, out) && ok;
   if (argc == 4) ok = ShowAssociationQuestion(d, frame, out) && ok;
   if (argc == 4) ok = ShowDuplicatesDialog(d, frame, out) && ok;
+  if (argc == 4) ok = OpenReconcileTotals(d, frame, out + "/qmpro-reconcile-totals.png") && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);

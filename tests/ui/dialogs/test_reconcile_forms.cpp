@@ -1,0 +1,175 @@
+// "Reconcile Transactions" and its 1099 totals dialog through their forms
+// behind the real page host, by keyboard alone: a trade ticked with Space and
+// counted, the figures updated, a trade moved out and back, the question of
+// Escape with moved trades, and the totals dialog opened from its link, a
+// group ticked into the several-types figure and an amount typed through the
+// key filter and stored by Update.
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/EnumTypes.h"
+#include "core/Enumerations.h"
+#include "platform/TimeZone.h"
+#include "screens/maintenance/CReconcileTransDlg.h"
+#include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/GCheckListCtrl.h"
+#include "ui/controls/GEditListCtrl.h"
+#include "ui/dialogs/maintenance/CReconcileTransForm.h"
+#include "ui/dialogs/maintenance/CTotalInput1099Form.h"
+
+namespace {
+
+using importui::Control;
+using importui::FormScript;
+using importui::Key;
+using importui::Shown;
+using Dlg = CReconcileTransDlg;
+
+class ReconcileFormsTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    RegisterEnumerations();
+    importui::FormTest::SetUp();
+    qmtest::ForgetProgramWide();
+    platform::SetStandardBiasOverride(0);
+    qmui::RegisterReconcileTransForms();
+    qmui::RegisterTotalInput1099Form();
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('XYZ', 'XYZ', 0)"));
+    for (const char* day : {"2010-03-01 10:00:00", "2010-03-02 10:00:00", "2010-03-03 10:00:00"}) {
+      TransRecord rec = qmtest::TradeRecord("XYZ", TransActionSale, 10, 10, day, 1);
+      qmtest::StoreTrade(rec);
+    }
+  }
+  void TearDown() override {
+    qmtest::ForgetProgramWide();
+    platform::ClearStandardBiasOverride();
+    importui::FormTest::TearDown();
+  }
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(5);
+    }
+  }
+  // A mnemonic: a button clicks itself a moment later, as on screen.
+  static void Alt(QWidget* form, Qt::Key key) {
+    QTest::keyClick(form, key, Qt::AltModifier);
+    QTest::qWait(250);
+    Settle();
+  }
+  qmtest::PinnedClock m_clock{2010, 6, 15, 12, 0, 0};
+};
+
+TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
+  QDialog* reconcile = nullptr;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    EXPECT_EQ(form->windowTitle(), "Reconcile Transactions");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* trans = Control<GCheckListCtrl>(form, Dlg::kTransList);
+    auto* removed = Control<GCheckListCtrl>(form, Dlg::kRemovedList);
+    ASSERT_TRUE(trans && removed);
+    EXPECT_EQ(Control<QComboBox>(form, Dlg::kAccountCombo)->currentText(), "Main");
+    ASSERT_EQ(trans->GetRowCount(), 3);
+    EXPECT_EQ(Control<QLabel>(form, Dlg::kReconciledStatic)->text(), "0.00");
+    EXPECT_EQ(Control<QPushButton>(form, Dlg::kSecurityTypesButton)->text(), "(Security Types = All):");
+
+    // Tick the first trade with Space, then Update.
+    trans->setFocus();
+    Key(form, Qt::Key_Home, Qt::ControlModifier);
+    Key(form, Qt::Key_Space);
+    EXPECT_EQ(trans->GetCheck(0, Dlg::kColReconciled), 2);
+    EXPECT_EQ(trans->GetCellText(0, Dlg::kColClick), "1");
+    EXPECT_EQ(Control<QLabel>(form, Dlg::kReconciledStatic)->text(), "0.00") << "until Update";
+    Alt(form, Qt::Key_U);
+    EXPECT_EQ(Control<QLabel>(form, Dlg::kReconciledStatic)->text(), "100.00");
+
+    // Move the last trade out; Escape asks and Cancel stays.
+    trans->setFocus();
+    Key(form, Qt::Key_End, Qt::ControlModifier);
+    Alt(form, Qt::Key_V);
+    EXPECT_EQ(trans->GetRowCount(), 2);
+    EXPECT_EQ(removed->GetRowCount(), 1);
+    qmtest::Messages().Answer(platform::kIdCancel);
+    Key(form, Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kCloseQuestion});
+    // And back.
+    Alt(form, Qt::Key_E);
+    EXPECT_TRUE(removed->hasFocus());
+    Key(form, Qt::Key_Space);
+    Alt(form, Qt::Key_V);
+    EXPECT_EQ(trans->GetRowCount(), 3);
+    EXPECT_EQ(removed->GetRowCount(), 0);
+
+    // The 1099 total's link opens the totals dialog (once this step ended,
+    // so that the script sees the new form).
+    reconcile = form;
+    QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_O, Qt::AltModifier); });
+  });
+  script.Then([&](QDialog* form) {
+    using Totals = CTotalInput1099Dlg;
+    EXPECT_EQ(form->windowTitle(), "User Provided 1099 Sale Totals");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
+    auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
+    ASSERT_TRUE(checks && amounts);
+    ASSERT_EQ(amounts->rowCount(), 8);
+    // Options (all) into the several-types figure.
+    checks->setFocus();
+    Key(form, Qt::Key_Home, Qt::ControlModifier);
+    Key(form, Qt::Key_Down);
+    Key(form, Qt::Key_Space);
+    Settle();
+    ASSERT_EQ(amounts->rowCount(), 8) << "Options out, the several-types row in";
+    EXPECT_EQ(amounts->CellText(7, 0), "Gross Proceeds (several types)");
+    // The Stocks amount typed: the comma and the letter do not get in.
+    amounts->setFocus();
+    amounts->setCurrentCell(0, 1);
+    Key(form, Qt::Key_F2);
+    Settle();
+    QWidget* editor = amounts->ActiveEditor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "2,5a0");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(amounts->CellText(0, 1), "250");
+    Alt(form, Qt::Key_U);
+    Settle();
+    EXPECT_TRUE(Shown().size() == 1) << "only the earlier question";
+    EXPECT_EQ(qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = 0"),
+              "250.000000");
+    EXPECT_EQ(qmtest::ScalarOf("select is_grs_prcd from acct_1099_table where acct_id = 1 and sec_type_grp = 1"), "1");
+    // Back in the reconcile dialog: the rows loaded again with the stored
+    // totals (Options now in the several-types figure); Escape closes it.
+    QTimer::singleShot(300, reconcile, [this, reconcile] {
+      Settle();
+      EXPECT_EQ(Control<QLabel>(reconcile, Dlg::kTotalStatic)->text(), "250.00");
+      QTest::keyClick(reconcile, Qt::Key_Escape);
+    });
+    Key(form, Qt::Key_Escape);
+  });
+  Dlg dialog;
+  dialog.m_AcctId = 1;
+  dialog.m_From = HDateTime(2010, 1, 1);
+  dialog.m_To = HDateTime(2010, 6, 15, 23, 59, 59);
+  dialog.m_Preset = true;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_TRUE(dialog.HasEnded());
+}
+
+}  // namespace

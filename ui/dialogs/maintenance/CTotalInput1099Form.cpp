@@ -1,0 +1,193 @@
+#include "ui/dialogs/maintenance/CTotalInput1099Form.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/HTable.h"
+#include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/controls/GCheckListCtrl.h"
+#include "ui/controls/GEditListCtrl.h"
+#include "ui/dialogs/QtPageHost.h"
+
+namespace {
+using Dlg = CTotalInput1099Dlg;
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* parent) : GDialog(parent), m(model) {
+  setWindowTitle(Q(model.Caption()));
+  auto* top = new QVBoxLayout(this);
+  const int unit = fontMetrics().averageCharWidth();
+
+  auto* include = new QGroupBox(Q(m.GroupBoxText()), this);
+  SetDialogId(include, Dlg::kGroupBox);
+  auto* includeLayout = new QVBoxLayout(include);
+  auto* sentence = new QLabel(
+      tr("If an amount is for more than one Security Type, select check boxes to activate ") + Q(m.SentenceEndText()),
+      include);
+  SetDialogId(sentence, Dlg::kSentenceLabel);
+  sentence->setWordWrap(true);
+  includeLayout->addWidget(sentence);
+  m_Checks = new GCheckListCtrl(include);
+  SetDialogId(m_Checks, Dlg::kCheckList);
+  m_Checks->InsertColumn(0, Q(m.CheckHeading()), Qt::AlignCenter, unit * 28, kSortText);
+  m_Checks->InsertColumn(1, tr("Security Type"), Qt::AlignLeft, unit * 26, kSortText);
+  m_Checks->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_Checks->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_Checks->EnableSortOnHeaderClick(false);
+  sentence->setBuddy(m_Checks);
+  includeLayout->addWidget(m_Checks);
+  top->addWidget(include, 1);
+
+  auto* amounts = new QGroupBox(tr("Enter the amounts: "), this);
+  auto* amountsLayout = new QVBoxLayout(amounts);
+  m_Amounts = new GEditListCtrl(amounts);
+  SetDialogId(m_Amounts, Dlg::kAmountList);
+  m_Amounts->InsertColumn(0, tr("Security Type"), Qt::AlignLeft, unit * 30);
+  m_Amounts->InsertColumn(1, tr("Enter the Totals"), Qt::AlignRight, unit * 30);
+  m_Amounts->setShowGrid(true);
+  m_Amounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+  amountsLayout->addWidget(m_Amounts);
+  auto* totalRow = new QHBoxLayout;
+  auto* totalLabel = new QLabel(Q(m.TotalLabelText()), amounts);
+  SetDialogId(totalLabel, Dlg::kTotalLabel);
+  m_Total = new QLabel(tr("$0.00"), amounts);
+  SetDialogId(m_Total, Dlg::kTotalStatic);
+  m_Total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  totalRow->addWidget(totalLabel);
+  totalRow->addStretch(1);
+  totalRow->addWidget(m_Total);
+  amountsLayout->addLayout(totalRow);
+  top->addWidget(amounts, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  m_Update = new QPushButton(tr("&Update"), this);
+  SetDialogId(m_Update, Dlg::kUpdateButton);
+  m_Update->setDefault(true);
+  auto* close = new QPushButton(tr("Close"), this);
+  SetDialogId(close, Dlg::kCloseButton);
+  close->setAutoDefault(false);
+  buttons->addWidget(m_Update);
+  buttons->addWidget(close);
+  top->addLayout(buttons);
+  setTabOrder(m_Checks, m_Amounts);
+  setTabOrder(m_Amounts, m_Update);
+  setTabOrder(m_Update, close);
+
+  m_Checks->SetCellCheckToggledHandler([this](int item, int column, int state, int, QPoint) {
+    if (column != 0) return;
+    const int row = m_Checks->GetRowIndex(item);
+    // The refill replaces the list under the handler: it runs afterwards.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, state] {
+          m.OnCheck(row, state == 2);
+          Fill();
+        },
+        Qt::QueuedConnection);
+  });
+  m_Checks->SetHeaderClickedHandler([this](int column) {
+    if (column != 0) return;
+    const bool ticked = m_Checks->GetColumnImage(0) == 2;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticked] {
+          m.OnHeaderCheck(ticked);
+          Fill();
+        },
+        Qt::QueuedConnection);
+  });
+  m_Amounts->SetEditEndedHandler([this](int row, int, const std::optional<std::string>& text) {
+    if (text) m.SetAmountText(row, *text);
+  });
+  connect(m_Update, &QPushButton::clicked, this, [this] {
+    m.OnUpdate();
+    Fill();
+  });
+  connect(close, &QPushButton::clicked, this, [this] { reject(); });
+
+  // Room for every group in both lists.
+  const int line = fontMetrics().height() + 8;
+  m_Checks->setMinimumHeight(line * 5);
+  m_Amounts->setMinimumHeight(line * 7);
+  resize(unit * 72, line * 24);
+  Fill();
+  m_Checks->setFocus();
+}
+
+void CTotalInput1099Form::InitToolTips() {
+  for (int id : {Dlg::kCheckList, Dlg::kAmountList, Dlg::kUpdateButton, Dlg::kCloseButton})
+    m_ToolTips.SetToolTip(static_cast<unsigned int>(id), Dlg::ControlTooltip(id));
+}
+
+void CTotalInput1099Form::Fill() {
+  HTable checks;
+  for (const Dlg::CheckRow& row : m.CheckRows()) checks.push_back({std::string(), row.text});
+  m_Checks->SetRows(&checks);
+  m_Checks->SetColumnCheck(0, 1, true);
+  bool all = !m.CheckRows().empty();
+  for (size_t i = 0; i < m.CheckRows().size(); ++i) {
+    if (m.CheckRows()[i].ticked)
+      m_Checks->SetCheck(static_cast<int>(i), 0, 2);
+    else
+      all = false;
+  }
+  m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
+  m_Amounts->setRowCount(0);
+  for (const Dlg::AmountRow& row : m.AmountRows()) m_Amounts->AddRow({row.text, row.amount});
+  m_Total->setText(Q(m.TotalText()));
+}
+
+void CTotalInput1099Form::reject() {
+  if (!m.HasEnded()) m.OnClose();
+  done(m.EndResult() == platform::kIdOk ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CTotalInput1099Form::showEvent(QShowEvent* event) {
+  GDialog::showEvent(event);
+  if (!m_Filtering) {
+    qApp->installEventFilter(this);
+    m_Filtering = true;
+  }
+}
+
+void CTotalInput1099Form::hideEvent(QHideEvent* event) {
+  if (m_Filtering) {
+    qApp->removeEventFilter(this);
+    m_Filtering = false;
+  }
+  GDialog::hideEvent(event);
+}
+
+bool CTotalInput1099Form::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (widget == this || isAncestorOf(widget))) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const QString text = key->text();
+      const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+      const int code = text.size() == 1 ? text.at(0).unicode() : 0;
+      // A blank still presses the focused button and ticks the focused box.
+      if (!modified && code > 32 && !Dlg::IsCharAllowed(code)) return true;
+    }
+  }
+  return GDialog::eventFilter(watched, event);
+}
+
+namespace qmui {
+void RegisterTotalInput1099Form() {
+  RegisterPageForm(typeid(CTotalInput1099Dlg), [](WizardPageModel& model, QWidget* parent) {
+    return std::unique_ptr<QDialog>(new CTotalInput1099Form(static_cast<CTotalInput1099Dlg&>(model), parent));
+  });
+}
+}  // namespace qmui
