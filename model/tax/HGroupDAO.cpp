@@ -1,4 +1,6 @@
 #include "model/tax/HGroupDAO.h"
+
+#include <algorithm>
 #include "model/tax/SymbolsTradesSql.h"
 
 #include <cmath>
@@ -118,6 +120,77 @@ bool HGroupDAO::insert(HTaxGroupPair* pair) {
     return false;
   SetLastGroupId(static_cast<std::int64_t>(id));
   pair->m_Id = static_cast<std::int64_t>(id);
+  return true;
+}
+
+namespace {
+
+// The values of a pair's new group in the column order of kGroupColumns;
+// false for a pair that cannot be written.
+const char* const kGroupColumns =
+    "grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, trans_id_open, trans_id_close, grp_type, grp_locked";
+
+bool GroupValues(const HTaxGroupPair* pair, std::string& values) {
+  if (!pair || !pair->m_Open) return false;
+  std::string openId, closeId = "NULL";
+  if (!WholeNumber(pair->m_Open->m_Id, openId)) return false;
+  if (pair->m_Close && !WholeNumber(pair->m_Close->m_Id, closeId)) return false;
+  std::string shortGain, longGain, veryLongGain, quantity, openQuantity;
+  if (!Scaled(pair->m_Gains.m_dShort, shortGain) || !Scaled(pair->m_Gains.m_dLong, longGain) ||
+      !Scaled(pair->m_Gains.m_dVeryLong, veryLongGain) || !Scaled(pair->m_Quantity, quantity) ||
+      !Scaled(pair->m_Open->m_QuantityUsed, openQuantity))
+    return false;
+  values = "(" + shortGain + ", " + longGain + ", " + veryLongGain + ", " + quantity + ", " + openQuantity + ", " +
+           openId + ", " + closeId + ", " + std::to_string(pair->m_GroupType) + ", " + std::to_string(pair->m_Locked) +
+           ")";
+  return true;
+}
+
+constexpr size_t kRowsPerStatement = 1000;
+
+}  // namespace
+
+bool HGroupDAO::InsertMany(const std::vector<HTaxGroupPair*>& pairs) {
+  for (size_t first = 0; first < pairs.size(); first += kRowsPerStatement) {
+    const size_t end = std::min(pairs.size(), first + kRowsPerStatement);
+    std::string sql = std::string("insert into grp_table (") + kGroupColumns + ") values ";
+    for (size_t i = first; i < end; ++i) {
+      std::string values;
+      if (!GroupValues(pairs[i], values)) return false;
+      if (i > first) sql += ", ";
+      sql += values;
+    }
+    // The server gives the first row's id; the rows of one statement are
+    // numbered one after the other, which the count below confirms.
+    unsigned long long id = 0;
+    if (!m_db->InsertAndGetId(sql, id) || id == 0) return false;
+    const unsigned long long last = id + (end - first) - 1;
+    DBQueryResult count;
+    if (!m_db->Select("select count(*) from grp_table where grp_id between " + std::to_string(id) + " and " +
+                          std::to_string(last),
+                      count, false, false, false) ||
+        count.size() != 1 || count[0].empty() || StrToInt64(count[0][0]) != static_cast<std::int64_t>(end - first))
+      return false;
+    for (size_t i = first; i < end; ++i) pairs[i]->m_Id = static_cast<std::int64_t>(id + (i - first));
+    SetLastGroupId(static_cast<std::int64_t>(last));
+  }
+  return true;
+}
+
+bool HGroupDAO::SetLockedMany(const std::vector<std::string>& grpIds, bool locked) {
+  for (size_t first = 0; first < grpIds.size(); first += kRowsPerStatement) {
+    const size_t end = std::min(grpIds.size(), first + kRowsPerStatement);
+    std::string list;
+    for (size_t i = first; i < end; ++i) {
+      std::string id;
+      if (!WholeNumber(grpIds[i], id)) return false;
+      if (!list.empty()) list += ",";
+      list += id;
+    }
+    if (!m_db->Execute(std::string("update grp_table set grp_locked = ") + (locked ? "1" : "0") +
+                       " where grp_id IN ( " + list + " )"))
+      return false;
+  }
   return true;
 }
 

@@ -67,6 +67,14 @@ class HGroupDAO {
   // grp_locked of one group: 1 or 0.
   bool SetLocked(const std::string& grpId);
   bool SetUnlocked(const std::string& grpId);
+  // Inserts the pairs as new groups as insert does, many rows to a
+  // statement; each pair gets its new grp_id, in list order. False when a
+  // pair cannot be written, a statement is refused or the server did not
+  // number a statement's rows one after the other (pairs already numbered
+  // keep their new ids; the caller's transaction takes the rows back).
+  bool InsertMany(const std::vector<HTaxGroupPair*>& pairs);
+  // grp_locked of the listed groups (grp_id texts), many to a statement.
+  bool SetLockedMany(const std::vector<std::string>& grpIds, bool locked);
   // Replaces the current client's stored groups (those whose opening trade
   // is in one of the client's accounts) by the collection's pairs, inserted
   // in the collection's order; other clients' groups stay. All of it lands or

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class HTaxGroup;
 
@@ -41,6 +44,13 @@ class HGroupLocker {
   // pair's group is deleted from the store, its symbol announced changed and
   // its clone taken out of the kept grouping. False as for LockGroup.
   bool UnlockGroup(const std::string& symbol, const std::string& idText);
+  // Locks (lock) or unlocks the current grouping's listed pairs (symbol and
+  // pair number) as LockGroup and UnlockGroup do one at a time, with the
+  // store written many rows to a statement and each symbol whose automatic
+  // pair was unlocked announced once. False at the first pair not found or
+  // statement refused; what was done by then stays in memory (the caller's
+  // transaction and reload take it back).
+  bool ToggleGroups(const std::vector<std::pair<std::string, std::int64_t>>& pairs, bool lock);
   // The locked quantity of the transaction in the current grouping minus
   // that in the fixed grouping: what locking changed (0 for a grouping that
   // does not exist).

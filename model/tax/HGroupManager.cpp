@@ -1,6 +1,7 @@
 #include "model/tax/HGroupManager.h"
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -321,11 +322,7 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
   Database* db = Database::Instance();
   bool ok = db && db->BeginTransaction();
   const bool began = ok;
-  HGroupLocker* locker = HGroupLocker::Instance();
-  for (size_t i = 0; ok && i < found.size(); ++i) {
-    const std::string id = std::to_string(found[i].second);
-    ok = lock == 1 ? locker->LockGroup(found[i].first, id) : locker->UnlockGroup(found[i].first, id);
-  }
+  if (ok) ok = HGroupLocker::Instance()->ToggleGroups(found, lock == 1);
   if (ok) ok = db->EndTransaction(1);
   else if (began) db->EndTransaction(2);
   if (!ok) {
@@ -333,7 +330,9 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
     if (failed) *failed = true;
     return false;
   }
-  for (const auto& entry : found) MarkSymbolDirty(entry.first);
+  std::set<std::string> symbols;
+  for (const auto& entry : found) symbols.insert(entry.first);
+  for (const std::string& symbol : symbols) MarkSymbolDirty(symbol);
   return true;
 }
 

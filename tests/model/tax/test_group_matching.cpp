@@ -317,6 +317,33 @@ TEST_F(GroupMatching, LockingLandsWholeOrNotAtAll) {
   }
 }
 
+// A stored pair is locked by its row's flag, in the store and in the fixed
+// grouping; unlocking keeps the row.
+TEST_F(GroupMatching, LockingAStoredPairFlagsItsRow) {
+  AddSymbol("MAN");
+  Add("B", "MAN", TransActionBuy, 10, "2009-06-01");
+  Add("S", "MAN", TransActionSale, 10, "2009-06-02");
+  HTaxGroupPair* manual = qmtest::MakePair("MAN", IdOf("B"), IdOf("S"), 10, GroupTypeManual);
+  HGroupDAO store;
+  ASSERT_TRUE(store.insert(manual));
+  const std::int64_t id = manual->m_Id;
+  delete manual;
+  m_manager->LoadGroups();
+  const std::string flag = "select grp_locked from grp_table where grp_id = " + std::to_string(id);
+  for (int lock : {1, 0}) {
+    SCOPED_TRACE(lock);
+    bool failed = true;
+    EXPECT_TRUE(m_manager->ApplyLockToggles(HDateTime(2009, 6, 30, 23, 59, 59), lock, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(qmtest::ScalarOf(flag), std::to_string(lock));
+    auto fixed = m_manager->GetFixedGroups()->FindBySymbolAndId("MAN", id);
+    ASSERT_NE(fixed, m_manager->GetFixedGroups()->end());
+    EXPECT_EQ(fixed->second->m_Locked, lock ? GroupLockStatusLocked : GroupLockStatusNotLocked);
+    EXPECT_EQ(IsTransactionLocked(IdOf("S")), lock == 1);
+  }
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table where trans_id_close = " + IdOf("S")), "1");
+}
+
 TEST_F(GroupMatching, LoadGroupsKeepsStoredGainsAndRemovesAccountGroups) {
   AddSymbol("KEEP");
   Add("B", "KEEP", TransActionBuy, 10, "2009-06-01");
