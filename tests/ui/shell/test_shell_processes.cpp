@@ -3,6 +3,8 @@
 // the running one, and the smoke run of qmpro under Xvfb.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -352,12 +354,19 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
 }
 
 // Starts qmpro on a fresh home with one account under Xvfb, types the keys
-// and checks the dialog of that title opened and its picture was saved.
-void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title) {
+// and checks the dialog of that title opened and its picture was saved. The
+// probe's further words (such as an unmatched sale) add to the home first.
+void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title,
+                      const std::vector<std::string>& more = {}) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome(name);
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  if (!more.empty()) {
+    std::vector<std::string> words = {home};
+    words.insert(words.end(), more.begin(), more.end());
+    ASSERT_EQ(qmtest::RunProbe(words).rfind("error", 0), std::string::npos);
+  }
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
   fs::remove(picture);
@@ -393,6 +402,20 @@ TEST(ShellProcesses, TheJournalOutAndMarkToMarketDialogsOpenFromTheEditMenuUnder
 TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
   // Edit by its mnemonic, then "Symbol(s) - Corporate Actions" by its own.
   OpenDialogByKeys("corporate-actions", "alt+e c", "Corporate Actions");
+}
+
+TEST(ShellProcesses, ThePositionRepairDialogsOpenFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then each item by its own. The account's trades
+  // have no broker positions yet: the red light shows beside the status.
+  OpenDialogByKeys("reconcile-account", "alt+t a", "Reconcile an Account (Missing Position Discovery)");
+  const QImage picture(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reconcile-account.png"));
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) red += picture.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GE(red, 64);
+  // An unmatched sale is the walk's case.
+  OpenDialogByKeys("reconcile-baseline", "alt+t b", "Invalid Baseline Transaction", {"unmatched", "ZQX", "2009"});
+  OpenDialogByKeys("confirm-calculations", "alt+t c", "Recalculate Missing or Inconsistent Data Fields");
 }
 
 TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
