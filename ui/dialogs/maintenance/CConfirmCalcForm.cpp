@@ -188,6 +188,8 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   listLayout->addWidget(m_Candidates, 1);
   m_Hint = new QLabel(listGroup);
   m_Hint->setWordWrap(true);
+  // Room for the longer hint's two lines, so the list above keeps its own.
+  m_Hint->setMinimumHeight(fontMetrics().lineSpacing() * 2 + fontMetrics().descent());
   SetDialogId(m_Hint, Dlg::kHint);
   listLayout->addWidget(m_Hint);
   top->addWidget(listGroup, 1);
