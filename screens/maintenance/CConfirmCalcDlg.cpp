@@ -56,7 +56,7 @@ int CConfirmCalcDlg::DoModal() {
 void CConfirmCalcDlg::OnInitDialog() {
   m_Alternative = 0;
   m_AlternativeText = AlternativeDescription(0);
-  m_Hint = kHintFind;
+  m_Hint = m_Rows.empty() ? kHintFind : kHintUpdate;
 }
 
 void CConfirmCalcDlg::OnFind() {

@@ -3,6 +3,8 @@
 // the running one, and the smoke run of qmpro under Xvfb.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -445,6 +447,20 @@ TEST(ShellProcesses, TheJournalOutAndMarkToMarketDialogsOpenFromTheEditMenuUnder
 TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
   // Edit by its mnemonic, then "Symbol(s) - Corporate Actions" by its own.
   OpenDialogByKeys("corporate-actions", "alt+e c", "Corporate Actions");
+}
+
+TEST(ShellProcesses, ThePositionRepairDialogsOpenFromTheToolsMenuUnderXvfb) {
+  // Tools by its mnemonic, then each item by its own. The account's trades
+  // have no broker positions yet: the red light shows beside the status.
+  OpenDialogByKeys("reconcile-account", "alt+t a", "Reconcile an Account (Missing Position Discovery)");
+  const QImage picture(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reconcile-account.png"));
+  int red = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) red += picture.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GE(red, 64);
+  // An unmatched sale is the walk's case.
+  OpenDialogByKeys("reconcile-baseline", "alt+t b", "Invalid Baseline Transaction", {"unmatched", "ZQX", "2009"});
+  OpenDialogByKeys("confirm-calculations", "alt+t c", "Recalculate Missing or Inconsistent Data Fields");
 }
 
 TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {

@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "screens/maintenance/CConfirmCalcDlg.h"
@@ -177,10 +178,18 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Candidates->setSelectionMode(QAbstractItemView::SingleSelection);
   m_Candidates->verticalHeader()->hide();
   m_Candidates->setColumnHidden(Dlg::kColDummy, true);
-  for (int c = 1; c < Dlg::kColumnCount; ++c) m_Candidates->setColumnWidth(c, Dlg::ColumnWidth(c) * unit / 4 * 2);
+  // Widths in proportion to the heading's, wide enough for it.
+  auto widthOf = [unit](QTableView* view, int column, int headingColumn) {
+    const int heading = view->horizontalHeader()->fontMetrics().horizontalAdvance(Q(Dlg::Headings()[headingColumn]));
+    return std::max(heading + 3 * unit, Dlg::ColumnWidth(headingColumn) * unit / 6);
+  };
+  for (int c = 1; c < Dlg::kColumnCount; ++c) m_Candidates->setColumnWidth(c, widthOf(m_Candidates, c, c));
+  m_Candidates->setMinimumHeight(m_Candidates->verticalHeader()->defaultSectionSize() * 8);
   listLayout->addWidget(m_Candidates, 1);
   m_Hint = new QLabel(listGroup);
   m_Hint->setWordWrap(true);
+  // Room for the longer hint's two lines, so the list above keeps its own.
+  m_Hint->setMinimumHeight(fontMetrics().lineSpacing() * 2 + fontMetrics().descent());
   SetDialogId(m_Hint, Dlg::kHint);
   listLayout->addWidget(m_Hint);
   top->addWidget(listGroup, 1);
@@ -194,7 +203,7 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Preview->verticalHeader()->hide();
   m_Preview->setSelectionMode(QAbstractItemView::NoSelection);
   for (int c = 0; c + Dlg::kColId < Dlg::kColumnCount; ++c)
-    m_Preview->setColumnWidth(c, Dlg::ColumnWidth(c + Dlg::kColId) * unit / 4 * 2);
+    m_Preview->setColumnWidth(c, widthOf(m_Preview, c, c + Dlg::kColId));
   m_Preview->setFixedHeight(m_Preview->horizontalHeader()->sizeHint().height() +
                             m_Preview->verticalHeader()->defaultSectionSize() + 2 * m_Preview->frameWidth() + 4);
   previewLayout->addWidget(m_Preview);
@@ -227,7 +236,7 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Radios[m.Alternative()]->setChecked(true);
   m_AlternativeText->setText(Q(m.AlternativeText()));
   m_Hint->setText(Q(m.Hint()));
-  resize(unit * 150, unit * 70);
+  resize(unit * 150, unit * 90);
   m_Find->setFocus();
 }
 

@@ -1,8 +1,10 @@
 #include "ui/shell/frame/PositionRepairMenu.h"
 
 #include "screens/EditDialogs.h"
+#include "screens/maintenance/CBaselineDiscoveryDlg.h"
 #include "screens/maintenance/CConfirmCalcDlg.h"
 #include "screens/maintenance/CInvalidTransDlg.h"
+#include "ui/dialogs/maintenance/CBaselineDiscoveryForm.h"
 #include "ui/dialogs/maintenance/CConfirmCalcForm.h"
 #include "ui/dialogs/maintenance/CInvalidTransForm.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -13,11 +15,19 @@ namespace positionrepairmenu {
 namespace {
 constexpr int kCmdConfirmCalculations = 32879;
 constexpr int kCmdReconcileBaseline = 32875;
+constexpr int kCmdReconcileAccount = 32882;
 }  // namespace
 
 void InstallPositionRepairDialogs(CMainFrame& frame) {
   qmui::RegisterInvalidTransForm();
   qmui::RegisterConfirmCalcForm();
+  qmui::RegisterBaselineDiscoveryForms();
+  dialogcommands::RegisterDialog(kCmdReconcileAccount, [] {
+    CBaselineDiscoveryDlg dialog;  // any account of the client
+    dialogcommands::DialogOutcome outcome;
+    outcome.result = dialog.DoModal();
+    return outcome;
+  });
   dialogcommands::RegisterDialog(kCmdReconcileBaseline, [] {
     CInvalidTransDlg dialog;  // every account
     dialogcommands::DialogOutcome outcome;
@@ -41,6 +51,7 @@ void InstallPositionRepairDialogs(CMainFrame& frame) {
 void RemovePositionRepairDialogs() {
   dialogcommands::RegisterDialog(kCmdReconcileBaseline, nullptr);
   dialogcommands::RegisterDialog(kCmdConfirmCalculations, nullptr);
+  dialogcommands::RegisterDialog(kCmdReconcileAccount, nullptr);
   EditDialogs().showTransactions = nullptr;
   EditDialogs().frameCommand = nullptr;
 }

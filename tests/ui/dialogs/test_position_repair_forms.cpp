@@ -1,0 +1,201 @@
+// The position repair dialogs through their forms over the real models on a
+// real database, driven by the keyboard alone: the invalid-baseline walk,
+// the recalculation of inconsistent amounts, and the missing-position list
+// with its Current editor, light and steps.
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include "core/EnumTypes.h"
+#include "model/accounts/HSelectionManager.h"
+#include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/transactions/BaselineModel.h"
+#include "model/transactions/InvalidTransFinder.h"
+#include "model/transactions/TransActionRules.h"
+#include "screens/accounts/HAccountSelection.h"
+#include "screens/maintenance/CBaselineDiscoveryDlg.h"
+#include "screens/maintenance/CConfirmCalcDlg.h"
+#include "screens/maintenance/CInvalidTransDlg.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/dialogs/edit/AccountForms.h"
+#include "ui/dialogs/maintenance/CBaselineDiscoveryForm.h"
+#include "ui/dialogs/maintenance/CConfirmCalcForm.h"
+#include "ui/dialogs/maintenance/CInvalidTransForm.h"
+
+namespace {
+
+using importui::FormScript;
+using importui::Key;
+using importui::Shown;
+
+// A mnemonic: the button clicks itself a moment after the key.
+void Alt(QWidget* form, Qt::Key key) {
+  Key(form, key, Qt::AltModifier);
+  QTest::qWait(250);
+}
+
+class PositionRepairForms : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    importui::FormTest::SetUp();
+    RegisterEnumerations();
+    Forget();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::InsertAccount(4, "Tools"));
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('T1', 'T1', 0), "
+                             "('T2', 'T2', 0)"));
+    HSymbolCache::Destroy();
+    qmui::RegisterAccountForms();
+    qmui::RegisterInvalidTransForm();
+    qmui::RegisterConfirmCalcForm();
+    qmui::RegisterBaselineDiscoveryForms();
+    qmtest::Messages().Clear();
+  }
+  void TearDown() override {
+    Forget();
+    importui::FormTest::TearDown();
+  }
+  static void Forget() {
+    InvalidTransFinder::Destroy();
+    BaselineModel::Destroy();
+    HSelectionManager::Destroy();
+    HSymbolCache::Destroy();
+  }
+  // A trade of account 4: qty at 100.00 each, with the total given.
+  static void Trade(int id, const std::string& symbol, int action, const std::string& when, int qty, int total) {
+    ASSERT_TRUE(qmtest::Exec(
+        "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+        "trans_dttrade, trans_total, acct_id, sym_name, trans_fx) values (" +
+        std::to_string(id) + ", " + std::to_string(action) + ", " + std::to_string(TransPosOfAction(action)) +
+        ", 1, " + std::to_string(qty) + "000000, 100000000, '" + when + "', " + std::to_string(total) +
+        "000000, 4, '" + symbol + "', 1000000)"));
+  }
+  static std::string Action(int id) {
+    return qmtest::ScalarOf("select concat('', trans_action) from trans_table where trans_id = " + std::to_string(id));
+  }
+};
+
+TEST_F(PositionRepairForms, TheInvalidBaselineWalkByKeyboard) {
+  Trade(9001, "T1", TransActionSale, "2010-03-01 10:00:00", 100, 10000);
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CInvalidTransForm*>(form);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Description()->text().toStdString().rfind("Sell, Qty: 100 of T1 on ", 0), 0u);
+    EXPECT_TRUE(f->Radio(CInvalidTransDlg::kHistory)->isChecked());
+    EXPECT_FALSE(f->ApplyAll()->isEnabled());
+    // The add choice by its mnemonic offers applying to all; the change
+    // choice takes that away again.
+    Alt(form, Qt::Key_A);
+    EXPECT_TRUE(f->Radio(CInvalidTransDlg::kAdd)->isChecked());
+    EXPECT_TRUE(f->ApplyAll()->isEnabled());
+    Alt(form, Qt::Key_P);
+    EXPECT_TRUE(f->ApplyAll()->isChecked());
+    Alt(form, Qt::Key_C);
+    EXPECT_TRUE(f->Radio(CInvalidTransDlg::kChange)->isChecked());
+    EXPECT_FALSE(f->ApplyAll()->isChecked());
+    EXPECT_FALSE(f->ApplyAll()->isEnabled());
+    // Enter: the trade flipped, the walk finished.
+    Key(form, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+  });
+  CInvalidTransDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_EQ(Action(9001), std::to_string(TransActionShortSale));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Finished!"});
+}
+
+TEST_F(PositionRepairForms, TheRecalculationByKeyboard) {
+  Trade(9001, "T1", TransActionBuy, "2010-03-01 10:00:00", 10, 1005);
+  Trade(9002, "T2", TransActionBuy, "2010-03-02 10:00:00", 10, 1007);
+  // Find ran first with "All" accounts chosen (its selection is the account
+  // forms' own test); the form then shows what it found.
+  struct ContinueHost : WizardPageHost {
+    int ShowPage(WizardPageModel& page) override {
+      auto* selection = dynamic_cast<HAccountSelection*>(&page);
+      if (!selection) return kAnswerCancel;
+      selection->OnContinue();
+      return selection->EndResult();
+    }
+  } continueHost;
+  CConfirmCalcDlg dialog;
+  SetWizardPageHost(&continueHost);
+  dialog.OnFind();
+  SetWizardPageHost(&m_Host);
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CConfirmCalcForm*>(form);
+    ASSERT_NE(f, nullptr);
+    QTableView* list = f->Candidates();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, CConfirmCalcDlg::kColSelect).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(f->Hint()->text().toStdString(), CConfirmCalcDlg::kHintUpdate);
+    // The first row chosen: its preview; the price alternative changes it.
+    list->setFocus();
+    Key(form, Qt::Key_Down);
+    list->setCurrentIndex(list->model()->index(0, CConfirmCalcDlg::kColId));
+    ASSERT_EQ(f->PreviewList()->model()->rowCount(), 1);
+    EXPECT_EQ(f->PreviewList()->model()->index(0, 11).data().toString().toStdString(), "1,000.000000");
+    Alt(form, Qt::Key_P);
+    EXPECT_TRUE(f->Radio(2)->isChecked());
+    EXPECT_EQ(f->PreviewList()->model()->index(0, 5).data().toString().toStdString(), "100.500000");
+    // Update by its mnemonic, confirmed: both rewritten by price.
+    qmtest::Messages().Answer(platform::kIdOk);
+    Alt(form, Qt::Key_U);
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(f->Hint()->text().toStdString(), CConfirmCalcDlg::kHintFind);
+    Key(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_EQ(qmtest::ScalarOf("select trans_unitprice from trans_table where trans_id = 9001"), "100.5");
+  EXPECT_EQ(qmtest::ScalarOf("select trans_unitprice from trans_table where trans_id = 9002"), "100.7");
+}
+
+TEST_F(PositionRepairForms, TheMissingPositionListByKeyboard) {
+  Trade(9001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100, 10000);
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CBaselineDiscoveryForm*>(form);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->AccountBox()->isEnabled());
+    EXPECT_EQ(f->StatusText()->text().toStdString(), "Reconciliation Required!");
+    EXPECT_TRUE(f->Steps()->isVisible());
+    const QImage red = f->Light()->grab().toImage();
+    EXPECT_EQ(red.pixel(red.width() / 2, red.height() / 2), qRgb(255, 0, 0));
+    // Typed into Current: letters do not get in.
+    QTableView* list = f->List();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, BaselineModel::ListCurrentQty));
+    // The first key opens the editor, the others go into it.
+    for (char c : std::string("1x00")) QTest::keyClick(QApplication::focusWidget(), c);
+    // Recalculate by its mnemonic takes the open editor's value.
+    Alt(form, Qt::Key_R);
+    EXPECT_EQ(list->model()->index(0, BaselineModel::ListCurrentQty).data().toString().toStdString(), "100");
+    EXPECT_EQ(f->StatusText()->text().toStdString(), "No Action Required");
+    EXPECT_FALSE(f->Steps()->isVisible());
+    const QImage green = f->Light()->grab().toImage();
+    EXPECT_EQ(green.pixel(green.width() / 2, green.height() / 2), qRgb(0, 255, 0));
+    // Escape asks to save the typed value; Yes stores it.
+    qmtest::Messages().Answer(platform::kIdYes);
+    Key(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+  });
+  CBaselineDiscoveryDlg dialog;
+  dialog.SetAccountMode(1, 4);
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{CBaselineDiscoveryDlg::kCongratulations,
+                                                CBaselineDiscoveryDlg::kSaveQuestion}));
+  EXPECT_EQ(qmtest::ScalarOf("select port_open_qty from port_table where acct_id = 4 and sym_name = 'T1'"), "100.000000");
+}
+
+}  // namespace
