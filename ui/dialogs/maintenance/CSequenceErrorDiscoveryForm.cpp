@@ -1,6 +1,5 @@
 #include "ui/dialogs/maintenance/CSequenceErrorDiscoveryForm.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QGroupBox>
@@ -105,11 +104,9 @@ CSequenceErrorDiscoveryForm::CSequenceErrorDiscoveryForm(CSequenceErrorDiscovery
             m.OnSelectRow(current.isValid() ? m_Errors->GetRowIndex(current.row()) : -1);
             ShowPreview();
           });
-  connect(m_Find, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Act(&Dlg::OnFind);
-    QApplication::restoreOverrideCursor();
-  });
+  // The search shows its own progress window (the account choice comes
+  // first).
+  connect(m_Find, &QPushButton::clicked, this, [this] { Act(&Dlg::OnFind); });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     TakeChecks();
     Act(&Dlg::OnUpdate);

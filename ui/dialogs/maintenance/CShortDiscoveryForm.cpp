@@ -1,6 +1,5 @@
 #include "ui/dialogs/maintenance/CShortDiscoveryForm.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,11 +80,9 @@ CShortDiscoveryForm::CShortDiscoveryForm(CShortDiscoveryDlg& model, QWidget* par
   m_List->SetCheckboxClickedHandler([this](int, int) { TakeChecks(); });
   // After the list's own handling of the click, which ticks the column.
   connect(m_List->Header(), &QHeaderView::sectionClicked, this, [this](int) { TakeChecks(); });
-  connect(m_Find, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Act(&Dlg::OnFind);
-    QApplication::restoreOverrideCursor();
-  });
+  // The search shows its own progress window (the account choice comes
+  // first).
+  connect(m_Find, &QPushButton::clicked, this, [this] { Act(&Dlg::OnFind); });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     TakeChecks();
     Act(&Dlg::OnUpdate);
