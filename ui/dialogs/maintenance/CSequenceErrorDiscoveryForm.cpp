@@ -144,6 +144,18 @@ void CSequenceErrorDiscoveryForm::TakeChecks() {
     m.SetChecked(m_Errors->GetRowIndex(item), m_Errors->GetCheck(item, Dlg::kChangeColumn) == 2);
 }
 
+void CSequenceErrorDiscoveryForm::FitColumns(QTableView* list, std::vector<int>& widths) {
+  // Wide enough for the texts listed, never narrower than set up; the check
+  // column and a hidden one keep their widths.
+  const int pad = 4 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  for (int c = 0; c < list->model()->columnCount(); ++c) {
+    if (static_cast<int>(widths.size()) <= c) widths.resize(c + 1, list->columnWidth(c));
+    if (list->isColumnHidden(c) || (list == m_Errors && c == Dlg::kChangeColumn)) continue;
+    list->resizeColumnToContents(c);
+    list->setColumnWidth(c, std::max(widths[c], list->columnWidth(c) + pad));
+  }
+}
+
 void CSequenceErrorDiscoveryForm::Refresh() {
   m_Refreshing = true;
   const std::vector<std::vector<std::string>> rows(m.Rows().begin(), m.Rows().end());
@@ -151,6 +163,7 @@ void CSequenceErrorDiscoveryForm::Refresh() {
     m_ShownRows = rows;
     m_Errors->SetRows(&m.Rows());
     m_Errors->SetColumnCheck(Dlg::kChangeColumn, 1, true);
+    FitColumns(m_Errors, m_ErrorWidths);
   }
   bool all = m_Errors->GetRowCount() > 0;
   for (int item = 0; item < m_Errors->GetRowCount(); ++item) {
@@ -173,6 +186,7 @@ void CSequenceErrorDiscoveryForm::ShowPreview() {
     m_Preview->InsertItem(row, std::string());
     for (int c = 0; c < static_cast<int>(cells.size()); ++c) m_Preview->SetItemText(row, c, cells[c]);
   }
+  if (!preview.empty()) FitColumns(m_Preview, m_PreviewWidths);
 }
 
 namespace qmui {
