@@ -136,18 +136,19 @@ void CShortDiscoveryDlg::Find(bool automatic) {
   const std::vector<std::string> accounts = m_Accounts;
   HTable found;
   std::vector<std::string> messages;
+  bool unreconciled = false;
   platform::RunWithProgress(kSearchText, [&](const platform::ProgressReport& report) {
     report.SetStatusText(kSearchText);
     // A failed read keeps what was found before it.
     FindLongShortForAccounts(accounts, found, messages);
+    // The broker positions against the trades: a refresh of the baseline.
+    unreconciled = AnyUnreconciled();
     report.SetPercent(100);
     return true;
   });
 
   bool stopped = false;
-  if (AnyUnreconciled() &&
-      ShowMessage(kNotReconciled, kMbOkCancel | kMbIconWarning) != platform::kIdOk)
-    stopped = true;
+  if (unreconciled && ShowMessage(kNotReconciled, kMbOkCancel | kMbIconWarning) != platform::kIdOk) stopped = true;
 
   if (!stopped) {
     m_Results = std::move(found);

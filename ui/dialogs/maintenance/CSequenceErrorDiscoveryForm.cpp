@@ -1,6 +1,5 @@
 #include "ui/dialogs/maintenance/CSequenceErrorDiscoveryForm.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QGroupBox>
@@ -105,11 +104,9 @@ CSequenceErrorDiscoveryForm::CSequenceErrorDiscoveryForm(CSequenceErrorDiscovery
             m.OnSelectRow(current.isValid() ? m_Errors->GetRowIndex(current.row()) : -1);
             ShowPreview();
           });
-  connect(m_Find, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Act(&Dlg::OnFind);
-    QApplication::restoreOverrideCursor();
-  });
+  // The search shows its own progress window (the account choice comes
+  // first).
+  connect(m_Find, &QPushButton::clicked, this, [this] { Act(&Dlg::OnFind); });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     TakeChecks();
     Act(&Dlg::OnUpdate);
@@ -147,6 +144,18 @@ void CSequenceErrorDiscoveryForm::TakeChecks() {
     m.SetChecked(m_Errors->GetRowIndex(item), m_Errors->GetCheck(item, Dlg::kChangeColumn) == 2);
 }
 
+void CSequenceErrorDiscoveryForm::FitColumns(QTableView* list, std::vector<int>& widths) {
+  // Wide enough for the texts listed, never narrower than set up; the check
+  // column and a hidden one keep their widths.
+  const int pad = 4 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  for (int c = 0; c < list->model()->columnCount(); ++c) {
+    if (static_cast<int>(widths.size()) <= c) widths.resize(c + 1, list->columnWidth(c));
+    if (list->isColumnHidden(c) || (list == m_Errors && c == Dlg::kChangeColumn)) continue;
+    list->resizeColumnToContents(c);
+    list->setColumnWidth(c, std::max(widths[c], list->columnWidth(c) + pad));
+  }
+}
+
 void CSequenceErrorDiscoveryForm::Refresh() {
   m_Refreshing = true;
   const std::vector<std::vector<std::string>> rows(m.Rows().begin(), m.Rows().end());
@@ -154,6 +163,7 @@ void CSequenceErrorDiscoveryForm::Refresh() {
     m_ShownRows = rows;
     m_Errors->SetRows(&m.Rows());
     m_Errors->SetColumnCheck(Dlg::kChangeColumn, 1, true);
+    FitColumns(m_Errors, m_ErrorWidths);
   }
   bool all = m_Errors->GetRowCount() > 0;
   for (int item = 0; item < m_Errors->GetRowCount(); ++item) {
@@ -176,6 +186,7 @@ void CSequenceErrorDiscoveryForm::ShowPreview() {
     m_Preview->InsertItem(row, std::string());
     for (int c = 0; c < static_cast<int>(cells.size()); ++c) m_Preview->SetItemText(row, c, cells[c]);
   }
+  if (!preview.empty()) FitColumns(m_Preview, m_PreviewWidths);
 }
 
 namespace qmui {

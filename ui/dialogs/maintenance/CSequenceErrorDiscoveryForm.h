@@ -8,6 +8,7 @@ class CSequenceErrorDiscoveryDlg;
 class GCheckListCtrl;
 class GXListCtrl;
 class QPushButton;
+class QTableView;
 
 // The form of "Find and Fix Sequence Errors": the error list with its Change
 // boxes (1621, sorted by a heading click, a header box ticking the whole
@@ -33,10 +34,12 @@ class CSequenceErrorDiscoveryForm : public GDialog {
   void TakeChecks();
   void Refresh();
   void ShowPreview();
+  void FitColumns(QTableView* list, std::vector<int>& widths);
 
   CSequenceErrorDiscoveryDlg& m;
   bool m_Refreshing = false;
   std::vector<std::vector<std::string>> m_ShownRows;
+  std::vector<int> m_ErrorWidths, m_PreviewWidths;
   GCheckListCtrl* m_Errors;
   GXListCtrl* m_Preview;
   QPushButton* m_Find;

@@ -1,6 +1,5 @@
 #include "ui/dialogs/maintenance/CShortDiscoveryForm.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,7 +43,7 @@ CShortDiscoveryForm::CShortDiscoveryForm(CShortDiscoveryDlg& model, QWidget* par
     // The widths are for an average character width of 6, and at least the
     // heading's (with the box of a check column).
     const bool box = c == Dlg::kIgnoreColumn || c == Dlg::kChangeColumn;
-    const int title = heading.horizontalAdvance(Q(columns[c].title)) + 3 * GXHeaderCtrl::kSpace + (box ? 16 : 0);
+    const int title = heading.horizontalAdvance(Q(columns[c].title)) + 4 * GXHeaderCtrl::kSpace + (box ? 16 : 0) + 4;
     const int pixels = std::max(columns[c].width * unit / 6, title);
     m_List->InsertColumn(c, Q(columns[c].title), (columns[c].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                          pixels, c);
@@ -81,11 +80,9 @@ CShortDiscoveryForm::CShortDiscoveryForm(CShortDiscoveryDlg& model, QWidget* par
   m_List->SetCheckboxClickedHandler([this](int, int) { TakeChecks(); });
   // After the list's own handling of the click, which ticks the column.
   connect(m_List->Header(), &QHeaderView::sectionClicked, this, [this](int) { TakeChecks(); });
-  connect(m_Find, &QPushButton::clicked, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Act(&Dlg::OnFind);
-    QApplication::restoreOverrideCursor();
-  });
+  // The search shows its own progress window (the account choice comes
+  // first).
+  connect(m_Find, &QPushButton::clicked, this, [this] { Act(&Dlg::OnFind); });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     TakeChecks();
     Act(&Dlg::OnUpdate);
@@ -122,6 +119,17 @@ void CShortDiscoveryForm::TakeChecks() {
       m.SetChecked(row, column, m_List->GetCellCheck(row, column) == 1);
 }
 
+void CShortDiscoveryForm::FitColumns() {
+  // Wide enough for the texts listed, never narrower than set up.
+  const int pad = 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  for (int c = 0; c < m_List->GetColumnCount(); ++c) {
+    if (c == Dlg::kIgnoreColumn || c == Dlg::kChangeColumn) continue;
+    if (static_cast<int>(m_Widths.size()) <= c) m_Widths.resize(c + 1, m_List->columnWidth(c));
+    m_List->resizeColumnToContents(c);
+    m_List->setColumnWidth(c, std::max(m_Widths[c], m_List->columnWidth(c) + pad));
+  }
+}
+
 void CShortDiscoveryForm::Refresh() {
   // The rows as listed, the boxes aside: a tick alone does not fill the list
   // again.
@@ -143,6 +151,7 @@ void CShortDiscoveryForm::Refresh() {
           m_List->SetItemText(row, c, cells[c]);
       }
     }
+    FitColumns();
     m_List->setUpdatesEnabled(true);
   }
   for (int column : {Dlg::kIgnoreColumn, Dlg::kChangeColumn}) m_List->SetColumnImage(column, m.HeaderImage(column));

@@ -31,9 +31,11 @@ class CShortDiscoveryForm : public GDialog {
   // The list's boxes into the model.
   void TakeChecks();
   void Refresh();
+  void FitColumns();
 
   CShortDiscoveryDlg& m;
   std::vector<std::vector<std::string>> m_ShownRows;
+  std::vector<int> m_Widths;
   GXListCtrl* m_List;
   QPushButton* m_Find;
   QPushButton* m_Update;
