@@ -21,6 +21,27 @@ const char* const CPropReconSchDAcctsPage::kRowLabels[kRowCount] = {
 const char* const CPropReconSchDAcctsPage::kCompleteText = "Gain/Loss Reconciliation is complete.";
 const char* const CPropReconSchDAcctsPage::kReviewText = "To Review the Reconciliation steps, Click on Continue.";
 
+void CPropReconSchDAcctsPage::OnAccountChosen(const std::string& acctId) {
+  m_sheet.SetAccountId(acctId);
+  if (!m_sheet.Initialised()) return;
+  m_sheet.RefreshWizard();
+  m_sheet.m_ContinueEnabled = !acctId.empty();
+}
+
+void CPropReconSchDAcctsPage::OnDatesChanged(HDateTime& from, HDateTime& to, bool fromChanged) {
+  if (HDateTime(from.GetYear(), from.GetMonth(), from.GetDay()).GetValue() >
+      HDateTime(to.GetYear(), to.GetMonth(), to.GetDay()).GetValue()) {
+    if (fromChanged)
+      to = HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 23, 59, 59);
+    else
+      from = HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 0, 0, 0);
+  }
+  m_sheet.SetRange(from, to);
+  if (m_sheet.AccountId().empty() || !m_sheet.Initialised()) return;
+  m_sheet.RefreshWizard();
+  m_sheet.m_ContinueEnabled = true;
+}
+
 void CPropReconSchDAcctsPage::Refresh() {
   m_sheet.LoadTotalsWithProgress();
   FillRows();

@@ -2,6 +2,8 @@
 #include <array>
 #include <string>
 
+#include "core/HDateTime.h"
+
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 
 class CReconSchDPropDlg;
@@ -18,6 +20,14 @@ class CPropReconSchDAcctsPage {
   static constexpr ReconColour kYellow{255, 241, 72};
 
   explicit CPropReconSchDAcctsPage(CReconSchDPropDlg& sheet) : m_sheet(sheet) {}
+
+  // An account chosen (its id as text): the wizard is refreshed once the
+  // sheet is initialised, and Continue comes on.
+  void OnAccountChosen(const std::string& acctId);
+  // A date picker changed: a from date after the to date moves the other
+  // picker to the date just changed; with an account the wizard is
+  // refreshed. The range as corrected is written back.
+  void OnDatesChanged(HDateTime& from, HDateTime& to, bool fromChanged);
 
   // Reloads the sheet's totals and display values and fills rows a to m.
   void Refresh();

@@ -80,6 +80,8 @@ class CReconSchDPropDlg : public WizardPageModel {
   // both pages and marks the sheet initialised; Continue and Print are on
   // only with an account.
   void OnInitDialog();
+  // Shows the wizard through the page host; IDOK after Finish.
+  int DoModal() { return RunPage(); }
   // Print: the range's status summary (the current selection from 00:00:00
   // of the from day to 23:59:59 of the to day, command 32861).
   void OnPrintSummary();

@@ -47,6 +47,7 @@
 #include "ui/shell/frame/TransEditMenu.h"
 #include "ui/dialogs/edit/CExerciseAssignExpireForm.h"
 #include "ui/shell/frame/OptionEventMenu.h"
+#include "ui/shell/frame/ReconcileWizardMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -208,6 +209,7 @@ void CQuillmarkShell::RemoveServices() {
   eventmenu::RemoveEventDialogs();
   HTipDialog::InstallSteps({});
   optioneventmenu::RemoveOptionEventDialog();
+  reconwizardmenu::RemoveReconcileWizard();
   HDataManager::SetOldDataConverter(nullptr);
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
@@ -285,6 +287,7 @@ bool CQuillmarkShell::InitInstance() {
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
+  reconwizardmenu::InstallReconcileWizard(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
   m_Frame->LoadHelpTable(info.get());
