@@ -17,6 +17,7 @@
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
+#include "screens/maintenance/CReconSchDStepPages.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 
@@ -260,6 +261,17 @@ TEST_F(ReconWizardTest, ARealYearReconcilesToTheCent) {
   EXPECT_EQ(accounts.Row(10), "$6,843.50");
   EXPECT_EQ(accounts.Row(11), "$5,606.50");
   EXPECT_EQ(accounts.Row(12), "$1,237.00");
+  // The step pages' figures: page 1's rows with its square, page 7's.
+  const std::vector<ReconStepRow> page1 = ReconStepPageRows(0, sheet);
+  ASSERT_EQ(page1.size(), 5u);
+  EXPECT_EQ(page1[4].label, "e) Difference (d - a):");
+  EXPECT_EQ(page1[4].value, "0.00");
+  EXPECT_TRUE(page1[4].green);
+  const std::vector<ReconStepRow> page7 = ReconStepPageRows(6, sheet);
+  ASSERT_EQ(page7.size(), 10u);
+  const char* const page7Values[] = {"6,843.50", "6,843.50", "6,843.50", "0.00", "0.00",
+                                     "0.00",     "0.00",     "0.00",     "5,606.50", "1,237.00"};
+  for (size_t i = 0; i < page7.size(); ++i) EXPECT_EQ(page7[i].value, page7Values[i]) << page7[i].label;
   // A new account still owes its long/short search: only step 3 is red.
   EXPECT_EQ(States(sheet.StatusPage()), "GGRGGGG");
   HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);

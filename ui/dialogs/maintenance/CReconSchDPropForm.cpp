@@ -24,6 +24,7 @@
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
+#include "screens/maintenance/CReconSchDStepPages.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/QtPageHost.h"
 
@@ -158,13 +159,18 @@ void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
   SetDialogId(m_to, 1677);
   m_from->setToolTip(tr("Select Start Date of Date Range."));
   m_to->setToolTip(tr("Select End Date of Date Range."));
+  // The pickers span the years the range lists offer; the criteria's dates
+  // are kept inside them.
+  const QDate first = ToQDate(HDateTime(DayStart(2))), last = ToQDate(HDateTime(DayEnd(2)));
   for (QDateEdit* edit : {m_from, m_to}) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat("MM/dd/yyyy");
-    edit->setMinimumDate(QDate(1900, 1, 1));
+    edit->setDateRange(first, last);
   }
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
-  const HDateTime from(criteria.m_From), to(criteria.m_To);
+  HDateTime from(criteria.m_From), to(criteria.m_To);
+  if (!ToQDate(from).isValid() || ToQDate(from) < first || ToQDate(from) > last) from = HDateTime(DayStart(2));
+  if (!ToQDate(to).isValid() || ToQDate(to) > last || ToQDate(to) < ToQDate(from)) to = HDateTime(DayEnd(2));
   m_from->setDate(ToQDate(from));
   m_to->setDate(ToQDate(to));
   m.SetRange(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0),
@@ -229,6 +235,22 @@ void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
     m_stepTexts[i]->setWordWrap(true);
     SetDialogId(m_stepTexts[i], 1722);
     layout->addWidget(m_stepTexts[i]);
+    auto* rows = new QGridLayout();
+    const std::vector<ReconStepRow> shown = ReconStepPageRows(i, m);
+    for (size_t r = 0; r < shown.size(); ++r) {
+      std::array<QLabel*, 3> row{new QLabel(stepPage), new QLabel(Q(shown[r].label), stepPage), new QLabel(stepPage)};
+      row[0]->setVisible(shown[r].hasSquare);
+      row[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      row[2]->setMinimumWidth(fontMetrics().averageCharWidth() * 14);
+      for (int c = 0; c < 3; ++c) rows->addWidget(row[c], static_cast<int>(r), c);
+      m_stepRows[i].push_back(row);
+    }
+    rows->setColumnStretch(3, 1);
+    layout->addLayout(rows);
+    if (i == CPropReconSchDStatusPage::kStepCount - 1) {
+      m_washSale = new QLabel(stepPage);
+      layout->addWidget(m_washSale);
+    }
     layout->addStretch(1);
     m_steps->addTab(stepPage, Q(CPropReconSchDStatusPage::TabTitle(i)));
   }
@@ -264,6 +286,15 @@ void CReconSchDPropForm::Sync() {
   m_steps->setCurrentIndex(status.SelectedStep());
   m_stepTexts[status.SelectedStep()]->setText(Q(m.Value(CReconSchDPropDlg::kStatusText)));
   m_notes->setPlainText(Q(status.Notes()));
+  for (int i = 0; i < CPropReconSchDStatusPage::kStepCount; ++i) {
+    const std::vector<ReconStepRow> shown = ReconStepPageRows(i, m);
+    for (size_t r = 0; r < shown.size() && r < m_stepRows[i].size(); ++r) {
+      m_stepRows[i][r][2]->setText(Q(shown[r].value));
+      if (shown[r].hasSquare)
+        m_stepRows[i][r][0]->setPixmap(Square(shown[r].green ? ReconColour{0, 255, 0} : ReconColour{255, 0, 0}, icon));
+    }
+  }
+  if (m_washSale) m_washSale->setText(Q(ReconWashSaleText()));
   QString caption = Q(m.m_ContinueCaption);
   if (caption.startsWith("Continue")) caption.insert(0, '&');
   else if (caption == "Finish") caption = tr("&Finish");

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <vector>
 
 #include "ui/controls/GPropertySheet.h"
 
@@ -46,6 +47,9 @@ class CReconSchDPropForm : public GPropertySheet {
   QLabel* m_overall = nullptr;
   QTabWidget* m_steps = nullptr;
   std::array<QLabel*, 7> m_stepTexts{};
+  // Each step page's rows: a square, the label and the value.
+  std::array<std::vector<std::array<QLabel*, 3>>, 7> m_stepRows{};
+  QLabel* m_washSale = nullptr;
   QTextEdit* m_notes = nullptr;
   QPushButton* m_back = nullptr;
   QPushButton* m_continue = nullptr;
