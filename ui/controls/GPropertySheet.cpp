@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,7 @@ GPropertySheet::GPropertySheet(const QString& caption, QWidget* parent, int sele
   // Ctrl+Tab and Ctrl+Shift+Tab go through the pages wherever the focus is
   // (a list with the focus would otherwise take the key for its search).
   auto step = [this](int by) {
+    if (m_wizard) return;
     const int count = m_tabs->count();
     if (count > 0) m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + count) % count);
   };
@@ -51,6 +53,19 @@ GPropertySheet::GPropertySheet(const QString& caption, QWidget* parent, int sele
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
     connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
   InstallHelp(this, &m_ToolTips);
+}
+
+void GPropertySheet::SetWizardMode() {
+  m_wizard = true;
+  m_tabs->tabBar()->hide();
+  m_tabs->setDocumentMode(true);
+  // Out of the box (which would show them again), kept hidden beside it.
+  for (auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel, QDialogButtonBox::Apply})
+    if (QPushButton* button = m_buttons->button(which)) {
+      m_buttons->removeButton(button);
+      button->setParent(this);
+      button->hide();
+    }
 }
 
 void GPropertySheet::AddPage(GPropertyPage* page, int index) {

@@ -68,6 +68,12 @@ class GPropertySheet : public QDialog {
   virtual bool OnInitDialog();
 
   QTabWidget* Tabs() const { return m_tabs; }
+  // Wizard mode: the page tabs and the OK, Cancel and Apply buttons are
+  // hidden; the sheet moves between pages through its own buttons, which it
+  // adds to Buttons().
+  void SetWizardMode();
+  bool IsWizard() const { return m_wizard; }
+  QDialogButtonBox* Buttons() const { return m_buttons; }
   QPushButton* ApplyButton() const { return m_apply; }
   // Runs OnApply of every page shown so far, in page order; a page that
   // refuses stops the run and is shown; false then.
@@ -95,4 +101,5 @@ class GPropertySheet : public QDialog {
   int m_selectPage;
   bool m_initialised = false;
   bool m_applied = false;
+  bool m_wizard = false;
 };

@@ -433,6 +433,12 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   EXPECT_TRUE(fs::exists(picture));
 }
 
+TEST(ShellProcesses, TheReconcileWizardOpensFromTheToolsMenuUnderXvfb) {
+  // Tools > "Reconcile Gain/Loss" by the mnemonics; the first account chosen
+  // with the arrow key, then Continue to the status page with its steps.
+  OpenDialogByKeys("reconcile-wizard", "alt+t g wait:5000 Down wait:4000 alt+c wait:1500", "Reconcile Gain/Loss");
+}
+
 TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {
   // Edit by its mnemonic, then "Symbol(s) - Add/Modify" by its own.
   OpenDialogByKeys("security-dialog", "alt+e s", "Add/Modify Security");

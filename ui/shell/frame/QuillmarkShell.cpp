@@ -53,6 +53,7 @@
 #include "ui/shell/frame/AutoOptionEventsMenu.h"
 #include "ui/shell/frame/RecordsDialogs.h"
 #include "ui/shell/frame/ReconcileMenu.h"
+#include "ui/shell/frame/ReconcileWizardMenu.h"
 #include "ui/shell/frame/TransSheetMenu.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 #include "ui/shell/frame/EventMenu.h"
@@ -231,6 +232,7 @@ void CQuillmarkShell::RemoveServices() {
   recordsdialogs::RemoveRecordsDialogs();
   discoverymenu::RemoveDiscoveryDialogs();
   movetradesmenu::RemoveMoveTradesDialogs();
+  reconwizardmenu::RemoveReconcileWizard();
   HDataManager::SetOldDataConverter(nullptr);
   if (GetWizardPageHost() == m_PageHost.get()) SetWizardPageHost(nullptr);
   m_PageHost.reset();
@@ -314,6 +316,7 @@ bool CQuillmarkShell::InitInstance() {
   CTaxView::Register(*m_Frame);
   CResearchView::Register(*m_Frame);
   CAcctsView::Register(*m_Frame);
+  reconwizardmenu::InstallReconcileWizard(*m_Frame);
 
   Database::Instance()->loadBrokerData(info.get());
   m_Frame->LoadHelpTable(info.get());

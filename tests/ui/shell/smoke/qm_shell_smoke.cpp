@@ -169,7 +169,7 @@ bool Click(Display* d, int x, int y) {
   return true;
 }
 
-// Types "alt+e s"-style keys ("click:X,Y" clicks there); false for a key
+// Types "alt+e s"-style keys ("click:X,Y" clicks there, "wait:MS" waits); false for a key
 // name X does not know.
 bool TypeKeys(Display* d, const std::string& keys) {
   size_t at = 0;
@@ -179,6 +179,12 @@ bool TypeKeys(Display* d, const std::string& keys) {
     std::string token = keys.substr(at, end - at);
     at = end + 1;
     if (token.empty()) continue;
+    // "wait:MS" gives the program time (a window that loads first).
+    int waitMs = 0;
+    if (std::sscanf(token.c_str(), "wait:%d", &waitMs) == 1) {
+      Sleep(waitMs);
+      continue;
+    }
     // "click:X,Y" presses the first button at that point of the screen.
     int clickX = 0, clickY = 0;
     if (std::sscanf(token.c_str(), "click:%d,%d", &clickX, &clickY) == 2) {

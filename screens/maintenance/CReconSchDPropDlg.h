@@ -1,0 +1,138 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/HDateTime.h"
+#include "platform/WizardPage.h"
+#include "screens/status_summary/HStatusSummary.h"
+
+class CPropReconSchDAcctsPage;
+class CPropReconSchDStatusPage;
+
+// "Reconcile Gain/Loss": the wizard that checks one account's gains and
+// losses for a range against the broker's 1099 totals and the program's own
+// screens. The sheet holds the totals and the texts that both pages and the
+// step pages show; the pages never compute totals themselves.
+//
+// There is never more than one wizard: while a sheet exists, Current() is it.
+class CReconSchDPropDlg : public WizardPageModel {
+ public:
+  static const char* const kCaption;       // "Reconcile Gain/Loss"
+  static const char* const kPageCaption;   // "Reconcile Gain/Loss Summary"
+  static const char* const kProgressText;  // "QM is working..."
+  static constexpr int kValueCount = 20;
+
+  // The display values by index.
+  enum Value {
+    kStatusText = 0,
+    kUser1099Sales = 1,
+    kSalesAll = 4,           // a: every sell of the range
+    kCalculated1099 = 5,     // a - g
+    kDifference1099 = 6,     // a - g - user 1099 sales
+    kAdjustments = 7,        // g
+    kTransScreenSales = 8,   // a
+    kTaxReportSales = 9,     // b
+    kTaxReportCost = 10,
+    kTaxReportGain = 11,
+    kClosedLongSales = 12,          // c
+    kClosedPriorShortSales = 13,    // d
+    kClosedCurrentShortSales = 14,  // e
+    kOpenCurrentShortSales = 15,    // f
+    kDifferenceInSells = 16,        // a - (b - d + f + g)
+    kOldOptionCount = 17,
+    kReminderCount = 18,
+    kUnconfirmedCount = 19,
+  };
+
+  // The wizard's commands to the main window and the tools its steps open.
+  // Empty functions do nothing.
+  struct Seams {
+    // A command id sent to the main window (32861 printing the status
+    // summary, the screens' filter commands).
+    std::function<void(int)> sendCommand;
+  };
+
+  CReconSchDPropDlg();
+  ~CReconSchDPropDlg() override;
+  CReconSchDPropDlg(const CReconSchDPropDlg&) = delete;
+  CReconSchDPropDlg& operator=(const CReconSchDPropDlg&) = delete;
+
+  // The wizard that exists, or null.
+  static CReconSchDPropDlg* Current();
+
+  std::string Caption() const override { return kCaption; }
+
+  // Fills the summary and the user 1099 sales of the account and range; the
+  // result is that of the account's 1099 totals query of group 1. Without an
+  // account nothing is computed and false is returned.
+  bool LoadTotals();
+  // LoadTotals as a job behind the progress window ("QM is working...").
+  bool LoadTotalsWithProgress();
+  // Recomputes the account's baseline flags and display values 1 to 19.
+  void BuildDisplayValues();
+  // The account page's refresh, then the steps' (after anything that can
+  // change the totals).
+  void RefreshWizard();
+
+  // The sheet's start: loads the totals under the progress window, refreshes
+  // both pages and marks the sheet initialised; Continue and Print are on
+  // only with an account.
+  void OnInitDialog();
+  // Shows the wizard through the page host; IDOK after Finish.
+  int DoModal() { return RunPage(); }
+  // Print: the range's status summary (the current selection from 00:00:00
+  // of the from day to 23:59:59 of the to day, command 32861).
+  void OnPrintSummary();
+  // Finish on the status page once every step is done.
+  void EndWithOk() { EndPage(kAnswerOk); }
+
+  // The account chosen (its id as text; empty for none). An id below 1 sets
+  // the user 1099 sales to 0.
+  void SetAccountId(const std::string& acctId);
+  const std::string& AccountId() const { return m_acctId; }
+  int AccountNumber() const;
+  void SetRange(const HDateTime& from, const HDateTime& to);
+  const HDateTime& From() const { return m_from; }
+  const HDateTime& To() const { return m_to; }
+
+  const HStatusSummary& Summary() const { return m_summary; }
+  // Tests and the bench set a summary directly.
+  void SetSummary(const HStatusSummary& summary) { m_summary = summary; }
+  double User1099Sales() const { return m_user1099Sales; }
+  void SetUser1099Sales(double total) { m_user1099Sales = total; }
+
+  const std::string& Value(int index) const { return m_values.at(static_cast<size_t>(index)); }
+  void SetValue(int index, const std::string& text) { m_values.at(static_cast<size_t>(index)) = text; }
+  const std::array<std::string, kValueCount>& Values() const { return m_values; }
+
+  bool Initialised() const { return m_initialised; }
+  bool m_Step7Evaluated = false;
+  bool m_NoMissingPositions = false;
+  bool m_NoInvalidBaseline = false;
+  bool m_1099Reconciled = false;
+
+  // The wizard's buttons as shown.
+  bool m_ContinueEnabled = false;
+  bool m_PrintEnabled = false;
+  bool m_BackEnabled = false;
+  bool m_CloseEnabled = true;
+  std::string m_ContinueCaption = "Continue>";
+
+  CPropReconSchDStatusPage& StatusPage() { return *m_statusPage; }
+  CPropReconSchDAcctsPage& AccountPage() { return *m_accountPage; }
+
+  Seams m_Seams;
+
+ private:
+  std::unique_ptr<CPropReconSchDStatusPage> m_statusPage;
+  std::unique_ptr<CPropReconSchDAcctsPage> m_accountPage;
+  bool m_initialised = false;
+  double m_user1099Sales = 0.0;
+  HDateTime m_from;
+  HDateTime m_to;
+  std::string m_acctId;
+  HStatusSummary m_summary;
+  std::array<std::string, kValueCount> m_values;
+};

@@ -1,0 +1,80 @@
+// The gain/loss reconciliation wizard's window over its model: an account
+// chosen with the arrow key, Continue to the seven steps with their coloured
+// tab squares, Back and Close.
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "model/accounts/HSelectionManager.h"
+#include "model/transactions/InvalidTransFinder.h"
+#include "screens/maintenance/CPropReconSchDStatusPage.h"
+#include "screens/maintenance/CReconSchDPropDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/dialogs/maintenance/CReconSchDPropForm.h"
+
+namespace {
+
+class ReconWizardFormTest : public importui::FormTest {
+ protected:
+  void SetUp() override {
+    importui::FormTest::SetUp();
+    qmtest::ForgetProgramWide();
+    InvalidTransFinder::Destroy();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    HSelectionManager::Instance()->Reload();
+  }
+  void TearDown() override {
+    InvalidTransFinder::Destroy();
+    qmtest::ForgetProgramWide();
+    importui::FormTest::TearDown();
+  }
+
+  // The colour at the centre of a tab's icon.
+  static QColor TabColour(QTabWidget* tabs, int tab) {
+    const QImage image = tabs->tabIcon(tab).pixmap(tabs->iconSize()).toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  }
+};
+
+TEST_F(ReconWizardFormTest, AnAccountChosenByKeyThenContinueShowsTheSevenSteps) {
+  CReconSchDPropDlg model;
+  CReconSchDPropForm form(model);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // No account yet: Continue and Print off, the page's buttons as at start.
+  EXPECT_FALSE(form.ContinueButton()->isEnabled());
+  EXPECT_FALSE(form.PrintButton()->isEnabled());
+  EXPECT_FALSE(form.BackButton()->isEnabled());
+  EXPECT_EQ(form.Tabs()->currentIndex(), 0);
+
+  form.AccountCombo()->setFocus();
+  QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+  EXPECT_EQ(model.AccountId(), "1");
+  ASSERT_TRUE(form.ContinueButton()->isEnabled());
+  form.ContinueButton()->click();
+  EXPECT_EQ(form.Tabs()->currentIndex(), 1);
+  EXPECT_TRUE(form.BackButton()->isEnabled());
+  ASSERT_EQ(form.StepTabs()->count(), 7);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const ReconColour c = CPropReconSchDStatusPage::StateColour(model.StatusPage().State(i));
+    EXPECT_EQ(TabColour(form.StepTabs(), i), QColor(c.r, c.g, c.b));
+  }
+  // The new account still owes its long/short search: the page opens on step 3.
+  EXPECT_EQ(form.StepTabs()->currentIndex(), 2);
+  EXPECT_FALSE(form.ContinueButton()->isEnabled()) << model.m_ContinueEnabled << " " << model.StatusPage().State(2)
+                                                   << " " << model.StatusPage().SelectedStep();
+
+  form.BackButton()->click();
+  EXPECT_EQ(form.Tabs()->currentIndex(), 0);
+  EXPECT_TRUE(form.CloseButton()->isEnabled());
+  form.CloseButton()->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(model.HasEnded());
+  EXPECT_EQ(model.EndResult(), kAnswerCancel);
+}
+
+}  // namespace

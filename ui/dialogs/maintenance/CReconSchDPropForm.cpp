@@ -1,0 +1,316 @@
+#include "ui/dialogs/maintenance/CReconSchDPropForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/AppState.h"
+#include "core/HDateTime.h"
+#include "import/wizard/SupportLink.h"
+#include "model/accounts/HSelectionManager.h"
+#include "screens/maintenance/CPropReconSchDAcctsPage.h"
+#include "screens/maintenance/CPropReconSchDStatusPage.h"
+#include "screens/maintenance/CReconSchDPropDlg.h"
+#include "screens/maintenance/CReconSchDStepPages.h"
+#include "ui/controls/DialogIds.h"
+#include "ui/dialogs/QtPageHost.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QColor ColourOf(const ReconColour& c) { return QColor(c.r, c.g, c.b); }
+
+// A square of the colour with a thin dark edge, so that it also shows on a
+// light background.
+QPixmap Square(const ReconColour& c, int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(ColourOf(c));
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(64, 64, 64));
+  painter.drawRect(0, 0, size - 1, size - 1);
+  return pixmap;
+}
+
+QDate ToQDate(const HDateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); }
+
+QWidget* HelpRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(QObject::tr("Need Help with reconciliation - "), row);
+  QFont font = label->font();
+  font.setPointSize(12);
+  label->setFont(font);
+  auto* link = new QPushButton(QObject::tr("Click &Here"), row);
+  SetDialogId(link, 1439);
+  link->setToolTip(QObject::tr("Click to view the Online Help of QM."));
+  link->setFlat(true);
+  link->setStyleSheet("color: rgb(0,0,255); text-decoration: underline;");
+  QObject::connect(link, &QPushButton::clicked, row, [] { OpenSupportPage(); });
+  layout->addWidget(label);
+  layout->addWidget(link);
+  layout->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent)
+    : GPropertySheet(Q(model.Caption()), parent, 0), m(model) {
+  SetWizardMode();
+  auto* accounts = new GPropertyPage(Q(CReconSchDPropDlg::kPageCaption), this);
+  auto* status = new GPropertyPage(Q(CReconSchDPropDlg::kPageCaption), this);
+  BuildAccountPage(accounts);
+  BuildStatusPage(status);
+  AddPage(accounts);
+  AddPage(status);
+
+  QDialogButtonBox* box = Buttons();
+  m_back = box->addButton(tr("< &Back"), QDialogButtonBox::ActionRole);
+  m_continue = box->addButton(tr("&Continue>"), QDialogButtonBox::ActionRole);
+  m_print = box->addButton(tr("&Print"), QDialogButtonBox::ActionRole);
+  m_close = box->addButton(tr("C&lose"), QDialogButtonBox::ActionRole);
+  SetDialogId(m_back, 12323);
+  SetDialogId(m_continue, 12324);
+  SetDialogId(m_print, 12325);
+  SetDialogId(m_close, 2);
+  m_back->setToolTip(tr("Click to Switch to General Info. Page."));
+  m_continue->setToolTip(tr("Click to Continue to Next Step and Finish the process at completion."));
+  m_close->setToolTip(tr("Click to end/cancel the wizard."));
+  m_print->setToolTip(tr("Click to Print the Status Summary Report."));
+  m_continue->setDefault(true);
+
+  connect(m_continue, &QPushButton::clicked, this, [this] {
+    if (Tabs()->currentIndex() == 0) {
+      ShowStatusPage(true);
+      m.StatusPage().OnSetActive();
+    } else {
+      m.StatusPage().OnWizardNext();
+      if (m.HasEnded()) {
+        done(QDialog::Accepted);
+        return;
+      }
+    }
+    Sync();
+  });
+  connect(m_back, &QPushButton::clicked, this, [this] {
+    m.StatusPage().OnWizardBack();
+    ShowStatusPage(false);
+    Sync();
+  });
+  connect(m_print, &QPushButton::clicked, this, [this] { m.OnPrintSummary(); });
+  connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+
+  // The start: the totals under the progress window, then both pages.
+  m.OnInitDialog();
+  ShowStatusPage(false);
+  Sync();
+  const int unit = fontMetrics().averageCharWidth();
+  resize(unit * 125, unit * 75);
+  m_account->setFocus();
+}
+
+void CReconSchDPropForm::reject() {
+  if (!m.m_CloseEnabled) return;
+  m.OnCancel();
+  GPropertySheet::reject();
+}
+
+void CReconSchDPropForm::ShowStatusPage(bool show) {
+  Tabs()->setCurrentIndex(show ? 1 : 0);
+  m_back->setEnabled(show);
+}
+
+void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
+  auto* top = new QVBoxLayout(page);
+  top->addWidget(new QLabel(tr("1. Select an Account and Date Range."), page));
+  auto* range = new QGroupBox(tr("Account && Range: "), page);
+  auto* form = new QFormLayout(range);
+  m_account = new QComboBox(range);
+  SetDialogId(m_account, 1647);
+  m_account->setToolTip(tr("Select an Account."));
+  m_account->addItem(QString(), QString());
+  const std::string chosen = GetQuillmarkApp()->GetCriteria().m_AccountId;
+  if (HSelectionManager* selections = HSelectionManager::Instance()) {
+    for (const HRow& row : selections->GetAccountList()) {
+      if (row.size() < 2) continue;
+      m_account->addItem(Q(row[1]), Q(row[0]));
+      if (row[0] == chosen) m_account->setCurrentIndex(m_account->count() - 1);
+    }
+  }
+  form->addRow(tr("&Account:"), m_account);
+  m_from = new QDateEdit(range);
+  m_to = new QDateEdit(range);
+  SetDialogId(m_from, 1676);
+  SetDialogId(m_to, 1677);
+  m_from->setToolTip(tr("Select Start Date of Date Range."));
+  m_to->setToolTip(tr("Select End Date of Date Range."));
+  // The pickers span the years the range lists offer; the criteria's dates
+  // are kept inside them.
+  const QDate first = ToQDate(HDateTime(DayStart(2))), last = ToQDate(HDateTime(DayEnd(2)));
+  for (QDateEdit* edit : {m_from, m_to}) {
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat("MM/dd/yyyy");
+    edit->setDateRange(first, last);
+  }
+  const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+  HDateTime from(criteria.m_From), to(criteria.m_To);
+  if (!ToQDate(from).isValid() || ToQDate(from) < first || ToQDate(from) > last) from = HDateTime(DayStart(2));
+  if (!ToQDate(to).isValid() || ToQDate(to) > last || ToQDate(to) < ToQDate(from)) to = HDateTime(DayEnd(2));
+  m_from->setDate(ToQDate(from));
+  m_to->setDate(ToQDate(to));
+  m.SetRange(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0),
+             HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 59));
+  form->addRow(tr("&From:"), m_from);
+  form->addRow(tr("&To:"), m_to);
+  top->addWidget(range);
+  m.SetAccountId(m_account->currentData().toString().toStdString());
+
+  auto* summary = new QGroupBox(tr("Summary: "), page);
+  auto* grid = new QGridLayout(summary);
+  for (int i = 0; i < CPropReconSchDAcctsPage::kRowCount; ++i) {
+    grid->addWidget(new QLabel(Q(CPropReconSchDAcctsPage::kRowLabels[i]), summary), i % 7, (i / 7) * 2);
+    m_rows[i] = new QLabel(summary);
+    m_rows[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(m_rows[i], i % 7, (i / 7) * 2 + 1);
+  }
+  top->addWidget(summary);
+
+  auto* statusRow = new QHBoxLayout();
+  statusRow->addWidget(new QLabel(tr("Reconciliation Status:"), page));
+  m_square = new QLabel(page);
+  SetDialogId(m_square, 1856);
+  statusRow->addWidget(m_square);
+  m_overall = new QLabel(page);
+  SetDialogId(m_overall, 1857);
+  statusRow->addWidget(m_overall, 1);
+  top->addLayout(statusRow);
+  top->addWidget(new QLabel(tr("2. To Review the Reconciliation steps, Select Continue."), page));
+  top->addStretch(1);
+  top->addWidget(HelpRow(page));
+
+  connect(m_account, &QComboBox::currentIndexChanged, this, [this] {
+    if (m_syncing) return;
+    m.AccountPage().OnAccountChosen(m_account->currentData().toString().toStdString());
+    Sync();
+  });
+  connect(m_from, &QDateEdit::dateChanged, this, [this] { DatesChanged(true); });
+  connect(m_to, &QDateEdit::dateChanged, this, [this] { DatesChanged(false); });
+}
+
+void CReconSchDPropForm::DatesChanged(bool fromChanged) {
+  if (m_syncing) return;
+  const QDate f = m_from->date(), t = m_to->date();
+  HDateTime from(f.year(), f.month(), f.day(), 0, 0, 0), to(t.year(), t.month(), t.day(), 23, 59, 59);
+  m.AccountPage().OnDatesChanged(from, to, fromChanged);
+  Sync();
+}
+
+void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
+  auto* top = new QVBoxLayout(page);
+  auto* group = new QGroupBox(Q(CPropReconSchDStatusPage::kGroupText), page);
+  auto* inner = new QVBoxLayout(group);
+  m_steps = new QTabWidget(group);
+  SetDialogId(m_steps, 1774);
+  // Every step's tab in sight: the sheet is as wide as the seven tabs.
+  m_steps->setUsesScrollButtons(false);
+  for (int i = 0; i < CPropReconSchDStatusPage::kStepCount; ++i) {
+    auto* stepPage = new QWidget(m_steps);
+    auto* layout = new QVBoxLayout(stepPage);
+    m_stepTexts[i] = new QLabel(stepPage);
+    m_stepTexts[i]->setWordWrap(true);
+    SetDialogId(m_stepTexts[i], 1722);
+    layout->addWidget(m_stepTexts[i]);
+    auto* rows = new QGridLayout();
+    const std::vector<ReconStepRow> shown = ReconStepPageRows(i, m);
+    for (size_t r = 0; r < shown.size(); ++r) {
+      std::array<QLabel*, 3> row{new QLabel(stepPage), new QLabel(Q(shown[r].label), stepPage), new QLabel(stepPage)};
+      row[0]->setVisible(shown[r].hasSquare);
+      row[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      row[2]->setMinimumWidth(fontMetrics().averageCharWidth() * 14);
+      for (int c = 0; c < 3; ++c) rows->addWidget(row[c], static_cast<int>(r), c);
+      m_stepRows[i].push_back(row);
+    }
+    rows->setColumnStretch(3, 1);
+    layout->addLayout(rows);
+    if (i == CPropReconSchDStatusPage::kStepCount - 1) {
+      m_washSale = new QLabel(stepPage);
+      layout->addWidget(m_washSale);
+    }
+    layout->addStretch(1);
+    m_steps->addTab(stepPage, Q(CPropReconSchDStatusPage::TabTitle(i)));
+  }
+  inner->addWidget(m_steps, 1);
+  inner->addWidget(new QLabel(tr("Notes: "), group));
+  m_notes = new QTextEdit(group);
+  SetDialogId(m_notes, 1725);
+  m_notes->setReadOnly(true);
+  m_notes->setLineWrapMode(QTextEdit::WidgetWidth);
+  m_notes->setToolTip(Q(CPropReconSchDStatusPage::kNotesTip));
+  inner->addWidget(m_notes, 1);
+  top->addWidget(group, 1);
+  top->addWidget(HelpRow(page));
+  connect(m_steps, &QTabWidget::currentChanged, this, [this](int tab) {
+    if (m_syncing) return;
+    m.StatusPage().OnSelectStep(tab);
+    Sync();
+  });
+}
+
+void CReconSchDPropForm::Sync() {
+  m_syncing = true;
+  const CPropReconSchDAcctsPage& accounts = m.AccountPage();
+  for (int i = 0; i < CPropReconSchDAcctsPage::kRowCount; ++i) m_rows[i]->setText(Q(accounts.Row(i)));
+  const int side = fontMetrics().height();
+  m_square->setPixmap(Square(accounts.SquareColour(), side));
+  m_overall->setText(Q(accounts.OverallStatusText()));
+  const CPropReconSchDStatusPage& status = m.StatusPage();
+  const int icon = fontMetrics().height() * 2 / 3;
+  m_steps->setIconSize(QSize(icon, icon));
+  for (int i = 0; i < CPropReconSchDStatusPage::kStepCount; ++i)
+    m_steps->setTabIcon(i, QIcon(Square(CPropReconSchDStatusPage::StateColour(status.State(i)), icon)));
+  m_steps->setCurrentIndex(status.SelectedStep());
+  m_stepTexts[status.SelectedStep()]->setText(Q(m.Value(CReconSchDPropDlg::kStatusText)));
+  m_notes->setPlainText(Q(status.Notes()));
+  for (int i = 0; i < CPropReconSchDStatusPage::kStepCount; ++i) {
+    const std::vector<ReconStepRow> shown = ReconStepPageRows(i, m);
+    for (size_t r = 0; r < shown.size() && r < m_stepRows[i].size(); ++r) {
+      m_stepRows[i][r][2]->setText(Q(shown[r].value));
+      if (shown[r].hasSquare)
+        m_stepRows[i][r][0]->setPixmap(Square(shown[r].green ? ReconColour{0, 255, 0} : ReconColour{255, 0, 0}, icon));
+    }
+  }
+  if (m_washSale) m_washSale->setText(Q(ReconWashSaleText()));
+  QString caption = Q(m.m_ContinueCaption);
+  if (caption.startsWith("Continue")) caption.insert(0, '&');
+  else if (caption == "Finish") caption = tr("&Finish");
+  m_continue->setText(caption);
+  m_continue->setEnabled(m.m_ContinueEnabled);
+  m_print->setEnabled(m.m_PrintEnabled);
+  m_close->setEnabled(m.m_CloseEnabled);
+  m_syncing = false;
+}
+
+namespace qmui {
+
+void RegisterReconcileWizardForm() {
+  RegisterPageForm(typeid(CReconSchDPropDlg), [](WizardPageModel& model, QWidget* parent) {
+    return std::unique_ptr<QDialog>(new CReconSchDPropForm(static_cast<CReconSchDPropDlg&>(model), parent));
+  });
+}
+
+}  // namespace qmui

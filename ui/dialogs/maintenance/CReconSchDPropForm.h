@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <vector>
+
+#include "ui/controls/GPropertySheet.h"
+
+class CReconSchDPropDlg;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+
+// The gain/loss reconciliation wizard's window: a sheet in wizard mode with
+// the account page and the status page, whose seven tabs carry the steps'
+// coloured squares. Everything shown comes from the sheet's model; the form
+// passes the user's choices in and shows the model again.
+class CReconSchDPropForm : public GPropertySheet {
+ public:
+  CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent = nullptr);
+
+  // Shows the model as it is now.
+  void Sync();
+
+  QTabWidget* StepTabs() const { return m_steps; }
+  QPushButton* ContinueButton() const { return m_continue; }
+  QPushButton* BackButton() const { return m_back; }
+  QPushButton* PrintButton() const { return m_print; }
+  QPushButton* CloseButton() const { return m_close; }
+  QComboBox* AccountCombo() const { return m_account; }
+
+  void reject() override;
+
+ private:
+  void BuildAccountPage(GPropertyPage* page);
+  void BuildStatusPage(GPropertyPage* page);
+  void DatesChanged(bool fromChanged);
+  void ShowStatusPage(bool show);
+
+  CReconSchDPropDlg& m;
+  QComboBox* m_account = nullptr;
+  QDateEdit* m_from = nullptr;
+  QDateEdit* m_to = nullptr;
+  std::array<QLabel*, 13> m_rows{};
+  QLabel* m_square = nullptr;
+  QLabel* m_overall = nullptr;
+  QTabWidget* m_steps = nullptr;
+  std::array<QLabel*, 7> m_stepTexts{};
+  // Each step page's rows: a square, the label and the value.
+  std::array<std::vector<std::array<QLabel*, 3>>, 7> m_stepRows{};
+  QLabel* m_washSale = nullptr;
+  QTextEdit* m_notes = nullptr;
+  QPushButton* m_back = nullptr;
+  QPushButton* m_continue = nullptr;
+  QPushButton* m_print = nullptr;
+  QPushButton* m_close = nullptr;
+  bool m_syncing = false;
+};
+
+namespace qmui {
+// Registers the wizard's form with the page host.
+void RegisterReconcileWizardForm();
+}  // namespace qmui
