@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AppState.h"
 #include "core/Enumerations.h"
 #include "import/HTransImporter.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -55,6 +56,8 @@ class BestFitDialogTest : public qmtest::MaintenanceDialogTest {
     if (HasFatalFailure()) return;
     RegisterEnumerations();
     UseClient();
+    // The program's criteria as at start: no account chosen before.
+    GetQuillmarkApp()->SetCriteria(HReportCriteria());
   }
   static int IndexOf(const Strings& items, const std::string& text) {
     for (size_t i = 0; i < items.size(); ++i)
