@@ -71,8 +71,8 @@ PackedTime DayOf(const std::string& text) {
 CAutoExerciseAssignExpireDlg::CAutoExerciseAssignExpireDlg() = default;
 CAutoExerciseAssignExpireDlg::~CAutoExerciseAssignExpireDlg() = default;
 
-const std::array<Dlg::ColumnSpec, Dlg::kColumns>& Dlg::Columns() {
-  static const std::array<ColumnSpec, kColumns> columns = {{
+const std::array<Dlg::ColumnDef, Dlg::kColumns>& Dlg::Columns() {
+  static const std::array<ColumnDef, kColumns> columns = {{
       {"No.", true, 30, 1},
       {"Expire/As", false, 80, 0},
       {"Expire", false, 66, 2},

@@ -60,13 +60,13 @@ class CAutoExerciseAssignExpireDlg : public WizardPageModel {
   };
   // A list column: its title, right alignment, width (dialog units) and the
   // list's column kind.
-  struct ColumnSpec {
+  struct ColumnDef {
     const char* title;
     bool right;
     int width;
     int kind;
   };
-  static const std::array<ColumnSpec, kColumns>& Columns();
+  static const std::array<ColumnDef, kColumns>& Columns();
 
   // One listed trade: the cell texts (without padding), the check state of
   // each cell (-1 no box, 0 clear, 1 ticked), the option's security type (the

@@ -65,11 +65,11 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   // the font.
   const int unit = std::max(1, fontMetrics().averageCharWidth());
   for (int column = 0; column < Dlg::kColumns; ++column) {
-    const Dlg::ColumnSpec& spec = Dlg::Columns()[column];
+    const Dlg::ColumnDef& def = Dlg::Columns()[column];
     // A check column's header shows its box beside the title.
-    const int title = fontMetrics().horizontalAdvance(Q(spec.title)) + (IsCheckColumn(column) ? 16 + 30 : 16);
-    m_List->InsertColumn(column, Q(spec.title), spec.right ? Qt::AlignRight : Qt::AlignLeft,
-                         std::max(spec.width * unit / 6 + 4, title), spec.kind);
+    const int title = fontMetrics().horizontalAdvance(Q(def.title)) + (IsCheckColumn(column) ? 16 + 30 : 16);
+    m_List->InsertColumn(column, Q(def.title), def.right ? Qt::AlignRight : Qt::AlignLeft,
+                         std::max(def.width * unit / 6 + 4, title), def.kind);
   }
   for (int column : {Dlg::kExer, Dlg::kAssign, Dlg::kExpire}) m_List->SetColumnImage(column, 1);
   top->addWidget(m_List, 1);

@@ -26,20 +26,20 @@ namespace {
 using Dlg = CExerciseAssignExpireDlg;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-struct ColumnSpec {
+struct ColumnDef {
   const char* title;
   int width;
   bool right;
 };
 
-GCheckListCtrl* MakeList(QWidget* parent, int id, const std::vector<ColumnSpec>& columns) {
+GCheckListCtrl* MakeList(QWidget* parent, int id, const std::vector<ColumnDef>& columns) {
   auto* list = new GCheckListCtrl(parent);
   SetDialogId(list, id);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->EnableSortOnHeaderClick(false);
   int column = 0, width = 0;
-  for (const ColumnSpec& c : columns) {
+  for (const ColumnDef& c : columns) {
     list->InsertColumn(column++, QString::fromLatin1(c.title), c.right ? Qt::AlignRight : Qt::AlignLeft,
                        c.width, kSortText);
     width += c.width;
