@@ -243,6 +243,21 @@ int ChildProcess::Terminate() {
   return Wait();
 }
 
+int ChildProcess::WaitAtMost(int timeoutMs) {
+  for (int waited = 0; m_pid > 0 && waited < timeoutMs; waited += 50) {
+    int status = 0;
+    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+      m_pid = -1;
+      Wait();  // closes the pipe
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (done < 0 && errno != EINTR) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return m_pid > 0 ? Terminate() : Wait();
+}
+
 std::string DefaultBrowserProgram() { return FindProgram("xdg-open"); }
 std::string DefaultMailProgram() { return FindProgram("xdg-email"); }
 

@@ -58,6 +58,9 @@ class ChildProcess {
   // Asks the child to end (SIGTERM), ends it outright (SIGKILL) when it has
   // not ended a few seconds later, and waits for it; as Wait.
   int Terminate();
+  // As Wait, but a child still running after timeoutMs milliseconds is
+  // ended as Terminate ends it.
+  int WaitAtMost(int timeoutMs);
   bool Running() const { return m_pid > 0; }
   pid_t Id() const { return m_pid; }
 

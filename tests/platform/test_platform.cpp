@@ -216,6 +216,16 @@ TEST(Process, TerminateEndsAChildThatWaits) {
   EXPECT_EQ(line, "ready");
   EXPECT_EQ(child.Terminate(), -1);  // ended by the signal
   EXPECT_FALSE(child.Running());
+
+  // A bounded wait gives a child that ends in time its status, and ends one
+  // that does not.
+  platform::ChildProcess quick;
+  ASSERT_TRUE(quick.Start({"/bin/sh", "-c", "exit 3"}));
+  EXPECT_EQ(quick.WaitAtMost(30000), 3);
+  platform::ChildProcess stuck;
+  ASSERT_TRUE(stuck.Start({"/bin/sh", "-c", "exec sleep 600"}));
+  EXPECT_EQ(stuck.WaitAtMost(100), -1);
+  EXPECT_FALSE(stuck.Running());
 }
 
 TEST(TimeZone, StandardBiasIgnoresDaylightSaving) {

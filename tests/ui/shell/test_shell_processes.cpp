@@ -332,7 +332,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
@@ -390,7 +390,7 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << testing::PrintToString(lines);
@@ -423,7 +423,7 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.Wait(), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
   int width = 0, height = 0;
