@@ -111,6 +111,7 @@ CTaxView::CTaxView(QWidget* parent)
       }, groupsview::kLandscapeMessage) {
   setObjectName(QStringLiteral("GroupsView"));
   UseWhiteBackground();
+  QueueSelChangesInTurn();
 }
 
 CTaxView::~CTaxView() = default;
@@ -366,32 +367,6 @@ void CTaxView::InitSelectors() {
 }
 
 // ---------------------------------------------------------------- messages
-
-int CTaxView::SendPageMessage(int code, std::intptr_t arg) {
-  if (m_MessageObserver) m_MessageObserver(code, arg);
-  // The model fills the lists behind the progress window, whose modal loop
-  // runs the choosers' posted notifications: a selection change that arrives
-  // meanwhile waits for the one running and follows it.
-  if (code == kMsgSelChange && m_InSelChange) {
-    if (std::find(m_DeferredSelChanges.begin(), m_DeferredSelChanges.end(), arg) == m_DeferredSelChanges.end())
-      m_DeferredSelChanges.push_back(arg);
-    return 0;
-  }
-  if (code != kMsgSelChange) return GScreenView::SendPageMessage(code, arg);
-  m_InSelChange = true;
-  const int result = GScreenView::SendPageMessage(code, arg);
-  while (!m_DeferredSelChanges.empty()) {
-    const std::intptr_t next = m_DeferredSelChanges.front();
-    m_DeferredSelChanges.erase(m_DeferredSelChanges.begin());
-    GScreenView::SendPageMessage(code, next);
-  }
-  m_InSelChange = false;
-  return result;
-}
-
-void CTaxView::SendSelChange(IControl* control) {
-  SendPageMessage(kMsgSelChange, reinterpret_cast<std::intptr_t>(control));
-}
 
 void CTaxView::OnActivateView(bool active) {
   if (active) {

@@ -112,11 +112,6 @@ class CTaxView : public GScreenView, public ICommandTarget {
   void OnActivateView(bool active) override;
   // HViewHost: the selectors follow the program's report criteria.
   void SyncFromCriteria() override;
-  // Every message to the screen model passes here (tests watch them).
-  int SendPageMessage(int code, std::intptr_t arg) override;
-  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
-    m_MessageObserver = std::move(observer);
-  }
 
   // ICommandTarget: printing, Edit > Delete and the commands of other
   // screens.
@@ -204,7 +199,6 @@ class CTaxView : public GScreenView, public ICommandTarget {
   void LayoutAll();
   void LayoutList();
   void LayoutManual();
-  void SendSelChange(IControl* control);
   void ClearManualSelections();
   void FitManualColumns();
   // Gives the list the focus when it lacks it and tells the model.
@@ -229,13 +223,10 @@ class CTaxView : public GScreenView, public ICommandTarget {
 
   bool m_Syncing = false;
   bool m_Coordinating = false;
-  bool m_InSelChange = false;
-  std::vector<std::intptr_t> m_DeferredSelChanges;
   bool m_ActivatedOnce = false;
   bool m_Fitting = false;
   int m_Mode = 0;
   int m_View = 0;
   int m_Range = 0;
-  std::function<void(int, std::intptr_t)> m_MessageObserver;
   ScreenPrintFlow m_Print;
 };

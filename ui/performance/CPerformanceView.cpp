@@ -547,15 +547,6 @@ void CPerformanceView::RestoreSelections() {
 
 // ---------------------------------------------------------------- messages
 
-int CPerformanceView::SendPageMessage(int code, std::intptr_t arg) {
-  if (m_MessageObserver) m_MessageObserver(code, arg);
-  return GScreenView::SendPageMessage(code, arg);
-}
-
-void CPerformanceView::SendSelChange(IControl* control) {
-  SendPageMessage(kMsgSelChange, reinterpret_cast<std::intptr_t>(control));
-}
-
 void CPerformanceView::RedrawChartCaption() { m_ChartCaption->update(); }
 
 void CPerformanceView::OnActivateView(bool active) {

@@ -58,11 +58,6 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void OnActivateView(bool active) override;
   // HViewHost: the controls follow the application's report criteria.
   void SyncFromCriteria() override { SyncFromSession(); }
-  // Every message to the screen model passes here (tests watch them).
-  int SendPageMessage(int code, std::intptr_t arg) override;
-  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
-    m_MessageObserver = std::move(observer);
-  }
 
   // The control of a dialog id; null for an id the view does not have.
   QWidget* Control(int id) const;
@@ -167,7 +162,6 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void FitCurrentTable();
   void SetRangeTypeControls(int rangeType);
   void RedrawChartCaption();
-  void SendSelChange(IControl* control);
 
   GChooserButton* Chooser(int id) const;
   GFontStatic* Static(int id) const;
@@ -206,7 +200,6 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   bool m_Fitting = false;
   // The Unrealized table's order from the preferences.
   int m_FirstSort = 0, m_SecondSort = 0, m_FirstColumn = 0, m_SecondColumn = 1;
-  std::function<void(int, std::intptr_t)> m_MessageObserver;
 
   // Editing (CPerformanceView_Edit.cpp).
   void InstallEditing();

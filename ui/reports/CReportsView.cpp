@@ -367,15 +367,6 @@ void CReportsView::InitDateControls() {
 
 // ---------------------------------------------------------------- messages
 
-int CReportsView::SendPageMessage(int code, std::intptr_t arg) {
-  if (m_MessageObserver) m_MessageObserver(code, arg);
-  return GScreenView::SendPageMessage(code, arg);
-}
-
-void CReportsView::SendSelChange(IControl* control) {
-  SendPageMessage(PageMsgSelChange, reinterpret_cast<std::intptr_t>(control));
-}
-
 void CReportsView::ShareSelection() {
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
   CQuillmarkApp* app = GetQuillmarkApp();

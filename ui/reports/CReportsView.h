@@ -63,11 +63,6 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void OnActivateView(bool active) override;
   // HViewHost: every criteria control follows the shared criteria.
   void SyncFromCriteria() override;
-  // Every message to the screen model passes here (tests watch them).
-  int SendPageMessage(int code, std::intptr_t arg) override;
-  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
-    m_MessageObserver = std::move(observer);
-  }
 
   // ICommandTarget: the report commands, printing and the two status panes.
   bool OnCommand(int id) override;
@@ -149,7 +144,6 @@ class CReportsView : public GScreenView, public ICommandTarget {
   // Follows the criteria's symbol and account into the application's
   // shared selection that the reports narrow to in By Symbol mode.
   void ShareSelection();
-  void SendSelChange(IControl* control);
   void RedrawChecks();
   void LayoutAll();
   void SetColumnState(GDataListCtrl* list, int column, int width, bool fixed);
@@ -182,7 +176,6 @@ class CReportsView : public GScreenView, public ICommandTarget {
   bool m_Fitting = false;
   int m_GroupsSelection = -1;
   std::string m_LastSymbol;
-  std::function<void(int, std::intptr_t)> m_MessageObserver;
 
   ScreenPrintFlow m_Print;
 };

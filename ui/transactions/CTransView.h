@@ -88,11 +88,6 @@ class CTransView : public GScreenView, public ICommandTarget {
   void OnActivateView(bool active) override;
   // HViewHost: the selectors follow the program's report criteria.
   void SyncFromCriteria() override;
-  // Every message to the screen model passes here (tests watch them).
-  int SendPageMessage(int code, std::intptr_t arg) override;
-  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
-    m_MessageObserver = std::move(observer);
-  }
 
   // ICommandTarget: printing, Edit > Delete, the commands of other screens
   // and the status pane's count.
@@ -185,7 +180,6 @@ class CTransView : public GScreenView, public ICommandTarget {
   void RunCommandChoice(int command);
   void LayoutAll();
   void LayoutList();
-  void SendSelChange(IControl* control);
   bool SecurityChosen() const;
   GChooserButton* Chooser(int id) const;
 
@@ -205,14 +199,11 @@ class CTransView : public GScreenView, public ICommandTarget {
   std::map<int, CHoverButton*> m_Buttons;
 
   bool m_Syncing = false;
-  bool m_InSelChange = false;
-  std::vector<std::intptr_t> m_DeferredSelChanges;
   bool m_ActivatedOnce = false;
   bool m_Active = false;
   bool m_Fitting = false;
   int m_Mode = 0;
   std::string m_StatusText;
-  std::function<void(int, std::intptr_t)> m_MessageObserver;
   ScreenPrintFlow m_Print;
   HTransEditor m_Editor;
   std::function<int(const std::vector<transedit::MenuItem>&)> m_RowMenuChooser;

@@ -319,3 +319,25 @@ bool GScreenView::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+int GScreenView::SendPageMessage(int code, std::intptr_t arg) {
+  constexpr int kMsgSelChange = 1;
+  if (m_MessageObserver) m_MessageObserver(code, arg);
+  if (!m_SelChangesInTurn || code != kMsgSelChange) return HViewHost::SendPageMessage(code, arg);
+  if (m_InSelChange) {
+    if (std::find(m_DeferredSelChanges.begin(), m_DeferredSelChanges.end(), arg) == m_DeferredSelChanges.end())
+      m_DeferredSelChanges.push_back(arg);
+    return 0;
+  }
+  m_InSelChange = true;
+  const int result = HViewHost::SendPageMessage(code, arg);
+  while (!m_DeferredSelChanges.empty()) {
+    const std::intptr_t next = m_DeferredSelChanges.front();
+    m_DeferredSelChanges.erase(m_DeferredSelChanges.begin());
+    HViewHost::SendPageMessage(code, next);
+  }
+  m_InSelChange = false;
+  return result;
+}
+
+void GScreenView::SendSelChange(IControl* control) { SendPageMessage(1, reinterpret_cast<std::intptr_t>(control)); }

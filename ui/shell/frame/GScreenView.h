@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "screens/framework/HViewHost.h"
 #include "ui/controls/GToolTipMap.h"
@@ -38,6 +39,12 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
 
   int ViewId() const { return m_ViewId; }
 
+  // Every message to the screen model passes here (tests watch them).
+  int SendPageMessage(int code, std::intptr_t arg) override;
+  void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
+    m_MessageObserver = std::move(observer);
+  }
+
   // ScreenView.
   void OnInitialUpdate() override;
   void OnActivateView(bool active) override;
@@ -57,6 +64,15 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   GToolTipMap m_ToolTips;
 
  protected:
+  // Message 1 to the model with the interface of the control whose
+  // selection changed.
+  void SendSelChange(IControl* control);
+  // For a model that fills its lists behind the progress window, whose modal
+  // loop runs the choosers' posted notifications: a selection change that
+  // arrives meanwhile waits for the one running and follows it (once per
+  // control).
+  void QueueSelChangesInTurn() { m_SelChangesInTurn = true; }
+
   // The view creates its controls and adds them here by id.
   virtual void RegisterControls() {}
   // The view's screen model; null for a view without one. The view owns it.
@@ -136,4 +152,8 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   bool m_Initialised = false;
   std::unique_ptr<HPage> m_OwnedPage;
   std::set<const QObject*> m_TypingAllowed;
+  std::function<void(int, std::intptr_t)> m_MessageObserver;
+  bool m_SelChangesInTurn = false;
+  bool m_InSelChange = false;
+  std::vector<std::intptr_t> m_DeferredSelChanges;
 };
