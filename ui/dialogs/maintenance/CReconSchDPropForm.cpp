@@ -305,7 +305,9 @@ void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
       exportRow->addWidget(m_exportLabel);
     }
     for (const ReconStepButton& b : ReconStepButtons(i)) {
-      auto* button = new QPushButton(QString('&') + Q(b.text), stepPage);
+      // Mnemonics apart from Continue's and "Click Here"'s.
+      const QString text = b.id == 1710 ? tr("Chan&ge") : b.id == 1713 ? tr("Clic&k Here") : QString('&') + Q(b.text);
+      auto* button = new QPushButton(text, stepPage);
       SetDialogId(button, b.id);
       button->setToolTip(Q(b.tip));
       button->setAutoDefault(false);
