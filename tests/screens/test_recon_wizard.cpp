@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "screens/maintenance/CReconSchDStepPages.h"
+#include "screens/maintenance/CTotalInput1099Dlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -250,15 +252,40 @@ TEST_F(ReconWizardTest, OnlyOneWizardAtATimeAndNoAccountLeavesContinueAndPrintOf
   EXPECT_EQ(sheet.User1099Sales(), 0.0);
 }
 
+// Types amounts into the 1099 totals dialog by group and updates.
+class TypingHost : public WizardPageHost {
+ public:
+  std::map<std::string, std::string> amounts;
+  int shown = 0;
+  int ShowPage(WizardPageModel& page) override {
+    auto* dialog = dynamic_cast<CTotalInput1099Dlg*>(&page);
+    if (!dialog) return kAnswerCancel;
+    ++shown;
+    for (size_t i = 0; i < dialog->AmountRows().size(); ++i) {
+      auto it = amounts.find(dialog->AmountRows()[i].text);
+      if (it != amounts.end()) dialog->SetAmountText(static_cast<int>(i), it->second);
+    }
+    dialog->OnUpdate();
+    return kAnswerOk;
+  }
+};
+
 // A real account for 2009, to the cent.
 TEST_F(ReconWizardTest, ARealYearReconcilesToTheCent) {
   AddYear2009();
   Start();
-  Type1099(5995.00, 848.50);
   CReconSchDPropDlg sheet;
   Open2009(sheet);
   EXPECT_TRUE(sheet.m_ContinueEnabled);
   EXPECT_TRUE(sheet.m_PrintEnabled);
+  EXPECT_EQ(sheet.StatusPage().State(0), ReconStep::kNotDone);
+  // Page 1's "Update": the 1099 totals typed into the real dialog.
+  TypingHost typing;
+  typing.amounts = {{"Stocks", "5,995.00"}, {"Options (all)", "848.50"}};
+  SetWizardPageHost(&typing);
+  PressReconStepButton(sheet, 0, 1759);
+  SetWizardPageHost(nullptr);
+  EXPECT_EQ(typing.shown, 1);
   // Page 1's rows a) to e).
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), "6,843.50");
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kSalesAll), "6,843.50");
@@ -521,8 +548,11 @@ TEST_F(ReconWizardTest, EveryStepButtonOpensItsToolAndRefreshesTheWizard) {
     ASSERT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), "6,843.50");
     // The data changes behind the wizard; a refresh shows it.
     Type1099(5995.00, 800.00);
+    qmtest::Messages().Clear();
     ASSERT_TRUE(PressReconStepButton(sheet, c.step, c.id));
     EXPECT_EQ(log, c.calls);
+    // Nothing to ask here: no invalid baseline trade, no open expired option.
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
     EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), c.refreshed ? "6,795.00" : "6,843.50");
   }
 }
