@@ -159,7 +159,10 @@ void CPropReconSchDAcctsPage::SaveCriteria() {
     criteria.m_AccountName = m_accounts[m_accountIndex].second;
   criteria.m_From = HDateTimeToOleDate(m_sheet.From().GetValue());
   criteria.m_To = HDateTimeToOleDate(m_sheet.To().GetValue());
-  criteria.m_RangeType = m_rangeType;
+  // Both period types take the year and period shown, so the screens get
+  // them as "Year & Tax Period" (their own "From Date & Period", where they
+  // have one, is a from date and a length).
+  criteria.m_RangeType = m_rangeType == kFromToDates ? kFromToDates : kYearAndPeriod;
   criteria.m_PeriodIndex =
       m_periodIndex >= 0 && m_periodIndex < static_cast<int>(m_periods.size()) ? m_periods[m_periodIndex].first : 0;
   criteria.m_YearIndex = m_yearIndex;

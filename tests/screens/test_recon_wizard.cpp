@@ -410,7 +410,8 @@ TEST_F(ReconWizardTest, TheRangeComesFromWhatThePageShows) {
     page.OnShowDetails(9);
     const HReportCriteria& saved = GetQuillmarkApp()->GetCriteria();
     EXPECT_EQ(saved.m_AccountId, "1");
-    EXPECT_EQ(saved.m_RangeType, c.rangeType);
+    // The screens get both period types as "Year & Tax Period".
+    EXPECT_EQ(saved.m_RangeType, c.rangeType == 0 ? 0 : 1);
     EXPECT_EQ(Text(HDateTime(saved.m_From)), c.from);
     EXPECT_EQ(Text(HDateTime(saved.m_To)), c.to);
   }
