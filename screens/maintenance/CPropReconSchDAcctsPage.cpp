@@ -177,6 +177,7 @@ void CPropReconSchDAcctsPage::RefreshIfAccount() {
 
 void CPropReconSchDAcctsPage::OnAccountChosen(const std::string& acctId) {
   m_sheet.SetAccountId(acctId);
+  m_accountIndex = -1;
   for (size_t i = 0; i < m_accounts.size(); ++i)
     if (std::to_string(m_accounts[i].first) == acctId) m_accountIndex = static_cast<int>(i);
   if (!m_sheet.Initialised()) return;

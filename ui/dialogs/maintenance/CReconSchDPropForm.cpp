@@ -381,7 +381,6 @@ void CReconSchDPropForm::Sync() {
   m_syncing = true;
   const CPropReconSchDAcctsPage& accounts = m.AccountPage();
   FillCombo(m_account, accounts.Accounts(), accounts.AccountIndex(), true);
-  if (m.AccountId().empty()) m_account->setCurrentIndex(0);
   FillCombo(m_rangeType, accounts.RangeTypes(), accounts.RangeTypeIndex(), false);
   FillCombo(m_year, accounts.Years(), accounts.YearIndex(), false);
   FillCombo(m_period, accounts.Periods(), accounts.PeriodIndex(), false);
