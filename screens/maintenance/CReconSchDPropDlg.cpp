@@ -39,7 +39,8 @@ HDateTime DayEndOf(const HDateTime& d) { return HDateTime(d.GetYear(), d.GetMont
 }  // namespace
 
 CReconSchDPropDlg::CReconSchDPropDlg()
-    : m_statusPage(std::make_unique<CPropReconSchDStatusPage>(*this)),
+    : m_Seams(ProgramTools()),
+      m_statusPage(std::make_unique<CPropReconSchDStatusPage>(*this)),
       m_accountPage(std::make_unique<CPropReconSchDAcctsPage>(*this)) {
   if (!g_current) g_current = this;
   m_statusPage->InitSteps();

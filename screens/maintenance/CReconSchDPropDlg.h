@@ -47,12 +47,45 @@ class CReconSchDPropDlg : public WizardPageModel {
   };
 
   // The wizard's commands to the main window and the tools its steps open.
-  // Empty functions do nothing.
+  // Empty functions do nothing (an empty tool is not opened). A new sheet
+  // holds the program's own tools (ProgramTools); the shell adds the main
+  // window's links, tests put fakes in.
   struct Seams {
     // A command id sent to the main window (32861 printing the status
-    // summary, the screens' filter commands).
+    // summary, 32782 the export to tax software).
     std::function<void(int)> sendCommand;
+    // The main window switched to a screen (CPropReconSchDAcctsPage's
+    // DetailScreen), which then runs the command (32853 to 32898).
+    std::function<void(int screen, int command)> showScreen;
+    // The preferences sheet on a page (1: wash sales).
+    std::function<void(int page)> showPreferences;
+    // Every screen told to refresh.
+    std::function<void()> notifyAllPages;
+    // The user-provided 1099 sales totals of the account; the end code.
+    std::function<int(const std::string& acctId)> update1099;
+    // "Reconcile Transactions" preset with the account and range; allTypes
+    // sets the security-type group to All Types, else the dialog keeps its
+    // own.
+    std::function<int(int acct, const HDateTime& from, const HDateTime& to, bool allTypes)> reconcileTransactions;
+    // The invalid baseline transactions of the account; the end code.
+    std::function<int(int acct)> invalidBaseline;
+    // The missing position discovery fixed on the account.
+    std::function<int(int acct)> reconcileAccount;
+    // The long/short discovery searching the account at once; the end code.
+    std::function<int(const std::string& acctId)> longShortDiscovery;
+    // The sequence errors of the account found and fixed; true when a trade
+    // changed.
+    std::function<bool(const std::string& acctId)> fixSequences;
+    // The automatic exercise/assign/expire dialog.
+    std::function<int()> autoExpire;
+    // The expired Journal Out reminders of the account deleted; true when
+    // some were.
+    std::function<bool(const std::string& acctId)> deleteExpiredReminders;
+    // The corporate actions dialog; true when it changed something.
+    std::function<bool()> corporateActions;
   };
+  // The program's own tools (the dialogs' models through the page host).
+  static Seams ProgramTools();
 
   CReconSchDPropDlg();
   ~CReconSchDPropDlg() override;

@@ -4,11 +4,14 @@
 // invalid-transaction finder and baseline model.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "core/AppState.h"
 #include "core/TextConv.h"
 #include "model/accounts/Acct1099.h"
 #include "model/accounts/HSelectionManager.h"
@@ -18,12 +21,21 @@
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "screens/maintenance/CReconSchDStepPages.h"
+#include "screens/maintenance/CTotalInput1099Dlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using qmtest::Exec;
+
+std::string Text(const HDateTime& d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.GetYear(), d.GetMonth(), d.GetDay(),
+                d.GetHour(), d.GetMinute(), d.GetSecond());
+  return text;
+}
 
 class ReconWizardTest : public qmtest::ScreenEngineTest {
  protected:
@@ -127,6 +139,9 @@ TEST_F(ReconWizardTest, StepRulesFollowTheDifferences) {
     EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifference1099), c.value6);
     EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifferenceInSells), c.value16);
     EXPECT_EQ(States(sheet.StatusPage()), c.states);
+    // The export prompt once step 7 is yellow or green.
+    sheet.StatusPage().OnSelectStep(6);
+    EXPECT_EQ(ReconShowsExportPrompt(sheet), c.states[6] != 'R');
   }
 }
 
@@ -237,15 +252,40 @@ TEST_F(ReconWizardTest, OnlyOneWizardAtATimeAndNoAccountLeavesContinueAndPrintOf
   EXPECT_EQ(sheet.User1099Sales(), 0.0);
 }
 
+// Types amounts into the 1099 totals dialog by group and updates.
+class TypingHost : public WizardPageHost {
+ public:
+  std::map<std::string, std::string> amounts;
+  int shown = 0;
+  int ShowPage(WizardPageModel& page) override {
+    auto* dialog = dynamic_cast<CTotalInput1099Dlg*>(&page);
+    if (!dialog) return kAnswerCancel;
+    ++shown;
+    for (size_t i = 0; i < dialog->AmountRows().size(); ++i) {
+      auto it = amounts.find(dialog->AmountRows()[i].text);
+      if (it != amounts.end()) dialog->SetAmountText(static_cast<int>(i), it->second);
+    }
+    dialog->OnUpdate();
+    return kAnswerOk;
+  }
+};
+
 // A real account for 2009, to the cent.
 TEST_F(ReconWizardTest, ARealYearReconcilesToTheCent) {
   AddYear2009();
   Start();
-  Type1099(5995.00, 848.50);
   CReconSchDPropDlg sheet;
   Open2009(sheet);
   EXPECT_TRUE(sheet.m_ContinueEnabled);
   EXPECT_TRUE(sheet.m_PrintEnabled);
+  EXPECT_EQ(sheet.StatusPage().State(0), ReconStep::kNotDone);
+  // Page 1's "Update": the 1099 totals typed into the real dialog.
+  TypingHost typing;
+  typing.amounts = {{"Stocks", "5,995.00"}, {"Options (all)", "848.50"}};
+  SetWizardPageHost(&typing);
+  PressReconStepButton(sheet, 0, 1759);
+  SetWizardPageHost(nullptr);
+  EXPECT_EQ(typing.shown, 1);
   // Page 1's rows a) to e).
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), "6,843.50");
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kSalesAll), "6,843.50");
@@ -323,6 +363,298 @@ TEST_F(ReconWizardTest, PrintHandsOverTheRangesWholeDaysAndTheWizardsEndClearsTh
     EXPECT_EQ(HDateTime(selection.m_To).GetValue(), HDateTime(2009, 12, 31, 23, 59, 59).GetValue());
   }
   EXPECT_FALSE(HSelectionManager::Instance()->HasCurrentSelection());
+}
+
+
+// The range as the account page shows it: the pickers for "From & To
+// Dates", the year and period for both period types (the hidden pickers of
+// "From Date & Period" are not read).
+TEST_F(ReconWizardTest, TheRangeComesFromWhatThePageShows) {
+  AddYear2009();
+  Add("BBB", TransActionBuy, 10, 20.00, "2010-01-05 10:00:00", 0.0, 1.0);
+  Add("BBB", TransActionSale, 10, 25.00, "2010-01-11 10:00:00", 0.0, 1.0);
+  Start();
+  const struct {
+    int rangeType;
+    const char* from;
+    const char* to;
+    const char* sales;  // row j
+  } cases[] = {
+      {0, "2010-01-01 00:00:00", "2010-02-15 23:59:59", "$250.00"},
+      {1, "2009-01-01 00:00:00", "2009-12-31 23:59:59", "$6,843.50"},
+      {2, "2009-01-01 00:00:00", "2009-12-31 23:59:59", "$6,843.50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rangeType);
+    // The criteria: the pickers on 2010, the year 2009 and its period "All".
+    HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+    criteria.m_AccountId = "1";
+    criteria.m_RangeType = c.rangeType;
+    criteria.m_From = HDateTimeToOleDate(HDateTime(2010, 1, 1, 0, 0, 0).GetValue());
+    criteria.m_To = HDateTimeToOleDate(HDateTime(2010, 2, 15, 0, 0, 0).GetValue());
+    criteria.m_YearIndex = 2009 - FirstYear() + 1;
+    criteria.m_PeriodIndex = 0;
+    GetQuillmarkApp()->SetCriteria(criteria);
+    CReconSchDPropDlg sheet;
+    CPropReconSchDAcctsPage& page = sheet.AccountPage();
+    page.OnInitPage();
+    sheet.OnInitDialog();
+    ASSERT_EQ(sheet.AccountId(), "1");
+    ASSERT_EQ(page.Years().at(page.YearIndex()).second, "2009");
+    ASSERT_EQ(page.Periods().at(page.PeriodIndex()).second, "All");
+    EXPECT_EQ(page.ShowsPeriods(), c.rangeType != 0);
+    EXPECT_EQ(Text(sheet.From()), c.from);
+    EXPECT_EQ(Text(sheet.To()), c.to);
+    EXPECT_EQ(page.Row(9), c.sales);
+    // The details keep the page's range for the screens.
+    page.OnShowDetails(9);
+    const HReportCriteria& saved = GetQuillmarkApp()->GetCriteria();
+    EXPECT_EQ(saved.m_AccountId, "1");
+    // The screens get both period types as "Year & Tax Period".
+    EXPECT_EQ(saved.m_RangeType, c.rangeType == 0 ? 0 : 1);
+    EXPECT_EQ(Text(HDateTime(saved.m_From)), c.from);
+    EXPECT_EQ(Text(HDateTime(saved.m_To)), c.to);
+  }
+  // Choosing a range type, year or period refreshes the rows; "All" years
+  // resets and disables the period list.
+  CReconSchDPropDlg sheet;
+  CPropReconSchDAcctsPage& page = sheet.AccountPage();
+  page.OnInitPage();
+  sheet.OnInitDialog();
+  page.OnRangeTypeChosen(0);
+  EXPECT_EQ(page.Row(9), "$6,843.50");  // the dates the details saved
+  HDateTime from(2010, 1, 1, 0, 0, 0), to(2010, 2, 15, 0, 0, 0);
+  page.OnDatesChanged(from, to, true);
+  EXPECT_EQ(page.Row(9), "$250.00");
+  page.OnRangeTypeChosen(2);
+  EXPECT_EQ(page.Row(9), "$6,843.50");
+  page.OnYearChosen(0);
+  EXPECT_FALSE(page.IsPeriodEnabled());
+  EXPECT_EQ(page.Periods().at(page.PeriodIndex()).second, "All");
+  EXPECT_EQ(page.Row(9), "$7,093.50");
+}
+
+// The account page's "Show Details" of rows a to m: the screen and the
+// command it runs, with the criteria saved first.
+TEST_F(ReconWizardTest, TheSummaryRowsDetailsShowTheirScreens) {
+  using P = CPropReconSchDAcctsPage;
+  const struct {
+    int button;
+    int screen;
+    int command;
+  } expected[P::kRowCount] = {
+      {203, P::kTransactionsScreen, 32853},  {1705, P::kTransactionsScreen, 32854},
+      {1707, P::kGroupsScreen, 32857},       {1704, P::kTransactionsScreen, 32856},
+      {1706, P::kTransactionsScreen, 32855}, {1643, P::kGroupsScreen, 32857},
+      {1891, P::kTransactionsScreen, 32898}, {1890, P::kTransactionsScreen, 32869},
+      {1644, P::kTransactionsScreen, 32862}, {1645, P::kTransactionsScreen, 32859},
+      {1646, P::kReportsScreen, 32858},      {1648, P::kReportsScreen, 32858},
+      {1649, P::kReportsScreen, 32858},
+  };
+  CReconSchDPropDlg sheet;
+  std::vector<std::pair<int, int>> shown;
+  sheet.m_Seams.showScreen = [&](int screen, int command) { shown.emplace_back(screen, command); };
+  Open2009(sheet);
+  for (int row = 0; row < P::kRowCount; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(P::RowDetail(row).button, expected[row].button);
+    shown.clear();
+    sheet.AccountPage().OnShowDetails(row);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::make_pair(expected[row].screen, expected[row].command));
+    EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "1");
+  }
+}
+
+// Every step page's button: the tool it opens for the wizard's account and
+// range, and whether the wizard shows the data again afterwards.
+TEST_F(ReconWizardTest, EveryStepButtonOpensItsToolAndRefreshesTheWizard) {
+  AddYear2009();
+  Start();
+  const struct {
+    int step;
+    int id;
+    const char* calls;
+    bool refreshed;
+  } cases[] = {
+      {0, 1759, "update1099(1)", true},
+      {0, 1762, "reconcile(1,2009-01-01 00:00:00,2009-12-31 23:59:59,all)", true},
+      {0, 1767, "screen(0,32859)", false},
+      {1, 1793, "", false},  // no invalid baseline trades: nothing
+      {1, 1794, "reconcile(1,2009-01-01 00:00:00,2009-12-31 23:59:59,own)", true},
+      {1, 1795, "account(1)", true},
+      {2, 1709, "longShort(1) notify", true},
+      {3, 1708, "sequences(1)", true},
+      {3, 1757, "reminders(1) screen(0,32869)", false},
+      {3, 1758, "screen(0,32862)", false},
+      {4, 1709, "corporateActions notify", true},
+      {5, 1709, "screen(1,32857)", false},
+      {6, 1728, "screen(0,32859)", false},
+      {6, 1803, "screen(2,32858)", false},
+      {6, 1804, "screen(2,32858)", false},
+      {6, 1710, "preferences(1)", true},
+      {6, 1713, "command(32782)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.step + 1) + " " + std::to_string(c.id));
+    Type1099(5995.00, 848.50);
+    CReconSchDPropDlg sheet;
+    std::string log;
+    auto note = [&log](const std::string& call) { log += (log.empty() ? "" : " ") + call; };
+    CReconSchDPropDlg::Seams& t = sheet.m_Seams;
+    t.sendCommand = [&](int id) { note("command(" + std::to_string(id) + ")"); };
+    t.showScreen = [&](int screen, int command) {
+      note("screen(" + std::to_string(screen) + "," + std::to_string(command) + ")");
+    };
+    t.showPreferences = [&](int page) { note("preferences(" + std::to_string(page) + ")"); };
+    t.notifyAllPages = [&] { note("notify"); };
+    t.update1099 = [&](const std::string& acct) {
+      note("update1099(" + acct + ")");
+      return platform::kIdOk;
+    };
+    t.reconcileTransactions = [&](int acct, const HDateTime& from, const HDateTime& to, bool all) {
+      note("reconcile(" + std::to_string(acct) + "," + Text(from) + "," + Text(to) + "," +
+           (all ? "all" : "own") + ")");
+      return platform::kIdOk;
+    };
+    t.invalidBaseline = [&](int acct) {
+      note("invalidBaseline(" + std::to_string(acct) + ")");
+      return platform::kIdOk;
+    };
+    t.reconcileAccount = [&](int acct) {
+      note("account(" + std::to_string(acct) + ")");
+      return platform::kIdOk;
+    };
+    t.longShortDiscovery = [&](const std::string& acct) {
+      note("longShort(" + acct + ")");
+      return platform::kIdOk;
+    };
+    t.fixSequences = [&](const std::string& acct) {
+      note("sequences(" + acct + ")");
+      return false;
+    };
+    t.autoExpire = [&] {
+      note("autoExpire");
+      return platform::kIdOk;
+    };
+    t.deleteExpiredReminders = [&](const std::string& acct) {
+      note("reminders(" + acct + ")");
+      return false;
+    };
+    t.corporateActions = [&] {
+      note("corporateActions");
+      return true;
+    };
+    Open2009(sheet);
+    ASSERT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), "6,843.50");
+    // The data changes behind the wizard; a refresh shows it.
+    Type1099(5995.00, 800.00);
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(PressReconStepButton(sheet, c.step, c.id));
+    EXPECT_EQ(log, c.calls);
+    // Nothing to ask here: no invalid baseline trade, no open expired option.
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kUser1099Sales), c.refreshed ? "6,795.00" : "6,843.50");
+  }
+}
+
+TEST_F(ReconWizardTest, AutoExpireNeedsAnAccountAndAsksWheneverAnExpiredOptionIsOpen) {
+  // Two calls bought in 2009 and never closed: expired in December.
+  Add("AAAC", TransActionBuyCall, 2, 3.00, "2009-06-01 10:00:00", 1.50, 100.0);
+  Start();
+  int sequences = 0, expiries = 0;
+  auto tools = [&](CReconSchDPropDlg& sheet) {
+    sheet.m_Seams.fixSequences = [&](const std::string&) {
+      ++sequences;
+      return false;  // no sequence error
+    };
+    sheet.m_Seams.autoExpire = [&] {
+      ++expiries;
+      return platform::kIdOk;
+    };
+  };
+  {
+    // No account: nothing at all.
+    CReconSchDPropDlg sheet;
+    tools(sheet);
+    sheet.OnInitDialog();
+    PressReconStepButton(sheet, 3, 1708);
+    EXPECT_EQ(sequences, 0);
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  }
+  const struct {
+    int answer;
+    int expiries;
+  } answers[] = {{platform::kIdCancel, 0}, {platform::kIdOk, 1}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    qmtest::Messages().Clear();
+    expiries = 0;
+    CReconSchDPropDlg sheet;
+    tools(sheet);
+    Open2009(sheet);
+    ASSERT_TRUE(sheet.Summary().oldOptionsOpen);
+    qmtest::Messages().Answer(a.answer);
+    PressReconStepButton(sheet, 3, 1708);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].caption, "Quillmark: Expired Options");
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, kReconExpiredOptionsText);
+    EXPECT_EQ(expiries, a.expiries);
+  }
+}
+
+// The sell without its buy: page 2 a) red; "Reconcile" asks, then walks the
+// account's invalid baseline trades; with the opening trade added, page 2 a)
+// and step 6 turn green.
+TEST_F(ReconWizardTest, TheUngroupedSellIsReconciledThroughTheBaselineStep) {
+  AddYear2009();
+  Add("BBB", TransActionSale, 10, 20.00, "2009-08-03 10:00:00", 0.0, 1.0);
+  Start();
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+  CReconSchDPropDlg sheet;
+  std::vector<int> walked;
+  sheet.m_Seams.invalidBaseline = [&](int acct) {
+    walked.push_back(acct);
+    Add("BBB", TransActionBuy, 10, 18.00, "2009-02-02 10:00:00", 0.0, 1.0);
+    GetGroupManager()->ReloadAndRegroup();
+    HSelectionManager::Instance()->SetInvalidCheckPending(1, true);
+    return platform::kIdOk;
+  };
+  sheet.m_Seams.notifyAllPages = [] {};
+  Open2009(sheet);
+  EXPECT_FALSE(ReconStepPageRows(1, sheet)[0].green);
+  EXPECT_EQ(sheet.StatusPage().State(5), ReconStep::kNotDone);
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdOk);
+  PressReconStepButton(sheet, 1, 1793);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].caption, "Quillmark: Invalid Baseline ");
+  EXPECT_EQ(walked, std::vector<int>{1});
+  EXPECT_TRUE(ReconStepPageRows(1, sheet)[0].green);
+  EXPECT_EQ(sheet.StatusPage().State(5), ReconStep::kDone);
+}
+
+// Done: a new account's step 3 stays red until page 3's "Show Details" runs
+// the long/short search, which finds nothing and closes; then every step is
+// green and Continue reads "Finish".
+TEST_F(ReconWizardTest, TheShortSaleSearchCompletesTheReconciliation) {
+  AddYear2009();
+  Start();
+  Type1099(5995.00, 848.50);
+  CReconSchDPropDlg sheet;
+  int notified = 0;
+  sheet.m_Seams.notifyAllPages = [&] { ++notified; };
+  Open2009(sheet);
+  sheet.StatusPage().OnSetActive();
+  EXPECT_EQ(States(sheet.StatusPage()), "GGRGGGG");
+  EXPECT_EQ(sheet.StatusPage().SelectedStep(), 2);
+  PressReconStepButton(sheet, 2, 1709);
+  EXPECT_EQ(States(sheet.StatusPage()), "GGGGGGG");
+  sheet.StatusPage().OnSetActive();
+  EXPECT_EQ(sheet.m_ContinueCaption, "Finish");
+  EXPECT_FALSE(sheet.m_CloseEnabled);
+  sheet.StatusPage().OnWizardNext();
+  EXPECT_EQ(sheet.EndResult(), kAnswerOk);
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/InvalidTransFinder.h"
+#include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -75,6 +80,53 @@ TEST_F(ReconWizardFormTest, AnAccountChosenByKeyThenContinueShowsTheSevenSteps) 
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(model.HasEnded());
   EXPECT_EQ(model.EndResult(), kAnswerCancel);
+}
+
+
+// By keyboard: the range type's year and period lists in place of the
+// pickers, a row's "Show Details", and a step page's button with Space.
+TEST_F(ReconWizardFormTest, TheRangeListsAndTheButtonsWorkByKeyboard) {
+  CReconSchDPropDlg model;
+  std::vector<std::pair<int, int>> shown;
+  std::vector<std::string> searched;
+  model.m_Seams.showScreen = [&](int screen, int command) { shown.emplace_back(screen, command); };
+  model.m_Seams.longShortDiscovery = [&](const std::string& acct) {
+    searched.push_back(acct);
+    return platform::kIdCancel;
+  };
+  CReconSchDPropForm form(model);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+  ASSERT_EQ(model.AccountId(), "1");
+
+  form.RangeTypeCombo()->setFocus();
+  form.RangeTypeCombo()->setCurrentIndex(0);
+  QTest::keyClick(form.RangeTypeCombo(), Qt::Key_Down);
+  EXPECT_EQ(model.AccountPage().RangeTypeIndex(), 1);
+  EXPECT_TRUE(form.YearCombo()->isVisibleTo(&form));
+  EXPECT_TRUE(form.PeriodCombo()->isVisibleTo(&form));
+  QTest::keyClick(form.YearCombo(), Qt::Key_Home);
+  EXPECT_EQ(model.AccountPage().YearIndex(), 0);
+  EXPECT_FALSE(form.PeriodCombo()->isEnabled());
+  QTest::keyClick(form.RangeTypeCombo(), Qt::Key_Home);
+  EXPECT_FALSE(form.YearCombo()->isVisibleTo(&form));
+
+  form.DetailButton(0)->setFocus();
+  QTest::keyClick(form.DetailButton(0), Qt::Key_Space);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], std::make_pair(0, 32853));
+
+  form.ContinueButton()->click();
+  ASSERT_EQ(form.StepTabs()->currentIndex(), 2);
+  QPushButton* details = form.StepButton(2, 1709);
+  ASSERT_NE(details, nullptr);
+  details->setFocus();
+  QTest::keyClick(details, Qt::Key_Space);
+  EXPECT_EQ(searched, std::vector<std::string>{"1"});
+  // The export prompt shows once step 7 is yellow or green.
+  form.StepTabs()->setCurrentIndex(6);
+  EXPECT_EQ(form.StepButton(6, 1713)->isVisibleTo(&form), model.StatusPage().State(6) != ReconStep::kNotDone);
 }
 
 }  // namespace

@@ -136,58 +136,75 @@ void CReconSchDPropForm::ShowStatusPage(bool show) {
 }
 
 void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
+  CPropReconSchDAcctsPage& model = m.AccountPage();
   auto* top = new QVBoxLayout(page);
   top->addWidget(new QLabel(tr("1. Select an Account and Date Range."), page));
   auto* range = new QGroupBox(tr("Account && Range: "), page);
-  auto* form = new QFormLayout(range);
+  auto* form = new QGridLayout(range);
   m_account = new QComboBox(range);
   SetDialogId(m_account, 1647);
   m_account->setToolTip(tr("Select an Account."));
-  m_account->addItem(QString(), QString());
-  const std::string chosen = GetQuillmarkApp()->GetCriteria().m_AccountId;
-  if (HSelectionManager* selections = HSelectionManager::Instance()) {
-    for (const HRow& row : selections->GetAccountList()) {
-      if (row.size() < 2) continue;
-      m_account->addItem(Q(row[1]), Q(row[0]));
-      if (row[0] == chosen) m_account->setCurrentIndex(m_account->count() - 1);
-    }
-  }
-  form->addRow(tr("&Account:"), m_account);
+  m_rangeType = new QComboBox(range);
+  SetDialogId(m_rangeType, 1712);
+  m_rangeType->setToolTip(tr("Select a Range Type."));
+  m_year = new QComboBox(range);
+  SetDialogId(m_year, 1714);
+  m_year->setToolTip(tr("Select a Year."));
+  m_period = new QComboBox(range);
+  SetDialogId(m_period, 1716);
+  m_period->setToolTip(tr("Select a Period."));
   m_from = new QDateEdit(range);
   m_to = new QDateEdit(range);
   SetDialogId(m_from, 1676);
   SetDialogId(m_to, 1677);
   m_from->setToolTip(tr("Select Start Date of Date Range."));
   m_to->setToolTip(tr("Select End Date of Date Range."));
-  // The pickers span the years the range lists offer; the criteria's dates
-  // are kept inside them.
-  const QDate first = ToQDate(HDateTime(DayStart(2))), last = ToQDate(HDateTime(DayEnd(2)));
+  model.OnInitPage();
+  // The pickers span the years the range lists offer.
   for (QDateEdit* edit : {m_from, m_to}) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat("MM/dd/yyyy");
-    edit->setDateRange(first, last);
+    edit->setDateRange(ToQDate(model.PickerFirst()), ToQDate(model.PickerLast()));
   }
-  const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
-  HDateTime from(criteria.m_From), to(criteria.m_To);
-  if (!ToQDate(from).isValid() || ToQDate(from) < first || ToQDate(from) > last) from = HDateTime(DayStart(2));
-  if (!ToQDate(to).isValid() || ToQDate(to) > last || ToQDate(to) < ToQDate(from)) to = HDateTime(DayEnd(2));
-  m_from->setDate(ToQDate(from));
-  m_to->setDate(ToQDate(to));
-  m.SetRange(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay(), 0, 0, 0),
-             HDateTime(to.GetYear(), to.GetMonth(), to.GetDay(), 23, 59, 59));
-  form->addRow(tr("&From:"), m_from);
-  form->addRow(tr("&To:"), m_to);
+  auto* accountLabel = new QLabel(tr("&Account:"), range);
+  accountLabel->setBuddy(m_account);
+  auto* rangeLabel = new QLabel(tr("&Range Type:"), range);
+  rangeLabel->setBuddy(m_rangeType);
+  m_fromLabel = new QLabel(range);
+  SetDialogId(m_fromLabel, 1723);
+  m_toLabel = new QLabel(range);
+  SetDialogId(m_toLabel, 1724);
+  form->addWidget(accountLabel, 0, 0);
+  form->addWidget(m_account, 0, 1);
+  form->addWidget(rangeLabel, 1, 0);
+  form->addWidget(m_rangeType, 1, 1);
+  form->addWidget(m_fromLabel, 2, 0);
+  form->addWidget(m_from, 2, 1);
+  form->addWidget(m_year, 2, 1);
+  form->addWidget(m_toLabel, 3, 0);
+  form->addWidget(m_to, 3, 1);
+  form->addWidget(m_period, 3, 1);
+  form->setColumnStretch(2, 1);
   top->addWidget(range);
-  m.SetAccountId(m_account->currentData().toString().toStdString());
 
   auto* summary = new QGroupBox(tr("Summary: "), page);
   auto* grid = new QGridLayout(summary);
   for (int i = 0; i < CPropReconSchDAcctsPage::kRowCount; ++i) {
-    grid->addWidget(new QLabel(Q(CPropReconSchDAcctsPage::kRowLabels[i]), summary), i % 7, (i / 7) * 2);
+    const int row = i % 7, column = (i / 7) * 4;
+    grid->addWidget(new QLabel(Q(CPropReconSchDAcctsPage::kRowLabels[i]), summary), row, column);
     m_rows[i] = new QLabel(summary);
     m_rows[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(m_rows[i], i % 7, (i / 7) * 2 + 1);
+    grid->addWidget(m_rows[i], row, column + 1);
+    const CPropReconSchDAcctsPage::Detail& detail = CPropReconSchDAcctsPage::RowDetail(i);
+    auto* button = new QPushButton(tr("Show Details"), summary);
+    SetDialogId(button, detail.button);
+    if (*detail.tip) button->setToolTip(Q(detail.tip));
+    button->setAutoDefault(false);
+    grid->addWidget(button, row, column + 2);
+    connect(button, &QPushButton::clicked, this, [this, i] { m.AccountPage().OnShowDetails(i); });
+    m_details[i] = button;
   }
+  grid->setColumnMinimumWidth(3, fontMetrics().averageCharWidth() * 2);
   top->addWidget(summary);
 
   auto* statusRow = new QHBoxLayout();
@@ -203,9 +220,27 @@ void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
   top->addStretch(1);
   top->addWidget(HelpRow(page));
 
-  connect(m_account, &QComboBox::currentIndexChanged, this, [this] {
+  connect(m_account, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_syncing) return;
-    m.AccountPage().OnAccountChosen(m_account->currentData().toString().toStdString());
+    if (index <= 0)
+      m.AccountPage().OnAccountChosen(std::string());
+    else
+      m.AccountPage().OnAccountIndexChosen(index - 1);
+    Sync();
+  });
+  connect(m_rangeType, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (m_syncing) return;
+    m.AccountPage().OnRangeTypeChosen(index);
+    Sync();
+  });
+  connect(m_year, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (m_syncing) return;
+    m.AccountPage().OnYearChosen(index);
+    Sync();
+  });
+  connect(m_period, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (m_syncing) return;
+    m.AccountPage().OnPeriodChosen(index);
     Sync();
   });
   connect(m_from, &QDateEdit::dateChanged, this, [this] { DatesChanged(true); });
@@ -218,6 +253,13 @@ void CReconSchDPropForm::DatesChanged(bool fromChanged) {
   HDateTime from(f.year(), f.month(), f.day(), 0, 0, 0), to(t.year(), t.month(), t.day(), 23, 59, 59);
   m.AccountPage().OnDatesChanged(from, to, fromChanged);
   Sync();
+}
+
+QPushButton* CReconSchDPropForm::StepButton(int step, int id) const {
+  if (step < 0 || step >= CPropReconSchDStatusPage::kStepCount) return nullptr;
+  for (QPushButton* button : m_stepButtons[step])
+    if (DialogId(button) == id) return button;
+  return nullptr;
 }
 
 void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
@@ -245,11 +287,56 @@ void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
       for (int c = 0; c < 3; ++c) rows->addWidget(row[c], static_cast<int>(r), c);
       m_stepRows[i].push_back(row);
     }
-    rows->setColumnStretch(3, 1);
+    rows->setColumnStretch(4, 1);
     layout->addLayout(rows);
+    // The page's buttons: beside their rows, else in a row under them (the
+    // last page's beside the wash-sale text and the export prompt).
+    auto* under = new QHBoxLayout();
+    QHBoxLayout* washRow = nullptr;
+    QHBoxLayout* exportRow = nullptr;
     if (i == CPropReconSchDStatusPage::kStepCount - 1) {
+      washRow = new QHBoxLayout();
       m_washSale = new QLabel(stepPage);
-      layout->addWidget(m_washSale);
+      SetDialogId(m_washSale, 1796);
+      washRow->addWidget(m_washSale);
+      exportRow = new QHBoxLayout();
+      m_exportLabel = new QLabel(tr("To Export to Tax Software: "), stepPage);
+      SetDialogId(m_exportLabel, 1797);
+      exportRow->addWidget(m_exportLabel);
+    }
+    for (const ReconStepButton& b : ReconStepButtons(i)) {
+      // Mnemonics apart from Continue's and "Click Here"'s.
+      const QString text = b.id == 1710 ? tr("Chan&ge") : b.id == 1713 ? tr("Clic&k Here") : QString('&') + Q(b.text);
+      auto* button = new QPushButton(text, stepPage);
+      SetDialogId(button, b.id);
+      button->setToolTip(Q(b.tip));
+      button->setAutoDefault(false);
+      const int id = b.id;
+      connect(button, &QPushButton::clicked, this, [this, i, id] {
+        PressReconStepButton(m, i, id);
+        Sync();
+      });
+      m_stepButtons[i].push_back(button);
+      if (b.id == 1710 && washRow) {
+        washRow->addWidget(button);
+      } else if (b.id == 1713 && exportRow) {
+        m_exportButton = button;
+        exportRow->addWidget(button);
+      } else if (b.row >= 0) {
+        rows->addWidget(button, b.row, 3);
+      } else {
+        under->addWidget(button);
+      }
+    }
+    under->addStretch(1);
+    layout->addLayout(under);
+    if (washRow) {
+      washRow->addStretch(1);
+      layout->addLayout(washRow);
+    }
+    if (exportRow) {
+      exportRow->addStretch(1);
+      layout->addLayout(exportRow);
     }
     layout->addStretch(1);
     m_steps->addTab(stepPage, Q(CPropReconSchDStatusPage::TabTitle(i)));
@@ -271,9 +358,44 @@ void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
   });
 }
 
+namespace {
+
+// Refills a list when its entries changed, and chooses the index.
+void FillCombo(QComboBox* combo, const std::vector<CPropReconSchDAcctsPage::Choice>& choices, int index,
+               bool emptyFirst) {
+  QStringList texts;
+  if (emptyFirst) texts << QString();
+  for (const auto& choice : choices) texts << Q(choice.second);
+  QStringList shown;
+  for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+  if (shown != texts) {
+    combo->clear();
+    combo->addItems(texts);
+  }
+  combo->setCurrentIndex(emptyFirst ? index + 1 : index);
+}
+
+}  // namespace
+
 void CReconSchDPropForm::Sync() {
   m_syncing = true;
   const CPropReconSchDAcctsPage& accounts = m.AccountPage();
+  FillCombo(m_account, accounts.Accounts(), accounts.AccountIndex(), true);
+  FillCombo(m_rangeType, accounts.RangeTypes(), accounts.RangeTypeIndex(), false);
+  FillCombo(m_year, accounts.Years(), accounts.YearIndex(), false);
+  FillCombo(m_period, accounts.Periods(), accounts.PeriodIndex(), false);
+  const bool periods = accounts.ShowsPeriods();
+  m_year->setVisible(periods);
+  m_period->setVisible(periods);
+  m_period->setEnabled(accounts.IsPeriodEnabled());
+  m_from->setVisible(!periods);
+  m_to->setVisible(!periods);
+  m_fromLabel->setText(Q(accounts.FromLabel()));
+  m_toLabel->setText(Q(accounts.ToLabel()));
+  m_fromLabel->setBuddy(periods ? static_cast<QWidget*>(m_year) : m_from);
+  m_toLabel->setBuddy(periods ? static_cast<QWidget*>(m_period) : m_to);
+  m_from->setDate(ToQDate(accounts.PickerFrom()));
+  m_to->setDate(ToQDate(accounts.PickerTo()));
   for (int i = 0; i < CPropReconSchDAcctsPage::kRowCount; ++i) m_rows[i]->setText(Q(accounts.Row(i)));
   const int side = fontMetrics().height();
   m_square->setPixmap(Square(accounts.SquareColour(), side));
@@ -295,6 +417,9 @@ void CReconSchDPropForm::Sync() {
     }
   }
   if (m_washSale) m_washSale->setText(Q(ReconWashSaleText()));
+  const bool prompt = ReconShowsExportPrompt(m);
+  if (m_exportLabel) m_exportLabel->setVisible(prompt);
+  if (m_exportButton) m_exportButton->setVisible(prompt);
   QString caption = Q(m.m_ContinueCaption);
   if (caption.startsWith("Continue")) caption.insert(0, '&');
   else if (caption == "Finish") caption = tr("&Finish");

@@ -29,6 +29,13 @@ class CReconSchDPropForm : public GPropertySheet {
   QPushButton* PrintButton() const { return m_print; }
   QPushButton* CloseButton() const { return m_close; }
   QComboBox* AccountCombo() const { return m_account; }
+  QComboBox* RangeTypeCombo() const { return m_rangeType; }
+  QComboBox* YearCombo() const { return m_year; }
+  QComboBox* PeriodCombo() const { return m_period; }
+  // A row's "Show Details" on the account page (0 a to 12 m).
+  QPushButton* DetailButton(int row) const { return m_details.at(static_cast<size_t>(row)); }
+  // The step page's button of the id; null when it has none.
+  QPushButton* StepButton(int step, int id) const;
 
   void reject() override;
 
@@ -40,6 +47,15 @@ class CReconSchDPropForm : public GPropertySheet {
 
   CReconSchDPropDlg& m;
   QComboBox* m_account = nullptr;
+  QComboBox* m_rangeType = nullptr;
+  QComboBox* m_year = nullptr;
+  QComboBox* m_period = nullptr;
+  QLabel* m_fromLabel = nullptr;
+  QLabel* m_toLabel = nullptr;
+  std::array<QPushButton*, 13> m_details{};
+  std::array<std::vector<QPushButton*>, 7> m_stepButtons{};
+  QLabel* m_exportLabel = nullptr;
+  QPushButton* m_exportButton = nullptr;
   QDateEdit* m_from = nullptr;
   QDateEdit* m_to = nullptr;
   std::array<QLabel*, 13> m_rows{};

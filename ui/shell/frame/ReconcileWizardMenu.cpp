@@ -1,6 +1,7 @@
 #include "ui/shell/frame/ReconcileWizardMenu.h"
 
 #include "platform/MessageBox.h"
+#include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "ui/dialogs/maintenance/CReconSchDPropForm.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -20,6 +21,23 @@ void InstallReconcileWizard(CMainFrame& frame) {
     if (CReconSchDPropDlg::Current()) return outcome;
     CReconSchDPropDlg wizard;
     wizard.m_Seams.sendCommand = [&frame](int id) { frame.OnCommand(id); };
+    // A detail: the screen shown, then told the command; the wizard stays
+    // open over it.
+    wizard.m_Seams.showScreen = [&frame](int screen, int command) {
+      switch (screen) {
+        case CPropReconSchDAcctsPage::kGroupsScreen:
+          frame.ShowGroupsView();
+          break;
+        case CPropReconSchDAcctsPage::kReportsScreen:
+          frame.ShowReportsView();
+          break;
+        default:
+          frame.ShowTransactionsView();
+          break;
+      }
+      frame.RouteCommand(command);
+    };
+    wizard.m_Seams.showPreferences = [&frame](int page) { frame.ShowPreferences(page); };
     outcome.result = wizard.DoModal();
     return outcome;
   });
