@@ -379,8 +379,6 @@ bool Database::init(const char* database, const char* host, const char* user, co
 }
 
 bool Database::WriteOutFreshStore() {
-  // Every changed page goes to the disk now, then the server's usual
-  // allowance of unwritten pages comes back.
   long long rows = 0;
   auto run = [this](const std::string& sql) {
     DBQuery query;
@@ -389,6 +387,18 @@ bool Database::WriteOutFreshStore() {
     if (MYSQL_RES* res = query.TakeResult()) mysql_free_result(res);
     return ok;
   };
+  const char* dirtyPages =
+      "select variable_value from information_schema.global_status "
+      "where variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'";
+  // The server's checkpoint, asked for now: it writes every changed page
+  // and syncs the files in this thread, in a few milliseconds.
+  if (run("set global innodb_log_checkpoint_now = 1")) {
+    m_checkValue.clear();
+    if (CheckRows(dirtyPages, rows) && m_checkValue == "0") return true;
+  }
+  // A server without that checkpoint: every changed page goes to the disk
+  // through its page cleaner, then the usual allowance of unwritten pages
+  // comes back.
   m_checkValue.clear();
   if (!CheckRows("select @@global.innodb_max_dirty_pages_pct", rows) || m_checkValue.empty()) return false;
   std::string allowance = m_checkValue;
@@ -408,10 +418,7 @@ bool Database::WriteOutFreshStore() {
   bool clean = false;
   for (int i = 0; i < 1000 && !clean; ++i) {
     m_checkValue.clear();
-    if (!CheckRows("select variable_value from information_schema.global_status "
-                   "where variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'",
-                   rows))
-      break;
+    if (!CheckRows(dirtyPages, rows)) break;
     clean = m_checkValue == "0";
     if (!clean) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
