@@ -145,6 +145,7 @@ constexpr long long kSmallestBufferPoolMegabytes = 16;
 // The redo log: a large import's changes fit in it between two checkpoints,
 // so the server does not stop to write pages out in the middle of one.
 constexpr long long kRedoLogMegabytes = 96;
+constexpr long long kOtherKindKeyCacheBytes = 64 * 1024;
 
 long long BufferPoolMegabytes() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -250,6 +251,10 @@ bool Database::StartServer() {
       "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
       "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
       "--innodb-log-buffer-size=16M",
+      // Every table is an InnoDB table: the cache of the older table kind's
+      // index blocks (128 MB by default, cleared at every start) is kept
+      // at its least.
+      "--key-buffer-size=" + std::to_string(kOtherKindKeyCacheBytes),
       // The rows of one multi-row insert get consecutive generated keys.
       "--innodb-autoinc-lock-mode=1",
       "--log-warnings=0",
