@@ -1,5 +1,6 @@
 #include "ledgerbase/Database.h"
 
+#include "ledgerbase/ServerOptions.h"
 #include "ledgerbase/StatementThread.h"
 
 #include <mysql.h>
@@ -192,6 +193,43 @@ const platform::InstanceLock& Database::HomeLock() { return g_homeLock; }
 
 void Database::SetDurable(bool durable) { g_durable = durable; }
 
+std::vector<std::string> DatabaseServerOptions(const std::string& base) {
+  std::string messages = "/usr/share/mysql";
+  if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
+
+  std::vector<std::string> args = {
+      platform::ExecutablePath(),
+      "--no-defaults",
+      "--basedir=" + base,
+      "--datadir=" + base + "/data",
+      "--lc-messages-dir=" + messages,
+      "--tmpdir=" + base + "/tmp",
+      "--skip-networking",
+      "--skip-grant-tables",
+      "--default-storage-engine=InnoDB",
+      "--character-set-server=latin1",
+      "--collation-server=latin1_swedish_ci",
+      "--innodb-file-per-table=0",
+      "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
+      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
+      "--innodb-log-buffer-size=16M",
+      // Every table is an InnoDB table: the cache of the older table kind's
+      // index blocks (128 MB by default, cleared at every start) is kept
+      // at its least.
+      "--key-buffer-size=" + std::to_string(kOtherKindKeyCacheBytes),
+      // The rows of one multi-row insert get consecutive generated keys.
+      "--innodb-autoinc-lock-mode=1",
+      "--log-warnings=0",
+  };
+  if (!g_durable) {
+    // Throw-away databases (tests): no flushing to disk.
+    args.push_back("--innodb-flush-log-at-trx-commit=0");
+    args.push_back("--innodb-flush-method=nosync");
+    args.push_back("--innodb-doublewrite=0");
+  }
+  return args;
+}
+
 bool Database::StartServer() {
   if (g_serverStarted) return true;
   if (g_serverEnded) {
@@ -232,39 +270,7 @@ bool Database::StartServer() {
   // A first start lays out the system space; its pages are written out
   // before anything is built on them.
   m_freshStore = !std::filesystem::exists(data + "/ibdata1", ec);
-  std::string messages = "/usr/share/mysql";
-  if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
-
-  std::vector<std::string> args = {
-      platform::ExecutablePath(),
-      "--no-defaults",
-      "--basedir=" + base,
-      "--datadir=" + data,
-      "--lc-messages-dir=" + messages,
-      "--tmpdir=" + temporary,
-      "--skip-networking",
-      "--skip-grant-tables",
-      "--default-storage-engine=InnoDB",
-      "--character-set-server=latin1",
-      "--collation-server=latin1_swedish_ci",
-      "--innodb-file-per-table=0",
-      "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
-      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
-      "--innodb-log-buffer-size=16M",
-      // Every table is an InnoDB table: the cache of the older table kind's
-      // index blocks (128 MB by default, cleared at every start) is kept
-      // at its least.
-      "--key-buffer-size=" + std::to_string(kOtherKindKeyCacheBytes),
-      // The rows of one multi-row insert get consecutive generated keys.
-      "--innodb-autoinc-lock-mode=1",
-      "--log-warnings=0",
-  };
-  if (!g_durable) {
-    // Throw-away databases (tests): no flushing to disk.
-    args.push_back("--innodb-flush-log-at-trx-commit=0");
-    args.push_back("--innodb-flush-method=nosync");
-    args.push_back("--innodb-doublewrite=0");
-  }
+  std::vector<std::string> args = DatabaseServerOptions(base);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
