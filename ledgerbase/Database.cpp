@@ -1,5 +1,6 @@
 #include "ledgerbase/Database.h"
 
+#include "ledgerbase/ServerOptions.h"
 #include "ledgerbase/StatementThread.h"
 
 #include <mysql.h>
@@ -145,6 +146,7 @@ constexpr long long kSmallestBufferPoolMegabytes = 16;
 // The redo log: a large import's changes fit in it between two checkpoints,
 // so the server does not stop to write pages out in the middle of one.
 constexpr long long kRedoLogMegabytes = 96;
+constexpr long long kOtherKindKeyCacheBytes = 64 * 1024;
 
 long long BufferPoolMegabytes() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -191,6 +193,43 @@ const platform::InstanceLock& Database::HomeLock() { return g_homeLock; }
 
 void Database::SetDurable(bool durable) { g_durable = durable; }
 
+std::vector<std::string> DatabaseServerOptions(const std::string& base) {
+  std::string messages = "/usr/share/mysql";
+  if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
+
+  std::vector<std::string> args = {
+      platform::ExecutablePath(),
+      "--no-defaults",
+      "--basedir=" + base,
+      "--datadir=" + base + "/data",
+      "--lc-messages-dir=" + messages,
+      "--tmpdir=" + base + "/tmp",
+      "--skip-networking",
+      "--skip-grant-tables",
+      "--default-storage-engine=InnoDB",
+      "--character-set-server=latin1",
+      "--collation-server=latin1_swedish_ci",
+      "--innodb-file-per-table=0",
+      "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
+      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
+      "--innodb-log-buffer-size=16M",
+      // Every table is an InnoDB table: the cache of the older table kind's
+      // index blocks (128 MB by default, cleared at every start) is kept
+      // at its least.
+      "--key-buffer-size=" + std::to_string(kOtherKindKeyCacheBytes),
+      // The rows of one multi-row insert get consecutive generated keys.
+      "--innodb-autoinc-lock-mode=1",
+      "--log-warnings=0",
+  };
+  if (!g_durable) {
+    // Throw-away databases (tests): no flushing to disk.
+    args.push_back("--innodb-flush-log-at-trx-commit=0");
+    args.push_back("--innodb-flush-method=nosync");
+    args.push_back("--innodb-doublewrite=0");
+  }
+  return args;
+}
+
 bool Database::StartServer() {
   if (g_serverStarted) return true;
   if (g_serverEnded) {
@@ -231,35 +270,7 @@ bool Database::StartServer() {
   // A first start lays out the system space; its pages are written out
   // before anything is built on them.
   m_freshStore = !std::filesystem::exists(data + "/ibdata1", ec);
-  std::string messages = "/usr/share/mysql";
-  if (const char* env = std::getenv("QUILLMARK_MYSQL_MESSAGES"); env && *env) messages = env;
-
-  std::vector<std::string> args = {
-      platform::ExecutablePath(),
-      "--no-defaults",
-      "--basedir=" + base,
-      "--datadir=" + data,
-      "--lc-messages-dir=" + messages,
-      "--tmpdir=" + temporary,
-      "--skip-networking",
-      "--skip-grant-tables",
-      "--default-storage-engine=InnoDB",
-      "--character-set-server=latin1",
-      "--collation-server=latin1_swedish_ci",
-      "--innodb-file-per-table=0",
-      "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
-      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
-      "--innodb-log-buffer-size=16M",
-      // The rows of one multi-row insert get consecutive generated keys.
-      "--innodb-autoinc-lock-mode=1",
-      "--log-warnings=0",
-  };
-  if (!g_durable) {
-    // Throw-away databases (tests): no flushing to disk.
-    args.push_back("--innodb-flush-log-at-trx-commit=0");
-    args.push_back("--innodb-flush-method=nosync");
-    args.push_back("--innodb-doublewrite=0");
-  }
+  std::vector<std::string> args = DatabaseServerOptions(base);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -379,8 +390,6 @@ bool Database::init(const char* database, const char* host, const char* user, co
 }
 
 bool Database::WriteOutFreshStore() {
-  // Every changed page goes to the disk now, then the server's usual
-  // allowance of unwritten pages comes back.
   long long rows = 0;
   auto run = [this](const std::string& sql) {
     DBQuery query;
@@ -389,6 +398,18 @@ bool Database::WriteOutFreshStore() {
     if (MYSQL_RES* res = query.TakeResult()) mysql_free_result(res);
     return ok;
   };
+  const char* dirtyPages =
+      "select variable_value from information_schema.global_status "
+      "where variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'";
+  // The server's checkpoint, asked for now: it writes every changed page
+  // and syncs the files in this thread, in a few milliseconds.
+  if (run("set global innodb_log_checkpoint_now = 1")) {
+    m_checkValue.clear();
+    if (CheckRows(dirtyPages, rows) && m_checkValue == "0") return true;
+  }
+  // A server without that checkpoint: every changed page goes to the disk
+  // through its page cleaner, then the usual allowance of unwritten pages
+  // comes back.
   m_checkValue.clear();
   if (!CheckRows("select @@global.innodb_max_dirty_pages_pct", rows) || m_checkValue.empty()) return false;
   std::string allowance = m_checkValue;
@@ -408,10 +429,7 @@ bool Database::WriteOutFreshStore() {
   bool clean = false;
   for (int i = 0; i < 1000 && !clean; ++i) {
     m_checkValue.clear();
-    if (!CheckRows("select variable_value from information_schema.global_status "
-                   "where variable_name = 'INNODB_BUFFER_POOL_PAGES_DIRTY'",
-                   rows))
-      break;
+    if (!CheckRows(dirtyPages, rows)) break;
     clean = m_checkValue == "0";
     if (!clean) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -26,4 +26,5 @@ run ./qm_bench_old_import 1 nosync
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_auto_options
 run ./qm_bench_qmpro_start 1
+run ./qm_bench_qmpro_large_start 1
 echo "every benchmark ran"

@@ -880,7 +880,7 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
   return WriteBackupText(folder + "\\" + fileName, out.str(), keepCredentials, passphrase);
 }
 
-bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream& stream) {
+bool HDataManager::DumpAllTables(std::string& text) {
   Database* db = Database::Instance();
   // Every table, in the order in which they are created, so that loading the
   // dump meets every referenced row before the rows that refer to it.
@@ -892,14 +892,20 @@ bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream
 
   std::ostringstream dump;
   if (!db->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
-  stream << dump.str();
-  // The accounts' sign-on names and numbers are in it: for the owner alone.
-  if (!WriteEncryptedTextFile(path, stream.str(), GetDataPassphrase(), true))
-    return Fail(DataManagerError::WriteFailed);
+  text = std::move(dump).str();
   return true;
 }
 
-bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
+bool HDataManager::WriteEncryptedDump(const std::string& path, std::stringstream& stream) {
+  std::string text;
+  if (!DumpAllTables(text)) return false;
+  stream << text;
+  // The accounts' sign-on names and numbers are in it: for the owner alone.
+  if (!WriteEncryptedTextFile(path, text, GetDataPassphrase(), true)) return Fail(DataManagerError::WriteFailed);
+  return true;
+}
+
+std::string HDataManager::NewSafetyDumpPath() const {
   const std::string folder = GetDataFolder();
   const std::string base = std::string(kSafetyDumpPrefix) + DateTimeToStamp(HDateTime::Now());
   // A dump taken earlier in the same second keeps its file.
@@ -907,6 +913,11 @@ bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
   std::error_code error;
   for (int n = 1; std::filesystem::exists(platform::NativePath(path), error); ++n)
     path = folder + "/" + base + "_" + std::to_string(n) + kSafetyDumpExtension;
+  return path;
+}
+
+bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
+  const std::string path = NewSafetyDumpPath();
   if (!WriteEncryptedDump(path, stream)) return Fail(DataManagerError::SafetyDumpFailed);
   m_lastSafetyDump = platform::NativePath(path);
   return true;
@@ -914,15 +925,33 @@ bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
 
 bool HDataManager::UpgradeDatabase() {
   m_lastError = DataManagerError::None;
-  std::stringstream stream;
-  if (!WriteSafetyDump(stream)) return false;
-  // The dump goes into the new tables before they replace the old ones: a
-  // failing load, or a process that ends part-way, leaves the old database.
+  // The data as they are, taken once. The safety dump is encrypted and
+  // written on a thread of its own while the same text goes into the new
+  // tables; the new tables replace the old ones only once that file is
+  // written. A failing load or write, or a process that ends part-way,
+  // leaves the old database.
+  std::string text;
+  if (!DumpAllTables(text)) return Fail(DataManagerError::SafetyDumpFailed);
+  const std::string path = NewSafetyDumpPath();
+  const std::string passphrase = GetDataPassphrase();
+  bool written = false;
+  std::thread writer;
+  try {
+    // The accounts' sign-on names and numbers are in it: for the owner alone.
+    writer = std::thread([&] { written = WriteEncryptedTextFile(path, text, passphrase, true); });
+  } catch (...) {
+    written = WriteEncryptedTextFile(path, text, passphrase, true);
+  }
   bool loadFailed = false;
   const bool replaced = Database::Instance()->ReCreateDB([&] {
-    loadFailed = !LoadDumpText(stream);
-    return !loadFailed;
+    std::unique_ptr<HTag> tree = ParseText(text);
+    loadFailed = !tree || !LoadDumpTree(tree.get());
+    if (writer.joinable()) writer.join();
+    return !loadFailed && written;
   });
+  if (writer.joinable()) writer.join();
+  if (!written) return Fail(DataManagerError::SafetyDumpFailed);
+  m_lastSafetyDump = platform::NativePath(path);
   if (!replaced) return Fail(loadFailed ? DataManagerError::LoadFailed : DataManagerError::RecreateFailed);
   return true;
 }

@@ -191,6 +191,10 @@ class HDataManager {
   // Writes a safety dump into the data folder under a name not yet taken; the
   // dump text is appended to the stream. False when it cannot be written.
   bool WriteSafetyDump(std::stringstream& stream);
+  // A name in the data folder for a safety dump, not yet taken.
+  std::string NewSafetyDumpPath() const;
+  // The dump text of every table, in the order in which they are created.
+  bool DumpAllTables(std::string& text);
   // The restore worker's job: read, check, safety dump, load.
   bool RestoreWork(const std::string& path);
   // Reads the one text of an encrypted data file, recording why it failed.

@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ProbeProcess.h"
@@ -70,6 +72,25 @@ TEST(ProcessStart, AKillDuringTheFirstCreationIsFollowedByACompleteOne) {
     EXPECT_EQ(RowsOf(next), RowsOf(CompleteCreation()));
     // The creation was whole when the process ended after its last step.
     EXPECT_EQ(next.find("created=1") != std::string::npos, step != "seeds") << next;
+  }
+}
+
+// A first start killed at any moment of its first second and a half (while
+// the server lays out its files, writes them out, or the tables are made)
+// leaves a home whose next start opens with every table and seed row.
+TEST(ProcessStart, AFirstStartKilledAtAnyMomentLeavesAHomeThatOpens) {
+  ASSERT_EQ(CompleteCreation().substr(0, 13), "ok created=1 ");
+  for (int afterMs : {0, 40, 120, 250, 400, 600, 800, 1000, 1300}) {
+    SCOPED_TRACE(afterMs);
+    std::string home = qmtest::MakeTempFolder("kill-first-" + std::to_string(afterMs));
+    Probe first({home, "open"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    first.Signal(SIGKILL);
+    first.Wait();
+    std::string next = RunProbe({home, "open"});
+    EXPECT_EQ(next.substr(0, 3), "ok ") << next;
+    EXPECT_EQ(RowsOf(next), RowsOf(CompleteCreation())) << next;
+    EXPECT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=0 ");
   }
 }
 

@@ -347,13 +347,10 @@ bool CQuillmarkShell::InitInstance() {
   m_Frame->SetStarted(true);
   m_Frame->SwitchView(CMainFrame::kWelcome);
 
-  PlaceMainWindow(*m_Frame, geometry);
-  m_Frame->show();
-
   HSecurityTypeRules::Instance();
-  // The engine starts as a job behind the progress window: on a home with a
-  // long history its first grouping takes a while, and the window keeps
-  // answering meanwhile.
+  // The engine starts as a job behind the progress window before the main
+  // window shows: on a home with a long history its first grouping takes a
+  // while, and the window answers from the moment it shows.
   if (!platform::RunWithProgress(kLoadingDataCaption,
                                  [](const platform::ProgressReport&) { return StartEngine(kDefaultDataSet); }))
     return Fail("Unable to load data");
@@ -365,6 +362,8 @@ bool CQuillmarkShell::InitInstance() {
     m_Frame->ShowAccountsView();
   else
     m_Frame->SwitchView(lastScreen);
+  PlaceMainWindow(*m_Frame, geometry);
+  m_Frame->show();
 
   // The desktop learns of the program (no file type is made its default).
   std::vector<std::string> types;

@@ -1,0 +1,388 @@
+// The program's start on a home that holds a trader's 100,000 trades, as the
+// user meets it on the display, each start a fresh qmpro process:
+//   - an ordinary start: from the process start to the main window showing,
+//     and to the window answering (File opens its menu on Alt+F, typed as a
+//     keyboard gives it from the moment the window shows);
+//   - the first start of a new version on that home (the data are dumped and
+//     loaded back into new tables before the window shows), to the window
+//     answering.
+// The home is built before anything is timed: the default client's three
+// accounts with the regrouping benchmarks' history (bench/RegroupHistory.h).
+// Floors, each measured in a process of its own on the same home:
+//   start:   the server's start on the home and a raw select of every trade
+//            (the rows the engine's first grouping reads);
+//   upgrade: that, and the same trades written again as prebuilt 1000-row
+//            INSERTs in one transaction (the least work of the reload).
+// A set-up that fails, a window that never shows or never answers prints
+// "ERROR" and ends the run non-zero. Without a display the benchmark runs
+// itself under xvfb-run.
+//
+//   qm_bench_qmpro_large_start [RUNS]
+//
+// QM_BENCH_DIVISOR divides the number of trades (continuous integration runs
+// it small).
+// Qt is not used here; Xlib's macros stay in this file.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BareInsert.h"
+#include "bench/BenchSize.h"
+#include "bench/RawSelect.h"
+#include "bench/RegroupHistory.h"
+#include "core/Enumerations.h"
+#include "core/ProgramGlobals.h"
+#include "ledgerbase/Database.h"
+#include "platform/ProgramFolder.h"
+#include "ui/shell/app/AppStartup.h"
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---------------------------------------------------------------------------
+// The children that build the home and measure the floors.
+
+bool OpenHome(const std::string& home, bool& created) {
+  platform::SetProgramHome(home);
+  RegisterEnumerations();
+  Database* db = Database::Instance();
+  created = false;
+  if (!db->init("qm_db", "", "root", "", 0, created)) {
+    std::fprintf(stderr, "ERROR: the server did not start on %s: %s\n", home.c_str(), db->GetStartError().c_str());
+    return false;
+  }
+  return true;
+}
+
+// Builds the home: its database and the default client's trades. Prints the
+// seconds of the trades' bare insert.
+int Fill(const std::string& home, int trades) {
+  bool created = false;
+  if (!OpenHome(home, created)) return 1;
+  if (!created) {
+    std::fprintf(stderr, "ERROR: the home to fill was not new\n");
+    return 1;
+  }
+  Database* db = Database::Instance();
+  double seconds = 0;
+  // Client 1 is the one every new home has ("default"), which qmpro opens.
+  if (!qmbench::InsertRegroupSymbols(db, false) ||
+      !qmbench::FillRegroupHistory(db, 1, "Trading", 7u, trades, 1, seconds)) {
+    std::fprintf(stderr, "ERROR: the trades of the home were refused\n");
+    return 1;
+  }
+  std::printf("%.3f\n", seconds * 1000.0);
+  std::fflush(stdout);
+  Database::Destruct();
+  return 0;
+}
+
+// The start floor on a built home: server start, and the raw select of every
+// trade. Prints both in milliseconds and the number of trades read.
+int Floor(const std::string& home) {
+  const auto t0 = Clock::now();
+  bool created = false;
+  if (!OpenHome(home, created)) return 1;
+  const auto t1 = Clock::now();
+  long long rows = 0;
+  if (!qmbench::RawSelectEach("select * from trans_table", [&](char**, unsigned) { ++rows; })) {
+    std::fprintf(stderr, "ERROR: the raw select of the trades was refused\n");
+    return 1;
+  }
+  const auto t2 = Clock::now();
+  std::printf("%.3f %.3f %lld\n", Ms(t0, t1), Ms(t1, t2), rows);
+  std::fflush(stdout);
+  Database::Destruct();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Processes.
+
+// Runs this program with the arguments; its output, or false on a failure.
+bool RunSelf(const std::vector<std::string>& words, std::string& out) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return false;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
+  std::string self = platform::ExecutablePath();
+  std::vector<std::string> args = {self};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipeFds[1]);
+  out.clear();
+  char buf[256];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  if (spawned) waitpid(pid, &status, 0);
+  return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The display, looked at from outside as the smoke driver does.
+
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+FakeKey g_fakeKey = nullptr;
+
+struct TopWindow {
+  Window id;
+  bool overrideRedirect;
+  int w, h;
+  std::string name;
+};
+
+std::string WindowName(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+std::vector<TopWindow> MappedTopWindows(Display* d) {
+  std::vector<TopWindow> out;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+int Popups(Display* d) {
+  int n = 0;
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
+  return n;
+}
+
+void Key(Display* d, KeySym sym, bool press) {
+  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
+  XFlush(d);
+}
+
+void Chord(Display* d, KeySym modifier, KeySym sym) {
+  if (modifier) Key(d, modifier, true);
+  Key(d, sym, true);
+  Key(d, sym, false);
+  if (modifier) Key(d, modifier, false);
+  XSync(d, False);
+}
+
+// One start of qmpro on the home: milliseconds from the process start to the
+// main window showing and to its File menu opening, and the program's own
+// report of its first event-loop turn; false when the window does not show
+// or does not answer within two minutes.
+struct StartTimes {
+  double shown = -1, answered = -1, reported = -1;
+};
+
+bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
+  const std::string report = home + "/../start-report.txt";
+  std::filesystem::remove(report);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("QUILLMARK_STARTUP_REPORT=", 0) != 0) env.push_back(entry);
+  }
+  env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {QM_QMPRO, "--home", home};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int before = Popups(d);
+  pid_t pid = -1;
+  const auto t0 = Clock::now();
+  const int rc = posix_spawn(&pid, QM_QMPRO, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  const auto deadline = t0 + std::chrono::seconds(std::getenv("QM_BENCH_START_WAIT") ? std::atoi(std::getenv("QM_BENCH_START_WAIT")) : 120);
+  Window frame = 0;
+  while (!frame && Clock::now() < deadline) {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) frame = w.id;
+    if (!frame) Sleep(5);
+  }
+  if (frame) times.shown = Ms(t0, Clock::now());
+  // Alt+F, typed at the window as soon as it shows and no other window (the
+  // progress window of the engine's start) stands over it; typed again when
+  // no menu opened within a second (keys that reach a window blocked by a
+  // modal one are lost).
+  while (frame && times.answered < 0 && Clock::now() < deadline) {
+    bool covered = false;
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.id != frame) covered = true;
+    if (covered) {
+      Sleep(5);
+      continue;
+    }
+    XSetInputFocus(d, frame, RevertToParent, CurrentTime);
+    Chord(d, XK_Alt_L, XK_f);
+    const auto typed = Clock::now();
+    while (times.answered < 0 && Clock::now() - typed < std::chrono::seconds(1)) {
+      if (Popups(d) > before) times.answered = Ms(t0, Clock::now());
+      else Sleep(5);
+    }
+  }
+  if (times.answered >= 0) {
+    Chord(d, 0, XK_Escape);
+    for (int i = 0; i < 100 && Popups(d) > before; ++i) Sleep(10);
+  }
+  if (times.answered < 0) {
+    // What the display shows instead, for the error.
+    for (const TopWindow& w : MappedTopWindows(d))
+      std::fprintf(stderr, "window on the display: \"%s\" %dx%d%s\n", w.name.c_str(), w.w, w.h,
+                   w.overrideRedirect ? " (pop-up)" : "");
+  }
+  std::ifstream in(report);
+  if (!(in >> times.reported)) times.reported = -1;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return frame && times.answered >= 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+const char* Met(bool met) { return met ? "met" : "NOT met"; }
+
+// The home's settings: no tips at the start, and the version that last ran
+// (the program's own, or an earlier one, which makes the start an upgrade).
+void WriteSettings(const std::string& home, const std::string& version) {
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n"
+                                         << g_strSettingCurrentVersion << "=" << version << "\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--fill") return Fill(argv[2], std::atoi(argv[3]));
+  if (argc == 3 && std::string(argv[1]) == "--floor") return Floor(argv[2]);
+  if (!std::getenv("DISPLAY") && !std::getenv("QM_BENCH_UNDER_XVFB")) {
+    // A display of its own, as a desktop gives one.
+    setenv("QM_BENCH_UNDER_XVFB", "1", 1);
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", argv[0]};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execvp("xvfb-run", cargs.data());
+    return qmbench::PlainError("no display and no xvfb-run");
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int trades = qmbench::Size(100000, 400);
+
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!d || !g_fakeKey) return qmbench::PlainError("no display or no X test extension");
+
+  const std::string base =
+      std::filesystem::temp_directory_path() / ("qm-bench-large-start-" + std::to_string(getpid()));
+  const std::string home = base + "/home";
+  std::filesystem::create_directories(home);
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() { std::filesystem::remove_all(folder); }
+  } cleanup{base};
+
+  std::string out;
+  double insertMs = 0;
+  if (!RunSelf({"--fill", home, std::to_string(trades)}, out) || std::sscanf(out.c_str(), "%lf", &insertMs) != 1)
+    return qmbench::PlainError("the home of trades could not be built");
+  // The fill made the database with no version recorded: the first qmpro
+  // start after it is the one of a new version.
+  const char* kEarlierVersion = "3.6.00";
+
+  std::vector<double> upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect;
+  for (int i = 0; i < runs; ++i) {
+    WriteSettings(home, kEarlierVersion);
+    StartTimes upgrade;
+    if (!StartOnce(d, home, upgrade))
+      return qmbench::PlainError(upgrade.shown < 0 ? "qmpro's window did not show after the upgrade"
+                                                   : "qmpro's window did not answer after the upgrade");
+    upgradeShown.push_back(upgrade.shown);
+    upgradeAnswered.push_back(upgrade.answered);
+    WriteSettings(home, kQuillmarkVersion);
+    StartTimes start;
+    if (!StartOnce(d, home, start))
+      return qmbench::PlainError(start.shown < 0 ? "qmpro's window did not show" : "qmpro's window did not answer");
+    shown.push_back(start.shown);
+    answered.push_back(start.answered);
+    reported.push_back(start.reported);
+    double serverMs = 0, selectMs = 0;
+    long long rows = 0;
+    if (!RunSelf({"--floor", home}, out) || std::sscanf(out.c_str(), "%lf %lf %lld", &serverMs, &selectMs, &rows) != 3)
+      return qmbench::PlainError("the floor's start and select were refused");
+    if (rows != trades) return qmbench::PlainError("the home does not hold the trades it was built with");
+    floorStart.push_back(serverMs + selectMs);
+    floorSelect.push_back(selectMs);
+  }
+  XCloseDisplay(d);
+
+  const double sh = Median(shown), an = Median(answered), fl = Median(floorStart);
+  const double up = Median(upgradeAnswered), upFloor = fl + insertMs;
+  std::printf("qmpro start on a home of %d trades: window shows %.0f ms, answers (File menu opens) %.0f ms, "
+              "%.0f ms after showing; event loop's first turn %.0f ms (median of %d)\n",
+              trades, sh, an, an - sh, Median(reported), runs);
+  std::printf("  floor: server start on the home and raw select of every trade %.0f ms (select %.0f ms)   "
+              "ratio %.2f\n",
+              fl, Median(floorSelect), fl > 0 ? an / fl : 0.0);
+  std::printf("  targets: answers under 2000 ms after the process starts: %s; under 500 ms after showing: %s\n",
+              Met(an < 2000), Met(an - sh < 500));
+  std::printf("first start of a new version on that home (dump and reload): window shows %.0f ms, answers %.0f ms "
+              "(median of %d)\n",
+              Median(upgradeShown), up, runs);
+  std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction %.0f ms   "
+              "ratio %.2f\n",
+              upFloor, upFloor > 0 ? up / upFloor : 0.0);
+  std::printf("  target: answers under 10000 ms: %s\n", Met(up < 10000));
+  return 0;
+}
