@@ -31,6 +31,7 @@
 #include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
+#include "screens/ChangeNotification.h"
 
 namespace {
 
@@ -151,9 +152,7 @@ bool Ready() {
                                "brok_id, client_id, acct_start_cash) values (") +
                    kAccount + ", 'Export 160', 0, 0, 1, 1010, 16, 0)"))
     return false;
-  // The report-method cache may have been read by an earlier benchmark of
-  // this run, before this account existed.
-  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount) || !AcctRptPrefTable::Instance()->Load()) return false;
+  if (!AcctRptPrefTable::Instance()->AddAccountDefaults(kAccount)) return false;
 
   // The trades behind the pairs.
   std::vector<std::string> statements;
@@ -193,13 +192,30 @@ bool Ready() {
   return true;
 }
 
+// What each export relies on, made again before every benchmark, whatever
+// the benchmarks before it in this process left: the client selected, the
+// symbol cache and the report-method cache read after this benchmark's
+// symbols and account were stored (either may have been loaded before they
+// existed, and a pair whose security type its account does not report is
+// left out of the files), no change pending for the grouping, and the
+// grouping itself. False when any of it is refused.
+bool SetUp() {
+  if (!Ready() || !HSession::Instance()->SelectClient(kClient)) return false;
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  HSymbolCache* symbols = HSymbolCache::Instance();
+  if (!symbols || symbols->GetSymbolType(SymbolName(0)) != SecurityTypeStock) return false;
+  if (!AcctRptPrefTable::Instance()->Load()) return false;
+  CreateGroupManager();
+  ApplyDataChanges();
+  GetGroupManager()->SetGroupings(nullptr, MakeGrouping());
+  return true;
+}
+
 void ExportFile(benchmark::State& state, int id, const char* file) {
-  if (!Ready() || !HSession::Instance()->SelectClient(kClient)) {
-    qmbench::Refused(state, "no database");
+  if (!SetUp()) {
+    qmbench::Refused(state, "TaxExport: the set-up was refused");
     return;
   }
-  HSymbolCache::Instance();
-  CreateGroupManager()->SetGroupings(nullptr, MakeGrouping());
   const std::string folder = qmbench::Home() + "/export";
   std::filesystem::create_directories(folder);
   HExportRequest request;

@@ -182,6 +182,11 @@ std::string FormatAmount(double value, int decimals, bool trim) {
   return FormatFixed(value, true, decimals, trim, FractionRule::Amount);
 }
 
+std::string FormatAmountUngrouped(double value, int decimals, bool trim) {
+  if (value == 0 || std::isnan(value)) return trim ? g_strZeroTexts[2] : g_strZeroTexts[ClampDecimals(decimals)];
+  return FormatFixed(value, false, decimals, trim, FractionRule::Amount);
+}
+
 void FormatAmountTo(std::string& out, double value, int decimals, bool trim) {
   out = FormatAmount(value, decimals, trim);
 }
@@ -439,11 +444,35 @@ int GetEnumValue(const std::string& typeName, const std::string& text) {
 // ---------------------------------------------------------------------------
 // Dates
 
+namespace {
+
+// The digits of a value that is not negative, zero-padded to the width
+// (printf's "%0*d"), written leftward to end; gives the start.
+char* WritePadded(unsigned value, int width, char* end) {
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+    --width;
+  } while (value != 0);
+  while (width-- > 0) *--p = '0';
+  return p;
+}
+
+}  // namespace
+
 std::string DateToText(PackedTime value) {
-  HDateTime t(value);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", t.GetMonth(), t.GetDay(), t.GetYear());
-  return buffer;
+  // Every date of every report row and tax file passes here: written digit
+  // by digit, as "%02d/%02d/%04d" would write the packed fields.
+  const HDateTime t(value);
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  char* p = WritePadded(static_cast<unsigned>(t.GetYear()), 4, end);
+  *--p = '/';
+  p = WritePadded(static_cast<unsigned>(t.GetDay()), 2, p);
+  *--p = '/';
+  p = WritePadded(static_cast<unsigned>(t.GetMonth()), 2, p);
+  return std::string(p, end);
 }
 
 std::string DateToText(const HDateTime& value) { return DateToText(value.GetValue()); }

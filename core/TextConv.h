@@ -33,6 +33,8 @@ void FormatNumberTo(std::string& out, double value, bool grouping, int decimals)
 // point removed when trim is on); the zero text of the decimals when it rounds
 // to zero ("0.00" for an exact 0 with trim on).
 std::string FormatAmount(double value, int decimals, bool trim);
+// FormatAmount without the grouping commas.
+std::string FormatAmountUngrouped(double value, int decimals, bool trim);
 void FormatAmountTo(std::string& out, double value, int decimals, bool trim);
 std::string ReformatAmountText(const std::string& text, int decimals, bool trim);
 // Rounds half away from zero at the given decimals, with a margin for values a

@@ -20,6 +20,9 @@ run() {
 for name in $(./qm_bench --benchmark_list_tests | sed 's|/.*||' | sort -u); do
   run ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^${name}(/|\$)"
 done
+# All of them in one process as well, one after the other: a benchmark that
+# relies on what another one left (or is broken by it) fails here.
+run ./qm_bench --benchmark_min_time=0.001
 run ./qm_bench_startup 1
 run ./qm_bench_import 1 nosync
 run ./qm_bench_old_import 1 nosync

@@ -87,6 +87,18 @@ int HExporter::Export(int formatId, HExportRequest* request) {
 }
 
 bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool summary) {
+  return BuildRows(rows, formKind, precision, summary, nullptr);
+}
+
+bool HExporter::BuildReportRows(int formKind, int precision, bool summary, const RowSink& sink) {
+  HTable rows;
+  return BuildRows(rows, formKind, precision, summary, &sink);
+}
+
+bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink) {
+  // Rows collected before a batch goes to the sink: few enough to stay in the
+  // processor's caches, each batch's rows made in the memory of the last.
+  constexpr std::size_t kBatchRows = 256;
   if (!m_pRequest || !HasGroupings()) return false;
   // The pairs follow every change made so far: the queued corporate actions
   // applied, the dirty symbols regrouped.
@@ -103,6 +115,13 @@ bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool 
 
   HTaxGroup* groups = manager->GetGroups();
   if (!groups) return false;
+  if (sink) rows.m_Rows.reserve(kBatchRows + 16);
+  std::string reportedSymbol, reportedAcct;
+  bool reportedKnown = false, reported = false;
+  const auto handOver = [&](bool last) {
+    const std::size_t done = std::min((*sink)(rows, last), rows.size());
+    rows.m_Rows.erase(rows.m_Rows.begin(), rows.m_Rows.begin() + static_cast<std::ptrdiff_t>(done));
+  };
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
     if (!pair || !pair->m_Close) continue;
@@ -119,14 +138,24 @@ bool HExporter::BuildReportRows(HTable& rows, int formKind, int precision, bool 
     const HDateTime closed(close.m_TradeDate);
     if (closed < request.m_DateFrom || closed > request.m_DateTo) continue;
     if (oneAccount && close.m_strAcctId != request.m_AcctId) continue;
-    if (!IsReportedType(pair->m_Equity, close.m_strAcctId)) continue;
+    // The pairs come by symbol: the answer for the last symbol and account
+    // is kept.
+    if (!reportedKnown || pair->m_Equity != reportedSymbol || close.m_strAcctId != reportedAcct) {
+      reportedSymbol = pair->m_Equity;
+      reportedAcct = close.m_strAcctId;
+      reported = IsReportedType(reportedSymbol, reportedAcct);
+      reportedKnown = true;
+    }
+    if (!reported) continue;
     if (formKind == ReportMethodMtoM)
       HGainLossLines::BuildOrdinary(totals, *pair);
     else if (summary)
       HGainLossLines::BuildSummary(totals, *pair);
     else
       HGainLossLines::BuildByWashEvent(totals, *pair);
+    if (sink && rows.size() >= kBatchRows) handOver(false);
   }
+  if (sink) handOver(true);
   return true;
 }
 

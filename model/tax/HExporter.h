@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -58,6 +60,17 @@ class HExporter {
   // the account report preferences cannot be read; no row is built then.
   bool BuildReportRows(HTable& rows, int formKind, int precision, bool summary);
 
+  // The same rows handed over in batches, so that a writer never holds the
+  // rows of all pairs: after the rows of every few hundred rows' worth of
+  // pairs, and once more at the end with last set, the sink gets the table
+  // and gives how many of its leading rows it is done with; those are
+  // dropped, and the rest stay at the front of the table for the next call (a
+  // writer that looks at the row after each one keeps the last row until the
+  // next batch). The sink takes all rows when last is set. The same selection
+  // and failures as above; the sink is not called when it fails.
+  using RowSink = std::function<std::size_t(const HTable& rows, bool last)>;
+  bool BuildReportRows(int formKind, int precision, bool summary, const RowSink& sink);
+
   // Why the last Export or BuildReportRows failed, when it says; empty
   // otherwise.
   const std::string& GetMessage() const { return m_Message; }
@@ -86,6 +99,10 @@ class HExporter {
   // The transaction history (id 35); 0, also when nothing was selected; -1
   // when the file cannot be written.
   int WriteTransactionHistory();
+
+  // The rows of BuildReportRows into the table; with a sink, handed over in
+  // batches.
+  bool BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink);
 
   // The four header lines of a TXF file, dated today.
   static void WriteTxfHeader(HTaxFileWriter& out, const char* version);

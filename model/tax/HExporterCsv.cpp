@@ -20,49 +20,54 @@ int DateColumn(const HExportRequest& request) { return request.m_ShowDateAcquire
 int HExporter::WriteGainLossCsv() {
   HTaxFileWriter out;
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodScheduleD, m_pRequest->m_Precision, false)) return -1;
-  out.Line("Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss");
+  bool header = false;
   const int dateColumn = DateColumn(*m_pRequest);
   std::string line;
-  for (const HRow& row : rows) {
-    line.clear();
-    for (int cell : {1, dateColumn, 4, 5, 6, 7}) {
-      if (cell != 1) line += ',';
-      line += '"';
-      line += row[cell];
-      line += '"';
+  const auto write = [&](const HTable& rows, bool) {
+    // The header goes before the first row, once the rows could be built.
+    if (!header) out.Line("Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss");
+    header = true;
+    for (const HRow& row : rows) {
+      line.clear();
+      for (int cell : {1, dateColumn, 4, 5, 6, 7}) {
+        if (cell != 1) line += ',';
+        line += '"';
+        line += row[cell];
+        line += '"';
+      }
+      out.Line(line);
     }
-    out.Line(line);
-  }
-  rows.clear();
+    return rows.size();
+  };
+  if (!BuildReportRows(ReportMethodScheduleD, m_pRequest->m_Precision, false, write)) return -1;
   return out.Close() ? 0 : -1;
 }
 
 int HExporter::WriteUltraTaxScheduleD() {
   HTaxFileWriter out;
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodScheduleD, m_pRequest->m_Precision, false)) return -1;
   std::string lastDescription;
   std::string line;
-  for (const HRow& row : rows) {
-    if (row[1] == kWashAdj) {
-      line = lastDescription + " " + kWashAdj;
-    } else {
-      line = row[1];
-      lastDescription = row[1];
-    }
-    line += ',';
-    line += DateAcquiredForTax(row);
-    for (int cell : {4, 5, 6}) {
+  const auto write = [&](const HTable& rows, bool) {
+    for (const HRow& row : rows) {
+      if (row[1] == kWashAdj) {
+        line = lastDescription + " " + kWashAdj;
+      } else {
+        line = row[1];
+        lastDescription = row[1];
+      }
       line += ',';
-      line += row[cell];
+      line += DateAcquiredForTax(row);
+      for (int cell : {4, 5, 6}) {
+        line += ',';
+        line += row[cell];
+      }
+      line += ", ";
+      out.Line(line);
     }
-    line += ", ";
-    out.Line(line);
-  }
-  rows.clear();
+    return rows.size();
+  };
+  if (!BuildReportRows(ReportMethodScheduleD, m_pRequest->m_Precision, false, write)) return -1;
   return out.Close() ? 0 : -1;
 }
 
@@ -71,18 +76,19 @@ int HExporter::WriteUltraTaxScheduleD() {
 int HExporter::WriteUltraTaxForm4797() {
   HTaxFileWriter out;
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodMtoM, m_pRequest->m_Precision, false)) return -1;
   std::string line;
-  for (const HRow& row : rows) {
-    line = row[1];
-    for (int cell : {2, 4, 5, 6}) {
-      line += ',';
-      line += row[cell];
+  const auto write = [&](const HTable& rows, bool) {
+    for (const HRow& row : rows) {
+      line = row[1];
+      for (int cell : {2, 4, 5, 6}) {
+        line += ',';
+        line += row[cell];
+      }
+      line += ", ";
+      out.Line(line);
     }
-    line += ", ";
-    out.Line(line);
-  }
-  rows.clear();
+    return rows.size();
+  };
+  if (!BuildReportRows(ReportMethodMtoM, m_pRequest->m_Precision, false, write)) return -1;
   return out.Close() ? 0 : -1;
 }

@@ -22,26 +22,35 @@ bool IsWashAdjRow(const HRow& row) {
 bool NextIsWashAdj(const HTable& rows, std::size_t i) { return i + 1 < rows.size() && IsWashAdjRow(rows[i + 1]); }
 
 // "D" and the date; "D" alone for the zero date.
-std::string DateLine(const std::string& cell) { return cell == "00/00/0000" ? std::string("D") : "D" + cell; }
+void WriteDateLine(HTaxFileWriter& out, const std::string& cell) {
+  if (cell == "00/00/0000")
+    out.Line("D");
+  else
+    out.Line("D", cell);
+}
 
 const char* TermCode(const HRow& row) { return row[9] == "1" ? "N323" : "N321"; }
 
 // The lines of a detail record from "P" to the two amounts (cost, then sales
 // price). The date acquired is the one the row's term is measured from.
 void WriteLotLines(HTaxFileWriter& out, const HRow& row) {
-  out.Line("P" + row[1]);
-  out.Line(DateLine(DateAcquiredForTax(row)));
-  out.Line(DateLine(row[4]));
-  out.Line("$" + row[6]);
-  out.Line("$" + row[5]);
+  out.Line("P", row[1]);
+  WriteDateLine(out, DateAcquiredForTax(row));
+  WriteDateLine(out, row[4]);
+  out.Line("$", row[6]);
+  out.Line("$", row[5]);
 }
+
+// How many leading rows of a batch a writer that looks at the row after each
+// one can write now: all at the end, else all but the last.
+std::size_t RowsReady(const HTable& rows, bool last) { return last || rows.empty() ? rows.size() : rows.size() - 1; }
 
 }  // namespace
 
 void HExporter::WriteTxfHeader(HTaxFileWriter& out, const char* version) {
   out.Line(version);
   out.Line("AQuillmark");
-  out.Line("D" + DateToText(HDateTime::Now()));
+  out.Line("D", DateToText(HDateTime::Now()));
   out.Line("^");
 }
 
@@ -50,37 +59,39 @@ int HExporter::WriteTxfScheduleD36(int precision, bool washAsProceeds) {
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   WriteTxfHeader(out, "V36");
   if (!out.Flush()) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodScheduleD, precision, true)) return -1;
   const std::string zero = FormatAmount(0.0, precision, false);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const HRow& row = rows[i];
-    if (IsWashAdjRow(row)) continue;
-    out.Line("TD");
-    out.Line(TermCode(row));
-    out.Line("C1");
-    out.Line("L1");
-    WriteLotLines(out, row);
-    out.Line("^");
-    if (!NextIsWashAdj(rows, i)) continue;
-    const HRow& adj = rows[i + 1];
-    out.Line("TD");
-    out.Line(TermCode(adj));
-    out.Line("C1");
-    out.Line("L1");
-    out.Line("P" + adj[1]);
-    out.Line(DateLine(DateAcquiredForTax(row)));
-    out.Line(DateLine(row[4]));
-    if (washAsProceeds) {
-      out.Line("$" + zero);
-      out.Line("$" + FormatNumber(-StrToDouble(adj[6]), false, precision, true));
-    } else {
-      out.Line("$" + adj[6]);
-      out.Line("$" + zero);
+  const auto write = [&](const HTable& rows, bool last) {
+    const std::size_t ready = RowsReady(rows, last);
+    for (std::size_t i = 0; i < ready; ++i) {
+      const HRow& row = rows[i];
+      if (IsWashAdjRow(row)) continue;
+      out.Line("TD");
+      out.Line(TermCode(row));
+      out.Line("C1");
+      out.Line("L1");
+      WriteLotLines(out, row);
+      out.Line("^");
+      if (!NextIsWashAdj(rows, i)) continue;
+      const HRow& adj = rows[i + 1];
+      out.Line("TD");
+      out.Line(TermCode(adj));
+      out.Line("C1");
+      out.Line("L1");
+      out.Line("P", adj[1]);
+      WriteDateLine(out, DateAcquiredForTax(row));
+      WriteDateLine(out, row[4]);
+      if (washAsProceeds) {
+        out.Line("$", zero);
+        out.Line("$", FormatNumber(-StrToDouble(adj[6]), false, precision, true));
+      } else {
+        out.Line("$", adj[6]);
+        out.Line("$", zero);
+      }
+      out.Line("^");
     }
-    out.Line("^");
-  }
-  rows.clear();
+    return ready;
+  };
+  if (!BuildReportRows(ReportMethodScheduleD, precision, true, write)) return -1;
   return out.Close() ? 0 : -1;
 }
 
@@ -93,20 +104,22 @@ int HExporter::WriteTxfScheduleD42(int precision) {
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   WriteTxfHeader(out, "V042");
   if (!out.Flush()) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodScheduleD, precision, false)) return -1;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const HRow& row = rows[i];
-    if (IsWashAdjRow(row)) continue;
-    out.Line("TD");
-    out.Line(TermCode(row));
-    out.Line("C1");
-    out.Line("L1");
-    WriteLotLines(out, row);
-    if (NextIsWashAdj(rows, i)) out.Line("$" + rows[i + 1][7]);
-    out.Line("^");
-  }
-  rows.clear();
+  const auto write = [&](const HTable& rows, bool last) {
+    const std::size_t ready = RowsReady(rows, last);
+    for (std::size_t i = 0; i < ready; ++i) {
+      const HRow& row = rows[i];
+      if (IsWashAdjRow(row)) continue;
+      out.Line("TD");
+      out.Line(TermCode(row));
+      out.Line("C1");
+      out.Line("L1");
+      WriteLotLines(out, row);
+      if (NextIsWashAdj(rows, i)) out.Line("$", rows[i + 1][7]);
+      out.Line("^");
+    }
+    return ready;
+  };
+  if (!BuildReportRows(ReportMethodScheduleD, precision, false, write)) return -1;
   return out.Close() ? 0 : -1;
 }
 
@@ -115,14 +128,15 @@ int HExporter::WriteTxfForm4797(int precision) {
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   WriteTxfHeader(out, "V39");
   if (!out.Flush()) return -1;
-  HTable rows;
-  if (!BuildReportRows(rows, ReportMethodMtoM, precision, false)) return -1;
-  for (const HRow& row : rows) {
-    out.Line("TD");
-    out.Line("N421");
-    WriteLotLines(out, row);
-    out.Line("^");
-  }
-  rows.clear();
+  const auto write = [&](const HTable& rows, bool) {
+    for (const HRow& row : rows) {
+      out.Line("TD");
+      out.Line("N421");
+      WriteLotLines(out, row);
+      out.Line("^");
+    }
+    return rows.size();
+  };
+  if (!BuildReportRows(ReportMethodMtoM, precision, false, write)) return -1;
   return out.Close() ? 0 : -1;
 }

@@ -83,10 +83,17 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
     v.layout = DateLayout::P1;
   else if (!totals.m_bShowDateAcquired && v.isShort)
     v.layout = DateLayout::P2;
+  // The purchase is mostly the opening trade and the sale the closing one:
+  // their dates are written once.
   v.dateA = DateToText(a->m_TradeDate);
   v.dateD = DateToText(d->m_TradeDate);
-  v.dateO = DateToText(pair.m_Open->m_TradeDate);
-  v.dateC = DateToText(pair.m_Close->m_TradeDate);
+  const auto dateOf = [&](PackedTime date) {
+    if (date == a->m_TradeDate) return v.dateA;
+    if (date == d->m_TradeDate) return v.dateD;
+    return DateToText(date);
+  };
+  v.dateO = dateOf(pair.m_Open->m_TradeDate);
+  v.dateC = dateOf(pair.m_Close->m_TradeDate);
   v.costPerShare = HGainLossLines::BuyCostPerShare(pair);
   v.salePerShare = HGainLossLines::SaleProceedsPerShare(pair);
   for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {

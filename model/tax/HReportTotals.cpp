@@ -35,13 +35,8 @@ void HReportTotals::ReadPreferences() {
 double HReportTotals::RoundAmount(double value) const { return RoundTo(value, m_nRoundPrecision); }
 
 std::string HReportTotals::FormatCell(double value) const {
-  std::string text = FormatAmount(value, m_nDecimals, false);
-  if (m_bKeepFormatting) return text;
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != '$' && c != ',') out += c;
-  return out;
+  // The amount text holds no "$"; without formatting it loses its commas.
+  return m_bKeepFormatting ? FormatAmount(value, m_nDecimals, false) : FormatAmountUngrouped(value, m_nDecimals, false);
 }
 
 HTable* HReportTotals::GetTable(int heldClass) const {

@@ -18,6 +18,11 @@ void HTaxFileWriter::Line(std::string_view text) {
   if (m_buffer.size() >= kBlock) Flush();
 }
 
+void HTaxFileWriter::Line(std::string_view code, std::string_view text) {
+  m_buffer.append(code);
+  Line(text);
+}
+
 bool HTaxFileWriter::Flush() {
   if (!m_file.IsOpen()) {
     m_buffer.clear();

@@ -23,6 +23,8 @@ class HTaxFileWriter {
   bool Open(const std::string& path);
   // Appends the text and CR LF.
   void Line(std::string_view text);
+  // Appends the code letters, the text and CR LF.
+  void Line(std::string_view code, std::string_view text);
   // The collected text is written; false after any failure so far.
   bool Flush();
   // Flushes and puts the file in place; false after any failure.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -183,9 +184,16 @@ TEST(TextConv, FormatAmount) {
       {-1234567890123.45, 2, true, "-1,234,567,890,123.45"},
       {999999999999.5, 0, false, "1,000,000,000,000"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(FormatAmount(c.value, c.decimals, c.trim), c.expected)
         << c.value << " d" << c.decimals << " t" << c.trim;
+    // The same text without its grouping commas, through both paths (the
+    // values near 10^12 take the one for large values).
+    std::string ungrouped = c.expected;
+    ungrouped.erase(std::remove(ungrouped.begin(), ungrouped.end(), ','), ungrouped.end());
+    EXPECT_EQ(FormatAmountUngrouped(c.value, c.decimals, c.trim), ungrouped)
+        << c.value << " d" << c.decimals << " t" << c.trim;
+  }
 
   std::string out;
   FormatAmountTo(out, -5.0, 2, false);
@@ -402,6 +410,15 @@ TEST(TextConv, DateTextForms) {
   EXPECT_EQ(DateToText(v), "01/05/2009");
   EXPECT_EQ(DateToText(HDateTime(v)), "01/05/2009");
   EXPECT_EQ(DateToText(0), "00/00/0000");
+  // Packed fields outside a calendar's ranges are written in full, as
+  // "%02d/%02d/%04d" writes them.
+  const auto packed = [](std::uint64_t year, std::uint64_t month, std::uint64_t day) {
+    return static_cast<PackedTime>(year << 48 | month << 40 | day << 32);
+  };
+  EXPECT_EQ(DateToText(packed(5, 12, 31)), "12/31/0005");
+  EXPECT_EQ(DateToText(packed(12345, 123, 7)), "123/07/12345");
+  EXPECT_EQ(DateToText(packed(65535, 255, 255)), "255/255/65535");
+  EXPECT_EQ(DateToText(packed(999, 0, 10)), "00/10/0999");
   std::string out;
   DateToTextTo(out, v);
   EXPECT_EQ(out, "01/05/2009");

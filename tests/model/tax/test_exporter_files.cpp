@@ -128,4 +128,66 @@ TEST_F(ExporterFiles, FixedWidthFieldsAndAmountsTooWide) {
   EXPECT_EQ(result, -1);
 }
 
+// Files of many more rows than the writers hold at a time: every pair once,
+// in the grouping's order, each washed lot followed by its adjustment (its
+// own line in the CSV, a record of its own in version 36, the lot's sixth
+// line in version 042).
+TEST_F(ExporterFiles, ManyPairsAreEachWrittenOnceInOrder) {
+  constexpr int kPairs = 1200;
+  for (int i = 1; i <= kPairs; ++i) {
+    const bool washed = i % 3 == 0;
+    HTaxGroupPair* pair = AddPair(i, washed ? 8.0 : 12.0);
+    if (!washed) continue;
+    HTaxSubGroupClose wash;
+    wash.m_fWashShares = i;
+    wash.m_fWashDollars = 2.0 * i;
+    pair->m_WashSubGroups.push_back(wash);
+  }
+  const auto description = [](int i) { return std::to_string(i) + " LONGSYMBOLNAME sh."; };
+  const auto adjustment = [](int i) { return std::to_string(2 * i) + ".0000"; };
+
+  // Gain/loss CSV: one line per row after the header.
+  std::vector<std::string> expected = {"Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss"};
+  for (int i = 1; i <= kPairs; ++i) {
+    expected.push_back("\"" + description(i) + "\",\"01/05/2004\",\"03/10/2004\",\"" +
+                       std::to_string(i % 3 == 0 ? 8 * i : 12 * i) + ".0000\",\"" + std::to_string(10 * i) +
+                       ".0000\",\"" + (i % 3 == 0 ? "-" + adjustment(i) : adjustment(i)) + "\"");
+    if (i % 3 == 0)
+      expected.push_back("\"Wash Adj.\",\"01/05/2004\",\"03/10/2004\",\"\",\"-" + adjustment(i) + "\",\"" +
+                         adjustment(i) + "\"");
+  }
+  EXPECT_EQ(Lines(Write(30, Request("many.csv"))), expected);
+
+  // The description lines of the TXF records in order, with the lines of
+  // each record.
+  const auto records = [](const std::string& text) {
+    std::vector<std::vector<std::string>> out(1);
+    for (const std::string& line : Lines(text)) {
+      out.back().push_back(line);
+      if (line == "^") out.emplace_back();
+    }
+    out.pop_back();
+    return out;
+  };
+  const std::vector<std::vector<std::string>> v42 = records(Write(34, Request("many42.txf")));
+  ASSERT_EQ(v42.size(), 1u + kPairs);  // the header record first
+  for (int i = 1; i <= kPairs; ++i) {
+    const std::vector<std::string>& record = v42[static_cast<std::size_t>(i)];
+    ASSERT_EQ(record.size(), i % 3 == 0 ? 11u : 10u) << i;
+    EXPECT_EQ(record[4], "P" + description(i));
+    if (i % 3 == 0) EXPECT_EQ(record[9], "$" + adjustment(i));
+  }
+
+  const std::vector<std::vector<std::string>> v36 = records(Write(38, Request("many36.txf")));
+  ASSERT_EQ(v36.size(), 1u + kPairs + kPairs / 3);
+  std::size_t at = 1;
+  for (int i = 1; i <= kPairs; ++i) {
+    ASSERT_EQ(v36[at].size(), 10u) << i;
+    EXPECT_EQ(v36[at++][4], "P" + description(i));
+    if (i % 3 != 0) continue;
+    EXPECT_EQ(v36[at][4], "PWash Adj.") << i;
+    EXPECT_EQ(v36[at++][7], "$-" + adjustment(i)) << i;
+  }
+}
+
 }  // namespace
