@@ -93,6 +93,7 @@ void DBTable::ExportTable(HTag* tables, bool validOnly) {
   // The result is let go with this table: its values move into the elements.
   for (HRow& row : result) {
     auto* element = new HTag("element");
+    element->ReserveAttributes(names.size());
     for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
       element->SetAttributeCopy(names[i], std::move(row[i]));
     }

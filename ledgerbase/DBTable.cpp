@@ -194,7 +194,10 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, std::vector<std::uin
   for (size_t index = 0; index < rows.size() && !lost; ++index) {
     std::string values, columns;
     if (!m_schema->translate(rows[index], values, columns, false, &notNull)) {
-      if (refused) refused(index, "a value does not fit its column");
+      // The rows before it are settled first, so the refused rows are named
+      // in their order.
+      flush();
+      if (refused && !lost) refused(index, "a value does not fit its column");
       continue;
     }
     if (columns != pendingColumns) {
