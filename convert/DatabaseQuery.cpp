@@ -4,6 +4,9 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/DBSchemaDef.h"
 #include "convert/DBSchemaNode.h"
@@ -84,10 +87,15 @@ void DBTable::ExportTable(HTag* tables, bool validOnly) {
   table->SetAttribute("name", m_name);
   table->SetAttribute("schema", m_schema != nullptr ? m_schema->GetName() : std::string());
   const std::vector<std::string>& fields = result.getFields();
-  for (const HRow& row : result) {
+  std::vector<std::string> names;
+  names.reserve(fields.size());
+  for (const std::string& field : fields) names.push_back(GetOutputName(field));
+  // The result is let go with this table: its values move into the elements.
+  for (HRow& row : result) {
     auto* element = new HTag("element");
-    for (std::size_t i = 0; i < fields.size() && i < row.size(); ++i) {
-      element->SetAttribute(GetOutputName(fields[i]), row[i]);
+    element->ReserveAttributes(names.size());
+    for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
+      element->SetAttributeCopy(names[i], std::move(row[i]));
     }
     table->AddChild(element);
   }

@@ -101,8 +101,17 @@ bool HTag::HasAttributeEntry(const std::string& name) const {
 }
 
 void HTag::SetAttribute(const std::string& name, const std::string& value) {
-  if (m_RecordOrder && !HasAttributeEntry(name)) m_Order.emplace_back(name, kOrderAttribute);
-  m_Attributes[name] = value;
+  // One search of the attributes: a value replaced keeps its entry.
+  auto it = m_Attributes.lower_bound(name);
+  if (it != m_Attributes.end() && it->first == name) {
+    it->second = value;
+    return;
+  }
+  // A new attribute: its order entry is there only when it was removed.
+  if (m_RecordOrder && std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
+                           m_RemovedAttributes.end())
+    m_Order.emplace_back(name, kOrderAttribute);
+  m_Attributes.emplace_hint(it, name, value);
 }
 
 void HTag::SetAttribute(const std::string& name, int value) {
@@ -110,7 +119,15 @@ void HTag::SetAttribute(const std::string& name, int value) {
 }
 
 void HTag::SetAttributeCopy(std::string name, std::string value) {
-  SetAttribute(name, value);
+  auto it = m_Attributes.lower_bound(name);
+  if (it != m_Attributes.end() && it->first == name) {
+    it->second = std::move(value);
+    return;
+  }
+  if (m_RecordOrder && std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
+                           m_RemovedAttributes.end())
+    m_Order.emplace_back(name, kOrderAttribute);
+  m_Attributes.emplace_hint(it, std::move(name), std::move(value));
 }
 
 void HTag::RemoveAttribute(const std::string& name) {

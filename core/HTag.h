@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <ostream>
 #include <string>
@@ -61,7 +62,11 @@ class HTag {
   }
   // The value written as a decimal integer without grouping.
   void SetAttribute(const std::string& name, int value);
+  // Sets or replaces the attribute, taking the texts over.
   void SetAttributeCopy(std::string name, std::string value);
+  // Makes room for that many more attributes (a writer that knows how many
+  // it sets).
+  void ReserveAttributes(std::size_t count) { m_Order.reserve(m_Order.size() + count); }
   // Removes the attribute; neither writer writes it afterwards.
   void RemoveAttribute(const std::string& name);
 

@@ -240,14 +240,16 @@ bool DBSchemaDef::translate(const HTag* tag, std::string& values, std::string& c
   if (!tag) return true;
   // Dumped rows may hold texts in their stored form (an apostrophe as
   // "&apos;"): a text is taken as it reads back, then stored again.
-  std::map<std::string, std::string> attributes;
-  for (const auto& [name, value] : tag->GetAttributes()) {
-    const DBSchemaNode* column = node(name);
-    attributes[name] = column && column->m_type == eText ? ReadStoredText(value) : value;
-  }
-  for (const auto& [name, value] : attributes) {
-    const DBSchemaNode* column = node(name);
+  // The attributes and the column index are both ordered by name: one walk
+  // of the two finds each attribute's column.
+  auto indexed = m_index.begin();
+  for (const auto& [name, stored] : tag->GetAttributes()) {
+    while (indexed != m_index.end() && indexed->first < name) ++indexed;
+    if (indexed == m_index.end()) break;
+    if (indexed->first != name) continue;
+    const DBSchemaNode* column = m_nodes[static_cast<size_t>(indexed->second)].get();
     if (!column) continue;
+    std::string value = column->m_type == eText ? ReadStoredText(stored) : stored;
     if (notNullColumns && value.empty()) {
       // A text column that refuses NULL held the empty text; any other such
       // column takes its default.
@@ -260,7 +262,7 @@ bool DBSchemaDef::translate(const HTag* tag, std::string& values, std::string& c
       columns += name;
       continue;
     }
-    if (!Append(column, value, values, columns, assignment)) return false;
+    if (!Append(column, std::move(value), values, columns, assignment)) return false;
   }
   return true;
 }

@@ -129,6 +129,102 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
   return flush();
 }
 
+bool DBTableBase::insertAll(const std::vector<HTag*>& rows, std::vector<std::uint64_t>& ids,
+                            const RowRefused& refused) {
+  TABLE_LOCKS();
+  ids.assign(rows.size(), 0);
+  if (!m_schema) {
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (refused) refused(i, "a value does not fit its column");
+    return true;
+  }
+  constexpr size_t kRowsPerStatement = 500;
+  constexpr size_t kBytesPerStatement = 256 * 1024;
+  Database* db = Database::Instance();
+  const std::set<std::string>& notNull = NotNullColumns();
+  const std::set<std::string>& refusesNull = NullRefusingColumns();
+  DBQueryResult increment;
+  if (!db->Select("select @@session.auto_increment_increment", increment, false, false, false) ||
+      increment.size() != 1 || increment[0].empty())
+    return false;
+  const std::uint64_t step = std::max<std::uint64_t>(1, std::strtoull(increment[0][0].c_str(), nullptr, 10));
+  bool lost = false;
+  std::string pendingColumns;
+  std::vector<std::string> pending;
+  std::vector<size_t> pendingRows;
+  size_t pendingBytes = 0;
+  // One row on its own statement, as a single insert would store or refuse it.
+  auto insertAlone = [&](size_t row, const std::string& values, const std::string& columns) {
+    if (lost) return;
+    db->SetErrorCode(0);
+    if (RunInsert(values, columns, false)) {
+      unsigned long id = 0;
+      if (db->GetLastID(id) && id != 0) {
+        ids[row] = id;
+      } else if (refused) {
+        refused(row, "the database gave the row no id");
+      }
+      return;
+    }
+    if (db->LastErrorEndsTransaction()) {
+      lost = true;
+    } else if (refused) {
+      refused(row, db->GetErrorCode() == 0 ? std::string("a value does not fit its column") : db->LastErrorText());
+    }
+  };
+  // A statement the server refuses is sent again row by row, so that exactly
+  // the rows it refuses on their own are left out.
+  auto flush = [&]() {
+    if (!lost && !pending.empty()) {
+      db->SetErrorCode(0);
+      if (pending.size() > 1 && RunInsertRows(pending, pendingColumns, false)) {
+        unsigned long first = 0;
+        db->GetLastID(first);
+        for (size_t i = 0; i < pendingRows.size(); ++i)
+          ids[pendingRows[i]] = static_cast<std::uint64_t>(first) + i * step;
+      } else {
+        if (pending.size() > 1 && db->LastErrorEndsTransaction()) lost = true;
+        for (size_t i = 0; i < pending.size(); ++i) insertAlone(pendingRows[i], pending[i], pendingColumns);
+      }
+    }
+    pending.clear();
+    pendingRows.clear();
+    pendingBytes = 0;
+  };
+  for (size_t index = 0; index < rows.size() && !lost; ++index) {
+    std::string values, columns;
+    if (!m_schema->translate(rows[index], values, columns, false, &notNull)) {
+      // The rows before it are settled first, so the refused rows are named
+      // in their order.
+      flush();
+      if (refused && !lost) refused(index, "a value does not fit its column");
+      continue;
+    }
+    if (columns != pendingColumns) {
+      flush();
+      pendingColumns = columns;
+    }
+    // A row that gives NULL to a column refusing it goes alone, so that it
+    // alone is refused whatever rules the session runs under.
+    bool alone = false;
+    if (!refusesNull.empty()) {
+      for (const auto& [name, value] : rows[index]->GetAttributes())
+        if (refusesNull.count(name) && (value == "NULL" || value == "null")) alone = true;
+    }
+    if (alone) {
+      flush();
+      insertAlone(index, values, columns);
+      continue;
+    }
+    pendingBytes += values.size();
+    pending.push_back(std::move(values));
+    pendingRows.push_back(index);
+    if (pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) flush();
+  }
+  flush();
+  return !lost;
+}
+
 const std::set<std::string>& DBTableBase::NotNullColumns() {
   if (m_notNullKnown) return m_notNull;
   Database* db = Database::Instance();

@@ -50,6 +50,12 @@ class DBTableBase {
   // for each row stored, in the rows' order (the server numbers the rows of
   // one statement one after another).
   bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids = nullptr);
+  // The same, each row as if inserted alone: a row that cannot be written
+  // ("a value does not fit its column") or that the server refuses (its
+  // error text) is handed to refused and left out, the others are stored.
+  // `ids` receives each row's generated key, 0 for a row left out. False
+  // only when a failure took the open transaction with it.
+  bool insertAll(const std::vector<HTag*>& rows, std::vector<std::uint64_t>& ids, const RowRefused& refused);
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
   bool dump(std::ostream& out, int indent, std::string clear);
 

@@ -1,15 +1,24 @@
 // The previous version's data brought in: an old data set of 100,000 trades
 // over 2,000 symbols in 10 accounts with 40,000 pairs, its database and
-// grouping files enciphered in the older form. Prints
-//   (a) the conversion (getOldAsNewDB, the location page answered by a
-//       script) and
-//   (b) the conversion plus the tag-tree import into a fresh database,
-// each as the median of several runs with its ratio to the floor: the rows
-// the import stored, of every table, as multi-row INSERTs in one transaction
-// into a fresh database; and the process's peak memory during the first
-// conversion. Arguments: [runs] [nosync]; QM_BENCH_DIVISOR divides the size.
+// grouping files enciphered in the older form, through the File menu's
+// import of old data (HDataManager::ImportOldData, the location page
+// answered by a script). Each run times
+//   (a) the conversion (getOldAsNewDB),
+//   (b) the import of the converted tree into the store (ImportOldData with
+//       the tree already converted: the brokers, the accounts, symbols and
+//       trades row by row as the import notes them, the pairs), and
+//   (c) both, the whole import as a user waits for it,
+// and prints their medians. The floor of (b): the rows the import stored, of
+// every table, as 500-row INSERTs in one transaction into a fresh database.
+// The floor of the conversion: deciphering its two files with the library
+// alone. (c) is set against the two floors together. Also the process's peak
+// memory during the first conversion. Arguments: [runs] [nosync];
+// QM_BENCH_DIVISOR divides the size.
 //
-// Targets: (b) at most 1.5 times the floor; peak under 700 MB.
+// Targets: (b) at most 1.5 times its floor; peak under 700 MB.
+#include <cryptopp/default.h>
+#include <cryptopp/filters.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -107,6 +116,34 @@ double TimedStatements(Database* db, const std::vector<std::string>& statements)
   return Ms(t0, Clock::now());
 }
 
+// The first value of a select's first row, as the server sends it; empty when
+// refused.
+std::string Scalar(const std::string& sql) {
+  std::string value;
+  qmbench::RawSelectEach(sql, [&](char** row, unsigned count) {
+    if (value.empty() && count > 0 && row[0]) value = row[0];
+  });
+  return value;
+}
+
+// Deciphers the files as the conversion must, with the library alone:
+// milliseconds, or -1 when a file does not decipher.
+double TimedDecipher(const std::vector<oldstore::Bytes>& files) {
+  const auto t0 = Clock::now();
+  try {
+    for (const oldstore::Bytes& file : files) {
+      std::string plain;
+      CryptoPP::StringSource source(
+          file.data(), file.size(), true,
+          new CryptoPP::LegacyDecryptorWithMAC(qmconvert::kOldFilePassphrase, new CryptoPP::StringSink(plain)));
+      if (plain.empty()) return -1;
+    }
+  } catch (const CryptoPP::Exception&) {
+    return -1;
+  }
+  return Ms(t0, Clock::now());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,47 +155,59 @@ int main(int argc, char** argv) {
 
   const std::string dbPath = home + "/old.bk";
   long fileBytes = 0;
+  std::vector<oldstore::Bytes> enciphered;
   {
     const olddata::DataSet set = olddata::LargeDataSet(kTrades, kSymbols, kAccounts, kPairs);
-    const oldstore::Bytes bk = oldstore::LegacyEncipher(olddata::DatabaseBytes(set), qmconvert::kOldFilePassphrase);
-    fileBytes = static_cast<long>(bk.size());
-    olddata::WriteBytes(dbPath, bk);
-    olddata::WriteBytes(home + "/old.bk2",
-                        oldstore::LegacyEncipher(olddata::GroupingBytes(set), qmconvert::kOldFilePassphrase));
+    enciphered.push_back(oldstore::LegacyEncipher(olddata::DatabaseBytes(set), qmconvert::kOldFilePassphrase));
+    enciphered.push_back(oldstore::LegacyEncipher(olddata::GroupingBytes(set), qmconvert::kOldFilePassphrase));
+    fileBytes = static_cast<long>(enciphered[0].size());
+    olddata::WriteBytes(dbPath, enciphered[0]);
+    olddata::WriteBytes(home + "/old.bk2", enciphered[1]);
     olddata::WriteText(home + "/brk.xml", olddata::BrokerListText({{1010, "Broker"}}));
   }
   ImportPage page(dbPath, home + "/brk.xml");
   SetWizardPageHost(&page);
   const long beforeKb = PeakKb();
 
-  std::vector<double> converts, fulls, bares;
+  // Each run converts, then hands the converted tree to the File menu's
+  // import through the converter it calls.
+  HTag* converted = nullptr;
+  HDataManager::SetOldDataConverter([&converted] {
+    HTag* tree = converted;
+    converted = nullptr;
+    return tree;
+  });
+  std::vector<double> converts, imports, wholes, bares, deciphers;
   long convertPeakKb = 0;
   std::size_t trades = 0, groups = 0;
   for (int run = 0; run < runs; ++run) {
-    auto t0 = Clock::now();
-    std::unique_ptr<HTag> tree(ImpSingleUData().getOldAsNewDB());
-    converts.push_back(Ms(t0, Clock::now()));
-    if (!tree) {
+    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
+    const auto t0 = Clock::now();
+    converted = ImpSingleUData().getOldAsNewDB();
+    const auto t1 = Clock::now();
+    if (!converted) {
       return qmbench::PlainError(("conversion failed: " + ImpSingleUData::GetLastFailure()).c_str());
     }
     if (run == 0) {
       convertPeakKb = PeakKb();
-      for (HTag* t : tree->GetChildren("table")) {
+      for (HTag* t : converted->GetChildren("table")) {
         if (t->GetAttribute("name") == "trans_table") trades = t->GetChildren("element").size();
         if (t->GetAttribute("name") == "grp_table") groups = t->GetChildren("element").size();
       }
     }
+    const bool ok = HDataManager::Instance()->ImportOldData(false);
+    const auto t2 = Clock::now();
+    if (!ok) return qmbench::PlainError("import failed");
+    if (!HDataManager::Instance()->GetImportNotes().empty())
+      return qmbench::PlainError(("the import left rows out: " + HDataManager::Instance()->GetImportNotes()[0]).c_str());
+    converts.push_back(Ms(t0, t1));
+    imports.push_back(Ms(t1, t2));
+    wholes.push_back(Ms(t0, t2));
   }
-  for (int run = 0; run < runs; ++run) {
-    if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
-    auto t0 = Clock::now();
-    HTag* tree = ImpSingleUData().getOldAsNewDB();
-    const bool ok = tree && HDataManager::Instance()->ImportTree(tree, "");
-    fulls.push_back(Ms(t0, Clock::now()));
-    if (!ok) {
-      return qmbench::PlainError("import failed");
-    }
-  }
+  HDataManager::SetOldDataConverter(nullptr);
+  if (std::to_string(trades) != Scalar("select count(*) from trans_table") ||
+      std::to_string(groups) != Scalar("select count(*) from grp_table"))
+    return qmbench::PlainError("the import did not store every converted trade and pair");
   const std::vector<std::string> floorStatements = StoredRowsAsInserts();
   if (floorStatements.empty()) return qmbench::PlainError("the stored rows could not be read back for the floor");
   for (int run = 0; run < runs; ++run) {
@@ -166,17 +215,26 @@ int main(int argc, char** argv) {
     const double ms = TimedStatements(db, floorStatements);
     if (ms < 0) return qmbench::PlainError("the floor's statements were refused");
     bares.push_back(ms);
+    const double deciphered = TimedDecipher(enciphered);
+    if (deciphered < 0) return qmbench::PlainError("the conversion's floor could not decipher the files");
+    deciphers.push_back(deciphered);
   }
   SetWizardPageHost(nullptr);
   const double bare = Median(bares);
+  const double decipher = Median(deciphers);
+  const double convert = Median(converts), import = Median(imports), whole = Median(wholes);
   std::printf("old data set: %d trades, %d symbols, %d accounts, %d pairs; database file %.1f MB (older cipher)\n",
               kTrades, kSymbols, kAccounts, kPairs, fileBytes / 1048576.0);
-  std::printf("converted rows: %zu trades, %zu groups\n", trades, groups);
-  std::printf("floor (the stored rows of every table as 500-row INSERTs, one transaction): %.0f ms (median of %d)\n",
-              bare, runs);
-  std::printf("(a) getOldAsNewDB: %.0f ms, %.2fx the floor\n", Median(converts), Median(converts) / bare);
-  std::printf("(b) getOldAsNewDB + ImportTree: %.0f ms, %.2fx the floor (target 1.5)\n", Median(fulls),
-              Median(fulls) / bare);
+  std::printf("converted rows: %zu trades, %zu groups (medians of %d runs)\n", trades, groups, runs);
+  std::printf("floor of the import (the stored rows of every table as 500-row INSERTs, one transaction): %.0f ms\n",
+              bare);
+  std::printf("floor of the conversion (deciphering its two files, the library alone): %.0f ms\n", decipher);
+  std::printf("(a) conversion, getOldAsNewDB: %.0f ms, %.2fx its floor\n", convert, convert / decipher);
+  std::printf("(b) import into the store, ImportOldData of the converted tree: %.0f ms, %.2fx its floor "
+              "(target 1.5: %s)\n",
+              import, import / bare, import <= 1.5 * bare ? "met" : "not met");
+  std::printf("(c) conversion + import: %.0f ms, %.2fx the two floors (%.0f ms)\n", whole, whole / (bare + decipher),
+              bare + decipher);
   std::printf("peak memory: %.0f MB after writing the files, %.0f MB after the first conversion\n", beforeKb / 1024.0,
               convertPeakKb / 1024.0);
   HDataManager::Destroy();

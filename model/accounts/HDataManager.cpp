@@ -301,6 +301,42 @@ class WipeOnExit {
   std::string& m_secret;
 };
 
+// The thread that lets the last large imported tree go; null when none. It
+// is never destroyed with the program's statics, so a process that ends
+// while it runs does not stop on a thread left joinable.
+std::mutex g_treeReleaseMutex;
+std::thread* g_treeRelease = nullptr;
+
+void JoinTreeRelease() {
+  std::lock_guard<std::mutex> lock(g_treeReleaseMutex);
+  if (!g_treeRelease) return;
+  g_treeRelease->join();
+  delete g_treeRelease;
+  g_treeRelease = nullptr;
+}
+
+// Deletes the tree. Freeing the nodes of a large tree (the previous
+// version's data of 100,000 trades) takes a noticeable part of a second that
+// nobody needs to wait for: it runs on a thread of its own, which the next
+// release and the data manager's end wait for.
+void ReleaseTree(std::unique_ptr<HTag> tree) {
+  if (!tree) return;
+  constexpr size_t kLargeTree = 20000;
+  size_t rows = 0;
+  for (HTag* table : tree->GetChildren("table"))
+    if (table) rows += table->GetChildren("element").size();
+  if (rows < kLargeTree) return;
+  JoinTreeRelease();
+  std::lock_guard<std::mutex> lock(g_treeReleaseMutex);
+  try {
+    HTag* released = tree.get();
+    g_treeRelease = new std::thread([released] { delete released; });
+    tree.release();
+  } catch (...) {
+    // Without a thread the tree is deleted here, when tree goes.
+  }
+}
+
 // The report of the job running on this thread; null outside a job.
 thread_local const platform::ProgressReport* t_report = nullptr;
 
@@ -708,7 +744,7 @@ HDataManager::HDataManager() : m_databaseName(DBCreator::DatabaseName()) {
     platform::RegisterStrings({{kStrUnableToOpenGroupings, kUnableToOpenGroupings}});
 }
 
-HDataManager::~HDataManager() = default;
+HDataManager::~HDataManager() { JoinTreeRelease(); }
 
 bool HDataManager::Fail(DataManagerError error) {
   m_lastError = error;
@@ -1053,7 +1089,7 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
     canceled = !done && t_report && t_report->Canceled();
     return done;
   });
-  owned.reset();
+  ReleaseTree(std::move(owned));
 
   // The report-method cache follows what the database holds now: the
   // imported methods, or none of a rolled-back import.

@@ -17,6 +17,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
@@ -272,6 +273,10 @@ bool HGroupDAO::ImportGroups(HTag* table, ImportIdMap& ids) {
   const ImportIds tradeMap = trades->second;
   ImportIds& groupMap = ids["grp_table"];
 
+  // The groups are prepared first and then stored many at a time; each
+  // learns its new id from the statement that stored it.
+  std::vector<HTag*> rows;
+  std::vector<std::string> oldIds;
   for (HTag* element : table->GetChildren("element")) {
     std::int64_t newOpen = 0;
     if (!Translate(tradeMap, element->GetAttribute("trans_id_open"), newOpen)) continue;
@@ -282,7 +287,7 @@ bool HGroupDAO::ImportGroups(HTag* table, ImportIdMap& ids) {
     std::int64_t newClose = 0;
     if (hasClose && !Translate(tradeMap, closeText, newClose)) continue;
 
-    std::string oldGroupText = element->GetAttribute("grp_id");
+    oldIds.push_back(element->GetAttribute("grp_id"));
     element->SetAttribute("trans_id_open", std::to_string(newOpen));
     if (hasClose) {
       element->SetAttribute("trans_id_close", std::to_string(newClose));
@@ -291,22 +296,20 @@ bool HGroupDAO::ImportGroups(HTag* table, ImportIdMap& ids) {
     }
     // An empty id is written as NULL, so the database numbers the group.
     element->SetAttribute("grp_id", "");
-
-    unsigned long newGroup = 0;
-    {
-      // The insert and the read of its key run with no other statement
-      // between.
-      HLockGuard guard(m_db->GetLock());
-      if (!m_db->insert(element, "grp_table", false)) {
-        m_db->EndTransaction(2);
-        return false;
-      }
-      m_db->GetLastID(newGroup);
-    }
-    SetLastGroupId(static_cast<std::int64_t>(newGroup));
-    element->SetAttribute("grp_id", std::to_string(newGroup));
-    if (IsSqlInteger(oldGroupText)) groupMap[StrToInt64(oldGroupText)] = static_cast<std::int64_t>(newGroup);
+    rows.push_back(element);
   }
+  if (rows.empty()) return true;
+  DBTableBase* target = m_db->GetTableMgr() ? m_db->GetTableMgr()->get("grp_table") : nullptr;
+  std::vector<std::uint64_t> newIds;
+  if (!target || !target->insertAll(rows, false, &newIds) || newIds.size() != rows.size()) {
+    m_db->EndTransaction(2);
+    return false;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i]->SetAttribute("grp_id", std::to_string(newIds[i]));
+    if (IsSqlInteger(oldIds[i])) groupMap[StrToInt64(oldIds[i])] = static_cast<std::int64_t>(newIds[i]);
+  }
+  SetLastGroupId(static_cast<std::int64_t>(newIds.back()));
   return true;
 }
 

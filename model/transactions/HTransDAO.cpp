@@ -397,27 +397,6 @@ bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint
   return ok;
 }
 
-bool HTransDAO::InsertElementOrReason(HTag* element, const std::string& table, std::uint64_t& id,
-                                      std::string& problem) {
-  id = 0;
-  problem.clear();
-  HLockGuard guard(m_db->GetLock());
-  m_db->SetErrorCode(0);
-  unsigned long last = 0;
-  if (m_db->insert(element, table, false)) {
-    if (m_db->GetLastID(last) && last != 0) id = last;
-    else problem = "the database gave the row no id";
-    return true;
-  }
-  if (m_db->GetErrorCode() == 0) {
-    problem = "a value does not fit its column";
-    return true;
-  }
-  if (m_db->LastErrorEndsTransaction()) return false;
-  problem = m_db->LastErrorText();
-  return true;
-}
-
 bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) { return InsertTree(tableTag, maps, RefusedElement()); }
 
 bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& refused) {
@@ -463,37 +442,35 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
     rows.push_back(element);
   }
   std::vector<std::uint64_t> newIds;
+  DBTableBase* table = m_db->GetTableMgr() ? m_db->GetTableMgr()->get(kTransTable) : nullptr;
   if (refused) {
-    // Row by row: a row the database refuses is named and left out (no id).
-    for (HTag* element : rows) {
-      std::uint64_t newId = 0;
-      std::string problem;
-      if (!InsertElementOrReason(element, kTransTable, newId, problem)) {
-        m_db->EndTransaction(2);
-        return false;
-      }
-      if (!problem.empty()) {
-        refused(*element, problem);
-        newId = 0;
-      }
-      newIds.push_back(newId);
+    // Each row as if inserted alone: a row the database refuses is named and
+    // left out (no id).
+    const bool kept = table && table->insertAll(rows, newIds, [&](size_t row, const std::string& reason) {
+      refused(*rows[row], reason);
+    });
+    if (!kept || newIds.size() != prepared.size()) {
+      m_db->EndTransaction(2);
+      return false;
     }
   } else {
-    DBTableBase* table = m_db->GetTableMgr() ? m_db->GetTableMgr()->get(kTransTable) : nullptr;
     if (!table || !table->insertAll(rows, false, &newIds) || newIds.size() != prepared.size()) {
       m_db->EndTransaction(2);
       return false;
     }
   }
+  // Without a corporate-action engine there is nothing to queue.
+  const bool queueChanges = CorpActionEngine::Instance() != nullptr;
   for (size_t i = 0; i < prepared.size(); ++i) {
     const Prepared& row = prepared[i];
     const std::uint64_t newId = newIds[i];
     if (newId == 0) continue;
     g_lastId = newId;
     row.element->SetAttribute("trans_id", std::to_string(newId));
-    if (row.hasOldId) recorded[row.oldId] = static_cast<std::int64_t>(newId);
+    // Old ids mostly come in ascending order: the end is where they go.
+    if (row.hasOldId) recorded.insert_or_assign(recorded.end(), row.oldId, static_cast<std::int64_t>(newId));
     if (row.hasRef) references.push_back({newId, row.oldRef});
-    QueueChange(row.element->GetAttribute("sym_name"), row.element->GetAttribute("trans_dttrade"));
+    if (queueChanges) QueueChange(row.element->GetAttribute("sym_name"), row.element->GetAttribute("trans_dttrade"));
   }
 
   for (const Reference& reference : references) {
@@ -511,7 +488,7 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
     }
   }
   ImportIds& stored = maps[kTransMap];
-  for (const auto& [oldId, newId] : recorded) stored[oldId] = newId;
+  for (const auto& [oldId, newId] : recorded) stored.insert_or_assign(stored.end(), oldId, newId);
   return true;
 }
 

@@ -303,10 +303,6 @@ class HTransDAO {
 
   bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
   bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
-  // Inserts the element and reads its key; a row the database refuses
-  // leaves the reason in problem (and true). False only when the failure
-  // took the transaction with it.
-  bool InsertElementOrReason(HTag* element, const std::string& table, std::uint64_t& id, std::string& problem);
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   void MarkAccountsChanged(const std::set<std::string>& accounts);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Enumerations.h"
 #include "core/HDateTime.h"
@@ -426,6 +431,60 @@ TEST_F(RecordsTest, EmptyTextsAndMissingDatesLoadBackAsTheyWere) {
   std::ostringstream again;
   db->dumpTable(again, "rec_table");
   EXPECT_EQ(again.str(), dump.str());
+}
+
+// Rows stored many at a time as if each were inserted alone: a row that
+// cannot be written or that the server refuses is named by its place and left
+// out, every other row is stored and learns its own generated key.
+TEST_F(RecordsTest, RowsStoredTogetherKeepTheirKeysAndNameTheRefusedOnes) {
+  ASSERT_TRUE(Exec("alter table rec_table modify rec_id int not null auto_increment"));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;  // text, flag
+    std::vector<std::string> refused;                       // per row: a part of the reason, or empty
+  };
+  const std::string tooLong(80, 'x');
+  const std::vector<Case> cases = {
+      {"all stored", {{"a", "1"}, {"b", "0"}, {"c", "1"}}, {"", "", ""}},
+      {"refused between stored rows",
+       {{"a", "1"}, {tooLong, "1"}, {"c", "0"}, {"d", "abc"}, {"e", "1"}},
+       {"", "rec_text", "", "a value does not fit its column", ""}},
+  };
+  DBTableBase* table = db->GetTableMgr()->get("rec_table");
+  ASSERT_NE(table, nullptr);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Exec("delete from rec_table"));
+    std::vector<std::unique_ptr<HTag>> owned;
+    std::vector<HTag*> rows;
+    for (const auto& [text, flag] : c.rows) {
+      owned.push_back(std::make_unique<HTag>("element"));
+      owned.back()->SetAttribute("rec_id", "NULL");
+      owned.back()->SetAttribute("rec_text", text);
+      owned.back()->SetAttribute("rec_flag", flag);
+      rows.push_back(owned.back().get());
+    }
+    std::vector<std::string> reasons(rows.size());
+    std::vector<std::uint64_t> ids;
+    ASSERT_TRUE(table->insertAll(rows, ids, [&](size_t row, const std::string& reason) {
+      ASSERT_LT(row, reasons.size());
+      reasons[row] = reason;
+    })) << c.name;
+    ASSERT_EQ(ids.size(), rows.size()) << c.name;
+    size_t stored = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (c.refused[i].empty()) {
+        EXPECT_EQ(reasons[i], "") << c.name << " row " << i;
+        ASSERT_NE(ids[i], 0u) << c.name << " row " << i;
+        EXPECT_EQ(ScalarOf("select rec_text from rec_table where rec_id = " + std::to_string(ids[i])), c.rows[i].first)
+            << c.name << " row " << i;
+        ++stored;
+      } else {
+        EXPECT_NE(reasons[i].find(c.refused[i]), std::string::npos) << c.name << " row " << i << ": " << reasons[i];
+        EXPECT_EQ(ids[i], 0u) << c.name << " row " << i;
+      }
+    }
+    EXPECT_EQ(ScalarOf("select count(*) from rec_table"), std::to_string(stored)) << c.name;
+  }
 }
 
 }  // namespace
