@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/TextConv.h"
+#include "model/transactions/TransRecord.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ HTransFileSource::HTransFileSource(HLineReader* reader) : HDataSource(reader) {
   m_Captions = HeadingPrefixes();
   m_RequiredColumns = {"trans_dttrade", "trans_type", "sym_name", "trans_qty", "trans_unitprice"};
   SetSchema("trans_schema");
+  // The importer builds each transaction row in the room of its file row
+  // (HTransImporter::BuildRowsTaking): every row gets that room when read.
+  if (m_Reader) m_Reader->SetRowCapacity(TransColumnCount);
 }
 
 HTransFileSource::~HTransFileSource() = default;
@@ -96,9 +100,6 @@ void HTransFileSource::OnRow(HRow& row) {
     ReadHeadings(row);
   } else {
     if (row.size() < m_Columns.size()) row.resize(m_Columns.size());
-    // The reader grows its rows as fields come; a large file keeps every row,
-    // so each keeps only the room its cells need.
-    row.shrink_to_fit();
     m_DataRows.push_back(std::move(row));
   }
   ++m_RowCount;
