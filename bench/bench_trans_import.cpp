@@ -351,7 +351,8 @@ std::map<std::string, double> PrintCommitPhases(const std::vector<PhaseClock::Ma
 
 // The date conversion alone, then the whole literal building, of the rows
 // the commit wrote: what the table load does with every cell before the
-// server sees a statement. Seconds of each.
+// server sees a statement (a value equal to the one above it in its column
+// reuses that one's literal, as the load does). Seconds of each.
 std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
   const DBSchemaDef* schema = db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
   if (!schema) return {-1, -1};
@@ -360,23 +361,38 @@ std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
     if (schema->node(static_cast<int>(i))->m_type == eDateTime) dateCells.push_back(static_cast<int>(i));
   std::size_t sink = 0;
   auto t0 = Clock::now();
-  for (const HRow& row : rows)
-    for (int cell : dateCells)
-      if (static_cast<std::size_t>(cell) < row.size()) sink += DBSchemaDef::FixDate(row[cell]).size();
+  {
+    std::vector<const std::string*> last(schema->getNumOfNodes(), nullptr);
+    for (const HRow& row : rows)
+      for (int cell : dateCells) {
+        if (static_cast<std::size_t>(cell) >= row.size()) continue;
+        if (last[cell] && *last[cell] == row[cell]) continue;
+        sink += DBSchemaDef::FixDate(row[cell]).size();
+        last[cell] = &row[cell];
+      }
+  }
   const double dates = Seconds(t0, Clock::now());
   t0 = Clock::now();
-  for (const HRow& row : rows) {
-    std::string values, columns;
-    for (size_t i = 0; i < row.size(); ++i) {
-      std::string literal = row[i];
-      if (i) {
-        values += ", ";
-        columns += ", ";
+  {
+    std::vector<std::string> lastValue(schema->getNumOfNodes()), lastLiteral(schema->getNumOfNodes());
+    std::string name;
+    for (const HRow& row : rows) {
+      std::string values;
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) values += ", ";
+        if (!lastLiteral[i].empty() && lastValue[i] == row[i]) {
+          values += lastLiteral[i];
+          continue;
+        }
+        std::string literal = row[i];
+        name.clear();
+        schema->translate(schema->node(static_cast<int>(i)), literal, name, false);
+        values += literal;
+        lastValue[i] = row[i];
+        lastLiteral[i] = std::move(literal);
       }
-      schema->translate(schema->node(static_cast<int>(i)), literal, columns, false);
-      values += literal;
+      sink += values.size();
     }
-    sink += values.size();
   }
   const double literals = Seconds(t0, Clock::now());
   benchmark::DoNotOptimize(sink);
