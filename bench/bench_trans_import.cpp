@@ -22,7 +22,8 @@
 //
 // Counters: the import's time, the floor, their ratio, the peak resident
 // memory and the memory of the server alone before any row exists.
-// Targets: a ratio of at most 3, peak memory under 200 MB beyond the server's.
+// Targets: a ratio of at most 1.5 and under 6 s, peak memory under 200 MB
+// beyond the server's.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
@@ -38,6 +39,7 @@
 #include <mutex>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -66,7 +68,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-const int kRows = qmbench::Size(100000, 200);
+// QM_TRANS_IMPORT_ROWS=N sets another number of rows (1000000 for the
+// million-row run, compared by hand with the 100,000-row one); the run with
+// the engine in place and the floors other than the 500-row one are left out
+// at a size given that way.
+int RowsAsked() {
+  const char* text = std::getenv("QM_TRANS_IMPORT_ROWS");
+  return text && std::atoi(text) > 0 ? std::atoi(text) : 0;
+}
+const bool kSizeAsked = RowsAsked() > 0;
+const int kRows = kSizeAsked ? RowsAsked() : qmbench::Size(100000, 200);
 const int kSymbols = qmbench::Size(2000, 4);
 
 struct Row {
@@ -340,7 +351,8 @@ std::map<std::string, double> PrintCommitPhases(const std::vector<PhaseClock::Ma
 
 // The date conversion alone, then the whole literal building, of the rows
 // the commit wrote: what the table load does with every cell before the
-// server sees a statement. Seconds of each.
+// server sees a statement (a value equal to the one above it in its column
+// reuses that one's literal, as the load does). Seconds of each.
 std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
   const DBSchemaDef* schema = db->GetSchemaMgr() ? db->GetSchemaMgr()->get("trans_schema") : nullptr;
   if (!schema) return {-1, -1};
@@ -349,23 +361,38 @@ std::pair<double, double> LiteralBuilding(Database* db, const HTable& rows) {
     if (schema->node(static_cast<int>(i))->m_type == eDateTime) dateCells.push_back(static_cast<int>(i));
   std::size_t sink = 0;
   auto t0 = Clock::now();
-  for (const HRow& row : rows)
-    for (int cell : dateCells)
-      if (static_cast<std::size_t>(cell) < row.size()) sink += DBSchemaDef::FixDate(row[cell]).size();
+  {
+    std::vector<const std::string*> last(schema->getNumOfNodes(), nullptr);
+    for (const HRow& row : rows)
+      for (int cell : dateCells) {
+        if (static_cast<std::size_t>(cell) >= row.size()) continue;
+        if (last[cell] && *last[cell] == row[cell]) continue;
+        sink += DBSchemaDef::FixDate(row[cell]).size();
+        last[cell] = &row[cell];
+      }
+  }
   const double dates = Seconds(t0, Clock::now());
   t0 = Clock::now();
-  for (const HRow& row : rows) {
-    std::string values, columns;
-    for (size_t i = 0; i < row.size(); ++i) {
-      std::string literal = row[i];
-      if (i) {
-        values += ", ";
-        columns += ", ";
+  {
+    std::vector<std::string> lastValue(schema->getNumOfNodes()), lastLiteral(schema->getNumOfNodes());
+    std::string name;
+    for (const HRow& row : rows) {
+      std::string values;
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) values += ", ";
+        if (!lastLiteral[i].empty() && lastValue[i] == row[i]) {
+          values += lastLiteral[i];
+          continue;
+        }
+        std::string literal = row[i];
+        name.clear();
+        schema->translate(schema->node(static_cast<int>(i)), literal, name, false);
+        values += literal;
+        lastValue[i] = row[i];
+        lastLiteral[i] = std::move(literal);
       }
-      schema->translate(schema->node(static_cast<int>(i)), literal, columns, false);
-      values += literal;
+      sink += values.size();
     }
-    sink += values.size();
   }
   const double literals = Seconds(t0, Clock::now());
   benchmark::DoNotOptimize(sink);
@@ -493,11 +520,11 @@ void BM_TransFileImport100k(benchmark::State& state) {
   // regroups the 100,000 trades, which hold memory of the grouping's own.
   double engineSeconds = -1;
   PhaseClock engineClock;
-  if (!Fresh(db) || !StartEngine()) {
-    qmbench::Refused(state, "TransFileImport: the engine could not be started for the second import");
-    return;
-  }
-  {
+  if (!kSizeAsked) {
+    if (!Fresh(db) || !StartEngine()) {
+      qmbench::Refused(state, "TransFileImport: the engine could not be started for the second import");
+      return;
+    }
     const auto t0 = Clock::now();
     if (!RunImport(db, path, engineClock)) {
       qmbench::Refused(state, "TransFileImport: the import with the engine in place failed");
@@ -517,6 +544,7 @@ void BM_TransFileImport100k(benchmark::State& state) {
   }
   std::map<size_t, double> floors;
   for (size_t rowsPerStatement : {100, 500, 2000}) {
+    if (kSizeAsked && rowsPerStatement != 500) continue;
     floors[rowsPerStatement] = Floor(db, columns, tuples, rowsPerStatement);
     if (floors[rowsPerStatement] <= 0) {
       qmbench::Refused(state, "TransFileImport: the floor's statements (" + std::to_string(rowsPerStatement) +
@@ -561,15 +589,17 @@ void BM_TransFileImport100k(benchmark::State& state) {
   }
   for (const auto& [rowsPerStatement, seconds] : floors)
     std::printf("  floor: %4zu rows per statement %8.0f ms\n", rowsPerStatement, seconds * 1000.0);
-  std::printf("  with the engine in place (corporate actions applied, 100,000 trades regrouped): %.0f ms, %.1f MB "
-              "resident after it\n",
-              engineSeconds * 1000.0, engineResidentKb / 1024.0);
-  g_commitStart = engineCommitStart;
-  g_commitEnd = engineCommitEnd;
-  PrintCommitPhases(engineClock.Marks());
+  if (!kSizeAsked) {
+    std::printf("  with the engine in place (corporate actions applied, 100,000 trades regrouped): %.0f ms, %.1f MB "
+                "resident after it\n",
+                engineSeconds * 1000.0, engineResidentKb / 1024.0);
+    g_commitStart = engineCommitStart;
+    g_commitEnd = engineCommitEnd;
+    PrintCommitPhases(engineClock.Marks());
+  }
   std::printf("transaction-file import, %d rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
-              "transaction, commit included) %.0f ms; ratio %.2f (target 3); peak memory %.1f MB, %.1f MB beyond "
-              "the server's own %.1f MB (target 200)\n",
+              "transaction, commit included) %.0f ms; ratio %.2f (target 1.5, under 6000 ms); peak memory %.1f MB, "
+              "%.1f MB beyond the server's own %.1f MB (target 200)\n",
               kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, importSeconds / floor,
               peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }

@@ -125,53 +125,80 @@ int HLineReader::Parse(HTextSource& source) {
   const std::size_t size = source.GetSize();
   if (size == 0) return 0;
   source.Seek(0);
-  std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    char c = source.ReadChar();
-    if (c == '\n') {
-      ParseLine(line);
-      line.clear();
-    } else {
-      line.push_back(c);
+  // The text is taken a piece at a time (small enough for the allocator to
+  // hand the same memory back for every piece); a line that runs past a
+  // piece's end is carried into the next one.
+  constexpr std::size_t kPiece = 32 * 1024;
+  std::string carried;
+  for (std::size_t at = 0; at < size;) {
+    const std::string piece = source.Substring(at, std::min(kPiece, size - at));
+    if (piece.empty()) break;
+    at += piece.size();
+    const char* text = piece.data();
+    const char* end = text + piece.size();
+    while (text < end) {
+      const char* feed = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+      if (!feed) {
+        carried.append(text, end);
+        break;
+      }
+      if (carried.empty()) {
+        ParseLine(text, feed);
+      } else {
+        carried.append(text, feed);
+        ParseLine(carried.data(), carried.data() + carried.size());
+        carried.clear();
+      }
+      text = feed + 1;
     }
   }
   // A line feed at the very end starts no further line.
-  if (!line.empty()) ParseLine(line);
+  if (!carried.empty()) ParseLine(carried.data(), carried.data() + carried.size());
+  source.Seek(size);
   return 0;
 }
 
-void HLineReader::ParseLine(const std::string& line) {
+void HLineReader::ParseLine(const char* line, const char* lineEnd) {
   HRow row;
+  // Rows of one file have the same number of fields: each row is given the
+  // room of the one before it (or more when the holder asks for it) at once.
+  row.reserve(std::max(m_LastFieldCount, m_RowCapacity));
   bool anyText = false;
-  auto addField = [&](std::size_t from, std::size_t to) {
-    std::string text = Trim(line.substr(from, to - from));
+  auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  auto addField = [&](const char* from, const char* to) {
+    while (from < to && isBlank(*from)) ++from;
+    while (to > from && isBlank(to[-1])) --to;
     // One pair of enclosing double quotes is removed; a field that opens a
     // quote without closing it keeps its last character.
-    // Inside such a quoted field a doubled quote stands for one quote.
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-      text = text.substr(1, text.size() - 2);
+    // Inside such a quoted field a doubled double quote stands for one quote.
+    if (to - from >= 2 && *from == '"' && to[-1] == '"') {
+      std::string text(from + 1, to - 1);
       if (m_Separator != '"')
         for (std::size_t q = text.find("\"\""); q != std::string::npos; q = text.find("\"\"", q + 1))
           text.erase(q, 1);
+      if (!text.empty()) anyText = true;
+      row.push_back(std::move(text));
+      return;
     }
-    if (!text.empty()) anyText = true;
-    row.push_back(std::move(text));
+    if (to > from) anyText = true;
+    row.emplace_back(from, to);
   };
 
   bool quoted = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == m_Separator && !quoted) {
-      addField(start, i);
-      start = i + 1;
-    } else if (c == '"' && m_Separator != '"') {
+  const char* start = line;
+  const char separator = m_Separator;
+  for (const char* c = line; c < lineEnd; ++c) {
+    if (*c == separator && !quoted) {
+      addField(start, c);
+      start = c + 1;
+    } else if (*c == '"' && separator != '"') {
       quoted = !quoted;
     }
   }
-  addField(start, line.size());
+  addField(start, lineEnd);
 
   if (!anyText) return;
+  m_LastFieldCount = row.size();
   if (m_Sink)
     m_Sink->AddRow(std::move(row));
   else

@@ -105,11 +105,16 @@ class HLineReader {
   HTable& GetRows() { return m_Rows; }
   const HTable& GetRows() const { return m_Rows; }
   char GetSeparator() const { return m_Separator; }
+  // The least room each row is given for its cells (a holder that fills the
+  // rows up to a known width asks for it, so no row has to grow later).
+  void SetRowCapacity(std::size_t cells) { m_RowCapacity = cells; }
 
  private:
-  void ParseLine(const std::string& line);
+  void ParseLine(const char* line, const char* lineEnd);
 
   char m_Separator;
+  std::size_t m_LastFieldCount = 0;
+  std::size_t m_RowCapacity = 0;
   HTable m_Rows;
   HRowSink* m_Sink = nullptr;
 };

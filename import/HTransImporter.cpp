@@ -8,6 +8,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "core/FileUtil.h"
 #include "core/Messages.h"
@@ -174,17 +175,34 @@ void HTransImporter::UpdateTradeTimes(const platform::ProgressReport& report) {
   // a pair, which is all the order it depends on); the rows go back to their
   // places afterwards.
   std::vector<HRow>& rows = m_Rows.m_Rows;
-  std::vector<std::size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), 0);
   auto cell = [&](std::size_t i, int column) -> const std::string& {
     static const std::string empty;
     return static_cast<std::size_t>(column) < rows[i].size() ? rows[i][column] : empty;
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int account = cell(a, TransColumnAcctId).compare(cell(b, TransColumnAcctId));
-    if (account != 0) return account < 0;
-    return cell(a, TransColumnSymName) < cell(b, TransColumnSymName);
-  });
+  // Each pair is numbered as it first comes; the rows are then laid out
+  // pair by pair (a counting sort, stable within a pair).
+  std::unordered_map<std::string, std::size_t> pairNumbers;
+  std::vector<std::size_t> pairOf(rows.size());
+  std::vector<std::size_t> pairSizes;
+  std::string key;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& account = cell(i, TransColumnAcctId);
+    key.assign(std::to_string(account.size()));
+    key += ':';
+    key += account;
+    key += cell(i, TransColumnSymName);
+    auto [it, added] = pairNumbers.emplace(key, pairSizes.size());
+    if (added) pairSizes.push_back(0);
+    pairOf[i] = it->second;
+    ++pairSizes[it->second];
+  }
+  std::vector<std::size_t> pairStart(pairSizes.size());
+  for (std::size_t p = 0, at = 0; p < pairSizes.size(); ++p) {
+    pairStart[p] = at;
+    at += pairSizes[p];
+  }
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order[pairStart[pairOf[i]]++] = i;
   DBQueryResult grouped;
   grouped.reserve(static_cast<int>(rows.size()));
   for (std::size_t i : order) grouped.addData(std::move(rows[i]));

@@ -133,9 +133,9 @@ class HTransImporter {
   void BuildRowsChecked(const HTable& fileRows, const std::map<std::string, int>& designation,
                         std::multimap<std::string, std::string*>& actionCells,
                         const std::set<std::string>& excluded, const std::vector<int>& skipped);
-  // The same, taking the file rows: each file row is released once its row
-  // is built, so a large file is never held twice; fileRows is empty
-  // afterwards.
+  // The same, taking the file rows: each row is built in its file row's room
+  // (the fields move to their columns), so a large file is never held twice;
+  // fileRows is empty afterwards.
   void BuildRowsTaking(HTable& fileRows, const std::map<std::string, int>& designation,
                        std::multimap<std::string, std::string*>& actionCells,
                        const std::set<std::string>& excluded, const std::vector<int>& skipped);

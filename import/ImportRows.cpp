@@ -37,6 +37,17 @@ std::vector<std::string> SchemaColumns(const std::string& schemaName) {
   return names;
 }
 
+const std::string kNone;
+
+// The value of a cell the program wrote for a spreadsheet, in place (as
+// SpreadsheetCellValue gives it).
+void TakeSpreadsheetCellValue(std::string& cell) {
+  if (cell.size() >= 2 && cell[0] == '\'') {
+    std::string value = SpreadsheetCellValue(cell);
+    if (value.size() != cell.size()) cell.swap(value);
+  }
+}
+
 // Trimmed and in capitals.
 std::string NormaliseSymbol(const std::string& symbol) { return ToUpper(Trim(symbol)); }
 
@@ -75,8 +86,8 @@ void HTransImporter::BuildRowsTaking(HTable& fileRows, const std::map<std::strin
 }
 
 // The file rows are only read unless they are given as taken too: then each
-// file row is released as soon as its row is built, so that the file's rows
-// and the built rows are never held whole side by side.
+// row is built in its file row's room, so that the file's rows and the built
+// rows are never held whole side by side.
 void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map<std::string, int>& designation,
                            std::multimap<std::string, std::string*>& actionCells,
                            const std::set<std::string>& excluded, const std::vector<int>& skipped) {
@@ -110,6 +121,13 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
                                                                           : std::string();
   };
   std::set<std::string> symbolsMet;
+  // When the file rows are taken, each row is built in its file row's own
+  // room: the fields move (never copied) to their columns through this
+  // holder, reused from row to row.
+  std::vector<std::string> moved;
+  // The first column each field goes to; a field designated to several
+  // columns is copied from there.
+  std::vector<int> firstColumn;
   std::size_t nextSkip = 0;
   for (std::size_t index = 0; index < fileRows.size(); ++index) {
     while (nextSkip < skipped.size() && skipped[nextSkip] >= 0 &&
@@ -121,21 +139,45 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
       continue;
     }
     const HRow& fileRow = fileRows[index];
-    HRow row(TransColumnCount);
-    if (symbolField >= 0 && symbolsMet.insert(cellOf(fileRow, symbolField)).second) {
-      HRow symbolRow(kSymbolCells);
-      symbolRow[0] = cellOf(fileRow, symbolField);
-      if (descField >= 0) symbolRow[kSymDesc] = cellOf(fileRow, descField);
-      m_SymbolRows.push_back(std::move(symbolRow));
+    if (symbolField >= 0) {
+      const std::string& symbol = static_cast<std::size_t>(symbolField) < fileRow.size() ? fileRow[symbolField] : kNone;
+      std::string value = SpreadsheetCellValue(symbol);
+      if (symbolsMet.find(value) == symbolsMet.end()) {
+        HRow symbolRow(kSymbolCells);
+        symbolRow[0] = value;
+        if (descField >= 0) symbolRow[kSymDesc] = cellOf(fileRow, descField);
+        m_SymbolRows.push_back(std::move(symbolRow));
+        symbolsMet.insert(std::move(value));
+      }
     }
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      const int field = fields[c];
-      if (field < 0 || static_cast<std::size_t>(field) >= fileRow.size()) continue;
-      row[c] = cellOf(fileRow, field);
+    HRow row;
+    if (take) {
+      HRow& source = (*taken)[index];
+      moved.resize(source.size());
+      for (std::size_t f = 0; f < source.size(); ++f) moved[f].swap(source[f]);
+      firstColumn.assign(source.size(), -1);
+      row.swap(source);
+      row.clear();
+      row.resize(TransColumnCount);
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        const int field = fields[c];
+        if (field < 0 || static_cast<std::size_t>(field) >= moved.size()) continue;
+        if (firstColumn[field] >= 0) {
+          row[c] = row[firstColumn[field]];
+        } else {
+          firstColumn[field] = static_cast<int>(c);
+          TakeSpreadsheetCellValue(moved[field]);
+          row[c].swap(moved[field]);
+        }
+      }
+    } else {
+      row.resize(TransColumnCount);
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        const int field = fields[c];
+        if (field < 0 || static_cast<std::size_t>(field) >= fileRow.size()) continue;
+        row[c] = cellOf(fileRow, field);
+      }
     }
-    // Copied, not moved: a file row released whole leaves room that the rows
-    // built after it take up again, where moved cells would keep it cut up.
-    if (take) HRow().swap((*taken)[index]);
     row[TransColumnChangeDate] = changeDate;
     m_Rows.push_back(std::move(row));
     // The cells live in the row's own storage, which keeps its place when the

@@ -296,9 +296,14 @@ const std::set<std::string>& DBTableBase::NullRefusingColumns() {
 bool DBTableBase::RunInsertRows(const std::vector<std::string>& valueLists, const std::string& columns,
                                 bool replace) {
   std::string sql = (replace ? "replace into " : "insert into ") + m_name + "(" + columns + ") values ";
+  size_t length = sql.size();
+  for (const std::string& values : valueLists) length += values.size() + 6;
+  sql.reserve(length);
   for (size_t i = 0; i < valueLists.size(); ++i) {
     if (i) sql += ", ";
-    sql += "( " + valueLists[i] + " )";
+    sql += "( ";
+    sql += valueLists[i];
+    sql += " )";
   }
   return Database::Instance()->Execute(sql);
 }
@@ -342,23 +347,42 @@ bool DBTableBase::load(HTable& rows, bool replace, const RowRefused& refused) {
     pendingRows.clear();
     pendingBytes = 0;
   };
+  // What stays the same from row to row is worked out once: the column list
+  // of each row width, whether a column refuses NULL, and each column's last
+  // value with its literal (a file's rows repeat many values, such as dates
+  // and fees, in a column).
+  const size_t columnCount = m_schema->getNumOfNodes();
+  std::vector<std::string> columnLists(columnCount + 1);
+  std::vector<char> columnListKnown(columnCount + 1, 0);
+  std::vector<char> columnRefusesNull(columnCount, 0);
+  for (size_t i = 0; i < columnCount; ++i)
+    if (const DBSchemaNode* column = m_schema->node(static_cast<int>(i)))
+      columnRefusesNull[i] = refusesNull.count(column->m_name) ? 1 : 0;
+  std::vector<std::string> lastValue(columnCount), lastLiteral(columnCount);
+  std::vector<char> lastKnown(columnCount, 0);
+  size_t valuesRoom = 0;
+  std::string columnName;
   for (size_t index = 0; index < rows.size() && !lost; ++index) {
     const HRow& row = rows[index];
-    if (row.size() > m_schema->getNumOfNodes()) {
+    if (row.size() > columnCount) {
       if (refused) refused(index, "the row has more fields than " + m_name + " has columns");
       continue;
     }
-    std::string values, columns;
+    std::string values;
+    values.reserve(valuesRoom);
     bool translated = true, alone = false;
     std::string problem;
     for (size_t i = 0; i < row.size() && translated; ++i) {
       const DBSchemaNode* column = m_schema->node(static_cast<int>(i));
-      std::string literal = row[i];
-      if (i) {
-        values += ", ";
-        columns += ", ";
+      if (i) values += ", ";
+      if (column && lastKnown[i] && lastValue[i] == row[i]) {
+        values += lastLiteral[i];
+        if (columnRefusesNull[i] && lastLiteral[i] == "NULL") alone = true;
+        continue;
       }
-      translated = column && m_schema->translate(column, literal, columns, false);
+      std::string literal = row[i];
+      columnName.clear();
+      translated = column && m_schema->translate(column, literal, columnName, false);
       if (!translated) {
         if (column && DBSchemaDef::IsTooLong(*column, row[i]))
           problem = column->m_name + " is longer than " + std::to_string(column->m_maxChars) +
@@ -367,12 +391,24 @@ bool DBTableBase::load(HTable& rows, bool replace, const RowRefused& refused) {
           problem = (column ? column->m_name : "a field") + " cannot be written: " + row[i];
         break;
       }
-      if (literal == "NULL" && refusesNull.count(column->m_name)) alone = true;
+      if (literal == "NULL" && columnRefusesNull[i]) alone = true;
       values += literal;
+      lastValue[i] = row[i];
+      lastLiteral[i] = std::move(literal);
+      lastKnown[i] = 1;
     }
+    valuesRoom = std::max(valuesRoom, values.size());
     if (!translated) {
       if (refused) refused(index, problem);
       continue;
+    }
+    std::string& columns = columnLists[row.size()];
+    if (!columnListKnown[row.size()]) {
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) columns += ", ";
+        columns += m_schema->node(static_cast<int>(i))->m_name;
+      }
+      columnListKnown[row.size()] = 1;
     }
     if (columns != pendingColumns) {
       flush();

@@ -199,6 +199,9 @@ class HTransDAO {
   // ------------------------------------------------------------ rows for the maintenance engines
 
   bool GetAccountSymbolRows(const std::string& acctId, const std::string& symbol, DBQueryResult& out);
+  // Every symbol name the account's stored trades carry, once each (marked
+  // duplicates included).
+  bool GetAccountSymbolNames(const std::string& acctId, DBQueryResult& out);
   bool GetAccountNoteIds(const std::string& acctId, DBQueryResult& out);
   bool GetPositionRows(const std::string& acctSel, DBQueryResult& out);
   // Clears the duplicate marks of the account and symbol first.

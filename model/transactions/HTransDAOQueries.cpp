@@ -269,6 +269,12 @@ bool HTransDAO::GetAccountSymbolRows(const std::string& acctId, const std::strin
                 out, false, true, false);
 }
 
+bool HTransDAO::GetAccountSymbolNames(const std::string& acctId, DBQueryResult& out) {
+  std::string account;
+  if (!WholeNumber(acctId, account)) return false;
+  return Select("select distinct sym_name from trans_table where acct_id = " + account, out, false, false, false);
+}
+
 bool HTransDAO::GetAccountNoteIds(const std::string& acctId, DBQueryResult& out) {
   std::string account;
   if (!WholeNumber(acctId, account)) return false;

@@ -71,7 +71,10 @@ PackedTime NextDayStart(PackedTime time) {
 // The pass itself, run on the worker thread.
 class TransTimeUpdater::Worker {
  public:
-  explicit Worker(TransTimeUpdater& updater) : m_updater(updater), m_posEnum(HEnum::GetEnum("TransPos")) {}
+  explicit Worker(TransTimeUpdater& updater) : m_updater(updater), m_posEnum(HEnum::GetEnum("TransPos")) {
+    // The columns read for every record, found once.
+    for (int i = 0; i < kReadCount; ++i) m_column[i] = GetTransColumnIndex(kRead[i]);
+  }
 
   bool Run(const platform::ProgressReport& report) {
     report.SetStatusText(kCaption);
@@ -123,8 +126,61 @@ class TransTimeUpdater::Worker {
     return m_posEnum ? m_posEnum->GetByFriendlyString(displayText) : std::atoi(displayText.c_str());
   }
 
+  // The symbol names of an account's stored trades, by a key that two names
+  // the server takes as equal share (letter case and trailing blanks
+  // dropped). A name of other characters than those marks the account as
+  // one whose every symbol is looked up.
+  struct StoredNames {
+    bool read = false;
+    bool lookUpAll = false;
+    std::set<std::string> keys;
+  };
+
+  // The key of a plain name; false for a name of characters beyond plain
+  // letters, digits and signs, whose equals the key cannot tell.
+  static bool NameKey(const std::string& name, std::string& key) {
+    key.clear();
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] == ' ') --end;
+    for (std::size_t i = 0; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      if (c <= 0x20 || c >= 0x7F || c == '\'' || c == '"' || c == '&' || c == '\\') return false;
+      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+    }
+    return true;
+  }
+
+  // True unless the account's stored trades surely carry no trade of the
+  // symbol: then there is nothing to read.
+  bool MayHaveStored(const std::string& account, const std::string& symbol) {
+    StoredNames& names = m_storedNames[account];
+    if (!names.read) {
+      names.read = true;
+      DBQueryResult rows;
+      HTransDAO store;
+      if (!store.GetAccountSymbolNames(account, rows)) {
+        names.lookUpAll = true;
+      } else {
+        std::string key;
+        for (const HRow& row : rows) {
+          if (row.empty() || !NameKey(row[0], key)) {
+            names.lookUpAll = true;
+            break;
+          }
+          names.keys.insert(key);
+        }
+      }
+    }
+    if (names.lookUpAll) return true;
+    std::string key;
+    return !NameKey(symbol, key) || names.keys.count(key) != 0;
+  }
+
   void LoadStored(const std::string& account, const std::string& symbol, PairTimes& times) {
     times.loaded = true;
+    // One look at the account's names spares a query for each of its
+    // symbols that it never traded before (a new file's usual case).
+    if (!MayHaveStored(account, symbol)) return;
     DBQueryResult rows;
     HTransDAO store;
     if (!store.GetAccountSymbolRows(account, symbol, rows)) return;
@@ -135,16 +191,31 @@ class TransTimeUpdater::Worker {
     }
   }
 
+  // The record's value of one of the columns read (as GetValue gives it).
+  const std::string& Read(int which) const {
+    TransTimeUpdater& u = m_updater;
+    if (u.m_Kind != 0) return u.GetValue(kRead[which]);
+    const int index = m_column[which];
+    if (!u.m_Rows || index < 0 || static_cast<size_t>(index) >= u.m_RowIt->size()) return kEmpty;
+    return (*u.m_RowIt)[index];
+  }
+
   void Process() {
     TransTimeUpdater& u = m_updater;
-    const std::string account = u.GetValue("acct_id");
-    const std::string tradeText = u.GetValue("trans_dttrade");
-    const std::string settleText = u.GetValue("trans_dtsettle");
-    const std::string symbol = u.GetValue("sym_name");
-    const std::string position = Trim(u.GetValue("trans_pos"));
-
-    PairTimes& times = m_times[{account, symbol}];
+    const std::string& account = Read(kAccount);
+    const std::string& symbol = Read(kSymbol);
+    // Records come grouped by account and symbol: the pair of the record
+    // before is looked up again only when the pair changes.
+    if (!m_lastTimes || account != m_lastPair.first || symbol != m_lastPair.second) {
+      m_lastPair = {account, symbol};
+      m_lastTimes = &m_times[m_lastPair];
+    }
+    PairTimes& times = *m_lastTimes;
     if (!times.loaded) LoadStored(account, symbol, times);
+    // Copies: the record's texts change below.
+    const std::string tradeText = Read(kTrade);
+    const std::string settleText = Read(kSettle);
+    const std::string position = Trim(Read(kPosition));
 
     PackedTime d = KeyOf(ParseDateTime(tradeText));
     // A date that does not read keeps its text and takes no part.
@@ -176,9 +247,18 @@ class TransTimeUpdater::Worker {
     times.Add(d, positionNumber);
   }
 
+  // The columns every record is read at.
+  enum { kAccount, kTrade, kSettle, kSymbol, kPosition, kReadCount };
+  static constexpr const char* kRead[kReadCount] = {"acct_id", "trans_dttrade", "trans_dtsettle", "sym_name",
+                                                    "trans_pos"};
+  int m_column[kReadCount] = {};
+  std::pair<std::string, std::string> m_lastPair;
+  PairTimes* m_lastTimes = nullptr;
+
   TransTimeUpdater& m_updater;
   HEnum* m_posEnum;
   std::map<std::pair<std::string, std::string>, PairTimes> m_times;
+  std::map<std::string, StoredNames> m_storedNames;
   std::set<std::string> m_ownIds;
 };
 

@@ -138,6 +138,26 @@ TEST(HLineReader, LongTextAcrossBlocks) {
   EXPECT_EQ(rows[499], (HRow{"499", "name 499"}));
 }
 
+// The reader takes a large text a piece at a time: lines, quoted fields and
+// line ends cut by a piece's end read as when whole.
+TEST(HLineReader, LinesAcrossThePiecesOfALargeText) {
+  std::string text;
+  std::vector<HRow> expected;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string n = std::to_string(i);
+    text += " " + n + ",\"q, " + n + "\",\"a\"\"b\"\r\n";
+    expected.push_back({n, "q, " + n, "a\"b"});
+    if (i == 15000) {
+      // One line longer than any piece.
+      const std::string longField = Pattern(100000);
+      text += longField + ",end\n";
+      expected.push_back({longField, "end"});
+    }
+  }
+  EXPECT_EQ(ReadLines(text, ','), expected);
+  EXPECT_EQ(ReadLines(text.substr(0, text.size() - 2), ','), expected);
+}
+
 TEST(HLineReader, SinkTakesTheRows) {
   HChunkBuffer buffer;
   buffer.Append(std::string("a,b\n,\nc\n"));

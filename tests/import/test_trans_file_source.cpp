@@ -75,6 +75,21 @@ TEST_F(TransFileSourceTest, DataRowsArePaddedAndBlankLinesDropped) {
   EXPECT_EQ(source->GetRowCount(), 4);
 }
 
+// A file large enough that its rows' memory is made ready first reads
+// every row as a small one does.
+TEST_F(TransFileSourceTest, LargeFileReadsEveryRow) {
+  std::string text = std::string(kOwnHeading) + "\r\n";
+  for (int i = 0; i < 25000; ++i)
+    text += "01/05/2009 10:00:00,01/08/2009,Buy," + std::to_string(i % 50 + 1) + ",S" + std::to_string(i % 300) +
+            ",S CORP,20.00,7.95,0,0,0,0,0,\"-1,000.00\",Main,,\r\n";
+  ASSERT_TRUE(Load(text));
+  const HTable& rows = source->GetDataRows();
+  ASSERT_EQ(rows.size(), 25000u);
+  EXPECT_EQ(source->GetRowCount(), 25002);  // as counted with the heading
+  EXPECT_EQ(rows[24999], (HRow{"01/05/2009 10:00:00", "01/08/2009", "Buy", "50", "S99", "S CORP", "20.00", "7.95",
+                                "0", "0", "0", "0", "0", "-1,000.00", "Main", "", ""}));
+}
+
 TEST_F(TransFileSourceTest, OneFieldFirstRowFailsTheLoad) {
   EXPECT_FALSE(Load("Symbol\nMSFT\n"));
   EXPECT_EQ(source->GetErrorKind(), ITableParser::kInvalidHeading);

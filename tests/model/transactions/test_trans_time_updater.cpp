@@ -138,6 +138,16 @@ TEST_F(TransTimeUpdaterTest, GivesCollidingTradesDistinctTimes) {
         {"1", "ACME", "1", "03/02/2010 09:00:00", ""}},
        {"03/02/2010 09:00:00", day + "10:00:00", day + "10:00:03", day + "10:00:01", "03/02/2010 09:00:01"},
        {"", "", "", "", ""}},
+      // The stored trades of a symbol are those the server finds by its
+      // name: letter case and trailing blanks do not tell two apart.
+      {"the symbol in other letters and with trailing blanks", {{TransActionBuy, "10:00:00"}},
+       {{"1", "acme", "1", day + "10:00:00", ""}, {"1", "Acme  ", "1", day + "10:00:01", ""}},
+       {day + "10:00:01", day + "10:00:01"},
+       {"", ""}},
+      {"a symbol only like a stored one", {{TransActionBuy, "10:00:00"}},
+       {{"1", "ACM", "1", day + "10:00:00", ""}, {"1", "ACME.", "1", day + "10:00:00", ""}},
+       {day + "10:00:00", day + "10:00:00"},
+       {"", ""}},
       {"a date that does not read", {{TransActionBuy, "10:00:00"}},
        {{"1", "ACME", "1", "soon", "later"}, {"1", "ACME", "1", day + "10:00:00", ""}},
        {"soon", day + "10:00:01"},
