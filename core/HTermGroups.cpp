@@ -62,15 +62,6 @@ int LotHoldingClass(const HDateTime& open, const HDateTime& close, bool shortSal
 void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount) { Add(open, close, amount, false); }
 
 void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale) {
-  switch (LotHoldingClass(open, close, shortSale)) {
-    case HeldTypeVeryLongTerm:
-      m_dVeryLong += amount;
-      break;
-    case HeldTypeLongTerm:
-      m_dLong += amount;
-      break;
-    default:
-      m_dShort += amount;
-      break;
-  }
+  static_assert(HeldTypeVeryLongTerm == 3 && HeldTypeLongTerm == 2);
+  AddToClass(LotHoldingClass(open, close, shortSale), amount);
 }

@@ -34,6 +34,16 @@ struct HTermGroups {
   void Add(const HDateTime& open, const HDateTime& close, double amount);
   // The same for a lot of the given kind (LotHoldingClass).
   void Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale);
+  // Adds the amount to the member of the holding-period class (HeldType 3
+  // very long, 2 long, any other short).
+  void AddToClass(int heldType, double amount) {
+    if (heldType == 3)
+      m_dVeryLong += amount;
+    else if (heldType == 2)
+      m_dLong += amount;
+    else
+      m_dShort += amount;
+  }
   // The sum of the three members.
   double Total() const { return m_dShort + m_dLong + m_dVeryLong; }
   // All three members 0.

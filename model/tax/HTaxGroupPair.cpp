@@ -117,7 +117,7 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
   if (!b.ledger) return;
   std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
   for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step))
-    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedOf(step));
+    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedOf(step, pair));
 }
 
 // Calls f(shares, dollars, date) for each wash sub-group of the pair in
@@ -178,8 +178,9 @@ void HTaxGroupPair::Recompute() {
 
   EachBasis(*this, [&](double shares, double dollars, const HDateTime& acquired) {
     if (shares == 0.0) return;
-    m_Gains.Add(acquired, closed, gain * shareOf(shares), shortSale);
-    m_Gains.Add(acquired, closed, -dollars, shortSale);
+    const int term = LotHoldingClass(acquired, closed, shortSale);
+    m_Gains.AddToClass(term, gain * shareOf(shares));
+    m_Gains.AddToClass(term, -dollars);
     m_Open->m_QuantityWashed += shares;
   });
   AddWashes(*this);
