@@ -18,6 +18,8 @@
 // long; bought 28 February 2023 (start 1 March 2023) and sold on 29 February
 // 2024 is short, on 1 March 2024 long.
 int HoldingPeriodClass(const HDateTime& open, const HDateTime& close);
+// The same for the packed values of the two dates.
+int HoldingPeriodClass(PackedTime open, PackedTime close);
 
 // The class of a matched lot: a short sale closed by a purchase is short
 // term whatever the dates (the shares delivered were held a day or less);

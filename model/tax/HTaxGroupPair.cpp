@@ -108,16 +108,16 @@ void HTaxGroupPair::UpdateLossPerShare() {
 namespace {
 
 // Calls f(shares, dollars, date) for each basis sub-group of the pair in
-// order, the date being its tacked acquisition date.
+// order, the date being the packed value of its tacked acquisition date.
 template <class F>
 void EachBasis(const HTaxGroupPair& pair, F f) {
   for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups.Loose())
-    f(basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate);
+    f(basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate.GetValue());
   const HWashBinding& b = pair.m_WashBinding;
   if (!b.ledger) return;
   std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
   for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step))
-    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedOf(step, pair));
+    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedValueOf(step, pair));
 }
 
 // Calls f(shares, dollars, date) for each wash sub-group of the pair in
@@ -151,7 +151,7 @@ void AddWashes(HTaxGroupPair& pair) {
 
 double HTaxGroupPair::GetBasisAdjShares() const {
   double shares = 0.0;
-  EachBasis(*this, [&shares](double n, double, const HDateTime&) { shares += n; });
+  EachBasis(*this, [&shares](double n, double, PackedTime) { shares += n; });
   return shares;
 }
 
@@ -176,9 +176,9 @@ void HTaxGroupPair::Recompute() {
   // measured from the opening item.
   auto shareOf = [this](double quantity) { return m_Quantity != 0.0 ? quantity / m_Quantity : 0.0; };
 
-  EachBasis(*this, [&](double shares, double dollars, const HDateTime& acquired) {
+  EachBasis(*this, [&](double shares, double dollars, PackedTime acquired) {
     if (shares == 0.0) return;
-    const int term = LotHoldingClass(acquired, closed, shortSale);
+    const int term = shortSale ? HeldTypeShortTerm : HoldingPeriodClass(acquired, closed.GetValue());
     m_Gains.AddToClass(term, gain * shareOf(shares));
     m_Gains.AddToClass(term, -dollars);
     m_Open->m_QuantityWashed += shares;

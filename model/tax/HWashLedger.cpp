@@ -49,6 +49,25 @@ HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
   return lastResult;
 }
 
+// The packed value of CalendarDaysBefore(date, days), made without the
+// date object: the same fields packed the same way.
+PackedTime PackedDaysBefore(PackedTime date, std::int64_t days) {
+  const std::int64_t z = HWashLedger::DayNumber(HDateTime(date)) - days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const std::uint64_t v = (static_cast<std::uint64_t>(static_cast<int>(year)) & 0xFFFF) << 48 |
+                          (static_cast<std::uint64_t>(static_cast<int>(month)) & 0xFF) << 40 |
+                          (static_cast<std::uint64_t>(static_cast<int>(day)) & 0xFF) << 32 |
+                          (static_cast<std::uint64_t>(date) & 0xFFFFFF00u);
+  return static_cast<PackedTime>(v);
+}
+
 HDateTime OpenDate(const HTaxGroupPair* pair) {
   return pair && pair->m_Open ? HDateTime(pair->m_Open->m_TradeDate) : HDateTime();
 }
@@ -256,6 +275,10 @@ HDateTime HWashLedger::TackedOf(std::uint32_t step) const {
 
 HDateTime HWashLedger::TackedOf(std::uint32_t step, const HTaxGroupPair& replacement) const {
   return DaysBefore(OpenDate(&replacement), DaysHeld(At(step), step));
+}
+
+PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const {
+  return PackedDaysBefore(OpenDate(&replacement).GetValue(), DaysHeld(At(step), step));
 }
 
 HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const {

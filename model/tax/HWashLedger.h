@@ -71,6 +71,8 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   HDateTime TackedOf(std::uint32_t step) const;
   // The same for a step of the given replacement (found faster).
   HDateTime TackedOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
+  // Its packed value, made without the date object.
+  PackedTime TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
   // The days the shares of a step were held before the sale: its tacked
   // date is the replacement's purchase less that many calendar days.

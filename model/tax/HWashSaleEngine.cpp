@@ -449,9 +449,9 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
     // sale.
     if (m_WashedQuantity != 0.0) {
       if (m_PartTerm == 0) {
-        const HDateTime acquired =
-            m_CarriedPart ? m_Ledger->TackedOf(m_CarriedPart->step, *pair) : HDateTime(pair->m_Open->m_TradeDate);
-        m_PartTerm = LotHoldingClass(acquired, HDateTime(pair->m_Close->m_TradeDate), pair->IsShort());
+        const PackedTime acquired =
+            m_CarriedPart ? m_Ledger->TackedValueOf(m_CarriedPart->step, *pair) : pair->m_Open->m_TradeDate;
+        m_PartTerm = pair->IsShort() ? HeldTypeShortTerm : HoldingPeriodClass(acquired, pair->m_Close->m_TradeDate);
       }
       pair->m_WashAdj.AddToClass(m_PartTerm, amount);
       pair->m_Close->m_QuantityWashed += m_WashedQuantity;
