@@ -113,10 +113,11 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     int sourceEvent = 0;       // and its event number
   };
   static constexpr std::uint64_t kExact = ~0ull;
-  // Steps lie in blocks of 4,096 (64 KB): a ledger of a few steps stays
+  // Steps lie in blocks of 4,096 (64 KB) from the heap, where they take
+  // the room the regroup's passing work left: a ledger of a few steps stays
   // small, a large one wastes at most one block's end. Once a ledger has
-  // more than kHeapBlocks blocks, a new block's pages are made present at
-  // once rather than one fault at a time.
+  // more than kHeapBlocks blocks, a new block's fresh pages are made present
+  // at once rather than one fault at a time.
   static constexpr int kBlockBits = 12;
   static constexpr std::size_t kHeapBlocks = 8;
 

@@ -244,34 +244,41 @@ bool HWashSaleEngine::SameTrade(std::int64_t keyA, const HTranItem* a, std::int6
   return a->m_Id == b->m_Id;
 }
 
-double HWashSaleEngine::ReadParts(HTaxGroupPair* pair) {
+void HWashSaleEngine::AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime,
+                                  int term) {
+  auto* engine = static_cast<HWashSaleEngine*>(context);
+  Part part;
+  part.shares = shares;
+  part.dollars = dollars;
+  // Its tacked date: the purchase less the days held.
+  part.acquiredDay = engine->m_PartsBought - engine->m_Ledger->DaysHeldOf(step);
+  part.step = step;
+  part.term = term;
+  engine->m_PartsSum += shares;
+  engine->m_Parts.push_back(part);
+}
+
+double HWashSaleEngine::RecomputeAndReadParts(HTaxGroupPair* pair) {
   m_Parts.clear();
   m_CarriedParts.clear();
   m_PartsFromSteps = false;
-  double sum = 0.0;
+  m_PartsSum = 0.0;
   const HWashBinding& b = pair->m_WashBinding;
   // The usual case: every carried part is a step of this run's ledger and
-  // the pair has not been washed yet. The parts are read from the steps.
+  // the pair has not been washed yet. The parts are read from the steps
+  // while the pair's gains are computed.
   if (pair->m_BasisSubGroups.Loose().empty() && pair->m_WashSubGroups.Loose().empty() && b.washCount == 0 &&
       (!b.ledger || b.ledger == m_Ledger)) {
     m_PartsFromSteps = true;
-    if (!b.ledger || b.basisCount == 0) return sum;
-    const HWashLedger& ledger = *b.ledger;
-    const std::int64_t bought = DayNumber(HDateTime(pair->m_Open->m_TradeDate));
-    for (std::uint32_t step = b.firstBasis; step != HWashBinding::kNone; step = ledger.NextBasis(step)) {
-      Part part;
-      part.shares = ledger.SharesOf(step);
-      part.dollars = ledger.DollarsOf(step);
-      // Its tacked date: the purchase less the days held.
-      part.acquiredDay = bought - ledger.DaysHeldOf(step);
-      part.step = step;
-      sum += part.shares;
-      m_Parts.push_back(part);
-    }
-    return sum;
+    m_PartsBought = pair->m_Open ? DayNumber(HDateTime(pair->m_Open->m_TradeDate)) : 0;
+    pair->m_WashAdj.Reset();
+    pair->Recompute(&HWashSaleEngine::AddStepPart, this);
+    return m_PartsSum;
   }
+  RecomputeWhole(pair);
   // Otherwise the parts are read as the sub-groups they show, and washed
   // as such (see HWashLedger::Add).
+  double sum = 0.0;
   m_CarriedParts.assign(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
   for (const HTaxSubGroupOpen& basis : m_CarriedParts) {
     Part part;
@@ -292,7 +299,9 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   m_LossEntry = &entry;
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
-  RecomputeWhole(pair);
+  // The pair's gains computed anew; its carried parts are read on the way
+  // when they are steps of this run's ledger.
+  const double carriedShares = RecomputeAndReadParts(pair);
   if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open || !TakesPart(*pair)) return;
   const double quantity = RoundToMillionths(pair->m_Quantity);
   if (quantity <= 0.0) return;
@@ -303,7 +312,6 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // date against its adjusted basis; then the rest of the lot. The loss pair
   // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
-  const double carriedShares = ReadParts(pair);
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
     const double shares = RoundToMillionths(part.shares);
@@ -448,11 +456,11 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
     // from (the carried part's tacked date, or the lot's purchase) to the
     // sale.
     if (m_WashedQuantity != 0.0) {
-      if (m_PartTerm == 0) {
-        const PackedTime acquired =
-            m_CarriedPart ? m_Ledger->TackedValueOf(m_CarriedPart->step, *pair) : pair->m_Open->m_TradeDate;
-        m_PartTerm = pair->IsShort() ? HeldTypeShortTerm : HoldingPeriodClass(acquired, pair->m_Close->m_TradeDate);
-      }
+      // A carried part's class was found when the pair's gains were.
+      if (m_PartTerm == 0)
+        m_PartTerm = m_CarriedPart ? m_CarriedPart->term
+                     : pair->IsShort() ? HeldTypeShortTerm
+                                       : HoldingPeriodClass(pair->m_Open->m_TradeDate, pair->m_Close->m_TradeDate);
       pair->m_WashAdj.AddToClass(m_PartTerm, amount);
       pair->m_Close->m_QuantityWashed += m_WashedQuantity;
     }

@@ -118,6 +118,7 @@ class HWashSaleEngine {
     std::int64_t acquiredDay = 0; // calendar day of the date its shares are held from
     std::uint32_t step = 0;       // its step in the engine's ledger (kNone: none)
     const HTaxSubGroupOpen* subGroup = nullptr;  // read as a sub-group (see ProcessLoss); else null
+    int term = 0;                 // read from a step: the holding-period class of its gain
   };
   static bool SaleOrder(const Entry& a, const Entry& b);
   static bool PurchaseOrder(const Entry& a, const Entry& b);
@@ -136,9 +137,13 @@ class HWashSaleEngine {
   // One wash step with the current candidate; false when nothing is left to
   // disallow (the part's loss is used up), so the search ends.
   bool WashStep(Entry& entry, double available, double shares, double loss);
-  // Reads the loss pair's carried parts into m_Parts, in order; the sum of
-  // their quantities.
-  double ReadParts(HTaxGroupPair* pair);
+  // Computes the loss pair's gains anew and reads its carried parts into
+  // m_Parts, in order; the sum of their quantities.
+  double RecomputeAndReadParts(HTaxGroupPair* pair);
+  // Takes one carried part that is a step of the ledger (a visitor of the
+  // pair's Recompute).
+  static void AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime acquired,
+                          int term);
   // True when the two ids (keys and texts) name the same trade.
   static bool SameTrade(std::int64_t keyA, const HTranItem* a, std::int64_t keyB, const HTranItem* b);
   // The first purchase entry at or after the index still in the search.
@@ -155,6 +160,8 @@ class HWashSaleEngine {
   // The parts were read from the steps of this run's ledger, and the loss
   // pair has no wash step yet: its steps are recorded by their source step.
   bool m_PartsFromSteps = false;
+  std::int64_t m_PartsBought = 0;              // the loss pair's purchase day, while its parts are read
+  double m_PartsSum = 0.0;                     // the quantity of the parts read so far
   std::vector<HTaxSubGroupOpen> m_CarriedParts;  // the same as sub-groups, when they must be read so
   std::vector<std::string> m_Symbols;          // the symbols of the pairs added, numbered
   std::shared_ptr<HWashLedger> m_Ledger;       // the steps of the runs since the last Clear
