@@ -1,5 +1,6 @@
 #include "core/HTermGroups.h"
 
+#include <cstdint>
 #include <tuple>
 
 #include "core/EnumTypes.h"
@@ -17,7 +18,12 @@ struct CalendarDay {
   }
 };
 
-CalendarDay DayOf(const HDateTime& date) { return {date.GetYear(), date.GetMonth(), date.GetDay()}; }
+// The calendar day of a packed date-time, read from its fields as
+// HDateTime::GetYear, GetMonth and GetDay read them.
+CalendarDay DayOf(PackedTime value) {
+  const auto v = static_cast<std::uint64_t>(value);
+  return {static_cast<long long>(v >> 48 & 0xFFFF), static_cast<int>(v >> 40 & 0xFF), static_cast<int>(v >> 32 & 0xFF)};
+}
 
 // The day after the given one.
 CalendarDay NextDay(CalendarDay date) {
@@ -47,7 +53,11 @@ CalendarDay YearsLater(CalendarDay date, int years) {
 }  // namespace
 
 int HoldingPeriodClass(const HDateTime& open, const HDateTime& close) {
-  if (close.GetValue() < open.GetValue()) return HeldTypeShortTerm;
+  return HoldingPeriodClass(open.GetValue(), close.GetValue());
+}
+
+int HoldingPeriodClass(PackedTime open, PackedTime close) {
+  if (close < open) return HeldTypeShortTerm;
   const CalendarDay start = NextDay(DayOf(open));
   const CalendarDay closed = DayOf(close);
   if (!(closed < YearsLater(start, 5))) return HeldTypeVeryLongTerm;
@@ -62,15 +72,6 @@ int LotHoldingClass(const HDateTime& open, const HDateTime& close, bool shortSal
 void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount) { Add(open, close, amount, false); }
 
 void HTermGroups::Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale) {
-  switch (LotHoldingClass(open, close, shortSale)) {
-    case HeldTypeVeryLongTerm:
-      m_dVeryLong += amount;
-      break;
-    case HeldTypeLongTerm:
-      m_dLong += amount;
-      break;
-    default:
-      m_dShort += amount;
-      break;
-  }
+  static_assert(HeldTypeVeryLongTerm == 3 && HeldTypeLongTerm == 2);
+  AddToClass(LotHoldingClass(open, close, shortSale), amount);
 }

@@ -18,6 +18,8 @@
 // long; bought 28 February 2023 (start 1 March 2023) and sold on 29 February
 // 2024 is short, on 1 March 2024 long.
 int HoldingPeriodClass(const HDateTime& open, const HDateTime& close);
+// The same for the packed values of the two dates.
+int HoldingPeriodClass(PackedTime open, PackedTime close);
 
 // The class of a matched lot: a short sale closed by a purchase is short
 // term whatever the dates (the shares delivered were held a day or less);
@@ -34,6 +36,16 @@ struct HTermGroups {
   void Add(const HDateTime& open, const HDateTime& close, double amount);
   // The same for a lot of the given kind (LotHoldingClass).
   void Add(const HDateTime& open, const HDateTime& close, double amount, bool shortSale);
+  // Adds the amount to the member of the holding-period class (HeldType 3
+  // very long, 2 long, any other short).
+  void AddToClass(int heldType, double amount) {
+    if (heldType == 3)
+      m_dVeryLong += amount;
+    else if (heldType == 2)
+      m_dLong += amount;
+    else
+      m_dShort += amount;
+  }
   // The sum of the three members.
   double Total() const { return m_dShort + m_dLong + m_dVeryLong; }
   // All three members 0.

@@ -107,17 +107,18 @@ void HTaxGroupPair::UpdateLossPerShare() {
 
 namespace {
 
-// Calls f(shares, dollars, date) for each basis sub-group of the pair in
-// order, the date being its tacked acquisition date.
+// Calls f(step, shares, dollars, date) for each basis sub-group of the pair
+// in order, the date being the packed value of its tacked acquisition date
+// and the step its ledger step (kNone for one given by hand).
 template <class F>
 void EachBasis(const HTaxGroupPair& pair, F f) {
   for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups.Loose())
-    f(basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate);
+    f(HWashBinding::kNone, basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate.GetValue());
   const HWashBinding& b = pair.m_WashBinding;
   if (!b.ledger) return;
   std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
   for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step))
-    f(b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedOf(step));
+    f(step, b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedValueOf(step, pair));
 }
 
 // Calls f(shares, dollars, date) for each wash sub-group of the pair in
@@ -151,11 +152,13 @@ void AddWashes(HTaxGroupPair& pair) {
 
 double HTaxGroupPair::GetBasisAdjShares() const {
   double shares = 0.0;
-  EachBasis(*this, [&shares](double n, double, const HDateTime&) { shares += n; });
+  EachBasis(*this, [&shares](std::uint32_t, double n, double, PackedTime) { shares += n; });
   return shares;
 }
 
-void HTaxGroupPair::Recompute() {
+void HTaxGroupPair::Recompute() { Recompute(nullptr, nullptr); }
+
+void HTaxGroupPair::Recompute(BasisVisitor visit, void* context) {
   m_Gains.Reset();
   m_Commission = 0.0;
   if (!m_Open) return;
@@ -176,10 +179,12 @@ void HTaxGroupPair::Recompute() {
   // measured from the opening item.
   auto shareOf = [this](double quantity) { return m_Quantity != 0.0 ? quantity / m_Quantity : 0.0; };
 
-  EachBasis(*this, [&](double shares, double dollars, const HDateTime& acquired) {
+  EachBasis(*this, [&](std::uint32_t step, double shares, double dollars, PackedTime acquired) {
+    const int term = shortSale ? HeldTypeShortTerm : HoldingPeriodClass(acquired, closed.GetValue());
+    if (visit) visit(context, step, shares, dollars, acquired, term);
     if (shares == 0.0) return;
-    m_Gains.Add(acquired, closed, gain * shareOf(shares), shortSale);
-    m_Gains.Add(acquired, closed, -dollars, shortSale);
+    m_Gains.AddToClass(term, gain * shareOf(shares));
+    m_Gains.AddToClass(term, -dollars);
     m_Open->m_QuantityWashed += shares;
   });
   AddWashes(*this);

@@ -83,6 +83,13 @@ class HTaxGroupPair {
   // date) to the closing item's date; a short sale is short term throughout.
   // The wash adjustment is added to, not cleared: ResetWash clears it.
   void Recompute();
+  // The same, telling `visit` of each basis sub-group on the way, in order:
+  // its ledger step (HWashBinding::kNone for one given by hand), quantity,
+  // adjustment, tacked date and the holding-period class its gain is booked
+  // in.
+  using BasisVisitor = void (*)(void* context, std::uint32_t step, double shares, double dollars,
+                                PackedTime acquired, int term);
+  void Recompute(BasisVisitor visit, void* context);
   // The wash adjustment and the closing item's washed quantity computed anew
   // from the wash sub-groups alone, the gains left as they are: what
   // Recompute gives a pair whose wash sub-groups changed since it last ran

@@ -86,7 +86,7 @@ struct HWashBinding {
   std::shared_ptr<HWashLedger> ledger;
   std::uint32_t index = kNone;       // the pair's number in the ledger
   std::uint32_t firstBasis = kNone;  // the first step this pair replaces in
-  std::uint32_t lastBasis = kNone;
+  std::uint32_t lastRun = kNone;     // the ledger's last run of steps this pair replaces in
   std::uint32_t basisCount = 0;
   std::uint32_t firstWash = kNone;   // the first step that washes this pair's loss
   std::uint32_t washCount = 0;

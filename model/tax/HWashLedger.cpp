@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 
@@ -47,6 +49,25 @@ HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
   return lastResult;
 }
 
+// The packed value of CalendarDaysBefore(date, days), made without the
+// date object: the same fields packed the same way.
+PackedTime PackedDaysBefore(PackedTime date, std::int64_t days) {
+  const std::int64_t z = HWashLedger::DayNumber(HDateTime(date)) - days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  const std::uint64_t v = (static_cast<std::uint64_t>(static_cast<int>(year)) & 0xFFFF) << 48 |
+                          (static_cast<std::uint64_t>(static_cast<int>(month)) & 0xFF) << 40 |
+                          (static_cast<std::uint64_t>(static_cast<int>(day)) & 0xFF) << 32 |
+                          (static_cast<std::uint64_t>(date) & 0xFFFFFF00u);
+  return static_cast<PackedTime>(v);
+}
+
 HDateTime OpenDate(const HTaxGroupPair* pair) {
   return pair && pair->m_Open ? HDateTime(pair->m_Open->m_TradeDate) : HDateTime();
 }
@@ -65,15 +86,27 @@ std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
   return era * 146097 + doe - 719468;
 }
 
-void HWashLedger::Free::operator()(Step* block) const { std::free(block); }
+HWashLedger::~HWashLedger() {
+  for (Step* block : m_Blocks) std::free(block);
+}
 
 void HWashLedger::Grow() {
   const std::size_t steps = std::size_t{1} << kBlockBits;
   const std::size_t bytes = steps * sizeof(Step);
   void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();
-  // The steps are written whole when made: the block is not cleared.
-  m_Blocks.emplace_back(static_cast<Step*>(block));
+  // The steps are written whole when made: the block is not cleared. Once
+  // the ledger is large, the block's fresh pages are made present in one
+  // call: a fault per page costs far more.
+#ifdef MADV_POPULATE_WRITE
+  if (m_Blocks.size() >= kHeapBlocks) {
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#endif
+  m_Blocks.push_back(static_cast<Step*>(block));
   m_Capacity += steps;
 }
 
@@ -110,13 +143,26 @@ std::uint32_t HWashLedger::Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, 
     loss->DetachWash();
   const std::uint32_t lossIndex = Bind(loss);
   const std::uint32_t replacementIndex = Bind(replacement);
+  return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, byHand);
+}
 
+std::uint32_t HWashLedger::AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares,
+                                      double dollars, std::int64_t daysHeld, std::uint32_t source) {
+  if (m_RunStarts.empty()) StartRun();
+  const std::uint32_t lossIndex = Bind(loss);
+  const std::uint32_t replacementIndex = Bind(replacement);
+  return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, nullptr);
+}
+
+std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
+                                  std::uint32_t replacementIndex, double shares, double dollars,
+                                  std::int64_t daysHeld, std::uint32_t source, const HTaxSubGroupOpen* byHand) {
+  const auto number = static_cast<std::uint32_t>(m_Size);
   if (m_Size == m_Capacity) Grow();
   ++m_Size;
   Step& step = At(number);
-  step.replacement = replacementIndex;
   step.source = source;
-  step.nextBasis = kNone;
+  if ((number >> 6) >= m_RunEnds.size()) m_RunEnds.resize((number >> 6) + 1, 0);
 
   // Whole millionths and cents, when that is what the values are (read
   // back from the record, they give the very same doubles).
@@ -150,14 +196,32 @@ std::uint32_t HWashLedger::Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, 
     m_LossRuns.emplace_back(number, lossIndex);
   }
   ++l.washCount;
+  // The step continues the last run when that is of the same replacement;
+  // otherwise it begins the replacement's next run.
   HWashBinding& r = replacement->m_WashBinding;
-  if (r.basisCount == 0)
-    r.firstBasis = number;
-  else
-    At(r.lastBasis).nextBasis = number;
-  r.lastBasis = number;
+  if (m_Runs.empty() || m_Runs.back().replacement != replacementIndex) {
+    if (!m_Runs.empty()) m_RunEnds[(number - 1) >> 6] |= std::uint64_t{1} << ((number - 1) & 63);
+    const auto run = static_cast<std::uint32_t>(m_Runs.size());
+    m_Runs.push_back(Run{number, replacementIndex, kNone});
+    if (r.basisCount == 0)
+      r.firstBasis = number;
+    else
+      m_Runs[r.lastRun].next = run;
+    r.lastRun = run;
+  }
   ++r.basisCount;
   return number;
+}
+
+std::uint32_t HWashLedger::RunOf(std::uint32_t step) const {
+  auto it = std::upper_bound(m_Runs.begin(), m_Runs.end(), step,
+                             [](std::uint32_t s, const Run& run) { return s < run.first; });
+  return static_cast<std::uint32_t>(std::prev(it) - m_Runs.begin());
+}
+
+std::uint32_t HWashLedger::NextRunStart(std::uint32_t step) const {
+  const std::uint32_t next = m_Runs[RunOf(step)].next;
+  return next == kNone ? kNone : m_Runs[next].first;
 }
 
 HTaxGroupPair* HWashLedger::LossOf(std::uint32_t step) const {
@@ -206,8 +270,15 @@ double HWashLedger::SharesOf(std::uint32_t step) const { return Shares(At(step),
 double HWashLedger::DollarsOf(std::uint32_t step) const { return Dollars(At(step), step); }
 
 HDateTime HWashLedger::TackedOf(std::uint32_t step) const {
-  const Step& s = At(step);
-  return DaysBefore(OpenDate(m_Pairs[s.replacement]), DaysHeld(s, step));
+  return DaysBefore(OpenDate(ReplacementOf(step)), DaysHeld(At(step), step));
+}
+
+HDateTime HWashLedger::TackedOf(std::uint32_t step, const HTaxGroupPair& replacement) const {
+  return DaysBefore(OpenDate(&replacement), DaysHeld(At(step), step));
+}
+
+PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const {
+  return PackedDaysBefore(OpenDate(&replacement).GetValue(), DaysHeld(At(step), step));
 }
 
 HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const {
@@ -217,7 +288,7 @@ HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& l
 HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
   const Step& s = At(step);
   HTaxSubGroupOpen basis;
-  HTaxGroupPair* replacement = m_Pairs[s.replacement];
+  HTaxGroupPair* replacement = ReplacementOf(step);
   HTaxGroupPair* loss = LossOf(step);
   const HDateTime bought = OpenDate(replacement);
   basis.m_EventDate = bought;
@@ -235,7 +306,7 @@ HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
 HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
   const Step& s = At(step);
   HTaxSubGroupClose wash;
-  HTaxGroupPair* replacement = m_Pairs[s.replacement];
+  HTaxGroupPair* replacement = ReplacementOf(step);
   const HTaxGroupPair* loss = LossOf(step);
   wash.m_EventDate = loss ? loss->GetDate() : HDateTime();
   wash.m_nWashEventNum = EventNumber(step);
@@ -253,6 +324,7 @@ HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
 
 std::size_t HWashLedger::MemoryBytes() const {
   return m_Capacity * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
+         m_Runs.capacity() * sizeof(Run) + m_RunEnds.capacity() * sizeof(std::uint64_t) +
          m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
          m_Exact.size() * (sizeof(Exact) + 32);
 }

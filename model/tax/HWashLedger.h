@@ -33,6 +33,7 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   static constexpr std::uint32_t kNone = HWashBinding::kNone;
 
   HWashLedger() = default;
+  ~HWashLedger();
   HWashLedger(const HWashLedger&) = delete;
   HWashLedger& operator=(const HWashLedger&) = delete;
 
@@ -46,12 +47,20 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // were, as if given by hand). The step's number.
   std::uint32_t Add(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
                     std::int64_t daysHeld, const HTaxSubGroupOpen* carried);
+  // The same for a carried part named by its step of this ledger (kNone for
+  // the pair's own shares), when the loss pair is bound to this ledger and
+  // has no wash step yet: what Add does with that step's basis sub-group.
+  std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
+                           std::int64_t daysHeld, std::uint32_t source);
 
   // The two sides of a step.
   HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
   HTaxSubGroupClose WashOf(std::uint32_t step) const;
   // The next step the same replacement takes part in; kNone after the last.
-  std::uint32_t NextBasis(std::uint32_t step) const { return At(step).nextBasis; }
+  std::uint32_t NextBasis(std::uint32_t step) const {
+    if (step + 1 < m_Size && !RunEnds(step)) return step + 1;
+    return NextRunStart(step);
+  }
 
   // What a pair's gains are computed from, without the whole sub-group:
   // the step's quantity, amount, tacked acquisition date (on the
@@ -60,7 +69,14 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   double SharesOf(std::uint32_t step) const;
   double DollarsOf(std::uint32_t step) const;
   HDateTime TackedOf(std::uint32_t step) const;
+  // The same for a step of the given replacement (found faster).
+  HDateTime TackedOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
+  // Its packed value, made without the date object.
+  PackedTime TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
+  // The days the shares of a step were held before the sale: its tacked
+  // date is the replacement's purchase less that many calendar days.
+  std::int64_t DaysHeldOf(std::uint32_t step) const { return DaysHeld(At(step), step); }
 
   // The number of the date's calendar day (days since 1 January 1970 in the
   // proleptic Gregorian calendar); the time of day does not count. A day
@@ -76,9 +92,16 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   struct Step {
     std::uint64_t sharesAndDays;  // millionths << 20 | days held; kExact: see m_Exact
     std::int32_t cents;
-    std::uint32_t replacement;
     std::uint32_t source;
-    std::uint32_t nextBasis;
+  };
+  // Steps of one replacement made one after another form a run (a loss
+  // pair's parts mostly go to the same replacement in turn); a run names
+  // the replacement and the next run of the same replacement, so a step
+  // needs neither.
+  struct Run {
+    std::uint32_t first;        // its first step; it ends where the next run begins
+    std::uint32_t replacement;  // the replacement's number
+    std::uint32_t next;         // the replacement's next run; kNone after its last
   };
   // The values of a step that did not fit its record.
   struct Exact {
@@ -90,12 +113,13 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     int sourceEvent = 0;       // and its event number
   };
   static constexpr std::uint64_t kExact = ~0ull;
-  // Steps lie in blocks of 4,096 (96 KB): a ledger of a few steps stays
-  // small, a large one wastes at most one block's end.
+  // Steps lie in blocks of 4,096 (64 KB) from the heap, where they take
+  // the room the regroup's passing work left: a ledger of a few steps stays
+  // small, a large one wastes at most one block's end. Once a ledger has
+  // more than kHeapBlocks blocks, a new block's fresh pages are made present
+  // at once rather than one fault at a time.
   static constexpr int kBlockBits = 12;
-  struct Free {
-    void operator()(Step* block) const;
-  };
+  static constexpr std::size_t kHeapBlocks = 8;
 
   const Step& At(std::uint32_t step) const { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
   Step& At(std::uint32_t step) { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
@@ -103,7 +127,18 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   void Grow();
   // The pair's number, binding it to this ledger first.
   std::uint32_t Bind(HTaxGroupPair* pair);
+  // Writes the step once its pairs are bound and its source is known.
+  std::uint32_t Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
+                       std::uint32_t replacementIndex, double shares, double dollars, std::int64_t daysHeld,
+                       std::uint32_t source, const HTaxSubGroupOpen* byHand);
   HTaxGroupPair* LossOf(std::uint32_t step) const;
+  // The run the step lies in; its replacement.
+  std::uint32_t RunOf(std::uint32_t step) const;
+  HTaxGroupPair* ReplacementOf(std::uint32_t step) const { return m_Pairs[m_Runs[RunOf(step)].replacement]; }
+  // True when the step is the last of its run and a later run follows.
+  bool RunEnds(std::uint32_t step) const { return (m_RunEnds[step >> 6] >> (step & 63)) & 1u; }
+  // The first step of the next run of the step's replacement; kNone.
+  std::uint32_t NextRunStart(std::uint32_t step) const;
   int EventNumber(std::uint32_t step) const;
   double Shares(const Step& s, std::uint32_t step) const;
   double Dollars(const Step& s, std::uint32_t step) const;
@@ -111,10 +146,12 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The date the shares washed by the step were held from.
   HDateTime LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const;
 
-  std::vector<std::unique_ptr<Step[], Free>> m_Blocks;
+  std::vector<Step*> m_Blocks;  // freed with std::free
   std::size_t m_Capacity = 0;
   std::size_t m_Size = 0;
   std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned
+  std::vector<Run> m_Runs;
+  std::vector<std::uint64_t> m_RunEnds;  // a bit per step: the last of its run
   // The first step of each loss pair's run of steps, with the pair's number.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_LossRuns;
   std::vector<std::uint32_t> m_RunStarts;  // the first step of each engine run

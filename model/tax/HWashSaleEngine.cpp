@@ -1,6 +1,7 @@
 #include "model/tax/HWashSaleEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <tuple>
@@ -44,8 +45,38 @@ void RecomputeWhole(HTaxGroupPair* pair) {
   pair->Recompute();
 }
 
+// The whole part of a number that is not negative: the same as std::floor,
+// without its branches below 2^63.
+inline double FloorOfPositive(double value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (value < kLimit) return static_cast<double>(static_cast<std::int64_t>(value));
+  return std::floor(value);
+}
+
+// RoundTo of the core to 6 and to 2 decimals, the very same arithmetic
+// written out here: the search rounds several times per wash step.
+inline double RoundToMillionths(double value) {
+  const double rounded = FloorOfPositive((std::fabs(value) + 0.5 * 1e-6) * 1e6 + 1e-12) / 1e6;
+  return value < 0 ? -rounded : rounded;
+}
+
 // A difference of two amounts that are whole cents, itself to the cent.
-double Cents(double amount) { return RoundTo(amount, 2); }
+inline double Cents(double amount) {
+  const double rounded = FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) / 1e2;
+  return amount < 0 ? -rounded : rounded;
+}
+
+// A trade id as a number when it is written as one plainly (digits without
+// a leading zero, at most 18 of them); -1 otherwise.
+std::int64_t IdKey(const std::string& id) {
+  if (id.empty() || id.size() > 18 || (id[0] == '0' && id.size() > 1)) return -1;
+  std::int64_t key = 0;
+  for (char c : id) {
+    if (c < '0' || c > '9') return -1;
+    key = key * 10 + (c - '0');
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -77,10 +108,14 @@ void HWashSaleEngine::Clear() {
   m_NextLive.clear();
   m_Added.clear();
   m_Sorted = true;
+  m_PurchaseOf.clear();
   m_LossPair = nullptr;
-  m_CarriedSubGroup = nullptr;
+  m_LossEntry = nullptr;
+  m_CarriedPart = nullptr;
   m_Candidate = nullptr;
+  m_Parts.clear();
   m_CarriedParts.clear();
+  m_Symbols.clear();
   m_Ledger.reset();
 }
 
@@ -105,6 +140,12 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.pairId = pair->m_Id;
   entry.openId = pair->m_Open ? pair->m_Open->m_Id : std::string();
   entry.closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
+  entry.quantity = pair->m_Quantity;
+  entry.openKey = pair->m_Open ? IdKey(entry.openId) : -2;
+  entry.closeKey = pair->m_Close ? IdKey(entry.closeId) : -2;
+  const auto known = std::find(m_Symbols.begin(), m_Symbols.end(), pair->m_Equity);
+  entry.symbol = static_cast<int>(known - m_Symbols.begin());
+  if (known == m_Symbols.end()) m_Symbols.push_back(pair->m_Equity);
 
   // Sales by their day, then by when their shares were bought.
   Entry sale = entry;
@@ -142,7 +183,7 @@ void HWashSaleEngine::Run(bool reset) {
   bool lossSeen = false;
   for (const Entry& entry : m_SaleIndex) {
     HTaxGroupPair* pair = entry.pair;
-    if (!lossSeen && pair->m_Close && pair->m_Open && TakesPart(*pair) && RoundTo(pair->m_Quantity, 6) > 0.0 &&
+    if (!lossSeen && pair->m_Close && pair->m_Open && TakesPart(*pair) && RoundToMillionths(pair->m_Quantity) > 0.0 &&
         Cents(pair->GetAdjustedPriceGain()) < 0.0) {
       lossSeen = true;
     }
@@ -181,25 +222,88 @@ void HWashSaleEngine::ProcessLosses() {
   if (!m_Ledger) m_Ledger = std::make_shared<HWashLedger>();
   m_Ledger->StartRun();
   m_NextLive.resize(m_PurchaseIndex.size());
+  m_PurchaseOf.assign(m_SaleIndex.size(), m_PurchaseIndex.size());
   for (std::size_t i = 0; i < m_PurchaseIndex.size(); ++i) {
     m_NextLive[i] = i;
     Entry& entry = m_PurchaseIndex[i];
+    m_PurchaseOf[entry.added] = i;
     entry.basisShares = entry.pair->GetBasisAdjShares();
-    if (!entry.replaces || RoundTo(entry.pair->m_Quantity, 6) <= 0.0) Retire(i);
+    // A pair used up as a replacement is out of the search from the start;
+    // every pair flagged so during the run is taken out when flagged.
+    if (!entry.replaces || RoundToMillionths(entry.quantity) <= 0.0 || entry.pair->m_UsedAsReplacement) Retire(i);
   }
-  for (const Entry& entry : m_SaleIndex) ProcessLoss(entry.pair);
+  for (const Entry& entry : m_SaleIndex) ProcessLoss(entry);
   m_LossPair = nullptr;
-  m_CarriedSubGroup = nullptr;
+  m_LossEntry = nullptr;
+  m_CarriedPart = nullptr;
   m_Candidate = nullptr;
 }
 
-void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
-  m_LossPair = pair;
-  m_CarriedSubGroup = nullptr;
-  m_Candidate = nullptr;
+bool HWashSaleEngine::SameTrade(std::int64_t keyA, const HTranItem* a, std::int64_t keyB, const HTranItem* b) {
+  if (keyA >= 0 || keyB >= 0) return keyA == keyB;
+  return a->m_Id == b->m_Id;
+}
+
+void HWashSaleEngine::AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime,
+                                  int term) {
+  auto* engine = static_cast<HWashSaleEngine*>(context);
+  Part part;
+  part.shares = shares;
+  part.dollars = dollars;
+  // Its tacked date: the purchase less the days held.
+  part.acquiredDay = engine->m_PartsBought - engine->m_Ledger->DaysHeldOf(step);
+  part.step = step;
+  part.term = term;
+  engine->m_PartsSum += shares;
+  engine->m_Parts.push_back(part);
+}
+
+double HWashSaleEngine::RecomputeAndReadParts(HTaxGroupPair* pair) {
+  m_Parts.clear();
+  m_CarriedParts.clear();
+  m_PartsFromSteps = false;
+  m_PartsSum = 0.0;
+  const HWashBinding& b = pair->m_WashBinding;
+  // The usual case: every carried part is a step of this run's ledger and
+  // the pair has not been washed yet. The parts are read from the steps
+  // while the pair's gains are computed.
+  if (pair->m_BasisSubGroups.Loose().empty() && pair->m_WashSubGroups.Loose().empty() && b.washCount == 0 &&
+      (!b.ledger || b.ledger == m_Ledger)) {
+    m_PartsFromSteps = true;
+    m_PartsBought = pair->m_Open ? DayNumber(HDateTime(pair->m_Open->m_TradeDate)) : 0;
+    pair->m_WashAdj.Reset();
+    pair->Recompute(&HWashSaleEngine::AddStepPart, this);
+    return m_PartsSum;
+  }
   RecomputeWhole(pair);
+  // Otherwise the parts are read as the sub-groups they show, and washed
+  // as such (see HWashLedger::Add).
+  double sum = 0.0;
+  m_CarriedParts.assign(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
+  for (const HTaxSubGroupOpen& basis : m_CarriedParts) {
+    Part part;
+    part.shares = basis.m_fBasisAdjShares;
+    part.dollars = basis.m_fBasisAdjDollars;
+    part.acquiredDay = DayNumber(basis.m_AcquiredDate);
+    part.step = HWashBinding::kNone;
+    part.subGroup = &basis;
+    sum += part.shares;
+    m_Parts.push_back(part);
+  }
+  return sum;
+}
+
+void HWashSaleEngine::ProcessLoss(const Entry& entry) {
+  HTaxGroupPair* pair = entry.pair;
+  m_LossPair = pair;
+  m_LossEntry = &entry;
+  m_CarriedPart = nullptr;
+  m_Candidate = nullptr;
+  // The pair's gains computed anew; its carried parts are read on the way
+  // when they are steps of this run's ledger.
+  const double carriedShares = RecomputeAndReadParts(pair);
   if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open || !TakesPart(*pair)) return;
-  const double quantity = RoundTo(pair->m_Quantity, 6);
+  const double quantity = RoundToMillionths(pair->m_Quantity);
   if (quantity <= 0.0) return;
   m_RemainingLossQuantity = quantity;
 
@@ -208,22 +312,21 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   // date against its adjusted basis; then the rest of the lot. The loss pair
   // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
-  m_CarriedParts.assign(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
-  for (std::size_t i = 0; i < m_CarriedParts.size() && !pair->m_FullyWashed; ++i) {
-    const HTaxSubGroupOpen* basis = &m_CarriedParts[i];
-    const double shares = RoundTo(basis->m_fBasisAdjShares, 6);
+  for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
+    const Part& part = m_Parts[i];
+    const double shares = RoundToMillionths(part.shares);
     if (shares <= 0.0) continue;
-    const double result = priceGain * shares / quantity - basis->m_fBasisAdjDollars;
+    const double result = priceGain * shares / quantity - part.dollars;
     if (Cents(result) >= 0.0) continue;
-    m_CarriedSubGroup = basis;
+    m_CarriedPart = &part;
     m_Candidate = nullptr;
     Search(shares, -result);
   }
-  m_CarriedSubGroup = nullptr;
+  m_CarriedPart = nullptr;
   m_Candidate = nullptr;
 
   if (!pair->m_FullyWashed) {
-    const double own = RoundTo(quantity - pair->GetBasisAdjShares(), 6);
+    const double own = RoundToMillionths(quantity - carriedShares);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
       if (Cents(result) < 0.0) Search(own, -result);
@@ -231,18 +334,27 @@ void HWashSaleEngine::ProcessLoss(HTaxGroupPair* pair) {
   }
 
   // A loss once processed never serves as a replacement afterwards. Only
-  // its wash sub-groups changed since it was recomputed above.
+  // its wash sub-groups changed since it was recomputed above: their
+  // adjustment was booked step by step when the parts were read from the
+  // steps, else it is booked now.
   pair->m_UsedAsReplacement = true;
-  pair->RecomputeWashAdjustment();
+  if (m_PurchaseOf[entry.added] < m_PurchaseIndex.size()) Retire(m_PurchaseOf[entry.added]);
+  if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
 void HWashSaleEngine::Search(double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
-  const std::int64_t saleDay = DayNumber(pair->GetDate());
+  const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
   m_PartLoss = Cents(loss);
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
+  // The part's shares are held from its tacked date, or from the loss lot's
+  // purchase; every step of the part keeps that many days.
+  const std::int64_t acquiredDay =
+      m_CarriedPart ? m_CarriedPart->acquiredDay : DayNumber(HDateTime(pair->m_Open->m_TradeDate));
+  m_PartDaysHeld = std::max<std::int64_t>(0, saleDay - acquiredDay);
+  m_PartTerm = 0;
 
   // Every part of one loss pair searches the same window: its first entry is
   // found once per sale day.
@@ -257,7 +369,7 @@ void HWashSaleEngine::Search(double shares, double loss) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
     HTaxGroupPair* candidate = entry.pair;
-    const double available = RoundTo(candidate->m_Quantity - entry.basisShares, 6);
+    const double available = RoundToMillionths(entry.quantity - entry.basisShares);
     if (available <= 0.0) {
       candidate->m_UsedAsReplacement = true;
       Retire(i);
@@ -267,10 +379,10 @@ void HWashSaleEngine::Search(double shares, double loss) {
     pair->UpdateLossPerShare();
     if (!WashStep(entry, available, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
-    m_QuantityToWash = RoundTo(m_QuantityToWash - m_WashedQuantity, 6);
+    m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity);
     ++m_nBasisEventNum;
     ++m_nWashEventNum;
-    m_RemainingLossQuantity = RoundTo(m_RemainingLossQuantity - m_WashedQuantity, 6);
+    m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
     if (m_QuantityToWash <= 0.0) break;
   }
   m_Candidate = nullptr;
@@ -279,18 +391,21 @@ void HWashSaleEngine::Search(double shares, double loss) {
 
 bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   const Entry& entry = m_PurchaseIndex[index];
-  const HTaxGroupPair* candidate = entry.pair;
-  // Used up, or sold on or before the day of this loss sale (and so of every
-  // later one): never a replacement again in this run.
-  if (candidate->m_UsedAsReplacement || entry.closeDay <= saleDay) {
+  // Sold on or before the day of this loss sale (and so of every later
+  // one): never a replacement again in this run. (A pair used up is taken
+  // out of the search when it is flagged.)
+  if (entry.closeDay <= saleDay) {
     Retire(index);
     return false;
   }
+  const HTaxGroupPair* candidate = entry.pair;
   const HTaxGroupPair* pair = m_LossPair;
-  if (candidate == pair || candidate->m_Equity != pair->m_Equity) return false;
+  const Entry& loss = *m_LossEntry;
+  if (candidate == pair || entry.symbol != loss.symbol) return false;
   // Not the same sale, nor the rest of the loss lot's own purchase.
-  if (candidate->m_Close && candidate->m_Close->m_Id == pair->m_Close->m_Id) return false;
-  if (candidate->m_Open->m_Id == pair->m_Open->m_Id) return false;
+  if (entry.closeKey != -2 && SameTrade(entry.closeKey, candidate->m_Close, loss.closeKey, pair->m_Close))
+    return false;
+  if (SameTrade(entry.openKey, candidate->m_Open, loss.openKey, pair->m_Open)) return false;
   // A purchase of the loss lot's own day within the interval is the same lot.
   const int interval = SecondsOfDay(m_WashLotInterval);
   if (interval > 0) {
@@ -299,11 +414,6 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
       return false;
   }
   return true;
-}
-
-HDateTime HWashSaleEngine::LossAcquiredDate() const {
-  if (m_CarriedSubGroup) return m_CarriedSubGroup->m_AcquiredDate;
-  return HDateTime(m_LossPair->m_Open->m_TradeDate);
 }
 
 bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, double loss) {
@@ -329,18 +439,32 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
   entry.basisShares += m_WashedQuantity;
   ++m_StepCount;
 
-  // The replacement is held from its purchase less the days the sold shares
-  // were held; the disallowed amount stays in the term of the shares sold.
-  // Only the loss pair's gains are read during the run (and recomputed whole
-  // when it is processed), so the replacement is not recomputed here.
-  const HDateTime acquired = LossAcquiredDate();
-  const HDateTime sold = pair->GetDate();
-  const std::int64_t daysHeld = std::max<std::int64_t>(0, DayNumber(sold) - DayNumber(acquired));
-
   // One record for both sides: the replacement shows it as a basis
-  // sub-group held from its purchase less daysHeld days (the tacked date),
-  // the loss pair as a wash held from `acquired`; both with this step's
-  // event number.
-  m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, daysHeld, m_CarriedSubGroup);
+  // sub-group held from its purchase less the days the sold shares were
+  // held (the tacked date), the loss pair as a wash held from the part's
+  // date; both with this step's event number. The disallowed amount stays
+  // in the term of the shares sold. Only the loss pair's gains are read
+  // during the run (and recomputed whole when it is processed), so the
+  // replacement is not recomputed here.
+  if (m_CarriedPart && m_CarriedPart->subGroup)
+    m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, m_CarriedPart->subGroup);
+  else if (m_PartsFromSteps) {
+    m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld,
+                         m_CarriedPart ? m_CarriedPart->step : HWashBinding::kNone);
+    // Booked as the pair's RecomputeWashAdjustment books its wash steps, in
+    // the same order: in the term from the date the part's shares are held
+    // from (the carried part's tacked date, or the lot's purchase) to the
+    // sale.
+    if (m_WashedQuantity != 0.0) {
+      // A carried part's class was found when the pair's gains were.
+      if (m_PartTerm == 0)
+        m_PartTerm = m_CarriedPart ? m_CarriedPart->term
+                     : pair->IsShort() ? HeldTypeShortTerm
+                                       : HoldingPeriodClass(pair->m_Open->m_TradeDate, pair->m_Close->m_TradeDate);
+      pair->m_WashAdj.AddToClass(m_PartTerm, amount);
+      pair->m_Close->m_QuantityWashed += m_WashedQuantity;
+    }
+  } else
+    m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, nullptr);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "model/tax/HTaxSubGroup.h"
 
 class HTaxGroupPair;
+class HTranItem;
 class HWashLedger;
 
 // The wash-sale rule over the gain/loss pairs of one symbol: a loss on a sale
@@ -100,6 +101,24 @@ class HWashSaleEngine {
     int openSeconds = 0;          // the purchase's time of day in seconds
     bool replaces = false;        // the pair can be a replacement at all
     double basisShares = 0.0;     // the quantity that already carries adjustments
+    // What the search compares, read once: the pair's quantity, its
+    // symbol's number among the engine's symbols, and its opening and
+    // closing trade ids as numbers (-1: not a plain number, compared as
+    // text; -2: no such item).
+    double quantity = 0.0;
+    int symbol = 0;
+    std::int64_t openKey = -2;
+    std::int64_t closeKey = -2;
+  };
+  // One part of the loss pair washed on its own: a carried part (a basis
+  // sub-group the pair received as a replacement) or the pair's own rest.
+  struct Part {
+    double shares = 0.0;          // the part's quantity as recorded
+    double dollars = 0.0;         // the adjustment it carries
+    std::int64_t acquiredDay = 0; // calendar day of the date its shares are held from
+    std::uint32_t step = 0;       // its step in the engine's ledger (kNone: none)
+    const HTaxSubGroupOpen* subGroup = nullptr;  // read as a sub-group (see ProcessLoss); else null
+    int term = 0;                 // read from a step: the holding-period class of its gain
   };
   static bool SaleOrder(const Entry& a, const Entry& b);
   static bool PurchaseOrder(const Entry& a, const Entry& b);
@@ -107,7 +126,7 @@ class HWashSaleEngine {
   // Washes every loss of the sale index, in order.
   void ProcessLosses();
   // Washes one loss pair: its carried parts first, then its own part.
-  void ProcessLoss(HTaxGroupPair* pair);
+  void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
   // units with the given loss) and washes them step by step.
   void Search(double shares, double loss);
@@ -118,17 +137,33 @@ class HWashSaleEngine {
   // One wash step with the current candidate; false when nothing is left to
   // disallow (the part's loss is used up), so the search ends.
   bool WashStep(Entry& entry, double available, double shares, double loss);
-  // The acquisition date the current part of the loss pair is held from: the
-  // carried part's tacked date, or the loss lot's opening date.
-  HDateTime LossAcquiredDate() const;
+  // Computes the loss pair's gains anew and reads its carried parts into
+  // m_Parts, in order; the sum of their quantities.
+  double RecomputeAndReadParts(HTaxGroupPair* pair);
+  // Takes one carried part that is a step of the ledger (a visitor of the
+  // pair's Recompute).
+  static void AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime acquired,
+                          int term);
+  // True when the two ids (keys and texts) name the same trade.
+  static bool SameTrade(std::int64_t keyA, const HTranItem* a, std::int64_t keyB, const HTranItem* b);
   // The first purchase entry at or after the index still in the search.
   std::size_t NextLive(std::size_t index);
   // Takes the purchase entry out of the search for the rest of the run.
   void Retire(std::size_t index) { m_NextLive[index] = index + 1; }
 
   HTaxGroupPair* m_LossPair = nullptr;         // the loss pair being washed
-  const HTaxSubGroupOpen* m_CarriedSubGroup = nullptr;  // the carried part being washed; null for the pair's own part
-  std::vector<HTaxSubGroupOpen> m_CarriedParts;  // the loss pair's basis sub-groups, read once
+  const Entry* m_LossEntry = nullptr;          // its entry in the sale index
+  const Part* m_CarriedPart = nullptr;         // the carried part being washed; null for the pair's own part
+  std::int64_t m_PartDaysHeld = 0;             // the days the current part's shares were held before the sale
+  int m_PartTerm = 0;                          // the current part's holding-period class; 0 until needed
+  std::vector<Part> m_Parts;                   // the loss pair's carried parts, read once
+  // The parts were read from the steps of this run's ledger, and the loss
+  // pair has no wash step yet: its steps are recorded by their source step.
+  bool m_PartsFromSteps = false;
+  std::int64_t m_PartsBought = 0;              // the loss pair's purchase day, while its parts are read
+  double m_PartsSum = 0.0;                     // the quantity of the parts read so far
+  std::vector<HTaxSubGroupOpen> m_CarriedParts;  // the same as sub-groups, when they must be read so
+  std::vector<std::string> m_Symbols;          // the symbols of the pairs added, numbered
   std::shared_ptr<HWashLedger> m_Ledger;       // the steps of the runs since the last Clear
   HTaxGroupPair* m_Candidate = nullptr;        // the replacement of the current step
   std::vector<Entry> m_SaleIndex;              // every pair added
@@ -137,6 +172,8 @@ class HWashSaleEngine {
   // further on (followed to the first one still in); one past the end closes
   // the list.
   std::vector<std::size_t> m_NextLive;
+  // For each pair by the order it was added, its purchase entry (or none).
+  std::vector<std::size_t> m_PurchaseOf;
   std::unordered_set<const HTaxGroupPair*> m_Added;
   bool m_Sorted = true;                        // both indexes are in order
   int m_nBasisEventNum = 1;                    // numbers the steps of a run

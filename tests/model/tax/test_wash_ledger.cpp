@@ -150,4 +150,56 @@ TEST(WashLedger, EarlierSubGroupsStayWhenAPairMovesOn) {
   EXPECT_TRUE(other->m_BasisSubGroups.empty());
 }
 
+// A replacement takes steps in runs broken by steps of other replacements:
+// each sees its own steps in the order made, with the other pair and the
+// tacked date of each, and the packed tacked date the gains are classed
+// from is the sub-group's date, across month, year and leap-day bounds.
+TEST(WashLedger, StepsOfReplacementsInTurn) {
+  auto loss = Lot(1, MakePacked(2023, 1, 2, 10), MakePacked(2024, 3, 1, 11));
+  auto other = Lot(2, MakePacked(2024, 2, 20, 9), 0);
+  auto a = Lot(3, MakePacked(2024, 3, 1, 14), 0);
+  auto b = Lot(4, MakePacked(2024, 3, 5, 9), 0);
+  auto ledger = std::make_shared<HWashLedger>();
+  const std::int64_t days[] = {0, 1, 29, 60, 366, 425, 1000};
+  ledger->Add(loss.get(), a.get(), 1, 1, days[0], nullptr);
+  ledger->Add(loss.get(), a.get(), 2, 2, days[1], nullptr);
+  ledger->Add(loss.get(), b.get(), 3, 3, days[2], nullptr);
+  ledger->Add(loss.get(), a.get(), 4, 4, days[3], nullptr);
+  ledger->Add(other.get(), b.get(), 5, 5, days[4], nullptr);
+  ledger->Add(other.get(), b.get(), 6, 6, days[5], nullptr);
+  ledger->Add(other.get(), a.get(), 7, 7, days[6], nullptr);
+
+  struct Seen {
+    std::vector<double> shares;
+    std::vector<const HTaxGroupPair*> others;
+  };
+  auto seen = [&](const HTaxGroupPair& pair) {
+    Seen out;
+    for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups) {
+      out.shares.push_back(basis.m_fBasisAdjShares);
+      out.others.push_back(basis.m_OtherPair);
+      const HDateTime bought(pair.m_Open->m_TradeDate);
+      EXPECT_EQ(HWashLedger::DayNumber(basis.m_AcquiredDate),
+                HWashLedger::DayNumber(bought) - days[static_cast<int>(basis.m_fBasisAdjShares) - 1]);
+      EXPECT_EQ(ledger->TackedValueOf(basis.m_nLedgerStep, pair), basis.m_AcquiredDate.GetValue());
+      EXPECT_EQ(ledger->TackedOf(basis.m_nLedgerStep).GetValue(), basis.m_AcquiredDate.GetValue());
+    }
+    return out;
+  };
+  const Seen inA = seen(*a);
+  EXPECT_EQ(inA.shares, (std::vector<double>{1, 2, 4, 7}));
+  EXPECT_EQ(inA.others, (std::vector<const HTaxGroupPair*>{loss.get(), loss.get(), loss.get(), other.get()}));
+  const Seen inB = seen(*b);
+  EXPECT_EQ(inB.shares, (std::vector<double>{3, 5, 6}));
+  EXPECT_EQ(inB.others, (std::vector<const HTaxGroupPair*>{loss.get(), other.get(), other.get()}));
+  EXPECT_DOUBLE_EQ(a->GetBasisAdjShares(), 14.0);
+  EXPECT_DOUBLE_EQ(b->GetBasisAdjShares(), 14.0);
+  // The loss pairs see their own steps, each naming its replacement.
+  ASSERT_EQ(loss->m_WashSubGroups.size(), 4u);
+  EXPECT_EQ(loss->m_WashSubGroups[2].m_OtherPair, b.get());
+  EXPECT_EQ(loss->m_WashSubGroups[3].m_OtherPair, a.get());
+  ASSERT_EQ(other->m_WashSubGroups.size(), 3u);
+  EXPECT_EQ(other->m_WashSubGroups[2].m_OtherPair, a.get());
+}
+
 }  // namespace
