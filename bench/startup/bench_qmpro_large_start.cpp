@@ -45,6 +45,7 @@
 #include "bench/BenchSize.h"
 #include "bench/RawSelect.h"
 #include "bench/RegroupHistory.h"
+#include "bench/startup/SpawnQmpro.h"
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/Database.h"
@@ -218,29 +219,10 @@ struct StartTimes {
 
 bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
   const std::string report = home + "/../start-report.txt";
-  std::filesystem::remove(report);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("QUILLMARK_STARTUP_REPORT=", 0) != 0) env.push_back(entry);
-  }
-  env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {QM_QMPRO, "--home", home};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const int before = Popups(d);
-  pid_t pid = -1;
   const auto t0 = Clock::now();
-  const int rc = posix_spawn(&pid, QM_QMPRO, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  const pid_t pid = qmbench::SpawnQmpro(QM_QMPRO, home, report);
+  if (pid < 0) return false;
   const auto deadline = t0 + std::chrono::seconds(std::getenv("QM_BENCH_START_WAIT") ? std::atoi(std::getenv("QM_BENCH_START_WAIT")) : 120);
   Window frame = 0;
   while (!frame && Clock::now() < deadline) {

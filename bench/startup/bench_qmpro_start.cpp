@@ -24,33 +24,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/startup/SpawnQmpro.h"
+
 extern char** environ;
 
 namespace {
 // One start: the milliseconds qmpro reported, or -1.
 double StartOnce(const std::string& home) {
   const std::string report = home + "/../start-report.txt";
-  std::filesystem::remove(report);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("QUILLMARK_STARTUP_REPORT=", 0) != 0) env.push_back(entry);
-  }
-  env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = {QM_QMPRO, "--home", home};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, QM_QMPRO, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  const pid_t pid = qmbench::SpawnQmpro(QM_QMPRO, home, report);
+  if (pid < 0) return -1;
   double ms = -1;
   for (int i = 0; i < 600 && ms < 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -31,6 +31,14 @@ void WriteDateLine(HTaxFileWriter& out, const std::string& cell) {
 
 const char* TermCode(const HRow& row) { return row[9] == "1" ? "N323" : "N321"; }
 
+// The head of a detail record of the row's term: copy 1, line 1.
+void WriteRecordHead(HTaxFileWriter& out, const HRow& row) {
+  out.Line("TD");
+  out.Line(TermCode(row));
+  out.Line("C1");
+  out.Line("L1");
+}
+
 // The lines of a detail record from "P" to the two amounts (cost, then sales
 // price). The date acquired is the one the row's term is measured from.
 void WriteLotLines(HTaxFileWriter& out, const HRow& row) {
@@ -65,18 +73,12 @@ int HExporter::WriteTxfScheduleD36(int precision, bool washAsProceeds) {
     for (std::size_t i = 0; i < ready; ++i) {
       const HRow& row = rows[i];
       if (IsWashAdjRow(row)) continue;
-      out.Line("TD");
-      out.Line(TermCode(row));
-      out.Line("C1");
-      out.Line("L1");
+      WriteRecordHead(out, row);
       WriteLotLines(out, row);
       out.Line("^");
       if (!NextIsWashAdj(rows, i)) continue;
       const HRow& adj = rows[i + 1];
-      out.Line("TD");
-      out.Line(TermCode(adj));
-      out.Line("C1");
-      out.Line("L1");
+      WriteRecordHead(out, adj);
       out.Line("P", adj[1]);
       WriteDateLine(out, DateAcquiredForTax(row));
       WriteDateLine(out, row[4]);
@@ -109,10 +111,7 @@ int HExporter::WriteTxfScheduleD42(int precision) {
     for (std::size_t i = 0; i < ready; ++i) {
       const HRow& row = rows[i];
       if (IsWashAdjRow(row)) continue;
-      out.Line("TD");
-      out.Line(TermCode(row));
-      out.Line("C1");
-      out.Line("L1");
+      WriteRecordHead(out, row);
       WriteLotLines(out, row);
       if (NextIsWashAdj(rows, i)) out.Line("$", rows[i + 1][7]);
       out.Line("^");
