@@ -156,6 +156,27 @@ long long BufferPoolMegabytes() {
   return std::clamp(physicalMegabytes / 8, kSmallestBufferPoolMegabytes, kBufferPoolMegabytes);
 }
 
+// A first start marks its folder until its new store is written out: a
+// process ended in between (while the server lays out its files) may leave
+// files that no later start can open, and nothing of the user's in them. A
+// start that finds the mark moves the folder aside and begins afresh.
+std::string FirstStartMark(const std::string& base) { return base + "/first-start.pending"; }
+std::string g_firstStartMark;
+
+bool SetFirstStartMark(const std::string& base) {
+  const std::string mark = FirstStartMark(base);
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return synced;
+}
+
 bool MoveUnfinishedFolderAside(const std::string& data, std::string& error) {
   std::error_code ec;
   std::string aside = data + ".unfinished";
@@ -256,7 +277,8 @@ bool Database::StartServer() {
     m_startError = "The data folder " + data + " cannot be written: " + std::strerror(errno) + ".";
     return false;
   }
-  if (IsUnwrittenSystemSpace(data) && !MoveUnfinishedFolderAside(data, m_startError)) return false;
+  const bool cutShort = std::filesystem::exists(FirstStartMark(base), ec);
+  if ((cutShort || IsUnwrittenSystemSpace(data)) && !MoveUnfinishedFolderAside(data, m_startError)) return false;
   // The server's temporary tables hold the user's data: they stay in the
   // home, in a folder of the owner's alone, emptied at each start (a killed
   // process leaves its files there).
@@ -270,6 +292,11 @@ bool Database::StartServer() {
   // A first start lays out the system space; its pages are written out
   // before anything is built on them.
   m_freshStore = !std::filesystem::exists(data + "/ibdata1", ec);
+  g_firstStartMark = FirstStartMark(base);
+  if (m_freshStore && !SetFirstStartMark(base)) {
+    m_startError = "The data folder " + data + " cannot be written: " + std::strerror(errno) + ".";
+    return false;
+  }
   std::vector<std::string> args = DatabaseServerOptions(base);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -380,6 +407,10 @@ bool Database::init(const char* database, const char* host, const char* user, co
   if (m_freshStore && !WriteOutFreshStore()) {
     m_startError = "The new database could not be written to the disk: " + LastServerText();
     return false;
+  }
+  if (m_freshStore) {
+    std::error_code ec;
+    std::filesystem::remove(g_firstStartMark, ec);
   }
   if (!DBCreator().create()) {
     m_startError = "The database could not be created: " + LastServerText();

@@ -94,6 +94,25 @@ TEST(ProcessStart, AFirstStartKilledAtAnyMomentLeavesAHomeThatOpens) {
   }
 }
 
+// A first start ended while the server laid out its files leaves its mark:
+// whatever the files hold (here a system space cut short), the next start
+// moves the folder aside and begins afresh. A home whose first start ended
+// has no mark, and its files are kept whatever happens to them.
+TEST(ProcessStart, AFirstStartCutShortWhileTheServerLaysOutItsFilesIsMadeAgain) {
+  std::string home = qmtest::MakeTempFolder("cut-short-layout");
+  ASSERT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=1 ");
+  EXPECT_FALSE(std::filesystem::exists(home + "/mysql/first-start.pending"));
+  std::string data = home + "/mysql/data";
+  std::filesystem::resize_file(data + "/ibdata1", 16384 * 3);
+  std::ofstream(home + "/mysql/first-start.pending");
+  std::string next = RunProbe({home, "open"});
+  EXPECT_EQ(next.substr(0, 13), "ok created=1 ") << next;
+  EXPECT_EQ(RowsOf(next), RowsOf(CompleteCreation()));
+  EXPECT_TRUE(std::filesystem::exists(data + ".unfinished/ibdata1"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/mysql/first-start.pending"));
+  EXPECT_EQ(RunProbe({home, "open"}).substr(0, 13), "ok created=0 ");
+}
+
 // A first start ended before the server wrote its system space leaves a
 // space of zeros: the next start moves that folder aside and begins afresh.
 TEST(ProcessStart, AStoreNeverWrittenToTheDiskIsMovedAsideAndMadeAgain) {
