@@ -227,34 +227,32 @@ int ChildProcess::Terminate() {
   if (m_pid > 0 && kill(m_pid, SIGTERM) == 0) {
     // A child that does not end on the request within a few seconds is
     // ended outright.
-    for (int i = 0; i < 100; ++i) {
-      int status = 0;
-      pid_t done = waitpid(m_pid, &status, WNOHANG);
-      if (done == m_pid) {
-        m_pid = -1;
-        Wait();  // closes the pipe
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (done < 0 && errno != EINTR) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    int status = -1;
+    if (EndedWithin(5000, status)) return status;
     kill(m_pid, SIGKILL);
   }
   return Wait();
 }
 
-int ChildProcess::WaitAtMost(int timeoutMs) {
+bool ChildProcess::EndedWithin(int timeoutMs, int& status) {
   for (int waited = 0; m_pid > 0 && waited < timeoutMs; waited += 50) {
-    int status = 0;
-    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    int raw = 0;
+    const pid_t done = waitpid(m_pid, &raw, WNOHANG);
     if (done == m_pid) {
       m_pid = -1;
       Wait();  // closes the pipe
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      return true;
     }
     if (done < 0 && errno != EINTR) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return false;
+}
+
+int ChildProcess::WaitAtMost(int timeoutMs) {
+  int status = -1;
+  if (EndedWithin(timeoutMs, status)) return status;
   return m_pid > 0 ? Terminate() : Wait();
 }
 

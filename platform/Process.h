@@ -65,6 +65,10 @@ class ChildProcess {
   pid_t Id() const { return m_pid; }
 
  private:
+  // Polls for the child's end for up to timeoutMs milliseconds: true with
+  // its status (as Wait gives it) when it ended.
+  bool EndedWithin(int timeoutMs, int& status);
+
   pid_t m_pid = -1;
   int m_out = -1;
   std::string m_pending;
