@@ -135,25 +135,30 @@ bool IsCSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 
 // The leading signed decimal integer of text[begin, end) (leading white space
 // skipped); 0 when no digits lead; saturates at the 64-bit limits.
-long long LeadingInteger(const std::string& text, size_t begin, size_t end) {
-  if (end > text.size()) end = text.size();
-  size_t p = begin;
-  while (p < end && IsCSpace(text[p])) ++p;
+long long LeadingIntegerOf(const char* text, size_t length) {
+  size_t p = 0;
+  while (p < length && IsCSpace(text[p])) ++p;
   bool negative = false;
-  if (p < end && (text[p] == '+' || text[p] == '-')) {
+  if (p < length && (text[p] == '+' || text[p] == '-')) {
     negative = text[p] == '-';
     ++p;
   }
   const unsigned long long limit =
       negative ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL : static_cast<unsigned long long>(LLONG_MAX);
   unsigned long long value = 0;
-  while (p < end && std::isdigit(static_cast<unsigned char>(text[p]))) {
+  while (p < length && std::isdigit(static_cast<unsigned char>(text[p]))) {
     unsigned digit = static_cast<unsigned>(text[p] - '0');
     value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     ++p;
   }
   if (negative) return value == limit ? LLONG_MIN : -static_cast<long long>(value);
   return static_cast<long long>(value);
+}
+
+long long LeadingInteger(const std::string& text, size_t begin, size_t end) {
+  if (end > text.size()) end = text.size();
+  if (begin >= end) return 0;
+  return LeadingIntegerOf(text.data() + begin, end - begin);
 }
 
 std::string Printf6(const char* pattern, const HDateTime& t) {
@@ -242,9 +247,42 @@ std::string UIntToStr(std::uint64_t value) {
   return std::string(start, end);
 }
 
+namespace {
+// True when the text holds none of the marks WithoutNumberMarks drops, so it
+// is read as it stands.
+bool HasNoNumberMarks(const char* text, size_t& length) {
+  const char* p = text;
+  for (; *p; ++p)
+    if (*p == ',' || *p == '$' || *p == '%') return false;
+  length = static_cast<size_t>(p - text);
+  return true;
+}
+
+double LeadingDouble(const char* text, size_t length) {
+  size_t p = 0;
+  while (p < length && IsCSpace(text[p])) ++p;
+  bool negative = false;
+  if (p < length && (text[p] == '+' || text[p] == '-')) {
+    negative = text[p] == '-';
+    ++p;
+  }
+  if (p >= length || text[p] == '+' || text[p] == '-') return 0.0;
+  double value = 0.0;
+  auto result = std::from_chars(text + p, text + length, value, std::chars_format::general);
+  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
+  return negative ? -value : value;
+}
+}  // namespace
+
 int StrToInt(const char* text) {
-  std::string clean = WithoutNumberMarks(text);
-  long long value = LeadingInteger(clean, 0, clean.size());
+  long long value = 0;
+  size_t length = 0;
+  if (text && HasNoNumberMarks(text, length)) {
+    value = LeadingIntegerOf(text, length);
+  } else {
+    std::string clean = WithoutNumberMarks(text);
+    value = LeadingIntegerOf(clean.data(), clean.size());
+  }
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
@@ -255,19 +293,10 @@ int StrToInt(const std::string& text) { return StrToInt(text.c_str()); }
 int StrToIntAlt(const std::string& text) { return StrToInt(text.c_str()); }
 
 double StrToDouble(const char* text) {
+  size_t length = 0;
+  if (text && HasNoNumberMarks(text, length)) return LeadingDouble(text, length);
   std::string clean = WithoutNumberMarks(text);
-  size_t p = 0;
-  while (p < clean.size() && IsCSpace(clean[p])) ++p;
-  bool negative = false;
-  if (p < clean.size() && (clean[p] == '+' || clean[p] == '-')) {
-    negative = clean[p] == '-';
-    ++p;
-  }
-  if (p >= clean.size() || clean[p] == '+' || clean[p] == '-') return 0.0;
-  double value = 0.0;
-  auto result = std::from_chars(clean.data() + p, clean.data() + clean.size(), value, std::chars_format::general);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
-  return negative ? -value : value;
+  return LeadingDouble(clean.data(), clean.size());
 }
 
 double StrToDouble(const std::string& text) { return StrToDouble(text.c_str()); }
@@ -283,10 +312,14 @@ bool ReadInt64(std::istream& in, std::int64_t& out) {
 }
 
 std::int64_t StrToInt64(const std::string& text) {
-  std::istringstream in(text);
-  std::int64_t value = 0;
-  ReadInt64(in, value);
-  return value;
+  // The first word of the text, as a stream reads a word, and its leading
+  // integer.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t begin = 0;
+  while (begin < text.size() && blank(text[begin])) ++begin;
+  size_t end = begin;
+  while (end < text.size() && !blank(text[end])) ++end;
+  return LeadingInteger(text, begin, end);
 }
 
 void FormatNegativeParens(std::string& text) {

@@ -240,6 +240,8 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
       "--key-buffer-size=" + std::to_string(kOtherKindKeyCacheBytes),
       // The rows of one multi-row insert get consecutive generated keys.
       "--innodb-autoinc-lock-mode=1",
+      "--tmp-table-size=64M",
+      "--max-heap-table-size=64M",
       "--log-warnings=0",
   };
   if (!g_durable) {

@@ -19,6 +19,9 @@
 namespace {
 
 std::atomic<bool> g_started{false};
+// Set while StartEngine runs: the client's selection reaches the screens
+// before the engine opens the groupings itself.
+std::atomic<bool> g_starting{false};
 
 // The steps of StartEngine that have run, undone by StopSteps.
 struct Steps {
@@ -49,6 +52,10 @@ Steps g_steps;
 
 bool StartEngine(const std::string& clientName) {
   if (g_started) return true;
+  g_starting = true;
+  struct Starting {
+    ~Starting() { g_starting = false; }
+  } starting;
   // Removal records that an end of the process left pending are made to
   // match the database before anything reads the transactions.
   ReconcileRemovalRecords();
@@ -84,6 +91,8 @@ void StopEngine() {
 }
 
 bool IsEngineStarted() { return g_started; }
+
+bool EngineOpensGroupings() { return g_started || g_starting; }
 
 bool OpenEngineGroupings() {
   HGroupManager* manager = GetGroupManager();

@@ -33,6 +33,10 @@ bool StartEngine(const std::string& clientName = "default");
 void StopEngine();
 // True between a successful StartEngine and StopEngine.
 bool IsEngineStarted();
+// True while the engine starts and while it runs: the engine opens the
+// groupings of every data set itself (once, in step 5 while it starts), so a
+// screen told of new data leaves them to it.
+bool EngineOpensGroupings();
 // Opens the groupings of the current data set afresh (LoadGroups, with every
 // corporate action re-applied); false when there is no group manager.
 bool OpenEngineGroupings();

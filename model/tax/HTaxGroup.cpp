@@ -18,22 +18,14 @@ namespace {
 // taking back the same amounts: the entry goes.
 constexpr double kQuantityResidue = 1e-9;
 
-void TakeBack(std::unordered_map<std::string, double>& quantities, const std::string& transId, double amount) {
-  auto it = quantities.find(transId);
-  if (it == quantities.end()) return;
-  it->second -= amount;
-  if (std::fabs(it->second) < kQuantityResidue) quantities.erase(it);
-}
-
-// Removes one entry of the key whose value is the given one.
-template <typename Value>
-void EraseEntry(std::multimap<std::string, Value>& index, const std::string& key, const Value& value) {
-  auto range = index.equal_range(key);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == value) {
-      index.erase(it);
-      return;
-    }
+// Takes the amount back from a quantity that is present; what sums to less
+// than the residue is no quantity any more.
+void TakeBack(double& quantity, bool& present, double amount) {
+  if (!present) return;
+  quantity -= amount;
+  if (std::fabs(quantity) < kQuantityResidue) {
+    quantity = 0.0;
+    present = false;
   }
 }
 
@@ -46,10 +38,7 @@ bool ReadId(const std::string& text, std::int64_t& id) {
 }  // namespace
 
 HTaxGroup::HTaxGroup(const HTaxGroup& other) : ISerializable(other), m_nLastId(other.m_nLastId) {
-  for (const auto& entry : other.m_bySymbol) {
-    HTaxGroupPair* copy = entry.second->Clone();
-    m_bySymbol.emplace(copy->m_Equity, copy);
-  }
+  for (const auto& entry : other.m_bySymbol) InsertBySymbol(entry.second->Clone());
   Reindex();
 }
 
@@ -92,34 +81,63 @@ bool HTaxGroup::Read(HArchiveReader& archive) {
 // ---------------------------------------------------------------------------
 // Indexes
 
+void HTaxGroup::TransEntry::AddPair(HTaxGroupPair* pair) {
+  if (!first)
+    first = pair;
+  else
+    later.push_back(pair);
+}
+
+void HTaxGroup::TransEntry::RemovePair(const HTaxGroupPair* pair) {
+  if (first == pair) {
+    if (later.empty()) {
+      first = nullptr;
+    } else {
+      first = later.front();
+      later.erase(later.begin());
+    }
+    return;
+  }
+  for (auto it = later.begin(); it != later.end(); ++it) {
+    if (*it == pair) {
+      later.erase(it);
+      return;
+    }
+  }
+}
+
 void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
   Counted counted;
   const bool openOnly = pair->m_GroupType == GroupTypeOpenOnly;
   const bool locked = pair->m_Locked == GroupLockStatusLocked;
 
   if (const HTranItem* close = pair->m_Close) {
-    counted.hasClose = true;
-    counted.closeId = close->m_Id;
+    TransEntry& entry = m_byTransaction[close->m_Id];
+    counted.close = &entry;
     counted.groupedClose = close->m_QuantityUsed;
-    m_groupedQty[close->m_Id] += close->m_QuantityUsed;
+    entry.grouped += close->m_QuantityUsed;
+    entry.hasGrouped = true;
     if (locked) {
       counted.lockedClose = close->m_QuantityUsed;
-      m_lockedQty[close->m_Id] += close->m_QuantityUsed;
+      entry.locked += close->m_QuantityUsed;
+      entry.hasLocked = true;
     }
-    m_byTransaction.emplace(close->m_Id, pair);
+    entry.AddPair(pair);
   }
   if (const HTranItem* open = pair->m_Open) {
-    counted.hasOpen = true;
-    counted.openId = open->m_Id;
+    TransEntry& entry = m_byTransaction[open->m_Id];
+    counted.open = &entry;
     if (!openOnly || withOpenOnly) {
       counted.groupedOpen = open->m_QuantityUsed;
-      m_groupedQty[open->m_Id] += open->m_QuantityUsed;
+      entry.grouped += open->m_QuantityUsed;
+      entry.hasGrouped = true;
     }
     if (locked && !openOnly) {
       counted.lockedOpen = open->m_QuantityUsed;
-      m_lockedQty[open->m_Id] += open->m_QuantityUsed;
+      entry.locked += open->m_QuantityUsed;
+      entry.hasLocked = true;
     }
-    m_byTransaction.emplace(open->m_Id, pair);
+    entry.AddPair(pair);
   }
   m_counted[pair] = counted;
 }
@@ -128,24 +146,37 @@ void HTaxGroup::UnindexPair(HTaxGroupPair* pair) {
   auto it = m_counted.find(pair);
   if (it == m_counted.end()) return;
   const Counted& counted = it->second;
-  if (counted.hasClose) {
-    EraseEntry(m_byTransaction, counted.closeId, pair);
-    TakeBack(m_groupedQty, counted.closeId, counted.groupedClose);
-    TakeBack(m_lockedQty, counted.closeId, counted.lockedClose);
+  if (TransEntry* entry = counted.close) {
+    entry->RemovePair(pair);
+    TakeBack(entry->grouped, entry->hasGrouped, counted.groupedClose);
+    TakeBack(entry->locked, entry->hasLocked, counted.lockedClose);
   }
-  if (counted.hasOpen) {
-    EraseEntry(m_byTransaction, counted.openId, pair);
-    TakeBack(m_groupedQty, counted.openId, counted.groupedOpen);
-    TakeBack(m_lockedQty, counted.openId, counted.lockedOpen);
+  if (TransEntry* entry = counted.open) {
+    entry->RemovePair(pair);
+    TakeBack(entry->grouped, entry->hasGrouped, counted.groupedOpen);
+    TakeBack(entry->locked, entry->hasLocked, counted.lockedOpen);
   }
   m_counted.erase(it);
 }
 
 void HTaxGroup::ClearIndexes() {
-  m_groupedQty.clear();
-  m_lockedQty.clear();
   m_byTransaction.clear();
   m_counted.clear();
+}
+
+void HTaxGroup::InsertBySymbol(HTaxGroupPair* pair) {
+  // The pair filed last is the last of its symbol: one of the same symbol
+  // goes right after it, where a search would put it.
+  if (m_hasLastFiled && m_lastFiled->first == pair->m_Equity)
+    m_lastFiled = m_bySymbol.emplace_hint(std::next(m_lastFiled), pair->m_Equity, pair);
+  else
+    m_lastFiled = m_bySymbol.emplace(pair->m_Equity, pair);
+  m_hasLastFiled = true;
+}
+
+const HTaxGroup::TransEntry* HTaxGroup::FindEntry(const std::string& transId) const {
+  auto it = m_byTransaction.find(transId);
+  return it == m_byTransaction.end() ? nullptr : &it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +185,7 @@ void HTaxGroup::ClearIndexes() {
 void HTaxGroup::Add(HTaxGroupPair* pair) {
   if (!pair) return;
   if (pair->m_Id == -1) pair->m_Id = ++m_nLastId;
-  m_bySymbol.emplace(pair->m_Equity, pair);
+  InsertBySymbol(pair);
   IndexPair(pair, false);
 }
 
@@ -162,6 +193,7 @@ void HTaxGroup::Erase(iterator position) {
   if (position == m_bySymbol.end()) return;
   HTaxGroupPair* pair = position->second;
   UnindexPair(pair);
+  if (m_hasLastFiled && m_lastFiled == position) m_hasLastFiled = false;
   m_bySymbol.erase(position);
   delete pair;
 }
@@ -170,6 +202,7 @@ void HTaxGroup::RemoveSymbol(const std::string& symbol) {
   auto range = m_bySymbol.equal_range(symbol);
   std::vector<HTaxGroupPair*> removed;
   for (auto it = range.first; it != range.second; ++it) removed.push_back(it->second);
+  m_hasLastFiled = false;
   m_bySymbol.erase(range.first, range.second);
   for (HTaxGroupPair* pair : removed) {
     UnindexPair(pair);
@@ -180,6 +213,7 @@ void HTaxGroup::RemoveSymbol(const std::string& symbol) {
 void HTaxGroup::Clear() {
   for (auto& entry : m_bySymbol) delete entry.second;
   m_bySymbol.clear();
+  m_hasLastFiled = false;
   ClearIndexes();
 }
 
@@ -196,34 +230,36 @@ HTaxGroup::iterator HTaxGroup::FindBySymbolAndId(const std::string& symbol, std:
 }
 
 HTaxGroupPair* HTaxGroup::FindByTransaction(const std::string& transId) const {
-  auto it = m_byTransaction.find(transId);
-  return it == m_byTransaction.end() ? nullptr : it->second;
+  const TransEntry* entry = FindEntry(transId);
+  return entry ? entry->first : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Quantities
 
 double HTaxGroup::GetGroupedQuantity(const std::string& transId) const {
-  auto it = m_groupedQty.find(transId);
-  return it == m_groupedQty.end() ? 0.0 : it->second;
+  const TransEntry* entry = FindEntry(transId);
+  return entry && entry->hasGrouped ? entry->grouped : 0.0;
 }
 
 double HTaxGroup::GetLockedQuantity(const std::string& transId) const {
-  auto it = m_lockedQty.find(transId);
-  return it == m_lockedQty.end() ? 0.0 : it->second;
+  const TransEntry* entry = FindEntry(transId);
+  return entry && entry->hasLocked ? entry->locked : 0.0;
 }
 
 double HTaxGroup::GetQuantityClosedAfter(const std::string& transId, const HDateTime& date) const {
   double quantity = 0.0;
-  auto range = m_byTransaction.equal_range(transId);
-  for (auto it = range.first; it != range.second; ++it) {
-    const HTaxGroupPair* pair = it->second;
-    if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Open) continue;
-    if (pair->m_Open->m_TradeDate > date.GetValue()) continue;
+  const TransEntry* entry = FindEntry(transId);
+  if (!entry || !entry->first) return 0.0;
+  auto closedAfter = [&](const HTaxGroupPair* pair) {
+    if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Open) return;
+    if (pair->m_Open->m_TradeDate > date.GetValue()) return;
     const HTranItem* sell = pair->GetSellItem();
-    if (!sell || sell->m_TradeDate <= date.GetValue()) continue;
+    if (!sell || sell->m_TradeDate <= date.GetValue()) return;
     quantity += pair->m_Quantity;
-  }
+  };
+  closedAfter(entry->first);
+  for (const HTaxGroupPair* pair : entry->later) closedAfter(pair);
   return quantity;
 }
 
@@ -236,13 +272,15 @@ bool HTaxGroup::LockPair(const std::string& symbol, const std::string& idText) {
   if (pair->m_Locked == GroupLockStatusLocked) return true;
   pair->m_Locked = GroupLockStatusLocked;
   Counted& counted = m_counted[pair];
-  if (counted.hasClose) {
+  if (TransEntry* entry = counted.close) {
     counted.lockedClose += pair->m_Quantity;
-    m_lockedQty[counted.closeId] += pair->m_Quantity;
+    entry->locked += pair->m_Quantity;
+    entry->hasLocked = true;
   }
-  if (counted.hasOpen) {
+  if (TransEntry* entry = counted.open) {
     counted.lockedOpen += pair->m_Quantity;
-    m_lockedQty[counted.openId] += pair->m_Quantity;
+    entry->locked += pair->m_Quantity;
+    entry->hasLocked = true;
   }
   pair->m_LockedId = pair->m_Id;
   return true;
@@ -257,8 +295,8 @@ bool HTaxGroup::UnlockPair(const std::string& symbol, const std::string& idText)
   if (pair->m_Locked != GroupLockStatusLocked) return true;
   pair->m_Locked = GroupLockStatusNotLocked;
   Counted& counted = m_counted[pair];
-  if (counted.hasClose) TakeBack(m_lockedQty, counted.closeId, counted.lockedClose);
-  if (counted.hasOpen) TakeBack(m_lockedQty, counted.openId, counted.lockedOpen);
+  if (TransEntry* entry = counted.close) TakeBack(entry->locked, entry->hasLocked, counted.lockedClose);
+  if (TransEntry* entry = counted.open) TakeBack(entry->locked, entry->hasLocked, counted.lockedOpen);
   counted.lockedClose = counted.lockedOpen = 0.0;
   pair->m_LockedId = -1;
   return true;

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/HClassFactory.h"
 #include "core/HDateTime.h"
@@ -119,12 +120,26 @@ class HTaxGroup : public ISerializable {
   bool UnlockPair(const std::string& symbol, const std::string& idText);
 
  private:
+  // What the collection knows of one transaction: the quantities its pairs
+  // and its locked pairs use (each present or not, as an entry of a table
+  // would be), and its pairs in the order they were indexed.
+  struct TransEntry {
+    double grouped = 0.0;
+    double locked = 0.0;
+    bool hasGrouped = false;
+    bool hasLocked = false;
+    HTaxGroupPair* first = nullptr;     // the first pair that uses it
+    std::vector<HTaxGroupPair*> later;  // the others, in order
+    void AddPair(HTaxGroupPair* pair);
+    void RemovePair(const HTaxGroupPair* pair);
+  };
+
   // Where one pair is indexed and what it is counted with, so that taking
-  // it back is exact even when its items were changed since.
+  // it back is exact even when its items were changed since. The entries
+  // stay where they are until the indexes are cleared.
   struct Counted {
-    bool hasOpen = false;
-    bool hasClose = false;
-    std::string openId, closeId;
+    TransEntry* open = nullptr;
+    TransEntry* close = nullptr;
     double groupedOpen = 0.0;
     double groupedClose = 0.0;
     double lockedOpen = 0.0;
@@ -138,11 +153,16 @@ class HTaxGroup : public ISerializable {
   // quantities.
   void UnindexPair(HTaxGroupPair* pair);
   void ClearIndexes();
+  // Files the pair under its symbol, after the symbol's other pairs.
+  void InsertBySymbol(HTaxGroupPair* pair);
+  const TransEntry* FindEntry(const std::string& transId) const;
 
-  PairMap m_bySymbol;                                          // owns the pairs
+  PairMap m_bySymbol;  // owns the pairs
+  // The pair filed last and its position: pairs of one symbol are mostly
+  // added one after another, and each goes right after it.
+  iterator m_lastFiled;
+  bool m_hasLastFiled = false;
   std::int64_t m_nLastId = 0;
-  std::unordered_map<std::string, double> m_groupedQty;        // transaction id -> quantity
-  std::unordered_map<std::string, double> m_lockedQty;         // transaction id -> quantity
-  std::multimap<std::string, HTaxGroupPair*> m_byTransaction;  // transaction id -> pair
+  std::unordered_map<std::string, TransEntry> m_byTransaction;  // transaction id -> entry
   std::unordered_map<const HTaxGroupPair*, Counted> m_counted;
 };

@@ -601,8 +601,9 @@ void HManualLotsScreen::ReloadForNewData() {
   m_criteria.m_strSymbol.clear();
   HPageData* data = GetPageData();
   if (data->GetObject(PageIdManualLots)) return;
-  // The running engine opens the groupings of every new data set itself.
-  if (!IsEngineStarted()) {
+  // The engine opens the groupings of every new data set itself, and of the
+  // client it starts with.
+  if (!EngineOpensGroupings()) {
     if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
   }
   data->SetObject(PageIdManualLots, new HGroupsLoaded(GetPageDataName()));
