@@ -57,6 +57,16 @@ const char* HChunkBuffer::GetPointer(std::size_t position) const {
   return m_Chunks[index].get() + position % kChunkSize;
 }
 
+const char* HChunkBuffer::GetRun(std::size_t position, std::size_t& count) const {
+  count = 0;
+  if (position >= m_Size) return nullptr;
+  const std::size_t index = position / kChunkSize;
+  if (index >= m_Chunks.size()) return nullptr;
+  const std::size_t offset = position % kChunkSize;
+  count = std::min(kChunkSize - offset, m_Size - position);
+  return m_Chunks[index].get() + offset;
+}
+
 std::string HChunkBuffer::Substring(std::size_t position, std::size_t length) const {
   std::string result;
   if (length == 0 || position >= m_Size) return result;

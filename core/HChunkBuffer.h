@@ -26,6 +26,14 @@ class HTextSource {
   // The characters from the position to the end of its storage block (the
   // block ends with a 0 byte); null when the position is past the end.
   virtual const char* GetPointer(std::size_t position) const = 0;
+  // The characters from the position up to the end of its storage block or
+  // of the text, with their number in count; null (count 0) past the end or
+  // where the source keeps no such blocks.
+  virtual const char* GetRun(std::size_t position, std::size_t& count) const {
+    (void)position;
+    count = 0;
+    return nullptr;
+  }
   // A copy of up to length characters from the position (fewer when the text
   // ends first); the empty text for length 0 or a position past the end.
   virtual std::string Substring(std::size_t position, std::size_t length) const = 0;
@@ -55,6 +63,7 @@ class HChunkBuffer : public HTextSource {
   void Seek(std::size_t position) override;
   std::size_t GetSize() const override { return m_Size; }
   const char* GetPointer(std::size_t position) const override;
+  const char* GetRun(std::size_t position, std::size_t& count) const override;
   std::string Substring(std::size_t position, std::size_t length) const override;
   void Append(const char* characters, std::size_t count) override;
   void Append(const std::string& text) { Append(text.data(), text.size()); }

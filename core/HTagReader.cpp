@@ -6,29 +6,31 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// A read position over a text source, bounded by the source's size.
+// A read position over a text source, bounded by the source's size. The
+// characters are read straight from the source's storage blocks, a block at
+// a time; the source's own position is left alone.
 class Cursor {
  public:
-  explicit Cursor(HTextSource& source) : m_Source(source), m_Size(source.GetSize()) {
-    m_Source.Seek(0);
-  }
+  explicit Cursor(HTextSource& source) : m_Source(source), m_Size(source.GetSize()) {}
   bool AtEnd() const { return m_Pos >= m_Size; }
   std::size_t Pos() const { return m_Pos; }
   // The character at the position; 0 at the end.
-  char Get() const { return AtEnd() ? 0 : m_Source.CurrentChar(); }
+  char Get() {
+    if (AtEnd()) return 0;
+    if (m_Pos - m_RunBegin >= m_RunCount) Load(m_Pos);
+    return m_Run[m_Pos - m_RunBegin];
+  }
   void Advance() {
-    if (AtEnd()) return;
-    ++m_Pos;
-    m_Source.NextChar();
+    if (!AtEnd()) ++m_Pos;
   }
   // The character ahead of the position; 0 beyond the end.
   char Peek(std::size_t ahead) {
     if (ahead == 0) return Get();
-    if (ahead >= m_Size - m_Pos || AtEnd()) return 0;
-    m_Source.Seek(m_Pos + ahead);
-    char c = m_Source.CurrentChar();
-    m_Source.Seek(m_Pos);
-    return c;
+    if (AtEnd() || ahead >= m_Size - m_Pos) return 0;
+    const std::size_t at = m_Pos + ahead;
+    if (at - m_RunBegin < m_RunCount) return m_Run[at - m_RunBegin];
+    m_Source.Seek(at);
+    return m_Source.CurrentChar();
   }
   void SkipBlanks() {
     while (!AtEnd() && IsBlank(Get())) Advance();
@@ -49,9 +51,29 @@ class Cursor {
   }
 
  private:
+  // Makes the block that holds the position the current run; a source
+  // without blocks gives its characters one at a time.
+  void Load(std::size_t position) {
+    std::size_t count = 0;
+    const char* run = m_Source.GetRun(position, count);
+    if (!run || count == 0) {
+      m_Source.Seek(position);
+      m_One = m_Source.CurrentChar();
+      run = &m_One;
+      count = 1;
+    }
+    m_Run = run;
+    m_RunBegin = position;
+    m_RunCount = count;
+  }
+
   HTextSource& m_Source;
   std::size_t m_Size;
   std::size_t m_Pos = 0;
+  const char* m_Run = nullptr;
+  std::size_t m_RunBegin = 0;
+  std::size_t m_RunCount = 0;
+  char m_One = 0;
 };
 
 bool IsNameChar(char c) {
@@ -186,6 +208,7 @@ class TagParser {
 
   bool ReadAttribute(HTag& tag) {
     std::string name;
+    name.reserve(24);
     while (IsNameChar(m_Cursor.Get())) {
       name.push_back(m_Cursor.Get());
       m_Cursor.Advance();
@@ -203,7 +226,10 @@ class TagParser {
       m_Cursor.Advance();
     }
     m_Cursor.Advance();  // the closing quote
-    tag.SetAttribute(name, DecodeTagText(value));
+    if (value.find('&') == std::string::npos)
+      tag.SetAttributeCopy(std::move(name), std::move(value));
+    else
+      tag.SetAttributeCopy(std::move(name), DecodeTagText(value));
     return true;
   }
 

@@ -1,6 +1,7 @@
 #include "model/accounts/HDataManager.h"
 
-#include <mutex>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -959,6 +960,85 @@ bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
   return true;
 }
 
+std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize) {
+  static const std::string kHead = "<Database>";
+  static const std::string kTable = "\n\t<table ";
+  static const std::string kElement = "\n\t\t<element ";
+  static const std::string kTail = "</Database>";
+  static const std::string kOpen = "<table>";
+  static const std::string kClose = "</table>";
+  if (text.compare(0, kHead.size(), kHead) != 0) return ParseText(text);
+  const size_t tail = text.rfind(kTail);
+  if (tail == std::string::npos) return ParseText(text);
+
+  struct Part {
+    size_t table = 0;  // which table it is part of
+    size_t begin = 0, end = 0;
+    bool opened = false;  // "<table>" goes before it
+    bool closed = false;  // "</table>" goes after it
+    std::unique_ptr<HTag> tree;
+  };
+  const size_t kPartSize = std::max<size_t>(partSize, 1);
+  std::vector<Part> parts;
+  size_t tables = 0;
+  for (size_t at = text.find(kTable); at != std::string::npos && at < tail; ++tables) {
+    const size_t next = text.find(kTable, at + kTable.size());
+    const size_t end = next == std::string::npos || next > tail ? tail : next;
+    size_t begin = at + 2;  // the table's own tag, without the line break
+    while (end - begin > 2 * kPartSize) {
+      const size_t cut = text.find(kElement, begin + kPartSize);
+      if (cut == std::string::npos || cut >= end) break;
+      parts.push_back({tables, begin, cut, false, true, nullptr});
+      begin = cut;
+    }
+    parts.push_back({tables, begin, end, false, false, nullptr});
+    at = next;
+  }
+  // A part that follows another part of its table gets an opening tag.
+  for (size_t i = 1; i < parts.size(); ++i) parts[i].opened = parts[i - 1].table == parts[i].table;
+
+  std::atomic<size_t> nextPart{0};
+  auto work = [&] {
+    for (size_t i = nextPart++; i < parts.size(); i = nextPart++) {
+      Part& part = parts[i];
+      std::string piece;
+      piece.reserve(part.end - part.begin + kOpen.size() + kClose.size());
+      if (part.opened) piece += kOpen;
+      piece.append(text, part.begin, part.end - part.begin);
+      if (part.closed) piece += kClose;
+      part.tree = ParseText(piece);
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  try {
+    for (size_t i = 1; i < wanted && i < parts.size(); ++i) threads.emplace_back(work);
+  } catch (...) {
+    // Fewer threads: the rest is parsed here.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+
+  auto root = std::make_unique<HTag>("Database");
+  HTag* table = nullptr;
+  for (Part& part : parts) {
+    if (!part.tree || part.tree->GetName() != "table") return ParseText(text);
+    if (!part.opened) {
+      table = part.tree.release();
+      root->AddChild(table);
+      continue;
+    }
+    // A later part of the table: its elements join the table's own.
+    if (!table || !part.tree->GetAttributes().empty() || !part.tree->GetText().empty()) return ParseText(text);
+    for (auto& [name, children] : part.tree->GetChildGroups())
+      if (name != "element" && !children.empty()) return ParseText(text);
+    HTag::ChildList& elements = part.tree->GetChildren("element");
+    for (HTag* element : elements) table->AddChild(element);
+    elements.clear();
+  }
+  return root;
+}
+
 bool HDataManager::UpgradeDatabase() {
   m_lastError = DataManagerError::None;
   // The data as they are, taken once. The safety dump is encrypted and
@@ -980,8 +1060,9 @@ bool HDataManager::UpgradeDatabase() {
   }
   bool loadFailed = false;
   const bool replaced = Database::Instance()->ReCreateDB([&] {
-    std::unique_ptr<HTag> tree = ParseText(text);
+    std::unique_ptr<HTag> tree = ParseOwnDump(text);
     loadFailed = !tree || !LoadDumpTree(tree.get());
+    ReleaseTree(std::move(tree));
     if (writer.joinable()) writer.join();
     return !loadFailed && written;
   });

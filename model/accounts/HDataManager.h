@@ -2,6 +2,7 @@
 #include <functional>
 #include <istream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,12 @@ std::string GetDataFolder();
 bool LoadDumpText(std::istream& stream);
 // Loads an already parsed dump the same way (the tree stays the caller's).
 bool LoadDumpTree(HTag* tree);
+
+// The tree of a dump text as the data manager writes it (tables in order,
+// values escaped), the same tree the whole text parses into; a table larger
+// than twice partSize is parsed in parts of about that size, the parts on
+// several threads. Null when the text does not parse.
+std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize = 4u << 20);
 
 // Adapts a dump of an older version to the current tables: symbols without a
 // currency get "USD" and lose the columns that no longer exist; transactions

@@ -102,6 +102,22 @@ TEST(HTagReader, TextWrittenWithoutEscapesStillReads) {
   EXPECT_EQ(elements[1]->GetAttribute("acct_num"), "8");
 }
 
+TEST(HTagReader, ValuesAndLookAheadAcrossBlocksOfTheText) {
+  // The reader takes the text a storage block at a time: a value, an
+  // unescaped quote it holds and the look-ahead that decides whether that
+  // quote ends it read the same wherever a block ends.
+  const std::string body = "<element acct_name=\"say \"hi\" now\" acct_num=\"8\"/>";
+  for (size_t pad = HChunkBuffer::kChunkSize - body.size() - 2; pad <= HChunkBuffer::kChunkSize + 1; ++pad) {
+    const std::string text = "<!--" + std::string(pad, '-') + "-->" + "<table>" + body + "</table>";
+    std::unique_ptr<HTag> tree = ReadTagText(text);
+    ASSERT_NE(tree, nullptr) << pad;
+    HTag* element = tree->GetFirstChild("element");
+    ASSERT_NE(element, nullptr) << pad;
+    EXPECT_EQ(element->GetAttribute("acct_name"), "say \"hi\" now") << pad;
+    EXPECT_EQ(element->GetAttribute("acct_num"), "8") << pad;
+  }
+}
+
 TEST(HTagReader, DecodesOnlyTheFourMarkupEntities) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain text", "plain text"},

@@ -875,6 +875,38 @@ TEST_F(DataManagerTest, UpgradeKeepsEveryClientsData) {
   EXPECT_NE(Decrypt(dumps[0]).find("sold &quot;all&quot; &amp; done"), std::string::npos);
 }
 
+TEST_F(DataManagerTest, OwnDumpParsedInPartsGivesTheTreeOfTheWholeText) {
+  SeedData();
+  std::set<std::string> present;
+  ASSERT_TRUE(Database::Instance()->GetTables(present));
+  std::vector<std::string> tables;
+  for (const std::string& name : DBCreator::CreationOrder())
+    if (present.count(name) != 0) tables.push_back(name);
+  std::ostringstream dump;
+  ASSERT_TRUE(Database::Instance()->dumpTables(dump, tables));
+  const std::string text = dump.str();
+  auto xml = [](const HTag& tag) {
+    std::ostringstream out;
+    tag.WriteXml(out, 0, 0);
+    return out.str();
+  };
+  std::unique_ptr<HTag> whole = qmtest::ReadTagText(text);
+  ASSERT_NE(whole, nullptr);
+  // Parts of one element each, of a few elements, and the whole tables.
+  for (size_t partSize : {size_t{1}, size_t{300}, size_t{2000}, size_t{1} << 30}) {
+    std::unique_ptr<HTag> parsed = ParseOwnDump(text, partSize);
+    ASSERT_NE(parsed, nullptr) << partSize;
+    EXPECT_EQ(xml(*parsed), xml(*whole)) << partSize;
+  }
+  // A cut text gives no tree, wherever the cut falls; text of another shape
+  // is read whole.
+  for (size_t cut : {text.size() / 3, text.size() / 2, text.size() - 20})
+    EXPECT_EQ(ParseOwnDump(text.substr(0, cut), 300), nullptr) << cut;
+  std::unique_ptr<HTag> indented = ParseOwnDump("  " + text, 300);
+  ASSERT_NE(indented, nullptr);
+  EXPECT_EQ(xml(*indented), xml(*whole));
+}
+
 TEST_F(DataManagerTest, LoadedOldDumpsAreAdaptedToTheCurrentTables) {
   SeedData();
   const std::string dump =
