@@ -242,6 +242,7 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
       "--innodb-autoinc-lock-mode=1",
       "--tmp-table-size=64M",
       "--max-heap-table-size=64M",
+      "--sort-buffer-size=32M",
       "--log-warnings=0",
   };
   if (!g_durable) {
