@@ -135,14 +135,22 @@ bool IsCSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 
 // The leading signed decimal integer of text[begin, end) (leading white space
 // skipped); 0 when no digits lead; saturates at the 64-bit limits.
-long long LeadingIntegerOf(const char* text, size_t length) {
+// Where a number's digits start in text[0, length): after leading white
+// space and one sign, which sets negative.
+size_t AfterBlanksAndSign(const char* text, size_t length, bool& negative) {
   size_t p = 0;
   while (p < length && IsCSpace(text[p])) ++p;
-  bool negative = false;
+  negative = false;
   if (p < length && (text[p] == '+' || text[p] == '-')) {
     negative = text[p] == '-';
     ++p;
   }
+  return p;
+}
+
+long long LeadingIntegerOf(const char* text, size_t length) {
+  bool negative = false;
+  size_t p = AfterBlanksAndSign(text, length, negative);
   const unsigned long long limit =
       negative ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL : static_cast<unsigned long long>(LLONG_MAX);
   unsigned long long value = 0;
@@ -259,13 +267,8 @@ bool HasNoNumberMarks(const char* text, size_t& length) {
 }
 
 double LeadingDouble(const char* text, size_t length) {
-  size_t p = 0;
-  while (p < length && IsCSpace(text[p])) ++p;
   bool negative = false;
-  if (p < length && (text[p] == '+' || text[p] == '-')) {
-    negative = text[p] == '-';
-    ++p;
-  }
+  const size_t p = AfterBlanksAndSign(text, length, negative);
   if (p >= length || text[p] == '+' || text[p] == '-') return 0.0;
   double value = 0.0;
   auto result = std::from_chars(text + p, text + length, value, std::chars_format::general);

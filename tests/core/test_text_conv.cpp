@@ -293,6 +293,8 @@ TEST(TextConv, StrToInt64ReadsTheFirstWord) {
   EXPECT_EQ(StrToInt64("  -9223372036854775808 next"), LLONG_MIN);
   EXPECT_EQ(StrToInt64("abc 12"), 0);
   EXPECT_EQ(StrToInt64("1,000"), 1);
+  EXPECT_EQ(StrToInt64("\t\n\v\f 42\r"), 42);  // every blank a stream skips
+  EXPECT_EQ(StrToInt64("   "), 0);
 
   std::istringstream in("17 -3 x");
   std::int64_t value = 99;
