@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,5 +38,23 @@ inline pid_t SpawnQmpro(const std::string& qmpro, const std::string& home, const
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }
+
+// Without a display the benchmark runs itself again under xvfb-run, with a
+// display of its own as a desktop gives one: this returns only when that
+// could not be done (1, with the reason on the error output).
+inline int RunUnderXvfb(int argc, char** argv) {
+  setenv("QM_BENCH_UNDER_XVFB", "1", 1);
+  std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", argv[0]};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  execvp("xvfb-run", cargs.data());
+  std::fprintf(stderr, "ERROR: no display and no xvfb-run\n");
+  return 1;
+}
+
+// True when the benchmark must start a display of its own.
+inline bool NeedsXvfb() { return !std::getenv("DISPLAY") && !std::getenv("QM_BENCH_UNDER_XVFB"); }
 
 }  // namespace qmbench

@@ -286,17 +286,7 @@ void WriteSettings(const std::string& home, const std::string& version) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--fill") return Fill(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::string(argv[1]) == "--floor") return Floor(argv[2]);
-  if (!std::getenv("DISPLAY") && !std::getenv("QM_BENCH_UNDER_XVFB")) {
-    // A display of its own, as a desktop gives one.
-    setenv("QM_BENCH_UNDER_XVFB", "1", 1);
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    std::vector<char*> cargs;
-    for (std::string& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execvp("xvfb-run", cargs.data());
-    return qmbench::PlainError("no display and no xvfb-run");
-  }
+  if (qmbench::NeedsXvfb()) return qmbench::RunUnderXvfb(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int trades = qmbench::Size(100000, 400);
 

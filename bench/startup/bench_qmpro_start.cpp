@@ -48,18 +48,7 @@ double StartOnce(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("QM_BENCH_UNDER_XVFB")) {
-    // A display of its own, as a desktop gives one.
-    setenv("QM_BENCH_UNDER_XVFB", "1", 1);
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    std::vector<char*> cargs;
-    for (std::string& a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execvp("xvfb-run", cargs.data());
-    std::fprintf(stderr, "no display and no xvfb-run\n");
-    return 1;
-  }
+  if (qmbench::NeedsXvfb()) return qmbench::RunUnderXvfb(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::string base = std::filesystem::temp_directory_path() / ("qm-bench-start-" + std::to_string(getpid()));
   const std::string home = base + "/home";

@@ -114,48 +114,37 @@ int BareChild(const std::string& home) {
   return 0;
 }
 
-bool RunBare(const std::string& self, const std::string& home, double& start, double& all) {
+// Runs this program in the mode on the home; false when it could not be run
+// or failed, else its output in text.
+bool RunSelf(const std::string& self, const char* mode, const std::string& home, std::string& text) {
   int out[2];
   if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::string a0 = self, a1 = "--bare", a2 = home;
+  std::string a0 = self, a1 = mode, a2 = home;
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   pid_t pid = -1;
   bool ok = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ) == 0;
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
-  std::string text;
   char buf[256];
   ssize_t n;
   while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   if (ok) waitpid(pid, &status, 0);
-  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(text.c_str(), "%lf %lf", &start, &all) == 2;
+  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunBare(const std::string& self, const std::string& home, double& start, double& all) {
+  std::string text;
+  return RunSelf(self, "--bare", home, text) && std::sscanf(text.c_str(), "%lf %lf", &start, &all) == 2;
 }
 
 bool RunChild(const std::string& self, const std::string& home, double& start, double& checks, double& bare) {
-  int out[2];
-  if (pipe(out) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::string a0 = self, a1 = "--child", a2 = home;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-  pid_t pid = -1;
-  bool ok = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
   std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (ok) waitpid(pid, &status, 0);
-  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+  return RunSelf(self, "--child", home, text) &&
          std::sscanf(text.c_str(), "%lf %lf %lf", &start, &checks, &bare) == 3;
 }
 
