@@ -383,6 +383,19 @@ bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const 
   return m_db->SelectEach(SymbolsTradesStatement(symbols, upToDate, byAccount), onRow, false, false, false);
 }
 
+namespace {
+// The columns the matching reads of each trade (those of GetSymbolTrades;
+// the symbol, type, total and contract size are not used and come back
+// empty), and the trades it reads, but for the client's number.
+constexpr const char* kMatchedColumns =
+    "'', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, a.trans_commission, '', "
+    "a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, a.trans_fed_tax, "
+    "round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), a.acct_id, "
+    "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl";
+constexpr const char* kMatchedTrades =
+    "a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and b.client_id = ";
+}  // namespace
+
 std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, const std::string& upToDate,
                                    bool byAccount) {
   if (symbols.empty()) return {};
@@ -397,21 +410,26 @@ std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, cons
   // client's accounts, so each trade page is visited once and in order.
   const std::string tables = byAccount ? "accts_table b, trans_table a, sym_table s, (" + listed + ") d"
                                        : "(" + listed + ") d, trans_table a, accts_table b, sym_table s";
-  // The symbol, type, total and contract size are not used by the matching
-  // and come back empty.
-  std::string sql =
-      "select straight_join '', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
-      "b.acct_name, a.trans_commission, '', a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
-      "a.trans_fed_tax, round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), "
-      "a.acct_id, b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl, d.k from " +
-      tables +
-      " where a.sym_name = d.q and a.acct_id = b.acct_id and "
-      "a.sym_name = s.sym_name and a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and "
-      "b.client_id = " +
-      ClientIdOrNone();
+  std::string sql = std::string("select straight_join ") + kMatchedColumns + ", d.k from " + tables +
+                    " where a.sym_name = d.q and a.acct_id = b.acct_id and a.sym_name = s.sym_name and " +
+                    kMatchedTrades + ClientIdOrNone();
   if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
   sql += DupFilter("a.") + " order by d.k, a.trans_dttrade, a.trans_id";
   return sql;
+}
+
+bool HGroupDAO::GetClientTrades(const std::function<void(const HRow&)>& onRow) {
+  return m_db->SelectEach(ClientTradesStatement(), onRow, false, false, false);
+}
+
+std::string ClientTradesStatement() {
+  // The trades in the order they are stored, each with its account; the
+  // symbol and time are expressions, so they come back as the server holds
+  // them.
+  return std::string("select straight_join ") + kMatchedColumns +
+         ", concat('', a.sym_name), a.trans_dttrade + 0 from trans_table a, accts_table b "
+         "where a.acct_id = b.acct_id and " +
+         kMatchedTrades + ClientIdOrNone() + DupFilter("a.");
 }
 
 bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {

@@ -128,6 +128,11 @@ class HGroupDAO {
   // are handed to onRow one at a time, in that order.
   bool GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate, bool byAccount,
                         const std::function<void(const HRow&)>& onRow);
+  // Every trade of the current client that GetSymbolsTrades reads, of every
+  // symbol, in one pass over the trades and in no particular order: its
+  // first 21 columns, then the trade's symbol exactly as stored and its trade
+  // time as the number YYYYMMDDhhmmss (as stored, in UTC).
+  bool GetClientTrades(const std::function<void(const HRow&)>& onRow);
   // Reads one trade into a new item (the caller owns it) as a row builds an
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or

@@ -1,7 +1,12 @@
 #include "model/tax/HGroupManager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -96,11 +101,92 @@ bool HGroupManager::IsShortTransaction(const std::string& transId) const {
 
 bool HGroupManager::RegroupIfDirty() {
   if (m_dirtySymbols.empty()) return false;
-  RegroupDirty();
+  RegroupDirty(false);
   return true;
 }
 
-void HGroupManager::RegroupDirty() {
+namespace {
+// The rows of a whole client's trades, kept compactly until they are taken
+// symbol by symbol in the order of the dirty list and, for each symbol, in
+// the order of trade time and id (the order the server gives the rows of
+// the statements over listed symbols).
+class ClientTradeRows {
+ public:
+  // A row of GetClientTrades; false when its symbol is not exactly one of
+  // the listed ones (the rows then cannot be taken this way).
+  bool Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions) {
+    constexpr size_t kKept = 21;
+    if (r.size() < kKept + 2) return false;
+    auto found = positions.find(r[kKept]);
+    if (found == positions.end()) return false;
+    Ref ref;
+    ref.symbol = found->second;
+    ref.time = StrToInt64(r[kKept + 1]);
+    ref.id = StrToInt64(r[5]);
+    ref.offset = m_text.size();
+    for (size_t i = 0; i < kKept; ++i) {
+      const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
+      m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
+      m_text.append(r[i]);
+    }
+    m_refs.push_back(ref);
+    return true;
+  }
+
+  // Hands every listed position in turn, with its rows (none for a symbol
+  // without trades), to take.
+  void TakeInOrder(size_t listed, const std::function<void(size_t, const std::vector<const HRow*>&)>& take) {
+    std::sort(m_refs.begin(), m_refs.end(), [](const Ref& a, const Ref& b) {
+      if (a.symbol != b.symbol) return a.symbol < b.symbol;
+      if (a.time != b.time) return a.time < b.time;
+      return a.id < b.id;
+    });
+    std::vector<HRow> rows;
+    std::vector<const HRow*> list;
+    size_t at = 0;
+    for (size_t position = 0; position < listed; ++position) {
+      size_t count = 0;
+      while (at + count < m_refs.size() && m_refs[at + count].symbol == position) ++count;
+      if (rows.size() < count) rows.resize(count, HRow(21));
+      list.clear();
+      for (size_t i = 0; i < count; ++i) {
+        Read(m_refs[at + i].offset, rows[i]);
+        list.push_back(&rows[i]);
+      }
+      at += count;
+      take(position, list);
+    }
+  }
+
+ private:
+  struct Ref {
+    std::uint32_t symbol;
+    std::int64_t time;
+    std::int64_t id;
+    size_t offset;
+  };
+  void Read(size_t offset, HRow& row) const {
+    const char* p = m_text.data() + offset;
+    for (std::string& value : row) {
+      std::uint32_t length;
+      std::memcpy(&length, p, sizeof length);
+      p += sizeof length;
+      value.assign(p, length);
+      p += length;
+    }
+  }
+  std::string m_text;
+  std::vector<Ref> m_refs;
+};
+
+// A name the statements over listed symbols send as it stands: its stored
+// form is the same text.
+bool StoredAsItStands(const std::string& symbol) {
+  return StoredText(symbol) == symbol && ReadStoredText(symbol) == symbol;
+}
+}  // namespace
+
+void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   ++m_regroupsRun;
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
   // The trades are read in batches of symbols, one statement per batch. Every
@@ -111,10 +197,7 @@ void HGroupManager::RegroupDirty() {
   const bool byAccount = m_dirtySymbols.size() > 8;
   std::vector<std::string> batch;
   batch.reserve(kBatch);
-  auto groupSymbol = [&](const std::string& symbol, const std::vector<HRow>& rows) {
-    std::vector<const HRow*> list;
-    list.reserve(rows.size());
-    for (const HRow& r : rows) list.push_back(&r);
+  auto groupSymbol = [&](const std::string& symbol, const std::vector<const HRow*>& list) {
     m_WashSaleEngine.Clear();
     MatchTrades(symbol, list);
     if (m_bWashSale) {
@@ -123,14 +206,40 @@ void HGroupManager::RegroupDirty() {
       m_WashSaleEngine.Run(true);
     }
   };
+  // Every symbol of the symbol table is dirty: the client's trades are read
+  // in one pass as they are stored and put in order here, which costs far
+  // less than the server's join with the list and sort. It gives the rows
+  // of the statement over the listed symbols when each listed name is a
+  // stored symbol that the statement sends as it stands (stored symbols
+  // differ by more than letter case and trailing blanks) and each trade's
+  // symbol is exactly one of them; otherwise nothing is matched here.
+  auto regroupInOnePass = [&]() {
+    std::unordered_map<std::string, std::uint32_t> positions;
+    positions.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (!StoredAsItStands(batch[i])) return false;
+      positions.emplace(batch[i], static_cast<std::uint32_t>(i));
+    }
+    ClientTradeRows trades;
+    bool each = true;
+    HGroupDAO store;
+    if (!store.GetClientTrades([&](const HRow& r) { each = each && trades.Add(r, positions); }) || !each)
+      return false;
+    trades.TakeInOrder(batch.size(), [&](size_t position, const std::vector<const HRow*>& list) {
+      groupSymbol(batch[position], list);
+    });
+    return true;
+  };
   auto regroupBatch = [&]() {
     // Symbols before `next` are done; rows of symbol `current` are gathered.
     size_t next = 0;
     std::vector<HRow> rows;
-    const std::vector<HRow> none;
+    std::vector<const HRow*> list;
     auto finishUpTo = [&](size_t end) {
       for (; next < end && next < batch.size(); ++next) {
-        groupSymbol(batch[next], rows);
+        list.clear();
+        for (const HRow& r : rows) list.push_back(&r);
+        groupSymbol(batch[next], list);
         rows.clear();
       }
     };
@@ -142,18 +251,26 @@ void HGroupManager::RegroupDirty() {
       // Symbols listed before this row's and not yet done have no rows.
       if (static_cast<size_t>(k) > next) {
         if (!rows.empty()) finishUpTo(next + 1);
-        for (; next < static_cast<size_t>(k); ++next) groupSymbol(batch[next], none);
+        list.clear();
+        for (; next < static_cast<size_t>(k); ++next) groupSymbol(batch[next], list);
       }
       rows.push_back(r);
     });
     finishUpTo(batch.size());
     batch.clear();
   };
-  for (const std::string& symbol : m_dirtySymbols) {
-    batch.push_back(symbol);
-    if (batch.size() == kBatch) regroupBatch();
+  for (const std::string& symbol : m_dirtySymbols) batch.push_back(symbol);
+  if (storedNamesOnly && byAccount && batch.size() <= kBatch && regroupInOnePass()) {
+    batch.clear();
+  } else {
+    std::vector<std::string> all = std::move(batch);
+    batch.clear();
+    for (std::string& symbol : all) {
+      batch.push_back(std::move(symbol));
+      if (batch.size() == kBatch) regroupBatch();
+    }
+    if (!batch.empty()) regroupBatch();
   }
-  if (!batch.empty()) regroupBatch();
   // The engine holds pointers into the grouping only until its next Clear.
   m_WashSaleEngine.Clear();
   m_dirtySymbols.clear();
@@ -187,9 +304,15 @@ void HGroupManager::PrepareFIFO(const std::string& symbol) {
 void HGroupManager::ReloadAndRegroup() {
   DBQueryResult names;
   HSymboDAO symbols;
+  std::unordered_set<std::string> stored;
   if (symbols.GetSymbolNames(names))
     for (const HRow& row : names)
-      if (!row.empty()) m_dirtySymbols.insert(row[0]);
+      if (!row.empty()) {
+        m_dirtySymbols.insert(row[0]);
+        stored.insert(row[0]);
+      }
+  const bool storedNamesOnly = std::all_of(m_dirtySymbols.begin(), m_dirtySymbols.end(),
+                                           [&](const std::string& symbol) { return stored.count(symbol) > 0; });
 
   HGroupLocker* locker = HGroupLocker::Instance();
   if (!m_pKeptGroups) m_pKeptGroups = locker->GetKeptGroups();
@@ -204,7 +327,7 @@ void HGroupManager::ReloadAndRegroup() {
   }
   if (m_pGroups) m_pGroups->Clear();
   m_WashSaleEngine.Clear();
-  if (!m_dirtySymbols.empty()) RegroupDirty();
+  if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
 }
 
 void HGroupManager::LoadGroups() {

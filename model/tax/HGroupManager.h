@@ -148,8 +148,9 @@ class HGroupManager {
   // Marks the symbol and, first, every symbol linked to it not yet visited.
   void MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited);
   // PrepareFIFO, matching and (with the switch on) the wash pass of every
-  // dirty symbol; the dirty set is emptied.
-  void RegroupDirty();
+  // dirty symbol; the dirty set is emptied. storedNamesOnly: every dirty
+  // symbol is a name of the symbol table, as it reads back from there.
+  void RegroupDirty(bool storedNamesOnly);
   // The matching of GroupSymbol over trade rows already read (the columns of
   // HGroupDAO::GetSymbolTrades, in its order).
   void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows);

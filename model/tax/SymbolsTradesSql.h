@@ -7,3 +7,6 @@
 // (empty for an empty list).
 std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, const std::string& upToDate,
                                    bool byAccount);
+
+// The statement HGroupDAO::GetClientTrades runs for the current client.
+std::string ClientTradesStatement();

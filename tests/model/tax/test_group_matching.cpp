@@ -531,3 +531,74 @@ TEST_F(SmartTime, AFailedWriteLeavesEveryTradeAsItWas) {
 }
 
 }  // namespace
+
+// A full regroup reads every trade of the client in one pass and puts the
+// rows in order itself; it must give the grouping that regrouping the same
+// symbols through the listed-symbols statement gives: trades stored out of
+// time order, several in the same second (taken by id), two accounts, a
+// symbol without trades, wash sales, and a trade whose symbol differs from
+// the symbol table's name in letter case (which that pass leaves to the
+// statement).
+TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
+  ASSERT_TRUE(qmtest::InsertAccount(9, "Nine"));
+  const int kSymbols = 10;
+  for (int s = 0; s < kSymbols; ++s) AddSymbol("Q" + std::to_string(s));
+  // Days from the last to the first, so the stored order is not the time
+  // order; each day a buy, every fourth day a second one and every third day
+  // a sale, all in the same second.
+  int n = 0;
+  for (int day = 28; day >= 1; --day) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2009-%02d-%02d 10:00:00", 1 + day % 6, day);
+    for (int s = 0; s < kSymbols - 1; ++s) {
+      const int account = (day + s) % 2 ? 1 : 9;
+      const double price = 10.0 + (day * 7 + s * 3) % 11;
+      Add("b" + std::to_string(++n), "Q" + std::to_string(s), TransActionBuy, 10 + s, date, account, price);
+      if (day % 4 == 0)
+        Add("b" + std::to_string(++n), "Q" + std::to_string(s), TransActionBuy, 3, date, account, price + 1.0);
+      if (day % 3 == 0)
+        Add("s" + std::to_string(++n), "Q" + std::to_string(s), TransActionSale, 15 + s, date, account, price - 2.0);
+    }
+  }
+  // Every symbol's pairs, in the grouping's order.
+  auto everyPair = [&]() {
+    std::vector<std::string> all;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      std::string text = symbol + " " + (pair->m_Open ? m_labels[pair->m_Open->m_Id] : "?");
+      if (pair->m_Close) text += "-" + m_labels[pair->m_Close->m_Id];
+      text += ":" + FormatNumber(pair->m_Quantity, false, 6, true) + " " +
+              FormatNumber(pair->m_Gains.m_dShort, false, 2, true) + " wash " +
+              FormatNumber(pair->m_WashAdj.m_dShort, false, 2, true) + " basis " +
+              std::to_string(pair->m_BasisSubGroups.size());
+      all.push_back(text);
+    }
+    return all;
+  };
+  auto regroupEachListed = [&]() {
+    DBQueryResult names;
+    ASSERT_TRUE(Database::Instance()->Select("select sym_name from sym_table", names));
+    for (const HRow& row : names) m_manager->MarkSymbolDirty(row[0]);
+    // A symbol the symbol table does not hold makes the regroup list its
+    // symbols.
+    m_manager->MarkSymbolDirty("NOT-STORED");
+    ASSERT_TRUE(m_manager->RegroupIfDirty());
+  };
+
+  m_manager->LoadGroups();
+  const std::vector<std::string> inOnePass = everyPair();
+  regroupEachListed();
+  EXPECT_EQ(everyPair(), inOnePass);
+  EXPECT_GT(inOnePass.size(), 200u);
+  EXPECT_TRUE(Pairs("Q9").empty());
+
+  // The same trade stored under "q3" belongs to Q3 either way.
+  Add("late", "q3", TransActionSale, 5, "2009-12-30 10:00:00", 1, 30.0);
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> withLetterCase = everyPair();
+  EXPECT_NE(withLetterCase, inOnePass);
+  regroupEachListed();
+  EXPECT_EQ(everyPair(), withLetterCase);
+  bool lateMatched = false;
+  for (const std::string& pair : Pairs("Q3")) lateMatched = lateMatched || pair.find("-late:5") != std::string::npos;
+  EXPECT_TRUE(lateMatched);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "core/AppState.h"
 #include "core/HClassFactory.h"
@@ -33,11 +34,47 @@
 namespace {
 // Set once this process opened the database.
 bool g_databaseOpen = false;
+
+// The start begun by BeginDatabaseStart, until StartDatabase takes it.
+struct EarlyStart {
+  std::thread thread;
+  bool opened = false;
+  bool created = false;
+};
+EarlyStart* g_earlyStart = nullptr;
+
+// Ends the early start's thread; false when none was begun.
+bool JoinEarlyStart(bool& opened, bool& created) {
+  if (!g_earlyStart) return false;
+  if (g_earlyStart->thread.joinable()) g_earlyStart->thread.join();
+  opened = g_earlyStart->opened;
+  created = g_earlyStart->created;
+  delete g_earlyStart;
+  g_earlyStart = nullptr;
+  return true;
+}
 }  // namespace
+
+void BeginDatabaseStart() {
+  if (g_earlyStart) return;
+  g_earlyStart = new EarlyStart;
+  EarlyStart* start = g_earlyStart;
+  start->thread = std::thread([start] {
+    start->opened = Database::Instance()->init("qm_db", "", "root", "", 0, start->created);
+  });
+}
+
+void AwaitDatabaseStart() {
+  bool opened = false, created = false;
+  JoinEarlyStart(opened, created);
+}
 
 bool StartDatabase(ISettings& settings, const std::string& host) {
   bool created = false;
-  if (!Database::Instance()->init("qm_db", host.c_str(), "root", "", 0, created)) return false;
+  bool opened = false;
+  if (!host.empty() || !JoinEarlyStart(opened, created))
+    opened = Database::Instance()->init("qm_db", host.c_str(), "root", "", 0, created);
+  if (!opened) return false;
   g_databaseOpen = true;
   const std::string currentVersion = settings.Get(g_strSettingCurrentVersion);
   if (currentVersion == kQuillmarkVersion) return true;

@@ -25,6 +25,16 @@ inline constexpr const char* kDefaultDataSet = "default";
 // cannot be brought over.
 bool StartDatabase(ISettings& settings, const std::string& host);
 
+// Begins opening the database of the program home (the local server) on a
+// thread of its own, so that the server starts while the window system and
+// the program's objects are made ready; the next StartDatabase for the local
+// server takes its outcome instead of opening it again. Once a process, with
+// the home already decided.
+void BeginDatabaseStart();
+// Waits until a start begun by BeginDatabaseStart has ended (at once when
+// none runs); a process that ends without StartDatabase calls it first.
+void AwaitDatabaseStart();
+
 // The window geometry of section "Settings": a value outside its accepted
 // range (or not a number) gives its default.
 struct WindowGeometry {

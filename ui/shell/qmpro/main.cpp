@@ -27,6 +27,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationWatch.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/shell/app/AppStartup.h"
 #include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qmpro: --home needs a folder\n");
     return 2;
   }
+  // The database server starts while the window system is made ready.
+  BeginDatabaseStart();
   researchweb::PrepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillmark"));
@@ -70,10 +73,12 @@ int main(int argc, char** argv) {
   // this start says so and ends.
   switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
     case platform::HandOffResult::kTaken:
+      AwaitDatabaseStart();
       return 0;
     case platform::HandOffResult::kBusy:
       std::fprintf(stderr, "qmpro: %s\n", platform::kHandOffBusyMessage);
       QMessageBox::warning(nullptr, QStringLiteral("Quillmark"), QString::fromUtf8(platform::kHandOffBusyMessage));
+      AwaitDatabaseStart();
       return 1;
     case platform::HandOffResult::kNobody:
       break;
@@ -97,5 +102,6 @@ int main(int argc, char** argv) {
     }
     shell.ExitInstance();
   }
+  AwaitDatabaseStart();
   return code;
 }
