@@ -79,7 +79,7 @@ std::string CPropReconSchDStatusPage::StepNotes(int step) {
              "\n\n8. Date controls and other fields support usage of the Tab and Cursor" +
              " up/down keys for changing the value of the field.";
     case 1:
-      return std::string("1.  If this is red then select \"Reconcile\" and follow the instructions..") +
+      return std::string("1.  If this is red then select \"Reconcile\" and follow the instructions.") +
              "\n\n2. An account is reconciled when the \"Calculated\" position in QM " +
              "matches the \"Current\" position that you provide.";
     case 2:

@@ -232,7 +232,7 @@ TEST_F(ReconWizardTest, StepTextsAndNotes) {
   EXPECT_NE(page.Step(6).notes.find("reconciliation steps 1 \u2013 7 are not complete or there are math"),
             std::string::npos);
   EXPECT_EQ(page.Step(1).notes,
-            "1.  If this is red then select \"Reconcile\" and follow the instructions..\n\n2. An account is "
+            "1.  If this is red then select \"Reconcile\" and follow the instructions.\n\n2. An account is "
             "reconciled when the \"Calculated\" position in QM matches the \"Current\" position that you provide.");
 }
 
