@@ -87,13 +87,9 @@ void Regroup(benchmark::State& state, const char* client, int which) {
     total += seconds;
   }
   // The floor: the raw select of the rows the regroup reads (its own
-  // statement over every symbol, the server's texts copied, no conversion).
-  std::vector<std::string> all;
-  DBQueryResult names;
-  if (HSymboDAO().GetSymbolNames(names))
-    for (const HRow& row : names)
-      if (!row.empty()) all.push_back(row[0]);
-  const double selectSeconds = qmbench::RawReadSeconds(SymbolsTradesStatement(all, "", true));
+  // statement, which reads every trade of the client in one pass, the
+  // server's texts copied, no conversion).
+  const double selectSeconds = qmbench::RawReadSeconds(ClientTradesStatement());
   if (selectSeconds <= 0) {
     qmbench::Refused(state, "Regroup: the floor's select was refused");
     return;

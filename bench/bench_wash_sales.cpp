@@ -195,10 +195,9 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   state.counters["pairs_with_wash_data"] = washedPairs;
   state.counters["disallowed"] = disallowed;
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  // The floor: the raw select of the rows the regroup reads.
-  std::vector<std::string> all;
-  for (int s = 0; s < kSymbols; ++s) all.push_back(symbolPrefix + std::to_string(s));
-  const double floor = qmbench::RawReadSeconds(SymbolsTradesStatement(all, "", true));
+  // The floor: the raw select of the rows the regroup reads (its own
+  // statement, every trade of the client in one pass).
+  const double floor = qmbench::RawReadSeconds(ClientTradesStatement());
   if (floor <= 0) {
     qmbench::Refused(state, "WashSales: the floor's select was refused");
     return;
