@@ -755,10 +755,15 @@ int main(int argc, char** argv) {
   // File > Send Backup To > the support address, by mnemonics: the dialog
   // opens with the address filled in; Escape closes it.
   {
+    // Each key waits for the menu the one before it opens (a busy machine
+    // may take longer than a fixed pause).
+    const int before = Popups(d);
     Chord(d, XK_Alt_L, XK_f);
-    Sleep(300);
+    WaitFor([&] { return Popups(d) > before; }, 5000);
+    Sleep(150);
     Chord(d, 0, XK_d);
-    Sleep(300);
+    WaitFor([&] { return Popups(d) > before + 1; }, 5000);
+    Sleep(150);
     Chord(d, 0, XK_s);
     const bool shown = WaitFor(
         [&] {
