@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
-#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
-#include "model/accounts/HSymboDAO.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"

@@ -133,8 +133,6 @@ std::string WithoutNumberMarks(const char* text) {
 
 bool IsCSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The leading signed decimal integer of text[begin, end) (leading white space
-// skipped); 0 when no digits lead; saturates at the 64-bit limits.
 // Where a number's digits start in text[0, length): after leading white
 // space and one sign, which sets negative.
 size_t AfterBlanksAndSign(const char* text, size_t length, bool& negative) {
@@ -148,6 +146,8 @@ size_t AfterBlanksAndSign(const char* text, size_t length, bool& negative) {
   return p;
 }
 
+// The leading signed decimal integer of text[0, length) (leading white space
+// skipped); 0 when no digits lead; saturates at the 64-bit limits.
 long long LeadingIntegerOf(const char* text, size_t length) {
   bool negative = false;
   size_t p = AfterBlanksAndSign(text, length, negative);

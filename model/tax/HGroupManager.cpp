@@ -106,6 +106,9 @@ bool HGroupManager::RegroupIfDirty() {
 }
 
 namespace {
+// The columns of a trade row that the matching reads (MatchTrades).
+constexpr size_t kMatchedColumnCount = 21;
+
 // The rows of a whole client's trades, kept compactly until they are taken
 // symbol by symbol in the order of the dirty list and, for each symbol, in
 // the order of trade time and id (the order the server gives the rows of
@@ -115,16 +118,15 @@ class ClientTradeRows {
   // A row of GetClientTrades; false when its symbol is not exactly one of
   // the listed ones (the rows then cannot be taken this way).
   bool Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions) {
-    constexpr size_t kKept = 21;
-    if (r.size() < kKept + 2) return false;
-    auto found = positions.find(r[kKept]);
+    if (r.size() < kMatchedColumnCount + 2) return false;
+    auto found = positions.find(r[kMatchedColumnCount]);
     if (found == positions.end()) return false;
     Ref ref;
     ref.symbol = found->second;
-    ref.time = StrToInt64(r[kKept + 1]);
+    ref.time = StrToInt64(r[kMatchedColumnCount + 1]);
     ref.id = StrToInt64(r[5]);
     ref.offset = m_text.size();
-    for (size_t i = 0; i < kKept; ++i) {
+    for (size_t i = 0; i < kMatchedColumnCount; ++i) {
       const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
       m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
       m_text.append(r[i]);
@@ -147,7 +149,7 @@ class ClientTradeRows {
     for (size_t position = 0; position < listed; ++position) {
       size_t count = 0;
       while (at + count < m_refs.size() && m_refs[at + count].symbol == position) ++count;
-      if (rows.size() < count) rows.resize(count, HRow(21));
+      if (rows.size() < count) rows.resize(count, HRow(kMatchedColumnCount));
       list.clear();
       for (size_t i = 0; i < count; ++i) {
         Read(m_refs[at + i].offset, rows[i]);
@@ -213,20 +215,20 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   // stored symbol that the statement sends as it stands (stored symbols
   // differ by more than letter case and trailing blanks) and each trade's
   // symbol is exactly one of them; otherwise nothing is matched here.
-  auto regroupInOnePass = [&]() {
+  auto regroupInOnePass = [&](const std::vector<std::string>& listed) {
     std::unordered_map<std::string, std::uint32_t> positions;
-    positions.reserve(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) {
-      if (!StoredAsItStands(batch[i])) return false;
-      positions.emplace(batch[i], static_cast<std::uint32_t>(i));
+    positions.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+      if (!StoredAsItStands(listed[i])) return false;
+      positions.emplace(listed[i], static_cast<std::uint32_t>(i));
     }
     ClientTradeRows trades;
     bool each = true;
     HGroupDAO store;
     if (!store.GetClientTrades([&](const HRow& r) { each = each && trades.Add(r, positions); }) || !each)
       return false;
-    trades.TakeInOrder(batch.size(), [&](size_t position, const std::vector<const HRow*>& list) {
-      groupSymbol(batch[position], list);
+    trades.TakeInOrder(listed.size(), [&](size_t position, const std::vector<const HRow*>& list) {
+      groupSymbol(listed[position], list);
     });
     return true;
   };
@@ -259,14 +261,10 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     finishUpTo(batch.size());
     batch.clear();
   };
-  for (const std::string& symbol : m_dirtySymbols) batch.push_back(symbol);
-  if (storedNamesOnly && byAccount && batch.size() <= kBatch && regroupInOnePass()) {
-    batch.clear();
-  } else {
-    std::vector<std::string> all = std::move(batch);
-    batch.clear();
-    for (std::string& symbol : all) {
-      batch.push_back(std::move(symbol));
+  const std::vector<std::string> dirty(m_dirtySymbols.begin(), m_dirtySymbols.end());
+  if (!(storedNamesOnly && byAccount && dirty.size() <= kBatch && regroupInOnePass(dirty))) {
+    for (const std::string& symbol : dirty) {
+      batch.push_back(symbol);
       if (batch.size() == kBatch) regroupBatch();
     }
     if (!batch.empty()) regroupBatch();
