@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,12 +12,14 @@
 
 #include "core/HLog.h"
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/tax/ClientTradeRows.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HTaxGroup.h"
@@ -106,81 +108,6 @@ bool HGroupManager::RegroupIfDirty() {
 }
 
 namespace {
-// The columns of a trade row that the matching reads (MatchTrades).
-constexpr size_t kMatchedColumnCount = 21;
-
-// The rows of a whole client's trades, kept compactly until they are taken
-// symbol by symbol in the order of the dirty list and, for each symbol, in
-// the order of trade time and id (the order the server gives the rows of
-// the statements over listed symbols).
-class ClientTradeRows {
- public:
-  // A row of GetClientTrades; false when its symbol is not exactly one of
-  // the listed ones (the rows then cannot be taken this way).
-  bool Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions) {
-    if (r.size() < kMatchedColumnCount + 2) return false;
-    auto found = positions.find(r[kMatchedColumnCount]);
-    if (found == positions.end()) return false;
-    Ref ref;
-    ref.symbol = found->second;
-    ref.time = StrToInt64(r[kMatchedColumnCount + 1]);
-    ref.id = StrToInt64(r[5]);
-    ref.offset = m_text.size();
-    for (size_t i = 0; i < kMatchedColumnCount; ++i) {
-      const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
-      m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
-      m_text.append(r[i]);
-    }
-    m_refs.push_back(ref);
-    return true;
-  }
-
-  // Hands every listed position in turn, with its rows (none for a symbol
-  // without trades), to take.
-  void TakeInOrder(size_t listed, const std::function<void(size_t, const std::vector<const HRow*>&)>& take) {
-    std::sort(m_refs.begin(), m_refs.end(), [](const Ref& a, const Ref& b) {
-      if (a.symbol != b.symbol) return a.symbol < b.symbol;
-      if (a.time != b.time) return a.time < b.time;
-      return a.id < b.id;
-    });
-    std::vector<HRow> rows;
-    std::vector<const HRow*> list;
-    size_t at = 0;
-    for (size_t position = 0; position < listed; ++position) {
-      size_t count = 0;
-      while (at + count < m_refs.size() && m_refs[at + count].symbol == position) ++count;
-      if (rows.size() < count) rows.resize(count, HRow(kMatchedColumnCount));
-      list.clear();
-      for (size_t i = 0; i < count; ++i) {
-        Read(m_refs[at + i].offset, rows[i]);
-        list.push_back(&rows[i]);
-      }
-      at += count;
-      take(position, list);
-    }
-  }
-
- private:
-  struct Ref {
-    std::uint32_t symbol;
-    std::int64_t time;
-    std::int64_t id;
-    size_t offset;
-  };
-  void Read(size_t offset, HRow& row) const {
-    const char* p = m_text.data() + offset;
-    for (std::string& value : row) {
-      std::uint32_t length;
-      std::memcpy(&length, p, sizeof length);
-      p += sizeof length;
-      value.assign(p, length);
-      p += length;
-    }
-  }
-  std::string m_text;
-  std::vector<Ref> m_refs;
-};
-
 // A name the statements over listed symbols send as it stands: its stored
 // form is the same text.
 bool StoredAsItStands(const std::string& symbol) {
@@ -199,14 +126,11 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   const bool byAccount = m_dirtySymbols.size() > 8;
   std::vector<std::string> batch;
   batch.reserve(kBatch);
+  // Each symbol is matched as its rows come in; the wash pass runs once
+  // every dirty symbol is matched (below): a symbol's wash changes only its
+  // own pairs, and no matching reads what it changes.
   auto groupSymbol = [&](const std::string& symbol, const std::vector<const HRow*>& list) {
-    m_WashSaleEngine.Clear();
     MatchTrades(symbol, list);
-    if (m_bWashSale) {
-      auto range = m_pGroups->SymbolRange(symbol);
-      for (auto it = range.first; it != range.second; ++it) m_WashSaleEngine.AddPair(it->second);
-      m_WashSaleEngine.Run(true);
-    }
   };
   // Every symbol of the symbol table is dirty: the client's trades are read
   // in one pass as they are stored and put in order here, which costs far
@@ -227,9 +151,16 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     HGroupDAO store;
     if (!store.GetClientTrades([&](const HRow& r) { each = each && trades.Add(r, positions); }) || !each)
       return false;
-    trades.TakeInOrder(listed.size(), [&](size_t position, const std::vector<const HRow*>& list) {
+    // Each trade gets an entry of the grouping's index and is part of a
+    // pair at least: the index is sized once instead of growing step by step.
+    CurrentGroups()->Reserve(CurrentGroups()->size() + trades.Count());
+    trades.Sort(listed.size());
+    std::vector<HRow> rows;
+    std::vector<const HRow*> list;
+    for (size_t position = 0; position < listed.size(); ++position) {
+      trades.RowsOf(position, rows, list);
       groupSymbol(listed[position], list);
-    });
+    }
     return true;
   };
   auto regroupBatch = [&]() {
@@ -269,9 +200,31 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     }
     if (!batch.empty()) regroupBatch();
   }
+  if (m_bWashSale) WashSymbols(dirty);
+  m_dirtySymbols.clear();
+}
+
+void HGroupManager::WashSymbols(const std::vector<std::string>& symbols) {
   // The engine holds pointers into the grouping only until its next Clear.
   m_WashSaleEngine.Clear();
-  m_dirtySymbols.clear();
+  HTaxGroup* groups = CurrentGroups();
+  // The symbols are washed on several threads, each with an engine of its
+  // own set like the manager's; a symbol's run reads and changes only the
+  // pairs of that symbol.
+  const HDateTime interval = m_WashSaleEngine.GetWashLotInterval();
+  const size_t workers = WorkersFor(symbols.size());
+  std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
+  RunOnWorkers(symbols.size(), workers, [&](size_t worker, size_t index) {
+    std::unique_ptr<HWashSaleEngine>& engine = engines[worker];
+    if (!engine) {
+      engine = std::make_unique<HWashSaleEngine>();
+      engine->SetWashLotInterval(interval);
+    }
+    engine->Clear();
+    auto range = groups->SymbolRange(symbols[index]);
+    for (auto it = range.first; it != range.second; ++it) engine->AddPair(it->second);
+    engine->Run(true);
+  });
 }
 
 bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate) {

@@ -154,6 +154,8 @@ class HGroupManager {
   // The matching of GroupSymbol over trade rows already read (the columns of
   // HGroupDAO::GetSymbolTrades, in its order).
   void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows);
+  // The wash pass over each of the symbols' pairs in the current grouping.
+  void WashSymbols(const std::vector<std::string>& symbols);
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 

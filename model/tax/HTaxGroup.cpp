@@ -217,6 +217,11 @@ void HTaxGroup::Clear() {
   ClearIndexes();
 }
 
+void HTaxGroup::Reserve(std::size_t count) {
+  m_byTransaction.reserve(count);
+  m_counted.reserve(count);
+}
+
 void HTaxGroup::Reindex() {
   ClearIndexes();
   for (auto& entry : m_bySymbol) IndexPair(entry.second, true);

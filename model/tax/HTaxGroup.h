@@ -82,6 +82,9 @@ class HTaxGroup : public ISerializable {
   void Clear();
   // Rebuilds the indexes and quantities from the pairs; no pair is renumbered.
   void Reindex();
+  // Makes room in the indexes for that many pairs and trades in all, so that
+  // adding them does not regrow the indexes on the way.
+  void Reserve(std::size_t count);
 
   // Iteration by symbol, then order of insertion.
   iterator begin() { return m_bySymbol.begin(); }

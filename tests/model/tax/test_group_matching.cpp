@@ -16,6 +16,7 @@
 #include "ledgerbase/Database.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HWashSaleEngine.h"
 #include "model/transactions/HTranItem.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/model/tax/PairTestSupport.h"
@@ -601,4 +602,66 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
   bool lateMatched = false;
   for (const std::string& pair : Pairs("Q3")) lateMatched = lateMatched || pair.find("-late:5") != std::string::npos;
   EXPECT_TRUE(lateMatched);
+}
+
+TEST_F(GroupMatching, WashingSymbolsSideBySideGivesWhatOneEngineGivesSymbolBySymbol) {
+  // Losses with buys before and after them in several symbols and two
+  // accounts, so that lots carry adjustments from one wash into the next.
+  const int kSymbols = 12;
+  ASSERT_TRUE(qmtest::InsertAccount(9, "Nine"));
+  for (int s = 0; s < kSymbols; ++s) AddSymbol("W" + std::to_string(s));
+  int n = 0;
+  for (int step = 0; step < 24; ++step) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2009-%02d-%02d 10:00:00", 1 + step / 3, 1 + (step % 3) * 9);
+    for (int s = 0; s < kSymbols; ++s) {
+      const std::string symbol = "W" + std::to_string(s);
+      const int account = (step + s) % 3 ? 1 : 9;
+      const double price = 20.0 + ((step * 5 + s * 7) % 13) - step * 0.25;
+      Add("b" + std::to_string(++n), symbol, TransActionBuy, 10 + s % 4, date, account, price);
+      if (step % 2 == 1) Add("s" + std::to_string(++n), symbol, TransActionSale, 12, date, account, price - 3.0);
+    }
+  }
+  // Every figure the wash pass sets, pair by pair in the grouping's order.
+  auto washFigures = [&]() {
+    std::vector<std::string> all;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      char line[256];
+      std::snprintf(line, sizeof line, "%s %lld %.17g %.17g %.17g | %.17g %.17g %.17g", symbol.c_str(),
+                    static_cast<long long>(pair->m_Id), pair->m_Gains.m_dShort, pair->m_Gains.m_dLong,
+                    pair->m_Gains.m_dVeryLong, pair->m_WashAdj.m_dShort, pair->m_WashAdj.m_dLong,
+                    pair->m_WashAdj.m_dVeryLong);
+      std::string text = line;
+      for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups)
+        text += " w" + std::to_string(wash.m_nWashEventNum) + "/" + std::to_string(wash.m_nSourceBasisEventNum) +
+                ":" + FormatNumber(wash.m_fWashShares, false, 6, true) + "@" +
+                FormatNumber(wash.m_fWashDollars, false, 6, true) + ">" + std::to_string(wash.m_OtherGroupId);
+      for (const HTaxSubGroupOpen& basis : pair->m_BasisSubGroups)
+        text += " b" + std::to_string(basis.m_nBasisEventNum) + ":" +
+                FormatNumber(basis.m_fBasisAdjShares, false, 6, true) + "@" +
+                FormatNumber(basis.m_fBasisAdjDollars, false, 6, true) + " " + DateToText(basis.m_AcquiredDate) +
+                "<" + std::to_string(basis.m_OtherGroupId);
+      all.push_back(text);
+    }
+    return all;
+  };
+
+  m_manager->LoadGroups();
+  const std::vector<std::string> sideBySide = washFigures();
+  size_t washed = 0;
+  for (const std::string& line : sideBySide) washed += line.find(" w") != std::string::npos;
+  EXPECT_GT(washed, 20u);
+
+  // One engine, one symbol after the other, over the same pairs: a run
+  // with reset gives the same result however often it is repeated.
+  HWashSaleEngine engine;
+  engine.SetWashLotInterval(m_manager->GetWashLotInterval());
+  for (int s = 0; s < kSymbols; ++s) {
+    engine.Clear();
+    auto range = m_manager->GetGroups()->SymbolRange("W" + std::to_string(s));
+    for (auto it = range.first; it != range.second; ++it) engine.AddPair(it->second);
+    engine.Run(true);
+  }
+  engine.Clear();
+  EXPECT_EQ(washFigures(), sideBySide);
 }

@@ -1,0 +1,61 @@
+#include "model/tax/ClientTradeRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/TextConv.h"
+
+bool ClientTradeRows::Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions) {
+  if (r.size() < kColumns + 2) return false;
+  auto found = positions.find(r[kColumns]);
+  if (found == positions.end()) return false;
+  Ref ref;
+  ref.symbol = found->second;
+  ref.time = StrToInt64(r[kColumns + 1]);
+  ref.id = StrToInt64(r[5]);
+  ref.offset = m_text.size();
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
+    m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
+    m_text.append(r[i]);
+  }
+  m_refs.push_back(ref);
+  return true;
+}
+
+void ClientTradeRows::Sort(std::size_t listed) {
+  std::sort(m_refs.begin(), m_refs.end(), [](const Ref& a, const Ref& b) {
+    if (a.symbol != b.symbol) return a.symbol < b.symbol;
+    if (a.time != b.time) return a.time < b.time;
+    return a.id < b.id;
+  });
+  m_starts.assign(listed + 1, m_refs.size());
+  std::size_t at = 0;
+  for (std::size_t position = 0; position < listed; ++position) {
+    m_starts[position] = at;
+    while (at < m_refs.size() && m_refs[at].symbol == position) ++at;
+  }
+}
+
+void ClientTradeRows::RowsOf(std::size_t position, std::vector<HRow>& rows, std::vector<const HRow*>& list) const {
+  list.clear();
+  if (position + 1 >= m_starts.size()) return;
+  const std::size_t first = m_starts[position];
+  const std::size_t count = m_starts[position + 1] - first;
+  if (rows.size() < count) rows.resize(count, HRow(kColumns));
+  for (std::size_t i = 0; i < count; ++i) {
+    Read(m_refs[first + i].offset, rows[i]);
+    list.push_back(&rows[i]);
+  }
+}
+
+void ClientTradeRows::Read(std::size_t offset, HRow& row) const {
+  const char* p = m_text.data() + offset;
+  for (std::string& value : row) {
+    std::uint32_t length;
+    std::memcpy(&length, p, sizeof length);
+    p += sizeof length;
+    value.assign(p, length);
+    p += length;
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ledgerbase/DBQueryResult.h"
+
+// The rows of a whole client's trades (HGroupDAO::GetClientTrades), kept
+// compactly until they are taken symbol by symbol: each row is filed under
+// its symbol's position in a list of symbols, and a position's rows come in
+// the order of trade time and id, the order the server gives the rows of
+// the statements over listed symbols.
+class ClientTradeRows {
+ public:
+  // The columns of a row that the matching reads, before the symbol and the
+  // trade time that GetClientTrades adds.
+  static constexpr std::size_t kColumns = 21;
+
+  // Keeps a row; false when its symbol is not exactly one of the listed ones
+  // (the rows then cannot be taken this way).
+  bool Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions);
+  // The number of rows kept.
+  std::size_t Count() const { return m_refs.size(); }
+  // Puts the rows kept in order; `listed` is the length of the list.
+  void Sort(std::size_t listed);
+  // The rows of one position (none for a symbol without trades), after
+  // Sort, read into rows with list pointing at them in order. Several
+  // threads may read at once, each into its own vectors.
+  void RowsOf(std::size_t position, std::vector<HRow>& rows, std::vector<const HRow*>& list) const;
+
+ private:
+  struct Ref {
+    std::uint32_t symbol;
+    std::int64_t time;
+    std::int64_t id;
+    std::size_t offset;
+  };
+  void Read(std::size_t offset, HRow& row) const;
+
+  std::string m_text;                // each value as its length, then its bytes
+  std::vector<Ref> m_refs;
+  std::vector<std::size_t> m_starts;  // per position, its first ref; one more at the end
+};

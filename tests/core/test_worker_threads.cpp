@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/WorkerThreads.h"
+
+TEST(WorkerThreads, EachItemRunsOnceOnAWorkerOfItsOwn) {
+  struct Case {
+    std::size_t items, workers;
+  };
+  for (const Case& c : {Case{0, 4}, Case{1, 4}, Case{3, 8}, Case{1000, 4}, Case{50, 1}, Case{7, 0}}) {
+    std::vector<std::atomic<int>> runs(c.items);
+    std::vector<std::atomic<int>> workerSeen(std::max<std::size_t>(c.workers, 1));
+    // A worker runs one item at a time: an item that finds its worker busy
+    // shows two threads sharing one worker's state.
+    std::vector<std::atomic<bool>> busy(std::max<std::size_t>(c.workers, 1));
+    std::atomic<bool> shared{false};
+    RunOnWorkers(c.items, c.workers, [&](std::size_t worker, std::size_t item) {
+      ASSERT_LT(worker, busy.size());
+      if (busy[worker].exchange(true)) shared = true;
+      ++runs[item];
+      ++workerSeen[worker];
+      std::this_thread::yield();
+      busy[worker] = false;
+    });
+    for (std::size_t i = 0; i < c.items; ++i) EXPECT_EQ(runs[i].load(), 1) << c.items << " item " << i;
+    EXPECT_FALSE(shared) << c.items;
+  }
+}
+
+TEST(WorkerThreads, AFailureStopsTheHandOutAndIsThrownToTheCaller) {
+  std::atomic<int> ran{0};
+  EXPECT_THROW(RunOnWorkers(100000, 4,
+                            [&](std::size_t, std::size_t item) {
+                              ++ran;
+                              if (item == 10) throw std::runtime_error("item 10");
+                            }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 100000);
+  EXPECT_GE(WorkersFor(100), 1u);
+  EXPECT_LE(WorkersFor(100), 8u);
+  EXPECT_EQ(WorkersFor(1), 1u);
+  EXPECT_EQ(WorkersFor(0), 1u);
+}
