@@ -20,6 +20,7 @@
 #include <cerrno>
 
 #include "core/FileUtil.h"
+#include "core/WorkerThreads.h"
 #include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBCreator.h"
 #include "ledgerbase/DBQuery.h"
@@ -781,6 +782,49 @@ bool Database::SelectEach(const std::string& sql, const std::function<void(const
     for (unsigned int i = 0; i < fieldCount; ++i)
       values[i] = DBQuery::ConvertValue(row[i], columns[i], fmtDate, enumText, fmtAmount);
     onRow(values);
+  }
+  mysql_free_result(res);
+  return true;
+}
+
+bool Database::SelectEachInParts(const std::string& sql, std::size_t parts,
+                                 const std::function<void(std::size_t, const HRow&)>& onRow, bool fmtDate,
+                                 bool enumText, bool fmtAmount) {
+  HLockGuard guard(m_lock);
+  int id = -1;
+  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
+  auto it = m_queries.find(id);
+  if (it == m_queries.end() || !it->second->HasResult()) {
+    DeleteQuery(id);
+    return false;
+  }
+  t_threadState.Ensure();
+  DBQuery* query = it->second;
+  MYSQL_RES* res = query->TakeResult();
+  std::vector<std::string> names;
+  const std::vector<const DBSchemaNode*> columns = ResultColumns(query, res, names);
+  DeleteQuery(id);
+  const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
+  // The rows are all held by the result: only their places are gathered
+  // here, and each run converts its own.
+  std::vector<MYSQL_ROW> rows;
+  rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
+  while (MYSQL_ROW row = mysql_fetch_row(res)) rows.push_back(row);
+  parts = std::max<std::size_t>(1, std::min(parts, rows.size()));
+  try {
+    RunOnWorkers(parts, WorkersFor(parts), [&](std::size_t, std::size_t part) {
+      const std::size_t first = rows.size() * part / parts;
+      const std::size_t end = rows.size() * (part + 1) / parts;
+      HRow values(fieldCount);
+      for (std::size_t r = first; r < end; ++r) {
+        for (unsigned int i = 0; i < fieldCount; ++i)
+          values[i] = DBQuery::ConvertValue(rows[r][i], columns[i], fmtDate, enumText, fmtAmount);
+        onRow(part, values);
+      }
+    });
+  } catch (...) {
+    mysql_free_result(res);
+    throw;
   }
   mysql_free_result(res);
   return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -79,6 +80,16 @@ class Database {
   // its own. False when the statement fails or keeps no result.
   bool SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate = true,
                   bool enumText = true, bool fmtAmount = true);
+  // Runs a select and converts its rows as Select converts them on several
+  // threads: the result is cut into `parts` runs of rows that follow one
+  // another (fewer when there are fewer rows), and each run's rows go to
+  // onRow in order, with the run's number, on one thread; runs are handed
+  // over at the same time on different threads, so onRow must take that,
+  // and it must run no statement. False when the statement fails or keeps
+  // no result.
+  bool SelectEachInParts(const std::string& sql, std::size_t parts,
+                         const std::function<void(std::size_t part, const HRow&)>& onRow, bool fmtDate = true,
+                         bool enumText = true, bool fmtAmount = true);
   // Runs a statement that keeps no result and releases its handle.
   bool Execute(const std::string& sql);
   // Runs an insert and reads the key it generated, with no other thread's

@@ -5,25 +5,41 @@
 
 #include "core/TextConv.h"
 
-bool ClientTradeRows::Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions) {
-  if (r.size() < kColumns + 2) return false;
+bool ClientTradeRows::Add(std::size_t part, const HRow& r,
+                          const std::unordered_map<std::string, std::uint32_t>& positions) {
+  if (part >= m_parts.size() || r.size() < kColumns + 2) return false;
   auto found = positions.find(r[kColumns]);
   if (found == positions.end()) return false;
+  Part& into = m_parts[part];
   Ref ref;
   ref.symbol = found->second;
+  ref.part = static_cast<std::uint32_t>(part);
   ref.time = StrToInt64(r[kColumns + 1]);
   ref.id = StrToInt64(r[5]);
-  ref.offset = m_text.size();
+  ref.offset = into.text.size();
   for (std::size_t i = 0; i < kColumns; ++i) {
     const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
-    m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
-    m_text.append(r[i]);
+    into.text.append(reinterpret_cast<const char*>(&length), sizeof length);
+    into.text.append(r[i]);
   }
-  m_refs.push_back(ref);
+  into.refs.push_back(ref);
   return true;
 }
 
+std::size_t ClientTradeRows::Count() const {
+  std::size_t count = m_refs.size();
+  for (const Part& part : m_parts) count += part.refs.size();
+  return count;
+}
+
 void ClientTradeRows::Sort(std::size_t listed) {
+  m_refs.reserve(Count());
+  for (Part& part : m_parts) {
+    m_refs.insert(m_refs.end(), part.refs.begin(), part.refs.end());
+    std::vector<Ref>().swap(part.refs);
+  }
+  // Trade ids differ, so the order is the same however the rows were cut
+  // into parts.
   std::sort(m_refs.begin(), m_refs.end(), [](const Ref& a, const Ref& b) {
     if (a.symbol != b.symbol) return a.symbol < b.symbol;
     if (a.time != b.time) return a.time < b.time;
@@ -44,13 +60,13 @@ void ClientTradeRows::RowsOf(std::size_t position, std::vector<HRow>& rows, std:
   const std::size_t count = m_starts[position + 1] - first;
   if (rows.size() < count) rows.resize(count, HRow(kColumns));
   for (std::size_t i = 0; i < count; ++i) {
-    Read(m_refs[first + i].offset, rows[i]);
+    Read(m_refs[first + i], rows[i]);
     list.push_back(&rows[i]);
   }
 }
 
-void ClientTradeRows::Read(std::size_t offset, HRow& row) const {
-  const char* p = m_text.data() + offset;
+void ClientTradeRows::Read(const Ref& ref, HRow& row) const {
+  const char* p = m_parts[ref.part].text.data() + ref.offset;
   for (std::string& value : row) {
     std::uint32_t length;
     std::memcpy(&length, p, sizeof length);

@@ -11,35 +11,43 @@
 // compactly until they are taken symbol by symbol: each row is filed under
 // its symbol's position in a list of symbols, and a position's rows come in
 // the order of trade time and id, the order the server gives the rows of
-// the statements over listed symbols.
+// the statements over listed symbols. The rows may come in several parts at
+// once, one thread a part.
 class ClientTradeRows {
  public:
   // The columns of a row that the matching reads, before the symbol and the
   // trade time that GetClientTrades adds.
   static constexpr std::size_t kColumns = 21;
 
-  // Keeps a row; false when its symbol is not exactly one of the listed ones
-  // (the rows then cannot be taken this way).
-  bool Add(const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions);
+  explicit ClientTradeRows(std::size_t parts = 1) : m_parts(parts < 1 ? 1 : parts) {}
+
+  // Keeps a row of the part; false when its symbol is not exactly one of
+  // the listed ones (the rows then cannot be taken this way). Different
+  // parts may be added to at the same time.
+  bool Add(std::size_t part, const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions);
   // The number of rows kept.
-  std::size_t Count() const { return m_refs.size(); }
+  std::size_t Count() const;
   // Puts the rows kept in order; `listed` is the length of the list.
   void Sort(std::size_t listed);
   // The rows of one position (none for a symbol without trades), after
-  // Sort, read into rows with list pointing at them in order. Several
-  // threads may read at once, each into its own vectors.
+  // Sort, read into rows with list pointing at them in order.
   void RowsOf(std::size_t position, std::vector<HRow>& rows, std::vector<const HRow*>& list) const;
 
  private:
   struct Ref {
     std::uint32_t symbol;
+    std::uint32_t part;
     std::int64_t time;
     std::int64_t id;
     std::size_t offset;
   };
-  void Read(std::size_t offset, HRow& row) const;
+  struct Part {
+    std::string text;  // each value as its length, then its bytes
+    std::vector<Ref> refs;
+  };
+  void Read(const Ref& ref, HRow& row) const;
 
-  std::string m_text;                // each value as its length, then its bytes
-  std::vector<Ref> m_refs;
+  std::vector<Part> m_parts;
+  std::vector<Ref> m_refs;            // every part's, after Sort
   std::vector<std::size_t> m_starts;  // per position, its first ref; one more at the end
 };

@@ -418,8 +418,8 @@ std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, cons
   return sql;
 }
 
-bool HGroupDAO::GetClientTrades(const std::function<void(const HRow&)>& onRow) {
-  return m_db->SelectEach(ClientTradesStatement(), onRow, false, false, false);
+bool HGroupDAO::GetClientTrades(std::size_t parts, const std::function<void(std::size_t, const HRow&)>& onRow) {
+  return m_db->SelectEachInParts(ClientTradesStatement(), parts, onRow, false, false, false);
 }
 
 std::string ClientTradesStatement() {

@@ -131,8 +131,10 @@ class HGroupDAO {
   // Every trade of the current client that GetSymbolsTrades reads, of every
   // symbol, in one pass over the trades and in no particular order: its
   // first 21 columns, then the trade's symbol exactly as stored and its trade
-  // time as the number YYYYMMDDhhmmss (as stored, in UTC).
-  bool GetClientTrades(const std::function<void(const HRow&)>& onRow);
+  // time as the number YYYYMMDDhhmmss (as stored, in UTC). The rows come
+  // in `parts` runs converted on several threads at once
+  // (Database::SelectEachInParts).
+  bool GetClientTrades(std::size_t parts, const std::function<void(std::size_t part, const HRow&)>& onRow);
   // Reads one trade into a new item (the caller owns it) as a row builds an
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -146,11 +147,16 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
       if (!StoredAsItStands(listed[i])) return false;
       positions.emplace(listed[i], static_cast<std::uint32_t>(i));
     }
-    ClientTradeRows trades;
-    bool each = true;
+    // The rows are converted and kept on several threads, each its own part.
+    const size_t parts = WorkersFor(std::numeric_limits<size_t>::max());
+    ClientTradeRows trades(parts);
+    std::vector<char> each(parts, 1);
     HGroupDAO store;
-    if (!store.GetClientTrades([&](const HRow& r) { each = each && trades.Add(r, positions); }) || !each)
+    if (!store.GetClientTrades(parts, [&](size_t part, const HRow& r) {
+          if (each[part] && !trades.Add(part, r, positions)) each[part] = 0;
+        }))
       return false;
+    if (std::find(each.begin(), each.end(), 0) != each.end()) return false;
     // Each trade gets an entry of the grouping's index and is part of a
     // pair at least: the index is sized once instead of growing step by step.
     CurrentGroups()->Reserve(CurrentGroups()->size() + trades.Count());

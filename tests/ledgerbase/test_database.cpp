@@ -88,6 +88,30 @@ TEST_F(DatabaseFrameTest, ResultRowsAndFieldNames) {
   EXPECT_FALSE(db->GetQueryResultFields(id, fields));
 }
 
+TEST_F(DatabaseFrameTest, RowsInPartsComeEachOnceInRunsThatFollowOneAnother) {
+  std::string values;
+  for (int i = 0; i < 1000; ++i) values += std::string(i ? "," : "") + "('v" + std::to_string(i) + "')";
+  ASSERT_TRUE(Exec("insert into t (v) values " + values));
+  DBQueryResult whole;
+  ASSERT_TRUE(db->Select("select id, v from t order by id", whole));
+  ASSERT_EQ(whole.size(), 1000);
+  for (size_t parts : {size_t{1}, size_t{3}, size_t{8}, size_t{5000}}) {
+    SCOPED_TRACE(parts);
+    std::vector<std::vector<HRow>> got(parts);
+    ASSERT_TRUE(db->SelectEachInParts("select id, v from t order by id", parts,
+                                      [&](size_t part, const HRow& row) { got.at(part).push_back(row); }));
+    // The runs, one after the other, are the whole result in its order.
+    std::vector<HRow> joined;
+    for (const auto& run : got) joined.insert(joined.end(), run.begin(), run.end());
+    ASSERT_EQ(joined.size(), 1000u);
+    for (size_t i = 0; i < joined.size(); ++i) EXPECT_EQ(joined[i], whole[static_cast<int>(i)]) << i;
+  }
+  EXPECT_FALSE(db->SelectEachInParts("select nothing from nowhere", 4, [](size_t, const HRow&) {}));
+  size_t none = 0;
+  EXPECT_TRUE(db->SelectEachInParts("select id from t where id < 0", 4, [&](size_t, const HRow&) { ++none; }));
+  EXPECT_EQ(none, 0u);
+}
+
 TEST_F(DatabaseFrameTest, RefusedStatementGivesMinusOneAndKeepsTheServersErrorNumber) {
   int id = 5;
   EXPECT_FALSE(db->Query(id, "select * from no_such_table"));
