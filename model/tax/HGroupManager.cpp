@@ -17,7 +17,9 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "model/accounts/HSecurityTypeRules.h"
 #include "model/accounts/HSymboDAO.h"
+#include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/ClientTradeRows.h"
@@ -109,6 +111,39 @@ bool HGroupManager::RegroupIfDirty() {
 }
 
 namespace {
+// The matching of one symbol on a worker thread: the pairs it makes are kept
+// aside, in the order made. What a trade's pairs hold starts from what the
+// grouping's pairs hold (nothing changes the grouping meanwhile) and counts
+// each pair kept as the grouping's index counts it when the pair is added,
+// in the same order, so the sums are the same to the last bit.
+class HeldTarget : public HGroupManager::MatchTarget {
+ public:
+  explicit HeldTarget(const HTaxGroup& groups) : m_groups(groups) {}
+  ~HeldTarget() override {
+    for (HTaxGroupPair* pair : m_made) delete pair;
+  }
+  double Grouped(const std::string& transId) override {
+    auto it = m_grouped.find(transId);
+    return it != m_grouped.end() ? it->second : m_groups.GetGroupedQuantity(transId);
+  }
+  void Add(HTaxGroupPair* pair) override {
+    m_made.push_back(pair);
+    if (pair->m_Close) Count(pair->m_Close->m_Id, pair->m_Close->m_QuantityUsed);
+    if (pair->m_Open && pair->m_GroupType != GroupTypeOpenOnly) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
+  }
+  std::vector<HTaxGroupPair*> TakeMade() { return std::move(m_made); }
+
+ private:
+  void Count(const std::string& transId, double quantity) {
+    auto [it, fresh] = m_grouped.try_emplace(transId, 0.0);
+    if (fresh) it->second = m_groups.GetGroupedQuantity(transId);
+    it->second += quantity;
+  }
+  const HTaxGroup& m_groups;
+  std::unordered_map<std::string, double> m_grouped;
+  std::vector<HTaxGroupPair*> m_made;
+};
+
 // A name the statements over listed symbols send as it stands: its stored
 // form is the same text.
 bool StoredAsItStands(const std::string& symbol) {
@@ -161,12 +196,7 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     // pair at least: the index is sized once instead of growing step by step.
     CurrentGroups()->Reserve(CurrentGroups()->size() + trades.Count());
     trades.Sort(listed.size());
-    std::vector<HRow> rows;
-    std::vector<const HRow*> list;
-    for (size_t position = 0; position < listed.size(); ++position) {
-      trades.RowsOf(position, rows, list);
-      groupSymbol(listed[position], list);
-    }
+    MatchSideBySide(listed, trades);
     return true;
   };
   auto regroupBatch = [&]() {
@@ -208,6 +238,39 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   }
   if (m_bWashSale) WashSymbols(dirty);
   m_dirtySymbols.clear();
+}
+
+void HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades) {
+  HTaxGroup* groups = CurrentGroups();
+  // Made here, before the threads read them.
+  HSymbolCache::Instance();
+  HSecurityTypeRules::Instance();
+  // Each symbol reads only its own trades' entries of the grouping, which
+  // stays as it is until every symbol is matched.
+  const size_t workers = WorkersFor(listed.size());
+  std::vector<std::vector<HTaxGroupPair*>> made(listed.size());
+  struct Buffers {
+    std::vector<HRow> rows;
+    std::vector<const HRow*> list;
+  };
+  std::vector<Buffers> buffers(workers);
+  try {
+    RunOnWorkers(listed.size(), workers, [&](size_t worker, size_t position) {
+      Buffers& buffer = buffers[worker];
+      trades.RowsOf(position, buffer.rows, buffer.list);
+      HeldTarget target(*groups);
+      MatchTrades(listed[position], buffer.list, target);
+      made[position] = target.TakeMade();
+    });
+  } catch (...) {
+    for (auto& pairs : made)
+      for (HTaxGroupPair* pair : pairs) delete pair;
+    throw;
+  }
+  for (auto& pairs : made) {
+    for (HTaxGroupPair* pair : pairs) groups->Add(pair);
+    std::vector<HTaxGroupPair*>().swap(pairs);
+  }
 }
 
 void HGroupManager::WashSymbols(const std::vector<std::string>& symbols) {

@@ -8,6 +8,8 @@
 #include "core/HDateTime.h"
 #include "model/tax/HWashSaleEngine.h"
 
+class ClientTradeRows;
+
 // The note that records a trade's old time when Smart Time moves it: an
 // empty note becomes that time; another note gets " - " and the time
 // appended when that fits the column, and stays as it is otherwise.
@@ -144,6 +146,15 @@ class HGroupManager {
   // thread.
   int RegroupsRun() const { return m_regroupsRun.load(); }
 
+  // What the matching of one symbol reads and fills: the quantity of a
+  // trade that pairs hold so far, and the pairs it makes, in the order made.
+  class MatchTarget {
+   public:
+    virtual ~MatchTarget() = default;
+    virtual double Grouped(const std::string& transId) = 0;
+    virtual void Add(HTaxGroupPair* pair) = 0;
+  };
+
  private:
   // Marks the symbol and, first, every symbol linked to it not yet visited.
   void MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited);
@@ -154,6 +165,15 @@ class HGroupManager {
   // The matching of GroupSymbol over trade rows already read (the columns of
   // HGroupDAO::GetSymbolTrades, in its order).
   void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows);
+  // The same into another target; reads nothing else of the manager, so
+  // that symbols can be matched on several threads at once.
+  static void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows,
+                          MatchTarget& target);
+  // Matches each listed symbol's rows (after ClientTradeRows::Sort) on
+  // several threads, each symbol into pairs of its own, then adds them to
+  // the current grouping in the order of the list, so they are numbered as
+  // matching the symbols one by one numbers them: the same grouping.
+  void MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades);
   // The wash pass over each of the symbols' pairs in the current grouping.
   void WashSymbols(const std::vector<std::string>& symbols);
   // Builds the current grouping when there is none.

@@ -113,7 +113,27 @@ void HGroupManager::GroupSymbol(const std::string& symbol, const std::string& up
   MatchTrades(symbol, list);
 }
 
+namespace {
+// Matching straight into a grouping.
+class GroupingTarget : public HGroupManager::MatchTarget {
+ public:
+  explicit GroupingTarget(HTaxGroup* groups) : m_groups(groups) {}
+  double Grouped(const std::string& transId) override { return m_groups->GetGroupedQuantity(transId); }
+  void Add(HTaxGroupPair* pair) override { m_groups->Add(pair); }
+
+ private:
+  HTaxGroup* m_groups;
+};
+}  // namespace
+
 void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<const HRow*>& rows) {
+  if (rows.empty()) return;
+  GroupingTarget target(CurrentGroups());
+  MatchTrades(symbol, rows, target);
+}
+
+void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<const HRow*>& rows,
+                                MatchTarget& target) {
   if (rows.empty()) return;
   int symType = 0;
   double multiplier = 0.0;
@@ -121,7 +141,6 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
   if (!cache || !cache->GetMultiplierInfo(symbol, symType, multiplier)) return;
   HSecurityTypeRules* rules = HSecurityTypeRules::Instance();
   const HSecurityTypeRule* rule = rules ? rules->GetRule(symType) : nullptr;
-  HTaxGroup* groups = CurrentGroups();
 
   // Opening and closing rows per account, accounts in ascending id text.
   struct AccountRows {
@@ -135,7 +154,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
     (Trim(r[kPos]) == "2" ? a.closes : a.opens).push_back(ReadTrade(r));
   }
 
-  auto free = [&](const Trade& t) { return RoundTo(t.quantity - groups->GetGroupedQuantity(t.id), 6); };
+  auto free = [&](const Trade& t) { return RoundTo(t.quantity - target.Grouped(t.id), 6); };
 
   for (auto& [account, a] : accounts) {
     const std::vector<Trade>& opens = a.opens;
@@ -224,7 +243,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
       pair->SetOpen(openItem);
       if (ot.markToMarket) pair->SetMarkToMarket(true);
       pair->Recompute();
-      groups->Add(pair);
+      target.Add(pair);
     }
 
     // What is left of each opening row stays open.
@@ -237,7 +256,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
       pair->m_GroupType = GroupTypeOpenOnly;
       if (ot.markToMarket) pair->SetMarkToMarket(true);
       pair->Recompute();
-      groups->Add(pair);
+      target.Add(pair);
     }
   }
 }

@@ -561,11 +561,15 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
         Add("s" + std::to_string(++n), "Q" + std::to_string(s), TransActionSale, 15 + s, date, account, price - 2.0);
     }
   }
-  // Every symbol's pairs, in the grouping's order.
+  // Every symbol's pairs, in the grouping's order, each with the rank of
+  // its number among all pairs' (pairs are numbered as they are added).
   auto everyPair = [&]() {
     std::vector<std::string> all;
+    std::set<std::int64_t> ids;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) ids.insert(pair->m_Id);
     for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
-      std::string text = symbol + " " + (pair->m_Open ? m_labels[pair->m_Open->m_Id] : "?");
+      std::string text = std::to_string(std::distance(ids.begin(), ids.find(pair->m_Id))) + " " + symbol + " " +
+                         (pair->m_Open ? m_labels[pair->m_Open->m_Id] : "?");
       if (pair->m_Close) text += "-" + m_labels[pair->m_Close->m_Id];
       text += ":" + FormatNumber(pair->m_Quantity, false, 6, true) + " " +
               FormatNumber(pair->m_Gains.m_dShort, false, 2, true) + " wash " +
@@ -592,11 +596,28 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
   EXPECT_GT(inOnePass.size(), 200u);
   EXPECT_TRUE(Pairs("Q9").empty());
 
+  // Locked pairs keep their trades' quantities while the rest is matched
+  // anew around them.
+  ASSERT_TRUE(m_manager->ApplyLockToggles(HDateTime(2009, 3, 15), 1));
+  for (int s = 0; s < kSymbols - 1; s += 2)
+    Add("e" + std::to_string(s), "Q" + std::to_string(s), TransActionBuy, 40, "2008-12-01 10:00:00", 1 + 8 * (s % 4 == 0), 9.0);
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> withLocks = everyPair();
+  size_t locked = 0;
+  for (const auto& [symbol, pair] : *m_manager->GetGroups()) locked += pair->m_Locked == GroupLockStatusLocked;
+  EXPECT_GT(locked, 10u);
+  EXPECT_NE(withLocks, inOnePass);
+  regroupEachListed();
+  EXPECT_EQ(everyPair(), withLocks);
+  m_manager->ApplyLockToggles(HDateTime(2009, 12, 31), 0);
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> unlocked = everyPair();
+
   // The same trade stored under "q3" belongs to Q3 either way.
   Add("late", "q3", TransActionSale, 5, "2009-12-30 10:00:00", 1, 30.0);
   m_manager->ReloadAndRegroup();
   const std::vector<std::string> withLetterCase = everyPair();
-  EXPECT_NE(withLetterCase, inOnePass);
+  EXPECT_NE(withLetterCase, unlocked);
   regroupEachListed();
   EXPECT_EQ(everyPair(), withLetterCase);
   bool lateMatched = false;
