@@ -757,24 +757,32 @@ bool Database::GetQueryResult(int id, DBQueryResult& result) {
   return true;
 }
 
-bool Database::SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate,
-                          bool enumText, bool fmtAmount) {
-  HLockGuard guard(m_lock);
+st_mysql_res* Database::SelectForRows(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,
+                                     std::vector<const DBSchemaNode*>& columns) {
   int id = -1;
-  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
+  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return nullptr;
   auto it = m_queries.find(id);
   if (it == m_queries.end() || !it->second->HasResult()) {
     DeleteQuery(id);
-    return false;
+    return nullptr;
   }
   t_threadState.Ensure();
-  // The result is taken from the handle, which is then released: onRow may
-  // run statements of its own while the rows are walked.
+  // The result is taken from the handle, which is then released: the
+  // caller may run statements of its own while the rows are walked.
   DBQuery* query = it->second;
   MYSQL_RES* res = query->TakeResult();
   std::vector<std::string> names;
-  const std::vector<const DBSchemaNode*> columns = ResultColumns(query, res, names);
+  columns = ResultColumns(query, res, names);
   DeleteQuery(id);
+  return res;
+}
+
+bool Database::SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate,
+                          bool enumText, bool fmtAmount) {
+  HLockGuard guard(m_lock);
+  std::vector<const DBSchemaNode*> columns;
+  MYSQL_RES* res = SelectForRows(sql, fmtDate, enumText, fmtAmount, columns);
+  if (!res) return false;
   const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
   HRow values(fieldCount);
   MYSQL_ROW row;
@@ -791,19 +799,9 @@ bool Database::SelectEachInParts(const std::string& sql, std::size_t parts,
                                  const std::function<void(std::size_t, const HRow&)>& onRow, bool fmtDate,
                                  bool enumText, bool fmtAmount) {
   HLockGuard guard(m_lock);
-  int id = -1;
-  if (!Query(id, sql, fmtDate, enumText, fmtAmount)) return false;
-  auto it = m_queries.find(id);
-  if (it == m_queries.end() || !it->second->HasResult()) {
-    DeleteQuery(id);
-    return false;
-  }
-  t_threadState.Ensure();
-  DBQuery* query = it->second;
-  MYSQL_RES* res = query->TakeResult();
-  std::vector<std::string> names;
-  const std::vector<const DBSchemaNode*> columns = ResultColumns(query, res, names);
-  DeleteQuery(id);
+  std::vector<const DBSchemaNode*> columns;
+  MYSQL_RES* res = SelectForRows(sql, fmtDate, enumText, fmtAmount, columns);
+  if (!res) return false;
   const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
   // The rows are all held by the result: only their places are gathered
   // here, and each run converts its own.

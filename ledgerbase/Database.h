@@ -184,6 +184,11 @@ class Database {
   bool HoldsTransaction() const;
   void ReleaseTransaction();
   std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);
+  // Runs a select and takes its whole result, which the caller frees, with
+  // the columns' descriptions; null when the statement fails or keeps no
+  // result. The caller holds the lock.
+  st_mysql_res* SelectForRows(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,
+                              std::vector<const DBSchemaNode*>& columns);
 
   DBTableMgr* m_tableMgr;
   DBSchemaMgr* m_schemaMgr;
