@@ -779,20 +779,8 @@ st_mysql_res* Database::SelectForRows(const std::string& sql, bool fmtDate, bool
 
 bool Database::SelectEach(const std::string& sql, const std::function<void(const HRow&)>& onRow, bool fmtDate,
                           bool enumText, bool fmtAmount) {
-  HLockGuard guard(m_lock);
-  std::vector<const DBSchemaNode*> columns;
-  MYSQL_RES* res = SelectForRows(sql, fmtDate, enumText, fmtAmount, columns);
-  if (!res) return false;
-  const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
-  HRow values(fieldCount);
-  MYSQL_ROW row;
-  while ((row = mysql_fetch_row(res)) != nullptr) {
-    for (unsigned int i = 0; i < fieldCount; ++i)
-      values[i] = DBQuery::ConvertValue(row[i], columns[i], fmtDate, enumText, fmtAmount);
-    onRow(values);
-  }
-  mysql_free_result(res);
-  return true;
+  // One run, walked on this thread: onRow may run statements of its own.
+  return SelectEachInParts(sql, 1, [&](std::size_t, const HRow& row) { onRow(row); }, fmtDate, enumText, fmtAmount);
 }
 
 bool Database::SelectEachInParts(const std::string& sql, std::size_t parts,

@@ -83,10 +83,11 @@ class Database {
   // Runs a select and converts its rows as Select converts them on several
   // threads: the result is cut into `parts` runs of rows that follow one
   // another (fewer when there are fewer rows), and each run's rows go to
-  // onRow in order, with the run's number, on one thread; runs are handed
-  // over at the same time on different threads, so onRow must take that,
-  // and it must run no statement. False when the statement fails or keeps
-  // no result.
+  // onRow in order, with the run's number, on one thread. With more than
+  // one run, runs are handed over at the same time on different threads, so
+  // onRow must take that, and it must run no statement; one run is walked
+  // on the calling thread. False when the statement fails or keeps no
+  // result.
   bool SelectEachInParts(const std::string& sql, std::size_t parts,
                          const std::function<void(std::size_t part, const HRow&)>& onRow, bool fmtDate = true,
                          bool enumText = true, bool fmtAmount = true);
