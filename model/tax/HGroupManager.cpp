@@ -129,7 +129,7 @@ class HeldTarget : public HGroupManager::MatchTarget {
   void Add(HTaxGroupPair* pair) override {
     m_made.push_back(pair);
     if (pair->m_Close) Count(pair->m_Close->m_Id, pair->m_Close->m_QuantityUsed);
-    if (pair->m_Open && pair->m_GroupType != GroupTypeOpenOnly) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
+    if (pair->m_Open && HTaxGroup::CountsOpenAsGrouped(*pair)) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
   }
   std::vector<HTaxGroupPair*> TakeMade() { return std::move(m_made); }
 

@@ -106,9 +106,11 @@ void HTaxGroup::TransEntry::RemovePair(const HTaxGroupPair* pair) {
   }
 }
 
+bool HTaxGroup::CountsOpenAsGrouped(const HTaxGroupPair& pair) { return pair.m_GroupType != GroupTypeOpenOnly; }
+
 void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
   Counted counted;
-  const bool openOnly = pair->m_GroupType == GroupTypeOpenOnly;
+  const bool openOnly = !CountsOpenAsGrouped(*pair);
   const bool locked = pair->m_Locked == GroupLockStatusLocked;
 
   if (const HTranItem* close = pair->m_Close) {

@@ -85,6 +85,10 @@ class HTaxGroup : public ISerializable {
   // Makes room in the indexes for that many pairs and trades in all, so that
   // adding them does not regrow the indexes on the way.
   void Reserve(std::size_t count);
+  // Whether Add counts the pair's opening item in what GetGroupedQuantity
+  // gives for its trade: not for an "Open Only" pair. (A closing item is
+  // always counted, its m_QuantityUsed, like the opening item's.)
+  static bool CountsOpenAsGrouped(const HTaxGroupPair& pair);
 
   // Iteration by symbol, then order of insertion.
   iterator begin() { return m_bySymbol.begin(); }
