@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -41,4 +42,16 @@ void RunOnWorkers(std::size_t items, std::size_t workers,
 std::size_t WorkersFor(std::size_t items) {
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   return std::max<std::size_t>(1, std::min({cores, std::size_t{8}, items}));
+}
+
+SideWork::SideWork(std::function<void()> work) {
+  try {
+    m_thread = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+}
+
+void SideWork::Wait() {
+  if (m_thread.joinable()) m_thread.join();
 }

@@ -1,7 +1,6 @@
 #include "model/tax/ClientTradeRows.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/TextConv.h"
 
@@ -15,13 +14,10 @@ bool ClientTradeRows::Add(std::size_t part, const HRow& r,
   ref.symbol = found->second;
   ref.part = static_cast<std::uint32_t>(part);
   ref.time = StrToInt64(r[kColumns + 1]);
-  ref.id = StrToInt64(r[5]);
-  ref.offset = into.text.size();
-  for (std::size_t i = 0; i < kColumns; ++i) {
-    const std::uint32_t length = static_cast<std::uint32_t>(r[i].size());
-    into.text.append(reinterpret_cast<const char*>(&length), sizeof length);
-    into.text.append(r[i]);
-  }
+  ref.id = StrToInt64(r[MatchTrade::kTransId]);
+  ref.index = into.trades.size();
+  into.trades.emplace_back();
+  into.trades.back().Read(r);
   into.refs.push_back(ref);
   return true;
 }
@@ -53,25 +49,11 @@ void ClientTradeRows::Sort(std::size_t listed) {
   }
 }
 
-void ClientTradeRows::RowsOf(std::size_t position, std::vector<HRow>& rows, std::vector<const HRow*>& list) const {
+void ClientTradeRows::TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) const {
   list.clear();
   if (position + 1 >= m_starts.size()) return;
-  const std::size_t first = m_starts[position];
-  const std::size_t count = m_starts[position + 1] - first;
-  if (rows.size() < count) rows.resize(count, HRow(kColumns));
-  for (std::size_t i = 0; i < count; ++i) {
-    Read(m_refs[first + i], rows[i]);
-    list.push_back(&rows[i]);
-  }
-}
-
-void ClientTradeRows::Read(const Ref& ref, HRow& row) const {
-  const char* p = m_parts[ref.part].text.data() + ref.offset;
-  for (std::string& value : row) {
-    std::uint32_t length;
-    std::memcpy(&length, p, sizeof length);
-    p += sizeof length;
-    value.assign(p, length);
-    p += length;
+  for (std::size_t i = m_starts[position]; i < m_starts[position + 1]; ++i) {
+    const Ref& ref = m_refs[i];
+    list.push_back(&m_parts[ref.part].trades[ref.index]);
   }
 }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "ledgerbase/DBQueryResult.h"
+#include "model/tax/MatchTrade.h"
 
-// The rows of a whole client's trades (HGroupDAO::GetClientTrades), kept
-// compactly until they are taken symbol by symbol: each row is filed under
+// The rows of a whole client's trades (HGroupDAO::GetClientTrades), read as
+// they come into what the matching reads (MatchTrade) and taken symbol by
+// symbol: each row is filed under
 // its symbol's position in a list of symbols, and a position's rows come in
 // the order of trade time and id, the order the server gives the rows of
 // the statements over listed symbols. The rows may come in several parts at
@@ -17,7 +19,7 @@ class ClientTradeRows {
  public:
   // The columns of a row that the matching reads, before the symbol and the
   // trade time that GetClientTrades adds.
-  static constexpr std::size_t kColumns = 21;
+  static constexpr std::size_t kColumns = MatchTrade::kColumns;
 
   explicit ClientTradeRows(std::size_t parts = 1) : m_parts(parts < 1 ? 1 : parts) {}
 
@@ -29,9 +31,9 @@ class ClientTradeRows {
   std::size_t Count() const;
   // Puts the rows kept in order; `listed` is the length of the list.
   void Sort(std::size_t listed);
-  // The rows of one position (none for a symbol without trades), after
-  // Sort, read into rows with list pointing at them in order.
-  void RowsOf(std::size_t position, std::vector<HRow>& rows, std::vector<const HRow*>& list) const;
+  // The trades of one position in order (none for a symbol without
+  // trades), after Sort; they stay where they are while the rows are kept.
+  void TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) const;
 
  private:
   struct Ref {
@@ -39,13 +41,12 @@ class ClientTradeRows {
     std::uint32_t part;
     std::int64_t time;
     std::int64_t id;
-    std::size_t offset;
+    std::size_t index;  // in its part's trades
   };
   struct Part {
-    std::string text;  // each value as its length, then its bytes
+    std::vector<MatchTrade> trades;
     std::vector<Ref> refs;
   };
-  void Read(const Ref& ref, HRow& row) const;
 
   std::vector<Part> m_parts;
   std::vector<Ref> m_refs;            // every part's, after Sort

@@ -249,17 +249,13 @@ void HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, cons
   // stays as it is until every symbol is matched.
   const size_t workers = WorkersFor(listed.size());
   std::vector<std::vector<HTaxGroupPair*>> made(listed.size());
-  struct Buffers {
-    std::vector<HRow> rows;
-    std::vector<const HRow*> list;
-  };
-  std::vector<Buffers> buffers(workers);
+  std::vector<std::vector<const MatchTrade*>> lists(workers);
   try {
     RunOnWorkers(listed.size(), workers, [&](size_t worker, size_t position) {
-      Buffers& buffer = buffers[worker];
-      trades.RowsOf(position, buffer.rows, buffer.list);
+      std::vector<const MatchTrade*>& list = lists[worker];
+      trades.TradesOf(position, list);
       HeldTarget target(*groups);
-      MatchTrades(listed[position], buffer.list, target);
+      MatchTrades(listed[position], list, target);
       made[position] = target.TakeMade();
     });
   } catch (...) {
@@ -345,8 +341,14 @@ void HGroupManager::ReloadAndRegroup() {
       m_pKeptGroups->Add(clone);
     }
   }
-  if (m_pGroups) m_pGroups->Clear();
   m_WashSaleEngine.Clear();
+  // A large grouping is let go of on a thread of its own while the new one
+  // is made; nothing holds its pairs any more.
+  constexpr std::size_t kLetGoAside = 10000;
+  std::unique_ptr<HTaxGroup> old;
+  if (m_pGroups && m_pGroups->size() >= kLetGoAside) old = m_pGroups->TakePairs();
+  else if (m_pGroups) m_pGroups->Clear();
+  SideWork letGo([&old] { old.reset(); });
   if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
 }
 

@@ -9,6 +9,7 @@
 #include "model/tax/HWashSaleEngine.h"
 
 class ClientTradeRows;
+struct MatchTrade;
 
 // The note that records a trade's old time when Smart Time moves it: an
 // empty note becomes that time; another note gets " - " and the time
@@ -168,6 +169,9 @@ class HGroupManager {
   // The same into another target; reads nothing else of the manager, so
   // that symbols can be matched on several threads at once.
   static void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows,
+                          MatchTarget& target);
+  // The same over the rows read already, in the same order.
+  static void MatchTrades(const std::string& symbol, const std::vector<const MatchTrade*>& trades,
                           MatchTarget& target);
   // Matches each listed symbol's rows (after ClientTradeRows::Sort) on
   // several threads, each symbol into pairs of its own, then adds them to

@@ -14,76 +14,15 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTermGroups.h"
+#include "model/tax/MatchTrade.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
 
 namespace {
 
-// Columns of the group store's symbol trade list.
-enum TradeColumn {
-  kQty = 2,
-  kUnitPrice = 3,
-  kDtTrade = 4,
-  kTransId = 5,
-  kAcctName = 6,
-  kCommission = 7,
-  kAction = 9,
-  kPos = 10,
-  kSecFee = 11,
-  kMiscFee = 12,
-  kFedTax = 13,
-  kBasisAdj = 14,
-  kExAdjust = 15,
-  kAcctId = 16,
-  kAcctMtom = 17,
-  kFx = 19,
-  kDtJrnl = 20,
-  kColumns = 21
-};
-
-// One trade row read once into numbers.
-struct Trade {
-  const HRow* row = nullptr;
-  std::string id;
-  PackedTime date = 0;
-  PackedTime journal = 0;
-  int action = 0;
-  double quantity = 0.0;
-  double price = 0.0;
-  double commission = 0.0;
-  double secFee = 0.0;
-  double miscFee = 0.0;
-  double fedTax = 0.0;
-  double basisAdj = 0.0;
-  double exAdjust = 0.0;
-  double fx = 1.0;  // a rate of 0 or less counts as 1
-  bool markToMarket = false;
-};
-
-Trade ReadTrade(const HRow& r) {
-  Trade t;
-  t.row = &r;
-  t.id = r[kTransId];
-  t.date = StrToInt64(r[kDtTrade]);
-  t.journal = StrToInt64(r[kDtJrnl]);
-  t.action = StrToInt(r[kAction]);
-  t.quantity = StrToDouble(r[kQty]);
-  t.price = StrToDouble(r[kUnitPrice]);
-  t.commission = StrToDouble(r[kCommission]);
-  t.secFee = StrToDouble(r[kSecFee]);
-  t.miscFee = StrToDouble(r[kMiscFee]);
-  t.fedTax = StrToDouble(r[kFedTax]);
-  t.basisAdj = StrToDouble(r[kBasisAdj]);
-  t.exAdjust = StrToDouble(r[kExAdjust]);
-  const double fx = Trim(r[kFx]).empty() ? 0.0 : StrToDouble(r[kFx]);
-  t.fx = fx > 0.0 ? fx : 1.0;
-  t.markToMarket = Trim(r[kAcctMtom]) == "1";
-  return t;
-}
-
 // The item of the part `used` of the trade; avail is what stays free after
 // the match.
-HTranItem* MakeItem(const Trade& t, const std::string& symbol, int symType, double multiplier, int transPos,
+HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType, double multiplier, int transPos,
                     int held, double used, double avail) {
   const double share = t.quantity != 0.0 ? used / t.quantity : 0.0;
   const double commission = t.commission * share;
@@ -97,7 +36,7 @@ HTranItem* MakeItem(const Trade& t, const std::string& symbol, int symType, doub
                                        basisAdj + exAdjust, factor);
   return new HTranItem(t.id, symType, t.date, t.journal, t.action, transPos, held, t.price, t.price, t.commission,
                        commission, secFee, miscFee, fedTax, basisAdj, exAdjust, total, t.quantity, avail, used,
-                       (*t.row)[kAcctName], symbol, (*t.row)[kAcctId], t.miscFee, t.secFee, t.fedTax, t.basisAdj,
+                       t.acctName, symbol, t.acctId, t.miscFee, t.secFee, t.fedTax, t.basisAdj,
                        t.exAdjust, factor, 0.0, 1.0);
 }
 
@@ -134,7 +73,21 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
 
 void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<const HRow*>& rows,
                                 MatchTarget& target) {
-  if (rows.empty()) return;
+  std::vector<MatchTrade> trades;
+  trades.reserve(rows.size());
+  for (const HRow* row : rows) {
+    MatchTrade t;
+    if (t.Read(*row)) trades.push_back(std::move(t));
+  }
+  std::vector<const MatchTrade*> list;
+  list.reserve(trades.size());
+  for (const MatchTrade& t : trades) list.push_back(&t);
+  MatchTrades(symbol, list, target);
+}
+
+void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<const MatchTrade*>& trades,
+                                MatchTarget& target) {
+  if (trades.empty()) return;
   int symType = 0;
   double multiplier = 0.0;
   HSymbolCache* cache = HSymbolCache::Instance();
@@ -142,23 +95,21 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
   HSecurityTypeRules* rules = HSecurityTypeRules::Instance();
   const HSecurityTypeRule* rule = rules ? rules->GetRule(symType) : nullptr;
 
-  // Opening and closing rows per account, accounts in ascending id text.
+  // Opening and closing trades per account, accounts in ascending id text.
   struct AccountRows {
-    std::vector<Trade> opens, closes;
+    std::vector<const MatchTrade*> opens, closes;
   };
   std::map<std::string, AccountRows> accounts;
-  for (const HRow* row : rows) {
-    const HRow& r = *row;
-    if (r.size() < kColumns) continue;
-    AccountRows& a = accounts[r[kAcctId]];
-    (Trim(r[kPos]) == "2" ? a.closes : a.opens).push_back(ReadTrade(r));
+  for (const MatchTrade* t : trades) {
+    AccountRows& a = accounts[t->acctId];
+    (t->closing ? a.closes : a.opens).push_back(t);
   }
 
-  auto free = [&](const Trade& t) { return RoundTo(t.quantity - target.Grouped(t.id), 6); };
+  auto free = [&](const MatchTrade& t) { return RoundTo(t.quantity - target.Grouped(t.id), 6); };
 
   for (auto& [account, a] : accounts) {
-    const std::vector<Trade>& opens = a.opens;
-    const std::vector<Trade>& closes = a.closes;
+    const std::vector<const MatchTrade*>& opens = a.opens;
+    const std::vector<const MatchTrade*>& closes = a.closes;
     size_t o = 0, start = 0, c = 0;
     double open = 0.0, close = 0.0;
     bool needOpen = true;
@@ -179,8 +130,8 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
           continue;
         }
       }
-      const Trade& ot = opens[o];
-      const Trade& ct = closes[c];
+      const MatchTrade& ot = *opens[o];
+      const MatchTrade& ct = *closes[c];
       if (needOpen) {
         open = free(ot);
         if (open <= 0.0) {
@@ -238,7 +189,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
       const int held =
           LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
       HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, held, matched, close);
-      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, StrToInt((*ot.row)[kPos]), held, matched, open);
+      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, held, matched, open);
       auto* pair = new HTaxGroupPair(symbol, matched, closeItem);
       pair->SetOpen(openItem);
       if (ot.markToMarket) pair->SetMarkToMarket(true);
@@ -247,10 +198,11 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
     }
 
     // What is left of each opening row stays open.
-    for (const Trade& ot : opens) {
+    for (const MatchTrade* open : opens) {
+      const MatchTrade& ot = *open;
       const double left = free(ot);
       if (left <= 0.0) continue;
-      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, StrToInt((*ot.row)[kPos]), 0, left, 0.0);
+      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, 0, left, 0.0);
       auto* pair = new HTaxGroupPair(symbol, left, nullptr);
       pair->SetOpen(openItem);
       pair->m_GroupType = GroupTypeOpenOnly;

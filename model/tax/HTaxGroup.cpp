@@ -219,6 +219,15 @@ void HTaxGroup::Clear() {
   ClearIndexes();
 }
 
+std::unique_ptr<HTaxGroup> HTaxGroup::TakePairs() {
+  auto taken = std::make_unique<HTaxGroup>();
+  taken->m_bySymbol.swap(m_bySymbol);
+  taken->m_byTransaction.swap(m_byTransaction);
+  taken->m_counted.swap(m_counted);
+  m_hasLastFiled = false;
+  return taken;
+}
+
 void HTaxGroup::Reserve(std::size_t count) {
   m_byTransaction.reserve(count);
   m_counted.reserve(count);

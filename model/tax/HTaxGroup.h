@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +81,10 @@ class HTaxGroup : public ISerializable {
   void RemoveSymbol(const std::string& symbol);
   // Deletes every pair and empties every index; the last id stays.
   void Clear();
+  // Empties the collection as Clear does, the last id staying, but gives its
+  // pairs and indexes to a new collection instead of deleting them: deleting
+  // that one (on another thread, say) lets go of them.
+  std::unique_ptr<HTaxGroup> TakePairs();
   // Rebuilds the indexes and quantities from the pairs; no pair is renumbered.
   void Reindex();
   // Makes room in the indexes for that many pairs and trades in all, so that

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -45,4 +46,30 @@ TEST(WorkerThreads, AFailureStopsTheHandOutAndIsThrownToTheCaller) {
   EXPECT_LE(WorkersFor(100), 8u);
   EXPECT_EQ(WorkersFor(1), 1u);
   EXPECT_EQ(WorkersFor(0), 1u);
+}
+
+TEST(WorkerThreads, SideWorkRunsBesideTheCallerAndIsWaitedFor) {
+  std::atomic<bool> go{false}, sawGo{false}, done{false};
+  {
+    SideWork work([&] {
+      // Runs on a thread of its own: it sees what the caller does after
+      // starting it.
+      for (int i = 0; i < 5000 && !go; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sawGo = go.load();
+      done = true;
+    });
+    go = true;
+    work.Wait();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(sawGo);
+    work.Wait();  // a second wait returns at once
+  }
+  done = false;
+  {
+    SideWork work([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      done = true;
+    });
+  }
+  EXPECT_TRUE(done);  // the end of the object waited for it
 }

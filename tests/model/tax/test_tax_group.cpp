@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,26 @@ TEST(TaxGroup, AddNumbersOnlyUnnumberedPairs) {
   EXPECT_EQ(group.FindBySymbolAndId("MSFT", 17), group.end());
   EXPECT_EQ(group.FindByTransaction("4")->m_Id, 17);
   EXPECT_EQ(group.FindByTransaction("9"), nullptr);
+}
+
+TEST(TaxGroup, TakePairsEmptiesTheCollectionAndKeepsItsNumbering) {
+  HTaxGroup group;
+  group.Add(MakePair("MSFT", "1", "2", 10));
+  group.Add(MakePair("ACME", "3", "4", 10));
+  std::unique_ptr<HTaxGroup> taken = group.TakePairs();
+  EXPECT_TRUE(group.empty());
+  EXPECT_EQ(group.FindByTransaction("2"), nullptr);
+  EXPECT_EQ(group.GetGroupedQuantity("2"), 0.0);
+  EXPECT_EQ(Ids(*taken), (std::vector<std::int64_t>{2, 1}));
+  EXPECT_EQ(taken->FindByTransaction("4")->m_Id, 2);
+  EXPECT_EQ(taken->GetGroupedQuantity("2"), 10.0);
+  // Pairs added afterwards go on from the last number and are filed anew.
+  group.Add(MakePair("MSFT", "5", "6", 10));
+  group.Add(MakePair("MSFT", "7", "8", 10));
+  EXPECT_EQ(Ids(group), (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(group.FindByTransaction("8")->m_Id, 4);
+  taken.reset();
+  EXPECT_EQ(group.GetGroupedQuantity("6"), 10.0);
 }
 
 TEST(TaxGroup, OpenOnlyQuantityCountsAfterReindexButNotAfterAdd) {

@@ -25,6 +25,7 @@
 #include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/model/tax/PositionBuildingHistory.h"
 #include "tests/support/TestHelpers.h"
@@ -43,8 +44,9 @@ std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)
 
 class WashSaleHistory : public qmtest::GroupStoreTest {
  protected:
-  // The history written into the current client's two new accounts.
-  static void WriteHistory() {
+  // The history of that many trades written into the current client's two
+  // new accounts.
+  static void WriteHistory(int count = kTrades) {
     std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
     for (int s = 0; s < kSymbols; ++s)
       symbols += std::string(s ? ", " : "") + "('WP" + std::to_string(s) + "', 'WP" + std::to_string(s) +
@@ -52,7 +54,7 @@ class WashSaleHistory : public qmtest::GroupStoreTest {
     ASSERT_TRUE(Exec(symbols));
     for (int a = 0; a < kAccounts; ++a)
       ASSERT_TRUE(qmtest::InsertAccount(kFirstAccount + a, "Build " + std::to_string(a)));
-    const std::vector<qmtest::BuiltTrade> trades = qmtest::PositionBuildingHistory(kTrades, 79u, kAccounts, kSymbols);
+    const std::vector<qmtest::BuiltTrade> trades = qmtest::PositionBuildingHistory(count, 79u, kAccounts, kSymbols);
     std::string sql;
     for (std::size_t i = 0; i < trades.size(); ++i) {
       const qmtest::BuiltTrade& t = trades[i];
@@ -151,6 +153,43 @@ TEST_F(WashSaleHistory, RegroupReportsTheRowsWrittenDown) {
   while (std::getline(a, x) && std::getline(b, y) && x == y) ++line;
   ADD_FAILURE() << "the report differs from " << kGoldenFile << " at line " << line << ":\n  expected: " << x
                 << "\n  actual:   " << y;
+}
+
+TEST_F(WashSaleHistory, ALargeGroupingLetGoOfBesideTheNextRegroupLeavesTheSamePairs) {
+  // Enough trades for a grouping that the next regroup lets go of on a
+  // thread of its own while it builds the new one.
+  WriteHistory(12000);
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  HGroupManager* manager = CreateGroupManager();
+  manager->SetWashSale(true);
+  manager->LoadGroups();
+  ASSERT_GE(manager->GetGroups()->size(), 10000u);
+  // Every pair's figures, without its number.
+  auto pairs = [manager]() {
+    std::string text;
+    std::size_t washes = 0;
+    for (const auto& [symbol, pair] : *manager->GetGroups()) {
+      text += symbol + ' ' + (pair->m_Open ? pair->m_Open->m_Id : "-") + ' ' +
+              (pair->m_Close ? pair->m_Close->m_Id : "-") + ' ' + Scaled(pair->m_Quantity) + ' ' +
+              Scaled(pair->m_Gains.Total()) + ' ' + Scaled(pair->m_WashAdj.Total()) + ' ' +
+              std::to_string(pair->m_WashSubGroups.size()) + ' ' + std::to_string(pair->m_BasisSubGroups.size()) +
+              '\n';
+      washes += pair->m_WashSubGroups.size();
+    }
+    EXPECT_GT(washes, 10000u);
+    return text;
+  };
+  const std::string first = pairs();
+  const std::int64_t lastId = manager->GetGroups()->GetLastId();
+  manager->ReloadAndRegroup();
+  // The new pairs are numbered on from the last grouping's numbers.
+  EXPECT_EQ(manager->GetGroups()->GetLastId(), lastId + static_cast<std::int64_t>(manager->GetGroups()->size()));
+  EXPECT_EQ(pairs(), first);
+  manager->SetWashSale(false);
+  manager->ReloadAndRegroup();
+  manager->SetWashSale(true);
+  manager->ReloadAndRegroup();
+  EXPECT_EQ(pairs(), first);
 }
 
 }  // namespace

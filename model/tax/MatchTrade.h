@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+
+#include "core/HDateTime.h"
+#include "ledgerbase/DBQueryResult.h"
+
+// One trade as the first-in-first-out matching reads it: a row of the group
+// store's symbol trade list (HGroupDAO::GetSymbolTrades, its first 21
+// columns) read once into numbers.
+struct MatchTrade {
+  // The row's columns.
+  enum Column {
+    kQty = 2,
+    kUnitPrice = 3,
+    kDtTrade = 4,
+    kTransId = 5,
+    kAcctName = 6,
+    kCommission = 7,
+    kAction = 9,
+    kPos = 10,
+    kSecFee = 11,
+    kMiscFee = 12,
+    kFedTax = 13,
+    kBasisAdj = 14,
+    kExAdjust = 15,
+    kAcctId = 16,
+    kAcctMtom = 17,
+    kFx = 19,
+    kDtJrnl = 20,
+    kColumns = 21
+  };
+
+  // False, with the trade left as it was, when the row has fewer columns.
+  bool Read(const HRow& r);
+
+  std::string id;
+  std::string acctName;
+  std::string acctId;
+  PackedTime date = 0;
+  PackedTime journal = 0;
+  int action = 0;
+  int position = 0;      // the row's transaction position as a number
+  bool closing = false;  // the position reads "2" (closing)
+  double quantity = 0.0;
+  double price = 0.0;
+  double commission = 0.0;
+  double secFee = 0.0;
+  double miscFee = 0.0;
+  double fedTax = 0.0;
+  double basisAdj = 0.0;
+  double exAdjust = 0.0;
+  double fx = 1.0;  // a rate of 0 or less counts as 1
+  bool markToMarket = false;
+};
