@@ -579,12 +579,14 @@ void BM_TransFileImport100k(benchmark::State& state) {
       return it == phases.end() ? 0.0 : it->second;
     };
     const double storing = phase("Storing Transactions");
-    const double serverWork = storing - building.second;
-    std::printf("  split: reading and row work before the commit %.0f ms; trade-time update %.0f ms; literal "
-                "building %.0f ms (date conversion %.0f ms of it); the server's statements and commit %.0f ms "
-                "(floor %.0f ms); the rest %.0f ms\n",
+    // The literal building of a part runs beside the storing of the part
+    // before it: the storing phase is the server's statements and commit,
+    // plus any wait for a part's literals.
+    std::printf("  split: reading and row work before the commit %.0f ms; trade-time update %.0f ms; storing (the "
+                "server's statements and commit, the literal building of %.0f ms beside them) %.0f ms (floor %.0f "
+                "ms); the rest %.0f ms\n",
                 before * 1000.0, phase("Updating Transactions Time") * 1000.0, building.second * 1000.0,
-                building.first * 1000.0, serverWork * 1000.0, floor * 1000.0,
+                storing * 1000.0, floor * 1000.0,
                 (importSeconds - before - phase("Updating Transactions Time") - storing) * 1000.0);
   }
   for (const auto& [rowsPerStatement, seconds] : floors)

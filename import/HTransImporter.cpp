@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -13,11 +14,13 @@
 #include "core/FileUtil.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 #include "import/FileAssociation.h"
 #include "import/ImportEntry.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
@@ -243,6 +246,14 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     HTable none;
     ok = db->load(none, "trans_table");
   }
+  DBTableBase* table = rows.empty() ? nullptr : db->GetTableMgr()->get("trans_table");
+  if (!rows.empty() && !table) ok = false;
+  std::optional<DBTableBase::Loader> loader;
+  if (table) loader.emplace(*table);
+  // Each part's rows are turned into statement values on a thread of their
+  // own while the part before them is stored.
+  DBTableBase::Loader::Part next;
+  if (ok && loader) next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
   for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
     if (report.Canceled()) {
       m_Canceled = true;
@@ -250,16 +261,18 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
       break;
     }
     const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
-    HTable part;
-    part.m_Rows.reserve(end - start);
-    for (std::size_t i = start; i < end; ++i) part.push_back(std::move(rows[i]));
+    DBTableBase::Loader::Part part = std::move(next);
+    next.clear();
+    SideWork prepare([&] {
+      if (end < rows.size()) next = loader->Prepare(rows, end, std::min(rows.size(), end + kRowsPerLoad));
+    });
     // A row the database refuses (a number beyond its column, a text over
     // its length) is left out and named; the others are stored.
-    ok = db->load(part, "trans_table", [&](std::size_t row, const std::string& reason) {
-      WriteRowLine(m_Refused, part[row], "not stored: " + reason);
+    ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
+      WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
       ++m_RefuseCount;
     });
-    for (std::size_t i = start; i < end; ++i) rows[i] = std::move(part[i - start]);
+    prepare.Wait();
     report.SetPercent(static_cast<int>(end * 100 / rows.size()));
   }
   // A cancel that came with the last rows still rolls them back.

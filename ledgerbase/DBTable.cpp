@@ -317,81 +317,86 @@ bool DBTableBase::load(HTable& rows, bool replace) {
 bool DBTableBase::load(HTable& rows, bool replace, const RowRefused& refused) {
   TABLE_LOCKS();
   if (!m_schema) return false;
-  // Consecutive rows go in multi-row statements. A statement the server
-  // refuses is sent again row by row, so that exactly the rows it refuses on
-  // their own fail and every other row is stored. A row that gives NULL to a
-  // column refusing it is sent on its own, in its place, so that it alone is
-  // refused whatever rules the session runs under.
-  constexpr size_t kRowsPerStatement = 500;
-  constexpr size_t kBytesPerStatement = 256 * 1024;
-  const std::set<std::string>& refusesNull = NullRefusingColumns();
-  Database* db = Database::Instance();
-  bool lost = false;
-  std::string pendingColumns;
-  std::vector<std::string> pending;
-  std::vector<size_t> pendingRows;
-  size_t pendingBytes = 0;
-  auto insertAlone = [&](size_t row, const std::string& values, const std::string& columns) {
-    if (lost || RunInsert(values, columns, replace)) return;
-    if (db->LastErrorEndsTransaction()) lost = true;
-    else if (refused) refused(row, db->LastErrorText());
-  };
-  auto flush = [&]() {
-    if (!lost && !pending.empty()) {
-      if (pending.size() == 1 || !RunInsertRows(pending, pendingColumns, replace)) {
-        if (pending.size() > 1 && db->LastErrorEndsTransaction()) lost = true;
-        for (size_t i = 0; i < pending.size(); ++i) insertAlone(pendingRows[i], pending[i], pendingColumns);
-      }
+  // In parts, so that the value lists of a few statements are held at once.
+  constexpr size_t kRowsPerPart = 1000;
+  Loader loader(*this);
+  for (size_t first = 0; first < rows.size(); first += kRowsPerPart) {
+    const size_t end = std::min(rows.size(), first + kRowsPerPart);
+    const bool kept = loader.Store(loader.Prepare(rows.m_Rows, first, end), replace,
+                                   [&](size_t row, const std::string& reason) {
+                                     if (refused) refused(first + row, reason);
+                                   });
+    if (!kept) return false;
+  }
+  return true;
+}
+
+DBTableBase::Loader::Loader(DBTableBase& table) : m_table(table) {
+  const DBSchemaDef* schema = table.m_schema;
+  const size_t columnCount = schema ? schema->getNumOfNodes() : 0;
+  const std::set<std::string>& refusesNull = table.NullRefusingColumns();
+  m_columnRefusesNull.assign(columnCount, 0);
+  m_columnLists.assign(columnCount + 1, std::string());
+  for (size_t i = 0; i < columnCount; ++i) {
+    const DBSchemaNode* column = schema->node(static_cast<int>(i));
+    if (!column) continue;
+    m_columnRefusesNull[i] = refusesNull.count(column->m_name) ? 1 : 0;
+  }
+  for (size_t width = 1; width <= columnCount; ++width) {
+    std::string& columns = m_columnLists[width];
+    for (size_t i = 0; i < width; ++i) {
+      const DBSchemaNode* column = schema->node(static_cast<int>(i));
+      if (i) columns += ", ";
+      if (column) columns += column->m_name;
     }
-    pending.clear();
-    pendingRows.clear();
-    pendingBytes = 0;
-  };
-  // What stays the same from row to row is worked out once: the column list
-  // of each row width, whether a column refuses NULL, and each column's last
-  // value with its literal (a file's rows repeat many values, such as dates
-  // and fees, in a column).
-  const size_t columnCount = m_schema->getNumOfNodes();
-  std::vector<std::string> columnLists(columnCount + 1);
-  std::vector<char> columnListKnown(columnCount + 1, 0);
-  std::vector<char> columnRefusesNull(columnCount, 0);
-  for (size_t i = 0; i < columnCount; ++i)
-    if (const DBSchemaNode* column = m_schema->node(static_cast<int>(i)))
-      columnRefusesNull[i] = refusesNull.count(column->m_name) ? 1 : 0;
+  }
+}
+
+DBTableBase::Loader::Part DBTableBase::Loader::Prepare(const std::vector<std::vector<std::string>>& rows,
+                                                         size_t first, size_t end) const {
+  // What stays the same from row to row is worked out once: each column's
+  // last value with its literal (a file's rows repeat many values, such as
+  // dates and fees, in a column).
+  const DBSchemaDef* schema = m_table.m_schema;
+  const size_t columnCount = m_columnRefusesNull.size();
+  Part part;
+  if (!schema || first >= end || end > rows.size()) return part;
+  part.resize(end - first);
   std::vector<std::string> lastValue(columnCount), lastLiteral(columnCount);
   std::vector<char> lastKnown(columnCount, 0);
   size_t valuesRoom = 0;
   std::string columnName;
-  for (size_t index = 0; index < rows.size() && !lost; ++index) {
-    const HRow& row = rows[index];
+  for (size_t index = first; index < end; ++index) {
+    const std::vector<std::string>& row = rows[index];
+    Row& out = part[index - first];
+    out.width = row.size();
     if (row.size() > columnCount) {
-      if (refused) refused(index, "the row has more fields than " + m_name + " has columns");
+      out.problem = "the row has more fields than " + m_table.m_name + " has columns";
       continue;
     }
-    std::string values;
+    std::string& values = out.values;
     values.reserve(valuesRoom);
-    bool translated = true, alone = false;
-    std::string problem;
+    bool translated = true;
     for (size_t i = 0; i < row.size() && translated; ++i) {
-      const DBSchemaNode* column = m_schema->node(static_cast<int>(i));
+      const DBSchemaNode* column = schema->node(static_cast<int>(i));
       if (i) values += ", ";
       if (column && lastKnown[i] && lastValue[i] == row[i]) {
         values += lastLiteral[i];
-        if (columnRefusesNull[i] && lastLiteral[i] == "NULL") alone = true;
+        if (m_columnRefusesNull[i] && lastLiteral[i] == "NULL") out.alone = true;
         continue;
       }
       std::string literal = row[i];
       columnName.clear();
-      translated = column && m_schema->translate(column, literal, columnName, false);
+      translated = column && schema->translate(column, literal, columnName, false);
       if (!translated) {
         if (column && DBSchemaDef::IsTooLong(*column, row[i]))
-          problem = column->m_name + " is longer than " + std::to_string(column->m_maxChars) +
-                    " characters: " + row[i];
+          out.problem = column->m_name + " is longer than " + std::to_string(column->m_maxChars) +
+                        " characters: " + row[i];
         else
-          problem = (column ? column->m_name : "a field") + " cannot be written: " + row[i];
+          out.problem = (column ? column->m_name : "a field") + " cannot be written: " + row[i];
         break;
       }
-      if (literal == "NULL" && columnRefusesNull[i]) alone = true;
+      if (literal == "NULL" && m_columnRefusesNull[i]) out.alone = true;
       values += literal;
       lastValue[i] = row[i];
       lastLiteral[i] = std::move(literal);
@@ -399,28 +404,65 @@ bool DBTableBase::load(HTable& rows, bool replace, const RowRefused& refused) {
     }
     valuesRoom = std::max(valuesRoom, values.size());
     if (!translated) {
-      if (refused) refused(index, problem);
+      std::string().swap(values);
       continue;
     }
-    std::string& columns = columnLists[row.size()];
-    if (!columnListKnown[row.size()]) {
-      for (size_t i = 0; i < row.size(); ++i) {
-        if (i) columns += ", ";
-        columns += m_schema->node(static_cast<int>(i))->m_name;
+    out.written = true;
+  }
+  return part;
+}
+
+bool DBTableBase::Loader::Store(Part&& part, bool replace, const RowRefused& refused) {
+  DBTableBase& table = m_table;
+  HLockGuard dbGuard(Database::Instance()->GetLock());
+  HLockGuard tableGuard(table.m_lock);
+  // Consecutive rows go in multi-row statements. A statement the server
+  // refuses is sent again row by row, so that exactly the rows it refuses on
+  // their own fail and every other row is stored. A row that gives NULL to a
+  // column refusing it is sent on its own, in its place, so that it alone is
+  // refused whatever rules the session runs under.
+  constexpr size_t kRowsPerStatement = 500;
+  constexpr size_t kBytesPerStatement = 256 * 1024;
+  Database* db = Database::Instance();
+  bool lost = false;
+  const std::string* pendingColumns = nullptr;
+  std::vector<std::string> pending;
+  std::vector<size_t> pendingRows;
+  size_t pendingBytes = 0;
+  auto insertAlone = [&](size_t row, const std::string& values, const std::string& columns) {
+    if (lost || table.RunInsert(values, columns, replace)) return;
+    if (db->LastErrorEndsTransaction()) lost = true;
+    else if (refused) refused(row, db->LastErrorText());
+  };
+  auto flush = [&]() {
+    if (!lost && !pending.empty()) {
+      if (pending.size() == 1 || !table.RunInsertRows(pending, *pendingColumns, replace)) {
+        if (pending.size() > 1 && db->LastErrorEndsTransaction()) lost = true;
+        for (size_t i = 0; i < pending.size(); ++i) insertAlone(pendingRows[i], pending[i], *pendingColumns);
       }
-      columnListKnown[row.size()] = 1;
     }
-    if (columns != pendingColumns) {
-      flush();
-      pendingColumns = columns;
-    }
-    if (alone) {
-      flush();
-      insertAlone(index, values, columns);
+    pending.clear();
+    pendingRows.clear();
+    pendingBytes = 0;
+  };
+  for (size_t index = 0; index < part.size() && !lost; ++index) {
+    Row& row = part[index];
+    if (!row.written) {
+      if (refused) refused(index, row.problem);
       continue;
     }
-    pendingBytes += values.size();
-    pending.push_back(std::move(values));
+    const std::string& columns = m_columnLists[row.width];
+    if (!pendingColumns || columns != *pendingColumns) {
+      flush();
+      pendingColumns = &columns;
+    }
+    if (row.alone) {
+      flush();
+      insertAlone(index, row.values, columns);
+      continue;
+    }
+    pendingBytes += row.values.size();
+    pending.push_back(std::move(row.values));
     pendingRows.push_back(index);
     if (pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) flush();
   }

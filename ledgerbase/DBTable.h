@@ -43,6 +43,36 @@ class DBTableBase {
   // with it (the rest is then not stored).
   using RowRefused = std::function<void(size_t row, const std::string& reason)>;
   bool load(HTable& rows, bool replace, const RowRefused& refused);
+
+  // The same load in parts, each turned into the value lists of its insert
+  // statements (Prepare) before it is stored (Store). Made on the database's
+  // thread (it reads which columns refuse NULL); Prepare reads nothing that
+  // changes afterwards, so the next part can be prepared on another thread
+  // while this thread stores a part.
+  class Loader {
+   public:
+    struct Row {
+      std::string values;   // the row's value list, when it can be written
+      std::string problem;  // otherwise why not
+      std::size_t width = 0;
+      bool written = false;
+      bool alone = false;  // gives NULL to a column that refuses it: stored on its own
+    };
+    using Part = std::vector<Row>;
+
+    explicit Loader(DBTableBase& table);
+    // The rows rows[first, end) as load turns them.
+    Part Prepare(const std::vector<std::vector<std::string>>& rows, std::size_t first, std::size_t end) const;
+    // Stores a prepared part as load stores its rows; refused gets a row's
+    // position within the part. False only when a failure took the open
+    // transaction with it.
+    bool Store(Part&& part, bool replace, const RowRefused& refused);
+
+   private:
+    DBTableBase& m_table;
+    std::vector<char> m_columnRefusesNull;  // per column
+    std::vector<std::string> m_columnLists;  // per row width
+  };
   // The rows of a dump (tags as insert takes them), consecutive rows in
   // multi-row statements. Stops at the first row the server refuses (the rows
   // before it are stored, as one insert after another would leave them) and
