@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 
 // ---------------------------------------------------------------------------
 // HChunkBuffer
@@ -131,17 +132,19 @@ void HChunkBuffer::Clear() {
 // ---------------------------------------------------------------------------
 // HLineReader
 
-int HLineReader::Parse(HTextSource& source) {
-  const std::size_t size = source.GetSize();
-  if (size == 0) return 0;
-  source.Seek(0);
-  // The text is taken a piece at a time (small enough for the allocator to
-  // hand the same memory back for every piece); a line that runs past a
-  // piece's end is carried into the next one.
+namespace {
+
+// Calls onLine(begin, end) for each line of the text's stretch [from, to),
+// without its line feed. The text is taken a piece at a time (small enough
+// for the allocator to hand the same memory back for every piece); a line
+// that runs past a piece's end is carried into the next one. A line feed at
+// the very end starts no further line.
+template <class OnLine>
+void EachLine(const HTextSource& source, std::size_t from, std::size_t to, OnLine&& onLine) {
   constexpr std::size_t kPiece = 32 * 1024;
   std::string carried;
-  for (std::size_t at = 0; at < size;) {
-    const std::string piece = source.Substring(at, std::min(kPiece, size - at));
+  for (std::size_t at = from; at < to;) {
+    const std::string piece = source.Substring(at, std::min(kPiece, to - at));
     if (piece.empty()) break;
     at += piece.size();
     const char* text = piece.data();
@@ -153,26 +156,75 @@ int HLineReader::Parse(HTextSource& source) {
         break;
       }
       if (carried.empty()) {
-        ParseLine(text, feed);
+        onLine(text, feed);
       } else {
         carried.append(text, feed);
-        ParseLine(carried.data(), carried.data() + carried.size());
+        onLine(carried.data(), carried.data() + carried.size());
         carried.clear();
       }
       text = feed + 1;
     }
   }
-  // A line feed at the very end starts no further line.
-  if (!carried.empty()) ParseLine(carried.data(), carried.data() + carried.size());
+  if (!carried.empty()) onLine(carried.data(), carried.data() + carried.size());
+}
+
+// The position just after the first line feed at or after the position;
+// the text's size when there is none.
+std::size_t AfterLineFeed(const HTextSource& source, std::size_t position) {
+  constexpr std::size_t kWindow = 4096;
+  const std::size_t size = source.GetSize();
+  while (position < size) {
+    const std::string window = source.Substring(position, kWindow);
+    const std::size_t feed = window.find('\n');
+    if (feed != std::string::npos) return position + feed + 1;
+    position += window.size();
+  }
+  return size;
+}
+
+}  // namespace
+
+int HLineReader::Parse(HTextSource& source) {
+  const std::size_t size = source.GetSize();
+  if (size == 0) return 0;
+  source.Seek(0);
+  // A large text is cut at line feeds into stretches that are cut into rows
+  // on several threads at once; the rows then go on in the text's order.
+  constexpr std::size_t kStretch = 256 * 1024;
+  const std::size_t stretches = size >= 2 * kStretch ? WorkersFor(size / kStretch) : 1;
+  if (stretches <= 1) {
+    EachLine(source, 0, size, [this](const char* line, const char* lineEnd) { ParseLine(line, lineEnd); });
+    source.Seek(size);
+    return 0;
+  }
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < stretches; ++k) {
+    const std::size_t cut = AfterLineFeed(source, std::max(cuts.back(), size / stretches * k));
+    if (cut > cuts.back() && cut < size) cuts.push_back(cut);
+  }
+  cuts.push_back(size);
+  std::vector<std::vector<HRow>> rows(cuts.size() - 1);
+  RunOnWorkers(rows.size(), rows.size(), [&](std::size_t, std::size_t stretch) {
+    std::size_t last = m_RowCapacity;
+    EachLine(source, cuts[stretch], cuts[stretch + 1], [&](const char* line, const char* lineEnd) {
+      HRow row;
+      if (!CutLine(line, lineEnd, std::max(last, m_RowCapacity), row)) return;
+      last = row.size();
+      rows[stretch].push_back(std::move(row));
+    });
+  });
+  for (std::vector<HRow>& stretch : rows) {
+    for (HRow& row : stretch) Deliver(std::move(row));
+    std::vector<HRow>().swap(stretch);
+  }
   source.Seek(size);
   return 0;
 }
 
-void HLineReader::ParseLine(const char* line, const char* lineEnd) {
-  HRow row;
+bool HLineReader::CutLine(const char* line, const char* lineEnd, std::size_t room, HRow& row) const {
   // Rows of one file have the same number of fields: each row is given the
   // room of the one before it (or more when the holder asks for it) at once.
-  row.reserve(std::max(m_LastFieldCount, m_RowCapacity));
+  row.reserve(room);
   bool anyText = false;
   auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   auto addField = [&](const char* from, const char* to) {
@@ -206,9 +258,17 @@ void HLineReader::ParseLine(const char* line, const char* lineEnd) {
     }
   }
   addField(start, lineEnd);
+  return anyText;
+}
 
-  if (!anyText) return;
+void HLineReader::ParseLine(const char* line, const char* lineEnd) {
+  HRow row;
+  if (!CutLine(line, lineEnd, std::max(m_LastFieldCount, m_RowCapacity), row)) return;
   m_LastFieldCount = row.size();
+  Deliver(std::move(row));
+}
+
+void HLineReader::Deliver(HRow&& row) {
   if (m_Sink)
     m_Sink->AddRow(std::move(row));
   else

@@ -36,6 +36,7 @@ class HTextSource {
   }
   // A copy of up to length characters from the position (fewer when the text
   // ends first); the empty text for length 0 or a position past the end.
+  // It reads nothing that changes, so several threads may call it at once.
   virtual std::string Substring(std::size_t position, std::size_t length) const = 0;
   virtual void Append(const char* characters, std::size_t count) = 0;
   // Writes the whole text to the stream.
@@ -97,9 +98,11 @@ class HRowSink {
 // Cuts a text into lines at line feeds and each line into fields at the
 // separator (not inside double quotes). Each field is trimmed of blanks, TABs,
 // carriage returns and line feeds, and loses one pair of enclosing double
-// quotes; inside those a doubled double quote reads as one. Rows whose fields are all empty are dropped. Rows go to the row
-// sink when one is set, else into the reader's own rows, which stay until the
-// holder clears them.
+// quotes; inside those a doubled double quote reads as one. Rows whose
+// fields are all empty are dropped. Rows go to the row sink when one is set,
+// else into the reader's own rows, which stay until the holder clears them.
+// A large text is cut into rows on several threads at once; the rows reach
+// the sink in the text's order, on the calling thread.
 class HLineReader {
  public:
   explicit HLineReader(char separator) : m_Separator(separator) {}
@@ -120,6 +123,11 @@ class HLineReader {
 
  private:
   void ParseLine(const char* line, const char* lineEnd);
+  // Cuts one line into the row's fields (the row given that much room
+  // first); false when every field is empty, and the row is dropped.
+  bool CutLine(const char* line, const char* lineEnd, std::size_t room, HRow& row) const;
+  // Hands the row to the sink, or keeps it.
+  void Deliver(HRow&& row);
 
   char m_Separator;
   std::size_t m_LastFieldCount = 0;

@@ -1,13 +1,8 @@
 #include "import/HTransFileSource.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
+#include <map>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "core/TextConv.h"
 #include "model/transactions/TransRecord.h"
@@ -53,72 +48,6 @@ std::string ReplaceWholeHeading(const std::string& heading) {
   return heading;
 }
 
-// Files of fewer lines are read without making memory ready first.
-constexpr std::size_t kReserveFromLines = 10000;
-
-std::size_t CountLines(HTextSource& source) {
-  constexpr std::size_t kPiece = 32 * 1024;
-  std::size_t lines = 0;
-  for (std::size_t at = 0; at < source.GetSize(); at += kPiece) {
-    const std::string piece = source.Substring(at, kPiece);
-    lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-  }
-  return lines + 1;
-}
-
-// Memory for a burst of allocations of the calling thread, made ready at
-// once: blocks small enough to come from the thread's own heap are taken,
-// their pages filled in by the system in one call each, and given back all
-// but the last, so they stay with the heap (one free stretch that the next
-// allocations are cut from) until the reserve ends.
-class HeapReserve {
- public:
-  explicit HeapReserve(std::size_t bytes) {
-    if (bytes == 0) return;
-    constexpr std::size_t kBlock = 60 * 1024;
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    std::vector<void*> blocks;
-    blocks.reserve(bytes / kBlock + 1);
-    for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
-      void* block = std::malloc(kBlock);
-      if (!block) break;
-      blocks.push_back(block);
-    }
-    // Neighbouring blocks are filled in as one stretch.
-    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> stretches;
-    for (void* block : blocks) {
-      const auto begin = reinterpret_cast<std::uintptr_t>(block);
-      if (!stretches.empty() && begin >= stretches.back().second && begin - stretches.back().second <= 64)
-        stretches.back().second = begin + kBlock;
-      else
-        stretches.emplace_back(begin, begin + kBlock);
-    }
-    for (const auto& [from, to] : stretches) {
-      const std::uintptr_t first = (from + page - 1) / page * page;
-      const std::uintptr_t last = to / page * page;
-      if (last > first) madvise(reinterpret_cast<void*>(first), last - first, kPopulateWrite);
-    }
-    if (!blocks.empty()) {
-      m_Last = blocks.back();
-      blocks.pop_back();
-    }
-    for (void* block : blocks) std::free(block);
-  }
-  ~HeapReserve() { std::free(m_Last); }
-  HeapReserve(const HeapReserve&) = delete;
-  HeapReserve& operator=(const HeapReserve&) = delete;
-
- private:
-  // Filling in pages for writing (where the system knows it; elsewhere the
-  // call does nothing and the pages fill as they are first written).
-#ifdef MADV_POPULATE_WRITE
-  static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-  static constexpr int kPopulateWrite = 23;
-#endif
-  void* m_Last = nullptr;
-};
-
 }  // namespace
 
 HTransFileSource::HTransFileSource(HLineReader* reader) : HDataSource(reader) {
@@ -134,13 +63,6 @@ HTransFileSource::~HTransFileSource() = default;
 
 bool HTransFileSource::Load(HTextSource& source) {
   m_ErrorKind = 0;
-  // A large file's rows take much fresh memory at once: it is made ready in
-  // one step, which costs the system far less than a fault on every page as
-  // the rows fill it.
-  const std::size_t lines = CountLines(source);
-  HeapReserve reserve(lines >= kReserveFromLines
-                          ? lines * (TransColumnCount * sizeof(std::string) + 2 * sizeof(void*)) + source.GetSize()
-                          : 0);
   try {
     return HDataSource::Load(source);
   } catch (ErrorCode code) {

@@ -158,6 +158,45 @@ TEST(HLineReader, LinesAcrossThePiecesOfALargeText) {
   EXPECT_EQ(ReadLines(text.substr(0, text.size() - 2), ','), expected);
 }
 
+// A large text is cut into rows on several threads: the sink still gets them
+// in the text's order, blank lines dropped, and a sink that stops the
+// reading (by throwing) has every row before that one and no other.
+TEST(HLineReader, ALargeTextReachesTheSinkInOrderAndASinkCanStopIt) {
+  struct StoppingSink : HRowSink {
+    void AddRow(HRow&& row) override {
+      if (row[0] == "stop") throw 7;
+      rows.push_back(std::move(row));
+    }
+    std::vector<HRow> rows;
+  };
+  std::string text;
+  std::vector<HRow> expected;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string n = std::to_string(i);
+    text += n + "," + Pattern(static_cast<std::size_t>(i % 7)) + "\n";
+    expected.push_back({n, Pattern(static_cast<std::size_t>(i % 7))});
+    if (i % 1000 == 0) text += " , \n\n";
+  }
+  ASSERT_GT(text.size(), 1024u * 1024);
+  HChunkBuffer buffer;
+  buffer.Append(text);
+  HLineReader reader(',');
+  StoppingSink sink;
+  reader.SetRowSink(&sink);
+  reader.Parse(buffer);
+  EXPECT_EQ(sink.rows, expected);
+
+  const std::size_t stopAt = 150000;
+  const std::size_t cut = text.find("\n" + std::to_string(stopAt) + ",") + 1;
+  HChunkBuffer stopping;
+  stopping.Append(text.substr(0, cut) + "stop,here\n" + text.substr(cut));
+  sink.rows.clear();
+  reader.SetRowSink(&sink);
+  EXPECT_THROW(reader.Parse(stopping), int);
+  expected.resize(stopAt);
+  EXPECT_EQ(sink.rows, expected);
+}
+
 TEST(HLineReader, SinkTakesTheRows) {
   HChunkBuffer buffer;
   buffer.Append(std::string("a,b\n,\nc\n"));
