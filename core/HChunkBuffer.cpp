@@ -205,7 +205,7 @@ int HLineReader::Parse(HTextSource& source) {
   cuts.push_back(size);
   std::vector<std::vector<HRow>> rows(cuts.size() - 1);
   RunOnWorkers(rows.size(), rows.size(), [&](std::size_t, std::size_t stretch) {
-    std::size_t last = m_RowCapacity;
+    std::size_t last = 0;
     EachLine(source, cuts[stretch], cuts[stretch + 1], [&](const char* line, const char* lineEnd) {
       HRow row;
       if (!CutLine(line, lineEnd, std::max(last, m_RowCapacity), row)) return;

@@ -263,16 +263,16 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
     DBTableBase::Loader::Part part = std::move(next);
     next.clear();
-    SideWork prepare([&] {
-      if (end < rows.size()) next = loader->Prepare(rows, end, std::min(rows.size(), end + kRowsPerLoad));
-    });
+    std::optional<SideWork> prepare;
+    if (end < rows.size())
+      prepare.emplace([&] { next = loader->Prepare(rows, end, std::min(rows.size(), end + kRowsPerLoad)); });
     // A row the database refuses (a number beyond its column, a text over
     // its length) is left out and named; the others are stored.
     ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
       WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
       ++m_RefuseCount;
     });
-    prepare.Wait();
+    if (prepare) prepare->Wait();
     report.SetPercent(static_cast<int>(end * 100 / rows.size()));
   }
   // A cancel that came with the last rows still rolls them back.

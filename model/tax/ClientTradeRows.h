@@ -10,11 +10,10 @@
 
 // The rows of a whole client's trades (HGroupDAO::GetClientTrades), read as
 // they come into what the matching reads (MatchTrade) and taken symbol by
-// symbol: each row is filed under
-// its symbol's position in a list of symbols, and a position's rows come in
-// the order of trade time and id, the order the server gives the rows of
-// the statements over listed symbols. The rows may come in several parts at
-// once, one thread a part.
+// symbol: each row is filed under its symbol's position in a list of
+// symbols, and a position's rows come in the order of trade time and id, the
+// order the server gives the rows of the statements over listed symbols.
+// The rows may come in several parts at once, one thread a part.
 class ClientTradeRows {
  public:
   // The columns of a row that the matching reads, before the symbol and the

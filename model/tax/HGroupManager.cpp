@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -346,9 +347,13 @@ void HGroupManager::ReloadAndRegroup() {
   // is made; nothing holds its pairs any more.
   constexpr std::size_t kLetGoAside = 10000;
   std::unique_ptr<HTaxGroup> old;
-  if (m_pGroups && m_pGroups->size() >= kLetGoAside) old = m_pGroups->TakePairs();
-  else if (m_pGroups) m_pGroups->Clear();
-  SideWork letGo([&old] { old.reset(); });
+  std::optional<SideWork> letGo;
+  if (m_pGroups && m_pGroups->size() >= kLetGoAside) {
+    old = m_pGroups->TakePairs();
+    letGo.emplace([&old] { old.reset(); });
+  } else if (m_pGroups) {
+    m_pGroups->Clear();
+  }
   if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
 }
 
