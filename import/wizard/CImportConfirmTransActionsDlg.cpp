@@ -114,9 +114,16 @@ void CImportConfirmTransActionsDlg::RebuildActionList() {
   std::set<std::string> grouped;
   static const std::map<std::string, std::string> none;
   const std::map<std::string, std::string>& words = m_Guesses ? *m_Guesses : none;
+  // A word that a word already grouped begins with (that word's first as
+  // many characters in lower case being the word) stays out of every group.
+  const auto beginsGrouped = [&grouped](const std::string& word) {
+    for (const std::string& other : grouped)
+      if (Begins(other, word)) return true;
+    return false;
+  };
   for (const std::string& keyword : keywords) {
     for (const auto& [word, guess] : words) {
-      if (grouped.count(word)) continue;
+      if (grouped.count(word) || beginsGrouped(word)) continue;
       if (!Begins(word, keyword)) continue;
       grouped.insert(word);
       representative.emplace(keyword, word);

@@ -10,6 +10,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "core/Messages.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -25,6 +26,7 @@
 #include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
+#include "platform/MessageBox.h"
 #include "screens/HViewDataModel.h"
 #include "screens/printouts/HManualLotsPrinter.h"
 #include "screens/printouts/HTransListPrinter.h"
@@ -550,6 +552,14 @@ int HTransactionScreen::processDelete(const TransactionSelection* selection) {
   return ProcessDeleteSelection(selection);
 }
 
+namespace {
+const char* const kNoTimeSequenceText =
+    "Trades are not sequenced by time (Preferences, Trade Sequence), so their order within a day cannot be "
+    "adjusted.";
+const char* const kFirstOfDayText = "This is the first trade of its day: it cannot move earlier.";
+const char* const kLastOfDayText = "This is the last trade of its day: it cannot move later.";
+}  // namespace
+
 bool HTransactionScreen::ExchangeTimes(HRow& a, HRow& b) {
   HDateTime timeA, timeB;
   if (!ReadDateCell(a, timeA) || !ReadDateCell(b, timeB)) return false;
@@ -582,7 +592,19 @@ int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {
   if (!CanModifyTransaction(a[kTransCellTransId], messageId, false) ||
       !CanModifyTransaction(b[kTransCellTransId], messageId, false))
     return -1;
-  if (SequenceByTime() && !ExchangeTimes(a, b)) return -1;
+  // A trade moves by its time of day, within its own day: with trades not
+  // sequenced by time, or with the neighbour on another day, there is no
+  // move to make, and the user is told why.
+  if (!SequenceByTime()) {
+    ShowMessage(kNoTimeSequenceText, platform::kMbIconInformation);
+    return -1;
+  }
+  if (checkA.GetYear() != checkB.GetYear() || checkA.GetMonth() != checkB.GetMonth() ||
+      checkA.GetDay() != checkB.GetDay()) {
+    ShowMessage(request->earlier ? kFirstOfDayText : kLastOfDayText, platform::kMbIconInformation);
+    return -1;
+  }
+  if (!ExchangeTimes(a, b)) return -1;
   // The neighbour may be another symbol, whose pairs are stale as well.
   NotifyRecordChanged(a[kTransCellSymbol]);
   if (b[kTransCellSymbol] != a[kTransCellSymbol]) NotifyRecordChanged(b[kTransCellSymbol]);

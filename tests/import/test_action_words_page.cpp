@@ -99,6 +99,27 @@ TEST_F(ActionWordsPageTest, AKeywordGroupsEveryWordItBeginsAndMapsThemAsOne) {
             page.m_ActionMap);
 }
 
+TEST_F(ActionWordsPageTest, AWordThatBeginsAGroupedWordStaysUngrouped) {
+  const std::map<std::string, std::string> guesses = {
+      {"buy", "Buy"}, {"buy to open", "Buy"}, {"Sell", "Sell"}};
+  CImportConfirmTransActionsDlg page;
+  page.m_Guesses = &guesses;
+  ScopedPages scripted;
+  scripted.pages.Then([&](WizardPageModel& shown) {
+    auto& p = As<CImportConfirmTransActionsDlg>(shown);
+    EXPECT_EQ((std::vector<std::string>{"Sell||Sell", "buy||Buy", "buy to open||Buy"}), Words(p));
+    p.OnEndEdit(2, 1, "buy to");
+    EXPECT_EQ((std::vector<std::string>{"buy to*|buy to|Buy", "Sell||Sell", "buy||Buy"}), Words(p));
+    // "buy" begins "buy to open", grouped under "buy to" before: the
+    // shorter keyword "b" passes it over.
+    p.OnEndEdit(2, 1, "b");
+    EXPECT_EQ((std::vector<std::string>{"b*|b|Buy", "buy to*|buy to|Buy", "Sell||Sell", "buy||Buy"}), Words(p));
+    p.OnCancel();
+    return kAnswerCancel;
+  });
+  EXPECT_EQ(kAnswerCancel, page.DoModal());
+}
+
 TEST_F(ActionWordsPageTest, TheWizardWritesGuessesThenTheLongestFittingKeyword) {
   CImportTransDialog wizard;
   wizard.m_ProfileStore.Profile().action_words = {{"buy", "Buy"}, {"buy to", "Buy to Cover"}};

@@ -554,7 +554,7 @@ TEST_F(TransactionTime, ExchangesTheTimesOfTwoRowsAndRegroupsBothSymbols) {
 
 TEST_F(TransactionTime, AFailedSecondWriteLeavesBothTimesAndNotifiesNothing) {
   const std::string a = Add({"AAA", TransActionBuy, 10, 1, "2024-01-05 09:15:00"});
-  const std::string b = Add({"AAA", TransActionBuy, 20, 1, "2024-01-06 14:30:45"});
+  const std::string b = Add({"AAA", TransActionBuy, 20, 1, "2024-01-05 14:30:45"});
   Open();
   Show(0);
   const std::string before = ScalarOf("select group_concat(trans_dttrade order by trans_id) from trans_table");
@@ -588,11 +588,22 @@ TEST_F(TransactionTime, BadRowsLockedTradesAndAnotherSequenceChangeNoTime) {
   EXPECT_EQ(m_page->processUpdateTime(&later), -1);
   m_list.SetRow(0, row);
 
-  // Another trade sequence: nothing moves, the pages still refresh.
+  // Another trade sequence: nothing can move, and the user is told why; the
+  // selection stays (the answer is -1) and nothing refreshes.
   HSession::Instance()->GetPreferences()->SetString(27, "date");
-  EXPECT_EQ(m_page->processUpdateTime(&later), 0);
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(m_page->processUpdateTime(&later), -1);
+  EXPECT_EQ(refreshes, 0);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_NE(qmtest::Messages().Messages()[0].text.find("not sequenced by time"), std::string::npos);
+  qmtest::Messages().Clear();
   HSession::Instance()->GetPreferences()->SetString(27, "time");
+
+  // The neighbour is of another day: the trade is the last of its day.
+  EXPECT_EQ(m_page->processUpdateTime(&later), -1);
+  EXPECT_EQ(refreshes, 0);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "This is the last trade of its day: it cannot move later.");
+  qmtest::Messages().Clear();
 
   // A trade in a locked pair: silently refused.
   ASSERT_TRUE(LockPairOf("AAA"));

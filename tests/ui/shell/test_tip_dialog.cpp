@@ -295,7 +295,9 @@ TEST_F(TipDialogTest, TheStartGreetsByTheDataState) {
       {1, 0, 1, "Create Another Account?"},
       {0, 126, 0, "Welcome to Quillmark"},
       {4, 127, 127, "Helpful Advice/Tip"},
-      {4, 0, 0, "Welcome to Quillmark"},
+      // After an update the last screen is cleared: a user with trades is
+      // greeted as returning, with the advice of the Accounts screen.
+      {4, 0, 126, "Helpful Advice/Tip"},
       {4, 137, 4, "Reconcile Account Now?"},
       {3, 127, 3, "Import File Now?"},
   };

@@ -157,7 +157,11 @@ void StartupAdvisor::ShowTips(int mode, ISettings* settings) {
 
 int GreetAtStart(ISettings& settings, int state, int lastScreen) {
   if (settings.GetInt(g_strSettingStartupTip) == 0) return -1;
-  const int mode = state == 4 && lastScreen != 137 ? lastScreen : state;
+  // A returning user gets the advice of the screen the window opens on; the
+  // last screen is cleared by an update, and the window then opens on the
+  // Accounts screen, so that is the screen whose advice is shown.
+  const int shown = lastScreen <= 0 ? 126 : lastScreen;
+  const int mode = state == 4 && shown != 137 ? shown : state;
   StartupAdvisor().ShowTips(mode, &settings);
   return mode;
 }
