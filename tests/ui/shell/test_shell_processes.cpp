@@ -293,6 +293,30 @@ TEST(ShellProcesses, AFileHandedOverWhileAModalWindowIsOpenIsTakenAtOnceAndOpene
   EXPECT_EQ(first.Stop(), 0);
 }
 
+TEST(ShellProcesses, AFileHandedOverDuringTheGreetingWaitsForItAsForAnyDialog) {
+  const std::string home = FreshHome("greeting");
+  const std::string files = qmtest::MakeTempFolder("greeting-files");
+  const std::string trades = files + "/trades.qif";
+  std::ofstream(trades) << "!Type:Invst\n";
+  const std::string closed = files + "/closed";
+  HeldProgram first(home, {"--greeting-until", closed});
+  ASSERT_TRUE(first.WaitFor("page open")) << testing::PrintToString(first.Lines());
+
+  // The greeting is open: the second start hands its file over and ends.
+  shelltest::Run second = RunProbe(home, {"--", trades});
+  EXPECT_EQ(second.status, 0) << testing::PrintToString(second.lines);
+  EXPECT_TRUE(second.Has("handed-off")) << testing::PrintToString(second.lines);
+
+  // The file is opened once the greeting has closed, not under it.
+  std::ofstream(closed) << "closed";
+  std::string line;
+  ASSERT_TRUE(first.WaitFor("page closed"));
+  EXPECT_EQ(first.Count("handoff " + trades), 0) << "opened under the greeting";
+  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  EXPECT_EQ(line, "handoff " + trades);
+  EXPECT_EQ(first.Stop(), 0);
+}
+
 TEST(ShellProcesses, ASecondStartThatFindsNoAnswerIsRefused) {
   const std::string home = FreshHome("refused");
   // A process that holds the home without taking hand-overs.

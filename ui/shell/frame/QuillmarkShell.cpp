@@ -372,6 +372,9 @@ bool CQuillmarkShell::InitInstance() {
   platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, kQuillmarkProduct, platform::ExecutablePath(),
                               types);
 
+  // From here on a second start hands its file over; one that comes while
+  // the greeting (or any later dialog) is open waits until it has closed.
+  m_TakesHandOffs = true;
   // The greeting: the next step to take, or the advice of the screen.
   m_Frame->UpdateAllCommands();
   GreetAtStart(*m_Settings, m_StartupState, lastScreen);
@@ -379,7 +382,6 @@ bool CQuillmarkShell::InitInstance() {
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);
   m_Frame->UpdateAllCommands();
-  m_TakesHandOffs = true;
   return true;
 }
 

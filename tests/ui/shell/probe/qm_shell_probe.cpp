@@ -4,17 +4,20 @@
 // beside it) on one home.
 //
 //   qm_shell_probe HOME [--answer TEXT]... [--answer-when FILE] [--hold FILE]
-//                  [--modal-until FILE] [--set-password TEXT] [-- WORDS...]
+//                  [--modal-until FILE] [--greeting-until FILE]
+//                  [--set-password TEXT] [-- WORDS...]
 //
 // --set-password gives the administrator that password once started.
 // --answer-when keeps every question open (its loop running) until FILE
 // exists. --modal-until shows a modal window once the program is ready,
-// until FILE exists.
+// until FILE exists. --greeting-until keeps every page the start shows (the
+// greeting) open, its loop running, until FILE exists.
 //
 // WORDS are the program's command line after its name. Prints, one per line:
 //   "handed-off"                      a program already ran on HOME and took over
 //   "busy"                            a program runs on HOME but could not take it
 //   "modal open" / "modal closed"     with --modal-until
+//   "page open CAPTION" / "page closed"  with --greeting-until
 //   "message TEXT" / "asked PROMPT"   what the start showed and asked (line
 //                                     ends in the text shown as "|")
 //   "started state=S view=V title=T trans_cur=C rpt_cur=R engine=E"
@@ -41,6 +44,7 @@
 #include "platform/InstanceHandOff.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WizardPage.h"
 #include "screens/EngineStartup.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/research/ResearchWeb.h"
@@ -77,6 +81,27 @@ class PrintingPresenter : public platform::MessagePresenter {
     return true;
   }
 };
+// Keeps each page open, its loop running as a dialog's would, until a file
+// exists; then answers Cancel.
+class HeldPages : public WizardPageHost {
+ public:
+  std::string until;
+  int ShowPage(WizardPageModel& page) override {
+    std::printf("page open %s\n", page.Caption().c_str());
+    std::fflush(stdout);
+    QDialog modal;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+      std::error_code ec;
+      if (std::filesystem::exists(until, ec)) modal.reject();
+    });
+    close.start(50);
+    modal.exec();
+    std::printf("page closed\n");
+    std::fflush(stdout);
+    return kAnswerCancel;
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +111,7 @@ int main(int argc, char** argv) {
   std::string hold;
   std::string modalUntil;
   std::string newPassword;
+  HeldPages heldPages;
   std::vector<std::string> words;
   int i = 2;
   for (; i < argc; ++i) {
@@ -100,6 +126,8 @@ int main(int argc, char** argv) {
       presenter.answerWhen = argv[++i];
     else if (a == "--modal-until" && i + 1 < argc)
       modalUntil = argv[++i];
+    else if (a == "--greeting-until" && i + 1 < argc)
+      heldPages.until = argv[++i];
     else if (a == "--") {
       ++i;
       break;
@@ -123,6 +151,7 @@ int main(int argc, char** argv) {
   {
     CQuillmarkShell shell(words);
     shell.UsePresenter(&presenter);
+    if (!heldPages.until.empty()) SetWizardPageHost(&heldPages);
     shell.SetHandOffObserver([](const std::string& path) {
       std::printf("handoff %s\n", path.c_str());
       std::fflush(stdout);
