@@ -82,6 +82,9 @@ class EventTable {
   bool IsGeneratedTradeGrouped(const std::string& eventId);
   bool FindCoverEvent(const std::string& eventId, DBQueryResult& result);
   void ListEvents(DBQueryResult& result, const std::string& symbol);
+  // The long opening trades of the client (of the symbol, when given): trade
+  // id, trade date, symbol, unit price, the quantity no stored group uses,
+  // account name and the trade's whole quantity.
   void GetAvailableOpenLots(DBQueryResult& result, const std::string& symbol);
   bool GetEventGroups(DBQueryResult& result, const std::string& openTransId);
   bool FindEventsByGeneratedTrade(const std::string& transId);

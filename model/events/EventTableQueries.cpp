@@ -69,10 +69,11 @@ void EventTable::GetAvailableOpenLots(DBQueryResult& result, const std::string& 
   const std::string symbolFilter = symbol.empty() ? std::string() : " and t.sym_name = " + SqlText(symbol);
   const std::string first = "select t.trans_id, t.trans_dttrade, t.sym_name, t.trans_unitprice, ";
   const std::string sql =
-      first + "@avail_qty:=round((t.trans_qty-SUM(g.grp_qty))/1000000,6), a.acct_name "
+      first + "@avail_qty:=round((t.trans_qty-SUM(g.grp_qty))/1000000,6), a.acct_name, round(t.trans_qty/1000000,6) "
       "from trans_table t, grp_table g, accts_table a where t.trans_id = g.trans_id_open and t.acct_id = a.acct_id " +
       clientFilter + dupFilter + symbolFilter + " GROUP BY t.trans_id UNION " + first +
-      "@avail_qty:= round(t.trans_qty/1000000,6), a.acct_name from accts_table a LEFT JOIN trans_table t ON "
+      "@avail_qty:= round(t.trans_qty/1000000,6), a.acct_name, round(t.trans_qty/1000000,6) from accts_table a "
+      "LEFT JOIN trans_table t ON "
       "(t.acct_id = a.acct_id) LEFT JOIN grp_table g ON (t.trans_id = g.trans_id_open) where g.trans_id_open IS NULL "
       "and t.trans_pos IN (1,3) and t.trans_type <> 2" +
       dupFilter + clientFilter + symbolFilter;

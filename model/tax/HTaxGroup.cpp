@@ -279,6 +279,21 @@ double HTaxGroup::GetQuantityClosedAfter(const std::string& transId, const HDate
   return quantity;
 }
 
+double HTaxGroup::GetQuantityClosedBy(const std::string& transId, const HDateTime& date) const {
+  double quantity = 0.0;
+  const TransEntry* entry = FindEntry(transId);
+  if (!entry || !entry->first) return 0.0;
+  auto closedBy = [&](const HTaxGroupPair* pair) {
+    if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Open || !pair->m_Close) return;
+    if (pair->m_Open->m_Id != transId) return;
+    if (pair->m_Close->m_TradeDate > date.GetValue()) return;
+    quantity += pair->m_Quantity;
+  };
+  closedBy(entry->first);
+  for (const HTaxGroupPair* pair : entry->later) closedBy(pair);
+  return quantity;
+}
+
 bool HTaxGroup::LockPair(const std::string& symbol, const std::string& idText) {
   std::int64_t id = 0;
   if (!ReadId(idText, id)) return false;

@@ -119,6 +119,10 @@ class HTaxGroup : public ISerializable {
   // The quantity of the transaction's pairs, other than "Open Only" ones,
   // opened on or before the date and sold after it.
   double GetQuantityClosedAfter(const std::string& transId, const HDateTime& date) const;
+  // The quantity of the pairs that open with the transaction and close on or
+  // before the date (sales, and the closing side of corporate actions and
+  // events); "Open Only" pairs close nothing.
+  double GetQuantityClosedBy(const std::string& transId, const HDateTime& date) const;
 
   // Locks the symbol's pair numbered by the id text: m_Locked 1, m_LockedId
   // its m_Id, and its quantity added to the locked quantity of each of its

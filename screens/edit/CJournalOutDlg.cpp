@@ -12,6 +12,8 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
 #include "screens/ChangeNotification.h"
 
 const char* const CJournalOutDlg::kInvalidQuantityMessage = "The quantity that you entered is invalid.";
@@ -45,6 +47,19 @@ std::string DayPart(const std::string& text) {
 PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
   const HDateTime date(value);
   return HDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), hour, minute, second).GetValue();
+}
+
+// The shares of the opening trade still open at the end of the day: its
+// whole quantity less what the current grouping closed of it by then (sales,
+// corporate actions, earlier events).
+double OpenSharesOn(const std::string& transId, double whole, PackedTime day) {
+  HGroupManager* manager = GetGroupManager();
+  if (!manager) return whole;
+  manager->RegroupIfDirty();
+  const HTaxGroup* groups = manager->GetGroups();
+  if (!groups) return whole;
+  const double open = whole - groups->GetQuantityClosedBy(transId, HDateTime(DayAt(day, 23, 59, 59)));
+  return open > 0.0 ? RoundTo(open, 6) : 0.0;
 }
 
 std::string EventTypeText(const std::string& stored) {
@@ -149,7 +164,10 @@ int CJournalOutDlg::FillLots() {
   int preselected = -1;
   for (const HRow& row : rows) {
     if (row.size() < 6) continue;
-    const double available = StrToDouble(row[4]);
+    // What no stored group uses and the grouping has not closed by the
+    // event date: shares sold before it are not there to journal out.
+    double available = StrToDouble(row[4]);
+    if (row.size() > 6) available = std::min(available, OpenSharesOn(row[0], StrToDouble(row[6]), m_EventDate));
     if (!(available > 0.0)) continue;
     HRow cells(kLotColumns);
     cells[kLotId] = row[0];
@@ -345,6 +363,40 @@ bool CJournalOutDlg::CheckDates(const HRow& lot, const HDateTime& eventDate) {
   return true;
 }
 
+bool CJournalOutDlg::CheckOpenOn(const HRow& lot, double quantity, const HDateTime& eventDate) {
+  DBQueryResult rows;
+  EventTable().GetAvailableOpenLots(rows, lot[kLotSymbol]);
+  double open = 0.0;
+  for (const HRow& row : rows)
+    if (row.size() > 6 && row[0] == lot[kLotTransId])
+      open = std::min(StrToDouble(row[4]), OpenSharesOn(row[0], StrToDouble(row[6]), eventDate.GetValue()));
+  if (RoundTo(quantity, 6) <= RoundTo(open, 6)) return true;
+  std::string text = "Only " + QuantityOf(open) + " shares of the lot " + lot[kLotSymbol] + " bought " +
+                     lot[kLotDate] + " (Trans. ID " + lot[kLotTransId] + ") are still open on " +
+                     DateToText(eventDate) + ": no more can be journaled out.";
+  if (open <= 0.0)
+    text = "The lot " + lot[kLotSymbol] + " bought " + lot[kLotDate] + " (Trans. ID " + lot[kLotTransId] +
+           ") has no shares open on " + DateToText(eventDate) + ": they were sold or closed before that day.";
+  RefuseQuantity(text.c_str());
+  return false;
+}
+
+void CJournalOutDlg::OnEventDateChanged(PackedTime date) {
+  m_EventDate = date;
+  // The lots as they stand on the new day; the chosen lot stays chosen while
+  // it has shares open then.
+  const std::string chosen = m_SelectedLot >= 0 ? m_Lots[m_SelectedLot][kLotTransId] : std::string();
+  FillLots();
+  m_SelectedLot = -1;
+  for (size_t i = 0; i < m_Lots.size(); ++i)
+    if (!chosen.empty() && m_Lots[i][kLotTransId] == chosen) m_SelectedLot = static_cast<int>(i);
+  if (!chosen.empty() && m_SelectedLot < 0) {
+    m_TransIdText.clear();
+    if (m_Mode != kModeReminder) m_QuantityText.clear();
+    m_JournalEnabled = false;
+  }
+}
+
 void CJournalOutDlg::OnJournal() {
   if (m_SelectedLot < 0 || m_SelectedLot >= static_cast<int>(m_Lots.size())) return;
   double quantity = 0.0;
@@ -353,6 +405,9 @@ void CJournalOutDlg::OnJournal() {
   const HRow lot = m_Lots[m_SelectedLot];
   const HDateTime eventDate(DayAt(m_EventDate, 23, 59, 59));
   if (!CheckDates(lot, eventDate)) return;
+  // The shares must still be open on the event date: shares sold before it
+  // belong to a sale already matched (and reported).
+  if (!CheckOpenOn(lot, quantity, eventDate)) return;
 
   JournalEventRecord record;
   record.Set(EventRecord::kTransId, m_TransIdText);

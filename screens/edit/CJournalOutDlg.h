@@ -120,6 +120,8 @@ class CJournalOutDlg : public WizardPageModel {
   // The event list's selection changed: its selected rows.
   void OnEventSelectionChanged(const std::set<int>& rows);
 
+  // The Event Date changed: the lots are listed with what is open on it.
+  void OnEventDateChanged(PackedTime date);
   void OnJournal();
   void OnDelete();
   void OnClose() { EndPage(kAnswerCancel); }
@@ -131,6 +133,7 @@ class CJournalOutDlg : public WizardPageModel {
   void UpdateControls();
   bool ReadQuantity(double& quantity);
   bool CheckDates(const HRow& lot, const HDateTime& eventDate);
+  bool CheckOpenOn(const HRow& lot, double quantity, const HDateTime& eventDate);
   void RefuseQuantity(const char* message);
   int Show();
 

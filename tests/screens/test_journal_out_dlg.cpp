@@ -173,7 +173,67 @@ TEST_F(JournalOutDialog, AJournaledLotLeavesTheBooksUntilItsEventIsDeleted) {
   EXPECT_EQ(Count("grp_table where trans_id_close = " + gen), "0");
   EXPECT_EQ(PairClosedBy(gen), nullptr);
   dialog.OnInitDialog();
-  EXPECT_EQ(Available(dialog, buy), "100");
+  EXPECT_EQ(Available(dialog, buy), "50") << "the 50 sold in May are not open any more";
+}
+
+TEST_F(JournalOutDialog, OnlySharesStillOpenOnTheEventDateCanBeJournaledOut) {
+  const std::string old = Trade("XYZ", TransActionBuy, 5, 20, "2008-04-01 10:00:00");
+  const std::string recent = Trade("XYZ", TransActionBuy, 20, 25, "2009-01-05 10:00:00");
+  const std::string sale = Trade("XYZ", TransActionSale, 20, 30, "2009-04-01 10:00:00");
+  Start();
+  const HTaxGroupPair* sold = PairClosedBy(sale);
+  ASSERT_NE(sold, nullptr);
+  ASSERT_EQ(sold->m_Open->m_Id, old);
+  const double gainBefore = sold->GetTotalGain();
+
+  // Today the 2008 lot is sold whole and the 2009 lot has 5 shares left.
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(Available(dialog, old), "<not listed>");
+  EXPECT_EQ(Available(dialog, recent), "5");
+
+  // Before the sale both lots were open whole.
+  dialog.OnEventDateChanged(Day(2009, 3, 1));
+  EXPECT_EQ(Available(dialog, old), "5");
+  EXPECT_EQ(Available(dialog, recent), "20");
+
+  // The 2008 lot chosen on that day, then journaled out after the sale:
+  // refused, naming the lot and what is open of it, and nothing changes.
+  dialog.OnLotSelectionChanged(LotRow(dialog, old));
+  dialog.SetQuantityText("5");
+  dialog.SetEventDate(Day(2009, 6, 1));
+  dialog.OnJournal();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0], "The lot XYZ bought 04/01/2008 (Trans. ID " + old +
+                                   ") has no shares open on 06/01/2009: they were sold or closed before that day.");
+  EXPECT_TRUE(dialog.TakeQuantityFocus());
+  EXPECT_EQ(Count("event_table"), "0");
+
+  // More than the 5 left of the 2009 lot: refused the same way.
+  qmtest::Messages().Clear();
+  dialog.OnEventDateChanged(Day(2009, 3, 1));
+  dialog.OnLotSelectionChanged(LotRow(dialog, recent));
+  dialog.SetQuantityText("6");
+  dialog.SetEventDate(Day(2009, 6, 1));
+  dialog.OnJournal();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0], "Only 5 shares of the lot XYZ bought 01/05/2009 (Trans. ID " + recent +
+                                   ") are still open on 06/01/2009: no more can be journaled out.");
+  EXPECT_EQ(Count("event_table"), "0");
+  // The sale's pairs are as they were.
+  sold = PairClosedBy(sale);
+  ASSERT_NE(sold, nullptr);
+  EXPECT_EQ(sold->m_Open->m_Id, old);
+  EXPECT_DOUBLE_EQ(sold->GetTotalGain(), gainBefore);
+
+  // The 5 open shares go.
+  qmtest::Messages().Clear();
+  dialog.SetQuantityText("5");
+  dialog.OnJournal();
+  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(Count("event_table"), "1");
+  dialog.OnEventDateChanged(GetNowValue());
+  EXPECT_EQ(Available(dialog, recent), "<not listed>");
 }
 
 TEST_F(JournalOutDialog, ARefusedStoreWritesNothingAndSaysNothing) {

@@ -158,6 +158,12 @@ CJournalOutForm::CJournalOutForm(CJournalOutDlg& model, QWidget* parent) : GDial
   connect(m_Lots->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { LotSelectionChanged(); });
   connect(m_Events->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { EventSelectionChanged(); });
+  connect(m_Date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+    if (m_Refreshing) return;
+    ReadInput();
+    m.OnEventDateChanged(PackedOf(date));
+    Refresh();
+  });
   connect(m_Journal, &QPushButton::clicked, this, [this] { Act(&CJournalOutDlg::OnJournal); });
   connect(m_Delete, &QPushButton::clicked, this, [this] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
