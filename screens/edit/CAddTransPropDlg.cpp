@@ -87,8 +87,13 @@ const Sheet::ModeInfo& Sheet::InfoOf(int mode) {
 }
 
 CAddTransPropDlg::CAddTransPropDlg() : m_Basic(*this), m_PlainAdd(true) {
-  // The account chosen program-wide is preselected.
-  if (CQuillmarkApp* app = GetQuillmarkApp()) m_PresetAccountId = StrToInt(app->selectedAccountId);
+  // The account the screens show (the shared selection, which the screen that
+  // opens the sheet keeps) is preselected; with "All" chosen there, the one
+  // the tax reports last chose.
+  if (CQuillmarkApp* app = GetQuillmarkApp()) {
+    const int shown = StrToInt(app->GetCriteria().m_AccountId);
+    m_PresetAccountId = shown > 0 ? shown : StrToInt(app->selectedAccountId);
+  }
 }
 
 CAddTransPropDlg::CAddTransPropDlg(const std::string& account, const std::string& symbol)

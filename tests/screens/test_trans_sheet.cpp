@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "import/prices/PriceUpdateDlg.h"
@@ -51,6 +52,11 @@ class TransSheetTest : public qmtest::ScreenEngineTest {
     qmtest::ScreenEngineTest::TearDown();
   }
 
+  static std::string ShownAccount(Sheet& sheet) {
+    const Page& page = sheet.BasicPage();
+    const int index = page.AccountIndex();
+    return index < 0 ? "<none>" : page.AccountItems()[static_cast<size_t>(index)].first;
+  }
   static void Choose(Sheet& sheet, int action) {
     Page& page = sheet.BasicPage();
     for (size_t i = 0; i < page.ActionItems().size(); ++i)
@@ -164,6 +170,29 @@ TEST_F(TransSheetTest, PlainAddKeepsOpenStoresTwoTradesAndClearsForTheNext) {
                                                     std::to_string(sheet.GetSavedTransactionId()) + ":100"}));
   sheet.OnClose();
   EXPECT_EQ(sheet.EndResult(), kAnswerCancel);
+}
+
+TEST_F(TransSheetTest, TheSheetStartsOnTheAccountTheScreensShow) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Hand Ledger"));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(3, "Second Book"));
+  CQuillmarkApp* app = GetQuillmarkApp();
+  ASSERT_NE(app, nullptr);
+  // The tax reports chose another account earlier.
+  app->selectedAccountId = "3";
+  HReportCriteria criteria = app->GetCriteria();
+  criteria.m_AccountId = "2";
+  app->SetCriteria(criteria);
+  {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.OnInitDialog());
+    EXPECT_EQ(ShownAccount(sheet), "Hand Ledger");
+  }
+  // With "All" shown, the tax reports' account.
+  criteria.m_AccountId = "-1";
+  app->SetCriteria(criteria);
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  EXPECT_EQ(ShownAccount(sheet), "Second Book");
 }
 
 TEST_F(TransSheetTest, ClosingActionForcesTransactionListAndOpeningOneFreesIt) {
