@@ -291,13 +291,29 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
   ASSERT_TRUE(qmtest::InsertAccount(2, "Later"));
   ASSERT_EQ(Accounts(), "2");
 
+  // The question names the file; No (its default) changes nothing.
+  const std::string question = "Replace every account and transaction with those of the backup \"" + saved +
+                               "\"?\n\nWhat Quillmark holds now is replaced by it.";
   qmtest::Messages().Clear();
   settings.writes.clear();
   refreshes = 0;
+  qmtest::Messages().Answer(platform::kIdNo);
+  Run(C::kCmdRestoreBackup, saved);
+  EXPECT_EQ(Accounts(), "2");
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, question);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags,
+            unsigned(platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2));
+  EXPECT_TRUE(settings.writes.empty());
+  EXPECT_EQ(refreshes, 0);
+
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
   Run(C::kCmdRestoreBackup, saved);
   EXPECT_EQ(Accounts(), "1");
   EXPECT_EQ(ScalarOf("select acct_name from accts_table"), "Main");
-  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Restore Successful!", kInfo}}));
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{question, unsigned(platform::kMbIconQuestion)},
+                                                                     {"Restore Successful!", kInfo}}));
   EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"restore", folder + "/Mixed Case"}}));
   EXPECT_GE(refreshes, 1);
 
@@ -310,10 +326,11 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
   for (const std::string& text : {damaged, bytes.substr(0, bytes.size() / 2), std::string("not a backup")}) {
     qmtest::Messages().Clear();
     settings.writes.clear();
+    qmtest::Messages().Answer(platform::kIdYes);
     Run(C::kCmdRestoreBackup, Write("bad/copy.bk", text));
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].first.rfind("Error restoring data!", 0), 0u) << Shown()[0].first;
-    EXPECT_EQ(Shown()[0].second, kInfo);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].first.rfind("Error restoring data!", 0), 0u) << Shown()[1].first;
+    EXPECT_EQ(Shown()[1].second, kInfo);
     EXPECT_EQ(Accounts(), "2");
     EXPECT_TRUE(settings.writes.empty());
   }
@@ -681,8 +698,10 @@ TEST_F(FileCommandsTest, WithTheEngineRunningTheGroupingsFollowRestoreAndRebuild
 
   qmtest::Messages().Clear();
   refreshes = 0;
+  qmtest::Messages().Answer(platform::kIdYes);
   Run(C::kCmdRestoreBackup, saved);
-  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{"Restore Successful!", kInfo}}));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1], std::make_pair(std::string("Restore Successful!"), kInfo));
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
   EXPECT_FALSE(grouped());
   EXPECT_GE(refreshes, 1);

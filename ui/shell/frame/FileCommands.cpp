@@ -413,6 +413,12 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
   request.startFolder = m_Settings ? m_Settings->Get(kSettingRestore) : std::string();
   std::string path;
   if (!Choose(request, path)) return;
+  // Nothing is replaced before the user has said so, knowing which file.
+  const std::string question =
+      std::string(clientOnly ? "Replace the current client's accounts and transactions with those of the backup"
+                             : "Replace every account and transaction with those of the backup") +
+      " \"" + path + "\"?\n\nWhat Quillmark holds now is replaced by it.";
+  if (ShowMessage(question, kMbYesNo | kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
   // The path as chosen: names differing only in letter case are different
   // files here.
   HDataManager* manager = HDataManager::Instance();
