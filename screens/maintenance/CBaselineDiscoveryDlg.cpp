@@ -35,6 +35,10 @@ const char* const CBaselineDiscoveryDlg::kReconciled = "Symbol Reconciled!. No f
 const char* const CBaselineDiscoveryDlg::kSaveQuestion = "Would you like to save these changes?";
 const char* const CBaselineDiscoveryDlg::kInvalidNumber = "Please enter a valid number.";
 const char* const CBaselineDiscoveryDlg::kSaveFailed = "Unable to save the positions.";
+const char* const CBaselineDiscoveryDlg::kNoAccountForMissing =
+    "Please select an Account first: missing transactions are added to one account at a time.";
+const char* const CBaselineDiscoveryDlg::kNothingMissing =
+    "Nothing is missing: every position of this account agrees with its transactions. No transaction was added.";
 
 namespace {
 
@@ -409,11 +413,22 @@ void CBaselineDiscoveryDlg::OnPrint() {
 }
 
 void CBaselineDiscoveryDlg::OnAddMissing() {
-  if (m_AcctId < 0) return;
+  if (m_AcctId < 0) {
+    ShowMessage(kNoAccountForMissing, platform::kMbIconInformation);
+    return;
+  }
   if (!OnSave()) return;
   BaselineModel* model = Fresh();
-  if (model->CountUnreconciledSymbols(m_AcctId) > 0) {
+  if (model->CountUnreconciledSymbols(m_AcctId) == 0) {
+    ShowMessage(kNothingMissing, platform::kMbIconInformation);
+  } else {
+    std::vector<std::string> symbols;
+    model->GetSymbols(m_AcctId, symbols);
     const int result = model->AddMissingTransactions(m_AcctId);
+    if (result == BaselineModel::StatusNothingToAdd) ShowMessage(kNothingMissing, platform::kMbIconInformation);
+    // What was stored is grouped with the rest of its symbols' trades.
+    if (result == BaselineModel::StatusAllAdded || result == BaselineModel::StatusSomeAdded)
+      NotifyStoredChange(std::set<std::string>(symbols.begin(), symbols.end()));
     bool added = false;
     if (result == BaselineModel::StatusNoneAdded) {
       ShowMessage(kAutoCompleteFailed, platform::kMbIconError);
@@ -471,6 +486,10 @@ std::string CBaselineDiscoveryDlg::ControlTooltip(int id) {
       return "Click to Print the results.";
     case kHelp:
       return "Click to Open help";
+    case kAddMissing:
+      return "Click to automatically add the missing transactions with a Price default as zero.";
+    case kFindMissing:
+      return "Click to find the transactions that were added automatically.";
     default:
       return std::string();
   }

@@ -35,6 +35,8 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
     kLastSync = 1609,
     kStatus = 1678,
     kExplanation = 1607,
+    kAddMissing = 1673,
+    kFindMissing = 1672,
   };
   // The reset last applied (the checked radio).
   enum Reset { kResetNone = 0, kResetZero = 1, kResetCalculated = 2, kResetBroker = 3 };
@@ -93,6 +95,9 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
   void OnPrint();
   // The commands without buttons: the automatic add of every missing trade,
   // and the Transactions screen's list of the trades added automatically.
+  // Adds the transactions that would close every gap of the chosen account
+  // (placeholders to review), stores them through the transaction store and
+  // regroups their symbols; says what it did, or why it did nothing.
   void OnAddMissing();
   void OnFindMissing();
 
@@ -115,6 +120,8 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
   int RefusedRow() const { return m_RefusedRow; }
 
   static std::string ControlTooltip(int id);
+  static const char* const kNoAccountForMissing;
+  static const char* const kNothingMissing;
   std::string Caption() const override { return kCaption; }
 
  private:

@@ -10,8 +10,11 @@
 
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/EditDialogs.h"
+#include "screens/EngineStartup.h"
 #include "screens/maintenance/CBaselineDiscActReqDlg.h"
 #include "screens/maintenance/CBaselineDiscoveryDlg.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
@@ -281,6 +284,49 @@ TEST_F(BaselineDialog, ARowThatDiffersOpensTheSheetForEachMissingTrade) {
             "2000-01-01 09:00:00 0 50000000");
   EXPECT_EQ(dialog.Rows()[0][0], "None");
   EXPECT_EQ(dialog.Status(), "No Action Required");
+}
+
+TEST_F(BaselineDialog, AddMissingStoresThePlaceholdersRegroupsAndFindMissingListsThem) {
+  // No account chosen, and an account with nothing missing: said so, nothing
+  // stored.
+  {
+    Dlg dialog;
+    dialog.OnAddMissing();
+    EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kNoAccountForMissing});
+  }
+  qmtest::Messages().Clear();
+  Trade(8001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100);
+  ASSERT_TRUE(StartEngine());
+  Dlg dialog;
+  Open(dialog, 4);
+  dialog.SetCurrentText(0, "100");
+  dialog.OnAddMissing();
+  EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kNothingMissing});
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
+
+  // The broker holds 150: a placeholder buy of 50 is stored and grouped.
+  qmtest::Messages().Clear();
+  dialog.SetCurrentText(0, "150");
+  dialog.OnAddMissing();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Transactions have been added but their date and price require review.", 0), 0u);
+  EXPECT_EQ(qmtest::ScalarOf("select concat(trans_dttrade, ' ', trans_unitprice, ' ', trans_qty, ' ', trans_note_user) "
+                             "from trans_table where trans_id <> 8001"),
+            "2000-01-01 09:00:00 0 50000000 Unconfirmed - Date/Price/Quantity");
+  EXPECT_EQ(dialog.Rows()[0][0], "None");
+  HGroupManager* manager = GetGroupManager();
+  ASSERT_NE(manager, nullptr);
+  const std::string added = qmtest::ScalarOf("select trans_id from trans_table where trans_id <> 8001");
+  EXPECT_NE(manager->GetGroups()->FindByTransaction(added), nullptr) << "the added buy is in the grouping";
+
+  // Find Missing lists them on the Transactions screen and closes.
+  std::vector<int> commands;
+  EditDialogs().showTransactions = [&](int command) { commands.push_back(command); };
+  dialog.OnFindMissing();
+  EXPECT_EQ(commands, std::vector<int>{32862});
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "4");
+  EXPECT_TRUE(dialog.HasEnded());
+  StopEngine();
 }
 
 TEST_F(BaselineDialog, PositionHistoryAndPrintGoToTheMainWindow) {

@@ -280,6 +280,10 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   SetDialogId(restore, Dlg::kRestore);
   QPushButton* print = buttons->addButton(tr("&Print"), QDialogButtonBox::ActionRole);
   SetDialogId(print, Dlg::kPrint);
+  QPushButton* addMissing = buttons->addButton(tr("Add &Missing"), QDialogButtonBox::ActionRole);
+  SetDialogId(addMissing, Dlg::kAddMissing);
+  QPushButton* findMissing = buttons->addButton(tr("&Find Missing"), QDialogButtonBox::ActionRole);
+  SetDialogId(findMissing, Dlg::kFindMissing);
   m_Save = buttons->addButton(tr("&Save"), QDialogButtonBox::AcceptRole);
   SetDialogId(m_Save, Dlg::kSave);
   m_Save->setDefault(true);
@@ -287,7 +291,8 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   SetDialogId(close, Dlg::kClose);
   QPushButton* help = buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole);
   SetDialogId(help, Dlg::kHelp);
-  for (QPushButton* button : {m_Recalculate, restore, print, close, help}) button->setAutoDefault(false);
+  for (QPushButton* button : {m_Recalculate, restore, print, addMissing, findMissing, close, help})
+    button->setAutoDefault(false);
   top->addWidget(buttons);
 
   connect(m_Accounts, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -339,6 +344,22 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
     ShowModel();
   });
   connect(print, &QPushButton::clicked, this, [this] { m.OnPrint(); });
+  connect(addMissing, &QPushButton::clicked, this, [this] {
+    CommitEdits();
+    m.OnAddMissing();
+    ShowModel();
+    ShowRefused();
+  });
+  connect(findMissing, &QPushButton::clicked, this, [this] {
+    CommitEdits();
+    m.OnFindMissing();
+    if (m.HasEnded()) {
+      done(QDialog::Accepted);
+      return;
+    }
+    ShowModel();
+    ShowRefused();
+  });
   connect(help, &QPushButton::clicked, this, [] { RunHelpCommand(); });
   connect(close, &QPushButton::clicked, this, &CBaselineDiscoveryForm::reject);
 
@@ -425,7 +446,7 @@ void CBaselineDiscoveryForm::reject() {
 void CBaselineDiscoveryForm::InitToolTips() {
   for (int id : {Dlg::kAccountBox, Dlg::kPositionList, Dlg::kZeroRadio, Dlg::kCalculatedRadio, Dlg::kBrokerRadio,
                  Dlg::kDownloadLink, Dlg::kRecalculate, Dlg::kRestore, Dlg::kSave, Dlg::kClose, Dlg::kPrint,
-                 Dlg::kHelp})
+                 Dlg::kAddMissing, Dlg::kFindMissing, Dlg::kHelp})
     m_ToolTips.SetToolTip(static_cast<unsigned int>(id), Dlg::ControlTooltip(id));
 }
 
