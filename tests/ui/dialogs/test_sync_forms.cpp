@@ -23,6 +23,7 @@
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/GNamedListBox.h"
 #include "ui/dialogs/import/SyncCommands.h"
 
 namespace {
@@ -58,9 +59,9 @@ bool UpsertBroker(int brokId, const std::string& url) {
 // The progress list's rows: account, status.
 std::map<std::string, std::string> ProgressLines(QDialog* form) {
   std::map<std::string, std::string> lines;
-  auto* list = Control<QTreeWidget>(form, 1054);
-  for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-    lines[list->topLevelItem(i)->text(0).toStdString()] = list->topLevelItem(i)->text(1).toStdString();
+  auto* list = Control<GNamedListBox>(form, 1054);
+  EXPECT_NE(list, nullptr) << "the account progress list";
+  for (int i = 0; list && i < list->GetCount(); ++i) lines[list->RecordAt(i).title] = list->RecordAt(i).note;
   return lines;
 }
 

@@ -2,17 +2,15 @@
 // and the messages of the run, fed by the sync engine's workers.
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "import/sync/SyncProgressDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GNamedListBox.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
 
@@ -28,12 +26,10 @@ class SyncProgressForm : public ImportPageForm {
     auto* progress = new QLabel(tr("Progress:"), this);
     SetDialogId(progress, 1053);
     layout->addWidget(progress);
-    m_List = new QTreeWidget(this);
+    // One entry per account: its name, its status and a bar of its progress.
+    m_List = new GNamedListBox(this);
     SetDialogId(m_List, 1054);
-    m_List->setRootIsDecorated(false);
-    m_List->setHeaderLabels({tr("Account"), tr("Status"), tr("Progress")});
-    m_List->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_List->setColumnWidth(0, 160);
+    progress->setBuddy(m_List);
     layout->addWidget(m_List, 1);
     layout->addWidget(new QLabel(tr("Messages:"), this));
     m_Pane = new QTextEdit(this);
@@ -76,18 +72,21 @@ class SyncProgressForm : public ImportPageForm {
   void OnEscape() override { m.OnClose(kAnswerCancel); }
   void Refresh() override {
     const auto& lines = m.Lines();
-    while (m_List->topLevelItemCount() > static_cast<int>(lines.size())) delete m_List->takeTopLevelItem(0);
+    // Entry i is the model's line i, keyed by the line's account.
+    bool same = m_List->GetCount() <= static_cast<int>(lines.size());
+    for (int i = 0; same && i < m_List->GetCount(); ++i)
+      same = m_List->RecordAt(i).key == std::to_string(lines[static_cast<size_t>(i)].acctId);
+    if (!same) m_List->ResetContent();
     for (size_t i = 0; i < lines.size(); ++i) {
-      QTreeWidgetItem* item = m_List->topLevelItem(static_cast<int>(i));
-      if (!item) {
-        item = new QTreeWidgetItem(m_List);
-        auto* bar = new QProgressBar(m_List);
-        bar->setRange(0, 100);
-        m_List->setItemWidget(item, 2, bar);
+      const int index = static_cast<int>(i);
+      if (index >= m_List->GetCount()) {
+        GNamedListRecord record;
+        record.key = std::to_string(lines[i].acctId);
+        record.title = lines[i].name;
+        m_List->SetItem(record);
       }
-      item->setText(0, Q(lines[i].name));
-      item->setText(1, Q(lines[i].note));
-      static_cast<QProgressBar*>(m_List->itemWidget(item, 2))->setValue(lines[i].value);
+      m_List->SetItemNote(index, lines[i].note);
+      m_List->SetItemValue(index, lines[i].value);
     }
     if (m.Messages().size() != m_Shown) {
       for (size_t i = m_Shown; i < m.Messages().size(); ++i) {
@@ -115,7 +114,7 @@ class SyncProgressForm : public ImportPageForm {
   }
 
   SyncProgressDlg& m;
-  QTreeWidget* m_List;
+  GNamedListBox* m_List;
   QTextEdit* m_Pane;
   QPushButton* m_Close;
   size_t m_Shown = 0;
