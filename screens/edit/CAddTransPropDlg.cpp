@@ -1,5 +1,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 
+#include "screens/EditDialogs.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -148,6 +150,12 @@ bool Sheet::OnInitDialog() {
 
 bool Sheet::InitSheet() {
   m_RecalcEnabled = true;
+  // The risk figures before anything is computed.
+  for (const char* name : {"Initial Cash at Risk (IR)", "Current Cash at Risk", "Purchase Price", "Current Price",
+                           "Cash in Use", "Margin in Use"})
+    m_Details[name] = "$0.00";
+  m_Details["% of Risk Profile (Risk/RP)"] = "0%";
+  for (const char* name : {"Goal/Risk", "Current Position Size", "Max. Position within Risk"}) m_Details[name] = "0.00";
   const ModeInfo& info = InfoOf(m_Mode);
   m_OkCaption = info.okCaption;
   if (info.modify) {
@@ -651,6 +659,13 @@ void Sheet::EnableAll(bool on) {
 
 void Sheet::ApplyAction(int value) {
   if (value < 0) return;
+  // The trade's class: its side and whether it opens or closes.
+  std::string cls;
+  if (HEnum* types = HEnum::GetEnum("TransType"); types && TransTypeOfAction(value) > 0)
+    cls = types->GetFriendlyString(TransTypeOfAction(value));
+  if (HEnum* positions = HEnum::GetEnum("TransPos"); positions && TransPosOfAction(value) > 0)
+    cls += (cls.empty() ? "" : " ") + positions->GetFriendlyString(TransPosOfAction(value));
+  m_Details["Transaction Class"] = cls;
   const int mode = m_Mode;
   const int listChoice = m_Basic.GetListChoice();
   if (!InModes(mode, {7, 9})) {
@@ -903,6 +918,32 @@ void Sheet::PrepareRiskPage() {
   const int act = m_Basic.GetAction();
   m_Adv.SetTrade(StrToDouble(m_Basic.Text(Page::kPriceEdit)), TransTypeOfAction(act) == 2, m_Basic.Value(Page::kPrice),
                  act >= 0);
+}
+
+void Sheet::OnRiskPageShown() {
+  if (m_Basic.GetListChoice() == Page::kTransactionList) return;
+  if (InModes(m_Mode, {0, 2, 4, 6})) ApplyDefaultStopLoss();
+}
+
+bool Sheet::OnViewRiskProfile() {
+  CQuillmarkApp* app = GetQuillmarkApp();
+  const auto& open = EditDialogs().frameCommand;
+  const int account = GetSelectedAccountId();
+  if (!app || !open || account < 0) return false;
+  const HReportCriteria saved = app->GetCriteria();
+  HReportCriteria chosen = saved;
+  chosen.m_AccountId = std::to_string(account);
+  for (const AccountRow& row : m_Accounts)
+    if (row.id == account) chosen.m_AccountName = row.name;
+  app->SetCriteria(chosen);
+  open(32820);
+  app->SetCriteria(saved);
+  // The profile may have changed: the account's values are read again.
+  FillAccountComboById(account);
+  OnAccountSelected(account);
+  PrepareRiskPage();
+  UpdateRiskDetails();
+  return true;
 }
 
 void Sheet::ApplyDefaultStopLoss() {

@@ -102,6 +102,16 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   // for the first page's symbol; once it stored prices, the symbol's current
   // price shows again. False when it did not run (no symbol) or was cancelled.
   bool OnUpdatePrice();
+  // The second page becomes the shown page (and again after Enable Risk
+  // Monitor): in the add modes the account's default stop-loss percentage
+  // goes into "% Change:" while that form is chosen and not edited yet.
+  void OnRiskPageShown();
+  // "To View Risk Profile (RP): Click Here": the risk profile of the sheet's
+  // account in the preferences (the program's chosen account is that
+  // account meanwhile and comes back afterwards); the account's risk values
+  // are read again and the risk figures computed anew. False when it could
+  // not open.
+  bool OnViewRiskProfile();
   bool IsUpdatePriceEnabled() const { return !m_Basic.Text(CPropAddTransBasicPage::kSymbolCombo).empty(); }
 
   const std::string& OkCaption() const { return m_OkCaption; }

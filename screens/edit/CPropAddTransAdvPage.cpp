@@ -224,6 +224,25 @@ bool Adv::CalcReward() {
   return ValidatePriceGoal() && ValidateGoalChange() && ValidateGoalPoints();
 }
 
+bool Adv::IsKeyAccepted(int key, bool ctrl, bool alt) {
+  if (ctrl || alt) return false;
+  switch (key) {
+    case 9:    // Tab
+    case 13:   // Enter
+    case 37:   // Left
+    case 39:   // Right
+    case 36:   // Home
+    case 27:   // Escape
+    case 46:   // Delete
+    case 190:  // period
+    case 110:  // keypad decimal point
+    case 8:    // Backspace
+      return true;
+    default:
+      return (key >= '0' && key <= '9') || (key >= 96 && key <= 105);
+  }
+}
+
 void Adv::ApplyDefaultStop(double percent) {
   if (m_RiskChangeEdited || m_StopForm != kChange) return;
   m_Texts[kRiskChangeEdit] = FormatNumber(percent, false, 2, true);

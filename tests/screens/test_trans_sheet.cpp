@@ -23,6 +23,7 @@
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
 #include "platform/WizardPage.h"
+#include "screens/EditDialogs.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
@@ -193,6 +194,70 @@ TEST_F(TransSheetTest, TheSheetStartsOnTheAccountTheScreensShow) {
   Sheet sheet;
   ASSERT_TRUE(sheet.OnInitDialog());
   EXPECT_EQ(ShownAccount(sheet), "Second Book");
+}
+
+TEST_F(TransSheetTest, TheRiskPageStartsAtZeroTakesTheDefaultStopAndOpensTheRiskProfile) {
+  ASSERT_TRUE(Exec("update accts_table set acct_start_cash = 10000000000, acct_risk_per_pos = 2000000, "
+                   "acct_start_margin = 7500000 where acct_id = 1"));
+  Sheet sheet;
+  ASSERT_TRUE(sheet.OnInitDialog());
+  const std::vector<std::pair<const char*, const char*>> initial = {
+      {"Initial Cash at Risk (IR)", "$0.00"}, {"Current Cash at Risk", "$0.00"},
+      {"% of Risk Profile (Risk/RP)", "0%"},  {"Goal/Risk", "0.00"},
+      {"Max. Position within Risk", "0.00"},  {"Cash in Use", "$0.00"},
+      {"Margin in Use", "$0.00"}};
+  for (const auto& [row, text] : initial) EXPECT_EQ(sheet.Detail(row), text) << row;
+
+  Choose(sheet, TransActionBuy);
+  EXPECT_EQ(sheet.Detail("Transaction Class"), "Long Open");
+  Choose(sheet, TransActionShortSale);
+  EXPECT_EQ(sheet.Detail("Transaction Class"), "Short Open");
+  Choose(sheet, TransActionBuy);
+
+  // "% Change:" chosen for the stop-loss: shown, the page takes the account's
+  // default stop-loss percentage, until the user edits it.
+  Page& page = sheet.BasicPage();
+  page.SetCheck(Page::kWatchListRadio, true);
+  page.OnWatchList();
+  TypeTrade(sheet, TransActionBuy, "XYZ", "100", "50", COleDateTime(2009, 1, 5, 9, 0, 0));
+  sheet.RiskPage().SetStopForm(CPropAddTransAdvPage::kChange);
+  sheet.OnRiskPageShown();
+  EXPECT_EQ(sheet.RiskPage().Text(CPropAddTransAdvPage::kRiskChangeEdit), "7.5%");
+  sheet.RiskPage().SetText(CPropAddTransAdvPage::kRiskChangeEdit, "4");
+  sheet.RiskPage().OnKillFocus(CPropAddTransAdvPage::kRiskChangeEdit);
+  sheet.OnRiskPageShown();
+  EXPECT_EQ(sheet.RiskPage().Text(CPropAddTransAdvPage::kRiskChangeEdit), "4%");
+  ASSERT_TRUE(sheet.RiskPage().CalcRisk());
+
+  // The risk profile opens on the sheet's account while the screens show
+  // "All"; a profile changed there counts at once, and "All" comes back.
+  CQuillmarkApp* app = GetQuillmarkApp();
+  HReportCriteria criteria = app->GetCriteria();
+  criteria.m_AccountId = "-1";
+  criteria.m_AccountName = "All";
+  app->SetCriteria(criteria);
+  std::vector<std::string> opened;
+  EditDialogs().frameCommand = [&](int command) {
+    opened.push_back(std::to_string(command) + " " + app->GetCriteria().m_AccountId + " " +
+                     app->GetCriteria().m_AccountName);
+    Exec("update accts_table set acct_risk_per_pos = 1000000 where acct_id = 1");
+  };
+  ASSERT_TRUE(sheet.OnViewRiskProfile());
+  EditDialogs().frameCommand = nullptr;
+  EXPECT_EQ(opened, std::vector<std::string>{"32820 1 Main"});
+  EXPECT_EQ(app->GetCriteria().m_AccountId, "-1");
+  // 100 shares at 50 with a 4% stop risk 200 of the 100 the profile allows.
+  EXPECT_EQ(sheet.Detail("Current Cash at Risk"), "200");
+  EXPECT_EQ(sheet.Detail("% of Risk Profile (Risk/RP)"), "200%");
+}
+
+TEST(TransSheetKeys, TheRiskFiguresTakeNoMinus) {
+  using Adv = CPropAddTransAdvPage;
+  for (int key : {48, 57, 96, 105, 190, 110, 8, 46, 9, 13, 27, 36, 37, 39})
+    EXPECT_TRUE(Adv::IsKeyAccepted(key, false, false)) << key;
+  for (int key : {189, 109, 65, 35}) EXPECT_FALSE(Adv::IsKeyAccepted(key, false, false)) << key;
+  EXPECT_FALSE(Adv::IsKeyAccepted('5', true, false));
+  EXPECT_FALSE(Adv::IsKeyAccepted('5', false, true));
 }
 
 TEST_F(TransSheetTest, ClosingActionForcesTransactionListAndOpeningOneFreesIt) {

@@ -17,6 +17,8 @@
 #include "core/EnumTypes.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "screens/EditDialogs.h"
+#include "core/AppState.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
@@ -78,9 +80,12 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   EXPECT_EQ(Control<QLineEdit>(form.get(), Page::kQuantityEdit)->text(), "");
   EXPECT_FALSE(form->OkButton()->isEnabled());
 
-  // The risk fields wait for a monitored or watched trade.
+  // The risk fields, the margin choice among them, wait for a monitored or
+  // watched trade.
   form->Tabs()->setCurrentIndex(1);
   EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isEnabled());
+  EXPECT_FALSE(Control<QRadioButton>(form.get(), Adv::kNoMarginRadio)->isEnabled());
+  EXPECT_FALSE(Control<QRadioButton>(form.get(), Adv::kMarginRadio)->isEnabled());
   form->Tabs()->setCurrentIndex(0);
   QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
   ASSERT_TRUE(watch->isEnabled());
@@ -88,24 +93,34 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   ASSERT_EQ(sheet.BasicPage().GetListChoice(), Page::kWatchList);
   form->Tabs()->setCurrentIndex(1);
   EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isEnabled());
+  EXPECT_TRUE(Control<QRadioButton>(form.get(), Adv::kNoMarginRadio)->isEnabled());
   EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kRiskPointsEdit)->isReadOnly());
   QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
   EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->isReadOnly());
   EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isReadOnly());
-  // The risk figures take only the amount keys: letters and Ctrl+V never
-  // reach them.
+  // The risk figures take only the amount keys: letters, a minus and Ctrl+V
+  // never reach them.
   QLineEdit* change = Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit);
   change->setFocus();
   change->selectAll();
-  QTest::keyClicks(change, "1x2.5");
+  QTest::keyClicks(change, "1x-2.5");
+  QTest::keyClick(change, Qt::Key_Minus, Qt::KeypadModifier);
   QApplication::clipboard()->setText("99");
   QTest::keyClick(change, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(change->text(), "12.5");
-  // The price update waits for a symbol; the risk profiles cannot be opened
-  // from here.
+  // The price update waits for a symbol; the risk profile opens the
+  // preferences on the sheet's account.
   EXPECT_EQ(Control<QPushButton>(form.get(), CAddTransPropForm::kUpdatePriceButton)->isEnabled(),
             !sheet.BasicPage().Text(Page::kSymbolCombo).empty());
-  EXPECT_FALSE(Control<QPushButton>(form.get(), CAddTransPropForm::kRiskProfileButton)->isEnabled());
+  QPushButton* profile = Control<QPushButton>(form.get(), CAddTransPropForm::kRiskProfileButton);
+  ASSERT_TRUE(profile->isEnabled());
+  std::vector<std::string> opened;
+  EditDialogs().frameCommand = [&](int command) {
+    opened.push_back(std::to_string(command) + " " + GetQuillmarkApp()->GetCriteria().m_AccountName);
+  };
+  QTest::mouseClick(profile, Qt::LeftButton);
+  EditDialogs().frameCommand = nullptr;
+  EXPECT_EQ(opened, std::vector<std::string>{"32820 Main"});
   if (const char* out = std::getenv("QM_SHEET_PICTURE")) form->grab().save(QString::fromUtf8(out));
 
   form->Tabs()->setCurrentIndex(0);

@@ -102,7 +102,13 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
   connect(m_RiskMonitor, &QCheckBox::clicked, this, [this](bool on) {
     m.SetRiskMonitorCheck(on);
     m.BasicPage().OnRiskMonitor();
+    m.OnRiskPageShown();
     m_Basic->Refresh();
+    Refresh();
+  });
+  connect(m_Tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index != 1) return;
+    m.OnRiskPageShown();
     Refresh();
   });
   // The entry page's form handles each input first; the sheet's buttons and
@@ -213,15 +219,15 @@ QWidget* CAddTransPropForm::BuildRiskControls(QWidget* parent) {
   SetDialogId(m_UpdatePrice, kUpdatePriceButton);
   m_RiskProfile = new QPushButton(tr("To View Risk &Profile (RP): Click Here"), box);
   SetDialogId(m_RiskProfile, kRiskProfileButton);
-  // The risk profiles are kept in the preferences, which this window cannot
-  // open yet.
-  m_RiskProfile->setEnabled(false);
   links->addWidget(m_UpdatePrice);
   links->addWidget(m_RiskProfile);
   links->addStretch();
   grid->addLayout(links, 4, 0, 1, 2);
   connect(m_UpdatePrice, &QPushButton::clicked, this, [this] {
     if (m.OnUpdatePrice()) Refresh();
+  });
+  connect(m_RiskProfile, &QPushButton::clicked, this, [this] {
+    if (m.OnViewRiskProfile()) Refresh();
   });
   return box;
 }
@@ -270,6 +276,8 @@ void CAddTransPropForm::Refresh() {
     if (!edit->hasFocus()) edit->setText(Q(risk.Text(id)));
     edit->setEnabled(riskOn);
   }
+  m_NoMargin->setEnabled(riskOn);
+  m_Margin->setEnabled(riskOn);
   for (auto& [radio, form] : m_FormRadios) {
     radio->setEnabled(riskOn);
     radio->setChecked(form < 10 ? risk.StopForm() == form : risk.GoalForm() == form - 10);
@@ -322,7 +330,7 @@ bool CAddTransPropForm::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers mods = key->modifiers();
     int virtualKey = CAddSecurityForm::VirtualKeyOf(key->key(), mods & Qt::KeypadModifier);
     if (key->key() == Qt::Key_Minus && (mods & Qt::KeypadModifier)) virtualKey = 109;
-    if (!Page::IsKeyAccepted(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier)) return true;
+    if (!Adv::IsKeyAccepted(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier)) return true;
   }
   if (watched == m_Basic && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
