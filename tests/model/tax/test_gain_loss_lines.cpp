@@ -204,8 +204,8 @@ TEST_F(GainLossLines, DescriptionsAndShortPairs) {
   }
 }
 
-// A loss of 100 with a disallowed loss of 150: the row by wash event adds
-// back no more than the loss, the summary and detail rows the whole amount.
+// A loss of 100 with a disallowed loss of 150: every builder adds back no
+// more than the loss shown, so the lot nets to 0.00.
 TEST_F(GainLossLines, ADisallowedLossLargerThanTheLoss) {
   struct Case {
     Builder builder;
@@ -213,8 +213,8 @@ TEST_F(GainLossLines, ADisallowedLossLargerThanTheLoss) {
     const char* negative;
     const char* quantity;
   };
-  for (const Case& c : {Case{kByWashEvent, "100.00", "-100.00", "100.00"}, Case{kSummary, "150.00", "-150.00", "100.00"},
-                        Case{kDetail, "150.00", "-150.00", "100.00"}}) {
+  for (const Case& c : {Case{kByWashEvent, "100.00", "-100.00", "100.00"}, Case{kSummary, "100.00", "-100.00", "100.00"},
+                        Case{kDetail, "100.00", "-100.00", "100.00"}}) {
     auto pair = Long(100, 10, 9, MakePacked(2004, 1, 5), MakePacked(2004, 3, 10));
     AddWash(*pair, 100, 150);
     HTable rows;
