@@ -504,6 +504,10 @@ class TaxFiguresAgree : public ScreenEngineTest {
         if (detail[2] == "Opening") {
           opening = true;
           line.cost = -Number(detail[7]);
+          // A lot sold whole: its group amount is the trade's amount.
+          if (detail[4] == detail[6]) {
+            EXPECT_EQ(detail[7], detail[5]) << row[1];
+          }
         } else if (detail[2] == "Closing") {
           closing = true;
           line.sales = Number(detail[7]);
