@@ -18,7 +18,7 @@ class HTaxFileWriter;
 //   28  TXF Schedule D, washed lots as records with their disallowed loss, 2 decimals
 //   29  TXF Form 4797
 //   30  gain/loss CSV
-//   31  TaxWise file, whole numbers
+//   31  TaxWise file, 2 decimals
 //   32  fixed-width file, 2 decimals
 //   33  TXF Form 4797 (as 29)
 //   34  TXF Schedule D as 28, at the request's decimals
@@ -30,6 +30,10 @@ class HTaxFileWriter;
 //   39  as 36
 //   42  UltraTax Schedule D CSV
 //   43  UltraTax Form 4797 CSV
+//
+// The amounts of every file follow the line rule of HReportTotals: each
+// lot's sales price and cost in cents, its gain and wash adjustment from
+// those, the same cents as the screens show.
 //
 // Every file is written in binary with CR LF line ends. A pair is exported
 // when it is closed within the request's dates, belongs to the request's

@@ -74,7 +74,9 @@ int HExporter::WriteTaxWise() {
   HTaxFileWriter out;
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   HTable rows;
-  if (!BuildReportRows(rows, ReportMethodScheduleD, 0, true)) return -1;
+  // Amounts in cents, as every other view of the pairs shows them: whole
+  // dollars would lose the cents that make each lot add up.
+  if (!BuildReportRows(rows, ReportMethodScheduleD, 2, true)) return -1;
   out.Line("36 1 0 0 0");
   int page = 0;
   for (std::size_t i = 0; i < rows.size(); i += kSlotsPerPage) out.Line("227 " + std::to_string(++page) + " 0 36 1");

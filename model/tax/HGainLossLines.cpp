@@ -42,7 +42,10 @@ struct PairView {
   double salePerShare = 0.0;
   double washDollars = 0.0;  // W
   double washShares = 0.0;
+  double washSharesLeft = 0.0;  // washed shares no "Wash Adj." row has covered yet
   int lastClass = 1;  // class of the last row added
+  double lastLoss = 0.0;    // the loss of the last sale row added less its adjustments
+  double lastShares = 0.0;  // the shares of the last sale row added
 };
 
 std::string Description(const PairView& v, double shares) {
@@ -99,6 +102,7 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
   for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
     v.washDollars = totals.RoundAmount(v.washDollars + wash.m_fWashDollars);
     v.washShares = totals.RoundAmount(v.washShares + wash.m_fWashShares);
+    v.washSharesLeft += wash.m_fWashShares;
   }
   return true;
 }
@@ -149,14 +153,26 @@ int AddRow(PairView& v, int c, const std::string& description, const Dates& date
   return index;
 }
 
-void AddSale(PairView& v, int c, const std::string& description, const Dates& dates, double p, double k, double g,
-             double quantity) {
-  AddRow(v, c, description, dates, v.totals->FormatCell(p), k, g, quantity, false, p);
+// A sale row of the shares, its figures rounded by the line rule.
+HReportTotals::LineFigures AddSale(PairView& v, int c, const std::string& description, const Dates& dates,
+                                   double sales, double cost, double shares, double quantity) {
+  const HReportTotals::LineFigures line = v.totals->RoundLine(sales, cost);
+  AddRow(v, c, description, dates, v.totals->FormatCell(line.sales), line.cost, line.gain, quantity, false,
+         line.sales);
+  v.lastLoss = line.gain < 0.0 ? -line.gain : 0.0;
+  v.lastShares = shares;
+  return line;
 }
 
-// A "Wash Adj." row adjusting the row before it by a (cost -a, gain a).
+// True when the washed shares not yet adjusted cover the shares.
+bool AllWashed(const PairView& v, double shares) { return RoundTo(v.washSharesLeft, 6) >= RoundTo(shares, 6); }
+
+// A "Wash Adj." row adjusting the sale row before it by a (cost -a, gain a),
+// which covers the shares of that row or as many washed shares as are left.
 void AddWashAdj(PairView& v, int c, const Dates& dates, double a, double quantity) {
   AddRow(v, c, kWashAdj, dates, std::string(), -a, a, quantity, true, 0.0);
+  v.lastLoss = std::max(0.0, v.lastLoss - a);
+  v.washSharesLeft = std::max(0.0, v.washSharesLeft - v.lastShares);
 }
 
 // Date layouts of the row kinds.
@@ -190,11 +206,12 @@ Dates RemainingDates(const PairView& v) {
   return {v.dateA, v.dateA, v.dateD};
 }
 
-// Every total closed as its rounded sales price minus its rounded cost.
+// Every total closed as its sales price minus its cost, both sums of the
+// rounded line figures.
 void CloseTotals(HReportTotals& t, int lastClass) {
   for (int c = 1; c <= lastClass; ++c) {
-    t.m_PostMay5Gain[c] = t.RoundAmount(t.m_PostMay5Sales[c]) - t.RoundAmount(t.m_PostMay5Cost[c]);
-    t.m_Gain[c] = t.RoundAmount(t.m_Sales[c]) - t.RoundAmount(t.m_Cost[c]);
+    t.m_PostMay5Gain[c] = t.RoundLine(t.m_PostMay5Sales[c], t.m_PostMay5Cost[c]).gain;
+    t.m_Gain[c] = t.RoundLine(t.m_Sales[c], t.m_Cost[c]).gain;
   }
 }
 
@@ -206,15 +223,14 @@ double AddBasisPortions(PairView& v, bool roundEach) {
   double remaining = v.pair->m_Quantity;
   for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
     const double n = basis.m_fBasisAdjShares;
-    const double p = t.RoundAmount(v.salePerShare * n);
-    const double k = t.RoundAmount(v.costPerShare * n + basis.m_fBasisAdjDollars);
-    const double g = t.RoundAmount(p - k);
     const std::string s = DateToText(basis.m_AcquiredDate);
     const int c = ClassFrom(v, basis.m_AcquiredDate);
-    AddSale(v, c, Description(v, n), BasisPortionDates(v, s), p, k, g, v.pair->m_Quantity);
+    const double g = AddSale(v, c, Description(v, n), BasisPortionDates(v, s), v.salePerShare * n,
+                             v.costPerShare * n + basis.m_fBasisAdjDollars, n, v.pair->m_Quantity)
+                         .gain;
     remaining = roundEach ? t.RoundAmount(remaining) - t.RoundAmount(n) : t.RoundAmount(remaining - n);
-    if (v.washDollars > 0 && g < 0) {
-      const double a = t.RoundAmount(std::min(-g, v.washDollars));
+    const double a = t.WashAdjustment(g, v.washDollars, AllWashed(v, n));
+    if (a > 0) {
       AddWashAdj(v, c, BasisWashAdjDates(v, s), a, v.pair->m_Quantity);
       v.washDollars = t.RoundAmount(v.washDollars) - a;
     }
@@ -223,19 +239,18 @@ double AddBasisPortions(PairView& v, bool roundEach) {
 }
 
 void AddRemaining(PairView& v, double remaining) {
-  HReportTotals& t = *v.totals;
-  const double k = t.RoundAmount(v.costPerShare * remaining);
-  const double p = t.RoundAmount(v.salePerShare * remaining);
-  const double g = t.RoundAmount(p - k);
-  AddSale(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v), p, k, g, v.pair->m_Quantity);
+  AddSale(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v), v.salePerShare * remaining,
+          v.costPerShare * remaining, remaining, v.pair->m_Quantity);
 }
 
-// The closing "Wash Adj." row of the summary and detail builders: the whole
-// remaining disallowed loss, without dates.
+// The closing "Wash Adj." row of the summary and detail builders, without
+// dates: the remaining disallowed loss, at most the loss left on the row
+// before it.
 void AddFinalWashAdj(PairView& v) {
   HReportTotals& t = *v.totals;
   if (!(t.RoundAmount(v.washDollars) > 0)) return;
-  AddWashAdj(v, v.lastClass, Dates{}, t.RoundAmount(v.washDollars), v.washShares);
+  const double a = t.WashAdjustment(-v.lastLoss, v.washDollars, AllWashed(v, v.lastShares));
+  if (a > 0) AddWashAdj(v, v.lastClass, Dates{}, a, v.washShares);
 }
 
 }  // namespace
@@ -275,15 +290,16 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
         continue;
       }
       const double n = wash.m_fWashShares;
-      const double p = totals.RoundAmount(v.salePerShare * n);
-      const double k = totals.RoundAmount(v.costPerShare * n);
-      const double g = totals.RoundAmount(p - k);
       const int c = ClassFrom(v, v.openDate);
       const Dates dates = EventDates(v);
-      AddSale(v, c, Description(v, n), dates, p, k, g, pair.m_Quantity);
-      const double a = totals.RoundAmount(std::min(-g, v.washDollars));
-      AddWashAdj(v, c, dates, a, n);
-      v.washDollars = totals.RoundAmount(v.washDollars) - a;
+      const double g =
+          AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n, pair.m_Quantity).gain;
+      // The row holds the washed shares of the part and nothing else.
+      const double a = totals.WashAdjustment(g, v.washDollars, true);
+      if (a > 0) {
+        AddWashAdj(v, c, dates, a, n);
+        v.washDollars = totals.RoundAmount(v.washDollars) - a;
+      }
       remaining = totals.RoundAmount(remaining) - totals.RoundAmount(n);
     }
     if (remaining > 0) AddRemaining(v, remaining);
@@ -307,9 +323,6 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   double basisDollars = 0.0;
   for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
     basisDollars = totals.RoundAmount(basisDollars + basis.m_fBasisAdjDollars);
-  const double k = totals.RoundAmount(v.costPerShare * n + basisDollars);
-  const double p = totals.RoundAmount(v.salePerShare * n);
-  const double g = totals.RoundAmount(p - k);
   // A lot whose basis parts carry all of it is held from its (earliest)
   // tacked date, which its row reports as the adjusted date acquired.
   Dates dates = EventDates(v);
@@ -324,7 +337,7 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
     dates = BasisPortionDates(v, DateToText(*earliest));
     c = ClassFrom(v, *earliest);
   }
-  AddSale(v, c, Description(v, n), dates, p, k, g, n);
+  AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n, n);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -333,11 +346,8 @@ void HGainLossLines::BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& p
   PairView v;
   if (!Prepare(totals, pair, v)) return;
   const double n = pair.m_Quantity;
-  const double k = totals.RoundAmount(v.costPerShare * n);
-  const double p = totals.RoundAmount(v.salePerShare * n);
-  const double g = totals.RoundAmount(p - k);
   Dates dates = v.layout == DateLayout::P1 ? Dates{v.dateD, std::string(), v.dateA}
                                            : Dates{v.dateA, std::string(), v.dateD};
-  AddSale(v, 1, Description(v, n), dates, p, k, g, n);
+  AddSale(v, 1, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n, n);
   CloseTotals(totals, 1);
 }

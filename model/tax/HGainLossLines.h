@@ -9,8 +9,10 @@ class HTaxGroupPair;
 //   pair closed between 2003-05-06 and 2003-12-31 (else 0), 9 "1" for long
 //   and very long term rows (else "0"), 10 quantity, 11 symbol.
 // Each builder appends one pair's rows to the tables of the totals object and
-// updates its totals; afterwards every gain total equals its rounded sales
-// total minus its rounded cost total. A pair of quantity 0, or without its
+// updates its totals. Every row's figures follow the line rule of
+// HReportTotals (sales price and cost in cents, gain from those, a wash
+// adjustment never above the loss of the row it adjusts), and every gain
+// total equals its sales total minus its cost total. A pair of quantity 0, or without its
 // purchase or sale item, adds nothing.
 class HGainLossLines {
  public:
@@ -28,10 +30,10 @@ class HGainLossLines {
   // manager has no current grouping.
   static void BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair& pair);
   // Each basis-adjusted portion, one row for the rest, one "Wash Adj." row
-  // for the whole remaining disallowed loss.
+  // for the remaining disallowed loss (at most that row's loss).
   static void BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair);
   // One row for the whole pair (basis adjustments in its cost) and one
-  // "Wash Adj." row for the whole disallowed loss.
+  // "Wash Adj." row for the disallowed loss (at most the row's loss).
   static void BuildDetail(HReportTotals& totals, const HTaxGroupPair& pair);
   // One short-term row without wash data, for Form 4797.
   static void BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& pair);

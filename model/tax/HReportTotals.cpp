@@ -1,5 +1,7 @@
 #include "model/tax/HReportTotals.h"
 
+#include <algorithm>
+
 #include "core/EnumTypes.h"
 #include "core/HTable.h"
 #include "core/TextConv.h"
@@ -30,6 +32,26 @@ void HReportTotals::ReadPreferences() {
   if (!prefs) return;
   m_nAcquiredDateMode = prefs->GetInt(ClientPrefAcquiredDatePref);
   m_bShowDateAcquired = prefs->GetBool(ClientPrefDateAcquire);
+}
+
+int HReportTotals::LineDecimalsFor(int shownDecimals) {
+  return shownDecimals >= 0 && shownDecimals < kLineDecimals ? shownDecimals : kLineDecimals;
+}
+
+HReportTotals::LineFigures HReportTotals::RoundLine(double sales, double cost, int lineDecimals) {
+  LineFigures line;
+  line.sales = RoundTo(sales, lineDecimals);
+  line.cost = RoundTo(cost, lineDecimals);
+  // The difference of two rounded figures, rid of the binary remainder.
+  line.gain = RoundTo(line.sales - line.cost, lineDecimals);
+  return line;
+}
+
+double HReportTotals::WashAdjustment(double gain, double disallowed, bool allWashed, int lineDecimals) {
+  if (!(gain < 0.0) || !(disallowed > 0.0)) return 0.0;
+  const double loss = RoundTo(-gain, lineDecimals);
+  if (allWashed) return loss;
+  return std::clamp(RoundTo(disallowed, lineDecimals), 0.0, loss);
 }
 
 double HReportTotals::RoundAmount(double value) const { return RoundTo(value, m_nRoundPrecision); }

@@ -12,8 +12,36 @@ class HTable;
 // amount cells. The builders of HGainLossLines fill it; the caller reads the
 // tables, links and totals afterwards. The tables and their rows belong to the
 // caller.
+//
+// Every figure of a line follows one rounding rule, here, which the screens,
+// the printouts and every tax file share: the sales price and the cost are
+// rounded to the cent (to the shown decimals when fewer are shown), the gain
+// is the sales price less the cost of those rounded figures, and a wash
+// adjustment is never more than the loss so shown; a line whose shares are
+// all washed has its whole shown loss adjusted, so that it nets to zero.
+// Each line thus adds up as shown, and every view shows the same cents.
 class HReportTotals {
  public:
+  // The rounded figures of one line.
+  struct LineFigures {
+    double sales = 0.0;
+    double cost = 0.0;
+    double gain = 0.0;
+  };
+  // Line figures are rounded to the cent.
+  static constexpr int kLineDecimals = 2;
+  // The decimals line figures are rounded to where the view shows the given
+  // decimals: the cent, or fewer when fewer are shown (a negative count
+  // stands for the cent).
+  static int LineDecimalsFor(int shownDecimals);
+  // The line of a sales price and a cost at full precision.
+  static LineFigures RoundLine(double sales, double cost, int lineDecimals);
+  // The wash adjustment of a line of the (rounded) gain for a disallowed
+  // loss at full precision: 0 for a gain or when nothing is disallowed; the
+  // whole loss when all of the line's shares are washed; else the disallowed
+  // loss rounded, at most the loss.
+  static double WashAdjustment(double gain, double disallowed, bool allWashed, int lineDecimals);
+
   // Rows of class c go to table c (short, long, very long term).
   HReportTotals(HTable* shortRows, HTable* longRows, HTable* veryLongRows);
   // One table for all three classes.
@@ -24,6 +52,12 @@ class HReportTotals {
 
   // The value rounded at the rounding precision.
   double RoundAmount(double value) const;
+  // The rule above at this run's decimals.
+  int LineDecimals() const { return LineDecimalsFor(m_nDecimals); }
+  LineFigures RoundLine(double sales, double cost) const { return RoundLine(sales, cost, LineDecimals()); }
+  double WashAdjustment(double gain, double disallowed, bool allWashed) const {
+    return WashAdjustment(gain, disallowed, allWashed, LineDecimals());
+  }
   // The amount text at the decimals (grouped, fixed decimals); without any
   // "$" or "," when the keep-formatting flag is off.
   std::string FormatCell(double value) const;

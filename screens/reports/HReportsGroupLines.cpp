@@ -16,6 +16,7 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HGroupManager.h"
+#include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
@@ -33,6 +34,9 @@ namespace {
 
 std::string Amount(double value) { return FormatAmount(value, g_nScreensPrecision, false); }
 std::string Quantity(double value, bool grouping) { return FormatNumber(value, grouping, g_nScreensPrecision, true); }
+// A line's quantity as its hidden cell keeps it for the details: at full
+// precision, so the trades' parts are computed from the true share count.
+std::string FullQuantity(double value) { return FormatNumber(value, false, 10, true); }
 std::string Date(PackedTime value) { return DateToText(value); }
 
 double Fees(const HTranItem& item) { return item.m_FedTax + item.m_SecFee + item.m_MiscFee + item.m_Commission; }
@@ -132,7 +136,8 @@ HRow Line(std::string c0, std::string c1, std::string c2, std::string c3, std::s
 // The incremental gain of a slice of q units of a pair of quantity n: both
 // items' allocated fees and adjustments prorated to the slice, the basis
 // dollars of the slice on the acquisition side, at the corporate-event unit
-// prices.
+// prices; the two amounts rounded by the line rule of the tax reports, so
+// the gain is the one the tax forms give the slice.
 double GroupSliceGain(const HTaxGroupPair& pair, double q, double basisDollars) {
   const double n = pair.m_Quantity;
   const double share = n > 0.0 ? q / n : 0.0;
@@ -151,7 +156,9 @@ double GroupSliceGain(const HTaxGroupPair& pair, double q, double basisDollars) 
     closeAmount = CalcTransAmount(close->m_ActionType, q, close->m_CEUnitPrice, fees, Adjustments(*close) * share,
                                   close->m_dMulitplyFactor);
   }
-  return shortSale ? openAmount - closeAmount : closeAmount - openAmount;
+  const int decimals = HReportTotals::LineDecimalsFor(g_nScreensPrecision);
+  return shortSale ? HReportTotals::RoundLine(openAmount, closeAmount, decimals).gain
+                   : HReportTotals::RoundLine(closeAmount, openAmount, decimals).gain;
 }
 
 // The gain of n units of a pair in the wash summary, with the fees and
@@ -265,7 +272,8 @@ void HReportsScreen::refreshGrouping() {
         const double g = GroupSliceGain(*pair, q, basisDollars);
         std::string gain = Amount(g);
         std::string minusGain = Negated(gain, g);
-        std::string plainQ = Quantity(q, false);
+        const std::string plainQ = Quantity(q, false);
+        std::string fullQ = FullQuantity(q);
         // Below a thousand the grouped text is the plain one.
         std::string groupedQ = q < 1000.0 && q > -1000.0 ? plainQ : Quantity(q, true);
         std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
@@ -273,18 +281,18 @@ void HReportsScreen::refreshGrouping() {
           rows.push_back(Line(key, groupedQ + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
                               Date(TackedDate(*basis).GetValue()), closeDate, gain,
                               openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
-                              std::to_string(basis->m_nBasisEventNum), pair->m_Equity, plainQ, washEvent,
+                              std::to_string(basis->m_nBasisEventNum), pair->m_Equity, fullQ, washEvent,
                               wash ? minusGain : std::move(minusGain)));
           if (basisLeft <= 0.0) ++basisPart;
         } else if (!openOnly) {
           rows.push_back(Line(key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, gain,
-                              plainTerm, account, "-1", pair->m_Equity, plainQ, washEvent,
+                              plainTerm, account, "-1", pair->m_Equity, fullQ, washEvent,
                               wash ? minusGain : std::move(minusGain)));
         }
         if (wash) {
           rows.push_back(Line("-1", std::move(groupedQ) + suffix, "Wash Adj.", std::string(),
                               Date(wash->m_ReplacementDate.GetValue()), std::string(), std::move(minusGain),
-                              std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(plainQ), "-1",
+                              std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(fullQ), "-1",
                               std::string()));
           if (washLeft <= 0.0) ++washPart;
         }

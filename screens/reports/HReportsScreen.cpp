@@ -739,8 +739,11 @@ void HReportsScreen::refreshContracts() {
       const HTranItem* acquired = pair->GetBuyItem();
       const HTranItem* disposed = pair->GetSellItem();
       if (!acquired || !disposed) continue;
-      const double gain =
-          RoundTo(CalcTranItemAmount(disposed, false) - CalcTranItemAmount(acquired, false), precision);
+      // The pair's gain as the other tax reports give it.
+      const double gain = HReportTotals::RoundLine(CalcTranItemAmount(disposed, false),
+                                                   CalcTranItemAmount(acquired, false),
+                                                   HReportTotals::LineDecimalsFor(g_nScreensPrecision))
+                              .gain;
       const HDateTime closed(close.m_TradeDate);
       const double postMay5 = closed >= WindowFrom() && closed <= WindowTo() ? gain : 0.0;
       auto& sums = accounts[acquired->m_Account];

@@ -64,7 +64,7 @@ class ExporterFiles : public qmtest::ExporterTest {
 };
 
 // 51 sale rows: two page lines; the 51st entry is the first slot of page 2.
-// Descriptions are cut to 11 characters.
+// Descriptions are cut to 11 characters; amounts are in cents.
 TEST_F(ExporterFiles, TaxWisePagesAndFieldNumbers) {
   for (int i = 1; i <= 51; ++i) AddPair(i, 12.0);
   const std::vector<std::string> lines = Lines(Write(31, Request("pages.tw")));
@@ -76,20 +76,20 @@ TEST_F(ExporterFiles, TaxWisePagesAndFieldNumbers) {
   EXPECT_EQ(lines[3], "227 1 1 0 0 1 LONGSYMBO");
   EXPECT_EQ(lines[4], "227 1 2 0 0 01/05/2004");
   EXPECT_EQ(lines[5], "227 1 3 0 0 03/10/2004");
-  EXPECT_EQ(lines[6], "227 1 4 0 0 12");
-  EXPECT_EQ(lines[7], "227 1 5 0 0 10");
+  EXPECT_EQ(lines[6], "227 1 4 0 0 12.00");
+  EXPECT_EQ(lines[7], "227 1 5 0 0 10.00");
   // Slot 3 of page 1: fields 31 to 35.
   EXPECT_EQ(lines[3 + 15], "227 1 31 0 0 4 LONGSYMBO");
-  EXPECT_EQ(lines[3 + 19], "227 1 35 0 0 40");
+  EXPECT_EQ(lines[3 + 19], "227 1 35 0 0 40.00");
   // The 50th entry ends page 1 with fields 491 to 495.
-  EXPECT_EQ(lines[3 + 49 * 5 + 4], "227 1 495 0 0 500");
+  EXPECT_EQ(lines[3 + 49 * 5 + 4], "227 1 495 0 0 500.00");
   // The 51st: page 2, fields 1 to 5.
   const std::size_t last = 3 + 50 * 5;
   EXPECT_EQ(lines[last], "227 2 1 0 0 51 LONGSYMB");
   EXPECT_EQ(lines[last + 1], "227 2 2 0 0 01/05/2004");
   EXPECT_EQ(lines[last + 2], "227 2 3 0 0 03/10/2004");
-  EXPECT_EQ(lines[last + 3], "227 2 4 0 0 612");
-  EXPECT_EQ(lines[last + 4], "227 2 5 0 0 510");
+  EXPECT_EQ(lines[last + 3], "227 2 4 0 0 612.00");
+  EXPECT_EQ(lines[last + 4], "227 2 5 0 0 510.00");
 }
 
 // Page lines follow the number of rows, "Wash Adj." rows included: 25 washed
@@ -107,7 +107,7 @@ TEST_F(ExporterFiles, TaxWisePageLinesCountAdjustmentRows) {
     const std::string written = Write(31, Request("wash_pages.tw"));
     EXPECT_EQ(Contains(written, "227 2 0 36 1"), lots == 26) << lots;
     EXPECT_TRUE(Contains(written, "227 1 11 0 0 Wash Adj.\r\n227 1 12 0 0 01/05/2004\r\n227 1 13 0 0 03/10/2004\r\n"
-                                  "227 1 14 0 0 0\r\n227 1 15 0 0 -20\r\n"))
+                                  "227 1 14 0 0 0\r\n227 1 15 0 0 -20.00\r\n"))
         << lots;
   }
 }

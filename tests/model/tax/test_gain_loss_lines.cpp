@@ -204,8 +204,8 @@ TEST_F(GainLossLines, DescriptionsAndShortPairs) {
   }
 }
 
-// A loss of 100 with a disallowed loss of 150: the row by wash event adds
-// back no more than the loss, the summary and detail rows the whole amount.
+// A loss of 100 with a disallowed loss of 150: every builder adds back no
+// more than the loss shown, so the lot nets to 0.00.
 TEST_F(GainLossLines, ADisallowedLossLargerThanTheLoss) {
   struct Case {
     Builder builder;
@@ -213,8 +213,8 @@ TEST_F(GainLossLines, ADisallowedLossLargerThanTheLoss) {
     const char* negative;
     const char* quantity;
   };
-  for (const Case& c : {Case{kByWashEvent, "100.00", "-100.00", "100.00"}, Case{kSummary, "150.00", "-150.00", "100.00"},
-                        Case{kDetail, "150.00", "-150.00", "100.00"}}) {
+  for (const Case& c : {Case{kByWashEvent, "100.00", "-100.00", "100.00"}, Case{kSummary, "100.00", "-100.00", "100.00"},
+                        Case{kDetail, "100.00", "-100.00", "100.00"}}) {
     auto pair = Long(100, 10, 9, MakePacked(2004, 1, 5), MakePacked(2004, 3, 10));
     AddWash(*pair, 100, 150);
     HTable rows;
@@ -241,6 +241,66 @@ TEST_F(GainLossLines, ADisallowedLossLargerThanTheLoss) {
     // sales minus rounded cost.
     EXPECT_DOUBLE_EQ(totals.m_Gain[1], totals.RoundAmount(totals.m_Sales[1]) - totals.RoundAmount(totals.m_Cost[1]));
     EXPECT_DOUBLE_EQ(totals.m_Gain[1], StrToDouble(rows[0][7]) + StrToDouble(adj[7]));
+  }
+}
+
+// Per-unit figures that leave fractions of a cent (8.19521 units sold for
+// 84.3257 at a cost of 511.4688) with the engine's disallowed loss a cent
+// above the shown loss: at 2 and at 4 decimals every builder shows the sales
+// price and cost in cents, the gain as their difference and a wash
+// adjustment of at most the row's loss, the whole loss when all the units
+// are washed (the lot nets to 0.00), part of it when only some are.
+TEST_F(GainLossLines, EveryRowAddsUpInCentsAndAWashNeverExceedsTheLoss) {
+  const double units = 8.19521;
+  struct Case {
+    Builder builder;
+    int decimals;
+    double washShares;  // 0: no wash
+    double washDollars;
+    double netGain;     // the lot's gain with its adjustments
+  };
+  const Case cases[] = {
+      {kByWashEvent, 2, units, 427.15, 0.0}, {kSummary, 2, units, 427.15, 0.0},
+      {kDetail, 2, units, 427.15, 0.0},      {kOrdinary, 2, units, 427.15, -427.14},
+      {kByWashEvent, 4, units, 427.15, 0.0}, {kSummary, 4, units, 427.15, 0.0},
+      {kDetail, 4, units, 427.15, 0.0},      {kSummary, 2, 4.0, 208.4711, -427.14 + 208.47},
+      {kDetail, 4, 4.0, 208.4711, -427.14 + 208.47},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(kBuilderNames[c.builder]) + " at " + std::to_string(c.decimals);
+    SCOPED_TRACE(name);
+    auto pair = Long(units, 511.4688 / units, 84.3257 / units, MakePacked(2018, 7, 9), MakePacked(2018, 8, 3));
+    AddWash(*pair, c.washShares, c.washDollars);
+    HTable rows;
+    HReportTotals totals(&rows);
+    totals.m_nDecimals = c.decimals;
+    totals.m_nRoundPrecision = 6;
+    RunBuilder(c.builder, totals, *pair);
+    ASSERT_FALSE(rows.empty());
+    const auto cents = [&](double value) { return FormatAmount(value, c.decimals, false); };
+    double net = 0.0, sales = 0.0, cost = 0.0, loss = 0.0;
+    for (const HRow& row : rows) {
+      const double g = StrToDouble(row[7]);
+      net += g;
+      if (row[1] == "Wash Adj.") {
+        EXPECT_EQ(row[6], cents(-g));
+        EXPECT_GT(g, 0.0);
+        EXPECT_LE(g, loss + 1e-9) << "an adjustment above the loss of the row before it";
+        loss -= g;
+        continue;
+      }
+      const double p = StrToDouble(row[5]), k = StrToDouble(row[6]);
+      EXPECT_EQ(cents(p), cents(RoundTo(p, 2))) << row[5] << " is no amount in cents";
+      EXPECT_EQ(cents(k), cents(RoundTo(k, 2))) << row[6] << " is no amount in cents";
+      EXPECT_EQ(row[7], cents(p - k)) << row[5] << " - " << row[6];
+      sales += p;
+      cost += k;
+      loss = g < 0.0 ? -g : 0.0;
+    }
+    EXPECT_EQ(cents(sales), cents(84.33));
+    EXPECT_EQ(cents(cost), cents(511.47));
+    EXPECT_EQ(cents(net), cents(c.netGain));
+    EXPECT_NEAR(totals.m_Gain[1], net, 1e-9);
   }
 }
 

@@ -1,0 +1,631 @@
+// One figure everywhere: a real statement whose losses are bought back within
+// 30 days, imported through the OFX page and grouped with wash sales on; the
+// Reports screen's Schedule D tables, its Gain/Loss Group Details, the
+// printed Schedule D (a PDF read back with pdftotext) and every tax file give
+// each lot the same sales price, cost, gain and wash adjustment to the cent,
+// and every line adds up as shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStringList>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "import/HTransImporter.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "model/tax/HExportRequest.h"
+#include "model/tax/HExporter.h"
+#include "model/tax/HGroupManager.h"
+#include "screens/EngineStartup.h"
+#include "screens/HViewDataModel.h"
+#include "screens/framework/ControlIds.h"
+#include "screens/printouts/HScheduleDPrinter.h"
+#include "screens/reports/HReportsScreen.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/FakeControls.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "ui/shell/HPrintDevice.h"
+
+namespace qmtest {
+namespace {
+
+const char* const kStatement = "/ofx/beancountimport-investment_buy_sell_income.ofx";
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "test_ui_shell";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+std::string PdfText(const std::string& path) {
+  QProcess process;
+  process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  return process.readAllStandardOutput().toStdString();
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::string field;
+  for (char c : text) {
+    if (c == separator) {
+      out.push_back(field);
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  out.push_back(field);
+  return out;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+bool IsDate(const std::string& text) {
+  return text.size() == 10 && text[2] == '/' && text[5] == '/';
+}
+
+// An amount as a view shows it: grouping, "$" and parentheses for a minus.
+bool IsAmount(const std::string& text) {
+  const std::string plain = PlainAmount(text);
+  if (plain.empty()) return false;
+  for (char c : plain)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '(' || c == ')')) return false;
+  return plain.find('.') != std::string::npos;
+}
+
+double Number(const std::string& text) {
+  const std::string plain = PlainAmount(text);
+  if (plain.size() > 1 && plain.front() == '(' && plain.back() == ')')
+    return -StrToDouble(plain.substr(1, plain.size() - 2));
+  return StrToDouble(plain);
+}
+
+bool Same(double a, double b) { return std::fabs(a - b) < 0.0005; }
+
+// One line of a view: a lot's sale, or the wash adjustment of the sale line
+// before it. Where a view shows no gain the gain is left unknown.
+struct Line {
+  bool wash = false;
+  std::string acquired, sold;
+  double sales = 0.0, cost = 0.0, gain = 0.0;
+  bool hasGain = false;
+};
+
+// A lot's figures in one view: the sums over its lines.
+struct Figures {
+  double sales = 0.0, cost = 0.0, gain = 0.0, wash = 0.0;
+};
+
+std::string Show(const Figures& f) {
+  return "sales " + FormatNumber(f.sales, false, 4, false) + ", cost " + FormatNumber(f.cost, false, 4, false) +
+         ", gain " + FormatNumber(f.gain, false, 4, false) + ", wash " + FormatNumber(f.wash, false, 4, false);
+}
+
+using Lots = std::map<std::string, Figures>;  // by "acquired - sold"
+
+// Checks that every line of the view adds up as shown and sums the lines by
+// lot; a wash line belongs to the sale line before it.
+Lots SumByLot(const std::string& view, const std::vector<Line>& lines) {
+  Lots lots;
+  std::string lot;
+  for (const Line& line : lines) {
+    if (!line.wash) {
+      lot = line.acquired + " - " + line.sold;
+      Figures& f = lots[lot];
+      const double gain = line.hasGain ? line.gain : line.sales - line.cost;
+      EXPECT_TRUE(Same(line.sales - line.cost, gain))
+          << view << " " << lot << ": " << line.sales << " - " << line.cost << " != " << gain;
+      f.sales += line.sales;
+      f.cost += line.cost;
+      f.gain += gain;
+    } else {
+      EXPECT_FALSE(lot.empty()) << view << ": a wash adjustment before any sale";
+      // The adjustment is its gain; as cost it is the same amount taken off.
+      if (line.hasGain) {
+        EXPECT_TRUE(Same(line.cost, -line.gain)) << view << " " << lot << ": " << line.cost << " / " << line.gain;
+      }
+      lots[lot].wash += line.hasGain ? line.gain : -line.cost;
+    }
+  }
+  return lots;
+}
+
+// The rows of the gain/loss report lines (Schedule D lists, 12 cells).
+std::vector<Line> ReportRowLines(const HTable& rows) {
+  std::vector<Line> lines;
+  for (const HRow& row : rows) {
+    Line line;
+    line.wash = row[1] == "Wash Adj.";
+    line.acquired = row[3].empty() ? row[2] : row[3];
+    line.sold = row[4];
+    line.sales = line.wash ? 0.0 : Number(row[5]);
+    line.cost = Number(row[6]);
+    line.gain = Number(row[7]);
+    line.hasGain = true;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The printed Schedule D: "description, acquired, sold, sales, cost, gain"
+// rows and "Wash Adj." rows with cost and gain, minus signs as parentheses.
+std::vector<Line> PrintedLines(const std::string& text) {
+  std::vector<Line> lines;
+  for (const std::string& textLine : Lines(text)) {
+    if (textLine.find("Subtotal") != std::string::npos) continue;
+    const std::vector<std::string> words = Words(textLine);
+    std::vector<std::string> dates;
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (IsDate(words[i])) {
+        dates.push_back(words[i]);
+        after = i + 1;
+      }
+    const bool wash = textLine.find("Wash Adj.") != std::string::npos;
+    if (wash && dates.empty())
+      for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "Wash" && words[i + 1] == "Adj.") after = i + 2;
+    std::vector<double> amounts;
+    for (std::size_t i = after; i < words.size(); ++i)
+      if (IsAmount(words[i])) amounts.push_back(Number(words[i]));
+    Line line;
+    line.wash = wash;
+    line.hasGain = true;
+    if (wash && amounts.size() == 2) {
+      line.cost = amounts[0];
+      line.gain = amounts[1];
+    } else if (!wash && dates.size() == 2 && amounts.size() == 3) {
+      line.acquired = dates[0];
+      line.sold = dates[1];
+      line.sales = amounts[0];
+      line.cost = amounts[1];
+      line.gain = amounts[2];
+    } else {
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// TXF detail records: "P" description, "D" acquired, "D" sold, "$" cost,
+// "$" sales and, in a washed lot's record of version 042, "$" the
+// adjustment; a "Wash Adj." record of version 36 has the negative adjustment
+// as cost, or a zero cost and the adjustment as proceeds.
+std::vector<Line> TxfLines(const std::string& text) {
+  std::vector<Line> lines;
+  std::string description;
+  std::vector<std::string> dates, amounts;
+  bool detail = false;
+  for (const std::string& l : Lines(text)) {
+    if (l == "TD") {
+      detail = true;
+      description.clear();
+      dates.clear();
+      amounts.clear();
+    } else if (l == "^") {
+      if (!detail) continue;
+      detail = false;
+      Line line;
+      if (description == "Wash Adj." && amounts.size() == 2) {
+        // The adjustment as negative cost, or as proceeds after a zero cost.
+        line.wash = true;
+        line.cost = Number(amounts[0]) != 0.0 ? Number(amounts[0]) : -Number(amounts[1]);
+        lines.push_back(line);
+        continue;
+      }
+      EXPECT_TRUE(dates.size() == 2 && amounts.size() >= 2) << description;
+      if (dates.size() != 2 || amounts.size() < 2) continue;
+      line.acquired = dates[0];
+      line.sold = dates[1];
+      line.cost = Number(amounts[0]);
+      line.sales = Number(amounts[1]);
+      lines.push_back(line);
+      if (amounts.size() == 3) {
+        Line wash;
+        wash.wash = true;
+        wash.cost = -Number(amounts[2]);
+        lines.push_back(wash);
+      }
+    } else if (detail && !l.empty()) {
+      if (l[0] == 'P') description = l.substr(1);
+      if (l[0] == 'D') dates.push_back(l.substr(1));
+      if (l[0] == '$') amounts.push_back(l.substr(1));
+    }
+  }
+  return lines;
+}
+
+// TaxWise entries: fields k x 10 + 1 to 5 of a page hold description,
+// acquired, sold, sales and cost; an adjustment entry has sales "0" and the
+// negative adjustment as cost.
+std::vector<Line> TaxWiseLines(const std::string& text) {
+  std::map<std::pair<int, int>, std::vector<std::string>> entries;  // (page, slot) -> fields
+  for (const std::string& l : Lines(text)) {
+    const std::vector<std::string> words = Split(l, ' ');
+    if (words.size() < 6 || words[0] != "227" || words[3] != "0" || words[4] != "0") continue;
+    const int page = std::atoi(words[1].c_str());
+    const int field = std::atoi(words[2].c_str());
+    std::string value = l.substr(words[0].size() + words[1].size() + words[2].size() + 7);
+    auto& fields = entries[{page, (field - 1) / 10}];
+    fields.resize(5);
+    fields[(field - 1) % 10] = value;
+  }
+  std::vector<Line> lines;
+  for (const auto& [slot, fields] : entries) {
+    Line line;
+    line.wash = fields[0] == "Wash Adj.";
+    line.acquired = fields[1];
+    line.sold = fields[2];
+    line.sales = Number(fields[3]);
+    line.cost = Number(fields[4]);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// UltraTax Schedule D: description, acquired, sold, sales, cost and ", ";
+// an adjustment line's description ends in "Wash Adj." and its cost is the
+// negative adjustment.
+std::vector<Line> UltraTaxLines(const std::string& text) {
+  std::vector<Line> lines;
+  for (const std::string& l : Lines(text)) {
+    const std::vector<std::string> cells = Split(l, ',');
+    if (cells.size() < 5) continue;
+    Line line;
+    const std::string& description = cells[0];
+    line.wash = description.size() >= 9 && description.compare(description.size() - 9, 9, "Wash Adj.") == 0;
+    line.acquired = cells[1];
+    line.sold = cells[2];
+    line.sales = line.wash ? 0.0 : Number(cells[3]);
+    line.cost = Number(cells[4]);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The gain/loss CSV: quoted description, acquired, sold, sales, cost, gain.
+std::vector<Line> GainLossCsvLines(const std::string& text) {
+  std::vector<Line> lines;
+  const std::vector<std::string> all = Lines(text);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    std::vector<std::string> cells = Split(all[i], ',');
+    if (cells.size() != 6) continue;
+    for (std::string& cell : cells)
+      if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    Line line;
+    line.wash = cells[0] == "Wash Adj.";
+    line.acquired = cells[1];
+    line.sold = cells[2];
+    line.sales = line.wash ? 0.0 : Number(cells[3]);
+    line.cost = Number(cells[4]);
+    line.gain = Number(cells[5]);
+    line.hasGain = true;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+const int kTotalIds[] = {ctl::kShortTermGainTotal,     ctl::kLongTermGainTotal,     ctl::kVeryLongTermGainTotal,
+                         ctl::kShortTermCostTotal,     ctl::kLongTermCostTotal,     ctl::kVeryLongTermCostTotal,
+                         ctl::kShortTermSalesTotal,    ctl::kLongTermSalesTotal,    ctl::kVeryLongTermSalesTotal,
+                         ctl::kShortTermPostMay5Total, ctl::kLongTermPostMay5Total, ctl::kVeryLongTermPostMay5Total};
+
+const std::vector<int> kScheduleDColumns = {kSortText,   kSortDate,   kSortDate,   kSortDate,
+                                            kSortAmount, kSortAmount, kSortAmount, kSortAmount};
+
+class TaxFiguresAgree : public ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    ScreenEngineTest::SetUp();
+    Messages().Clear();
+    m_folder = MakeTempFolder("tax_figures_agree");
+  }
+
+  void TearDown() override {
+    m_page.reset();
+    m_host.reset();
+    ClearAppSelection();
+    if (m_precisionsSet) m_precisions.Restore();
+    ScreenEngineTest::TearDown();
+  }
+
+  // The statement imported into the account its number names, grouped with
+  // wash sales on.
+  void ImportStatement() {
+    ASSERT_TRUE(AddAccountWithDefaults(1, "Brokerage"));
+    ASSERT_TRUE(Exec("update accts_table set acct_num = '123456789' where acct_id = 1"));
+    ASSERT_TRUE(StartEngine());
+    HSession::Instance()->GetPreferences()->SetBool(ClientPrefWashSale, true);
+    GetGroupManager()->SetWashSale(true);
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(std::string(QM_TESTDATA_DIR) + kStatement));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+    dialog.ImportTransactions();
+    HTransImporter::ReloadAllManagers();
+    GetGroupManager()->ReloadAndRegroup();
+    ASSERT_NE(GetGroupManager()->GetGroups(), nullptr);
+  }
+
+  // The Reports screen over fakes, for all accounts over 2018, the adjusted
+  // date shown as the date acquired (as in the files).
+  void MakePage() {
+    m_precisions.Set(2, 6);
+    m_precisionsSet = true;
+    HSession::Instance()->GetPreferences()->SetBool(ClientPrefDateAcquire, false);
+    m_host = std::make_unique<ScriptedPageHost>();
+    m_host->AddDataControl(ctl::kAccountChooser, &m_accounts);
+    m_host->AddDataControl(ctl::kModeChooser, &m_mode);
+    m_host->AddDataControl(ctl::kRangeTypeChooser, &m_rangeType);
+    m_host->AddDataControl(ctl::kYearChooser, &m_year);
+    m_host->AddDataControl(ctl::kPeriodChooser, &m_period);
+    m_host->AddDataControl(ctl::kViewChooser, &m_view);
+    m_host->AddDataControl(ctl::kPartIList, &m_partI);
+    m_host->AddDataControl(ctl::kPartIIList, &m_partII);
+    m_host->AddDataControl(ctl::kPartIIIList, &m_partIII);
+    m_host->AddDataControl(ctl::kForm4797List, &m_form4797);
+    m_host->AddDataControl(ctl::kForm6781List, &m_form6781);
+    m_host->AddDataControl(ctl::kGroupsList, &m_groups);
+    m_host->AddDataControl(ctl::kGroupDetailsList, &m_details);
+    m_host->AddDataControl(ctl::kWashSaleList, &m_wash);
+    m_host->AddDateControl(ctl::kFromDate, &m_from);
+    m_host->AddDateControl(ctl::kToDate, &m_to);
+    for (int id : kTotalIds) m_host->AddTextControl(id, new FakeTextControl);  // the host owns them
+    SetReportsChooserItems(m_mode, m_view, m_rangeType, m_period);
+    m_year.SetItems({"2018"});
+    for (FakeListControl* list : {&m_partI, &m_partII, &m_partIII}) {
+      list->rows.SetColumns(kScheduleDColumns);
+      list->rows.SetHidden(1, true);
+    }
+    m_page = std::make_unique<HReportsScreen>();
+    m_host->SetPage(m_page.get());
+    m_page->attach(m_host.get());
+    m_view.SetCurSel(ReportsViewTypeIRSSchD);
+    m_mode.SetCurSel(0);
+    SetPageDates(*m_host, m_from, m_to, HDateTime(2018, 1, 1), HDateTime(2018, 12, 31));
+    ChooseOnPage(*m_host, m_rangeType, 0);
+    m_host->SendPageMessage(20, 0);
+    ChooseOnPage(*m_host, m_accounts, 0);  // "All"
+  }
+
+  // The Schedule D lists' rows of the report kind, Part I to Part III.
+  std::vector<Line> ScheduleDLines(int kind) {
+    ChooseOnPage(*m_host, m_view, kind);
+    std::vector<Line> lines;
+    for (const FakeListControl* list : {&m_partI, &m_partII, &m_partIII}) {
+      HTable rows;
+      for (const HRow& row : ListedRows(*list)) rows.push_back(row);
+      for (const Line& line : ReportRowLines(rows)) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // The report kind printed into a landscape Letter PDF, read back.
+  std::string PrintedText(int kind) {
+    ChooseOnPage(*m_host, m_view, kind);
+    const std::string path = m_folder + "/schedule_d_" + std::to_string(kind) + ".pdf";
+    HScheduleDViewModel model;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    {
+      HPrintDevice device(&printer);
+      device.SetOrientation(platform::kPrintLandscape);
+      device.SetPrintModel(&model);
+      if (m_page->preparePrintSchD(&device) != 0) return std::string();
+      const int pages = device.GetPageCount();
+      if (pages == 0 || !painter.begin(&printer)) return std::string();
+      device.SetPainter(&painter);
+      for (int page = 1; page <= pages; ++page) {
+        if (page > 1 && !device.NewPage()) return std::string();
+        EXPECT_EQ(HScheduleDPrinter().PrintPage(&device, 0, kind), 0);
+        device.RestoreFont();
+      }
+    }
+    painter.end();
+    return PdfText(path);
+  }
+
+  // Every sold line of the Gain/Loss Group Details chosen in turn: its
+  // closing and opening trades' group amounts are the line's sales price and
+  // cost, its incremental gain the gain, and a washed line's "Wash Adj." the
+  // adjustment.
+  std::vector<Line> GroupDetailsLines() {
+    ChooseOnPage(*m_host, m_view, ReportsViewTypeGroups);
+    const std::vector<HRow> shown = ListedRows(m_groups);
+    std::vector<Line> lines;
+    for (int item = 0; item < static_cast<int>(shown.size()); ++item) {
+      const HRow& row = shown[item];
+      if (row.size() != 14 || StrToInt64(row[0]) < 0 || row[5].empty()) continue;
+      ChooseOnPage(*m_host, m_groups, item);
+      Line line;
+      line.acquired = row[4].empty() ? row[3] : row[4];
+      line.sold = row[5];
+      line.gain = Number(row[6]);
+      line.hasGain = true;
+      bool opening = false, closing = false;
+      std::string washAmount;
+      for (const HRow& detail : ListedRows(m_details)) {
+        if (detail.size() != 8) continue;
+        if (detail[2] == "Opening") {
+          opening = true;
+          line.cost = -Number(detail[7]);
+          // A lot sold whole: its group amount is the trade's amount.
+          if (detail[4] == detail[6]) {
+            EXPECT_EQ(detail[7], detail[5]) << row[1];
+          }
+        } else if (detail[2] == "Closing") {
+          closing = true;
+          line.sales = Number(detail[7]);
+        } else if (detail[2] == "Wash Adj.") {
+          washAmount = detail[7];
+        }
+      }
+      EXPECT_TRUE(opening && closing) << row[1];
+      // A replacement lot's basis adjustment is part of its cost.
+      if (row[2] == "Basis Adj.") line.cost = line.sales - line.gain;
+      lines.push_back(line);
+      if (!washAmount.empty()) {
+        Line wash;
+        wash.wash = true;
+        wash.gain = Number(washAmount);
+        wash.cost = -wash.gain;
+        wash.hasGain = true;
+        lines.push_back(wash);
+      }
+    }
+    return lines;
+  }
+
+  // The file the exporter writes for the format at the precision, for all
+  // accounts over 2018.
+  std::string Export(int formatId, int precision) {
+    HExportRequest request;
+    request.m_AcctId = "-1";
+    request.m_AcctName = "All Accounts";
+    request.m_FilePath = m_folder + "/export_" + std::to_string(formatId) + "_" + std::to_string(precision);
+    request.m_DateFrom = HDateTime(2018, 1, 1, 0, 0, 0);
+    request.m_DateTo = HDateTime(2018, 12, 31, 23, 59, 59);
+    request.m_Precision = precision;
+    request.m_ShowDateAcquired = false;
+    HExporter exporter;
+    EXPECT_EQ(exporter.Export(formatId, &request), 0) << formatId;
+    return ReadText(request.m_FilePath);
+  }
+
+  PrecisionsKept m_precisions;
+  bool m_precisionsSet = false;
+  std::unique_ptr<ScriptedPageHost> m_host;
+  std::unique_ptr<HReportsScreen> m_page;
+  FakeChooser m_accounts, m_mode, m_rangeType, m_year, m_period, m_view;
+  FakeListControl m_partI, m_partII, m_partIII, m_form4797, m_form6781, m_groups, m_details, m_wash;
+  FakeDateControl m_from, m_to;
+  std::string m_folder;
+};
+
+TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
+  if (!std::filesystem::is_directory(QM_TESTDATA_DIR))
+    GTEST_SKIP() << "The shared test data folder " << QM_TESTDATA_DIR << " is absent; test skipped.";
+  ASSERT_NO_FATAL_FAILURE(ImportStatement());
+  MakePage();
+
+  struct View {
+    std::string name;
+    std::function<std::vector<Line>()> lines;
+  };
+  const std::vector<View> views = {
+      {"Schedule D on screen (IRS Schedule D-1)", [&] { return ScheduleDLines(ReportsViewTypeIRSSchD); }},
+      {"Schedule D on screen (Simplified)", [&] { return ScheduleDLines(ReportsViewTypeSchD); }},
+      {"Schedule D on screen (Detailed)", [&] { return ScheduleDLines(ReportsViewTypeTaxSchD); }},
+      {"printed Schedule D (IRS Schedule D-1)", [&] { return PrintedLines(PrintedText(ReportsViewTypeIRSSchD)); }},
+      {"printed Schedule D (Detailed)", [&] { return PrintedLines(PrintedText(ReportsViewTypeTaxSchD)); }},
+      {"Gain/Loss Group Details", [&] { return GroupDetailsLines(); }},
+      {"IRS (TXF)", [&] { return TxfLines(Export(38, 2)); }},
+      {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }},
+      {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }},
+      {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }},
+      {"TaxWise", [&] { return TaxWiseLines(Export(31, 2)); }},
+      {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }},
+      {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }},
+      {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }},
+  };
+
+  // The three sales of 2018: 11.22109 of the 07/02 lot and 21.06216 of the
+  // 07/09 lot on 07/24, 8.19521 of the 07/09 lot on 08/03; the losses are
+  // washed by the purchases around them.
+  Lots reference;
+  std::string referenceName;
+  for (const View& view : views) {
+    SCOPED_TRACE(view.name);
+    const std::vector<Line> lines = view.lines();
+    const Lots lots = SumByLot(view.name, lines);
+    ASSERT_FALSE(lots.empty()) << view.name;
+    for (const auto& [lot, f] : lots) {
+      // An adjustment is never more than the loss shown.
+      EXPECT_LE(f.wash, std::max(0.0, -f.gain) + 0.0005) << view.name << " " << lot << ": " << Show(f);
+      EXPECT_GE(f.wash, 0.0) << view.name << " " << lot;
+    }
+    if (reference.empty()) {
+      reference = lots;
+      referenceName = view.name;
+      continue;
+    }
+    EXPECT_EQ(lots.size(), reference.size()) << view.name << " against " << referenceName;
+    for (const auto& [lot, f] : reference) {
+      auto it = lots.find(lot);
+      if (it == lots.end()) {
+        ADD_FAILURE() << view.name << " lacks the lot " << lot;
+        continue;
+      }
+      const Figures& g = it->second;
+      EXPECT_TRUE(Same(f.sales, g.sales) && Same(f.cost, g.cost) && Same(f.gain, g.gain) && Same(f.wash, g.wash))
+          << lot << "\n  " << referenceName << ": " << Show(f) << "\n  " << view.name << ": " << Show(g);
+    }
+  }
+
+  // The 8.19521 shares sold on 08/03: 84.33 against a cost of 511.47, the
+  // whole loss of 427.14 washed, so the lot nets to 0.00.
+  auto washed = reference.find("07/09/2018 - 08/03/2018");
+  ASSERT_NE(washed, reference.end());
+  EXPECT_TRUE(Same(washed->second.sales, 84.33)) << Show(washed->second);
+  EXPECT_TRUE(Same(washed->second.cost, 511.47)) << Show(washed->second);
+  EXPECT_TRUE(Same(washed->second.gain, -427.14)) << Show(washed->second);
+  EXPECT_TRUE(Same(washed->second.wash, 427.14)) << Show(washed->second);
+}
+
+}  // namespace
+}  // namespace qmtest
