@@ -163,6 +163,8 @@ bool HOptionEventProcessor::ProcessEvents(OptionTradeEditor* editor) {
     if (m_bAutomatic && m_nEventType == EventTypeExpire &&
         m_Current.m_TradeQuantity > m_Current.m_AvailableQuantity)
       CollectExpiredReminders(reminders);
+    else if (m_bReplaceReminders && m_nEventType == EventTypeExpire)
+      CollectPairedReminders(reminders);
 
     bool stored = true;
     bool applied = false;
@@ -217,6 +219,25 @@ void HOptionEventProcessor::CollectExpiredReminders(std::set<std::string>& remin
     if (!store.GetTransaction(pair->m_Close->m_Id, reminder) || Trim(reminder.Get(TransColumnId)).empty()) continue;
     if (!reminders.insert(pair->m_Close->m_Id).second) continue;
     m_Current.m_AvailableQuantity += pair->m_Close->m_Quantity;
+  }
+}
+
+void HOptionEventProcessor::CollectPairedReminders(std::set<std::string>& reminders) {
+  HGroupManager* manager = GetGroupManager();
+  HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
+  if (!current) return;
+  const std::string trade = std::to_string(m_nCurrentTradeId);
+  HTransDAO store;
+  for (auto it = current->begin(); it != current->end(); ++it) {
+    const HTaxGroupPair* pair = it->second;
+    if (!pair || !pair->m_Open || !pair->m_Close || pair->m_Open->m_Id != trade) continue;
+    const int closeAction = pair->m_Close->m_ActionType;
+    if (closeAction != TransActionCallExpireRemind && closeAction != TransActionPutExpireRemind) continue;
+    unsigned msgId = 0;
+    if (!CanDeleteTransaction(pair->m_Close->m_Id, msgId)) continue;
+    TransRecord reminder;
+    if (!store.GetTransaction(pair->m_Close->m_Id, reminder) || Trim(reminder.Get(TransColumnId)).empty()) continue;
+    reminders.insert(pair->m_Close->m_Id);
   }
 }
 

@@ -89,6 +89,10 @@ class HOptionEventProcessor {
   // The stock lot that covers the option; the exercise or assignment is then
   // covered.
   void SetCoverLot(std::string lotId);
+  // An expiry applied for an expired-option reminder replaces the reminder:
+  // the reminder trades paired with the option lot are deleted in the
+  // expiry's own write unit.
+  void SetReplaceReminders(bool on) { m_bReplaceReminders = on; }
 
   // Applies the event (4 Exercise, 5 Assign, 6 Expire) to the trades of the
   // list (a comma-separated list of ids; empty: every option expired by the
@@ -132,6 +136,8 @@ class HOptionEventProcessor {
   bool InsertCoverEvent(long long& eventId);
   void ProrateCoverLot(TransRecord& lot, double shares);
   void CollectExpiredReminders(std::set<std::string>& reminders);
+  // The reminder trades the grouping pairs with the current lot.
+  void CollectPairedReminders(std::set<std::string>& reminders);
 
  private:
   // Applies the exercise or assignment inside the caller's unit.
@@ -154,6 +160,7 @@ class HOptionEventProcessor {
   bool m_bNoGeneratedTrade = false;
   bool m_bCovered = false;
   bool m_bAutomatic = false;
+  bool m_bReplaceReminders = false;
   bool m_bCancelled = false;  // the user cancelled the current trade's value or editor
   EventParams m_Current;
   std::map<int, EventParams> m_Trades;

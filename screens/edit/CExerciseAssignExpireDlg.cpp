@@ -587,6 +587,8 @@ void CExerciseAssignExpireDlg::OnAdd() {
   const std::string optionId = m_OptionId;
   if (type == EventTypeExpire || IsIndexOption()) {
     HOptionEventProcessor processor;
+    // Opened for a reminder: the expiry takes the reminder's place.
+    processor.SetReplaceReminders(m_Reminder);
     CAddTransPropDlg sheet;
     processor.SetEvent(EventTypeExpire, HDateTime(m_LimitDate), &sheet, optionId, m_Quantity, 0.0);
   } else {

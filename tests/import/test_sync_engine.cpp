@@ -435,7 +435,8 @@ TEST_F(SyncEngineTest, EachKindOfFailureEndsOnlyItsItem) {
   EXPECT_TRUE(m_listener.SawStatus(refused, "Awaiting"));
   ASSERT_EQ(m_listener.Errors(refused).size(), 1u);
   EXPECT_GT(m_listener.Errors(refused)[0].code, 0);
-  EXPECT_FALSE(m_listener.Errors(refused)[0].text.empty());
+  EXPECT_EQ(m_listener.Errors(refused)[0].text.rfind("Unable to reach https://127.0.0.1:1/ofx: ", 0), 0u)
+      << m_listener.Errors(refused)[0].text;
   EXPECT_EQ(m_listener.LastStatus(refused), "Sync failed: " + m_listener.Errors(refused)[0].text);
   EXPECT_EQ(m_listener.LastProgress(refused), 25);
   EXPECT_EQ(m_peer.Requests().size(), cases.size());

@@ -512,6 +512,26 @@ TEST_F(OptionEventDlgTest, AnExpiryIsRecordedAtTheLimitWhateverThePickerShows) {
             "2009-01-17 12:00:00");
 }
 
+TEST_F(OptionEventDlgTest, AnExpiryAppliedForItsReminderReplacesTheReminder) {
+  const std::string put = Trade("XYZP", TransActionBuyPut, 1, 2, 200, "2008-12-01 10:00:00");
+  const std::string reminder = Trade("XYZP", TransActionPutExpireRemind, 1, 0, 0, "2009-01-17 12:00:00");
+  Start();
+  Dlg dialog;
+  dialog.PrepareForReminder("XYZP", 1, HDateTime(2009, 1, 17, 12, 0, 0).GetValue(), TransActionPutExpireRemind);
+  dialog.OnInitDialog();
+  ASSERT_EQ(dialog.OptionRows().size(), 1u);
+  dialog.OnOptionSelected(0);
+  ASSERT_EQ(dialog.SelectedEventType(), EventTypeExpire);
+  dialog.OnAdd();
+  EXPECT_EQ(Count("event_table where event_type = 6"), "1");
+  // The reminder is gone and the position is flat: the expiry closes the put.
+  EXPECT_EQ(Count("trans_table where trans_id = " + reminder), "0");
+  EXPECT_EQ(ScalarOf("select sum(case when trans_pos = 1 then trans_qty else -trans_qty end) / 1000000 from "
+                     "trans_table where sym_name = 'XYZP'"),
+            "0.0000");
+  EXPECT_EQ(Count("trans_table where trans_id = " + put), "1");
+}
+
 TEST_F(OptionEventDlgTest, AnIndexOptionExercisesThroughTheSheetAtTheSettlementValue) {
   Symbol("SPXC", SecurityTypeCallIndexOption, "!INDEX!", 900, "2009-01-17 12:00:00");
   const std::string call = Trade("SPXC", TransActionBuyCall, 1, 3, 300, "2008-12-01 10:00:00");
