@@ -199,14 +199,16 @@ void HTransImporter::WriteRowLine(std::ostream& out, const HRow& row, const std:
       -1,                  TransColumnUnitPrice, TransColumnCommission, TransColumnSecFee, TransColumnMiscFee,
       TransColumnFedTax,   TransColumnExAssAdj, TransColumnBaseAdj,  TransColumnTotal,    TransColumnAcctId,
       TransColumnNoteId,   TransColumnNoteUser};
+  // Each value through the field writer of files a spreadsheet opens: a
+  // text of the file that would read as a formula is written as text.
   bool first = true;
   for (int cell : kLineCells) {
     if (!first) out << ", ";
     first = false;
     if (cell < 0)
-      out << description;
+      WriteCsvExportField(out, description, ',');
     else if (static_cast<std::size_t>(cell) < row.size())
-      out << row[cell];
+      WriteCsvExportField(out, row[cell], ',');
   }
   out << "\n";
 }

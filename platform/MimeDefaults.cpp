@@ -14,11 +14,22 @@ namespace {
 
 const char* const kDefaultSection = "[Default Applications]";
 
+// The folder the variable names, else the fallback under the home; empty
+// when neither is an absolute path (no home: nothing is read or written).
 std::string XdgFolder(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
   if (value && *value == '/') return value;
   const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/" + fallback;
+  if (!home || *home != '/') return std::string();
+  std::string folder = home;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder == "/") return std::string();
+  return folder + "/" + fallback;
+}
+
+// The folder's path joined with a name; empty for an empty folder.
+std::string Under(const std::string& folder, const std::string& name) {
+  return folder.empty() ? std::string() : folder + "/" + name;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -33,9 +44,18 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // Writes the text beside the file and moves it over the file, so a reader
-// never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text) {
+// never sees half a file. A file that is a symbolic link (a list kept with
+// the user's other settings and linked here) is written where the link
+// leads; the link stays. False for no path.
+bool WriteWhole(const std::string& given, const std::string& text) {
+  if (given.empty() || given[0] != '/') return false;
   std::error_code error;
+  std::string path = given;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(given, error))) {
+    const std::filesystem::path target = std::filesystem::weakly_canonical(given, error);
+    if (error || target.empty()) return false;
+    path = target.string();
+  }
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   const std::string temporary = path + ".new";
   {
@@ -63,6 +83,7 @@ std::vector<std::string> SplitIds(const std::string& text) {
 // gets the current ids; an empty result removes the line.
 template <class Edit>
 bool EditDefaults(const std::string& mimeType, Edit edit) {
+  if (MimeAppsListPath().empty()) return false;
   std::vector<std::string> lines = ReadLines(MimeAppsListPath());
   std::size_t section = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -95,11 +116,36 @@ bool EditDefaults(const std::string& mimeType, Edit edit) {
 
 }  // namespace
 
-std::string MimeAppsListPath() { return XdgFolder("XDG_CONFIG_HOME", ".config") + "/mimeapps.list"; }
+std::string MimeAppsListPath() { return Under(XdgFolder("XDG_CONFIG_HOME", ".config"), "mimeapps.list"); }
 
-std::string UserApplicationsFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/applications"; }
+std::string UserApplicationsFolder() { return Under(XdgFolder("XDG_DATA_HOME", ".local/share"), "applications"); }
 
-std::string UserMimePackagesFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/mime/packages"; }
+std::string UserMimePackagesFolder() { return Under(XdgFolder("XDG_DATA_HOME", ".local/share"), "mime/packages"); }
+
+std::string DesktopExecArgument(const std::string& text) {
+  // The quoting rule of the Exec key: the argument in double quotes, with
+  // '"', '`', '$' and '\' escaped by a backslash; a literal '%' doubled.
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  // Then the escapes of a string value, which a reader undoes first: every
+  // backslash doubled, and the line ends and tab as their escapes.
+  std::string value;
+  for (const char c : quoted) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\r': value += "\\r"; break;
+      case '\t': value += "\\t"; break;
+      default: value += c;
+    }
+  }
+  return value;
+}
 
 std::string GetDefaultApplication(const std::string& mimeType) {
   const std::vector<std::string> lines = ReadLines(MimeAppsListPath());
@@ -137,13 +183,16 @@ bool WriteDesktopEntry(const std::string& desktopId, const std::string& name, co
                        const std::vector<std::string>& mimeTypes) {
   std::string types;
   for (const std::string& type : mimeTypes) types += type + ";";
-  const std::string text = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" + programPath +
-                           "\" %f\nMimeType=" + types + "\nNoDisplay=true\n";
+  if (programPath.empty() || UserApplicationsFolder().empty()) return false;
+  const std::string text = "[Desktop Entry]\nType=Application\nName=" + name +
+                           "\nExec=" + DesktopExecArgument(programPath) + " %f\nMimeType=" + types +
+                           "\nNoDisplay=true\n";
   return WriteWhole(UserApplicationsFolder() + "/" + desktopId, text);
 }
 
 bool AddMimeType(const std::string& packageName, const std::string& mimeType, const std::string& comment,
                  const std::string& extension) {
+  if (UserMimePackagesFolder().empty()) return false;
   const std::string path = UserMimePackagesFolder() + "/" + packageName + ".xml";
   // The package keeps one block per type; the type's old block goes.
   std::vector<std::string> blocks;

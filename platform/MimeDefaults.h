@@ -15,6 +15,9 @@ namespace platform {
 // - MIME packages, $XDG_DATA_HOME/mime/packages/<name>.xml, which tie file
 //   name patterns to types the system does not know.
 // Nothing here fails on a missing file or folder: it is created when written.
+// Without a home (HOME unset or not an absolute path, and no variable naming
+// the folder) the paths are empty and nothing is written. A file that is a
+// symbolic link is written where the link leads; the link stays.
 std::string MimeAppsListPath();
 std::string UserApplicationsFolder();
 std::string UserMimePackagesFolder();
@@ -28,9 +31,15 @@ bool SetDefaultApplication(const std::string& mimeType, const std::string& deskt
 // false when the list cannot be written.
 bool RemoveDefaultApplication(const std::string& mimeType, const std::string& desktopId);
 
+// The text as one argument of a desktop entry's Exec value: quoted, with
+// '"', '`', '$' and '\' escaped by a backslash and '%' written as "%%", then
+// escaped as a string value (each backslash doubled; line ends and tabs as
+// "\n", "\r", "\t").
+std::string DesktopExecArgument(const std::string& text);
+
 // Writes the desktop entry of a program that opens files of the types: its
-// name, the quoted program path followed by "%f", and the types. False when
-// it cannot be written.
+// name, the program path as an Exec argument (DesktopExecArgument) followed
+// by "%f", and the types. False when it cannot be written.
 bool WriteDesktopEntry(const std::string& desktopId, const std::string& name, const std::string& programPath,
                        const std::vector<std::string>& mimeTypes);
 // Adds (or replaces) in the user's MIME package of that name the type with

@@ -108,8 +108,16 @@ bool SettingsStore::SetString(const std::string& section, const std::string& key
   std::string clean;
   for (char c : value)
     if (c != '\n' && c != '\r') clean += c;
-  m_sections[section][key] = clean;
-  return SaveLocked();
+  auto& values = m_sections[section];
+  const auto old = values.find(key);
+  const bool had = old != values.end();
+  const std::string previous = had ? old->second : std::string();
+  values[key] = clean;
+  if (SaveLocked()) return true;
+  // Not written: the setting reads as what the file holds.
+  if (had) values[key] = previous;
+  else values.erase(key);
+  return false;
 }
 
 bool SettingsStore::SetInt(const std::string& section, const std::string& key, int value) {

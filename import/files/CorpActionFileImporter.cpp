@@ -79,6 +79,10 @@ bool CorpActionFileImporter::ParseFile(HTextSource& text) {
     m_Message = "Invalid File Format!";
     return false;
   }
+  // A value the program's export wrote as text with a leading apostrophe (it
+  // would read as a formula) is read as the value it was written from.
+  for (HRow& row : m_Source->GetRows())
+    for (std::string& cell : row) cell = SpreadsheetCellValue(cell);
   return true;
 }
 

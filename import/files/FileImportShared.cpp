@@ -11,6 +11,7 @@
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymbolExports.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ bool WriteImportErrorFile(const std::string& path, const std::string& text) {
   std::error_code error;
   const std::filesystem::path native(platform::NativePath(path));
   if (native.has_parent_path()) std::filesystem::create_directories(native.parent_path(), error);
-  return WriteWholeTextFile(path, text);
+  // The rows of the user's file: readable by the owner only.
+  return platform::WriteFileReplacing(path, text, 0600);
 }
 
 std::string ImportErrorMessage(const std::string& errorFilePath, bool written) {
@@ -77,7 +79,7 @@ void AppendErrorLine(std::string& out, const HRow& fields, const char* lineEnd) 
   std::ostringstream line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) line << ',';
-    WriteCsvField(line, fields[i], ',');
+    WriteCsvExportField(line, fields[i], ',');
   }
   line << lineEnd;
   out += line.str();

@@ -31,6 +31,7 @@
 #include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "model/transactions/HTransDAO.h"
+#include "platform/ReplacingFile.h"
 
 const char* const CImportOfxDlg::kFileNotFound = "File cannot be found.";
 const char* const CImportOfxDlg::kFileEmpty = "File is empty.";
@@ -98,8 +99,9 @@ bool StartsAsOfx(const std::string& text) {
 std::string DuplicateLine(const DBData& record, const std::string& accountName) {
   std::string action;
   GetEnumFriendlyString(action, "TransAction", StrToInt(record.GetField("trans_action")));
-  // Through the program's one CSV field writer, so a note with a comma reads
-  // back as one value.
+  // Through the program's one CSV field writer for files a spreadsheet
+  // opens: a note with a comma reads back as one value, and a text from the
+  // statement that would read as a formula is written as text.
   std::ostringstream line;
   bool first = true;
   for (const std::string& value :
@@ -109,7 +111,7 @@ std::string DuplicateLine(const DBData& record, const std::string& accountName) 
         record.GetField("trans_note_user")}) {
     if (!first) line << ',';
     first = false;
-    WriteCsvField(line, value, ',');
+    WriteCsvExportField(line, value, ',');
   }
   return line.str();
 }
@@ -128,20 +130,19 @@ bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::s
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   path = (std::filesystem::path(folder) / ("NotImported_" + DateTimeToStamp(HDateTime::Now()) + ".csv")).string();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  std::ostringstream out;
   out << CImportOfxDlg::kNotImportedHeader << "\r\n";
   for (const OfxSkippedEntry& entry : entries) {
     bool first = true;
     for (const std::string* value : {&entry.statement, &entry.fitId, &entry.kind, &entry.security, &entry.reason}) {
       if (!first) out << ',';
       first = false;
-      WriteCsvField(out, *value, ',');
+      WriteCsvExportField(out, *value, ',');
     }
     out << "\r\n";
   }
-  out.flush();
-  return static_cast<bool>(out);
+  // The statement's details: for the user alone.
+  return platform::WriteFileReplacing(path, out.str(), 0600);
 }
 
 void AppendNotImported(std::vector<OfxSkippedEntry>& list, const std::vector<OfxSkippedEntry>& entries) {
@@ -421,19 +422,13 @@ bool CImportOfxDlg::WriteDuplicatesFile() {
   std::snprintf(text, sizeof text, kDuplicatesFormat, path.c_str());
   ShowMessage(text, platform::kMbIconInformation);
 
-  bool written = false;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out << kDuplicatesHeader << "\r\n";
-      for (std::size_t i = 0; i < m_Duplicates.size(); ++i) {
-        const std::string& account = i < m_DuplicateAccounts.size() ? m_DuplicateAccounts[i] : m_AccountName;
-        out << DuplicateLine(*m_Duplicates[i], account) << "\r\n";
-      }
-      out.flush();
-      written = static_cast<bool>(out);
-    }
+  std::string lines = std::string(kDuplicatesHeader) + "\r\n";
+  for (std::size_t i = 0; i < m_Duplicates.size(); ++i) {
+    const std::string& account = i < m_DuplicateAccounts.size() ? m_DuplicateAccounts[i] : m_AccountName;
+    lines += DuplicateLine(*m_Duplicates[i], account) + "\r\n";
   }
+  // The user's trades: readable by the owner only.
+  const bool written = platform::WriteFileReplacing(path, lines, 0600);
   ClearDuplicates();
   if (!written) {
     ShowMessage(kDuplicatesNotWritten + path, platform::kMbIconWarning);

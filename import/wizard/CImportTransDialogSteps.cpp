@@ -20,6 +20,7 @@
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
+#include "platform/ReplacingFile.h"
 
 const char* const CImportTransDialog::kErrorFileHeader =
     "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. "
@@ -114,12 +115,9 @@ bool CImportTransDialog::WriteErrorFile() {
   const std::filesystem::path path(m_ErrorFilePath);
   std::error_code error;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  std::ofstream out(m_ErrorFilePath, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out << kErrorFileHeader << "\n" << m_ErrorLines.str();
-    out.flush();
-  }
-  if (!out) {
+  // The rows of the user's file: readable by the owner only.
+  if (!platform::WriteFileReplacing(m_ErrorFilePath, std::string(kErrorFileHeader) + "\n" + m_ErrorLines.str(),
+                                    0600)) {
     ShowMessage("The file " + m_ErrorFilePath + " cannot be written.", platform::kMbIconWarning);
     return false;
   }

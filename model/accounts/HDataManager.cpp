@@ -104,6 +104,8 @@ const std::vector<std::string> kClearedTables = {
 
 // The account columns that a backup without credentials writes empty.
 const char* const kCredentialColumns[] = {"acct_pass", "acct_num", "acct_username"};
+// The account columns that the copy prepared for mailing writes empty too.
+const char* const kMailedOutColumns[] = {"acct_tax_id"};
 
 // Tables that only a safety dump carries and that refer to none of the backup
 // tables: merged before the backup tables are loaded. The others (account
@@ -559,6 +561,22 @@ HTag* TableOf(HTag* tree, const char* name) {
   return nullptr;
 }
 
+// A trade date of the previous version's data (a packed date-time) as the
+// user reads a date, "MM/DD/YYYY"; "no date" for none; any other text as it
+// stands.
+std::string OldTradeDate(const std::string& text) {
+  const std::string value = Trim(text);
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 19)
+    return value.empty() ? "no date" : value;
+  const PackedTime packed = StrToInt64(value);
+  if (packed == 0) return "no date";
+  const HDateTime date(packed);
+  if (date.GetYear() < 1900 || date.GetMonth() < 1 || date.GetMonth() > 12 || date.GetDay() < 1 ||
+      date.GetDay() > 31)
+    return value;
+  return DateToText(packed);
+}
+
 // Readies the previous version's converted data for the import: an account
 // whose broker the broker list lacks gets the broker of the data's own
 // broker list (brk.xml), which is then added, or else "None"; a trade whose
@@ -601,7 +619,7 @@ bool PrepareOldData(HTag* tree, OldDataImport& old) {
       if (!trade) continue;
       const auto account = accountNames.find(Trim(trade->GetAttribute("acct_id")));
       const std::string name = "Trade " + trade->GetAttribute("trans_id") + " (" + trade->GetAttribute("sym_name") +
-                               ", " + trade->GetAttribute("trans_dttrade") + ") of " +
+                               ", " + OldTradeDate(trade->GetAttribute("trans_dttrade")) + ") of " +
                                (account == accountNames.end() ? std::string("an account not imported")
                                                               : account->second);
       if (Trim(trade->GetAttribute("trans_action")).empty()) {
@@ -808,8 +826,9 @@ bool HDataManager::AskBackupPassphrase(std::string& passphrase) {
 
 bool HDataManager::WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
                                    const std::string& passphrase) {
+  // Every backup holds the user's trades and accounts: for the owner alone.
   const bool written = keepCredentials ? WriteEncryptedTextFile(path, text, passphrase, true)
-                                       : WriteEncryptedTextFile(path, text, GetDataPassphrase());
+                                       : WriteEncryptedTextFile(path, text, GetDataPassphrase(), true);
   return written || Fail(DataManagerError::WriteFailed);
 }
 
@@ -833,11 +852,11 @@ bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<st
   std::string passphrase;
   WipeOnExit wipe(passphrase);
   if (keepCredentials && !AskBackupPassphrase(passphrase)) return false;
-  return WriteTablesFile(path, tables, keepCredentials, passphrase);
+  return WriteTablesFile(path, tables, keepCredentials, passphrase, !keepCredentials);
 }
 
 bool HDataManager::WriteTablesFile(const std::string& path, const std::vector<std::string>& tables,
-                                   bool keepCredentials, const std::string& passphrase) {
+                                   bool keepCredentials, const std::string& passphrase, bool withoutTaxIds) {
   std::ostringstream dump;
   if (!Database::Instance()->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   std::string text;
@@ -848,9 +867,13 @@ bool HDataManager::WriteTablesFile(const std::string& path, const std::vector<st
     if (!tree) return Fail(DataManagerError::DumpFailed);
     for (HTag* table : tree->GetChildren("table")) {
       if (!table || table->GetAttribute("name") != "accts_table") continue;
-      for (HTag* element : table->GetChildren("element"))
-        for (const char* column : kCredentialColumns)
-          if (element) element->SetAttribute(column, "");
+      for (HTag* element : table->GetChildren("element")) {
+        if (!element) continue;
+        for (const char* column : kCredentialColumns) element->SetAttribute(column, "");
+        if (withoutTaxIds)
+          for (const char* column : kMailedOutColumns)
+            if (element->HasAttribute(column)) element->SetAttribute(column, "");
+      }
     }
     std::ostringstream out;
     tree->WriteXml(out, 0, 0);

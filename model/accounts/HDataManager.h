@@ -112,8 +112,11 @@ class HDataManager {
   // clear, inside a file under the backup passphrase the user is asked for).
   // False when no client is current or no passphrase was given.
   bool BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials = false);
-  // Dumps the listed tables (clear "yes") into an encrypted file at the path;
-  // with keepCredentials the backup passphrase is asked for first.
+  // Dumps the listed tables (clear "yes") into an encrypted file at the path,
+  // readable by its owner only; with keepCredentials the backup passphrase is
+  // asked for first. Without it (the copy prepared for mailing) every
+  // account's acct_pass, acct_num, acct_username and acct_tax_id are written
+  // empty.
   bool WriteBackupFile(const std::string& path, const std::vector<std::string>& tables, bool keepCredentials);
   // Dumps every table of the database into the stream (appended) and writes
   // the stream's whole text as an encrypted file at the path.
@@ -208,10 +211,12 @@ class HDataManager {
   bool AskBackupPassphrase(std::string& passphrase);
   // Dumps the tables into the file: without credentials under the data
   // passphrase, with them under the given backup passphrase.
+  // withoutTaxIds empties every account's acct_tax_id as well (the copy
+  // prepared for mailing).
   bool WriteTablesFile(const std::string& path, const std::vector<std::string>& tables, bool keepCredentials,
-                       const std::string& passphrase);
-  // Writes the text of a backup: with credentials under the backup passphrase
-  // and for the owner alone, else under the data passphrase.
+                       const std::string& passphrase, bool withoutTaxIds = false);
+  // Writes the text of a backup, for the owner alone: with credentials under
+  // the backup passphrase, else under the data passphrase.
   bool WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
                        const std::string& passphrase);
   // Records the reason and returns false.

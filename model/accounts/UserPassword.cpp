@@ -17,9 +17,14 @@ constexpr const char* kScheme = "pbkdf2-sha256";
 constexpr unsigned kIterations = 120000;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
-// Iteration counts read from a stored value are held to this, so a damaged
-// value cannot make a check run for hours.
-constexpr unsigned long kMaxIterations = 10000000;
+// Iteration counts a stored hash may hold: the count written today lies
+// well inside; a value outside is damaged (a very large count would make
+// every check take seconds).
+constexpr unsigned long kMinIterations = 10000;
+constexpr unsigned long kMaxIterations = 1000000;
+static_assert(kIterations >= kMinIterations && kIterations <= kMaxIterations);
+// The longest plain password of an earlier version (its column's width).
+constexpr size_t kMaxPlainLength = 20;
 
 std::string Hex(const CryptoPP::byte* data, size_t size) {
   std::string out;
@@ -62,9 +67,16 @@ bool Split(const std::string& stored, unsigned& iterations, std::string& salt, s
   const std::string count = stored.substr(a, b - a);
   if (count.empty() || count.size() > 8 || count.find_first_not_of("0123456789") != std::string::npos) return false;
   unsigned long n = std::stoul(count);
-  if (n == 0 || n > kMaxIterations) return false;
+  if (n < kMinIterations || n > kMaxIterations) return false;
   iterations = static_cast<unsigned>(n);
-  return FromHex(stored.substr(b + 1, c - b - 1), salt) && FromHex(stored.substr(c + 1), hash);
+  return FromHex(stored.substr(b + 1, c - b - 1), salt) && salt.size() >= 8 &&
+         FromHex(stored.substr(c + 1), hash) && hash.size() == kHashBytes;
+}
+
+// A plain password of an earlier version: short enough for its column and
+// not the beginning of the hash form.
+bool IsEarlierForm(const std::string& stored) {
+  return !stored.empty() && stored.size() <= kMaxPlainLength && stored.rfind("pbkdf2", 0) != 0;
 }
 
 bool ReadStored(const std::string& userId, std::string& stored) {
@@ -95,18 +107,29 @@ bool IsHashedPassword(const std::string& stored) {
   return Split(stored, iterations, salt, hash);
 }
 
+bool IsDamagedPassword(const std::string& stored) {
+  return !stored.empty() && !IsHashedPassword(stored) && !IsEarlierForm(stored);
+}
+
 bool PasswordMatches(const std::string& password, const std::string& stored) {
   unsigned iterations = 0;
   std::string salt, hash;
   if (Split(stored, iterations, salt, hash)) return SameBytes(Derive(password, salt, iterations, hash.size()), hash);
-  // A plain value of an earlier version, kept in its stored text form.
-  return !stored.empty() && (SameBytes(password, stored) || SameBytes(StoredText(password), stored));
+  // A plain value of an earlier version, kept in its stored text form; a
+  // damaged value matches nothing (not even its own text).
+  if (!IsEarlierForm(stored)) return false;
+  return SameBytes(password, stored) || SameBytes(StoredText(password), stored);
 }
 
 bool SetUserPassword(const std::string& userId, const std::string& password) {
   if (!IsSqlInteger(userId)) return false;
   const std::string value = password.empty() ? "NULL" : SqlText(HashUserPassword(password));
   return Database::Instance()->Execute("update user_table set user_pwd = " + value + " where user_id = " + userId);
+}
+
+bool UserPasswordDamaged(const std::string& userId) {
+  std::string stored;
+  return ReadStored(userId, stored) && IsDamagedPassword(stored);
 }
 
 bool UserHasPassword(const std::string& userId) {

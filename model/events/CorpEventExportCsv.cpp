@@ -28,7 +28,16 @@ bool ExportCorporateActionsCsv(const std::string& path) {
     WriteCsvField(text, titles[i], ',');
   }
   text << "\r\n";
-  rows.dump_del(text, ',', "\r\n");
+  // Through the field writer of files a spreadsheet opens: a note or symbol
+  // that would read as a formula is written as text, numbers as they are.
+  const size_t columns = rows.getFields().size();
+  for (const HRow& row : rows) {
+    for (size_t i = 0; i < columns; ++i) {
+      if (i) text << ',';
+      WriteCsvExportField(text, i < row.size() ? row[i] : std::string(), ',');
+    }
+    text << "\r\n";
+  }
   const std::string bytes = text.str();
   std::FILE* out = std::fopen(native.c_str(), "wbx");
   if (!out) return false;

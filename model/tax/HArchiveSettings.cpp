@@ -1,5 +1,7 @@
 #include "model/tax/HArchiveSettings.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -97,6 +100,76 @@ bool TableValues(HTag* tree, const std::string& table, const std::string& attrib
       if (element) out.insert(element->GetAttribute(attribute));
   }
   return found;
+}
+
+// What makes two trades of an account the same trade: their symbol, trade
+// date and time, action, position, type, quantity and price (as for the
+// duplicate finder).
+const char* const kIdentityColumns[] = {"sym_name",  "trans_dttrade", "trans_action",   "trans_pos",
+                                        "trans_type", "trans_qty",     "trans_unitprice"};
+
+// One identity value in a form that does not depend on how the number or
+// date was spelled.
+std::string IdentityValue(const std::string& value, bool number) {
+  const std::string trimmed = Trim(value);
+  if (!number) return trimmed;
+  char* end = nullptr;
+  const double read = std::strtod(trimmed.c_str(), &end);
+  if (trimmed.empty() || !end || *end != '\0') return trimmed;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", read);
+  return text;
+}
+
+std::string IdentityKey(std::int64_t account, const std::vector<std::string>& values) {
+  std::string key = std::to_string(account);
+  for (size_t i = 0; i < values.size(); ++i) {
+    key += '\x1F';
+    key += IdentityValue(values[i], i >= 2);
+  }
+  return key;
+}
+
+// The trades of an archive's trade table that the accounts they go to hold
+// already (accounts: the archive's account id -> the account restored into):
+// of trades alike, as many as the account holds. False when the accounts'
+// trades cannot be read.
+bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
+                    std::set<std::int64_t>& holding) {
+  held.clear();
+  holding.clear();
+  if (!trades || accounts.empty()) return true;
+  std::set<std::int64_t> targets;
+  for (const auto& [oldId, newId] : accounts) targets.insert(newId);
+  std::string list;
+  for (const std::int64_t id : targets) list += (list.empty() ? "" : ",") + std::to_string(id);
+  std::string sql = "select acct_id";
+  for (const char* column : kIdentityColumns) sql += std::string(", ") + column;
+  sql += " from trans_table where acct_id IN ( " + list + " )";
+  std::map<std::string, long long> stored;
+  std::vector<std::string> values(std::size(kIdentityColumns));
+  const bool read = Database::Instance()->SelectEach(
+      sql,
+      [&](const HRow& row) {
+        if (row.size() < values.size() + 1) return;
+        for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 1];
+        ++stored[IdentityKey(StrToInt64(row[0]), values)];
+      },
+      false, false, false);
+  if (!read) return false;
+  if (stored.empty()) return true;
+  for (HTag* element : trades->GetChildren("element")) {
+    if (!element) continue;
+    const auto account = accounts.find(StrToInt64(element->GetAttribute("acct_id")));
+    if (account == accounts.end()) continue;
+    for (size_t i = 0; i < values.size(); ++i) values[i] = element->GetAttribute(kIdentityColumns[i]);
+    auto found = stored.find(IdentityKey(account->second, values));
+    if (found == stored.end() || found->second == 0) continue;
+    --found->second;
+    held.push_back(element);
+    holding.insert(account->second);
+  }
+  return true;
 }
 
 // The archive, enciphered, in a file readable by its owner only, flushed to
@@ -317,6 +390,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
       deleted = accountStore.SetArchived(std::to_string(m_nAccountId), true);
     }
   }
+  if (deleted) deleted = RemovalStepAllowed("archive commit");
   if (!deleted) {
     db->EndTransaction(2);
     m_strMessage = kUnableToDelete;
@@ -354,11 +428,21 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
       } else if (name == "sym_table") {
         ok = HSymboDAO().ImportFromTag(table);
       } else if (name == "trans_table") {
-        ok = HTransDAO().InsertTree(table, maps);
+        // Trades the accounts hold already (the same archive restored
+        // before, or an archive whose deletion never committed) are not
+        // stored a second time.
+        auto accounts = maps.find("accts_table");
+        std::vector<HTag*> held;
+        std::set<std::int64_t> holding;
+        if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
+        for (HTag* element : held)
+          if (table->DetachChild(element)) delete element;
+        if (ok) ok = HTransDAO().InsertTree(table, maps);
       }
       if (!ok) break;
     }
   }
+  if (ok) ok = RemovalStepAllowed("restore commit");
   if (begun) {
     if (ok) ok = db->EndTransaction(1);
     else db->EndTransaction(2);
@@ -374,7 +458,49 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   return ok ? 1 : 0;
 }
 
+bool HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
+  HTag* trades = nullptr;
+  HTag* accountTable = nullptr;
+  for (HTag* table : tree->GetChildren("table")) {
+    if (!table) continue;
+    if (table->GetAttribute("name") == "trans_table" && !trades) trades = table;
+    if (table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
+  }
+  if (!trades || !accountTable) return true;
+  // The accounts the restore goes into: of the current client, by name, when
+  // exactly one has the name (as the accounts' import finds them).
+  std::string client;
+  if (!SqlWholeNumber(HSession::Instance()->GetClientId(), client)) return true;
+  ImportIds accounts;
+  std::map<std::int64_t, std::string> names;
+  for (HTag* element : accountTable->GetChildren("element")) {
+    if (!element) continue;
+    DBQueryResult matches;
+    if (!Database::Instance()->Select("select acct_id from accts_table where acct_name = " +
+                                          SqlText(element->GetAttribute("acct_name")) + " and client_id = " + client,
+                                      matches, false, false, false) ||
+        matches.size() != 1 || matches[0].empty())
+      continue;
+    const std::int64_t id = StrToInt64(matches[0][0]);
+    accounts[StrToInt64(element->GetAttribute("acct_id"))] = id;
+    names[id] = element->GetAttribute("acct_name");
+  }
+  std::vector<HTag*> held;
+  std::set<std::int64_t> holding;
+  if (!FindHeldTrades(trades, accounts, held, holding) || held.empty()) return true;
+  std::string named;
+  for (const std::int64_t id : holding) named += (named.empty() ? "\"" : ", \"") + ReadStoredText(names[id]) + "\"";
+  const size_t total = trades->GetChildren("element").size();
+  const std::string question = std::to_string(held.size()) + " of the " + std::to_string(total) +
+                               " transaction(s) in this archive are already in the account(s) " + named +
+                               ": they were restored before, or their archiving did not finish. They will not be "
+                               "restored a second time.\n\nRestore the rest of the archive?";
+  return ShowMessage(question, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) ==
+         platform::kIdYes;
+}
+
 bool HArchiveSettings::Restore(const std::string& path) {
+  m_bCancelled = false;
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
@@ -386,8 +512,17 @@ bool HArchiveSettings::Restore(const std::string& path) {
   }
   if (plain &&
       ShowMessage(kPlainArchiveQuestion, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) !=
-          platform::kIdYes)
+          platform::kIdYes) {
+    m_bCancelled = true;
     return false;
+  }
+
+  // Trades of the archive that the accounts it goes to hold already are not
+  // restored again; the user is told and asked whether to restore the rest.
+  if (!AskAboutHeldTrades(tree.get())) {
+    m_bCancelled = true;
+    return false;
+  }
 
   // The symbols of the restored trades, read before the worker takes the tree.
   std::set<std::string> symbols;

@@ -52,20 +52,34 @@ class HArchiveSettings {
   // Restores the archive at the path into the current client. A file that
   // cannot be read, deciphered or parsed shows "Error in File. Cannot parse
   // data." and imports nothing; a plain (unenciphered) archive is restored
-  // only when the user confirms. After a restore the groupings are reopened,
+  // only when the user confirms. Trades that the accounts restored into hold
+  // already (the same account, symbol, trade date and time, action,
+  // position, type, quantity and price; as many as the account holds) are not
+  // stored again: when there are such, the user is told and asked first
+  // (default No). After a restore the groupings are reopened,
   // the symbols of the restored trades are marked changed and brought up to
   // date (their corporate actions applied, regrouped), and the screens are
   // told (NotifyAllPages).
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }
+  // True when the last Restore ended because the user answered No (a plain
+  // archive, or trades the accounts hold already); nothing was restored.
+  bool WasCancelled() const { return m_bCancelled; }
   // -1 (the default) archives every account of the current client.
   void SetAccountId(int acctId) { m_nAccountId = acctId; }
   int GetAccountId() const { return m_nAccountId; }
 
  private:
+  // When accounts of the current client (found by name) already hold trades
+  // of the archive, says how many and in which accounts, that they will not
+  // be restored again, and asks whether to restore the rest (default No).
+  // True to go on.
+  bool AskAboutHeldTrades(HTag* tree);
+
   std::string m_strMessage;
   int m_nAccountId = -1;
+  bool m_bCancelled = false;
 };
 
 // The restore's import on its worker thread: every "table" child of the tree

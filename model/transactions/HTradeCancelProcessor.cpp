@@ -1,11 +1,13 @@
 #include "model/transactions/HTradeCancelProcessor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "core/FileUtil.h"
 #include "core/HFieldRecord.h"
@@ -70,10 +72,16 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// Writes the file and forces it to the disk; false when any step fails.
+// Writes the file, readable by its owner only (it holds the user's trades),
+// and forces it to the disk; false when any step fails.
 bool WriteFileDurably(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;
@@ -146,19 +154,18 @@ std::string HTradeCancelProcessor::MakeCancelFilePath() {
 
 void HTradeCancelProcessor::WriteCancelRow(const HRow& row, std::ostream& out) {
   if (row.size() < RowCellCount) return;
-  HFieldRecord line;
-  int field = 0;
-  line.AddField(field++, FileDate(row[RowDtTrade]));
-  line.AddField(field++, FileDate(row[RowDtSettle]));
+  std::vector<std::string> fields{FileDate(row[RowDtTrade]), FileDate(row[RowDtSettle])};
   std::string action;
   GetEnumFriendlyString(action, "TransAction", StrToInt(row[RowAction]));
-  line.AddField(field++, action);
-  for (int cell = RowQty; cell <= RowNoteUser; ++cell) line.AddField(field++, OneLine(row[cell]));
-  std::ostringstream text;
-  line.WriteCsv(text, ',');
-  std::string written = text.str();
-  if (!written.empty() && written.back() == '\n') written.pop_back();
-  out << written << "\r\n";
+  fields.push_back(action);
+  for (int cell = RowQty; cell <= RowNoteUser; ++cell) fields.push_back(OneLine(row[cell]));
+  // Through the field writer of files a spreadsheet opens: a note or symbol
+  // that would read as a formula is written as text.
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out << ',';
+    WriteCsvExportField(out, fields[i], ',');
+  }
+  out << "\r\n";
 }
 
 bool HTradeCancelProcessor::WriteCancelFile(const std::string& body, const std::string& path) {

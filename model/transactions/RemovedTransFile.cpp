@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransHistoryCsv.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -80,36 +82,46 @@ bool ReadExisting(const std::string& path, bool& exists, std::string& bytes) {
   return !in.bad();
 }
 
-// The month's file while a removal is under way: the new file (rows
-// appended) is put in its place and the previous one kept aside, so that a
-// removal that does not commit can put it back.
-class MonthFileSwap {
+// A record file while a removal is under way: the new file is put in its
+// place and the previous one kept aside, so that a removal that does not
+// commit can put it back. The pending mark lies beside the month's file; the
+// mark of a record at a place the user chose lies
+// in the data folder and names the record's path.
+class RecordFileSwap {
  public:
-  explicit MonthFileSwap(std::string path)
-      : m_path(std::move(path)), m_temp(m_path + ".tmp"), m_previous(m_path + ".prev"),
-        m_pending(m_path + kPendingSuffix) {}
+  // The month's file: its mark beside it.
+  explicit RecordFileSwap(std::string path) : m_pending(path + kPendingSuffix) { SetPath(std::move(path)); }
+  // A record named in a mark of its own.
+  RecordFileSwap(std::string path, std::string pending) : m_pending(std::move(pending)), m_named(true) {
+    SetPath(std::move(path));
+  }
 
-  // Writes the new file (the month's file with the rows appended, the header
-  // first when there was none) beside the month's file and flushes it; keeps
-  // the previous file aside (a second name for it, or a flushed copy). False,
-  // with nothing left behind, when either cannot be written.
+  // Writes the new file (compose gives its bytes from the current file's
+  // bytes and whether there was one) beside the record's place and flushes
+  // it; keeps the previous file aside (a second name for it, or a flushed
+  // copy). False, with nothing left behind, when either cannot be written.
   // Then marks the record pending: the ids of the removal, flushed, until
-  // the deletion is settled (see ReconcileRemovalRecords).
-  bool Prepare(const DBQueryResult& rows, const std::vector<std::string>& ids) {
+  // the deletion is settled (see ReconcileRemovalRecords). The new file
+  // keeps the mode of the file it replaces unless a mode is given; a new one
+  // is readable by its owner only.
+  template <class Compose>
+  bool Prepare(Compose compose, const std::vector<std::string>& ids, mode_t fixedMode = 0) {
+    if (m_path.find_first_of("\r\n") != std::string::npos) return false;
     std::string bytes;
     if (!ReadExisting(m_path, m_hadFile, bytes)) return false;
     std::remove(m_temp.c_str());
     std::remove(m_previous.c_str());  // left by a removal that was cut short
-    // The month's file keeps its mode; a new one holds the user's trades and
-    // is readable by its owner only.
-    struct stat month {};
-    const mode_t mode = m_hadFile && ::stat(m_path.c_str(), &month) == 0 ? month.st_mode & 07777 : 0600;
-    if (!WriteDurableFile(m_temp, bytes + BuildTransactionsCsvText(rows, !m_hadFile), mode)) return false;
+    struct stat current {};
+    const mode_t mode = fixedMode != 0                                              ? fixedMode
+                        : m_hadFile && ::stat(m_path.c_str(), &current) == 0 ? current.st_mode & 07777
+                                                                                    : 0600;
+    if (!WriteDurableFile(m_temp, compose(bytes, m_hadFile), mode)) return false;
     if (m_hadFile && ::link(m_path.c_str(), m_previous.c_str()) != 0 && !WriteDurableFile(m_previous, bytes)) {
       std::remove(m_temp.c_str());
       return false;
     }
     std::string journal = m_hadFile ? "previous\n" : "new\n";
+    if (m_named) journal += "path " + m_path + "\n";
     for (const std::string& id : ids) journal += Trim(id) + "\n";
     journal += "end\n";
     if (!WriteDurableFile(m_pending, journal)) {
@@ -117,12 +129,16 @@ class MonthFileSwap {
       if (m_hadFile) std::remove(m_previous.c_str());
       return false;
     }
+    SyncFolder(m_pending);
     SyncFolder(m_path);
     return true;
   }
 
-  // The new file takes the month file's place; false (the month's file as it
-  // was) when the rename fails.
+  // The new file, written and not yet in place.
+  const std::string& NewFilePath() const { return m_temp; }
+
+  // The new file takes the record's place; false (the record as it was)
+  // when the rename fails.
   bool Place() {
     std::error_code error;
     if (StepAllowed("place")) std::filesystem::rename(m_temp, m_path, error);
@@ -144,16 +160,19 @@ class MonthFileSwap {
     return EndPending() && ok;
   }
 
-  // Puts the previous month's file back (removes the new one when there was
-  // none); false when that fails.
+  // Puts the previous file back (removes the new one when there was none);
+  // false when that fails.
   bool PutBack() {
     bool ok = true;
     if (m_hadFile) {
       std::error_code error;
       std::filesystem::rename(m_previous, m_path, error);
       ok = !error;
+      // Both names of one file (the new one never took the place): the
+      // rename leaves them both; the second name goes.
+      if (ok) std::remove(m_previous.c_str());
     } else {
-      ok = std::remove(m_path.c_str()) == 0;
+      ok = std::remove(m_path.c_str()) == 0 || errno == ENOENT;
     }
     SyncFolder(m_path);
     return ok;
@@ -167,13 +186,13 @@ class MonthFileSwap {
   // Takes the pending mark away (the record now matches the database).
   bool EndPending() {
     const bool ok = std::remove(m_pending.c_str()) == 0;
-    SyncFolder(m_path);
+    SyncFolder(m_pending);
     return ok;
   }
 
   // The state of a removal cut short, from its pending mark: whether there
-  // was a month's file before it, and its ids. False when there is no mark
-  // or it cannot be read.
+  // was a file before it, the record's path when the mark names it, and its
+  // ids. False when there is no mark or it cannot be read.
   bool ReadPending(std::vector<std::string>& ids) {
     std::ifstream in(m_pending, std::ios::binary);
     if (!in) return false;
@@ -183,26 +202,41 @@ class MonthFileSwap {
     if (line != "previous" && line != "new") return false;
     ids.clear();
     while (std::getline(in, line)) {
-      if (line == "end") return !ids.empty();
+      if (line.rfind("path ", 0) == 0 && ids.empty()) {
+        SetPath(line.substr(5));
+        m_named = true;
+        continue;
+      }
+      // A named record may hold no transactions (an archive of accounts only).
+      if (line == "end") return !ids.empty() || (m_named && !m_path.empty());
       if (!Trim(line).empty()) ids.push_back(Trim(line));
     }
     return false;  // cut short while it was written
   }
 
-  // Removes what a removal cut short left beside the month's file.
-  void DropLeftovers() { std::remove(m_temp.c_str()); }
+  // Removes what a removal cut short left beside the record.
+  void DropLeftovers() {
+    if (!m_temp.empty()) std::remove(m_temp.c_str());
+  }
 
   // A mark cut short while it was written: nothing was placed or deleted
-  // yet, so the month's file is as it was; the rest goes.
+  // yet, so the record is as it was; the rest goes.
   void Abandon() {
-    std::remove(m_temp.c_str());
-    std::remove(m_previous.c_str());
+    if (!m_temp.empty()) std::remove(m_temp.c_str());
+    if (!m_previous.empty()) std::remove(m_previous.c_str());
     EndPending();
   }
 
  private:
-  std::string m_path, m_temp, m_previous, m_pending;
+  void SetPath(std::string path) {
+    m_path = std::move(path);
+    m_temp = m_path.empty() ? std::string() : m_path + ".tmp";
+    m_previous = m_path.empty() ? std::string() : m_path + ".prev";
+  }
+
+  std::string m_pending, m_path, m_temp, m_previous;
   bool m_hadFile = false;
+  bool m_named = false;
 };
 
 // How many of the listed transactions are stored; false when that cannot be
@@ -217,20 +251,103 @@ bool CountStored(Database* db, const std::string& checkedIds, long long& count) 
   return true;
 }
 
-// Settles the month's file of a removal by what the database holds: the
-// record stays when none of its transactions is stored any more, else (the
-// deletion did not commit) the month's file goes back to what it was. False
-// when the database cannot tell (the mark then stays for the next start).
-bool SettleByDatabase(Database* db, MonthFileSwap& file, const std::string& checkedIds) {
+// How many of the listed transactions are stored, none for an empty list.
+bool CountStoredOrNone(Database* db, const std::string& checkedIds, long long& count) {
+  count = 0;
+  return checkedIds.empty() || CountStored(db, checkedIds, count);
+}
+
+// Settles a record of a removal by what the database holds: the record
+// stays when none of its transactions is stored any more, else (the deletion
+// did not commit) its place goes back to what it was. False when the
+// database cannot tell (the mark then stays for the next start).
+bool SettleByDatabase(Database* db, RecordFileSwap& file, const std::string& checkedIds) {
   long long left = 0;
-  if (!CountStored(db, checkedIds, left)) return false;
+  if (!CountStoredOrNone(db, checkedIds, left)) return false;
   file.Settle(left == 0);
   return left == 0;
+}
+
+// A new pending mark's path in the data folder, for a record at a place of
+// its own.
+std::string NewRecordMarkPath() {
+  static std::atomic<unsigned> sequence{0};
+  return platform::NativePath(GetDataFolder() + "\\Removed_record_" + DateTimeToStamp(HDateTime::Now()) + "_" +
+                              std::to_string(::getpid()) + "_" + std::to_string(++sequence) + kPendingSuffix);
+}
+
+enum class Outcome { Removed, NotRecorded, NotDeleted };
+
+// Records the transactions in the file that compose makes (from the bytes of
+// the file at its place) and deletes them, the record in place and marked
+// pending before the deletion commits (see RemoveTransactionsToFile).
+template <class Compose>
+Outcome RemoveWithRecord(const std::vector<std::string>& transIds, const std::shared_ptr<RecordFileSwap>& file,
+                         Compose compose) {
+  if (transIds.empty()) return Outcome::NotRecorded;
+  std::string checked;
+  if (!SqlNumberList(transIds, checked)) return Outcome::NotRecorded;
+  std::string idList;
+  JoinStrings(transIds, idList);
+
+  Database* db = Database::Instance();
+  if (!db) return Outcome::NotRecorded;
+  const bool nested = db->InTransaction();
+  if (!db->BeginTransaction()) return Outcome::NotRecorded;
+  auto fail = [db](Outcome outcome) {
+    db->EndTransaction(2);
+    return outcome;
+  };
+  // Every row that is deleted is recorded, duplicates included; a row the
+  // export selection cannot show (its symbol or account missing) would be
+  // lost, so the removal is refused then.
+  HTransDAO store;
+  DBQueryResult rows;
+  if (!store.GetTransactionsForExport(idList, rows, true)) return fail(Outcome::NotRecorded);
+  long long present = 0;
+  if (!CountStored(db, checked, present) || present != static_cast<long long>(rows.size()))
+    return fail(Outcome::NotRecorded);
+
+  // The record is in place, flushed and marked pending, before anything is
+  // deleted.
+  if (!file->Prepare([&](const std::string& old, bool hadFile) { return compose(rows, old, hadFile); }, transIds))
+    return fail(Outcome::NotRecorded);
+  if (!file->Place()) {
+    file->EndPending();
+    return fail(Outcome::NotRecorded);
+  }
+
+  if (!StepAllowed("delete") || !store.DeleteTransactions(idList, false)) {
+    fail(Outcome::NotDeleted);
+    file->Settle(false);
+    return Outcome::NotDeleted;
+  }
+  if (nested) {
+    // Inside the caller's transaction the deletion commits with the
+    // outermost level: the record is settled then, by what was committed.
+    const bool released = db->EndTransaction(1);
+    db->AtOutermostEnd([db, file, checked](bool) { SettleByDatabase(db, *file, checked); });
+    return released ? Outcome::Removed : Outcome::NotDeleted;
+  }
+  bool committed = false;
+  if (StepAllowed("commit")) committed = db->EndTransaction(1);
+  else db->EndTransaction(2);
+  if (!committed) {
+    // A commit that reports failure may still have landed; the rows tell
+    // (when they cannot be read the mark stays, for the next start).
+    return SettleByDatabase(db, *file, checked) ? Outcome::Removed : Outcome::NotDeleted;
+  }
+  // A failing settle step leaves the record pending, as an end of the
+  // process here would; the next start settles it.
+  if (StepAllowed("settle")) file->Settle(true);
+  return Outcome::Removed;
 }
 
 }  // namespace
 
 void SetRemovalStepHook(RemovalStepHook hook) { g_stepHook.store(hook); }
+
+bool RemovalStepAllowed(const std::string& step) { return StepAllowed(step.c_str()); }
 
 std::string GetRemovedTransFilePath() {
   const HDateTime now = HDateTime::Now();
@@ -240,62 +357,26 @@ std::string GetRemovedTransFilePath() {
 }
 
 bool RemoveTransactionsToFile(const std::vector<std::string>& transIds) {
-  if (transIds.empty()) return false;
   std::string checked;
-  if (!SqlNumberList(transIds, checked)) return false;
-  std::string idList;
-  JoinStrings(transIds, idList);
+  if (transIds.empty() || !SqlNumberList(transIds, checked)) return false;
+  auto file = std::make_shared<RecordFileSwap>(GetRemovedTransFilePath());
+  return RemoveWithRecord(transIds, file, [](const DBQueryResult& rows, const std::string& old, bool hadFile) {
+           return old + BuildTransactionsCsvText(rows, !hadFile);
+         }) == Outcome::Removed;
+}
 
-  Database* db = Database::Instance();
-  if (!db) return false;
-  const bool nested = db->InTransaction();
-  if (!db->BeginTransaction()) return false;
-  auto fail = [db]() {
-    db->EndTransaction(2);
-    return false;
-  };
-  // Every row that is deleted is recorded, duplicates included; a row the
-  // export selection cannot show (its symbol or account missing) would be
-  // lost, so the removal is refused then.
-  HTransDAO store;
-  DBQueryResult rows;
-  if (!store.GetTransactionsForExport(idList, rows, true)) return fail();
-  long long present = 0;
-  if (!CountStored(db, checked, present) || present != static_cast<long long>(rows.size())) return fail();
-
-  // The record is in place, flushed and marked pending, before anything is
-  // deleted.
-  auto file = std::make_shared<MonthFileSwap>(GetRemovedTransFilePath());
-  if (!file->Prepare(rows, transIds)) return fail();
-  if (!file->Place()) {
-    file->EndPending();
-    return fail();
+RemovalResult RemoveTransactionsToChosenFile(const std::vector<std::string>& transIds, const std::string& path) {
+  std::string checked;
+  if (path.empty() || transIds.empty() || !SqlNumberList(transIds, checked) || !platform::IsReplaceablePath(path))
+    return RemovalResult::FileFailed;
+  auto file = std::make_shared<RecordFileSwap>(platform::NativePath(path), NewRecordMarkPath());
+  switch (RemoveWithRecord(transIds, file, [](const DBQueryResult& rows, const std::string&, bool) {
+    return BuildTransactionsCsvText(rows, true);
+  })) {
+    case Outcome::Removed: return RemovalResult::Removed;
+    case Outcome::NotRecorded: return RemovalResult::FileFailed;
+    default: return RemovalResult::DeleteFailed;
   }
-
-  if (!StepAllowed("delete") || !store.DeleteTransactions(idList, false)) {
-    fail();
-    file->Settle(false);
-    return false;
-  }
-  if (nested) {
-    // Inside the caller's transaction the deletion commits with the
-    // outermost level: the record is settled then, by what was committed.
-    const bool released = db->EndTransaction(1);
-    db->AtOutermostEnd([db, file, checked](bool) { SettleByDatabase(db, *file, checked); });
-    return released;
-  }
-  bool committed = false;
-  if (StepAllowed("commit")) committed = db->EndTransaction(1);
-  else db->EndTransaction(2);
-  if (!committed) {
-    // A commit that reports failure may still have landed; the rows tell
-    // (when they cannot be read the mark stays, for the next start).
-    return SettleByDatabase(db, *file, checked);
-  }
-  // A failing settle step leaves the record pending, as an end of the
-  // process here would; the next start settles it.
-  if (StepAllowed("settle")) file->Settle(true);
-  return true;
 }
 
 int ReconcileRemovalRecords() {
@@ -303,27 +384,37 @@ int ReconcileRemovalRecords() {
   const std::string folder = GetDataFolderPath();
   std::error_code error;
   if (!db || !std::filesystem::is_directory(folder, error)) return 0;
-  std::vector<std::string> marks;
+  struct Mark {
+    std::string path;
+    bool named;
+  };
+  std::vector<Mark> marks;
+  const std::string monthSuffix = std::string(".csv") + kPendingSuffix;
+  const std::string pendingSuffix = kPendingSuffix;
+  auto endsWith = [](const std::string& name, const std::string& suffix) {
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    const std::string suffix = std::string(".csv") + kPendingSuffix;
-    if (name.rfind("Removed_", 0) == 0 && name.size() > suffix.size() &&
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      marks.push_back(entry.path().string());
+    if (name.rfind("Removed_record_", 0) == 0 && endsWith(name, pendingSuffix))
+      marks.push_back({entry.path().string(), true});
+    else if (name.rfind("Removed_", 0) == 0 && endsWith(name, monthSuffix))
+      marks.push_back({entry.path().string(), false});
   }
   int settled = 0;
-  for (const std::string& mark : marks) {
-    MonthFileSwap file(mark.substr(0, mark.size() - std::strlen(kPendingSuffix)));
+  for (const Mark& mark : marks) {
+    RecordFileSwap file = mark.named ? RecordFileSwap(std::string(), mark.path)
+                                     : RecordFileSwap(mark.path.substr(0, mark.path.size() - pendingSuffix.size()));
     std::vector<std::string> ids;
     std::string checked;
-    if (!file.ReadPending(ids) || !SqlNumberList(ids, checked)) {
+    if (!file.ReadPending(ids) || (!ids.empty() && !SqlNumberList(ids, checked))) {
       file.Abandon();
       ++settled;
       continue;
     }
     file.DropLeftovers();
     long long left = 0;
-    if (!CountStored(db, checked, left)) continue;
+    if (!CountStoredOrNone(db, checked, left)) continue;
     file.Settle(left == 0);
     ++settled;
   }

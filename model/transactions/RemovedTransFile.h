@@ -26,10 +26,23 @@
 // whose outcome cannot be read back keeps the record pending and gives false.
 bool RemoveTransactionsToFile(const std::vector<std::string>& transIds);
 
+// The same removal with its record at a path the user chose (the excess
+// transactions of a reconciliation): the file holds the history header and
+// the rows, and replaces what was at the path (a regular file only; a link
+// or a folder is refused). Its pending mark lies in the data folder
+// ("Removed_record_....pending") and names the path; until the outcome is
+// settled a file that was at the path is kept aside, and it is put back when
+// the deletion does not commit. FileFailed when nothing was deleted because
+// the record could not be written or put in place (or the ids or rows could
+// not be read); DeleteFailed when the deletion or its commit failed (the
+// path then as it was before).
+enum class RemovalResult { Removed, FileFailed, DeleteFailed };
+RemovalResult RemoveTransactionsToChosenFile(const std::vector<std::string>& transIds, const std::string& path);
+
 // Settles the removals that an end of the process cut short, by their
 // pending marks in the data folder: a record whose transactions are all gone
 // from the database is kept, one of which any transaction is still stored is
-// taken back (the month's file as it was before). Run at start, before
+// taken back (the file at its place as it was before). Run at start, before
 // anything else changes the transactions. The number of marks settled.
 int ReconcileRemovalRecords();
 
@@ -43,5 +56,10 @@ std::string GetRemovedTransFilePath();
 // false makes that step fail as a failing file system or database would (a
 // failed "commit" rolls the deletion back, a failed "settle" leaves the
 // record pending), so that the failure paths can be followed. Null for none.
+// The archive of prior tax years passes "archive commit" (its file in place,
+// its deletion not yet committed) and its restore "restore commit" through
+// the same hook.
 typedef bool (*RemovalStepHook)(const std::string& step);
 void SetRemovalStepHook(RemovalStepHook hook);
+// False when the installed hook makes the step fail.
+bool RemovalStepAllowed(const std::string& step);

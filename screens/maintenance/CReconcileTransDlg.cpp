@@ -21,6 +21,7 @@
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "platform/FileChooser.h"
@@ -854,26 +855,16 @@ bool Dlg::RemoveExcessTransactions() {
     ids.insert(row.cells[kColId]);
     symbols.insert(row.cells[kColSymbol]);
   }
-  std::string idList;
-  for (const std::string& id : ids) idList += (idList.empty() ? "" : ",") + id;
 
-  HExportRequest exportRequest;
-  exportRequest.m_FilePath = file.string();
-  exportRequest.m_ByIdList = true;
-  exportRequest.m_IdList = idList;
-  exportRequest.m_AcctId = AccountIdText();
-  exportRequest.m_AcctName = AccountName();
-  if (HExporter().Export(35, &exportRequest) == -1) {
-    Warn(kRemovedFileFailed);
-    return false;
-  }
-  if (!HTransDAO().DeleteTransactions(idList, true)) {
-    // The trades stay in the account: a file of them would bring them in a
-    // second time when imported, so it goes too.
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    Warn(kRemoveFailed);
-    return false;
+  // The file is in place and marked pending before the deletion commits; a
+  // deletion that does not commit takes it back (and a start after an end of
+  // the process in between does the same), so the file never holds trades
+  // that are still in the account.
+  const std::vector<std::string> idVector(ids.begin(), ids.end());
+  switch (RemoveTransactionsToChosenFile(idVector, file.string())) {
+    case RemovalResult::Removed: break;
+    case RemovalResult::FileFailed: Warn(kRemovedFileFailed); return false;
+    default: Warn(kRemoveFailed); return false;
   }
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(m_AcctId);
   NotifyStoredChange(symbols);

@@ -6,6 +6,10 @@
 #include "ledgerbase/HEnum.h"
 #include "platform/MessageBox.h"
 
+const char* const HPropFileAssociationPage::kSettingsNotSaved =
+    "The file type settings could not be saved in the settings file. The file associations were put back as they "
+    "were.";
+
 const char* const HPropFileAssociationPage::kNoOptionMessage =
     "One or more extensions doesn't have any option selected against them.\nYou must select an option against each "
     "extension.";
@@ -39,6 +43,17 @@ bool HPropFileAssociationPage::OnApply() {
     }
   FileAssociation* association = GetFileAssociation();
   const HEnum* extensions = HEnum::GetEnum("QM_FILE_EXT");
+  // The desktop as it was, to put back when the states cannot all be kept.
+  std::vector<std::pair<std::string, bool>> before;
+  for (const Row& row : m_rows) {
+    const std::string extension = Trim(row.text);
+    before.emplace_back(extension, association->IsFileTypeAssociatedWithProgram(extension));
+  }
+  auto putBack = [&]() {
+    for (const auto& [extension, associated] : before)
+      if (association->IsFileTypeAssociatedWithProgram(extension) != associated)
+        association->ApplyState(extension, associated ? FileAssociation::kImport : FileAssociation::kTest);
+  };
   int packed = 0;
   for (const Row& row : m_rows) {
     int state = 0;
@@ -46,6 +61,7 @@ bool HPropFileAssociationPage::OnApply() {
       if (row.checks[static_cast<size_t>(column)]) state = column;
     const std::string extension = Trim(row.text);
     if (!association->ApplyState(extension, state)) {
+      putBack();
       ShowMessage(kFileAssociationFailed, platform::kMbOk | platform::kMbIconError);
       Fill();
       return false;
@@ -58,6 +74,10 @@ bool HPropFileAssociationPage::OnApply() {
     packed |= value | (state << (2 * index));
   }
   if (!association->SaveState(packed)) {
+    // The states the desktop now follows were not stored: the desktop goes
+    // back to the stored ones, and the user is told.
+    putBack();
+    ShowMessage(kSettingsNotSaved, platform::kMbOk | platform::kMbIconError);
     Fill();
     return false;
   }

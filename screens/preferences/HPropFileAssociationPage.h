@@ -15,6 +15,8 @@ class HPropFileAssociationPage : public HPreferencePage {
   static constexpr int kImportColumn = 1;
   static constexpr int kIgnoreColumn = 3;
   static const char* const kNoOptionMessage;
+  // Shown when the states cannot be stored in the settings file.
+  static const char* const kSettingsNotSaved;
 
   struct Row {
     std::string text;                 // " " and the extension
@@ -31,7 +33,10 @@ class HPropFileAssociationPage : public HPreferencePage {
   // Every row needs a check (else kNoOptionMessage); each row's rightmost
   // check is applied to the desktop in order; a failure is told
   // (kFileAssociationFailed), the rows are filled again from the stored
-  // states and nothing is stored; else the packed states are stored.
+  // states and nothing is stored; else the packed states are stored. When
+  // either fails, every extension whose association changed is put back as
+  // it was; a settings file that cannot be written is told
+  // (kSettingsNotSaved).
   bool OnApply() override;
 
   const std::vector<Row>& Rows() const { return m_rows; }

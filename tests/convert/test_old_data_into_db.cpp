@@ -202,7 +202,8 @@ TEST_F(OldDataRowByRowTest, ATradeOfACodeWithoutActionIsNamedAndTheOthersComeIn)
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from grp_table"), "1");
   const std::vector<std::string>& notes = HDataManager::Instance()->GetImportNotes();
   ASSERT_EQ(notes.size(), 1u) << Notes();
-  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, ", 0), 0u) << notes[0];
+  // The trade's date as the user reads a date, not the packed number.
+  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, 12/31/2009) of Account \"Main\"", 0), 0u) << notes[0];
   EXPECT_NE(notes[0].find("of Account \"Main\": not imported, its old code maps to no action"), std::string::npos)
       << notes[0];
 }
@@ -215,7 +216,7 @@ TEST_F(OldDataRowByRowTest, ATradeTheDatabaseRefusesIsNamedAndTheOthersComeIn) {
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "4");
   const std::vector<std::string>& notes = HDataManager::Instance()->GetImportNotes();
   ASSERT_EQ(notes.size(), 1u) << Notes();
-  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, ", 0), 0u) << notes[0];
+  EXPECT_EQ(notes[0].rfind("Trade 9 (IBM, 12/31/2009) of Account \"Main\"", 0), 0u) << notes[0];
   EXPECT_NE(notes[0].find("trans_qty"), std::string::npos) << notes[0];
 }
 

@@ -216,6 +216,26 @@ TEST_F(CorpActionFileImportTest, AFileWithoutOldSymbolRejectsEveryRow) {
   EXPECT_EQ(lines[2], "03/03/2026,1,Reverse Split,2,1,Retain Fractions,03/03/2026,Required data missing.");
 }
 
+// The error file repeats the user's rows: a note that would read as a
+// formula in a spreadsheet is written as text, and the file is its owner's
+// alone. A note the program's export wrote as such text reads back as the
+// note it was.
+TEST_F(CorpActionFileImportTest, RejectedNotesThatWouldReadAsFormulasAreWrittenAsText) {
+  const char* const notes[] = {"=cmd|' /C calc'!A0", "+1+1", "-2+3", "@SUM(A1)", "'=1+1"};
+  std::string file = "CA_Date,CA_Seq,Action,Old_Qty,Old_Symbol,New_Qty,Record_Date,Action_Note\n";
+  for (const char* note : notes) file += "03/02/2026,1,Dividend,1,ACME,-5.00,03/02/2026," + std::string(note) + "\n";
+  CorpActionFileImporter importer;
+  ASSERT_TRUE(importer.Run(Write("formulas.csv", file)));
+  EXPECT_EQ(std::filesystem::status(importer.GetErrorFilePath()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(importer.GetErrorFilePath()));
+  ASSERT_EQ(lines.size(), 6u);
+  const char* const written[] = {"'=cmd|' /C calc'!A0", "'+1+1", "'-2+3", "'@SUM(A1)", "'=1+1"};
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(lines[i + 1], "03/02/2026,1,Dividend,1,ACME,-5.00,03/02/2026," + std::string(written[i]) +
+                                ",Invalid Action Type.");
+}
+
 TEST_F(CorpActionFileImportTest, ARefusedInsertAndAValidationFailureGoToTheErrorFile) {
   const std::string path = Write("refused.csv",
                                  "CA_Date,CA_Seq,Action,Old_Qty,Old_Symbol,New_Qty,New_Symbol,Fraction_Mgmt.,"

@@ -3,8 +3,10 @@
 // all in folders of the test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +90,103 @@ TEST(DesktopFileAssociationTest, ThePromptRegistersThroughTheDesktop) {
   PromptFileAssociation(".ofx");
   SetFileAssociation(nullptr);
   EXPECT_EQ(platform::GetDefaultApplication("application/x-ofx"), DesktopFileAssociation::kDesktopId);
+}
+
+// The Exec line of the desktop entry as a reader of the desktop entry
+// rules takes it apart: the string escapes undone, "%%" read as "%", the
+// field code dropped, and the quoted argument read as a POSIX shell reads
+// a double-quoted word (the rules' quoting is that of the shell).
+std::string ProgramOfExecLine(const std::string& entry) {
+  const size_t at = entry.find("\nExec=");
+  if (at == std::string::npos) return "<no Exec>";
+  const std::string raw = entry.substr(at + 6, entry.find('\n', at + 6) - at - 6);
+  std::string value;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 == raw.size()) {
+      value += raw[i];
+      continue;
+    }
+    const char next = raw[++i];
+    value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+  }
+  const std::string code = " %f";
+  if (value.size() < code.size() || value.compare(value.size() - code.size(), code.size(), code) != 0)
+    return "<no %f>";
+  value.erase(value.size() - code.size());
+  std::string argument;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%') {
+      if (i + 1 == value.size() || value[i + 1] != '%') return "<lone %>";
+      ++i;
+    }
+    argument += value[i];
+  }
+  FILE* shell = ::popen(("printf '%s' " + argument).c_str(), "r");
+  if (!shell) return "<no shell>";
+  std::string out;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;) out.append(buffer, n);
+  ::pclose(shell);
+  return out;
+}
+
+TEST(DesktopFileAssociationTest, TheExecLineCarriesAnyProgramPath) {
+  ScopedXdg xdg;
+  const char* const paths[] = {
+      "/opt/quill mark/bin/qm",      "/opt/100%/bin/qm",      "/opt/a\"b/qm", "/opt/$HOME/qm",
+      "/opt/`echo x`/qm",      "/opt/back\\slash/qm",  "/opt/%f %u/qm", "/opt/all \"$`\\%/qm",
+  };
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, "Quillmark", path, {"application/x-ofx"}));
+    const std::string entry = ofxtest::ReadBytes(xdg.data + "/applications/" + DesktopFileAssociation::kDesktopId);
+    EXPECT_EQ(ProgramOfExecLine(entry), path) << entry;
+  }
+}
+
+TEST(DesktopFileAssociationTest, AListThatIsALinkIsWrittenWhereItLeads) {
+  ScopedXdg xdg;
+  const std::string kept = qmtest::MakeTempFolder("dotfiles") + "/mimeapps.list";
+  {
+    std::ofstream(kept, std::ios::binary) << "[Default Applications]\ntext/csv=sheets.desktop;\n";
+  }
+  std::filesystem::create_directories(xdg.config);
+  std::filesystem::create_symlink(kept, xdg.config + "/mimeapps.list");
+  ASSERT_TRUE(platform::SetDefaultApplication("application/x-ofx", DesktopFileAssociation::kDesktopId));
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg.config + "/mimeapps.list"));
+  const std::string text = ofxtest::ReadBytes(kept);
+  EXPECT_NE(text.find("application/x-ofx=quillmark.desktop;"), std::string::npos) << text;
+  EXPECT_NE(text.find("text/csv=sheets.desktop;"), std::string::npos) << text;
+  EXPECT_EQ(platform::GetDefaultApplication("application/x-ofx"), DesktopFileAssociation::kDesktopId);
+  ASSERT_TRUE(platform::RemoveDefaultApplication("application/x-ofx", DesktopFileAssociation::kDesktopId));
+  EXPECT_TRUE(std::filesystem::is_symlink(xdg.config + "/mimeapps.list"));
+  EXPECT_EQ(ofxtest::ReadBytes(kept).find("application/x-ofx"), std::string::npos);
+}
+
+TEST(DesktopFileAssociationTest, WithoutAHomeNothingIsWritten) {
+  ScopedXdg xdg;
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> oldHome = home ? std::optional<std::string>(home) : std::nullopt;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) unsetenv(name);
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home", "/"}) {
+    SCOPED_TRACE(value ? value : "unset");
+    if (value)
+      setenv("HOME", value, 1);
+    else
+      unsetenv("HOME");
+    EXPECT_EQ(platform::MimeAppsListPath(), "");
+    EXPECT_FALSE(platform::SetDefaultApplication("application/x-ofx", DesktopFileAssociation::kDesktopId));
+    EXPECT_FALSE(platform::RemoveDefaultApplication("application/x-ofx", DesktopFileAssociation::kDesktopId));
+    EXPECT_FALSE(platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, "Quillmark", "/opt/qm", {}));
+    EXPECT_FALSE(platform::AddMimeType("quillmark", "application/x-quillmark-qmqif", "QM", ".qmqif"));
+    EXPECT_EQ(platform::GetDefaultApplication("application/x-ofx"), "");
+    EXPECT_FALSE(std::filesystem::exists("/.config/mimeapps.list"));
+    EXPECT_FALSE(std::filesystem::exists("/.local/share/applications/quillmark.desktop"));
+  }
+  if (oldHome)
+    setenv("HOME", oldHome->c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

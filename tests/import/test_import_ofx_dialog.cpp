@@ -212,6 +212,9 @@ TEST_F(ImportOfxDialogTest, AReplayWritesTheDuplicatesFileWithCrLfLines) {
                                     "will be saved in a file named ") +
                             written);
   const std::string file = ofxtest::ReadBytes(written);
+  // The user's trades: the owner's alone.
+  EXPECT_EQ(std::filesystem::status(written).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(file.rfind(std::string(CImportOfxDlg::kDuplicatesHeader) + "\r\n", 0), 0u);
   size_t lines = 0;
   for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
@@ -267,6 +270,43 @@ TEST(DuplicateLineTest, ValuesAreWrittenAsTheProgramsCsvFields) {
   EXPECT_EQ(DuplicateLine(record, "Main"),
             "03/05/2020 14:07:09,03/09/2020 00:00:00,Sell,40,IBM,125.00,7.95,4992.05,Main,S-1003,"
             "\"SOLD IBM, \"\"LATE\"\"\"");
+}
+
+// Texts of a statement that would read as formulas in a spreadsheet are
+// written as text in the duplicates list and the list of entries not
+// imported; the amounts stay numbers, and the files are the owner's alone.
+TEST(DuplicateLineTest, TextsThatWouldReadAsFormulasAreWrittenAsText) {
+  RegisterEnumerations();
+  const char* const notes[] = {"=cmd|' /C calc'!A0", "+1+1", "-2+3", "@SUM(A1)"};
+  for (const char* note : notes) {
+    DBData record("trans_schema");
+    record.SetField("trans_dttrade", std::to_string(qmtest::MakePacked(2020, 3, 5, 14, 7, 9)));
+    record.SetField("trans_dtsettle", std::to_string(qmtest::MakePacked(2020, 3, 9)));
+    record.SetField("trans_action", 2);
+    record.SetField("trans_qty", "-40");
+    record.SetField("sym_name", note);
+    record.SetField("trans_unitprice", "125.00");
+    record.SetField("trans_commission", "7.95");
+    record.SetField("trans_total", "-4992.05");
+    record.SetField("trans_note_id", note);
+    record.SetField("trans_note_user", note);
+    const std::string safe = std::string("'") + note;
+    EXPECT_EQ(DuplicateLine(record, "Main"), "03/05/2020 14:07:09,03/09/2020 00:00:00,Sell,-40," + safe +
+                                                 ",125.00,7.95,-4992.05,Main," + safe + "," + safe);
+  }
+
+  std::vector<OfxSkippedEntry> entries;
+  for (const char* note : notes) entries.push_back({note, note, "BUYDEBT", note, note});
+  std::string path;
+  ASSERT_TRUE(WriteNotImportedEntries(entries, path));
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string file = ofxtest::ReadBytes(path);
+  for (const char* note : notes) {
+    const std::string safe = std::string("'") + note;
+    EXPECT_NE(file.find("\r\n" + safe + "," + safe + ",BUYDEBT," + safe + "," + safe + "\r\n"), std::string::npos)
+        << file;
+  }
 }
 
 }  // namespace

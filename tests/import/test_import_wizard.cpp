@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -334,6 +335,41 @@ TEST_F(ImportWizardTest, RejectedRowsGoToTheErrorFileAndTheProfileIsNotStored) {
   }
   EXPECT_EQ(profiles, Scalar("select count(*) from imp_profile_table"));
   EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
+}
+
+// The rejected rows come from the user's file: a note that would read as a
+// formula in a spreadsheet is written as text, the amounts stay numbers, and
+// the file is its owner's alone.
+TEST_F(ImportWizardTest, RejectedNotesThatWouldReadAsFormulasAreWrittenAsTextInAnOwnerOnlyFile) {
+  const char* const notes[] = {"=cmd|' /C calc'!A0", "+1+1", "-2+3", "@SUM(A1)"};
+  std::string file = kOwnHeading;
+  int id = 1;
+  for (const char* note : notes)
+    file += "03/02/2026,,Fee,1,IBM,,0,0,0,0,0,0,0,-5.00,Main,-" + std::to_string(id++) + ".50," + note + "\r\n";
+  file += "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,9,\r\n";
+  ScopedPages scripted;
+  scripted.pages.Then([](WizardPageModel& shown) {
+    As<CImportTransDialog>(shown).OnCancel();
+    return kAnswerCancel;
+  });
+  CImportTransDialog wizard("Main");
+  EXPECT_EQ(kAnswerCancel, wizard.Run(Write("formulas.csv", file)));
+  ASSERT_EQ(4, wizard.m_ErrorCount);
+  EXPECT_EQ(std::filesystem::status(wizard.m_ErrorFilePath).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::vector<std::string> lines;
+  std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(5u, lines.size());
+  std::set<std::string> written;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    written.insert(lines[i].substr(lines[i].rfind(", ") + 2));
+    // A number stays a number, a negative one too.
+    EXPECT_NE(lines[i].find(", 5, Main, -" + std::to_string(i) + ".50, '"), std::string::npos) << lines[i];
+  }
+  std::set<std::string> expected;
+  for (const char* note : notes) expected.insert(std::string("'") + note);
+  EXPECT_EQ(expected, written);
 }
 
 TEST_F(ImportWizardTest, FileKindsFollowTheNameAndAnEmptyFileShowsNoPage) {

@@ -470,5 +470,33 @@ TEST_F(FileTypesPage, ARowWithoutACheckOrADesktopThatCannotBeWrittenChangesNoSet
   EXPECT_EQ(Setting(), "");
 }
 
+// Settings that cannot be written after the desktop was changed: the
+// desktop goes back to the stored states, and the user is told.
+TEST_F(FileTypesPage, ASettingsFileThatCannotBeWrittenPutsTheDesktopBack) {
+  HPropFileAssociationPage page(*HSession::Instance()->GetPreferences());
+  page.Fill();
+  ASSERT_TRUE(page.OnApply());
+  const std::string stored = Setting();
+  ASSERT_TRUE(desktop.IsFileTypeAssociatedWithProgram(".ofx"));
+  ASSERT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
+
+  // A folder where the settings file's new copy would go.
+  const std::string blocked = platform::SettingsStore::Instance().FilePath() + ".tmp";
+  std::filesystem::create_directories(blocked);
+  Messages().Clear();
+  page.SetCheck(5, 3, true);  // .ofx to Ignore: its association goes
+  page.SetCheck(3, 1, true);  // .qif to Import: it gets one
+  page.SetCheck(3, 2, false);
+  EXPECT_FALSE(page.OnApply());
+  std::filesystem::remove_all(blocked);
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{HPropFileAssociationPage::kSettingsNotSaved});
+  EXPECT_EQ(Messages().Messages()[0].flags & platform::kMbIconError, platform::kMbIconError);
+  EXPECT_TRUE(desktop.IsFileTypeAssociatedWithProgram(".ofx"));
+  EXPECT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
+  EXPECT_EQ(Setting(), stored);
+  EXPECT_EQ(Checks(page), (std::vector<std::string>{" .qmqif:x..", " .qmqfx:x..", " .qmofx:x..", " .qif:.x.",
+                                                     " .qfx:.x.", " .ofx:x.."}));
+}
+
 }  // namespace
 }  // namespace qmtest

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "model/accounts/Acct1099.h"
 #include "platform/FileChooser.h"
@@ -487,6 +488,28 @@ TEST_F(ReconcileDialog, MovedTradesAreFiledThenDeleted) {
   EXPECT_FALSE(fs::exists(m_dir / "removed.csv"));
   EXPECT_EQ(dialog.RemovedRows().size(), 2u);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
+  // A file that was at the chosen place before is put back as it was, and
+  // nothing is left pending.
+  {
+    std::ofstream earlier(m_dir / "earlier.csv", std::ios::binary);
+    earlier << "an earlier file\r\n";
+  }
+  qmtest::Messages().Clear();
+  m_files.answer = (m_dir / "earlier.csv").string();
+  EXPECT_FALSE(dialog.RemoveExcessTransactions());
+  EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kRemoveFailed});
+  {
+    std::ifstream kept(m_dir / "earlier.csv", std::ios::binary);
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_EQ(text.str(), "an earlier file\r\n");
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "earlier.csv.prev"));
+  std::error_code listed;
+  for (const auto& entry : fs::directory_iterator(GetDataFolderPath(), listed))
+    EXPECT_NE(entry.path().extension(), ".pending") << entry.path();
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
+  m_files.answer = (m_dir / "removed").string();
   Exec("drop trigger if exists no_delete");
 
   // Close, OK: filed as "removed.csv" (no extension typed), then deleted.

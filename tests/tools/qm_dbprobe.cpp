@@ -45,6 +45,24 @@
 //                                        "removed" when it got through
 //   qm_dbprobe HOME removal              settle what a killed removal left and print
 //                                        "removal trades=N recorded=N pending=N"
+// Removals of trades to a file the user chose (a reconciliation's excess
+// trades), killed the same way:
+//   qm_dbprobe HOME removeto FILE STEP   remove every trade to FILE
+//   qm_dbprobe HOME removedto FILE       settle and print "removedto trades=N
+//                                        file=ROWS|absent pending=N"
+// The prior-year archive and its restore, killed between the file and the
+// commit:
+//   qm_dbprobe HOME archive FILE STEP    archive the trades of 2009 to FILE
+//                                        ("archive commit": the file in place,
+//                                        the deletion not committed); prints
+//                                        "archived" when it got through
+//   qm_dbprobe HOME restorearchive FILE STEP
+//                                        restore FILE, answering Yes, killed
+//                                        at STEP ("restore commit"); prints
+//                                        "restored" or "failed"
+//   qm_dbprobe HOME archivestate FILE    settle what a kill left and print
+//                                        "archive trades=N file=TRADES|absent
+//                                        pending=N"
 // With --as-nobody first (when run as root) it gives up its rights first.
 #include <grp.h>
 #include <sys/stat.h>
@@ -72,7 +90,10 @@
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -230,6 +251,117 @@ int RemoveAll(const std::string& step) {
   const bool ok = RemoveTransactionsToFile(ids);
   std::cout << (ok ? "removed" : "failed") << std::endl;
   return ok ? 0 : 1;
+}
+
+// The record rows of a CSV file written by a removal (its lines but the
+// header), or -1 when there is none.
+long long RecordRows(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  long long rows = 0;
+  std::string line;
+  for (bool header = true; std::getline(in, line); header = false)
+    if (!header) ++rows;
+  return rows;
+}
+
+long long PendingMarks() {
+  long long pending = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(GetDataFolderPath(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".pending") == 0) ++pending;
+  }
+  return pending;
+}
+
+bool SelectDefaultClient() {
+  RegisterEnumerations();
+  if (HSession::Instance()->SelectClient("default")) return true;
+  std::cout << "error: no client" << std::endl;
+  return false;
+}
+
+// Removes every trade to the chosen file, killed at the step.
+int RemoveAllTo(const std::string& path, const std::string& step) {
+  if (!SelectDefaultClient()) return 1;
+  DBQueryResult r;
+  if (!Database::Instance()->Select("select trans_id from trans_table", r, false, false, false)) return Fail();
+  std::vector<std::string> ids;
+  for (const auto& row : r) ids.push_back(row[0]);
+  g_killAt = step;
+  SetRemovalStepHook(KillAtStep);
+  const bool ok = RemoveTransactionsToChosenFile(ids, path) == RemovalResult::Removed;
+  std::cout << (ok ? "removed" : "failed") << std::endl;
+  return ok ? 0 : 1;
+}
+
+std::string RemovedTo(const std::string& path) {
+  ReconcileRemovalRecords();
+  const long long rows = RecordRows(path);
+  return "removedto trades=" + Scalar("select count(*) from trans_table") +
+         " file=" + (rows < 0 ? std::string("absent") : std::to_string(rows)) +
+         " pending=" + std::to_string(PendingMarks());
+}
+
+// Answers every question Yes.
+class YesPresenter : public platform::MessagePresenter {
+ public:
+  int Show(const std::string&, const std::string&, unsigned int flags) override {
+    return (flags & 0xF) == platform::kMbYesNo ? platform::kIdYes : platform::kIdOk;
+  }
+};
+
+// Archives the settled trades of 2009 and before, killed at the step.
+int ArchiveTo(const std::string& path, const std::string& step) {
+  if (!SelectDefaultClient()) return 1;
+  HGroupManager* manager = CreateGroupManager();
+  manager->LoadGroups();
+  g_killAt = step;
+  SetRemovalStepHook(KillAtStep);
+  HArchiveSettings archive;
+  const std::filesystem::path file(path);
+  const bool ok = archive.Archive(HDateTime(2009, 12, 31, 23, 59, 59), file.parent_path().string(),
+                                  file.filename().string());
+  std::cout << (ok ? "archived" : "failed " + archive.GetMessage()) << std::endl;
+  DestroyGroupManager();
+  return ok ? 0 : 1;
+}
+
+// Restores the archive, answering Yes, killed at the step.
+int RestoreArchive(const std::string& path, const std::string& step) {
+  if (!SelectDefaultClient()) return 1;
+  static YesPresenter yes;
+  platform::SetMessagePresenter(&yes);
+  CreateGroupManager()->LoadGroups();
+  g_killAt = step;
+  SetRemovalStepHook(KillAtStep);
+  HArchiveSettings archive;
+  const bool ok = archive.Restore(path);
+  std::cout << (ok ? "restored" : "failed") << std::endl;
+  DestroyGroupManager();
+  return ok ? 0 : 1;
+}
+
+// What a start finds of an archive: the trades stored and the trades the
+// archive file holds.
+std::string ArchiveState(const std::string& path) {
+  ReconcileRemovalRecords();
+  std::string text;
+  bool plain = false;
+  std::string file = "absent";
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    file = "unreadable";
+    if (ReadArchiveText(path, text, plain)) {
+      size_t trades = 0;
+      for (size_t at = text.find("trans_id=\""); at != std::string::npos; at = text.find("trans_id=\"", at + 1))
+        ++trades;
+      file = std::to_string(trades);
+    }
+  }
+  return "archive trades=" + Scalar("select count(*) from trans_table") + " file=" + file +
+         " pending=" + std::to_string(PendingMarks());
 }
 
 // Settles what a killed removal left, then counts the trades, the rows of the
@@ -394,6 +526,16 @@ int main(int argc, char** argv) {
     return RemoveAll(arg);
   } else if (mode == "removal") {
     std::cout << Removal() << std::endl;
+  } else if (mode == "removeto") {
+    return RemoveAllTo(arg, argc - a > 3 ? argv[a + 3] : "");
+  } else if (mode == "removedto") {
+    std::cout << RemovedTo(arg) << std::endl;
+  } else if (mode == "archive") {
+    return ArchiveTo(arg, argc - a > 3 ? argv[a + 3] : "");
+  } else if (mode == "restorearchive") {
+    return RestoreArchive(arg, argc - a > 3 ? argv[a + 3] : "");
+  } else if (mode == "archivestate") {
+    std::cout << ArchiveState(arg) << std::endl;
   } else if (mode == "fixedkeys") {
     std::cout << (FixedKeys() ? Keys() : "error: fixedkeys " + std::to_string(Database::Instance()->GetErrorCode()))
               << std::endl;

@@ -390,6 +390,27 @@ TEST_F(DataManagerTest, BackupCarriesCredentialsOnlyWhenAsked) {
   ExpectOnlyPassphraseQuestions();
 }
 
+// The copy prepared for mailing carries no account number, sign-on name,
+// password or tax id, and is its owner's alone; the user's own backup
+// without credentials keeps the tax ids.
+TEST_F(DataManagerTest, TheMailedCopyCarriesNoTaxIdAndIsTheOwnersAlone) {
+  SeedData();
+  ASSERT_TRUE(Exec("update accts_table set acct_tax_id = '123-45-6789' where acct_id IN (1, 2)"));
+  const std::string mailed = Path("mailed.bk");
+  ASSERT_TRUE(Manager()->WriteBackupFile(mailed, kFullList, false));
+  ASSERT_TRUE(Manager()->Backup(m_folder, "own.bk", false));
+  for (const std::string& file : {mailed, Path("own.bk")}) {
+    EXPECT_TRUE(OwnerOnly(file)) << file;
+    const std::string text = Decrypt(file);
+    ASSERT_NE(text, "<unreadable>") << file;
+    for (const char* secret : {"N-1", "user1", "secret1"}) EXPECT_EQ(text.find(secret), std::string::npos) << file;
+    EXPECT_EQ(text.find("123-45-6789") == std::string::npos, file == mailed) << file;
+  }
+  auto tree = qmtest::ReadTagText(Decrypt(mailed));
+  ASSERT_NE(tree, nullptr);
+  for (HTag* account : Elements(tree.get(), "accts_table")) EXPECT_EQ(account->GetAttribute("acct_tax_id"), "");
+}
+
 TEST_F(DataManagerTest, RestoreWithoutAClientToSelectAgainSaysSo) {
   SeedData();
   ASSERT_TRUE(Manager()->Backup(m_folder, "full.bk", false));

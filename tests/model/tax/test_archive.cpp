@@ -348,6 +348,92 @@ TEST_F(Archive, AFailingTableLeavesNothingOfTheFile) {
   EXPECT_EQ(progress.Window().Ends(), 1);
 }
 
+// Restoring an archive whose trades the accounts hold already (restored
+// before, or archived by a run whose deletion never committed) stores none
+// of them again; the user is told and asked first, No being the default.
+TEST_F(Archive, TradesTheAccountsHoldAlreadyAreNotRestoredAgain) {
+  BuildTrades();
+  const std::set<std::string> all = StoredIds();
+  {
+    // A deletion that fails once the file is complete: the file stays and
+    // every trade with it.
+    ASSERT_TRUE(Exec("create trigger refuse_delete before delete on trans_table for each row "
+                     "signal sqlstate '45000' set message_text = 'refused'"));
+    HArchiveSettings settings;
+    EXPECT_FALSE(settings.Archive(CutOff(), m_folder, "unfinished.ar"));
+    ASSERT_TRUE(Exec("drop trigger refuse_delete"));
+    ASSERT_EQ(StoredIds(), all);
+  }
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  const std::string everything = std::to_string(all.size());
+  qmtest::RecordingProgress progress;
+
+  // The first restore brings the four trades back without a question.
+  qmtest::Messages().Clear();
+  HArchiveSettings first;
+  ASSERT_TRUE(first.Restore(Path()));
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), everything);
+  const std::vector<HRow> restored = TradeRows("'Main', 'Ira'");
+
+  struct Case {
+    const char* file;
+    int answer;
+  } cases[] = {
+      {"Tax_YR_Archive_2024.ar", platform::kIdNo},
+      {"Tax_YR_Archive_2024.ar", platform::kIdYes},
+      {"unfinished.ar", platform::kIdNo},
+      {"unfinished.ar", platform::kIdYes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.answer == platform::kIdYes ? " yes" : " no"));
+    ASSERT_TRUE(Exec("update accts_table set acct_archived = 1 where acct_id IN (1, 2)"));
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(c.answer);
+    HArchiveSettings again;
+    EXPECT_EQ(again.Restore(Path(c.file)), c.answer == platform::kIdYes);
+    EXPECT_EQ(again.WasCancelled(), c.answer == platform::kIdNo);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    const auto& asked = qmtest::Messages().Messages()[0];
+    EXPECT_EQ(asked.text.rfind("4 of the 4 transaction(s) in this archive are already in the account(s) \"Main\", "
+                               "\"Ira\"",
+                               0),
+              0u)
+        << asked.text;
+    EXPECT_NE(asked.flags & platform::kMbYesNo, 0u);
+    EXPECT_NE(asked.flags & platform::kMbDefButton2, 0u);
+    // Never a trade twice; Yes restores the rest (here the accounts'
+    // archive marks).
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), everything);
+    EXPECT_EQ(TradeRows("'Main', 'Ira'"), restored);
+    EXPECT_EQ(Archived(1) + Archived(2), c.answer == platform::kIdYes ? "00" : "11");
+  }
+}
+
+// Of trades alike, only as many as the account lacks are restored.
+TEST_F(Archive, OfTradesAlikeOnlyTheMissingOnesAreRestored) {
+  ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
+  ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
+  ASSERT_FALSE(Trade("AAA", TransActionSale, 200, 12, "2024-03-10 12:00:00").empty());
+  m_manager = CreateGroupManager();
+  m_manager->LoadGroups();
+  HArchiveSettings settings;
+  settings.SetAccountId(1);
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  // One of the two alike buys came back by hand.
+  ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
+  qmtest::RecordingProgress progress;
+  qmtest::Messages().Answer(platform::kIdYes);
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(Path()));
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text.rfind("1 of the 3 transaction(s)", 0), 0u);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_action = " + std::to_string(TransActionBuy)), "2");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
+}
+
 TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
   BuildTrades();
   // Written under the built-in passphrase, restored after the setting changed.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 #include <vector>
@@ -316,6 +317,48 @@ TEST_F(DataFileExports, CorporateActionFileMatchesGoldenAndImportsAsTheSameEvent
       if (c == '\n') c = ' ';
     EXPECT_EQ(after[i], expected) << i;
   }
+}
+
+// A note of a corporate action that would read as a formula in a
+// spreadsheet is written as text, whatever character starts it; the
+// program's own numbers stay numbers.
+TEST_F(DataFileExports, CorporateActionNotesThatWouldReadAsFormulasAreWrittenAsText) {
+  AddFileSymbols();
+  HSymbolCache::Instance(false)->LoadAll();
+  const char* const notes[] = {"=cmd|' /C calc'!A0", "+1+1", "-2+3", "@SUM(A1)"};
+  int seq = 1;
+  for (const char* note : notes) {
+    CorpActionRow row;
+    row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+    row.Set(CorpActionRow::kSymName, "ACME");
+    row.Set(CorpActionRow::kSymNameTo, "ACME");
+    const std::string date = "03/0" + std::to_string(seq) + "/2026";
+    row.Set(CorpActionRow::kEventDate, date);
+    row.Set(CorpActionRow::kCaRecordDate, date);
+    row.Set(CorpActionRow::kCaSeqNum, std::to_string(seq++));
+    row.Set(CorpActionRow::kEventMultiple, "2");
+    row.Set(CorpActionRow::kEventDivisor, "1");
+    row.Set(CorpActionRow::kFracMgmtType, "0");
+    row.Set(CorpActionRow::kEventDesc, note);
+    std::string message;
+    ASSERT_TRUE(CorpEventTable::Instance()->Validate(row, message)) << message;
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+  }
+  const std::string path = Path("formula_actions.csv");
+  ASSERT_TRUE(ExportCorporateActionsCsv(path));
+  const std::vector<HRow> lines = ReadCsv(path);
+  ASSERT_EQ(lines.size(), 5u);
+  std::set<std::string> written;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    written.insert(lines[i].back());
+    // The amounts and counts are no text.
+    for (const std::string& cell : lines[i])
+      if (!cell.empty() && cell[0] == '\'') EXPECT_EQ(cell, lines[i].back());
+  }
+  std::set<std::string> expected;
+  for (const char* note : notes) expected.insert(std::string("'") + note);
+  EXPECT_EQ(written, expected);
+  for (const char* note : notes) EXPECT_EQ(SpreadsheetCellValue(std::string("'") + note), note);
 }
 
 TEST_F(DataFileExports, TransactionHistoryReadsBackAndAnEmptyRangeIsItsHeader) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/ProbeProcess.h"
@@ -57,6 +58,49 @@ TEST(RemovalKills, AKillAtEachStepLeavesTheTradesOrTheirWholeRecord) {
     }
     EXPECT_EQ(PendingMarks(home), c.pendingAfterKill);
     EXPECT_EQ(RunProbe({home, "removal"}), c.settled);
+  }
+}
+
+// The excess trades of a reconciliation go to a file the user chose, which
+// may already hold an earlier file: a kill at each step leaves the trades
+// stored and the earlier file as it was, or the trades gone and the new file
+// whole; never a file of trades that are still stored.
+TEST(RemovalKills, AKillAtEachStepOfARemovalToAChosenFileLeavesOneWholeUnit) {
+  struct Case {
+    const char* step;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"place", "removedto trades=300 file=1 pending=0"},
+      {"delete", "removedto trades=300 file=1 pending=0"},
+      {"commit", "removedto trades=300 file=1 pending=0"},
+      {"settle", "removedto trades=0 file=300 pending=0"},
+      {"", "removedto trades=0 file=300 pending=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const std::string home = qmtest::MakeTempFolder(std::string("removal_to_kill_") + c.step);
+    const std::string file = home + "/chosen.csv";
+    {
+      // An earlier file at the chosen place: a header and one row.
+      std::ofstream earlier(file, std::ios::binary);
+      earlier << "header\r\nearlier row\r\n";
+    }
+    ASSERT_EQ(RunProbe({home, "data", "main", "300"}), "state main:300 seeds=whole");
+    {
+      Probe p({home, "removeto", file, c.step});
+      if (*c.step) {
+        EXPECT_EQ(p.Line(), std::string("at ") + c.step);
+        EXPECT_EQ(p.Wait(), 128 + SIGKILL);
+        EXPECT_EQ(PendingMarks(home), 1);
+      } else {
+        EXPECT_EQ(p.Line(), "removed");
+        EXPECT_EQ(p.Wait(), 0);
+      }
+    }
+    EXPECT_EQ(RunProbe({home, "removedto", file}), c.settled);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".prev"));
   }
 }
 

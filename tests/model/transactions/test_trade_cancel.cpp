@@ -214,6 +214,44 @@ TEST_F(TradeCancelTest, TheSilentEntryRecordsWhatItDeletesAndReportsIt) {
   EXPECT_EQ(rows[3][0], "03/01/2010 10:00:00");
 }
 
+// A symbol, description or note of the broker's that would read as a
+// formula in a spreadsheet is written as text; the amounts stay numbers; the
+// file is its owner's alone.
+TEST_F(TradeCancelTest, TextsThatWouldReadAsFormulasAreWrittenAsTextInAnOwnerOnlyFile) {
+  const char* const notes[] = {"=cmd|' /C calc'!A0", "+1+1", "-2+3", "@SUM(A1)"};
+  std::ostringstream body;
+  for (const char* note : notes) {
+    HRow row(HTradeCancelProcessor::RowCellCount);
+    row[HTradeCancelProcessor::RowDtTrade] = std::to_string(qmtest::MakePacked(2010, 3, 1, 9));
+    row[HTradeCancelProcessor::RowAction] = std::to_string(TransActionSale);
+    row[HTradeCancelProcessor::RowQty] = "-10";
+    row[HTradeCancelProcessor::RowSymbol] = note;
+    row[HTradeCancelProcessor::RowSymDesc] = note;
+    row[HTradeCancelProcessor::RowPrice] = "100";
+    row[HTradeCancelProcessor::RowTotal] = "-5.00";
+    row[HTradeCancelProcessor::RowAcctName] = "Cancels";
+    row[HTradeCancelProcessor::RowNoteId] = note;
+    row[HTradeCancelProcessor::RowNoteUser] = note;
+    HTradeCancelProcessor::WriteCancelRow(row, body);
+  }
+  ASSERT_TRUE(HTradeCancelProcessor::WriteCancelFile(body.str(), ExpectedPath()));
+  EXPECT_EQ(std::filesystem::status(ExpectedPath()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const HTable rows = ReadBack(ReadFile(ExpectedPath()));
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string safe = std::string("'") + notes[i];
+    const HRow& row = rows[i + 1];
+    ASSERT_EQ(row.size(), 17u);
+    EXPECT_EQ(row[3], "-10");
+    EXPECT_EQ(row[4], safe);
+    EXPECT_EQ(row[5], safe);
+    EXPECT_EQ(row[13], "-5.00");
+    EXPECT_EQ(row[15], safe);
+    EXPECT_EQ(row[16], safe);
+  }
+}
+
 TEST_F(TradeCancelTest, AnAccountWhoseSelectFailsCollectsNothingAndTheOthersGoOn) {
   AddMatchingRows();
   UseClient();

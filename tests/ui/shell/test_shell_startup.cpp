@@ -149,6 +149,49 @@ TEST_F(ShellStartupTest, APlainPasswordOfAnEarlierVersionIsReplacedByItsHash) {
   EXPECT_EQ(ScalarOf("select user_pwd from user_table where user_id = 1"), now);
 }
 
+// A stored password that is neither a well-formed hash nor an earlier
+// version's plain password opens with nothing, not even its own text: the
+// sign-in is refused with a message to reset it, without asking.
+TEST_F(ShellStartupTest, ADamagedStoredPasswordRefusesTheSignInAndSaysToResetIt) {
+  const std::string good = HashUserPassword("pw");
+  const size_t last = good.rfind('$');
+  const std::string salt = good.substr(good.find('$', 14) + 1, last - good.find('$', 14) - 1);
+  const std::string hash = good.substr(last + 1);
+  const std::string damaged[] = {
+      "pbkdf2-sha256$0$" + salt + "$" + hash,         // no iterations
+      "pbkdf2-sha256$10000000$" + salt + "$" + hash,  // beyond the bound: seconds a try
+      "pbkdf2-sha256$9999$" + salt + "$" + hash,      // below it
+      good.substr(0, good.size() - 10),               // the hash cut short
+      "pbkdf2-sha256$120000$" + salt + "$" + hash.substr(0, hash.size() - 2) + "zz",  // not hexadecimal
+      "pbkdf2-sha256$120000$" + salt,                 // no hash at all
+      "pbkdf2-sha256$",
+      std::string(40, 'x'),                           // longer than any earlier plain password
+  };
+  for (const std::string& stored : damaged) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(Exec("update user_table set user_pwd = '" + stored + "' where user_id = 1"));
+    EXPECT_TRUE(IsDamagedPassword(stored));
+    EXPECT_FALSE(PasswordMatches(stored, stored));
+    EXPECT_FALSE(PasswordMatches("pw", stored));
+    EXPECT_FALSE(CheckUserPassword("1", stored));
+    qmtest::Messages().Clear();
+    qmtest::Messages().AnswerText(stored);
+    EXPECT_FALSE(LoginUser("1"));
+    EXPECT_TRUE(qmtest::Messages().Questions().empty());
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, kDamagedPasswordMessage);
+    EXPECT_EQ(ScalarOf("select user_pwd from user_table where user_id = 1"), stored);
+  }
+  // The count written today and an earlier version's password still open.
+  for (const std::string& stored : {good, std::string("pw")}) {
+    ASSERT_TRUE(Exec("update user_table set user_pwd = '" + stored + "' where user_id = 1"));
+    EXPECT_FALSE(IsDamagedPassword(stored));
+    qmtest::Messages().Clear();
+    qmtest::Messages().AnswerText("pw");
+    EXPECT_TRUE(LoginUser("1")) << stored;
+  }
+}
+
 TEST(ShellPasswordForm, DamagedHashFormsNeverMatch) {
   const std::string good = HashUserPassword("pw");
   ASSERT_TRUE(PasswordMatches("pw", good));

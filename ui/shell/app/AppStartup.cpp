@@ -228,6 +228,12 @@ bool ImportStartupFile(const std::string& path) {
 }
 
 bool LoginUser(const std::string& userId) {
+  if (UserPasswordDamaged(userId)) {
+    // No typed password can be checked against it; asking would only let
+    // the damaged text itself, or nothing, in.
+    ShowMessage(kDamagedPasswordMessage, platform::kMbOk | platform::kMbIconError);
+    return false;
+  }
   if (UserHasPassword(userId)) {
     bool accepted = false;
     for (int attempt = 0; attempt < kLoginAttempts && !accepted; ++attempt) {

@@ -102,6 +102,10 @@ bool ImportStartupFile(const std::string& path);
 // Signs the session's user in: a user with a password is asked for it
 // (a secret text question); a wrong one says "The password is not correct."
 // and asks again. False on Cancel or after three wrong passwords; true at
-// once for a user without a password. On success the user is marked logged in.
+// once for a user without a password. A damaged stored password
+// (UserPasswordDamaged) is refused without asking, with
+// kDamagedPasswordMessage. On success the user is marked logged in.
 bool LoginUser(const std::string& userId);
 inline constexpr int kLoginAttempts = 3;
+inline constexpr const char* kDamagedPasswordMessage =
+    "The saved password of this user is damaged and cannot be checked. Reset the user's password to sign in.";

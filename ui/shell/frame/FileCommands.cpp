@@ -612,7 +612,8 @@ void CFileCommands::RestoreTaxArchive() {
   if (!Choose(request, path)) return;
   HArchiveSettings archive;
   if (!archive.Restore(path)) {
-    ShowMessage("Unable to restore archived data.", kMbIconError);
+    // Declined by the user: nothing was restored and nothing failed.
+    if (!archive.WasCancelled()) ShowMessage("Unable to restore archived data.", kMbIconError);
     return;
   }
   ShowMessage("Archived data restored successfully.", kMbIconInformation);
