@@ -127,7 +127,10 @@ bool OfxSyncRequest::PostRequest(const std::string& url, HChunkBuffer& reply) {
   const platform::HttpHeaders headers = {
       {"Accept", "text/*"}, {"User-Agent", "Quillmark 1.0 "}, {"Content-Type", "application/x-ofx"}};
   if (!client.Post(url, headers, text, response)) {
-    ReportError(response.error != 0 ? response.error : -1, response.errorText);
+    // The address is named, so a user can tell a mistyped or moved server
+    // from a network that is down.
+    ReportError(response.error != 0 ? response.error : -1,
+                "Unable to reach " + url + (response.errorText.empty() ? std::string() : ": " + response.errorText));
     return false;
   }
   if (response.status != 200) {
