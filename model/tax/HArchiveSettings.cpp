@@ -501,13 +501,16 @@ bool HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 
 bool HArchiveSettings::Restore(const std::string& path) {
   m_bCancelled = false;
+  m_bReported = false;
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
   if (ReadArchiveText(path, text, plain)) tree = ParseTagText(text);
   if (!tree || tree->GetChildren("table").empty()) {
+    // One message, naming the file: nothing was restored.
     m_strMessage = kCannotParse;
-    ShowMessage(kCannotParse, platform::kMbIconError);
+    ShowMessage(std::string(kCannotParse) + "\n\n" + path, platform::kMbIconError);
+    m_bReported = true;
     return false;
   }
   if (plain &&

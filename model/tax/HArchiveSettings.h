@@ -66,6 +66,8 @@ class HArchiveSettings {
   // True when the last Restore ended because the user answered No (a plain
   // archive, or trades the accounts hold already); nothing was restored.
   bool WasCancelled() const { return m_bCancelled; }
+  // The last Restore failed and has told the user why already.
+  bool WasReported() const { return m_bReported; }
   // -1 (the default) archives every account of the current client.
   void SetAccountId(int acctId) { m_nAccountId = acctId; }
   int GetAccountId() const { return m_nAccountId; }
@@ -80,6 +82,7 @@ class HArchiveSettings {
   std::string m_strMessage;
   int m_nAccountId = -1;
   bool m_bCancelled = false;
+  bool m_bReported = false;
 };
 
 // The restore's import on its worker thread: every "table" child of the tree

@@ -471,7 +471,8 @@ TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
     HArchiveSettings restore;
     EXPECT_FALSE(restore.Restore(Path(name))) << name;
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << name;
-    EXPECT_EQ(qmtest::Messages().Messages()[0].text, kCannotParse) << name;
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, std::string(kCannotParse) + "\n\n" + Path(name)) << name;
+    EXPECT_TRUE(restore.WasReported()) << name;
     EXPECT_NE(qmtest::Messages().Messages()[0].flags & platform::kMbIconError, 0u) << name;
     EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades) << name;
   }

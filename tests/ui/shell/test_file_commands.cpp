@@ -282,6 +282,18 @@ TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolde
   EXPECT_TRUE(settings.writes.empty());
 }
 
+TEST_F(FileCommandsTest, ATaxArchiveThatCannotBeReadGetsOneMessageNamingIt) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  for (const std::string& text : {std::string("not an archive"), std::string("ICWV\x10\x00\x00\x00<Data")}) {
+    qmtest::Messages().Clear();
+    const std::string path = Write("archives/bad.ar", text);
+    Run(C::kCmdRestoreTaxArchive, path);
+    ASSERT_EQ(Shown().size(), 1u) << testing::PrintToString(Shown());
+    EXPECT_EQ(Shown()[0].first, "Error in File. Cannot parse data.\n\n" + path);
+    EXPECT_EQ(Accounts(), "1");
+  }
+}
+
 TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
   // Saved in a folder of mixed letter case, under a mixed-case name.

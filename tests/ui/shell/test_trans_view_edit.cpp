@@ -238,6 +238,8 @@ TEST_F(TransViewEditTest, RepairsFromTheRowMenuChangeTheStoredTradeAndSelectItAg
 }
 
 TEST_F(TransViewEditTest, AdjustSequenceMovesTheMarkedTradeThroughItsDialog) {
+  // A trade moves within its day: the sale is made the same day's.
+  ASSERT_TRUE(Exec("update trans_table set trans_dttrade = '2009-01-05 15:30:00' where trans_id = " + m_sell));
   Open();
   Choose(CTransView::kModeChooser, kModeBySymbol);
   Choose(CTransView::kViewChooser, kViewPositions);

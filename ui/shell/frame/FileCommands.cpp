@@ -613,7 +613,7 @@ void CFileCommands::RestoreTaxArchive() {
   HArchiveSettings archive;
   if (!archive.Restore(path)) {
     // Declined by the user: nothing was restored and nothing failed.
-    if (!archive.WasCancelled()) ShowMessage("Unable to restore archived data.", kMbIconError);
+    if (!archive.WasCancelled() && !archive.WasReported()) ShowMessage("Unable to restore archived data.", kMbIconError);
     return;
   }
   ShowMessage("Archived data restored successfully.", kMbIconInformation);
