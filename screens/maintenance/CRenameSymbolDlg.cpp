@@ -31,6 +31,9 @@ const char* const CRenameSymbolDlg::kSkippedMessage =
     "modified";
 const char* const CRenameSymbolDlg::kMovedFormat =
     "%d Transactions transferred from symbol \"%s\" to symbol \"%s\" successfully";
+const char* const CRenameSymbolDlg::kMergeQuestionFormat =
+    "\"%s\" already has transactions in %s. Moving the transactions of \"%s\" to it merges the two histories "
+    "into one.\n\nDo you want to continue?";
 
 namespace {
 
@@ -193,6 +196,18 @@ void CRenameSymbolDlg::OnUpdate() {
     FillKnownSymbols();
     if (!m_Known.count(destination)) return;
   }
+  // Into a symbol that already has trades there: the histories merge, which
+  // the user confirms first.
+  const int chosen = ChosenAccountNumber();
+  if (HTransDAO().CountByAccount(std::to_string(chosen), destination) > 0) {
+    const std::string where = chosen == -1 ? std::string("your accounts")
+                                           : "the account \"" + m_AccountNames[static_cast<size_t>(m_AccountIndex)] + "\"";
+    char question[1024];
+    std::snprintf(question, sizeof question, kMergeQuestionFormat, destination.c_str(), where.c_str(), source.c_str());
+    if (ShowMessage(question, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+        platform::kIdYes)
+      return;
+  }
   const std::string accounts = AccountList();
   int count = 0;
   if (!MoveTransactions(source, destination, accounts, count)) {
@@ -213,6 +228,9 @@ void CRenameSymbolDlg::OnUpdate() {
   const auto again = std::find(m_AccountNames.begin(), m_AccountNames.end(), accountName);
   m_AccountIndex = again == m_AccountNames.end() ? -1 : static_cast<int>(again - m_AccountNames.begin());
   FillSources();
+  // The next move starts from a blank destination, not the last one.
+  m_Destination.clear();
+  m_DestinationDescription.clear();
 }
 
 bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::string& destination,

@@ -130,9 +130,25 @@ TEST_F(RenameSymbolDlgTest, AllMovesTheClientsAccountsAndBothSymbolsAreRegrouped
   Dlg dialog;
   dialog.OnInitDialog();
   ASSERT_NO_FATAL_FAILURE(Choose(dialog, "All", "AAA", "AAB"));
+  // AAB has a trade already: the merge is asked first, and No (the
+  // default) moves nothing.
+  const std::string question =
+      "\"AAB\" already has transactions in your accounts. Moving the transactions of \"AAA\" to it merges the two "
+      "histories into one.\n\nDo you want to continue?";
+  qmtest::Messages().Answer(platform::kIdNo);
+  dialog.OnUpdate();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{question});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags,
+            unsigned(platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2));
+  EXPECT_EQ(Symbol(buy), "AAA");
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnUpdate();
   EXPECT_EQ(MessageTexts(),
-            std::vector<std::string>{"3 Transactions transferred from symbol \"AAA\" to symbol \"AAB\" successfully"});
+            (std::vector<std::string>{question,
+                                      "3 Transactions transferred from symbol \"AAA\" to symbol \"AAB\" successfully"}));
+  // The next move starts from a blank destination.
+  EXPECT_EQ(dialog.DestinationText(), "");
   for (const std::string& id : {buy, sell, second}) EXPECT_EQ(Symbol(id), "AAB") << id;
   EXPECT_EQ(Symbol(theirs), "AAA") << "another client's trade";
   EXPECT_TRUE(Paired(buy, sell));
