@@ -50,11 +50,13 @@ double BaseAmount(const HTranItem& item, double quantity, double price) {
 }
 
 // Makes the item one whole generated lot: its quantity, used quantity and
-// prices, nothing left available.
+// prices, nothing left available. A generated trade's total is its amount by
+// the formula, so no share of the source trade's stored total stays with it.
 void SetLot(HTranItem& item, double quantity, double price) {
   item.m_Quantity = item.m_QuantityUsed = RoundTo(quantity, 6);
   item.m_QuantityAvail = 0.0;
   item.m_UnitPrice = item.m_CEUnitPrice = RoundTo(price, 6);
+  item.m_TotalDiff = 0.0;
 }
 
 // The unit price at which quantity units carry the amount; 0 for no units.

@@ -67,6 +67,7 @@ bool RefreshCoverGroups(TransRecord& trade) {
     item->m_FedTax = fedTax * r;
     item->m_BasisAdj = baseAdj * r;
     item->m_ExAdjust = exAdj * r;
+    item->m_TotalDiff = 0.0;
     item->m_Total = CalcTransAmount(item->m_ActionType, item->m_Quantity, unitPrice,
                                     item->m_FedTax + item->m_MiscFee + item->m_SecFee + item->m_Commission,
                                     item->m_BasisAdj + item->m_ExAdjust, multiplier);

@@ -196,6 +196,8 @@ bool HM2MEventProcessor::FillGeneratedTrade(HTranItem* item, TransRecord& record
     item->m_QuantityAvail = 0.0;
     item->m_QuantityUsed = item->m_Quantity;
   }
+  // The generated trade's total is its amount at the market price.
+  item->m_TotalDiff = 0.0;
   item->m_Total = CalcTranItemAmount(item, false);
   record.Set(TransColumnUnitPrice, Six(item->m_UnitPrice));
   record.Set(TransColumnQty, Six(item->m_Quantity));

@@ -385,10 +385,11 @@ bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const 
 
 namespace {
 // The columns the matching reads of each trade (those of GetSymbolTrades;
-// the symbol, type, total and contract size are not used and come back
-// empty), and the trades it reads, but for the client's number.
+// the symbol, type and contract size are not used and come back empty), and
+// the trades it reads, but for the client's number.
 constexpr const char* kMatchedColumns =
-    "'', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, a.trans_commission, '', "
+    "'', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, a.trans_commission, "
+    "a.trans_total, "
     "a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, a.trans_fed_tax, "
     "round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), a.acct_id, "
     "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl";

@@ -120,7 +120,7 @@ class HGroupDAO {
   // acct_mtom, sym_cont_size, trans_fx, trans_dtjrnl.
   bool GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate);
   // GetSymbolTrades for several symbols in one statement: the same columns
-  // (sym_name, trans_type, trans_total and sym_cont_size empty) followed by
+  // (sym_name, trans_type and sym_cont_size empty) followed by
   // the symbol's position in the list, by that position, then
   // trade date and id. A trade matching several listed texts comes once for
   // each. An empty list gives true and no rows. byAccount reads through the

@@ -133,6 +133,11 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
     double rowAdjustments = Number(row[9]);
     const double grouped = current->GetGroupedQuantity(transId);
 
+    const int action = ActionOf(row[3]);
+    const double price = Number(row[6]);
+    const double multiplier = symbols ? symbols->GetMultiplier(row[2]) : 1.0;
+    const double wholeAmount =
+        CalcTransAmount(action, whole, price, rowFees + rowCommission, rowAdjustments, multiplier);
     double available = whole;
     std::string quantityText;
     if (grouped <= 0.0) {
@@ -148,10 +153,11 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
     }
     if (RoundTo(available, p) <= 0.0) continue;
 
-    const int action = ActionOf(row[3]);
-    const double price = Number(row[6]);
-    const double multiplier = symbols ? symbols->GetMultiplier(row[2]) : 1.0;
-    double lotAmount = CalcTransAmount(action, available, price, rowFees + rowCommission, rowAdjustments, multiplier);
+    // The lot is the trade's last part: what the groups leave of its
+    // stored total.
+    double lotAmount = TradePartAmount(
+        action, Number(row[10]), wholeAmount, whole, whole - available, whole,
+        CalcTransAmount(action, available, price, rowFees + rowCommission, rowAdjustments, multiplier));
     ApplyActionSign(lotAmount, action, 1);
 
     out.addData({transId, "", row[1], row[2], row[3], row[4], quantityText, FormatAmount(price, p, false),

@@ -365,6 +365,9 @@ void HGroupManager::LoadGroups() {
 
   HGroupDAO store;
   DBQueryResult rows;
+  // How far into each trade the groups loaded so far reach: a trade's parts
+  // share its stored total in group order (TradePartAmount).
+  std::unordered_map<std::string, double> allocated;
   if (store.GetClientGroups(rows)) {
     for (const HRow& r : rows) {
       if (r.size() < 12) continue;
@@ -376,6 +379,11 @@ void HGroupManager::LoadGroups() {
         continue;
       }
       const double quantity = StrToDouble(r[2]);
+      const int groupType = StrToInt(r[1]);
+      // The pairs of option and journal events keep the amounts they were
+      // made with, by the formula over their trades' fields.
+      const bool storedTotals = groupType != GroupTypeQMManagedOption && groupType != GroupTypeQMManagedCover &&
+                                groupType != GroupTypeQMManagedJournalOut;
       open->m_QuantityUsed = StrToDouble(r[8]);
       close->m_QuantityUsed = quantity;
       for (HTranItem* item : {open, close}) {
@@ -387,6 +395,17 @@ void HGroupManager::LoadGroups() {
         item->m_FedTax = item->m_FullFedTax * share;
         item->m_ExAdjust = item->m_FullExAdjust * share;
         item->m_BasisAdj = item->m_FullBasisAdj * share;
+        // LoadTransItem leaves the trade's stored total in m_Total.
+        const double stored = item->m_Total;
+        const double formula = CalcTranItemAmount(item, false);
+        if (storedTotals) {
+          double& reached = allocated[item->m_Id];
+          const double before = reached;
+          reached += item->m_QuantityUsed;
+          item->m_TotalDiff = TradePartAmount(item->m_ActionType, stored, CalcTranItemAmount(item, true),
+                                              item->m_Quantity, before, reached, formula) -
+                              formula;
+        }
         item->m_Total = CalcTranItemAmount(item, false);
       }
       open->m_CEUnitPrice =
@@ -394,6 +413,14 @@ void HGroupManager::LoadGroups() {
                          open->m_Commission + open->m_SecFee + open->m_MiscFee + open->m_FedTax,
                          open->m_BasisAdj + open->m_ExAdjust, open->m_dFX * open->m_dMulitplyFactor);
       close->m_CEUnitPrice = close->m_UnitPrice;
+      // A closing part whose share of the stored total differs from the
+      // formula carries the difference in its effective price, as the
+      // opening part does.
+      if (close->m_TotalDiff != 0.0 && quantity > 0.0)
+        close->m_CEUnitPrice =
+            CalcTransPrice(close->m_ActionType, quantity, close->m_Total,
+                           close->m_Commission + close->m_SecFee + close->m_MiscFee + close->m_FedTax,
+                           close->m_BasisAdj + close->m_ExAdjust, close->m_dMulitplyFactor);
 
       auto* pair = new HTaxGroupPair(r[10]);
       pair->m_Id = StrToInt64(r[0]);
@@ -406,7 +433,7 @@ void HGroupManager::LoadGroups() {
       pair->m_Gains.m_dShort = StrToDouble(r[3]);
       pair->m_Gains.m_dLong = StrToDouble(r[4]);
       pair->m_Gains.m_dVeryLong = StrToDouble(r[5]);
-      pair->m_GroupType = StrToInt(r[1]);
+      pair->m_GroupType = groupType;
       pair->m_Included = true;
       pair->m_Locked = StrToInt(r[9]);
       pair->SetMarkToMarket(Trim(r[11]) == "1");

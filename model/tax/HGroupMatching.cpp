@@ -20,10 +20,14 @@
 
 namespace {
 
-// The item of the part `used` of the trade; avail is what stays free after
-// the match.
+// The item of the part `used` of the trade that ends `after` units into it
+// (its parts are allocated in the order they are matched, beginning with
+// what the grouping already held); avail is what stays free after the match.
+// The part's amount follows the stored total where the broker booked one of
+// its own (TradePartAmount); the effective unit price then carries the
+// difference, so amounts per unit give the same figure.
 HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType, double multiplier, int transPos,
-                    int held, double used, double avail) {
+                    int held, double used, double avail, double after) {
   const double share = t.quantity != 0.0 ? used / t.quantity : 0.0;
   const double commission = t.commission * share;
   const double secFee = t.secFee * share;
@@ -32,12 +36,20 @@ HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType,
   const double basisAdj = t.basisAdj * share;
   const double exAdjust = t.exAdjust * share;
   const double factor = multiplier * t.fx;
-  const double total = CalcTransAmount(t.action, used, t.price, commission + secFee + miscFee + fedTax,
-                                       basisAdj + exAdjust, factor);
-  return new HTranItem(t.id, symType, t.date, t.journal, t.action, transPos, held, t.price, t.price, t.commission,
-                       commission, secFee, miscFee, fedTax, basisAdj, exAdjust, total, t.quantity, avail, used,
-                       t.acctName, symbol, t.acctId, t.miscFee, t.secFee, t.fedTax, t.basisAdj,
-                       t.exAdjust, factor, 0.0, 1.0);
+  const double fees = commission + secFee + miscFee + fedTax;
+  const double total = CalcTransAmount(t.action, used, t.price, fees, basisAdj + exAdjust, factor);
+  const double whole = CalcTransAmount(t.action, t.quantity, t.price, t.commission + t.secFee + t.miscFee + t.fedTax,
+                                       t.basisAdj + t.exAdjust, factor);
+  const double amount = TradePartAmount(t.action, t.total, whole, t.quantity, after - used, after, total);
+  double effectivePrice = t.price;
+  if (amount != total && used > 0.0)
+    effectivePrice = CalcTransPrice(t.action, used, amount, fees, basisAdj + exAdjust, factor);
+  auto* item = new HTranItem(t.id, symType, t.date, t.journal, t.action, transPos, held, t.price, effectivePrice,
+                             t.commission, commission, secFee, miscFee, fedTax, basisAdj, exAdjust, amount,
+                             t.quantity, avail, used, t.acctName, symbol, t.acctId, t.miscFee, t.secFee, t.fedTax,
+                             t.basisAdj, t.exAdjust, factor, 0.0, 1.0);
+  item->m_TotalDiff = amount - total;
+  return item;
 }
 
 }  // namespace
@@ -188,8 +200,10 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
 
       const int held =
           LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
-      HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, held, matched, close);
-      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, held, matched, open);
+      HTranItem* closeItem =
+          MakeItem(ct, symbol, symType, multiplier, TransPosClose, held, matched, close, ct.quantity - close);
+      HTranItem* openItem =
+          MakeItem(ot, symbol, symType, multiplier, ot.position, held, matched, open, ot.quantity - open);
       auto* pair = new HTaxGroupPair(symbol, matched, closeItem);
       pair->SetOpen(openItem);
       if (ot.markToMarket) pair->SetMarkToMarket(true);
@@ -202,7 +216,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
       const MatchTrade& ot = *open;
       const double left = free(ot);
       if (left <= 0.0) continue;
-      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, 0, left, 0.0);
+      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, 0, left, 0.0, ot.quantity);
       auto* pair = new HTaxGroupPair(symbol, left, nullptr);
       pair->SetOpen(openItem);
       pair->m_GroupType = GroupTypeOpenOnly;

@@ -20,6 +20,7 @@ bool MatchTrade::Read(const HRow& r) {
   fedTax = StrToDouble(r[kFedTax]);
   basisAdj = StrToDouble(r[kBasisAdj]);
   exAdjust = StrToDouble(r[kExAdjust]);
+  total = StrToDouble(r[kTotal]);
   const double rate = Trim(r[kFx]).empty() ? 0.0 : StrToDouble(r[kFx]);
   fx = rate > 0.0 ? rate : 1.0;
   markToMarket = Trim(r[kAcctMtom]) == "1";

@@ -16,6 +16,7 @@ struct MatchTrade {
     kTransId = 5,
     kAcctName = 6,
     kCommission = 7,
+    kTotal = 8,
     kAction = 9,
     kPos = 10,
     kSecFee = 11,
@@ -49,6 +50,7 @@ struct MatchTrade {
   double fedTax = 0.0;
   double basisAdj = 0.0;
   double exAdjust = 0.0;
+  double total = 0.0;  // the stored total (trans_total) as booked
   double fx = 1.0;  // a rate of 0 or less counts as 1
   bool markToMarket = false;
 };

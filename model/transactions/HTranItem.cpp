@@ -139,5 +139,6 @@ double CalcTranItemAmount(const HTranItem* item, bool full) {
   double fees = item->m_FedTax + item->m_SecFee + item->m_MiscFee + item->m_Commission;
   double adj = item->m_ExAdjust + item->m_BasisAdj;
   return CalcTransAmount(item->m_ActionType, item->m_QuantityUsed, item->m_UnitPrice, fees, adj,
-                         item->m_dMulitplyFactor);
+                         item->m_dMulitplyFactor) +
+         item->m_TotalDiff;
 }

@@ -70,11 +70,18 @@ class HTranItem {
   double m_dMulitplyFactor;      // value multiplier per unit
   double m_dFX;                  // currency rate
   PackedTime m_JournalDate;
+  // The allocated part's share of the stored total less its amount by the
+  // formula (TradePartAmount): a broker's own rounding or charges the
+  // statement does not list, and the cents that make the parts of one trade
+  // add up to its total. 0 where the stored total agrees with the formula
+  // and in every item the program generates. Not dumped.
+  double m_TotalDiff = 0.0;
 };
 
-// The amount of the item by the amount formula: with full, the whole
-// transaction (m_Quantity and the "Full" fees and adjustments), otherwise the
-// allocated part (m_QuantityUsed and the allocated fees and adjustments); the
-// price is m_UnitPrice and the multiplier m_dMulitplyFactor. 0.0 for a null
-// item.
+// The amount of the item: with full, the whole transaction by the amount
+// formula (m_Quantity and the "Full" fees and adjustments); otherwise the
+// allocated part, by the formula over m_QuantityUsed and the allocated fees
+// and adjustments plus m_TotalDiff, so the part's share of the stored total.
+// The price is m_UnitPrice and the multiplier m_dMulitplyFactor. 0.0 for a
+// null item.
 double CalcTranItemAmount(const HTranItem* item, bool full);

@@ -435,6 +435,27 @@ double CalcTransQuantity(int action, const double& fees, const double& price, co
   return numerator;
 }
 
+namespace {
+
+// The stored total's share of the first `upTo` units of the trade, rounded
+// to the cent; the whole total (unrounded) at the trade's end.
+double CumulativeShare(double total, double quantity, double upTo) {
+  if (RoundTo(quantity - upTo, 6) <= 0.0) return total;
+  if (RoundTo(upTo, 6) <= 0.0) return 0.0;
+  return RoundTo(total * (upTo / quantity), 2);
+}
+
+}  // namespace
+
+double TradePartAmount(int action, double total, double whole, double quantity, double before, double after,
+                       double part) {
+  if (action < TransActionBuy || action > TransActionBuyPutToClose) return part;
+  if (total == 0.0 || !(quantity > 0.0) || !std::isfinite(total)) return part;
+  if (whole != 0.0 && (total < 0.0) != (whole < 0.0)) return part;
+  if (std::fabs(total - whole) < 1e-6) return part;
+  return CumulativeShare(total, quantity, after) - CumulativeShare(total, quantity, before);
+}
+
 double TransAmountRate(double fx) { return std::isfinite(fx) && fx > 0.0 ? fx : 1.0; }
 
 double TransAmountRate(const std::string& fxText) { return TransAmountRate(StrToDouble(Trim(fxText))); }

@@ -105,6 +105,26 @@ double CalcTransMiscFee(int action, const double& qty, const double& price, cons
 double CalcTransQuantity(int action, const double& fees, const double& price, const double& total, const double& adj,
                          double multiplier);
 
+// The amount of one part of a trade, the units from `before` to `after` of
+// its `quantity`, by the trade's stored total `total`. whole is the whole
+// trade's amount by CalcTransAmount (its quantity, price, fees, adjustments
+// and multiplier), part the part's amount by the same formula (its share of
+// the fees and adjustments).
+//
+// A trade's stored total is the amount the broker booked. Every total the
+// program writes itself equals the amount formula (to the stored millionth);
+// a total read from a statement may differ from it by the broker's own
+// rounding or by charges the statement does not list. Where it agrees with
+// the formula, or is not a broker's amount to follow (an action other than
+// the trading actions 0 to 12, a total of 0, a total of the other sign than
+// the amount), part is returned unchanged. Otherwise the parts follow the
+// stored total: each part is the total's cumulative share up to `after`,
+// rounded to the cent, less the cumulative share up to `before` (the whole
+// total at the trade's end), so the parts of one trade, taken in the order
+// they are matched, add up to its total exactly.
+double TradePartAmount(int action, double total, double whole, double quantity, double before, double after,
+                       double part);
+
 // The currency rate of a transaction as its amounts use it: the stored
 // trans_fx, or 1 when it is empty, 0, below 0 or no number (no rate recorded:
 // the trade is in the account's own currency). Every amount formula of a

@@ -111,7 +111,10 @@ void SumStatusSummaryTransactions(const std::string& selector, HStatusSummary& s
       double ungrouped = 0.0;
       if (partly) {
         const double u = 1.0 - g / q;
-        ungrouped = CalcTransAmount(action, q - g, price, fees * u, a * u, m);
+        // The ungrouped rest is the trade's last part: what the groups leave
+        // of its stored total, as the Groups screen lists it.
+        ungrouped = TradePartAmount(action, Round6(StrToDouble(row[5])), CalcTransAmount(action, q, price, fees, a, m),
+                                    q, g, q, CalcTransAmount(action, q - g, price, fees * u, a * u, m));
       }
       const bool isShort = type == TransTypeShort;
       const bool isOpen = pos == TransPosOpen;

@@ -75,13 +75,15 @@ class PerfListsTest : public qmtest::ScreenEngineTest {
   static std::string Trade(const std::string& symbol, int action, double qty, double price, const std::string& day,
                            double commission = 0.0, int account = 1) {
     TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, day + " 12:00:00", account);
-    if (commission != 0.0) {
-      const bool buying = action == TransActionBuy || action == TransActionBuyToCover ||
-                          action == TransActionBuyCall || action == TransActionBuyPut ||
-                          action == TransActionBuyCallToClose || action == TransActionBuyPutToClose;
-      rec.Set(TransColumnCommission, FormatNumber(commission, false, 6, true));
-      rec.Set(TransColumnTotal, FormatNumber(qty * price + (buying ? commission : -commission), false, 6, true));
-    }
+    rec.Set(TransColumnCommission, FormatNumber(commission, false, 6, true));
+    // The total as the program books it: an option's contract size counts.
+    const double size = StrToDouble(qmtest::ScalarOf(
+        "select case when sym_type between 1 and 4 and IFNULL(sym_cont_size, 0) > 0 then sym_cont_size / 1000000 "
+        "else 1 end from sym_table where sym_name = " +
+        SqlText(symbol)));
+    rec.Set(TransColumnTotal,
+            FormatNumber(CalcTransAmount(action, qty, price, commission, 0.0, size > 0.0 ? size : 1.0), false, 6,
+                         true));
     return qmtest::StoreTrade(rec);
   }
 

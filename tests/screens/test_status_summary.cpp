@@ -44,6 +44,12 @@
 #include <filesystem>
 #include "import/HTransImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
+#include "model/accounts/Acct1099.h"
+#include "model/tax/HGainLossLines.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/transactions/HTranItem.h"
+#include "screens/maintenance/CPropReconSchDStatusPage.h"
+#include "screens/maintenance/CReconSchDPropDlg.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/DBQueryResult.h"
 
@@ -471,6 +477,103 @@ TEST_F(ImportedStatusSummaryTest, CountsAndTotalsAreThoseOfTheListedTradesAndThe
     EXPECT_NEAR(s.taxReportSales, c.taxSales, 0.005);
     EXPECT_NEAR(SimplifiedScheduleD(from, to, "3").sales, s.taxReportSales, 0.005);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The sale of 8 SPY at 137.16 less 7.95 commission in a real statement, which
+// the broker booked at 1,089.30 (1,089.33 by quantity and price): the booked
+// total is the sale's figure wherever it shows.
+class BookedTotalTest : public StatusSummaryTest {
+ protected:
+  void ImportFidelityStatement() {
+    // The statement's trades lie in 2012: today is today.
+    m_clock.reset();
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(3, "Fidelity"));
+    ASSERT_TRUE(Exec("update accts_table set acct_num = '01234567890' where acct_id = 3"));
+    Start();
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(std::string(QM_TESTDATA_DIR) + "/ofx/ofxparse-fidelity.ofx"));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+    dialog.ImportTransactions();
+    HTransImporter::ReloadAllManagers();
+    GetGroupManager()->RegroupIfDirty();
+  }
+
+  static std::string SaleId() {
+    return qmtest::ScalarOf("select trans_id from trans_table where sym_name = 'SPY' and trans_qty = 8000000");
+  }
+};
+
+TEST_F(BookedTotalTest, TheSalesBookedTotalIsItsFigureOnEveryScreen) {
+  if (!std::filesystem::is_directory(QM_TESTDATA_DIR)) GTEST_SKIP() << "no shared test data at " << QM_TESTDATA_DIR;
+  ASSERT_NO_FATAL_FAILURE(ImportFidelityStatement());
+  const std::string sale = SaleId();
+  ASSERT_FALSE(sale.empty());
+  ASSERT_EQ(qmtest::ScalarOf("select trans_total from trans_table where trans_id = " + sale), "1089.3");
+
+  // Not Grouped - Sells: the statement has no SPY purchase.
+  TransFilter filter;
+  filter.m_strAccount = "3";
+  filter.m_nSecurityFilter = 11;
+  filter.m_strSymbol = "SPY";
+  filter.m_nViewType = GroupsViewTypeAllSalesNotGrouped;
+  DBQueryResult lots;
+  double quantity = 0, commission = 0, fees = 0, amount = 0;
+  ASSERT_EQ(HGroupDAO().CollectTradeLots(lots, filter, quantity, commission, fees, amount), 0);
+  bool listed = false;
+  for (const HRow& row : lots) {
+    ASSERT_GT(row.size(), 10u);
+    if (row[0] != sale) continue;
+    listed = true;
+    EXPECT_EQ(row[10], FormatAmount(1089.30, 2, false));
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_NEAR(amount, 1089.30 + 4.80, 1e-6);
+
+  // The Status Summary: Sells and Ungrouped Sells give the same figure.
+  HStatusSummary s = Summary("3", "2012-01-01", "2012-12-31");
+  EXPECT_EQ(s.sellCount, 2);
+  EXPECT_EQ(s.ungroupedSellCount, 2);
+  EXPECT_NEAR(s.sellTotal, 1094.10, 1e-6);
+  EXPECT_NEAR(s.ungroupedSellAmount, 1094.10, 1e-6);
+
+  // The purchase added: the pair's proceeds are the booked total.
+  TransRecord buy = qmtest::TradeRecord("SPY", TransActionBuy, 8.035, 130.0, "2012-07-02 10:00:00", 3);
+  ASSERT_FALSE(qmtest::StoreTrade(buy).empty());
+  NotifyStoredChange({"SPY"});
+  GetGroupManager()->RegroupIfDirty();
+  const HTaxGroupPair* pair = nullptr;
+  auto range = GetGroupManager()->GetGroups()->SymbolRange("SPY");
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second->m_Close && it->second->m_Close->m_Id == sale) pair = it->second;
+  ASSERT_NE(pair, nullptr);
+  EXPECT_NEAR(CalcTranItemAmount(pair->m_Close, false), 1089.30, 1e-9);
+  EXPECT_NEAR(pair->m_Close->m_Total, 1089.30, 1e-9);
+  EXPECT_NEAR(HGainLossLines::SaleProceedsPerShare(*pair) * 8, 1089.30, 1e-6);
+  EXPECT_NEAR(pair->GetTotalGain(), 1089.30 - 8 * 130.0, 1e-6);
+
+  // Schedule D on the Reports screen and the summary's tax figures.
+  const ScheduleDTotals d = SimplifiedScheduleD(HDateTime(2012, 1, 1), HDateTime(2012, 12, 31));
+  EXPECT_NEAR(d.sales, 1094.10, 0.005);
+  s = Summary("3", "2012-01-01", "2012-12-31");
+  EXPECT_EQ(s.ungroupedSellCount, 0);
+  EXPECT_NEAR(s.taxReportSales, 1094.10, 0.005);
+  EXPECT_NEAR(s.closedLongSales, 1094.10, 1e-6);
+
+  // The reconciliation wizard over a 1099 that gives the statement's own
+  // sales: no difference in sells, so step 7 is done.
+  ASSERT_TRUE(Acct1099Table().SetSalesTotal("3", SecurityTypeGroupStock, 1094.10));
+  CReconSchDPropDlg sheet;
+  sheet.SetAccountId("3");
+  sheet.SetRange(HDateTime(2012, 1, 1, 0, 0, 0), HDateTime(2012, 12, 31, 23, 59, 59));
+  sheet.OnInitDialog();
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifference1099), "0.00");
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifferenceInSells), "0.00");
+  EXPECT_EQ(sheet.StatusPage().State(6), ReconStep::kDone);
 }
 
 }  // namespace

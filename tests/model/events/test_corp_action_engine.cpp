@@ -247,6 +247,34 @@ TEST_F(CorpActionEngineTest, ASplitCarriesTheLotsWholeBasisIncludingTheCommissio
               1e-5);
 }
 
+// A lot whose broker booked 22.50 for 0.911 shares at 24.7055 (22.5067 by
+// quantity and price) keeps 22.50 through a 1-for-10 reverse split: the
+// reopened trade's total and the reopened lot's amount.
+TEST_F(CorpActionEngineTest, AReverseSplitCarriesTheBookedBasisToTheCent) {
+  const std::string origin = Trade("IBM", TransActionBuy, "09/01/2012", 0.911, 24.7055);
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_total = 22500000 where trans_id = " + origin));
+  LoadGroups();
+  CorpActionRow split = Event(CorpEventTypeSplit, "IBM", "IBM", "06/03/2013", 1, "1", "10");
+  ASSERT_GT(Insert(split), 0);
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_manager->RegroupIfDirty();
+
+  const auto links = Links();
+  ASSERT_EQ(links.size(), 1u);
+  const std::string reopened = links[0][0];
+  EXPECT_DOUBLE_EQ(Amount("select trans_qty from trans_table where trans_id = " + reopened), 0.0911);
+  EXPECT_DOUBLE_EQ(Amount("select trans_unitprice from trans_table where trans_id = " + reopened), 247.055);
+  EXPECT_NEAR(Amount("select trans_total from trans_table where trans_id = " + reopened), 22.50, 1e-5);
+  const HTaxGroupPair* lot = nullptr;
+  auto range = m_manager->GetGroups()->SymbolRange("IBM");
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second->m_Open && it->second->m_Open->m_Id == reopened) lot = it->second;
+  ASSERT_NE(lot, nullptr);
+  EXPECT_EQ(lot->m_GroupType, GroupTypeOpenOnly);
+  EXPECT_NEAR(lot->m_Open->m_Total, 22.50, 1e-5);
+  EXPECT_NEAR(CalcTranItemAmount(lot->m_Open, false), 22.50, 1e-5);
+}
+
 // ---------------------------------------------------------------------------
 // Mergers
 

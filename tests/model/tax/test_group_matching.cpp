@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -227,6 +228,81 @@ TEST_F(GroupMatching, AnAddedPairIsReplacedByTheNextRegroup) {
   EXPECT_TRUE(m_manager->RegroupIfDirty());
   EXPECT_EQ(Pairs("ADDED"), (std::vector<std::string>{"B-S:10"}));
   EXPECT_FALSE(m_manager->IsShortTransaction(IdOf("S")));
+}
+
+// A trade matched in parts whose broker booked a total of its own shares that
+// total in cents that add up to it; the pairs follow the booked totals, and
+// the effective unit price carries them to the amounts per unit. A trade
+// whose total is its amount by the formula keeps the formula's figures.
+TEST_F(GroupMatching, PartsOfATradeShareItsBookedTotalToTheCent) {
+  AddSymbol("THIRDS");
+  AddSymbol("FORMULA");
+  for (const char* symbol : {"THIRDS", "FORMULA"}) {
+    m_labels[Trade(symbol, TransActionBuy, 3, 10.0, "2009-06-01 12:00:00", 1.0)] = "B";
+    for (const char* day : {"2009-06-02", "2009-06-03", "2009-06-04"})
+      m_labels[Trade(symbol, TransActionSale, 1, 12.0, std::string(day) + " 12:00:00")] = std::string("S") + day;
+  }
+  // Booked at 31.01 (31.00 by price and commission).
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 31010000 where sym_name = 'THIRDS' and trans_action = 0"));
+  AddSymbol("CLCT");
+  m_labels[Trade("CLCT", TransActionBuy, 69, 14.4699, "2012-07-31 12:00:00", 7.95)] = "B69";
+  const std::string reinvested = Trade("CLCT", TransActionBuy, 1.573, 14.257, "2012-08-31 12:00:00");
+  m_labels[reinvested] = "R";
+  const std::string sold = Trade("CLCT", TransActionSale, 70.573, 15.0, "2012-09-20 12:00:00");
+  m_labels[sold] = "S";
+  // The totals the broker booked: 22.43 (22.4263 by price) and 1,058.60
+  // (1,058.595 by price).
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 22430000 where trans_id = " + reinvested));
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 1058600000 where trans_id = " + sold));
+  m_manager->LoadGroups();
+
+  // 31.01 in three parts: 10.34, 10.33, 10.34; 31.00 by the formula in
+  // thirds, as before.
+  for (const auto& [symbol, expected] :
+       {std::pair<std::string, std::vector<double>>{"THIRDS", {10.34, 10.33, 10.34}},
+        std::pair<std::string, std::vector<double>>{"FORMULA", {31.0 / 3, 31.0 / 3, 31.0 / 3}}}) {
+    SCOPED_TRACE(symbol);
+    std::vector<double> parts;
+    auto range = m_manager->GetGroups()->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      ASSERT_NE(it->second->m_Close, nullptr);
+      const double part = CalcTranItemAmount(it->second->m_Open, false);
+      EXPECT_NEAR(it->second->m_Open->m_Total, part, 1e-9);
+      // Gain: 12 less the part's cost.
+      EXPECT_NEAR(it->second->GetTotalGain(), 12.0 - part, 1e-9);
+      EXPECT_NEAR(it->second->GetAdjustedPriceGain(), 12.0 - part, 1e-9);
+      parts.push_back(part);
+    }
+    ASSERT_EQ(parts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(parts[i], expected[i], 1e-9) << i;
+  }
+
+  // The sale of 70.573 for 1,058.60 against 69 and 1.573 bought.
+  const HTaxGroupPair* first = FindPair("CLCT", "B69", "S");
+  const HTaxGroupPair* second = FindPair("CLCT", "R", "S");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(CalcTranItemAmount(first->m_Close, false), 1035.00, 1e-9);
+  EXPECT_NEAR(CalcTranItemAmount(second->m_Close, false), 23.60, 1e-9);
+  EXPECT_DOUBLE_EQ(CalcTranItemAmount(first->m_Open, false), 69 * 14.4699 + 7.95);
+  EXPECT_NEAR(CalcTranItemAmount(second->m_Open, false), 22.43, 1e-9);
+  EXPECT_NEAR(second->GetTotalGain(), 23.60 - 22.43, 1e-9);
+  // The effective unit prices give the same amounts (the wash-sale price
+  // gain); the trade's own price stays as booked.
+  EXPECT_NEAR(second->GetAdjustedPriceGain(), 23.60 - 22.43, 1e-9);
+  EXPECT_DOUBLE_EQ(second->m_Close->m_UnitPrice, 15.0);
+  EXPECT_DOUBLE_EQ(second->m_Open->m_UnitPrice, 14.257);
+
+  // Loaded again from a locked pair, the locked part keeps its share.
+  m_manager->ApplyLockToggles(HDateTime(2012, 12, 31), 1);
+  m_manager->LoadGroups();
+  second = FindPair("CLCT", "R", "S");
+  first = FindPair("CLCT", "B69", "S");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(CalcTranItemAmount(first->m_Close, false) + CalcTranItemAmount(second->m_Close, false), 1058.60,
+              1e-9);
+  EXPECT_NEAR(second->GetTotalGain(), CalcTranItemAmount(second->m_Close, false) - 22.43, 1e-9);
 }
 
 TEST_F(GroupMatching, LockedAutomaticPairsSurviveAndUnlockedOnesMatchFreely) {

@@ -84,6 +84,53 @@ TEST(TransAmounts, AZeroDivisorGivesTheUndividedNumerator) {
   EXPECT_DOUBLE_EQ(CalcTransQuantity(TransActionBuy, 8, 0, 1258, 2, 100), 1248);
 }
 
+// A trade's parts follow its stored total where the broker booked one that
+// differs from the amount formula: each part is the total's cumulative share
+// up to the part's end, in cents, less the share up to its start; the last
+// part takes what is left. Where the stored total agrees with the formula, or
+// is not the broker's amount to follow, the part's formula amount stands.
+TEST(TransAmounts, ABookedTotalIsSharedOutByCumulativeCents) {
+  struct Case {
+    const char* name;
+    int action;
+    double total, whole, quantity, before, after, formula;
+    double part;
+  };
+  const Case cases[] = {
+      {"whole sale follows the broker", TransActionSale, 1089.30, 1089.33, 8, 0, 8, 1089.33, 1089.30},
+      {"a whole trade that agrees keeps the formula's figure", TransActionBuy, 22.506705, 22.5067054, 0.911, 0,
+       0.911, 22.5067054, 22.5067054},
+      {"a part of a trade that agrees keeps the formula's figure", TransActionBuy, 31.00, 31.00, 3, 1, 2, 31.0 / 3,
+       31.0 / 3},
+      {"first of two parts", TransActionSale, 1058.60, 1058.595, 70.573, 0, 69, 1035.00, 1035.00},
+      {"second of two parts", TransActionSale, 1058.60, 1058.595, 70.573, 69, 70.573, 23.595, 23.60},
+      {"first third", TransActionBuy, 31.01, 31.00, 3, 0, 1, 31.0 / 3, 10.34},
+      {"second third", TransActionBuy, 31.01, 31.00, 3, 1, 2, 31.0 / 3, 10.33},
+      {"last third", TransActionBuy, 31.01, 31.00, 3, 2, 3, 31.0 / 3, 10.34},
+      {"short sale part", TransActionShortSale, 882.80, 882.82, 200, 100, 200, 441.41, 441.40},
+      {"a journal keeps the formula", TransActionJournalIn, 100, 0.0, 100, 0, 100, 0.0, 0.0},
+      {"an exercise keeps the formula", TransActionExerciseCall, 500, 512.5, 5, 0, 5, 512.5, 512.5},
+      {"no total stored", TransActionSale, 0, 1089.33, 8, 0, 8, 1089.33, 1089.33},
+      {"a total of the other sign", TransActionBuy, -2571.45, 2571.45, 100, 0, 100, 2571.45, 2571.45},
+      {"no quantity", TransActionSale, 10, 9.5, 0, 0, 0, 9.5, 9.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(TradePartAmount(c.action, c.total, c.whole, c.quantity, c.before, c.after, c.formula), c.part,
+                1e-9);
+  }
+  // However a booked trade is cut, its parts add up to its total.
+  const double cuts[][4] = {{0, 0.001, 3.333, 7.5}, {0, 1.1, 2.2, 3.3}, {0, 2.5, 2.6, 9.999}};
+  for (const auto& cut : cuts) {
+    double sum = 0.0, start = 0.0;
+    for (double end : {cut[1], cut[2], cut[3], 10.0}) {
+      sum += TradePartAmount(TransActionSale, 1234.57, 1234.56, 10, start, end, 123.456 * (end - start));
+      start = end;
+    }
+    EXPECT_NEAR(sum, 1234.57, 1e-9);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Multipliers from the symbol cache
 
