@@ -231,7 +231,11 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   UpdateTradeTimes(report);
 
   Database* db = Database::Instance();
-  if (!db->BeginTransaction()) return false;
+  m_StoreError.clear();
+  if (!db->BeginTransaction()) {
+    m_StoreError = db->LastErrorText();
+    return false;
+  }
   ticker.Phase("Storing Transactions");
   report.SetPercent(0);
   m_Canceled = false;
@@ -280,8 +284,12 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     m_Canceled = true;
     ok = false;
   }
+  if (!ok && !m_Canceled) m_StoreError = db->LastErrorText();
   if (!db->EndTransaction(ok ? 1 : 2)) {
-    if (ok) db->EndTransaction(2);
+    if (ok) {
+      m_StoreError = db->LastErrorText();
+      db->EndTransaction(2);
+    }
     ok = false;
   }
   if (!ok) return false;

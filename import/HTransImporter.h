@@ -100,6 +100,9 @@ class HTransImporter {
   bool CommitImport(const platform::ProgressReport& report);
   bool CommitImport();
   bool WasCanceled() const { return m_Canceled; }
+  // The server's message when the last CommitImport failed in the database
+  // (everything of it rolled back); empty otherwise.
+  const std::string& StoreError() const { return m_StoreError; }
   // What the user is told after a cancelled import.
   static const char* const kCanceledMessage;
 
@@ -215,4 +218,5 @@ class HTransImporter {
   void UpdateTradeTimes(const platform::ProgressReport& report);
 
   bool m_Canceled = false;
+  std::string m_StoreError;
 };

@@ -865,19 +865,35 @@ std::string Database::LastErrorText() const {
   return "the database refused it (error " + std::to_string(m_lastError) + ")";
 }
 
-bool Database::LastErrorEndsTransaction() const {
+bool Database::LastErrorIsRowsOwn() const {
   switch (m_lastError) {
-    case 1053:  // the server is shutting down
-    case 1205:  // lock wait timeout
-    case 1213:  // deadlock
-    case 1927:  // connection killed
-    case 2006:  // server has gone away
-    case 2013:  // lost connection during a statement
+    case 1048:  // a column cannot be NULL
+    case 1062:  // a duplicate key
+    case 1216:  // a foreign key: no parent row
+    case 1217:  // a foreign key: the row is referenced
+    case 1263:  // NULL given to a NOT NULL column
+    case 1264:  // a value out of range for its column
+    case 1265:  // data cut for a column
+    case 1292:  // an incorrect date or number value
+    case 1300:  // an invalid character string
+    case 1364:  // a column without a default was given no value
+    case 1366:  // an incorrect value for a column
+    case 1367:  // an illegal value found while parsing
+    case 1406:  // data too long for a column
+    case 1411:  // an incorrect value for a function's type
+    case 1451:  // a foreign key: the row is referenced
+    case 1452:  // a foreign key: no parent row
+    case 1644:  // a trigger refused the row
+    case 1690:  // a computed value out of range
+    case 1918:  // an illegal value for a conversion
+    case 4025:  // a CHECK constraint failed
       return true;
     default:
       return false;
   }
 }
+
+bool Database::LastErrorEndsTransaction() const { return m_lastError != 0 && !LastErrorIsRowsOwn(); }
 
 bool Database::HoldsTransaction() const {
   return m_transactionOpen && m_transactionOwner == std::this_thread::get_id();

@@ -122,9 +122,16 @@ class Database {
   // The server's message for the last failed statement ("error N" when it
   // gave none), for naming a refused row to the user.
   std::string LastErrorText() const;
-  // True when the last failed statement took the open transaction with it
-  // (the connection lost, a deadlock or a lock wait that the server rolled
-  // back): nothing more can be stored in that transaction.
+  // True when the last failed statement was refused for what its row holds:
+  // a value out of range, too long or of the wrong type, or a constraint
+  // (a duplicate key, a missing reference, a NULL, a trigger's refusal).
+  // Such a row is named and the rest of a store goes on.
+  bool LastErrorIsRowsOwn() const;
+  // True when the last failed statement failed for any other reason: the
+  // server lost the transaction (connection, deadlock, lock wait) or could
+  // not store anything (disk or table full, a storage-engine error, an
+  // interrupted statement). The store it belongs to fails whole and is
+  // rolled back; nothing more is stored in that transaction.
   bool LastErrorEndsTransaction() const;
 
   DBSchemaMgr* GetSchemaMgr() const { return m_schemaMgr; }

@@ -49,6 +49,21 @@ class ImportTransaction {
   bool m_Open = false;
 };
 
+// The log's line for a write that failed the whole file: a lost connection
+// as such, any other failure of the server in its own words.
+std::string StoreFailedText() {
+  Database* db = Database::Instance();
+  switch (db->GetErrorCode()) {
+    case 1053:
+    case 1927:
+    case 2006:
+    case 2013:
+      return "Lost the connection to QM DB - nothing of this file was stored.";
+    default:
+      return "The database could not store this file - nothing of it was stored: " + db->LastErrorText();
+  }
+}
+
 }  // namespace
 
 FileImporter::FileImporter(const std::string& acctId) : m_Log(ServiceLogger::Instance()) {
@@ -249,7 +264,7 @@ bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbo
     if (!(connected = writer.Add(name, fields))) break;
   }
   if (!connected || !writer.Flush()) {
-    m_Log->Fatal("Lost the connection to QM DB - nothing of this file was stored.");
+    m_Log->Fatal(StoreFailedText());
     return false;
   }
   m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(symbols.size())) +
@@ -287,7 +302,7 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
     if (!(connected = writer.Add(key, fields))) break;
   }
   if (!connected || !writer.Flush()) {
-    m_Log->Fatal("Lost the connection to QM DB - nothing of this file was stored.");
+    m_Log->Fatal(StoreFailedText());
     return false;
   }
   m_TransactionsWritten = writer.Written();

@@ -73,6 +73,7 @@ bool SameSplit(const DBData& a, const DBData& b) {
 bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
                                     HTag* statementSet) {
   m_writeFailed = false;
+  m_writeError.clear();
   m_notImported.clear();
   m_unstoredNames.clear();
   if (acctId.empty()) return false;
@@ -83,7 +84,7 @@ bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates
   // response applied at the same time for the same account (another sync
   // worker) waits and then finds what this one stored.
   if (!db || !db->BeginTransaction()) {
-    m_writeFailed = true;
+    NoteWriteFailed();
     return false;
   }
   LoadKnownSymbols();
@@ -115,8 +116,8 @@ bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates
   const bool keep = !m_writeFailed && !(mode == 1 && HasErrors());
   bool ended = db->EndTransaction(keep ? 1 : 2);
   if (keep && !ended) {
+    NoteWriteFailed();
     db->EndTransaction(2);
-    m_writeFailed = true;
   }
   if (!keep || !ended) {
     result = false;
@@ -185,7 +186,7 @@ bool HOfxResponse::StorePositions(HTag* statement) {
     return false;
   }
   DeleteAll(positions);
-  if (!saved) m_writeFailed = true;
+  if (!saved) NoteWriteFailed();
   return saved;
 }
 
@@ -232,7 +233,7 @@ bool HOfxResponse::StoreBalances(HTag* statement) {
     NoteSkipped(balances, "INVBAL", "the database refused it: " + db->LastErrorText());
     return false;
   }
-  if (!saved) m_writeFailed = true;
+  if (!saved) NoteWriteFailed();
   return saved;
 }
 
@@ -263,12 +264,18 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
       NoteRefusedTransaction(tranList, record, reason);
     });
     if (!kept) {
-      m_writeFailed = true;
+      NoteWriteFailed();
       result = false;
     }
     DeleteAll(records);
   }
   return result;
+}
+
+void HOfxResponse::NoteWriteFailed() {
+  if (!m_writeFailed || m_writeError.empty())
+    if (Database* db = Database::Instance()) m_writeError = db->LastErrorText();
+  m_writeFailed = true;
 }
 
 void HOfxResponse::NoteRefusedTransaction(HTag* tranList, const DBData& record, const std::string& reason) {
@@ -365,6 +372,6 @@ bool HOfxResponse::StoreSplits(HTag* tranList) {
   if (fresh.empty()) return true;
   const bool saved = CorpEventTable::Instance()->InsertEvents(fresh);
   DeleteAll(fresh);
-  if (!saved) m_writeFailed = true;
+  if (!saved) NoteWriteFailed();
   return saved;
 }

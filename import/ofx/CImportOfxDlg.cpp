@@ -376,7 +376,9 @@ bool CImportOfxDlg::ParseAndStore() {
       return false;
     }
     if (response.WriteFailed()) {
-      ShowMessage(kStoreFailed, platform::kMbIconWarning);
+      const std::string& reason = response.WriteError();
+      ShowMessage(reason.empty() ? std::string(kStoreFailed) : std::string(kStoreFailed) + "\n" + reason,
+                  platform::kMbIconWarning);
       ClearDuplicates();
       return false;
     }

@@ -191,6 +191,8 @@ class HOfxResponse {
   // True when a write of the last ApplyOfxResponse was refused by the
   // database (everything of that response was then rolled back).
   bool WriteFailed() const { return m_writeFailed; }
+  // The server's message for the write that failed (empty when none did).
+  const std::string& WriteError() const { return m_writeError; }
 
   // ------------------------------------------------------------ data
 
@@ -207,6 +209,10 @@ class HOfxResponse {
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
   bool m_writeFailed = false;
+  std::string m_writeError;
+  // Marks the response's write as failed, keeping the server's message of
+  // the first failure.
+  void NoteWriteFailed();
   // The entries of the last ApplyOfxResponse that were not imported, and
   // the statement's name they carry (its BROKERID and ACCTID unless the
   // caller set one before).

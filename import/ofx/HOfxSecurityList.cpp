@@ -363,8 +363,17 @@ void HOfxResponse::WriteSymbols(std::vector<DBData*>& records, bool insert) {
     // Each symbol as a nested level of the response's transaction, so a
     // refused one leaves nothing of itself behind.
     const bool marked = db && db->BeginTransaction();
+    if (db) db->SetErrorCode(0);
     const bool written = insert ? cache->InsertRecords(one) : cache->ModifyRecords(one);
+    // Only a refusal of the symbol itself leaves it out; any other failure
+    // of the server fails the whole response.
+    const bool serverFailed = !written && db && db->LastErrorEndsTransaction();
+    if (serverFailed) NoteWriteFailed();
     if (marked) db->EndTransaction(written ? 1 : 2);
+    if (serverFailed) {
+      DeleteAll(one);
+      continue;
+    }
     if (!written) {
       OfxSkippedEntry skipped;
       skipped.statement = m_statementName;

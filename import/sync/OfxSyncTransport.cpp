@@ -209,7 +209,10 @@ bool OfxSyncRequest::ProcessResponse(const std::string& acctId, HChunkBuffer& re
   // entry left out): the item fails on status errors and refused writes only.
   (void)stored;
   if (response.WriteFailed()) {
-    ReportError(-1, kStoreFailed);
+    // Everything of the reply was rolled back and the account's window stays
+    // where it was; the server's own words say why.
+    const std::string& reason = response.WriteError();
+    ReportError(-1, reason.empty() ? std::string(kStoreFailed) : std::string(kStoreFailed) + " " + reason);
     dropDuplicates();
     ReportFailure();
     return false;

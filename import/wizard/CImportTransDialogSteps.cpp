@@ -205,7 +205,10 @@ void CImportTransDialog::OnTimer() {
         EndPage(kAnswerCancel);
         return;
       }
-      ShowMessage("Error! Cannot import.", platform::kMbIconError);
+      // Nothing was stored; the server's own words say why.
+      const std::string& reason = m_Importer.StoreError();
+      ShowMessage(reason.empty() ? std::string("Error! Cannot import.") : "Error! Cannot import.\n" + reason,
+                  platform::kMbIconError);
       m_NotReady = 1;
     } else {
       HTransImporter::NotifyScreens();

@@ -242,25 +242,32 @@ bool HDuplicateFinder::RecordPair(HTable& table, const HRow& reference, const HR
 }
 
 bool HDuplicateFinder::Apply(int choice, const std::string& transId, const std::string& symbol) {
+  return ApplyChoice(choice, transId, symbol) == Outcome::kApplied;
+}
+
+HDuplicateFinder::Outcome HDuplicateFinder::ApplyChoice(int choice, const std::string& transId,
+                                                        const std::string& symbol) {
+  if (Database* db = Database::Instance()) db->SetErrorCode(0);
   std::string id;
-  if (!transsql::WholeNumber(transId, id)) return false;
+  if (!transsql::WholeNumber(transId, id)) return Outcome::kFailed;
   HTransDAO dao;
   const std::string where = "trans_id = " + id;
+  auto ran = [](bool ok) { return ok ? Outcome::kApplied : Outcome::kFailed; };
   switch (choice) {
     case ChoiceIgnore:
-      return dao.UpdateWhere("trans_dup = 2", where);
+      return ran(dao.UpdateWhere("trans_dup = 2", where));
     case ChoiceDelete:
-      if (!TransEditGuard::CanDelete(id)) return false;
-      if (!dao.DeleteTransactions(id, false)) return false;
+      if (!TransEditGuard::CanDelete(id)) return Outcome::kProtected;
+      if (!dao.DeleteTransactions(id, false)) return Outcome::kFailed;
       NotifyRecordChanged(symbol);
-      return true;
+      return Outcome::kApplied;
     case ChoiceClear:
-      if (!dao.UpdateWhere("trans_dup = 0, trans_ref_id = NULL", where)) return false;
+      if (!dao.UpdateWhere("trans_dup = 0, trans_ref_id = NULL", where)) return Outcome::kFailed;
       NotifyRecordChanged(symbol);
-      return true;
+      return Outcome::kApplied;
     case ChoiceMark:
-      return dao.UpdateWhere("trans_dup = 1", where);
+      return ran(dao.UpdateWhere("trans_dup = 1", where));
     default:
-      return false;
+      return Outcome::kFailed;
   }
 }

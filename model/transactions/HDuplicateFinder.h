@@ -81,6 +81,12 @@ class HDuplicateFinder {
   // restrictions refuse (nothing changes), a failed statement, or an id that
   // is no number.
   bool Apply(int choice, const std::string& transId, const std::string& symbol);
+  // The same, telling a deletion the edit restrictions refuse (kProtected,
+  // nothing written) from a statement the database failed (kFailed: the
+  // database's last error says why; an id that is no number fails with no
+  // error).
+  enum class Outcome { kApplied, kProtected, kFailed };
+  Outcome ApplyChoice(int choice, const std::string& transId, const std::string& symbol);
 
   bool Found() const { return m_bFound; }
   bool Changed() const { return m_bChanged; }

@@ -358,8 +358,9 @@ bool HTransDAO::InsertRecords(std::vector<DBData*>& records, const RefusedRecord
     unsigned long long id = 0;
     if (problem.empty()) {
       if (!m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id)) {
-        // The row was refused on its own; only a failure that took the
-        // transaction with it ends the insert.
+        // A row refused for what it holds is named and the rest stored; any
+        // other failure of the server (the transaction lost, a full disk or
+        // table, a storage-engine error) ends the insert and fails it whole.
         if (m_db->LastErrorEndsTransaction()) {
           lost = true;
           break;

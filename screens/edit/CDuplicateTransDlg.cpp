@@ -25,6 +25,10 @@ const char* const CDuplicateTransDlg::kIgnoreText =
     "search.  Ignored duplicate transactions are included in QM views and reports.";
 const char* const CDuplicateTransDlg::kDeleteRefusedMessage =
     "Some of the transactions cannot be deleted as they are being used in manual or QM managed groups.";
+const char* const CDuplicateTransDlg::kRowsNotUpdatedMessage =
+    "These transactions were not updated and are still listed:";
+const char* const CDuplicateTransDlg::kUpdateFailedMessage =
+    "The update could not be saved; nothing was changed. The database reported:";
 
 namespace {
 
@@ -176,49 +180,112 @@ int CDuplicateTransDlg::GetCheck(int row, int column) const {
   return m_Rows[static_cast<size_t>(row)].checks[column - kColIgnore];
 }
 
-void CDuplicateTransDlg::OnUpdate() {
+bool CDuplicateTransDlg::OnUpdate() {
   Database* db = Database::Instance();
-  const bool began = db && db->BeginTransaction();
+  auto failWhole = [this](const std::string& reason) {
+    ShowMessage(std::string(kUpdateFailedMessage) + "\n" + reason, platform::kMbOk | platform::kMbIconWarning);
+    return false;
+  };
+  if (!db) return failWhole("no database");
+  if (!db->BeginTransaction()) return failWhole(db->LastErrorText());
+  // What each row's choice did; the rows themselves change only once the
+  // whole update is committed.
+  enum class Done { kNothing, kCleared, kDeleted, kIgnored, kMarked };
+  std::vector<Done> done(m_Rows.size(), Done::kNothing);
+  std::vector<std::string> failures(m_Rows.size());
   HDuplicateFinder finder;
-  std::set<size_t> removed;
-  std::set<std::string> symbols;
-  bool refused = false;
-  for (size_t i = 0; i < m_Rows.size(); ++i) {
-    Row& row = m_Rows[i];
+  bool protectedDelete = false;
+  std::string serverFailure;
+  for (size_t i = 0; i < m_Rows.size() && serverFailure.empty(); ++i) {
+    const Row& row = m_Rows[i];
     if (row.IsReference()) continue;
     const std::string& id = row.cells[kColId];
     const std::string& symbol = row.cells[kColSymbol];
-    if (row.checks[2] == kTicked) {  // Clear
-      if (finder.Apply(HDuplicateFinder::ChoiceClear, id, symbol)) {
-        row.stored = 0;
-        symbols.insert(symbol);
+    int choice = HDuplicateFinder::ChoiceMark;
+    Done outcome = Done::kMarked;
+    if (row.checks[2] == kTicked) {
+      choice = HDuplicateFinder::ChoiceClear;
+      outcome = Done::kCleared;
+    } else if (row.checks[1] == kTicked) {
+      choice = HDuplicateFinder::ChoiceDelete;
+      outcome = Done::kDeleted;
+    } else if (row.checks[0] == kTicked) {
+      choice = HDuplicateFinder::ChoiceIgnore;
+      outcome = Done::kIgnored;
+    }
+    // Each row's writes are a level of their own: a row refused halfway
+    // leaves nothing of itself.
+    if (!db->BeginTransaction()) {
+      serverFailure = db->LastErrorText();
+      break;
+    }
+    const HDuplicateFinder::Outcome result = finder.ApplyChoice(choice, id, symbol);
+    if (result == HDuplicateFinder::Outcome::kApplied) {
+      if (!db->EndTransaction(1)) {
+        serverFailure = db->LastErrorText();
+        break;
       }
-      row.checks[2] = kUnticked;
-      m_Changed = true;
-    } else if (row.checks[1] == kTicked) {  // Delete
-      if (finder.Apply(HDuplicateFinder::ChoiceDelete, id, symbol)) {
+      done[i] = outcome;
+      continue;
+    }
+    const bool rowsOwn = result == HDuplicateFinder::Outcome::kProtected || db->GetErrorCode() == 0 ||
+                         db->LastErrorIsRowsOwn();
+    const std::string reason = result == HDuplicateFinder::Outcome::kProtected ? std::string(kDeleteRefusedMessage)
+                               : db->GetErrorCode() == 0 ? std::string("the transaction's id is not a number")
+                                                         : db->LastErrorText();
+    db->EndTransaction(2);
+    if (!rowsOwn) {
+      serverFailure = reason;
+      break;
+    }
+    if (result == HDuplicateFinder::Outcome::kProtected) protectedDelete = true;
+    failures[i] = reason;
+  }
+  if (!serverFailure.empty()) {
+    db->EndTransaction(2);
+    return failWhole(serverFailure);
+  }
+  if (!db->EndTransaction(1)) {
+    const std::string reason = db->LastErrorText();
+    db->EndTransaction(2);
+    return failWhole(reason);
+  }
+
+  // Committed: the list follows what was stored.
+  std::set<size_t> removed;
+  std::set<std::string> symbols;
+  std::string notUpdated;
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    Row& row = m_Rows[i];
+    if (row.IsReference()) continue;
+    row.failure = failures[i];
+    const std::string& symbol = row.cells[kColSymbol];
+    switch (done[i]) {
+      case Done::kCleared:
+        row.stored = 0;
+        row.checks[2] = kUnticked;
+        symbols.insert(symbol);
+        break;
+      case Done::kDeleted:
         removed.insert(i);
         symbols.insert(symbol);
-      } else {
-        refused = true;
-      }
-      m_Changed = true;
-    } else if (row.checks[0] == kTicked) {  // Ignore
-      if (finder.Apply(HDuplicateFinder::ChoiceIgnore, id, symbol)) {
+        break;
+      case Done::kIgnored:
         if (row.stored != 2) symbols.insert(symbol);
         row.stored = 2;
-      }
-      removed.insert(i);
-      m_Changed = true;
-    } else {  // Ignore unticked: a duplicate again
-      if (finder.Apply(HDuplicateFinder::ChoiceMark, id, symbol)) {
+        removed.insert(i);
+        break;
+      case Done::kMarked:
         if (row.stored != 1) symbols.insert(symbol);
         row.stored = 1;
-      }
-      m_Changed = true;
+        break;
+      case Done::kNothing:
+        break;
     }
+    if (done[i] != Done::kNothing) m_Changed = true;
+    if (!row.failure.empty() && row.failure != kDeleteRefusedMessage)
+      notUpdated += "\n" + row.cells[kColId] + " " + symbol + ": " + row.failure;
   }
-  if (began) db->EndTransaction(1);
 
   for (auto it = removed.rbegin(); it != removed.rend(); ++it)
     m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(*it));
@@ -233,7 +300,10 @@ void CDuplicateTransDlg::OnUpdate() {
     followed = false;
   }
   if (!symbols.empty()) NotifyStoredChange(symbols);
-  if (refused) ShowMessage(kDeleteRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
+  if (protectedDelete) ShowMessage(kDeleteRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
+  if (!notUpdated.empty())
+    ShowMessage(std::string(kRowsNotUpdatedMessage) + notUpdated, platform::kMbOk | platform::kMbIconWarning);
+  return !protectedDelete && notUpdated.empty();
 }
 
 void CDuplicateTransDlg::OnClose() {

@@ -40,6 +40,9 @@ class CDuplicateTransDlg : public WizardPageModel {
     int checks[3] = {kNoBox, kNoBox, kNoBox};  // Ignore, Delete, Clear
     // The stored state of a duplicate row (trans_dup), as the dialog knows it.
     int stored = 0;
+    // Why the last "Update" could not apply this row's choice (empty when it
+    // did or was not asked to).
+    std::string failure;
     bool IsReference() const { return checks[0] == kNoBox; }
   };
   struct ColumnInfo {
@@ -52,6 +55,10 @@ class CDuplicateTransDlg : public WizardPageModel {
   static const char* const kDefinitionText;
   static const char* const kIgnoreText;
   static const char* const kDeleteRefusedMessage;  // 61284
+  // The rows whose choice the database refused, one line each below it.
+  static const char* const kRowsNotUpdatedMessage;
+  // Nothing of the update was kept; the server's message follows.
+  static const char* const kUpdateFailedMessage;
 
   CDuplicateTransDlg();
   ~CDuplicateTransDlg() override;
@@ -67,8 +74,12 @@ class CDuplicateTransDlg : public WizardPageModel {
   void OnShowWindow();
   // "Find": the account choice again; on Continue the list is found afresh.
   void OnFind();
-  // "Update": the ticked choices applied in one database transaction.
-  void OnUpdate();
+  // "Update": the ticked choices applied in one database transaction. A row
+  // whose choice the database refuses for the row itself stays listed, with
+  // its ticks and the reason, and the others are applied; any other failure
+  // (the commit among them) keeps nothing and leaves the list as it was.
+  // Either is told. False when anything was not applied.
+  bool OnUpdate();
   // "Close": every screen refreshed when anything changed; ends with IDOK.
   void OnClose();
 

@@ -52,6 +52,19 @@ bool ContainsAfterFirst(const std::string& text, const char* part) {
   return at != std::string::npos && at > 0;
 }
 
+// The path of an address with a host: what follows the authority, up to the
+// query or fragment.
+std::string PathOf(const std::string& address) {
+  const size_t colon = address.find("://");
+  if (colon == std::string::npos) return std::string();
+  const size_t start = address.find_first_of("/?#", colon + 3);
+  if (start == std::string::npos || address[start] != '/') return std::string();
+  const size_t end = address.find_first_of("?#", start);
+  return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
 }  // namespace
 
 std::string LeftPageAddress() { return "res://" + platform::ExecutablePath() + "/left.htm"; }
@@ -86,6 +99,10 @@ RightNavigation DecideRight(const std::string& address, const std::string& servi
   }
   if (!ContainsAfterFirst(lower, "/qm.csv") && !ContainsAfterFirst(lower, "/qm.ofx")) return result;
   if (servicePage.empty() || !SameOrigin(address, servicePage)) return result;
+  // Only the service's own reply path hands over a reply; the name in a
+  // query or fragment does not.
+  const std::string path = PathOf(lower);
+  if (path.find("/qm.csv") == std::string::npos && path.find("/qm.ofx") == std::string::npos) return result;
   result.action = RightAction::kIntercept;
   result.download = ContainsAfterFirst(lower, ".ofx");
   return result;
@@ -118,9 +135,29 @@ std::string PercentEncode(const std::string& text) {
 }
 
 std::string SymbolAddress(const std::string& pattern, const std::string& symbol) {
-  std::string address = pattern;
-  const size_t at = address.find("%s");
-  if (at != std::string::npos) address.replace(at, 2, PercentEncode(symbol));
+  // The first "%s" becomes the encoded symbol. Every other "%" of the pattern
+  // that does not start an escape ("%" and two hex digits) is written as
+  // "%25", so the address is well formed and nothing reads it as encoded
+  // text that must be encoded again (which would encode the symbol twice).
+  std::string address;
+  address.reserve(pattern.size() + symbol.size() * 3);
+  bool placed = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c != '%') {
+      address += c;
+      continue;
+    }
+    if (!placed && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      address += PercentEncode(symbol);
+      placed = true;
+      ++i;
+    } else if (i + 2 < pattern.size() && IsHex(pattern[i + 1]) && IsHex(pattern[i + 2])) {
+      address += c;
+    } else {
+      address += "%25";
+    }
+  }
   return address;
 }
 

@@ -42,8 +42,9 @@ struct RightNavigation {
 };
 // servicePage is the broker-file conversion page ("tradefile_portal"); only
 // an address of its origin (scheme, host and port) can hand over a reply,
-// one holding "/qm.csv" or "/qm.ofx" (letter case ignored) after its first
-// character. Without a service page nothing is intercepted.
+// one whose path holds "/qm.csv" or "/qm.ofx" (letter case ignored). Without
+// a service page nothing is intercepted. The window takes a reply over only
+// for its main frame.
 RightNavigation DecideRight(const std::string& address, const std::string& servicePage);
 
 // Whether two addresses have the same scheme, host and port (the scheme's
@@ -53,8 +54,10 @@ bool SameOrigin(const std::string& a, const std::string& b);
 std::string HostOf(const std::string& address);
 
 // A symbol's page: the first "%s" of the pattern becomes the symbol,
-// percent-encoded; nothing else of the pattern is read as a format (a
-// pattern without "%s" stays as it is).
+// percent-encoded, once; nothing else of the pattern is read as a format.
+// Any other "%" that starts no escape ("%" and two hex digits), a second
+// "%s" or a "%n" among them, is written "%25", so the address is read as it
+// stands and the symbol is never encoded again.
 std::string SymbolAddress(const std::string& pattern, const std::string& symbol);
 // Percent-encodes every byte but letters, digits and "-_.~".
 std::string PercentEncode(const std::string& text);

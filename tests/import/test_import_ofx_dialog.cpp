@@ -161,21 +161,38 @@ TEST_F(ImportOfxDialogTest, AStatementWithAnErrorKeepsNothingAndTheDialogStaysOp
 }
 
 TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
-  // The trades' inserts fail as a deadlock would: the transaction is lost.
-  ASSERT_TRUE(
-      qmtest::Exec("create trigger qm_test_refuse_trades before insert on trans_table for each row "
-                   "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'deadlock'"));
-  struct DropTrigger {
-    ~DropTrigger() { qmtest::Exec("drop trigger qm_test_refuse_trades"); }
-  } drop;
-  CImportOfxDlg dialog;
-  ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
-  dialog.OnFinish();
-  EXPECT_FALSE(dialog.HasEnded());
-  EXPECT_EQ(Shown(), (std::vector<std::string>{CImportOfxDlg::kStoreFailed}));
-  EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name = 'IBM'"), "0");
-  EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table"), "0");
-  EXPECT_TRUE(dialog.GetDuplicates().empty());
+  // One trade's insert fails for no fault of its own (the transaction lost,
+  // a full disk or table, a storage-engine error, an interrupted
+  // statement): nothing of the statement is kept, the server's words are
+  // told, and no entry is listed as refused.
+  struct Case {
+    int code;
+    const char* state;
+    const char* text;
+  };
+  for (const Case& c : {Case{1213, "40001", "deadlock"}, Case{1021, "HY000", "disk full"},
+                        Case{1114, "HY000", "table full"}, Case{1030, "HY000", "engine error"},
+                        Case{1317, "70100", "interrupted"}}) {
+    SCOPED_TRACE(c.code);
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(qmtest::Exec(
+        "create trigger qm_test_refuse_trades before insert on trans_table for each row "
+        "if new.trans_note_id like '%2' then signal sqlstate '" + std::string(c.state) + "' set mysql_errno = " +
+        std::to_string(c.code) + ", message_text = '" + c.text + "'; end if"));
+    struct DropTrigger {
+      ~DropTrigger() { qmtest::Exec("drop trigger qm_test_refuse_trades"); }
+    } drop;
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    dialog.OnFinish();
+    EXPECT_FALSE(dialog.HasEnded());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{std::string(CImportOfxDlg::kStoreFailed) + "\n" + c.text}));
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name = 'IBM'"), "0");
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table"), "0");
+    EXPECT_TRUE(dialog.GetDuplicates().empty());
+    EXPECT_TRUE(dialog.GetNotImportedPath().empty());
+  }
 }
 
 TEST_F(ImportOfxDialogTest, AReplayWritesTheDuplicatesFileWithCrLfLines) {

@@ -522,28 +522,44 @@ TEST_F(ImportWizardTest, TheQifFixtureImportsWithTheConfirmedWordsAndStoresItsPr
 }
 
 TEST_F(ImportWizardTest, AFailedCommitLeavesTheTableAsItWas) {
-  const std::string path = Write("trades.csv", std::string(kOwnHeading) +
-                                                   "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,1,\r\n");
-  // A trigger that fails every new row as a deadlock would (the transaction
-  // lost) makes the commit fail.
-  ASSERT_TRUE(qmtest::Exec("create trigger refuse_rows before insert on trans_table for each row "
-                           "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'deadlock'"));
-  ScopedPages scripted;
-  scripted.pages.Then([](WizardPageModel& shown) {
-    auto& page = As<CImportTransDialog>(shown);
-    page.OnContinue();
-    page.RunTimedSteps();
-    EXPECT_EQ(1, page.m_NotReady);
-    EXPECT_FALSE(page.ContinueEnabled());
-    // "Continue" by keyboard now closes the page.
-    page.OnContinue();
-    return page.EndResult();
-  });
-  CImportTransDialog wizard("Main");
-  EXPECT_EQ(kAnswerCancel, wizard.Run(path));
-  EXPECT_EQ((std::vector<std::string>{"Error! Cannot import."}), Shown());
-  EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
-  ASSERT_TRUE(qmtest::Exec("drop trigger refuse_rows"));
+  // Two rows; the server fails the second for no fault of the row (the
+  // transaction lost, a full disk or table, a storage-engine error, an
+  // interrupted statement): nothing is kept, and the message gives the
+  // server's words.
+  const std::string path =
+      Write("trades.csv", std::string(kOwnHeading) + "03/02/2026,,Buy,100,IBM,,10,0,0,0,0,0,0,1000,Main,1,\r\n" +
+                              "03/03/2026,,Buy,7,IBM,,10,0,0,0,0,0,0,70,Main,2,\r\n");
+  struct Case {
+    int code;
+    const char* state;
+    const char* text;
+  };
+  for (const Case& c : {Case{1213, "40001", "deadlock"}, Case{1021, "HY000", "disk full"},
+                        Case{1114, "HY000", "table full"}, Case{1030, "HY000", "engine error"},
+                        Case{1317, "70100", "interrupted"}}) {
+    SCOPED_TRACE(c.code);
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(qmtest::Exec("create trigger refuse_rows before insert on trans_table for each row "
+                             "if new.trans_qty = 7000000 then signal sqlstate '" + std::string(c.state) +
+                             "' set mysql_errno = " + std::to_string(c.code) + ", message_text = '" + c.text +
+                             "'; end if"));
+    ScopedPages scripted;
+    scripted.pages.Then([](WizardPageModel& shown) {
+      auto& page = As<CImportTransDialog>(shown);
+      page.OnContinue();
+      page.RunTimedSteps();
+      EXPECT_EQ(1, page.m_NotReady);
+      EXPECT_FALSE(page.ContinueEnabled());
+      // "Continue" by keyboard now closes the page.
+      page.OnContinue();
+      return page.EndResult();
+    });
+    CImportTransDialog wizard("Main");
+    EXPECT_EQ(kAnswerCancel, wizard.Run(path));
+    ASSERT_TRUE(qmtest::Exec("drop trigger refuse_rows"));
+    EXPECT_EQ((std::vector<std::string>{std::string("Error! Cannot import.\n") + c.text}), Shown());
+    EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
+  }
 }
 
 TEST_F(ImportWizardTest, AProfileTheUserChoseThatDoesNotFitIsEditedFromTheSeparatorPage) {

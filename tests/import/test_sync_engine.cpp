@@ -674,6 +674,63 @@ TEST_F(SyncEngineTest, AReplyWithoutBalancesIsStoredAndTheNextSyncAsksOnlyForThe
   EXPECT_EQ(m_listener.LastStatus(m_listener.Index(95)), "Completed with 1 entries not imported");
 }
 
+TEST_F(SyncEngineTest, AServerFailureOfOneEntryFailsTheItemAndKeepsTheWindow) {
+  // One entry's insert fails for no fault of its own: a full disk or table,
+  // a storage-engine error, an interrupted statement. Nothing of the reply is
+  // kept, the item fails with the server's words, and the window stays, so
+  // the next sync asks for the same days again.
+  struct Case {
+    int acct;
+    int code;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {81, 1021, "disk full"}, {82, 1114, "table full"}, {83, 1030, "engine error"}, {84, 1317, "interrupted"}};
+  std::string trigger = "create trigger qm_test_fail before insert on trans_table for each row begin ";
+  for (const Case& c : cases)
+    trigger += "if new.acct_id = " + std::to_string(c.acct) +
+               " and new.trans_note_id = 'S-1002' then signal sqlstate 'HY000' set mysql_errno = " +
+               std::to_string(c.code) + ", message_text = '" + c.text + "'; end if; ";
+  trigger += "end";
+  for (const Case& c : cases) {
+    const std::string path = "/acct/F-" + std::to_string(c.acct);
+    m_peer.SetReply("POST", path, Reply(200, Statement("statement-102.ofx")));
+  }
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  for (const Case& c : cases) AddAccount(c.acct, 8, "F-" + std::to_string(c.acct), 0, qmtest::MakePacked(2019, 1, 1), 0);
+  ASSERT_TRUE(qmtest::Exec(trigger));
+  std::map<int, std::string> windows;
+  for (const Case& c : cases) windows[c.acct] = Column(c.acct, AcctColLastDtEnd);
+
+  ASSERT_TRUE(RunOnce());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const int index = m_listener.Index(c.acct);
+    ASSERT_GE(index, 0);
+    const std::string told = std::string("The statement could not be stored in the database. ") + c.text;
+    EXPECT_EQ(m_listener.LastStatus(index), "Sync failed: " + told);
+    const auto errors = m_listener.Errors(index);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, told);
+    EXPECT_EQ(TransCount(c.acct), 0);
+    EXPECT_EQ(Column(c.acct, AcctColLastDtEnd), windows[c.acct]);
+    EXPECT_EQ(Column(c.acct, AcctColLastSync), "");
+  }
+  EXPECT_TRUE(m_engine.SucceededAccounts().empty());
+
+  // The server well again: the same days are asked for, and all is stored.
+  ASSERT_TRUE(qmtest::Exec("drop trigger qm_test_fail"));
+  ASSERT_TRUE(RunOnce());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto requests = RequestsFor("F-" + std::to_string(c.acct));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(synctest::ElementValue(requests[1].body, "DTSTART"), synctest::ElementValue(requests[0].body, "DTSTART"));
+    EXPECT_GT(TransCount(c.acct), 0);
+  }
+}
+
 TEST_F(SyncEngineTest, AnAccountListThatCannotBeReadIsToldAsSuch) {
   StartPeer();
   ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));

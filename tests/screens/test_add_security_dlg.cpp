@@ -448,7 +448,8 @@ TEST_F(AddSecurityTest, KeyFilterAndResearchAddress) {
   EXPECT_EQ(Dlg::ResearchAddress("https://quotes.example.com/q?s=%s&d=v1", "^SPX X/Y"),
             "https://quotes.example.com/q?s=%5ESPX%20X%2FY&d=v1");
   EXPECT_EQ(Dlg::ResearchAddress("file:///etc/passwd?%s", "IBM"), "");
-  EXPECT_EQ(Dlg::ResearchAddress("http://a.example/%s/%s", "%s"), "http://a.example/%25s/%s");
+  // The symbol goes in once; the pattern's second "%s" is a literal "%25s".
+  EXPECT_EQ(Dlg::ResearchAddress("http://a.example/%s/%s", "%s"), "http://a.example/%25s/%25s");
 }
 
 // ------------------------------------------------------------- Update All

@@ -29,6 +29,9 @@ TEST(ResearchRules, NavigationDecisions) {
       {"https://PORTAL.example:8443/out/qm.ofx?x=1", true, "", research::RightAction::kIntercept, true},
       // Not at the first character.
       {"/qm.ofx", true, "", research::RightAction::kLoad, false},
+      // Only the path hands over a reply, not a query or fragment naming it.
+      {"https://portal.example:8443/page?next=/qm.ofx", true, "", research::RightAction::kLoad, false},
+      {"https://portal.example:8443/page#/qm.ofx", true, "", research::RightAction::kLoad, false},
       // Another origin: another host, port or scheme loads as a page.
       {"https://other.example:8443/qm.ofx", true, "", research::RightAction::kLoad, false},
       {"https://portal.example/qm.ofx", true, "", research::RightAction::kLoad, false},
@@ -59,10 +62,15 @@ TEST(ResearchRules, TheSymbolGoesInByReplacementOnly) {
     const char* address;
   } cases[] = {
       {"https://x/q?s=%s&d=c", "BRK B", "https://x/q?s=BRK%20B&d=c"},
-      {"%n-%s", "AAPL", "%n-AAPL"},
-      {"https://x/q?s=%s&t=%s", "A&B", "https://x/q?s=A%26B&t=%s"},
+      // The symbol goes in once, encoded once; every other "%" that starts
+      // no escape is written "%25" (so the address is never encoded again).
+      {"%n-%s", "AAPL", "%25n-AAPL"},
+      {"https://x/q?s=%s&t=%s", "A&B", "https://x/q?s=A%26B&t=%25s"},
+      {"https://x/q?s=%s&t=%s", "AB C", "https://x/q?s=AB%20C&t=%25s"},
+      {"https://x/q?s=%s&n=%n", "AB C", "https://x/q?s=AB%20C&n=%25n"},
+      {"https://x/q?a=%20&s=%s&p=100%", "AB C", "https://x/q?a=%20&s=AB%20C&p=100%25"},
       {"https://x/plain", "AAPL", "https://x/plain"},
-      {"%s%s%s%s%n%x", "%s", "%25s%s%s%s%n%x"},
+      {"%s%s%s%s%n%x", "%s", "%25s%25s%25s%25s%25n%25x"},
       {"", "AAPL", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(research::SymbolAddress(c.pattern, c.symbol), c.address) << c.pattern;

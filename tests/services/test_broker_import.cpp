@@ -324,6 +324,41 @@ TEST_F(BrokerImport, AnImportCutShortLeavesTheTablesAsTheyWere) {
   EXPECT_EQ(LogTexts()[LogTexts().size() - 3], "1200 of 1200 transactions inserted into DB.");
 }
 
+// Server failures that are no fault of a row: the whole file fails, nothing
+// of it is kept and the log gives the server's own words; no row is named as
+// refused.
+TEST_F(BrokerImport, AServerFailureOfOneRowFailsTheWholeFile) {
+  ASSERT_TRUE(Import(Fixture("etrade_taxyear.csv")));
+  const Rows trades = brokerfiles::StoredTrades();
+  const Rows symbols = brokerfiles::StoredSymbols();
+  const std::string file = WriteFile(m_Folder, "three.csv",
+                                     FidelityV2File({BoughtRow("AAA", 1), BoughtRow("BBB", 2), BoughtRow("CCC", 3)}));
+  struct Case {
+    int code;
+    const char* text;
+  };
+  for (const Case& c : {Case{1021, "disk full"}, Case{1114, "table full"}, Case{1030, "engine error"},
+                        Case{1317, "interrupted"}}) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(qmtest::Exec("create trigger qm_test_fail before insert on trans_table for each row "
+                             "if new.sym_name = 'BBB' then signal sqlstate 'HY000' set mysql_errno = " +
+                             std::to_string(c.code) + ", message_text = '" + c.text + "'; end if"));
+    const bool imported = Import(file);
+    ASSERT_TRUE(qmtest::Exec("drop trigger qm_test_fail"));
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(brokerfiles::StoredTrades(), trades);
+    EXPECT_EQ(brokerfiles::StoredSymbols(), symbols);
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2],
+              std::string("The database could not store this file - nothing of it was stored: ") + c.text);
+    EXPECT_EQ(texts.back(), "File Import FAILED");
+    for (const std::string& text : texts) EXPECT_EQ(text.find("Failed to insert into DB"), std::string::npos) << text;
+  }
+  ASSERT_TRUE(Import(file));
+  EXPECT_EQ(brokerfiles::StoredTrades().size(), trades.size() + 3);
+}
+
 std::vector<std::pair<std::string, int>> g_progress;
 bool RecordProgress(std::string text, int value) {
   g_progress.emplace_back(std::move(text), value);

@@ -32,6 +32,8 @@
 const char* const CResearchView::kNoAccountMessage =
     "Before adding transactions you must first create an account. Select Edit - Add Account.";
 const char* const CResearchView::kImportSuccessful = "Import Successful!";
+const char* const CResearchView::kForeignReplyMessage =
+    "Nothing was imported: the reply came from an address outside the conversion service: ";
 
 namespace {
 // How long a taken-over reply may take before it counts as failed.
@@ -125,7 +127,8 @@ void CResearchView::EnsurePanes() {
   m_Left = makePane(kLeftPaneId, m_LeftPage);
   m_Right = makePane(kRightPaneId, m_RightPage);
   m_LeftPage->SetBeforeNavigate([this](const QUrl& url, bool) { return OnLeftBeforeNavigate(url); });
-  m_RightPage->SetBeforeNavigate([this](const QUrl& url, bool) { return OnRightBeforeNavigate(url); });
+  m_RightPage->SetBeforeNavigate(
+      [this](const QUrl& url, bool isMainFrame) { return OnRightBeforeNavigate(url, isMainFrame); });
   connect(m_RightPage, &QWebEnginePage::loadingChanged, this, &CResearchView::OnRightLoading);
   LayoutPanes();
 }
@@ -225,9 +228,19 @@ bool CResearchView::OnLeftBeforeNavigate(const QUrl& url) {
   return false;
 }
 
-bool CResearchView::OnRightBeforeNavigate(const QUrl& url) {
+bool CResearchView::OnRightBeforeNavigate(const QUrl& url, bool isMainFrame) {
   const std::string address = url.toString().toStdString();
   const research::RightNavigation decision = research::DecideRight(address, m_ServicePage);
+  // While a reply is awaited the main frame goes nowhere but the service's
+  // own origin: a redirect or a page's script that leads elsewhere ends the
+  // take-over, and nothing of it is taken as the reply.
+  if (m_TakingOver && !m_ReplyReady && isMainFrame) {
+    if (!OfService(url)) {
+      RefuseReply(url);
+      return false;
+    }
+    if (decision.action == research::RightAction::kLoad) m_ReplyAddress = url;
+  }
   switch (decision.action) {
     case research::RightAction::kLoad:
       return true;
@@ -236,6 +249,9 @@ bool CResearchView::OnRightBeforeNavigate(const QUrl& url) {
     case research::RightAction::kIntercept:
       break;
   }
+  // Only the pane's own page hands over a reply: a frame inside it (another
+  // site's page may hold one pointing at the service) loads nothing there.
+  if (!isMainFrame) return false;
   if (!ClientHasAccount()) {
     QTimer::singleShot(0, this, [this] {
       ShowMessage(kNoAccountMessage, platform::kMbIconInformation);
@@ -253,6 +269,8 @@ bool CResearchView::OnRightBeforeNavigate(const QUrl& url) {
   m_DownloadStarted = false;
   m_ReplyReady = false;
   m_ReplyPath.clear();
+  m_RefusedAddress.clear();
+  m_ReplyAddress = url;
   m_ReplyHost = research::HostOf(address);
   QTimer::singleShot(0, this, [this] { RunTakeOver(); });
   return true;
@@ -281,6 +299,10 @@ void CResearchView::RunTakeOver() {
   timeout.stop();
   m_TakingOver = false;
   const std::string path = m_ReplyPath;
+  if (!m_RefusedAddress.empty()) {
+    ShowMessage(kForeignReplyMessage + m_RefusedAddress, platform::kMbIconWarning);
+    m_RefusedAddress.clear();
+  }
   if (!path.empty()) {
     if (HTransImporter::ImportOfxFile(path, m_ReplyHost)) ShowMessage(kImportSuccessful, platform::kMbIconInformation);
     std::remove(path.c_str());
@@ -299,9 +321,27 @@ void CResearchView::ReplyReady(const std::string& path) {
   if (m_Progress) m_Progress->End();
 }
 
+bool CResearchView::OfService(const QUrl& url) const {
+  return !m_ServicePage.empty() && research::SameOrigin(url.toString().toStdString(), m_ServicePage);
+}
+
+void CResearchView::RefuseReply(const QUrl& url) {
+  if (!m_TakingOver || m_ReplyReady) return;
+  // The address as the user may see it: never a name or password in it.
+  m_RefusedAddress = url.toString(QUrl::RemoveUserInfo).toStdString();
+  ReplyReady(std::string());
+}
+
 void CResearchView::OnDownloadRequested(QWebEngineDownloadRequest* download) {
   if (!m_TakingOver || m_ReplyReady || download->page() != m_RightPage) {
     download->cancel();
+    return;
+  }
+  // Only the service's own origin hands over the statement.
+  if (!OfService(download->url())) {
+    const QUrl refused = download->url();
+    download->cancel();
+    RefuseReply(refused);
     return;
   }
   m_DownloadStarted = true;
@@ -322,6 +362,20 @@ void CResearchView::OnDownloadRequested(QWebEngineDownloadRequest* download) {
 void CResearchView::OnRightLoading(const QWebEngineLoadingInfo& info) {
   if (!m_TakingOver || m_ReplyReady || m_DownloadStarted) return;
   if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+  // A page of another origin is never the reply, whatever it holds; a load
+  // of the service other than the one the take-over sent the pane to (an
+  // earlier load ending late) is not it either.
+  if (info.url().adjusted(QUrl::RemoveFragment) != m_ReplyAddress.adjusted(QUrl::RemoveFragment)) {
+    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+    if (!OfService(info.url())) {
+      RefuseReply(info.url());
+      return;
+    }
+    // Another page of the service took the pane's place: the reply's load
+    // was given up and no download of it began.
+    ReplyReady(std::string());
+    return;
+  }
   if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
     const bool httpOk =
         info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() == 200;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +34,9 @@ class CResearchView : public GScreenView, public ICommandTarget {
   static constexpr int kCmdWebBrowserData = 32809;
   static const char* const kNoAccountMessage;  // 61321
   static const char* const kImportSuccessful;
+  // A reply of the take-over that came from outside the service's origin;
+  // followed by its address.
+  static const char* const kForeignReplyMessage;
 
   static void Register(CMainFrame& frame);
   explicit CResearchView(QWidget* parent = nullptr);
@@ -74,13 +78,18 @@ class CResearchView : public GScreenView, public ICommandTarget {
   void LayoutPanes();
   void Navigate(QWebEngineView* pane, const std::string& address);
   bool OnLeftBeforeNavigate(const QUrl& url);
-  bool OnRightBeforeNavigate(const QUrl& url);
+  bool OnRightBeforeNavigate(const QUrl& url, bool isMainFrame);
   void ReturnToService();
   void RunTakeOver();
   void OnDownloadRequested(QWebEngineDownloadRequest* download);
   void OnRightLoading(const QWebEngineLoadingInfo& info);
   // The reply is in (saved at path) or failed (empty path).
   void ReplyReady(const std::string& path);
+  // Whether an address is of the service page's origin.
+  bool OfService(const QUrl& url) const;
+  // Ends the take-over without a reply: something of another origin came
+  // instead; the user is told its address.
+  void RefuseReply(const QUrl& url);
 
   std::map<int, QWidget*> m_Buttons;
   std::string m_ServicePage;
@@ -96,6 +105,12 @@ class CResearchView : public GScreenView, public ICommandTarget {
   bool m_ReplyReady = false;
   std::string m_ReplyPath;
   std::string m_ReplyHost;
+  // The address of a refused reply (empty when none was refused).
+  std::string m_RefusedAddress;
+  // Where the main frame was last sent during the take-over (the reply's
+  // address, or where the service redirected it): only that page is read as
+  // the reply.
+  QUrl m_ReplyAddress;
   QPointer<CProgressDialog> m_Progress;
   std::function<void()> m_TakeOverDone;
 };

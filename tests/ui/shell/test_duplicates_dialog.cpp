@@ -247,6 +247,101 @@ TEST_F(DuplicatesDialogTest, DeleteIsRefusedForAGroupedDuplicateAndTheRestIsDone
   EXPECT_EQ(Mark(second), "1 " + first);
 }
 
+// Choices the database refuses for the row itself (a trigger): each such row
+// stays listed with its ticks and the server's reason, said once; the other
+// choices are applied and kept.
+TEST_F(DuplicatesDialogTest, RefusedChoicesStayListedWithTheirReason) {
+  const std::string third = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  const std::string fourth = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  const std::string fifth = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  const std::string sixth = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  NotifyStoredChange({"ABC"});
+  Dlg dialog;
+  dialog.SetChosenAccounts({"1"}, false);
+  dialog.OnShowWindow();
+  ASSERT_EQ(Kinds(dialog),
+            (std::vector<std::string>{first + " Reference", second + " Duplicate", third + " Reference",
+                                      fourth + " Duplicate", fifth + " Duplicate", sixth + " Duplicate"}));
+  ASSERT_TRUE(Exec("create trigger qm_test_keep_marks before update on trans_table for each row "
+                   "if old.trans_id in (" + second + ", " + fifth +
+                   ") then signal sqlstate '45000' set message_text = 'refused by test'; end if"));
+  ASSERT_TRUE(Exec("create trigger qm_test_keep_rows before delete on trans_table for each row "
+                   "if old.trans_id = " + fourth + " then signal sqlstate '45000' set message_text = 'kept by test'; "
+                   "end if"));
+  ASSERT_TRUE(dialog.SetCheck(1, Dlg::kColIgnore, true));  // second: Ignore, refused
+  ASSERT_TRUE(dialog.SetCheck(3, Dlg::kColDelete, true));  // fourth: Delete, refused
+  ASSERT_TRUE(dialog.SetCheck(4, Dlg::kColClear, true));   // fifth: Clear, refused
+  ASSERT_TRUE(dialog.SetCheck(5, Dlg::kColIgnore, true));  // sixth: Ignore, done
+  const bool updated = dialog.OnUpdate();
+  ASSERT_TRUE(Exec("drop trigger qm_test_keep_marks"));
+  ASSERT_TRUE(Exec("drop trigger qm_test_keep_rows"));
+  EXPECT_FALSE(updated);
+  EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate", third + " Reference",
+                                                     fourth + " Duplicate", fifth + " Duplicate"}));
+  EXPECT_EQ(dialog.GetCheck(1, Dlg::kColIgnore), Dlg::kTicked);
+  EXPECT_EQ(dialog.GetCheck(3, Dlg::kColDelete), Dlg::kTicked);
+  EXPECT_EQ(dialog.GetCheck(4, Dlg::kColClear), Dlg::kTicked);
+  EXPECT_EQ(dialog.Rows()[1].failure, "refused by test");
+  EXPECT_EQ(dialog.Rows()[3].failure, "kept by test");
+  EXPECT_EQ(dialog.Rows()[4].failure, "refused by test");
+  EXPECT_EQ(Mark(second), "1 " + first);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + fourth), "1");
+  EXPECT_EQ(Mark(fifth), "1 " + third);
+  EXPECT_EQ(Mark(sixth), "2 " + third);
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(Dlg::kRowsNotUpdatedMessage) + "\n" + second +
+                                              " ABC: refused by test\n" + fourth + " ABC: kept by test\n" + fifth +
+                                              " ABC: refused by test"});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconWarning);
+
+  // Without the triggers the same choices go through.
+  qmtest::Messages().Clear();
+  EXPECT_TRUE(dialog.OnUpdate());
+  EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{third + " Reference", fifth + " Duplicate"}));
+  EXPECT_EQ(dialog.Rows()[1].failure, "");
+  EXPECT_EQ(Mark(second), "2 " + first);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + fourth), "0");
+  EXPECT_EQ(Mark(fifth), "0 -");
+  EXPECT_TRUE(Texts().empty());
+}
+
+// A failure of the server that is no fault of a row (a full disk or table,
+// a storage-engine error, an interrupted statement) keeps nothing of the
+// update: the list and the marks stay as they were and the server's words
+// are told.
+TEST_F(DuplicatesDialogTest, AServerFailureKeepsNothingOfTheUpdate) {
+  const std::string third = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  const std::string fourth = Trade(TransActionBuy, 50, 11, "2009-04-02 10:00:00");
+  NotifyStoredChange({"ABC"});
+  struct Case {
+    int code;
+    const char* text;
+  };
+  for (const Case& c : {Case{1021, "disk full"}, Case{1114, "table full"}, Case{1030, "engine error"},
+                        Case{1317, "interrupted"}}) {
+    SCOPED_TRACE(c.code);
+    qmtest::Messages().Clear();
+    Dlg dialog;
+    dialog.SetChosenAccounts({"1"}, false);
+    dialog.OnShowWindow();
+    ASSERT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate",
+                                                       third + " Reference", fourth + " Duplicate"}));
+    ASSERT_TRUE(Exec("create trigger qm_test_fail before update on trans_table for each row "
+                     "if old.trans_id = " + fourth + " then signal sqlstate 'HY000' set mysql_errno = " +
+                     std::to_string(c.code) + ", message_text = '" + c.text + "'; end if"));
+    ASSERT_TRUE(dialog.SetCheck(1, Dlg::kColIgnore, true));
+    ASSERT_TRUE(dialog.SetCheck(3, Dlg::kColIgnore, true));
+    const bool updated = dialog.OnUpdate();
+    ASSERT_TRUE(Exec("drop trigger qm_test_fail"));
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate",
+                                                       third + " Reference", fourth + " Duplicate"}));
+    EXPECT_EQ(dialog.GetCheck(1, Dlg::kColIgnore), Dlg::kTicked);
+    EXPECT_EQ(Mark(second), "1 " + first);
+    EXPECT_EQ(Mark(fourth), "1 " + third);
+    EXPECT_EQ(Texts(), std::vector<std::string>{std::string(Dlg::kUpdateFailedMessage) + "\n" + c.text});
+  }
+}
+
 // No duplicates: an empty list and nothing found; a cancelled account choice
 // ends with Cancel before anything is searched.
 TEST_F(DuplicatesDialogTest, NothingFoundAndCancelledChoice) {
