@@ -13,6 +13,7 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
@@ -80,7 +81,7 @@ HRow RealizedRow(const HTaxGroupPair& pair, const PerfPairValues& v, const Reali
     row.push_back(description);
     row.push_back(PerfActionText(close->m_ActionType));
     row.push_back(PerfQuantityText(pair.m_Quantity, p));
-    row.push_back(PerfAmountText(close->m_UnitPrice, p));
+    row.push_back(PriceText(close->m_UnitPrice));
     row.push_back(std::string());
     row.push_back(PerfAmountText(v.SaleTotal(), p));
     row.push_back(PerfAmountText(v.CostTotal(), p));
@@ -282,8 +283,8 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(cache ? cache->GetDescription(pair->m_Equity) : std::string());
       row.push_back(PerfActionText(action));
       row.push_back(PerfQuantityText(shortPosition ? -q : q, p));
-      row.push_back(PerfAmountText(open->m_UnitPrice, p));
-      row.push_back(PerfAmountText(price, p));
+      row.push_back(PriceText(open->m_UnitPrice));
+      row.push_back(PriceText(price));
       row.push_back(shortPosition ? total : std::string());
       row.push_back(shortPosition ? std::string() : total);
       row.push_back(std::string());
@@ -331,8 +332,8 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(r[kLotDesc]);
       row.push_back(PerfActionText(action));
       row.push_back(PerfQuantityText(shortLot ? -remaining : remaining, p));
-      row.push_back(PerfAmountText(StrToDouble(r[kLotUnitPrice]), p));
-      row.push_back(PerfAmountText(price, p));
+      row.push_back(PriceText(StrToDouble(r[kLotUnitPrice])));
+      row.push_back(PriceText(price));
       row.push_back(shortLot ? costText : std::string());
       row.push_back(shortLot ? std::string() : costText);
       row.push_back(PerfAmountText(gain, p));

@@ -7,6 +7,7 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/tax/HGroupManager.h"
@@ -17,9 +18,13 @@
 #include "performance/PerfRealized.h"
 
 namespace {
-// The change shown for a lot without a market price.
+// The value, gain/loss and change shown for a lot without a market price.
 const char* const kNoPrice = "N/A";
 }  // namespace
+
+std::string UnpricedNote(int unpriced) {
+  return unpriced > 0 ? "excludes " + std::to_string(unpriced) + " unpriced" : std::string();
+}
 
 void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   SetOp(kOpRefreshUnrealized);
@@ -41,7 +46,7 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   const PerfAccountMatcher accounts = AccountMatcher();
   const PerfDateWindow window(criteria);
 
-  bool anyPriced = false;
+  int unpriced = 0;
   if (groups) {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -62,10 +67,14 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       const double m = open->m_dMulitplyFactor;
       const double u = open->m_UnitPrice;
       const double cost = q * m * u;
-      const double value = price * m * q;
       const bool shortLot = open->m_Type == TransTypeShort;
-      const double gain = shortLot ? cost - value : value - cost;
       const double shownCost = shortLot ? cost : -cost;
+      // Without a price the lot has no value: its value, gain/loss and
+      // change are unknown (not a loss of all of it), and the totals leave
+      // it out.
+      const bool priced = price != 0.0;
+      const double value = price * m * q;
+      const double gain = shortLot ? cost - value : value - cost;
       const double shownValue = shortLot ? -value : value;
       const double change = cost == 0.0 ? 0.0 : gain / cost;
       const double maxRisk = PerfMaxPositionRisk(risks, open->m_strAcctId);
@@ -76,23 +85,23 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       row.push_back(pair->m_Equity);
       row.push_back(cache ? cache->GetDescription(pair->m_Equity) : std::string());
       row.push_back(PerfQuantityText(shortLot ? -q : q, p));
-      row.push_back(PerfAmountText(u, p));
+      row.push_back(PriceText(u));
       row.push_back(PerfAmountText(shownCost, p));
-      row.push_back(PerfAmountText(price, p));
-      row.push_back(PerfAmountText(shownValue, p));
-      row.push_back(PerfAmountText(gain, p));
-      // Without a price the lot has no value to compare: no percentage,
-      // rather than a loss of all of it.
-      const bool priced = price != 0.0;
-      anyPriced = anyPriced || priced;
+      row.push_back(PriceText(price));
+      row.push_back(priced ? PerfAmountText(shownValue, p) : std::string(kNoPrice));
+      row.push_back(priced ? PerfAmountText(gain, p) : std::string(kNoPrice));
       row.push_back(priced ? PerfPercentText(change, p) : std::string(kNoPrice));
-      row.push_back(PerfRatioText(gain / maxRisk, p));
+      row.push_back(priced ? PerfRatioText(gain / maxRisk, p) : std::string(kNoPrice));
       row.push_back(open->m_strAcctId);
       row.push_back(std::to_string(open->m_ActionType));
       row.push_back(DateToText(open->m_TradeDate));
       row.push_back(open->m_Id);
       result.addData(std::move(row));
 
+      if (!priced) {
+        ++unpriced;
+        continue;
+      }
       sumQuantity += q;
       sumCost += shownCost;
       sumValue += shownValue;
@@ -110,6 +119,8 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
   PutText(ctl::kPerfCostTotal, PerfAmountText(sumCost, p));
   PutText(ctl::kPerfSalesTotal, PerfAmountText(sumValue, p));
   PutText(ctl::kPerfGainLossTotal, PerfAmountText(sumGain, p));
-  PutText(ctl::kPerfChangeTotal,
-          anyPriced || sumCost == 0.0 ? PerfPercentText(totalChange, p) : std::string(kNoPrice));
+  // Only unpriced lots: there is no change to show.
+  const bool nonePriced = unpriced > 0 && result.size() == unpriced;
+  PutText(ctl::kPerfChangeTotal, nonePriced ? std::string(kNoPrice) : PerfPercentText(totalChange, p));
+  PutText(ctl::kPerfUnpricedNote, UnpricedNote(unpriced));
 }

@@ -1,10 +1,12 @@
 #include "performance/PerfRealized.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 
@@ -50,7 +52,9 @@ int PerfScreenDecimals() {
   return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
 }
 
-std::string PerfQuantityText(double value, int decimals) { return FormatNumber(value, true, decimals, true); }
+std::string PerfQuantityText(double value, int decimals) {
+  return FormatNumber(value, true, std::max(decimals, QuantityDecimals()), true);
+}
 
 std::string PerfAmountText(double value, int decimals) { return FormatAmount(value, decimals, false); }
 

@@ -65,7 +65,8 @@ double PerfMaxPositionRisk(const PerfRiskMap& risks, const std::string& accountI
 int PerfScreenDecimals();
 
 // The number texts of the Performance screen's lists at p decimals.
-// A quantity: grouped, trailing zeros trimmed.
+// A quantity: grouped, trailing zeros trimmed, with the decimals of the
+// rounding precision (QuantityDecimals), never fewer than the given ones.
 std::string PerfQuantityText(double value, int decimals);
 // An amount: grouped, every decimal shown.
 std::string PerfAmountText(double value, int decimals);
@@ -73,6 +74,9 @@ std::string PerfAmountText(double value, int decimals);
 std::string PerfPercentText(double ratio, int decimals);
 // A ratio: grouped, trimmed; "0" when it is no finite number.
 std::string PerfRatioText(double value, int decimals);
+// The unrealized totals' note of the lots without a market price that they
+// leave out: "excludes N unpriced"; empty for none.
+std::string UnpricedNote(int unpriced);
 // Commissions: not grouped, 6 decimals, trimmed, whatever the precision.
 std::string PerfCommissionText(double value);
 // The display text of a TransAction value; "" for a value without one.

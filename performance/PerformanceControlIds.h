@@ -36,6 +36,9 @@ constexpr int kPerfSalesTotal = 1243;       // "Sells"
 // gain/loss.
 constexpr int kPerfQuantityTotal = 1240;
 constexpr int kPerfChangeTotal = 1244;
+// Beside them: how many lots without a market price the totals leave out
+// ("excludes 2 unpriced"; empty when none).
+constexpr int kPerfUnpricedNote = 1247;
 // The risk monitor's totals.
 constexpr int kPerfRiskGainTotal = 1492;
 constexpr int kPerfRiskTotal = 1487;

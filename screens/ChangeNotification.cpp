@@ -158,5 +158,8 @@ void RequestChangeFollowUp() {
 }
 
 void DataSetLoaded() {
+  // Pairs left off the forms belong to the data they were chosen in: trade
+  // ids of another data set may name other trades.
+  if (HGroupManager* groups = GetGroupManager()) groups->Exclusions().Clear();
   if (IsEngineStarted()) OpenEngineGroupings();
 }

@@ -79,6 +79,7 @@ void NotifyStoredChange(const std::set<std::string>& symbols);
 void RequestChangeFollowUp();
 
 // A new data set was loaded (a client selected, a restore, a new or cleared
-// database): while the engine runs, its groupings are opened afresh for it
-// (OpenEngineGroupings). Called before the screens are told.
+// database): the pairs left off the tax forms are forgotten, and while the
+// engine runs, its groupings are opened afresh for it (OpenEngineGroupings).
+// Called before the screens are told.
 void DataSetLoaded();

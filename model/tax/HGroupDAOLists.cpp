@@ -11,6 +11,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/FixedGroupTypeSource.h"
 #include "model/tax/HGroupDAO.h"
@@ -52,7 +53,9 @@ bool CandidateConditions(const char* positions, const std::set<std::string>& sym
   return true;
 }
 
-std::string Quantity(const std::string& text) { return FormatNumber(Number(text), true, g_nScreensPrecision, true); }
+// Quantities and prices keep their decimals up to the rounding precision.
+std::string Quantity(const std::string& text) { return QuantityText(Number(text)); }
+std::string Price(const std::string& text) { return PriceText(Number(text)); }
 std::string Amount(const std::string& text) { return FormatAmount(Number(text), g_nScreensPrecision, false); }
 
 std::string DayText(const std::string& packed) {
@@ -77,7 +80,7 @@ bool HGroupDAO::GetCloseCandidates(DBQueryResult& out, const std::set<std::strin
   for (HRow& row : out) {
     if (index++ < first || row.size() < 6) continue;
     row[3] = Quantity(row[3]);
-    row[4] = Amount(row[4]);
+    row[4] = Price(row[4]);
     row[5] = Amount(row[5]);
   }
   return true;
@@ -99,7 +102,7 @@ bool HGroupDAO::GetOpenCandidates(DBQueryResult& out, const std::set<std::string
     if (index++ < first || row.size() < 6) continue;
     row[1] = DayText(row[1]);
     row[3] = Quantity(row[3]);
-    row[4] = Amount(row[4]);
+    row[4] = Price(row[4]);
     row[5] = Amount(row[5]);
     row.push_back(row[3]);
     row.push_back(row[4]);
@@ -123,6 +126,7 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
   if (!store.GetTradeLots(trades, filter, false)) return -1;
   HSymbolCache* symbols = HSymbolCache::Instance();
   const int p = g_nScreensPrecision;
+  const int q = QuantityDecimals();
 
   for (const HRow& row : trades) {
     if (row.size() < 13) continue;
@@ -141,17 +145,17 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
     double available = whole;
     std::string quantityText;
     if (grouped <= 0.0) {
-      quantityText = FormatNumber(whole, true, p, true);
+      quantityText = QuantityText(whole);
     } else {
       if (RoundTo(whole - grouped, 6) <= 0.0) continue;
-      available = whole - RoundTo(grouped, p);
-      quantityText = FormatNumber(available, true, p, true) + " (of " + FormatNumber(whole, true, p, true) + ")";
+      available = whole - RoundTo(grouped, q);
+      quantityText = QuantityText(available) + " (of " + QuantityText(whole) + ")";
       const double share = whole != 0.0 ? available / whole : 0.0;
       rowCommission *= share;
       rowFees *= share;
       rowAdjustments *= share;
     }
-    if (RoundTo(available, p) <= 0.0) continue;
+    if (RoundTo(available, q) <= 0.0) continue;
 
     // The lot is the trade's last part: what the groups leave of its
     // stored total.
@@ -160,10 +164,10 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
         CalcTransAmount(action, available, price, rowFees + rowCommission, rowAdjustments, multiplier));
     ApplyActionSign(lotAmount, action, 1);
 
-    out.addData({transId, "", row[1], row[2], row[3], row[4], quantityText, FormatAmount(price, p, false),
+    out.addData({transId, "", row[1], row[2], row[3], row[4], quantityText, PriceText(price),
                  FormatAmount(rowCommission, p, false), FormatAmount(rowFees, p, false),
                  FormatAmount(lotAmount, p, false), row[11], transId});
-    quantity += RoundTo(available, p);
+    quantity += RoundTo(available, q);
     commission += RoundTo(rowCommission, p);
     fees += RoundTo(rowFees, p);
     amount += RoundTo(lotAmount, p);

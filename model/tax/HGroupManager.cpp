@@ -50,6 +50,11 @@ void HGroupManager::SetGroupings(HTaxGroup* fixed, HTaxGroup* current) {
   if (current != m_pGroups) delete m_pGroups;
   m_pFixedGroups = fixed;
   m_pGroups = current;
+  MarkExclusions();
+}
+
+void HGroupManager::MarkExclusions() {
+  if (m_pGroups && !m_exclusions.Empty()) m_exclusions.ApplyTo(*m_pGroups);
 }
 
 void HGroupManager::RemoveFixedGroup(const std::string& symbol, const std::string& idText) {
@@ -239,6 +244,7 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   }
   if (m_bWashSale) WashSymbols(dirty);
   m_dirtySymbols.clear();
+  MarkExclusions();
 }
 
 void HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades) {
@@ -299,6 +305,7 @@ bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const s
     m_WashSaleEngine.Clear();
     GroupSymbol(symbol, upToDate);
   }
+  MarkExclusions();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "model/tax/HPairExclusions.h"
 #include "model/tax/HWashSaleEngine.h"
 
 class ClientTradeRows;
@@ -76,6 +77,11 @@ class HGroupManager {
   // Adds the pair to the current grouping (which takes it) and marks its
   // symbol dirty; the next regroup rebuilds the symbol's automatic pairs.
   void AddGroup(HTaxGroupPair* pair);
+
+  // The pairs the user left off the tax forms. Every regroup and every
+  // grouping set here marks them again (m_Included false); the data set's
+  // change (DataSetLoaded, an archive) clears them.
+  HPairExclusions& Exclusions() { return m_exclusions; }
 
   // True when the current grouping's pair that holds the transaction is a
   // short sale; false when no pair holds it.
@@ -183,7 +189,11 @@ class HGroupManager {
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 
+  // Marks the excluded pairs of the current grouping.
+  void MarkExclusions();
+
   HWashSaleEngine m_WashSaleEngine;
+  HPairExclusions m_exclusions;
 
   HTaxGroup* m_pFixedGroups = nullptr;  // owned
   HTaxGroup* m_pGroups = nullptr;       // owned

@@ -15,6 +15,7 @@
 #include "ledgerbase/HEnum.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/HTransDAO.h"
@@ -202,6 +203,9 @@ bool HTransDAO::SearchTransactions(DBQueryResult& out, const TransFilter& filter
 
 void HTransDAO::FormatTransactionRows(DBQueryResult& rows, const TransFilter& filter, bool screenPrecision) {
   const int decimals = screenPrecision ? g_nScreensPrecision : 6;
+  // Quantities and prices keep the decimals they have, up to the rounding
+  // precision; only amounts are cut to the screen precision.
+  const int quantities = screenPrecision ? QuantityDecimals() : 6;
   const HEnum* actions = HEnum::GetEnum("TransAction");
   const HEnum* positions = HEnum::GetEnum("TransPos");
   HSymbolCache* symbols = HSymbolCache::Instance();
@@ -224,10 +228,11 @@ void HTransDAO::FormatTransactionRows(DBQueryResult& rows, const TransFilter& fi
     if (pos == 0 && type == 0) {
       for (int cell = 5; cell <= 8; ++cell) row[cell] = "N/A";
     } else if (action == TransActionJournalOut || action == TransActionJournalOutRemind) {
-      row[5] = Formatted(row[5], decimals);
+      row[5] = Formatted(row[5], quantities);
       for (int cell : {6, 7, 8, 14}) row[cell] = "N/A";
     } else {
-      for (int cell = 5; cell <= 8; ++cell) row[cell] = Formatted(row[cell], decimals);
+      for (int cell = 5; cell <= 6; ++cell) row[cell] = Formatted(row[cell], quantities);
+      for (int cell = 7; cell <= 8; ++cell) row[cell] = Formatted(row[cell], decimals);
       naCases = false;
     }
     if (naCases && symType == SecurityTypeCash) {

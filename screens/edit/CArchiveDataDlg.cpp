@@ -8,6 +8,7 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/tax/HArchiveSettings.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/LongShortDiscovery.h"
 #include "core/AppState.h"
 #include "platform/FileChooser.h"
@@ -163,6 +164,9 @@ void CArchiveDataDlg::OnOK() {
     return archived;
   });
   if (archived) {
+    // The archived years' trades are gone: the data set is another one, and
+    // the pairs left off the forms in it are forgotten.
+    if (HGroupManager* groups = GetGroupManager()) groups->Exclusions().Clear();
     NotifyAllPages();
     if (HSelectionManager* selection = HSelectionManager::Get()) {
       if (m_AcctId == -1)

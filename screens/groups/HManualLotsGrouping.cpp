@@ -15,6 +15,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSecurityTypeRule.h"
 #include "model/accounts/HSecurityTypeRules.h"
 #include "model/accounts/HSymbolCache.h"
@@ -94,7 +95,6 @@ enum GroupedCell {
 
 int Decimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6; }
 std::string AmountText(double value) { return FormatAmount(value, Decimals(), false); }
-std::string QuantityText(double value) { return FormatNumber(value, true, Decimals(), true); }
 std::string PlainNumber(double value) { return FormatNumber(value, false, 6, true); }
 
 // The leading number of a cell as the lists write it: thousands separators

@@ -13,6 +13,7 @@
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
@@ -74,7 +75,8 @@ int ScreenDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <=
 int DefaultDecimals() { return g_nDefaultPrecision >= 0 && g_nDefaultPrecision <= 6 ? g_nDefaultPrecision : 6; }
 
 std::string Amount(double value) { return FormatAmount(value, ScreenDecimals(), false); }
-std::string Quantity(double value) { return FormatNumber(value, true, ScreenDecimals(), true); }
+// Quantities and prices keep their decimals up to the rounding precision.
+std::string Quantity(double value) { return QuantityText(value); }
 
 // The key (cell 0) of the chooser's current row; empty when none.
 std::string CurrentKey(const HDataControl* control) {
@@ -474,7 +476,7 @@ bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, const Lo
     row.push_back(actions.Of(item.m_ActionType));
     row.push_back(positions.Of(item.m_TransPos));
     row.push_back(std::move(quantity));
-    row.push_back(Amount(item.m_UnitPrice));
+    row.push_back(PriceText(item.m_UnitPrice));
     row.push_back(Amount(item.m_Commission));
     row.push_back(Amount(fees));
     row.push_back(Amount(amount));

@@ -84,5 +84,6 @@ bool CarryPreferencesOver(const CClientPreferences& prefs, const PreferenceSnaps
   } else {
     followUp.NotifyAllPages();
   }
+  followUp.ApplyToShownScreen();
   return regroup;
 }

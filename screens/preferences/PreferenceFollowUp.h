@@ -34,6 +34,10 @@ class IPreferenceFollowUp {
   // reads its column preferences again.
   virtual void UpdateReportPreferences() = 0;
   virtual void SyncFromCriteria(int viewId) = 0;
+  // Last, after the refresh: the screens take the new preferences at once,
+  // whichever is shown (the Reports screen's wash-sale and date states and
+  // its status text, the status-bar panes). Nothing by default.
+  virtual void ApplyToShownScreen() {}
 };
 
 // The sheet's changes carried into the program: reads the stored values,
@@ -43,6 +47,7 @@ class IPreferenceFollowUp {
 // two page refreshes when the screen precision, rounding or acquired-date
 // choice changed, the Reports screen's report tables when the report
 // preferences changed, the three list screens when the columns were
-// applied, else one page refresh. Returns true when it regrouped.
+// applied, else one page refresh; then the screens show the new states
+// (ApplyToShownScreen). Returns true when it regrouped.
 bool CarryPreferencesOver(const CClientPreferences& prefs, const PreferenceSnapshot& before,
                           const PreferenceSheetFlags& flags, IPreferenceFollowUp& followUp);

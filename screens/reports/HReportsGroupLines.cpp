@@ -196,7 +196,6 @@ void HReportsScreen::refreshGrouping() {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  ReapplyExclusions(*groups);
   m_groupingStale = false;
   ++m_groupingBuildCount;
   m_groupsListFilling = true;

@@ -331,34 +331,10 @@ int HReportsScreen::processCheck(int item) {
   if (!groups) return -1;
   auto it = groups->FindBySymbolAndId(symbol, id);
   if (it == groups->end() || !it->second) return -1;
-  HTaxGroupPair* pair = it->second;
-  pair->m_Included = checked;
-  const auto trades = std::make_pair(pair->m_Open ? pair->m_Open->m_Id : std::string(),
-                                     pair->m_Close ? pair->m_Close->m_Id : std::string());
-  if (checked) {
-    auto found = m_excluded.find(pair->m_Equity);
-    if (found != m_excluded.end()) {
-      found->second.erase(trades);
-      if (found->second.empty()) m_excluded.erase(found);
-    }
-  } else {
-    m_excluded[pair->m_Equity].insert(trades);
-  }
+  // The grouping keeps the choice through every later regroup.
+  manager->Exclusions().Set(*it->second, checked);
   requestRefresh();
   return 0;
-}
-
-void HReportsScreen::ReapplyExclusions(HTaxGroup& groups) {
-  for (const auto& [symbol, trades] : m_excluded) {
-    auto range = groups.SymbolRange(symbol);
-    for (auto it = range.first; it != range.second; ++it) {
-      HTaxGroupPair* pair = it->second;
-      if (!pair) continue;
-      const auto key = std::make_pair(pair->m_Open ? pair->m_Open->m_Id : std::string(),
-                                      pair->m_Close ? pair->m_Close->m_Id : std::string());
-      if (trades.count(key)) pair->m_Included = false;
-    }
-  }
 }
 
 int HReportsScreen::processUpdateReportPref() {
@@ -602,7 +578,6 @@ void HReportsScreen::refreshSchedD() {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  ReapplyExclusions(*groups);
   for (HDataListControl* list : {m_partIList, m_partIIList, m_partIIIList})
     if (list) list->Clear();
   static const int kFields[4][3] = {{0, 0, 0},
@@ -673,7 +648,6 @@ void HReportsScreen::refreshM2M() {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  ReapplyExclusions(*groups);
   if (m_form4797List) m_form4797List->Clear();
   if (BySymbolNotReported(ReportMethodMtoM)) {
     for (int f : {ctl::kMtoMCostTotal, ctl::kMtoMSalesTotal, ctl::kMtoMGainTotal, ctl::kMtoMPostMay5Total})
@@ -715,7 +689,6 @@ void HReportsScreen::refreshContracts() {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   if (!groups) return;
-  ReapplyExclusions(*groups);
   if (m_form6781List) m_form6781List->Clear();
   m_printable = true;
   static const int kFields[6] = {ctl::kContractsGainTotal,     ctl::kContractsShortTotal,

@@ -185,11 +185,9 @@ class HReportsScreen : public HPage {
   int processDateTimeChange(const std::string& op);
   int processSelChangeView();
   int processSelChangeGrouped();
+  // A group ticked or unticked on the groups list: the group manager keeps
+  // it out of (or takes it into) this grouping and every later one.
   int processCheck(int item);
-  // The groups the user left out on the groups list, by symbol and the ids
-  // of their opening and closing trades, so that a regroup of the symbol
-  // (which makes its pairs anew, all included) leaves them out again.
-  void ReapplyExclusions(HTaxGroup& groups);
   int processUpdateReportPref();
   int processPreparePrint(platform::PrintDevice* device);
   int processPrint(platform::PrintDevice* device);
@@ -230,7 +228,6 @@ class HReportsScreen : public HPage {
   int m_selectedBasisEvent = -1;
   HTaxGroupPair* m_selectedPair = nullptr;
   bool m_groupsListFilling = false;
-  std::map<std::string, std::set<std::pair<std::string, std::string>>> m_excluded;
   std::string m_accountSelection;
 
   HDataControl* m_accountsList = nullptr;

@@ -18,6 +18,7 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HGroupManager.h"
@@ -78,7 +79,8 @@ int ScreenDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <=
 int DefaultDecimals() { return g_nDefaultPrecision >= 0 && g_nDefaultPrecision <= 6 ? g_nDefaultPrecision : 6; }
 
 std::string Amount(double value) { return FormatAmount(value, ScreenDecimals(), g_nScreensPrecision < 0); }
-std::string Quantity(double value) { return FormatNumber(value, true, ScreenDecimals(), true); }
+// Quantities keep their decimals up to the rounding precision.
+std::string Quantity(double value) { return QuantityText(value); }
 
 // The plain row of a search row.
 HRow PlainRow(const HRow& q) {
@@ -156,7 +158,7 @@ bool ReadCorpActionLinks(const std::vector<std::string>& ids, CorpActionLinks& l
 // The open-positions rows: each trade's quantity that the grouping has not
 // paired yet, with its share of the fees and amount.
 void OpenPositionRows(const DBQueryResult& rows, const HTaxGroup& groups, HTable& table) {
-  const int decimals = ScreenDecimals();
+  const int decimals = QuantityDecimals();
   ActionTextCache actions;
   HSymbolCache* symbols = HSymbolCache::Instance();
   for (const HRow& q : rows) {

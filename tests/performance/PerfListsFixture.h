@@ -153,7 +153,7 @@ class PerfListsTest : public qmtest::ScreenEngineTest {
   static constexpr int kTotals[] = {ctl::kPerfQuantityTotal, ctl::kPerfCostTotal,      ctl::kPerfGainLossTotal,
                                     ctl::kPerfSalesTotal,    ctl::kPerfChangeTotal,    ctl::kPerfRiskGainTotal,
                                     ctl::kPerfRiskTotal,     ctl::kPerfRiskShare,      ctl::kPerfStockGainTotal,
-                                    ctl::kPerfStockOptionGainTotal};
+                                    ctl::kPerfStockOptionGainTotal, ctl::kPerfUnpricedNote};
 
   qmtest::PrecisionsKept m_precisions;
   qmtest::FakeChooser m_accounts, m_types, m_securities, m_mode, m_view, m_rangeType, m_year, m_period,

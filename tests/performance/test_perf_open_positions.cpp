@@ -115,7 +115,7 @@ TEST_F(PerfOpenPositions, OnlyOpenRemaindersShowAndModesChooseThem) {
   EXPECT_EQ(Total(ctl::kPerfChangeTotal), "0%");
 }
 
-TEST_F(PerfOpenPositions, UnknownSymbolIsValuedAtZeroWithoutDescription) {
+TEST_F(PerfOpenPositions, UnknownSymbolHasNoValueAndNoDescription) {
   ASSERT_TRUE(Symbol("KNOWN", SecurityTypeStock, 1.0));
   Trade("KNOWN", TransActionBuy, 10, 3, "2024-01-05");
   Start();
@@ -125,24 +125,45 @@ TEST_F(PerfOpenPositions, UnknownSymbolIsValuedAtZeroWithoutDescription) {
   ASSERT_EQ(m_unrealized.GetCount(), 1);
   const HRow row = Rows(m_unrealized)[0];
   EXPECT_EQ(row[2], "");
+  EXPECT_EQ(row[5], "-30.00");
   EXPECT_EQ(row[6], "0.00");
-  EXPECT_EQ(row[8], "-30.00");
-  // Without a price no change is shown, rather than a loss of all of it.
-  EXPECT_EQ(row[9], "N/A");
+  // Without a price its value, gain/loss, change and risk multiple are
+  // unknown, rather than a loss of all of it; the totals leave it out.
+  EXPECT_EQ(Strings(row.begin() + 7, row.begin() + 11), (Strings{"N/A", "N/A", "N/A", "N/A"}));
+  EXPECT_EQ(Total(ctl::kPerfCostTotal), "0.00");
+  EXPECT_EQ(Total(ctl::kPerfGainLossTotal), "0.00");
   EXPECT_EQ(Total(ctl::kPerfChangeTotal), "N/A");
-  // No account risk profile: the risk multiple reads "0".
-  EXPECT_EQ(row[10], "0");
+  EXPECT_EQ(Total(ctl::kPerfUnpricedNote), "excludes 1 unpriced");
 }
 
-TEST_F(PerfOpenPositions, ALotWithoutAPriceShowsNoChangeBesideAPricedOne) {
-  ASSERT_TRUE(Symbol("PRICED", SecurityTypeStock, 12.0));
+TEST_F(PerfOpenPositions, TotalsAreThoseOfThePricedLotsAndSaySoWhenOthersAreLeftOut) {
+  ASSERT_TRUE(Symbol("PRICED", SecurityTypeStock, 11.0));
   ASSERT_TRUE(Symbol("NOPRICE", SecurityTypeStock, 0.0));
+  ASSERT_TRUE(Symbol("NOPRICE2", SecurityTypeStock, 0.0));
   Trade("PRICED", TransActionBuy, 100, 10, "2024-01-05");
-  Trade("NOPRICE", TransActionBuy, 10, 3, "2024-01-05");
+  Trade("NOPRICE", TransActionBuy, 100, 10, "2024-01-05");
+  Trade("NOPRICE2", TransActionBuy, 5, 2, "2024-01-06");
   Start();
   Show(PerfViewTypeUnreal);
-  EXPECT_EQ(Column(m_unrealized, 1), (Strings{"NOPRICE", "PRICED"}));
-  EXPECT_EQ(Column(m_unrealized, 9), (Strings{"N/A", "20%"}));
+  EXPECT_EQ(Column(m_unrealized, 1), (Strings{"NOPRICE", "NOPRICE2", "PRICED"}));
+  EXPECT_EQ(Column(m_unrealized, 7), (Strings{"N/A", "N/A", "1,100.00"}));
+  EXPECT_EQ(Column(m_unrealized, 8), (Strings{"N/A", "N/A", "100.00"}));
+  EXPECT_EQ(Column(m_unrealized, 9), (Strings{"N/A", "N/A", "10%"}));
+  // One lot 10 % up beside an equal unpriced one (and a small one): the
+  // totals are the priced lot's, not a loss of 45 %.
+  EXPECT_EQ(Total(ctl::kPerfQuantityTotal), "100");
+  EXPECT_EQ(Total(ctl::kPerfCostTotal), "-1,000.00");
+  EXPECT_EQ(Total(ctl::kPerfSalesTotal), "1,100.00");
+  EXPECT_EQ(Total(ctl::kPerfGainLossTotal), "100.00");
+  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "10%");
+  EXPECT_EQ(Total(ctl::kPerfUnpricedNote), "excludes 2 unpriced");
+
+  // Priced, they count again and the note is empty.
+  ASSERT_TRUE(HSymbolCache::Instance()->ApplyPrice("NOPRICE", 9.0));
+  ASSERT_TRUE(HSymbolCache::Instance()->ApplyPrice("NOPRICE2", 2.0));
+  Show(PerfViewTypeUnreal);
+  EXPECT_EQ(Total(ctl::kPerfGainLossTotal), "0.00");
+  EXPECT_EQ(Total(ctl::kPerfUnpricedNote), "");
 }
 
 TEST_F(PerfOpenPositions, RiskMonitorMeasuresTheMoveAgainstTheAccountsRisk) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <memory>
 #include <string>
@@ -574,6 +575,54 @@ TEST_F(BookedTotalTest, TheSalesBookedTotalIsItsFigureOnEveryScreen) {
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifference1099), "0.00");
   EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifferenceInSells), "0.00");
   EXPECT_EQ(sheet.StatusPage().State(6), ReconStep::kDone);
+}
+
+// A pair left off the forms stays off through every regroup, whoever starts
+// it, and is forgotten when another data set is loaded.
+TEST_F(StatusSummaryTest, APairLeftOffTheFormsStaysOffThroughRegroupsUntilTheDataSetChanges) {
+  const std::string buy = Add({"AAA", TransActionBuy, 10, 10, "2010-02-01 10:00:00"});
+  Add({"AAA", TransActionSale, 10, 12, "2010-03-01 10:00:00"});
+  Add({"BBB", TransActionBuy, 10, 10, "2010-02-01 10:00:00"});
+  Add({"BBB", TransActionSale, 10, 13, "2010-03-01 10:00:00"});
+  Start();
+  HGroupManager* manager = GetGroupManager();
+  EXPECT_NEAR(Summary("1").taxReportSales, 250.0, 1e-6);
+  HTaxGroupPair* aaa = manager->GetGroups()->FindByTransaction(buy);
+  ASSERT_NE(aaa, nullptr);
+  manager->Exclusions().Set(*aaa, false);
+  EXPECT_NEAR(Summary("1").taxReportSales, 130.0, 1e-6);
+
+  // Regroups started elsewhere make the pair anew; it stays off.
+  const std::vector<std::pair<const char*, std::function<void()>>> regroups = {
+      {"the symbol's regroup", [&] {
+         manager->MarkSymbolDirty("AAA");
+         manager->RegroupIfDirty();
+       }},
+      {"a full regroup", [&] { manager->ReloadAndRegroup(); }},
+      {"the stored groups loaded again", [&] { manager->LoadGroups(); }},
+  };
+  for (const auto& [what, regroup] : regroups) {
+    regroup();
+    const HTaxGroupPair* again = manager->GetGroups()->FindByTransaction(buy);
+    ASSERT_NE(again, nullptr) << what;
+    EXPECT_FALSE(again->m_Included) << what;
+    EXPECT_NEAR(Summary("1").taxReportSales, 130.0, 1e-6) << what;
+  }
+  // Ticked again, it counts again after the next regroup too.
+  manager->Exclusions().Set(*manager->GetGroups()->FindByTransaction(buy), true);
+  manager->ReloadAndRegroup();
+  EXPECT_NEAR(Summary("1").taxReportSales, 250.0, 1e-6);
+
+  // Another data set (here the same client selected again, as a restore
+  // does): the choice is forgotten.
+  manager->Exclusions().Set(*manager->GetGroups()->FindByTransaction(buy), false);
+  const std::string client = HSession::Instance()->GetClientName();
+  ASSERT_TRUE(HSession::Instance()->SelectClient(client));
+  EXPECT_TRUE(manager->Exclusions().Empty());
+  const HTaxGroupPair* loaded = GetGroupManager()->GetGroups()->FindByTransaction(buy);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->m_Included);
+  EXPECT_NEAR(Summary("1").taxReportSales, 250.0, 1e-6);
 }
 
 }  // namespace

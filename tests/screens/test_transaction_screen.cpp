@@ -370,6 +370,33 @@ TEST_F(TransactionScreen, OpenPositionsShowWhatTheGroupingLeavesOpen) {
   EXPECT_EQ(Column(Rows(), kTransCellId), (Strings{buy, alone}));
 }
 
+// Quantities and prices keep their decimals (up to the rounding precision);
+// amounts are shown to the screen precision.
+TEST_F(TransactionScreen, FractionalQuantitiesAndPricesAreNotCutToTheScreenPrecision) {
+  const std::string spy = Add({"AAA", TransActionBuy, 0.035, 137.16, "2024-01-05 10:00:00"});
+  const std::string intc = Add({"BBB", TransActionBuy, 10, 0.911, "2024-01-06 10:00:00"});
+  Add({"BBB", TransActionSale, 4.5, 1.25, "2024-02-06 10:00:00"});
+  Open();
+  std::vector<HRow> rows = Show(0);
+  const auto row = [&rows](const std::string& id) {
+    for (const HRow& r : rows)
+      if (r[kTransCellId] == id) return r;
+    return HRow(kTransCellCount);
+  };
+  EXPECT_EQ(row(spy)[kTransCellQuantity], "0.035");
+  EXPECT_EQ(row(spy)[kTransCellPrice], "137.16");
+  EXPECT_EQ(row(intc)[kTransCellQuantity], "10");
+  EXPECT_EQ(row(intc)[kTransCellPrice], "0.911");
+  EXPECT_EQ(row(intc)[kTransCellAmount], "-9.11");
+  // The open remainders and the running position keep them too.
+  rows = Show(2);
+  EXPECT_EQ(row(spy)[kTransCellQuantity], "0.035");
+  EXPECT_EQ(row(intc)[kTransCellQuantity], "5.5 (of 10)");
+  rows = Show(1);
+  EXPECT_EQ(row(spy)[kTransCellPosition], "0.035");
+  EXPECT_EQ(row(intc)[kTransCellPosition], "10");
+}
+
 // Message 15 copies the list's shown columns in display order and
 // paginates; message 6 draws the device's page under the view's title.
 TEST_F(TransactionScreen, PrintMessagesCopyTheShownListAndDrawItsPage) {

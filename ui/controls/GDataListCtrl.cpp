@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "core/CompareText.h"
@@ -136,6 +137,15 @@ void GDataListCtrl::InsertColumn(int column, const QString& heading, Qt::Alignme
   SetColumns(columns);
   for (int c = 0; c < static_cast<int>(widths.size()); ++c) setColumnWidth(c, widths[static_cast<size_t>(c)]);
   ApplyExclusions();
+}
+
+std::vector<int> GDataListCtrl::WholeDateWidths() const {
+  const int date = fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000"));
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+  std::vector<int> widths;
+  widths.reserve(m_columns.size());
+  for (const Column& c : m_columns) widths.push_back(c.kind == kSortDate ? date + margins : 0);
+  return widths;
 }
 
 void GDataListCtrl::SetColumnKind(int column, int kind) {

@@ -27,6 +27,10 @@ class GDataListCtrl : public GListView {
   explicit GDataListCtrl(QWidget* parent = nullptr);
 
   GFlatHeaderCtrl* Header() const { return m_header; }
+  // Per column: the width a whole date ("MM/DD/YYYY") needs in a date
+  // column, with the cell's margins; 0 for the other columns. The screens
+  // keep their date columns at least this wide when they fit the columns.
+  std::vector<int> WholeDateWidths() const;
   // The width the widest value of a column needs among the rows in view.
   int ValueWidth(int column) const { return sizeHintForColumn(column); }
 

@@ -18,6 +18,7 @@
 #include "model/accounts/HSession.h"
 #include "performance/PerfEditDialogs.h"
 #include "screens/ChangeNotification.h"
+#include "screens/framework/ColumnWidths.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/groups/GroupsViewRules.h"
 #include "screens/groups/HManualLotsScreen.h"
@@ -717,7 +718,9 @@ void CTaxView::FitColumns() {
   QHeaderView* header = m_List->horizontalHeader();
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->isSectionHidden(c) ? 0 : header->sectionSize(c));
-  const std::vector<int> fitted = groupsview::FitColumns(widths, m_List->viewport()->width());
+  std::vector<int> fitted = groupsview::FitColumns(widths, m_List->viewport()->width());
+  // A date is never cut.
+  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeDateWidths());
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);

@@ -7,6 +7,7 @@
 
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
+#include "screens/framework/ColumnWidths.h"
 #include "screens/groups/GroupsViewRules.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/ColourStatics.h"
@@ -173,8 +174,9 @@ void CTaxView::FitManualColumns() {
     for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
     // The ungrouped lists' Account column stays hidden for one account.
     const bool leaveOut = one && (id == kCloseList || id == kOpenList);
-    const std::vector<int> fitted = groupsview::FitManualColumns(widths, list->viewport()->width(), leaveOut);
+    std::vector<int> fitted = groupsview::FitManualColumns(widths, list->viewport()->width(), leaveOut);
     if (fitted.empty()) continue;
+    columnwidths::KeepMinimums(fitted, list->WholeDateWidths());
     list->setUpdatesEnabled(false);
     for (int c = 0; c < static_cast<int>(fitted.size()); ++c)
       if (widths[static_cast<size_t>(c)] != fitted[static_cast<size_t>(c)])

@@ -68,11 +68,13 @@ constexpr StaticInfo kTotals[] = {{1240, "Qty"},
                                   {1487, "$0.00"},
                                   {1485, "0%"},
                                   {1486, "(% of Portfolio)"},
-                                  {1492, "$0.00"}};
+                                  {1492, "$0.00"},
+                                  {ctl::kPerfUnpricedNote, ""}};
 // The totals the screen model writes, each through a text adapter.
-constexpr int kTextIds[] = {1243, 1240, 1242, 1955, 1845, 1244, 1241, 1487, 1485, 1492};
+constexpr int kTextIds[] = {1243, 1240, 1242, 1955, 1845, 1244, 1241, 1487, 1485, 1492, ctl::kPerfUnpricedNote};
 // Every totals static, hidden before a view kind shows its own.
-constexpr int kAllTotals[] = {1240, 1241, 1242, 1243, 1244, 1955, 1845, 1484, 1487, 1485, 1486, 1492};
+constexpr int kAllTotals[] = {1240, 1241, 1242, 1243, 1244, 1955, 1845, 1484, 1487, 1485, 1486, 1492,
+                              ctl::kPerfUnpricedNote};
 
 // The screen's own tool tips, after those of the screen buttons.
 constexpr StaticInfo kToolTips[] = {
@@ -174,7 +176,7 @@ std::vector<int> TotalsOf(int view) {
     case 1:
       return {1484, 1487, 1485, 1492};
     case 3:
-      return {1244, 1241, 1242, 1243};
+      return {1244, 1241, 1242, 1243, ctl::kPerfUnpricedNote};
     case 4:
     case 7:
     case 8:
@@ -193,7 +195,7 @@ std::vector<std::pair<int, int>> AlignedTotalsOf(int view) {
     case 1:
       return {{8, 1492}};
     case 3:
-      return {{2, 1240}, {4, 1241}, {6, 1243}, {7, 1242}, {8, 1244}};
+      return {{2, 1240}, {4, 1241}, {6, 1243}, {7, 1242}, {8, 1244}, {9, ctl::kPerfUnpricedNote}};
     case 4:
     case 7:
       return {{7, 1243}, {8, 1241}, {9, 1955}, {10, 1242}};
@@ -386,6 +388,9 @@ void CPerformanceView::BuildControls() {
     keep(total, t.id);
     total->hide();
   }
+  // The note of the lots the unrealized totals leave out reads as a remark
+  // beside them, not as a figure.
+  Static(ctl::kPerfUnpricedNote)->SetColors(Qt::white, Qt::black);
 
   const StaticInfo buttons[] = {{1489, "Add"}, {1490, "Delete"}, {1491, "Modify"}, {1107, "Update Price"}};
   for (const StaticInfo& b : buttons) {
@@ -1050,7 +1055,9 @@ void CPerformanceView::AlignTotals() {
       const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)).x();
       const int size = header->isSectionHidden(column) ? 0 : header->sectionSize(column);
       const int l = std::clamp(left, x0, std::max(x0, limit));
-      const int r = std::clamp(left + size, l, std::max(l, limit));
+      // The note of the unpriced lots may run on to the right edge.
+      const int right = id == ctl::kPerfUnpricedNote ? limit : left + size;
+      const int r = std::clamp(right, l, std::max(l, limit));
       Place(Control(id), l, 131, r, 145);
     }
   }

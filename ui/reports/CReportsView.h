@@ -73,6 +73,11 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void ApplyAcquiredDateColumn();
   // The report tables again, after the report preferences changed.
   void UpdateReportPreferences();
+  // Reads the wash-sale and acquired-date preferences again: the states of
+  // the two status panes, the "Acquired" column and the status text follow
+  // (on activation, on a change of report kind, and after the preferences
+  // sheet).
+  void ApplyPreferences() override;
   // Scales the current kind's list columns to their widths, then the totals.
   void FitColumns();
   // Moves the current kind's totals rows over their columns.
@@ -133,7 +138,6 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void FillChoosers();
   void RegisterInterfaces();
   void InitDateControls();
-  void ApplyPreferences();
   void ApplyPostMay5();
   // The Schedule D, Form 4797 and Form 6781 lists' columns: their own widths,
   // then the acquired-date and post-May-5 states.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/EnumTypes.h"
+#include "screens/framework/ColumnWidths.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/ReportsViewRules.h"
 #include "ui/controls/GChoiceComboBox.h"
@@ -47,7 +48,13 @@ void CReportsView::FitColumns() {
     std::vector<int> widths;
     for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
     const int count = FittedColumnCount(id, header->count(), m_PostMay5);
-    const std::vector<int> fitted = reportsview::FitColumns(widths, count, RowsWidth(list));
+    std::vector<int> fitted = reportsview::FitColumns(widths, count, RowsWidth(list));
+    // A date is never cut.
+    std::vector<int> minimums = list->WholeDateWidths();
+    minimums.resize(static_cast<size_t>(count), 0);
+    std::vector<int> shown(fitted.begin(), fitted.begin() + count);
+    columnwidths::KeepMinimums(shown, minimums);
+    std::copy(shown.begin(), shown.end(), fitted.begin());
     if (fitted == widths) continue;
     m_Fitting = true;
     list->setUpdatesEnabled(false);

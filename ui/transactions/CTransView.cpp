@@ -20,6 +20,7 @@
 #include "model/accounts/HSession.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/EditDialogs.h"
+#include "screens/framework/ColumnWidths.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/transactions/HTransactionScreen.h"
@@ -708,7 +709,9 @@ void CTransView::FitColumns() {
   QHeaderView* header = m_List->horizontalHeader();
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
-  const std::vector<int> fitted = transview::FitColumns(widths, m_List->viewport()->width());
+  std::vector<int> fitted = transview::FitColumns(widths, m_List->viewport()->width());
+  // A date is never cut.
+  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeDateWidths());
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);

@@ -86,6 +86,8 @@ class CTransView : public GScreenView, public ICommandTarget {
   // ScreenView.
   void OnInitialUpdate() override;
   void OnActivateView(bool active) override;
+  // The count of the status pane again (the shown duplicates may differ).
+  void ApplyPreferences() override { UpdateStatusText(); }
   // HViewHost: the selectors follow the program's report criteria.
   void SyncFromCriteria() override;
 

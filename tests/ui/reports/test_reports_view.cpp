@@ -6,10 +6,13 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -33,6 +36,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/ColourStatics.h"
+#include "ui/controls/DialogIds.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/controls/GDataListCtrl.h"
@@ -40,7 +44,10 @@
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/reports/CReportsView.h"
 #include "ui/shell/frame/CAcctsView.h"
+#include "ui/shell/frame/CPropDlg.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/shell/frame/PreferencePageForms.h"
+#include "ui/shell/frame/PreferencesMenu.h"
 
 namespace {
 
@@ -501,6 +508,46 @@ TEST_F(ReportsViewTest, PreferencesPickTheAcquiredColumnAndTheStandardReportComm
   // The preview's report stays laid out for a print from it.
   EXPECT_TRUE(m_view->PrintFlow().IsPrepared());
   EXPECT_EQ(qmui::GetPrintOrientation(), 1);
+}
+
+// Wash sales switched on the preferences sheet while the Reports screen is
+// shown: the report, its status text and the status-bar panes say so at
+// once, without another screen chosen in between.
+TEST_F(ReportsViewTest, WashSalesSwitchedInThePreferencesShowAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  auto paneLabel = [this](int pane) {
+    auto* label = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("Pane%1").arg(pane));
+    return label ? label->text().toStdString() : std::string("<none>");
+  };
+  struct Case {
+    int button;  // 1136 "Off", 1137 "On"
+    const char* standard;
+    const char* explanation;
+    const char* pane;
+    const char* datePane;
+  } cases[] = {
+      {1136, "", "Wash Sale is Off", "Wash Sale Adjust: OFF", ""},
+      {1137, "Standard Report", "", "Wash Sale Adjust: ON", "Date Preferences: ON"},
+  };
+  for (const Case& c : cases) {
+    prefsmenu::SetSheetObserver([&c](CPropDlg& sheet) {
+      sheet.Tabs()->setCurrentWidget(sheet.WashPage());
+      qobject_cast<QRadioButton*>(FindDialogControl(sheet.WashPage(), c.button))->click();
+      sheet.accept();
+    });
+    m_sent.clear();
+    prefsmenu::ShowPreferences(*m_frame, 1);
+    prefsmenu::SetSheetObserver(nullptr);
+    // No settling: what the sheet's follow-up did by itself.
+    EXPECT_EQ(m_view->StandardText(), c.standard) << c.button;
+    EXPECT_EQ(m_view->ExplanationText(), c.explanation) << c.button;
+    EXPECT_EQ(PaneText(CMainFrame::kPaneWashSale), c.pane) << c.button;
+    EXPECT_EQ(PaneText(CMainFrame::kPaneDatePrefs), c.datePane) << c.button;
+    EXPECT_EQ(paneLabel(CMainFrame::kPaneWashSale), c.pane) << c.button;
+    // The report was regrouped and built again, and no other screen was shown.
+    EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kReports);
+    EXPECT_EQ(Sent(PageMsgActivatePage), 0) << c.button;
+  }
 }
 
 TEST_F(ReportsViewTest, TypingReachesOnlyTheAccountBoxAndTheDates) {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -419,6 +420,55 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << testing::PrintToString(lines);
   EXPECT_TRUE(fs::exists(picture));
+}
+
+// Starts qmpro on a fresh home with one account's trades under Xvfb, types
+// the keys into the main window and checks the screen's picture was saved
+// (the picture is there to be looked at) and the program ended cleanly.
+void ShootScreenByKeys(const std::string& name, const std::string& keys) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = FreshHome(name);
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
+  fs::create_directories(QM_SMOKE_OUT);
+  const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
+  fs::remove(picture);
+  platform::ChildProcess smoke;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+                           "screen " + keys, name + ".png"},
+                          options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
+  smoke.WaitAtMost(30000);
+  // The screen was shot with more than a few colours and the program ended
+  // as asked (the driver's later rounds of the plain run do not count here).
+  int colours = 0;
+  const std::string shot = "screen " + picture + " ";
+  for (const std::string& l : lines)
+    if (l.rfind(shot, 0) == 0) colours = std::atoi(l.c_str() + shot.size());
+  EXPECT_GE(colours, 16) << testing::PrintToString(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << testing::PrintToString(lines);
+  EXPECT_TRUE(fs::exists(picture));
+}
+
+TEST(ShellProcesses, WashSalesSwitchedOverTheReportsScreenShowThereAtOnceUnderXvfb) {
+  // F6 shows the Tax Reports screen; View > Properties opens the sheet,
+  // Ctrl+Tab its Wash Sales page, Alt+F chooses "Off", Alt+N "On", and Enter
+  // is OK. Turned off, the screen reads "Wash Sale is Off" and the status bar
+  // "Wash Sale Adjust: OFF"; turned on again, "Standard Report" and "Wash
+  // Sale Adjust: ON", without another screen chosen in between.
+  const std::string sheet = " wait:2000 alt+v o wait:2000 ctrl+Tab wait:600 ";
+  const std::string off = sheet + "alt+f wait:400 Return wait:4000";
+  const std::string on = sheet + "alt+n wait:400 Return wait:4000";
+  ShootScreenByKeys("reports-wash-off", "F6" + off);
+  // A click on the screen's empty band gives the main window the keyboard
+  // again after the sheet (no window manager runs here).
+  ShootScreenByKeys("reports-wash-on", "F6" + off + " click:700,240" + on);
 }
 
 // On a 1440 x 900 screen the first window takes four fifths of it; the

@@ -237,6 +237,21 @@ TEST_F(TransViewTest, TotalsStayOverTheirColumnsAfterADragAndAScroll) {
   expectOver(kColAmount);
 }
 
+// The date column keeps room for a whole date however narrow or wide the
+// window; the other columns give it the room.
+TEST_F(TransViewTest, TheDateColumnShowsAWholeDateAtEverySize) {
+  Open();
+  const int date = List()->fontMetrics().horizontalAdvance(QStringLiteral("07/31/2018"));
+  for (const QSize& size : {QSize(760, 520), QSize(1200, 760), QSize(1900, 1000)}) {
+    m_frame->resize(size);
+    Settle();
+    EXPECT_GT(List()->columnWidth(kColTransacted), date) << size.width();
+    EXPECT_GE(List()->columnWidth(kColTransacted), List()->WholeDateWidths()[kColTransacted]) << size.width();
+    // The hidden columns stay hidden.
+    EXPECT_EQ(List()->columnWidth(kColAlert), 0) << size.width();
+  }
+}
+
 TEST_F(TransViewTest, TypingInTheListChangesNothing) {
   Open();
   List()->setFocus();

@@ -48,6 +48,10 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   // ScreenView.
   void OnInitialUpdate() override;
   void OnActivateView(bool active) override;
+  // The client's preferences changed (the preferences sheet's follow-up):
+  // the screen shows at once what depends on them, such as its status text
+  // and its status-bar panes. Nothing by default.
+  virtual void ApplyPreferences() {}
 
   // The first visible child of the window, in child order, whose rectangle
   // holds the point and whose id is not 0xFFFF: its dialog id (low 16 bits),

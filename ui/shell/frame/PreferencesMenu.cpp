@@ -9,6 +9,7 @@
 #include "ui/research/CResearchView.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/CPropDlg.h"
+#include "ui/shell/frame/GScreenView.h"
 
 namespace prefsmenu {
 
@@ -35,6 +36,16 @@ void FrameFollowUp::UpdateReportPreferences() {
 
 void FrameFollowUp::SyncFromCriteria(int viewId) {
   if (auto* host = dynamic_cast<IPageHost*>(m_frame.GetView(viewId))) host->SyncFromCriteria();
+}
+
+void FrameFollowUp::ApplyToShownScreen() {
+  // The Reports screen keeps its states even while hidden; the shown screen,
+  // whichever it is, takes the preferences, and the panes show its texts.
+  auto* reports = dynamic_cast<CReportsView*>(m_frame.GetView(CMainFrame::kReports));
+  if (reports) reports->ApplyPreferences();
+  auto* shown = dynamic_cast<GScreenView*>(m_frame.GetView(m_frame.GetCurrentViewId()));
+  if (shown && shown != reports) shown->ApplyPreferences();
+  m_frame.UpdateAllCommands();
 }
 
 void SetSheetObserver(std::function<void(CPropDlg&)> observer) { SheetObserver() = std::move(observer); }

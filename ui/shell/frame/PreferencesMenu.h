@@ -21,6 +21,10 @@ class FrameFollowUp : public IPreferenceFollowUp {
   void NavigateResearchHome() override;
   void UpdateReportPreferences() override;
   void SyncFromCriteria(int viewId) override;
+  // The Reports screen's preference states and status text, the shown
+  // screen's (GScreenView::ApplyPreferences), then the frame's commands and
+  // status panes, as the shown screen gives them.
+  void ApplyToShownScreen() override;
 
  private:
   CMainFrame& m_frame;
