@@ -92,6 +92,9 @@ void NotifyAllPages() {
   if (notifying) return;
   notifying = true;
   ApplyDataChanges();
+  // New trades may move the first entry of the year lists; the screens
+  // refill them as they refresh.
+  if (IsEngineStarted()) RefreshFirstTradeYear();
   std::function<void()> hook;
   {
     std::lock_guard<std::mutex> guard(Hooks().mutex);
@@ -158,5 +161,7 @@ void RequestChangeFollowUp() {
 }
 
 void DataSetLoaded() {
-  if (IsEngineStarted()) OpenEngineGroupings();
+  if (!IsEngineStarted()) return;
+  OpenEngineGroupings();
+  RefreshFirstTradeYear();
 }
