@@ -33,7 +33,7 @@ bool CQuillmarkApp::HasValue(const std::string& key) const {
 void CQuillmarkApp::SetCriteria(const HReportCriteria& criteria) {
   m_Criteria = criteria;
   m_ReportRange.m_bTaxPeriod = criteria.m_RangeType == 1;
-  m_ReportRange.m_nYearIndex = criteria.m_YearIndex;
+  m_ReportRange.m_nYear = YearOfLists(criteria.m_Year);
   m_ReportRange.m_nPeriodType = criteria.m_PeriodIndex;
   m_ReportRange.m_From = criteria.m_From;
   m_ReportRange.m_To = criteria.m_To;

@@ -4,6 +4,7 @@
 
 #include "core/HCriticalSection.h"
 #include "core/HDateTime.h"
+#include "core/YearLists.h"
 #include "platform/OleDateTime.h"
 
 // A report's date range as the report screens select it: a year and tax
@@ -12,9 +13,8 @@ struct ReportRangeSelection {
   // Set when the range is a tax period (year and period), clear for a
   // calendar range (from and to dates).
   bool m_bTaxPeriod = false;
-  // The selected year as a 1-based position in the year list that starts at
-  // FirstYear(); 0 when no year is selected.
-  int m_nYearIndex = 0;
+  // The selected year by its value; 0 when no year is selected ("All").
+  int m_nYear = 0;
   // The selected PeriodType value.
   int m_nPeriodType = 0;
   // The dates of a calendar range.
@@ -46,9 +46,10 @@ struct HReportCriteria {
   // The range kind (RangeType): 1 a tax period of a year, otherwise the range
   // from m_From to m_To.
   int m_RangeType = 1;
-  // The year: 0 none, else a 1-based index into the year list that starts at
-  // FirstYear().
-  int m_YearIndex = 10;
+  // The year by its value: 0 "All", else the year itself; kYearNotChosen
+  // while nothing is remembered (it settles on the latest trade's year, see
+  // YearOfLists). Shared by value, so it names the same year in every list.
+  int m_Year = kYearNotChosen;
   // The tax period (PeriodType).
   int m_PeriodIndex = 0;
   // The calendar range: 1 January of the current year and today, each at
@@ -62,8 +63,10 @@ struct HReportCriteria {
   // 29, 31, 13, 32, 33, 34, 35); a missing key gives 0 or an empty text. The
   // account is kept when it is a selector ("-1" "All", "-2" "All Taxable",
   // "-3" "All Non-Taxable") or an account of the current client, whose name it
-  // takes; anything else becomes "-1", "All". A year beyond the current one is
-  // lowered to it. The dates are read as "%m/%d/%Y" whatever the locale: a
+  // takes; anything else becomes "-1", "All". The year is a year value: a
+  // missing one is kYearNotChosen, and one that is no year from 1900 to the
+  // current one (an older list position such as 10, a future year) is 0,
+  // "All". The dates are read as "%m/%d/%Y" whatever the locale: a
   // from date outside 1900-01-01 .. today 23:59:59 becomes 1900-01-01
   // 00:00:00, a to date outside it today 23:59:59; an empty or unreadable from
   // date gives 1900-01-01 00:00:00, an empty or unreadable to date today

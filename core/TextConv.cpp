@@ -685,7 +685,7 @@ void FormatLongDate(std::string& out, PackedTime value) {
 
 void FormatReportPeriodText(std::string& out, const ReportRangeSelection& range, int kind) {
   if (range.m_bTaxPeriod) {
-    int year = range.m_nYearIndex == 0 ? 0 : FirstYear() + range.m_nYearIndex - 1;
+    const int year = range.m_nYear > 0 ? range.m_nYear : 0;
     PackedTime from = 0, to = 0;
     GetPeriodRange(year, range.m_nPeriodType, RangeEndDate(kind), RangeFirstYear(kind), from, to);
     std::string fromText, toText;

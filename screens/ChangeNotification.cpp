@@ -92,6 +92,9 @@ void NotifyAllPages() {
   if (notifying) return;
   notifying = true;
   ApplyDataChanges();
+  // New trades may move the first entry of the year lists; the screens
+  // refill them as they refresh.
+  if (IsEngineStarted()) RefreshFirstTradeYear();
   std::function<void()> hook;
   {
     std::lock_guard<std::mutex> guard(Hooks().mutex);
@@ -161,5 +164,7 @@ void DataSetLoaded() {
   // Pairs left off the forms belong to the data they were chosen in: trade
   // ids of another data set may name other trades.
   if (HGroupManager* groups = GetGroupManager()) groups->Exclusions().Clear();
-  if (IsEngineStarted()) OpenEngineGroupings();
+  if (!IsEngineStarted()) return;
+  OpenEngineGroupings();
+  RefreshFirstTradeYear();
 }

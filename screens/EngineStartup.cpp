@@ -4,6 +4,7 @@
 
 #include "core/AppState.h"
 #include "core/HDateTime.h"
+#include "core/YearLists.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -11,8 +12,8 @@
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
-#include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "model/transactions/TradeYears.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
 
@@ -86,6 +87,9 @@ bool StartEngine(const std::string& clientName) {
 
 void StopEngine() {
   if (!g_started.exchange(false)) return;
+  // The year lists go back to their start without data.
+  SetFirstTradeYear(0);
+  SetLastTradeYear(0);
   StopSteps(g_steps);
   g_steps = Steps();
 }
@@ -103,22 +107,23 @@ bool OpenEngineGroupings() {
 
 bool RefreshFirstTradeYear() {
   const int before = FirstYear();
-  HTransDAO dao;
-  SetFirstTradeYear(dao.GetFirstTradeYear());
-  const int after = FirstYear();
-  if (after == before) return false;
-  // The remembered year stays the same year in the new lists.
-  const auto keepYear = [before, after](HReportCriteria& criteria) {
-    if (criteria.m_YearIndex <= 0) return false;
-    const int last = YearCountForRange(1);
-    const int index = criteria.m_YearIndex + before - after;
-    criteria.m_YearIndex = index < 1 ? 1 : (index > last ? last : index);
+  int first = 0, last = 0;
+  ReadTradeYears(first, last);
+  SetFirstTradeYear(first);
+  SetLastTradeYear(last);
+  // The remembered year is a value, so it names the same year in the new
+  // lists; one that they lack becomes "All", and one never chosen the year of
+  // the latest trade.
+  const auto settle = [](HReportCriteria& criteria) {
+    const int year = YearOfLists(criteria.m_Year);
+    if (year == criteria.m_Year) return false;
+    criteria.m_Year = year;
     return true;
   };
   CQuillmarkApp* app = GetQuillmarkApp();
   HReportCriteria criteria = app->GetCriteria();
-  if (keepYear(criteria)) app->SetCriteria(criteria);
+  if (settle(criteria)) app->SetCriteria(criteria);
   HReportCriteria selection = HSelectionManager::GetReportCriteria();
-  if (keepYear(selection)) HSelectionManager::SetReportCriteria(selection);
-  return true;
+  if (settle(selection)) HSelectionManager::SetReportCriteria(selection);
+  return FirstYear() != before;
 }

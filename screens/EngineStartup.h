@@ -41,7 +41,8 @@ bool EngineOpensGroupings();
 // corporate action re-applied); false when there is no group manager.
 bool OpenEngineGroupings();
 // Makes the year of the current client's earliest trade the first entry of
-// the year lists (FirstYear), keeping the year that the application's
-// criteria remember: its index into the lists follows the new first entry.
-// True when the first entry changed.
+// the year lists (FirstYear) and records its latest trade's year; the year
+// that the application's criteria remember is settled against the lists
+// (YearOfLists): kept when they offer it, else "All". True when the first
+// entry changed.
 bool RefreshFirstTradeYear();

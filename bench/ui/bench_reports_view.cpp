@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   // Every year, the first period.
   HReportCriteria criteria;
   criteria.m_RangeType = 1;
-  criteria.m_YearIndex = 0;
+  criteria.m_Year = 0;
   criteria.m_PeriodIndex = 0;
   criteria.m_AccountId = "-1";
   criteria.m_AccountName = "All";

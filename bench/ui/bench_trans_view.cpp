@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   criteria.m_AccountName = "All";
   criteria.m_Mode = 0;
   criteria.m_RangeType = 1;
-  criteria.m_YearIndex = 0;
+  criteria.m_Year = 0;
   criteria.m_PeriodIndex = 0;
   ApplyAppCriteria(criteria);
 

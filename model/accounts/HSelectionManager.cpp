@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/TextConv.h"
+#include "core/YearLists.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/Acct1099.h"
@@ -272,7 +273,7 @@ HSelectionRecord HSelectionManager::GetCurrentSelection() {
     selection.m_From = criteria.m_From;
     selection.m_To = criteria.m_To;
   } else {
-    const int year = criteria.m_YearIndex == 0 ? 0 : FirstYear() + criteria.m_YearIndex - 1;
+    const int year = YearOfLists(criteria.m_Year);
     PackedTime from = 0;
     PackedTime to = 0;
     GetPeriodRange(year, criteria.m_PeriodIndex, RangeEndDate(2), FirstYear(), from, to);

@@ -1,9 +1,11 @@
 #include "screens/edit/CExportFileDialog.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/AppState.h"
 #include "core/Enumerations.h"
+#include "core/YearLists.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
@@ -124,8 +126,7 @@ void CExportFileDialog::OnInitDialog() {
   m_RangeTypes = EnumEntries("RangeType");
 
   m_Years = {{"All", 0}};
-  for (int year = FirstYear(); year <= TaxYearForRange(RangeKind()); ++year)
-    m_Years.push_back({std::to_string(year), year});
+  for (int year : YearListYears()) m_Years.push_back({std::to_string(year), year});
 
   m_Accounts = {{"All Accounts", -1}};
   AccountsTable accounts;
@@ -153,10 +154,8 @@ void CExportFileDialog::OnInitDialog() {
   m_To = PackedDay(criteria.m_To);
   if (m_From == 0) m_From = m_MinDay;
   if (m_To == 0) m_To = m_MaxDay;
-  if (criteria.m_YearIndex >= 0 && criteria.m_YearIndex < static_cast<int>(m_Years.size()))
-    m_YearIndex = criteria.m_YearIndex;
-  else
-    m_YearIndex = IndexOfValue(m_Years, HDateTime(GetNowValue()).GetYear());
+  // The screens' year by its value; one the list lacks is "All".
+  m_YearIndex = std::max(0, IndexOfValue(m_Years, YearOfLists(criteria.m_Year)));
   m_RangeTypeIndex = criteria.m_RangeType >= 0 && criteria.m_RangeType < static_cast<int>(m_RangeTypes.size())
                          ? criteria.m_RangeType
                          : (m_RangeTypes.empty() ? -1 : 0);

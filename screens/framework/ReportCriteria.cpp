@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/EnumTypes.h"
+#include "core/YearLists.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
@@ -73,8 +74,14 @@ bool HReportCriteria::Load() {
   const COleDateTime rangeStart = DayStart(1);
   const COleDateTime rangeEnd = DayEnd(1);
 
-  m_YearIndex = prefs->GetInt(ClientPrefLastYear);
-  if (m_YearIndex > rangeEnd.GetYear()) m_YearIndex = rangeEnd.GetYear();
+  // The year is kept by its value; what names no year up to this one (an
+  // older list position, a future year) reads as "All".
+  if (prefs->GetString(ClientPrefLastYear).empty()) {
+    m_Year = kYearNotChosen;
+  } else {
+    m_Year = prefs->GetInt(ClientPrefLastYear);
+    if (m_Year < rangeStart.GetYear() || m_Year > rangeEnd.GetYear()) m_Year = 0;
+  }
   m_PeriodIndex = prefs->GetInt(ClientPrefLastPeriod);
 
   COleDateTime date;
@@ -98,7 +105,8 @@ bool HReportCriteria::Save() const {
   prefs->SetInt(ClientPrefLastView, m_View);
   prefs->SetString(ClientPrefLastAccount, m_AccountId);
   prefs->SetInt(ClientPrefRangeType, m_RangeType);
-  prefs->SetInt(ClientPrefLastYear, m_YearIndex);
+  // A year never chosen is stored as the one the screens show for it.
+  prefs->SetInt(ClientPrefLastYear, m_Year == kYearNotChosen ? YearOfLists(m_Year) : m_Year);
   prefs->SetInt(ClientPrefLastPeriod, m_PeriodIndex);
   prefs->SetString(ClientPrefLastDateFrom, m_From.Format(std::string("%m/%d/%Y")));
   prefs->SetString(ClientPrefLastDateTo, m_To.Format(std::string("%m/%d/%Y")));

@@ -672,7 +672,7 @@ void HManualLotsScreen::FollowCloseYear(int year) {
     int item = -1;
     for (int i = 0; i < m_yearChooser->GetCount() && item < 0; ++i) {
       HRow row;
-      if (m_yearChooser->GetRow(i, row) >= 0 && row.size() > 1 && row[1] == text) item = i;
+      if (m_yearChooser->GetRow(i, row) >= 0 && !row.empty() && row.back() == text) item = i;
     }
     if (item < 0) return;
     m_yearChooser->SetCurSel(item);

@@ -361,7 +361,9 @@ int HManualLotsScreen::processSelChangeYear() {
   if (!m_yearChooser || m_yearChooser->GetCurSel() < 0) return -1;
   HRow row;
   int year = 0;
-  if (m_yearChooser->GetRow(m_yearChooser->GetCurSel(), row) >= 0 && row.size() > 1) year = StrToInt(row[1]);
+  // The year is the row's last cell: a chooser's rows hold only the year
+  // text, a list's rows a key before it.
+  if (m_yearChooser->GetRow(m_yearChooser->GetCurSel(), row) >= 0 && !row.empty()) year = StrToInt(row.back());
   m_periodFilter.SetYear(year);
   PeriodChanged();
   return 0;

@@ -4,6 +4,7 @@
 
 #include "core/AppState.h"
 #include "core/TextConv.h"
+#include "core/YearLists.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSelectionManager.h"
 #include "screens/framework/PeriodFilter.h"
@@ -94,24 +95,17 @@ void CPropReconSchDAcctsPage::FillCombos() {
                   {kFromDateAndPeriod, "From Date & Period"}};
   m_years.clear();
   m_years.emplace_back(0, "All");
-  for (int year = FirstYear(); year <= TaxYearForRange(2); ++year) m_years.emplace_back(year, std::to_string(year));
+  for (int year : YearListYears()) m_years.emplace_back(year, std::to_string(year));
   m_rangeType = criteria.m_RangeType >= 0 && criteria.m_RangeType <= kFromDateAndPeriod ? criteria.m_RangeType
                                                                                         : kFromToDates;
   m_periodIndex = 0;
   m_periods.clear();
-  if (criteria.m_YearIndex >= 0 && criteria.m_YearIndex < static_cast<int>(m_years.size())) {
-    m_yearIndex = criteria.m_YearIndex;
-    // The criteria's period is chosen by FillPeriods.
-  } else {
-    // A year the list does not hold: this calendar year, from its first
-    // period.
-    m_yearIndex = static_cast<int>(m_years.size()) - 1;
-    const std::string current = std::to_string(HDateTime::Now().GetYear());
-    for (size_t i = 0; i < m_years.size(); ++i)
-      if (m_years[i].second == current) m_yearIndex = static_cast<int>(i);
-    FillPeriods();
-    m_periodIndex = 0;
-  }
+  // The screens' year by its value; one the list lacks is "All". The
+  // criteria's period is chosen by FillPeriods.
+  const int shared = YearOfLists(criteria.m_Year);
+  m_yearIndex = 0;
+  for (size_t i = 1; i < m_years.size(); ++i)
+    if (m_years[i].first == shared) m_yearIndex = static_cast<int>(i);
 }
 
 void CPropReconSchDAcctsPage::FillPeriods() {
@@ -165,7 +159,7 @@ void CPropReconSchDAcctsPage::SaveCriteria() {
   criteria.m_RangeType = m_rangeType == kFromToDates ? kFromToDates : kYearAndPeriod;
   criteria.m_PeriodIndex =
       m_periodIndex >= 0 && m_periodIndex < static_cast<int>(m_periods.size()) ? m_periods[m_periodIndex].first : 0;
-  criteria.m_YearIndex = m_yearIndex;
+  criteria.m_Year = m_yearIndex > 0 && m_yearIndex < static_cast<int>(m_years.size()) ? m_years[m_yearIndex].first : 0;
   app->SetCriteria(criteria);
 }
 

@@ -12,6 +12,7 @@
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
+#include "core/YearLists.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
@@ -316,18 +317,15 @@ void Dlg::FillRangeControls() {
   m_RangeTypes = {{0, "From & To Dates"}, {1, "Year & Tax Period"}};
   m_Years.clear();
   m_Years.emplace_back(0, "All");
-  for (int year = FirstYear(); year <= TaxYearForRange(2); ++year) m_Years.emplace_back(year, std::to_string(year));
+  for (int year : YearListYears()) m_Years.emplace_back(year, std::to_string(year));
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
   m_RangeTypeIndex = criteria.m_RangeType == 1 ? 1 : 0;
   m_PeriodIndex = 0;
-  if (criteria.m_YearIndex >= 0 && criteria.m_YearIndex < static_cast<int>(m_Years.size())) {
-    m_YearIndex = criteria.m_YearIndex;
-  } else {
-    m_YearIndex = static_cast<int>(m_Years.size()) - 1;
-    const std::string current = std::to_string(HDateTime::Now().GetYear());
-    for (size_t i = 0; i < m_Years.size(); ++i)
-      if (m_Years[i].second == current) m_YearIndex = static_cast<int>(i);
-  }
+  // The screens' year by its value; one the list lacks is "All".
+  const int shared = YearOfLists(criteria.m_Year);
+  m_YearIndex = 0;
+  for (size_t i = 1; i < m_Years.size(); ++i)
+    if (m_Years[i].first == shared) m_YearIndex = static_cast<int>(i);
   RefillPeriods();
   if (m_PeriodIndex == 0 && m_Periods.size() > 1)
     for (size_t i = 0; i < m_Periods.size(); ++i)
@@ -778,7 +776,7 @@ void Dlg::ApplyViewToTransactionScreen() {
   criteria.m_From = PackedToOle(m_From.GetValue());
   criteria.m_To = PackedToOle(m_To.GetValue());
   criteria.m_RangeType = m_RangeTypeIndex;
-  criteria.m_YearIndex = m_YearIndex;
+  criteria.m_Year = m_YearIndex > 0 && m_YearIndex < static_cast<int>(m_Years.size()) ? m_Years[m_YearIndex].first : 0;
   criteria.m_PeriodIndex =
       m_PeriodIndex >= 0 && m_PeriodIndex < static_cast<int>(m_Periods.size()) ? m_Periods[m_PeriodIndex].first : 0;
   GetQuillmarkApp()->SetCriteria(criteria);

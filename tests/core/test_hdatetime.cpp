@@ -2,10 +2,13 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
+#include "core/YearLists.h"
+#include "tests/support/PinnedClock.h"
 #include "tests/support/TestHelpers.h"
 
 using qmtest::MakePacked;
@@ -452,6 +455,34 @@ TEST_F(ZoneTest, PlainTextForms) {
   EXPECT_EQ(OleDateToUtcText(invalid), "65535-255-255 255:255:255");
   Bias(-60);
   EXPECT_EQ(OleDateToUtcText(COleDateTime(2010, 1, 1, 0, 30, 0)), "2009-12-31 23:30:0");
+}
+
+// Every year list runs from the earliest trade's year to this one; a shared
+// year is taken by its value, and one the lists lack is "All" (0).
+TEST(HDateTime, TheYearListsAndTheSharedYear) {
+  qmtest::PinnedClock clock(2026, 6, 15);
+  struct Forget {
+    ~Forget() {
+      SetFirstTradeYear(0);
+      SetLastTradeYear(0);
+    }
+  } forget;
+  // No trade known: the ten years before this one; nothing chosen is "All".
+  EXPECT_EQ(YearListYears().front(), 2016);
+  EXPECT_EQ(YearListYears().back(), 2026);
+  EXPECT_EQ(YearOfLists(kYearNotChosen), 0);
+
+  SetFirstTradeYear(2010);
+  SetLastTradeYear(2015);
+  std::vector<int> expected;
+  for (int year = 2010; year <= 2026; ++year) expected.push_back(year);
+  EXPECT_EQ(YearListYears(), expected);
+  const struct {
+    int year;
+    int shown;
+  } cases[] = {{2015, 2015}, {2010, 2010}, {2026, 2026}, {0, 0},   {2009, 0},
+               {2027, 0},    {10, 0},      {1, 0},       {-5, 0}, {kYearNotChosen, 2015}};
+  for (const auto& c : cases) EXPECT_EQ(YearOfLists(c.year), c.shown) << c.year;
 }
 
 TEST(HDateTime, ReportRangeDefaults) {

@@ -635,14 +635,13 @@ TEST(TextConv, IsValidDateText) {
 TEST(TextConv, ReportPeriodText) {
   ReportRangeSelection range;
   range.m_bTaxPeriod = true;
-  range.m_nYearIndex = 1;  // the first year of the list
+  range.m_nYear = 2012;  // the year by its value
   range.m_nPeriodType = PeriodType4to5;
   std::string out;
   FormatReportPeriodText(out, range, 1);
-  std::string year = std::to_string(FirstYear());
-  EXPECT_EQ(out, "April 01, " + year + " - May 31, " + year);
+  EXPECT_EQ(out, "April 01, 2012 - May 31, 2012");
 
-  range.m_nYearIndex = 0;  // no year: from the range's first year
+  range.m_nYear = 0;  // no year: from the range's first year
   range.m_nPeriodType = PeriodTypeFirst;
   FormatReportPeriodText(out, range, 2);
   EXPECT_EQ(out.substr(0, 19), "January 01, 1900 - ");
@@ -659,11 +658,10 @@ TEST(TextConv, ReportPeriodText) {
 
   ReportRangeSelection second;
   second.m_bTaxPeriod = true;
-  second.m_nYearIndex = 2;  // the second year of the list
+  second.m_nYear = 2003;
   second.m_nPeriodType = PeriodType6to8;
   FormatReportPeriodText(out, second, 1);
-  const std::string secondYear = std::to_string(FirstYear() + 1);
-  EXPECT_EQ(out, "June 01, " + secondYear + " - August 31, " + secondYear);
+  EXPECT_EQ(out, "June 01, 2003 - August 31, 2003");
 }
 
 TEST(AppState, ReportCurrencyAndValues) {
@@ -677,7 +675,7 @@ TEST(AppState, ReportCurrencyAndValues) {
   EXPECT_EQ(app.GetReportCurrency(), "USD");
   EXPECT_EQ(app.GetValue("other"), "");
   EXPECT_FALSE(app.m_ReportRange.m_bTaxPeriod);
-  EXPECT_EQ(app.m_ReportRange.m_nYearIndex, 0);
+  EXPECT_EQ(app.m_ReportRange.m_nYear, 0);
 }
 
 TEST(AppState, ProgramWideInstance) {

@@ -106,7 +106,7 @@ TEST_F(PerformanceScreen, CriteriaFromTheChoosers) {
     EXPECT_EQ(criteria.m_Symbol, "");
     // What the page does not fill keeps the record's defaults.
     EXPECT_EQ(criteria.m_RangeType, 1);
-    EXPECT_EQ(criteria.m_YearIndex, 10);
+    EXPECT_EQ(criteria.m_Year, kYearNotChosen);
     EXPECT_EQ(criteria.m_PeriodIndex, 0);
   }
 }

@@ -197,7 +197,7 @@ TEST(ReportCriteria, StartsWithTheRememberedDefaults) {
   EXPECT_FALSE(criteria.m_bSymbolChosen);
   EXPECT_EQ(criteria.m_Mode, -1);
   EXPECT_EQ(criteria.m_RangeType, 1);
-  EXPECT_EQ(criteria.m_YearIndex, 10);
+  EXPECT_EQ(criteria.m_Year, kYearNotChosen);
   EXPECT_EQ(criteria.m_PeriodIndex, 0);
   platform::COleDateTime now = platform::COleDateTime::GetCurrentTime();
   ASSERT_TRUE(criteria.m_From.IsValid());

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "core/YearLists.h"
 #include "model/transactions/HTranItem.h"
 #include "screens/framework/PeriodFilter.h"
+#include "screens/framework/YearChoice.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestHelpers.h"
@@ -25,12 +27,10 @@ HTranItem Trade(PackedTime date, const std::string& acctId = "1") {
 }
 
 // The year chooser lists "All", then the years from FirstYear to the current
-// one; the period chooser the nine periods.
+// one (YearChooserTexts); the period chooser the nine periods.
 struct Choosers {
   Choosers() {
-    std::vector<std::string> years{"All"};
-    for (int year = FirstYear(); year <= TaxYearForRange(1); ++year) years.push_back(std::to_string(year));
-    year.SetItems(years);
+    year.SetItems(YearChooserTexts());
     period.SetItems({"All", "1/1 - 3/31", "4/1 - 5/31", "6/1 - 8/31", "9/1 - 12/31", "1/1 - 3/31", "1/1 - 5/31",
                      "1/1 - 8/31", "1/1 - 12/31"});
   }
@@ -202,3 +202,31 @@ TEST(DateRangeOrder, AnInvertedRangeTakesTheMovedEndsDay) {
 }
 
 }  // namespace
+
+// A year chooser holds "All" and the years of the lists; it is refilled only
+// when they changed, and a year is found again by its value.
+TEST(YearChooser, RefilledWhenTheListsMoveAndFoundByValue) {
+  qmtest::PinnedClock clock(2026, 6, 15);
+  struct Forget {
+    ~Forget() {
+      SetFirstTradeYear(0);
+      SetLastTradeYear(0);
+    }
+  } forget;
+  SetFirstTradeYear(2012);
+  qmtest::FakeChooser year;
+  EXPECT_TRUE(FillYearChooser(year));
+  ASSERT_EQ(year.GetCount(), 16);
+  EXPECT_EQ(YearAtEntry(year, 1), 2012);
+  EXPECT_EQ(YearAtEntry(year, 0), 0);
+  year.SetCurSel(EntryOfYear(year, 2015));
+  EXPECT_EQ(YearAtEntry(year, year.GetCurSel()), 2015);
+  EXPECT_FALSE(FillYearChooser(year));
+  EXPECT_EQ(year.GetCurSel(), 4) << "an unchanged list keeps its choice";
+
+  SetFirstTradeYear(2010);
+  EXPECT_TRUE(FillYearChooser(year));
+  EXPECT_EQ(year.GetCount(), 18);
+  EXPECT_EQ(YearAtEntry(year, EntryOfYear(year, 2015)), 2015);
+  for (int lacking : {2009, 2027, 10, 0}) EXPECT_EQ(EntryOfYear(year, lacking), 0) << lacking;
+}

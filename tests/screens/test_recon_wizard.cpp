@@ -392,7 +392,7 @@ TEST_F(ReconWizardTest, TheRangeComesFromWhatThePageShows) {
     criteria.m_RangeType = c.rangeType;
     criteria.m_From = HDateTimeToOleDate(HDateTime(2010, 1, 1, 0, 0, 0).GetValue());
     criteria.m_To = HDateTimeToOleDate(HDateTime(2010, 2, 15, 0, 0, 0).GetValue());
-    criteria.m_YearIndex = 2009 - FirstYear() + 1;
+    criteria.m_Year = 2009;
     criteria.m_PeriodIndex = 0;
     GetQuillmarkApp()->SetCriteria(criteria);
     CReconSchDPropDlg sheet;

@@ -107,18 +107,29 @@ TEST_F(ReportCriteriaStore, SelectorNeedsNoQuery) {
   EXPECT_EQ(criteria.m_AccountName, "All Taxable");
 }
 
-TEST_F(ReportCriteriaStore, MissingKeysGiveZeroAndTheYearIsCappedAtTheCurrentYear) {
+TEST_F(ReportCriteriaStore, MissingKeysGiveZero) {
   for (int key : {ClientPrefLastMode, ClientPrefLastView, ClientPrefRangeType, ClientPrefLastPeriod})
     m_prefs->SetString(key, "");
-  m_prefs->SetInt(ClientPrefLastYear, 2050);
   HReportCriteria criteria = Loaded();
   EXPECT_EQ(criteria.m_Mode, 0);
   EXPECT_EQ(criteria.m_View, 0);
   EXPECT_EQ(criteria.m_RangeType, 0);
   EXPECT_EQ(criteria.m_PeriodIndex, 0);
-  EXPECT_EQ(criteria.m_YearIndex, 2009);
-  m_prefs->SetInt(ClientPrefLastYear, 10);
-  EXPECT_EQ(Loaded().m_YearIndex, 10);
+}
+
+// The year is kept by its value. What names no year up to the current one
+// (the seeded client's "10", an older list position, a future year) reads
+// as "All"; a missing one as nothing chosen yet.
+TEST_F(ReportCriteriaStore, TheYearIsAValueAndAnythingElseIsAll) {
+  const struct {
+    const char* stored;
+    int loaded;
+  } cases[] = {{"2007", 2007}, {"2009", 2009}, {"1900", 1900}, {"0", 0},  {"10", 0},
+               {"1", 0},       {"2010", 0},    {"2050", 0},    {"-3", 0}, {"", kYearNotChosen}};
+  for (const auto& c : cases) {
+    m_prefs->SetString(ClientPrefLastYear, c.stored);
+    EXPECT_EQ(Loaded().m_Year, c.loaded) << c.stored;
+  }
 }
 
 // The seeded client's "10" and any other value that names no range read as
@@ -140,7 +151,7 @@ TEST_F(ReportCriteriaStore, SaveAndLoadRoundTripThroughTheDatabase) {
   saved.m_View = 5;
   saved.m_AccountId = "1";
   saved.m_RangeType = 0;
-  saved.m_YearIndex = 7;
+  saved.m_Year = 2007;
   saved.m_PeriodIndex = 6;
   saved.m_From.SetDate(2008, 2, 29);
   saved.m_To.SetDate(2009, 1, 3);
@@ -155,7 +166,7 @@ TEST_F(ReportCriteriaStore, SaveAndLoadRoundTripThroughTheDatabase) {
   EXPECT_EQ(loaded.m_AccountId, "1");
   EXPECT_EQ(loaded.m_AccountName, "Main");
   EXPECT_EQ(loaded.m_RangeType, 0);
-  EXPECT_EQ(loaded.m_YearIndex, 7);
+  EXPECT_EQ(loaded.m_Year, 2007);
   EXPECT_EQ(loaded.m_PeriodIndex, 6);
   EXPECT_EQ(Show(loaded.m_From), "2008-02-29 00:00:00");
   EXPECT_EQ(Show(loaded.m_To), "2009-01-03 00:00:00");
@@ -163,14 +174,14 @@ TEST_F(ReportCriteriaStore, SaveAndLoadRoundTripThroughTheDatabase) {
 
 TEST_F(ReportCriteriaStore, TheApplicationsRangeAndTheSelectionFallbackFollowTheCriteria) {
   m_prefs->SetInt(ClientPrefRangeType, 1);
-  m_prefs->SetInt(ClientPrefLastYear, 9);
+  m_prefs->SetInt(ClientPrefLastYear, 2005);
   m_prefs->SetInt(ClientPrefLastPeriod, 2);
   m_prefs->SetString(ClientPrefLastAccount, "1");
   m_prefs->SetString(ClientPrefLastDateFrom, "03/04/2009");
   ASSERT_TRUE(LoadAppCriteria());
   const CQuillmarkApp* app = GetQuillmarkApp();
   EXPECT_TRUE(app->m_ReportRange.m_bTaxPeriod);
-  EXPECT_EQ(app->m_ReportRange.m_nYearIndex, 9);
+  EXPECT_EQ(app->m_ReportRange.m_nYear, 2005);
   EXPECT_EQ(app->m_ReportRange.m_nPeriodType, 2);
   EXPECT_EQ(Show(app->m_ReportRange.m_From), "2009-03-04 00:00:00");
   EXPECT_EQ(HSelectionManager::GetReportCriteria().m_AccountId, "1");

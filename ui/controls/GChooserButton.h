@@ -58,7 +58,10 @@ class GChooserButton : public QWidget, public HDataControl {
   int GetRow(int item, HRow& out) const override;
   void SetRow(int, const HRow&) override {}
   void DeleteItem(int) override {}
-  void AddRow(const HRow&) override {}
+  // Adds a choice with the row's last cell as its text.
+  void AddRow(const HRow& row) override {
+    if (!row.empty()) AddString(row.back());
+  }
   void GetItemText(int item, std::string& out) const override;
   void SetCurSel(int item) override;
   int GetCurSel() const override { return m_Current; }

@@ -20,6 +20,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ColumnWidths.h"
 #include "screens/framework/PeriodFilter.h"
+#include "screens/framework/YearChoice.h"
 #include "screens/groups/GroupsViewRules.h"
 #include "screens/groups/HManualLotsScreen.h"
 #include "screens/transactions/TransactionRemoval.h"
@@ -317,9 +318,7 @@ void CTaxView::FillChoosers() {
   period->FillFromEnum("PeriodType");
   for (int c : {1, 5}) period->AddSeparator(c);
   Chooser(kRangeChooser)->FillFromEnum("RangeType");
-  GChooserButton* year = Chooser(kYearChooser);
-  year->AddString("All");
-  for (int y = FirstYear(); y <= TaxYearForRange(1); ++y) year->AddString(std::to_string(y));
+  FillYearChooser(*Chooser(kYearChooser));
   Chooser(kOpenChooser)->FillFromEnum("UngroupedView");
   Chooser(kCloseChooser)->FillFromEnum("UngroupedView");
   Chooser(kGroupsChooser)->FillFromEnum("GroupedView");
@@ -351,7 +350,7 @@ void CTaxView::InitSelectors() {
   SetRangeControls(range);
   const COleDateTime from = criteria.m_From.IsValid() ? criteria.m_From : GDateCell::NowValue();
   const COleDateTime to = criteria.m_To.IsValid() ? criteria.m_To : GDateCell::NowValue();
-  const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
+  const int year = EntryOfYear(*Chooser(kYearChooser), criteria.m_Year);
   const int period = criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex;
   Chooser(kYearChooser)->SetCurSel(year);
   Chooser(kPeriodChooser)->SetCurSel(period);
@@ -578,7 +577,7 @@ void CTaxView::OnYearChanged() {
   GChooserButton* chooser = Chooser(kYearChooser);
   const int year = chooser->GetCurSel();
   if (year >= 0) {
-    if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_YearIndex = year; });
+    if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_Year = YearAtEntry(*chooser, year); });
     std::set<int> blocked;
     FillPeriodChoices(chooser, Chooser(kPeriodChooser), blocked, false);
   }
@@ -674,7 +673,10 @@ void CTaxView::SyncFromCriteria() {
     OnViewChanged();
   });
   follow(kRangeChooser, criteria.m_RangeType < 0 ? 1 : criteria.m_RangeType, [this] { OnRangeChanged(); });
-  follow(kYearChooser, criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex, [this] { OnYearChanged(); });
+  // The years run from the earliest trade's, which new data may move; the
+  // shared year is found again by its value.
+  FillYearChooser(*Chooser(kYearChooser));
+  follow(kYearChooser, EntryOfYear(*Chooser(kYearChooser), criteria.m_Year), [this] { OnYearChanged(); });
   follow(kPeriodChooser, criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex, [this] { OnPeriodChanged(); });
   // The dates; one that is not valid counts as now.
   if (FollowDate(*m_From, criteria.m_From)) OnFromDateChanged();

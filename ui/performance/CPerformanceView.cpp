@@ -19,6 +19,7 @@
 #include "performance/PerformanceControlIds.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/framework/ReportCriteria.h"
+#include "screens/framework/YearChoice.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/DialogIds.h"
@@ -488,17 +489,7 @@ void CPerformanceView::FillChoosers() {
   Chooser(ctl::kPerfPeriodValueChooser)->FillFromEnum("PeriodValue");
 }
 
-bool CPerformanceView::FillYears() {
-  GChooserButton* year = Chooser(ctl::kPerfYearChooser);
-  const int first = FirstYear(), last = TaxYearForRange(1);
-  std::string shownFirst;
-  if (year->GetCount() > 1) year->GetItemText(1, shownFirst);
-  if (year->GetCount() == last - first + 2 && shownFirst == std::to_string(first)) return false;
-  year->Clear();
-  year->AddString("All");
-  for (int y = first; y <= last; ++y) year->AddString(std::to_string(y));
-  return true;
-}
+bool CPerformanceView::FillYears() { return FillYearChooser(*Chooser(ctl::kPerfYearChooser)); }
 
 void CPerformanceView::RegisterInterfaces() {
   for (int id : kTextIds) AddText(id, Control(id));
@@ -530,7 +521,7 @@ void CPerformanceView::RestoreSelections() {
   // A remembered date that is not valid becomes now.
   const COleDateTime from = criteria.m_From.IsValid() ? criteria.m_From : GDateCell::NowValue();
   const COleDateTime to = criteria.m_To.IsValid() ? criteria.m_To : GDateCell::NowValue();
-  const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
+  const int year = EntryOfYear(*Chooser(ctl::kPerfYearChooser), criteria.m_Year);
   const int period = criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex;
   if (rangeType == 1) {
     m_From->SetTime(from);
@@ -655,7 +646,7 @@ void CPerformanceView::OnYearChange() {
   GChooserButton* chooser = Chooser(ctl::kPerfYearChooser);
   const int choice = chooser->GetCurSel();
   if (choice < 0) return;
-  if (!m_SuppressSession) StoreCriteria([&](HReportCriteria& c) { c.m_YearIndex = choice; });
+  if (!m_SuppressSession) StoreCriteria([&](HReportCriteria& c) { c.m_Year = YearAtEntry(*chooser, choice); });
   std::set<int> blocked;
   FillPeriodChoices(chooser, Chooser(ctl::kPerfPeriodChooser), blocked, false);
   SendSelChange(chooser);
@@ -808,9 +799,10 @@ void CPerformanceView::SyncFromSession() {
     Chooser(ctl::kPerfRangeTypeChooser)->SetCurSel(rangeType);
     OnRangeTypeChange();
   }
-  const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
-  // The years run from the earliest trade, which new data may have moved.
+  // The years run from the earliest trade, which new data may have moved;
+  // the shared year is found again by its value.
   FillYears();
+  const int year = EntryOfYear(*Chooser(ctl::kPerfYearChooser), criteria.m_Year);
   if (Chooser(ctl::kPerfYearChooser)->GetCurSel() != year) {
     Chooser(ctl::kPerfYearChooser)->SetCurSel(year);
     OnYearChange();

@@ -148,8 +148,8 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   void BuildColumns();
   void InitToolTips();
   void FillChoosers();
-  // The year chooser's entries, "All" and FirstYear() to this year; false
-  // when they are so already.
+  // The year chooser's entries, "All" and the years of the lists
+  // (FillYearChooser); false when they are so already.
   bool FillYears();
   void RegisterInterfaces();
   void RestoreSelections();

@@ -9,6 +9,7 @@
 #include "core/AppState.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
+#include "core/YearLists.h"
 #include "performance/HPerformanceActions.h"
 #include "performance/PerformanceControlIds.h"
 #include "ui/controls/CHoverButton.h"
@@ -117,12 +118,7 @@ void CPerformanceView::UpdateEditButtons() {
 bool CPerformanceView::MarketTimingRange(COleDateTime& from, COleDateTime& to) {
   if (m_DateRangeType != 1) return m_From->GetTime(from) && m_To->GetTime(to);
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
-  int year = 0;
-  if (criteria.m_YearIndex > 0)
-    if (HDataControl* years = GetDataControl(ctl::kPerfYearChooser)) {
-      HRow row;
-      if (years->GetRow(criteria.m_YearIndex, row) >= 0 && !row.empty()) year = StrToInt(row.back());
-    }
+  const int year = YearOfLists(criteria.m_Year);
   PackedTime first = 0, last = 0;
   GetPeriodRange(year, criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex, RangeEndDate(1), FirstYear(), first,
                  last);

@@ -17,6 +17,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/framework/ReportCriteria.h"
+#include "screens/framework/YearChoice.h"
 #include "screens/reports/HReportsScreen.h"
 #include "screens/reports/ReportsViewRules.h"
 #include "ui/controls/ColourStatics.h"
@@ -318,9 +319,7 @@ void CReportsView::FillChoosers() {
   kind->FillFromEnum("ReportsViewType");
   for (int c : {3, 4, 5}) kind->AddSeparator(c);
   Chooser(ctl::kRangeTypeChooser)->FillFromEnum("RangeType");
-  GChooserButton* year = Chooser(ctl::kYearChooser);
-  year->AddString("All");
-  for (int y = FirstYear(); y <= TaxYearForRange(2); ++y) year->AddString(std::to_string(y));
+  FillYearChooser(*Chooser(ctl::kYearChooser));
   GChooserButton* period = Chooser(ctl::kPeriodChooser);
   period->FillFromEnum("PeriodType");
   for (int c : {1, 5}) period->AddSeparator(c);
@@ -345,7 +344,7 @@ void CReportsView::InitDateControls() {
   const COleDateTime now = GDateCell::NowValue();
   const COleDateTime from = CriteriaDate(criteria.m_From, now, last);
   const COleDateTime to = CriteriaDate(criteria.m_To, now, last);
-  const int year = std::max(0, criteria.m_YearIndex);
+  const int year = EntryOfYear(*Chooser(ctl::kYearChooser), criteria.m_Year);
   const int period = std::max(0, criteria.m_PeriodIndex);
   if (rangeType == 1) {
     m_From->SetTime(from);
@@ -511,7 +510,7 @@ void CReportsView::OnYearChange() {
   const int year = chooser->GetCurSel();
   if (year < 0) return;
   m_TaxPeriodSpan = TaxPeriodSpanState(year, Chooser(ctl::kPeriodChooser)->GetCurSel());
-  if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_YearIndex = year; });
+  if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_Year = YearAtEntry(*chooser, year); });
   std::set<int> blocked;
   FillPeriodChoices(chooser, Chooser(ctl::kPeriodChooser), blocked, true);
   SendSelChange(chooser);
@@ -582,7 +581,10 @@ void CReportsView::SyncFromCriteria() {
     Chooser(ctl::kRangeTypeChooser)->SetCurSel(rangeType);
     OnRangeTypeChange();
   }
-  const int year = std::max(0, criteria.m_YearIndex);
+  // The years run from the earliest trade's, which new data may move; the
+  // shared year is found again by its value.
+  FillYearChooser(*Chooser(ctl::kYearChooser));
+  const int year = EntryOfYear(*Chooser(ctl::kYearChooser), criteria.m_Year);
   if (year != Chooser(ctl::kYearChooser)->GetCurSel()) {
     Chooser(ctl::kYearChooser)->SetCurSel(year);
     OnYearChange();

@@ -23,6 +23,7 @@
 #include "screens/framework/ColumnWidths.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/PeriodFilter.h"
+#include "screens/framework/YearChoice.h"
 #include "screens/transactions/HTransactionScreen.h"
 #include "screens/transactions/TransViewRules.h"
 #include "ui/controls/CHoverButton.h"
@@ -277,9 +278,7 @@ void CTransView::FillChoosers() {
   period->FillFromEnum("PeriodType");
   for (int c : {1, 5}) period->AddSeparator(c);
   Chooser(kRangeChooser)->FillFromEnum("RangeType");
-  GChooserButton* year = Chooser(kYearChooser);
-  year->AddString("All");
-  for (int y = FirstYear(); y <= TaxYearForRange(1); ++y) year->AddString(std::to_string(y));
+  FillYearChooser(*Chooser(kYearChooser));
 }
 
 void CTransView::RegisterInterfaces() {
@@ -318,7 +317,7 @@ void CTransView::InitSelectors() {
   Chooser(kRangeChooser)->SetCurSel(range);
   const COleDateTime from = criteria.m_From.IsValid() ? criteria.m_From : GDateCell::NowValue();
   const COleDateTime to = criteria.m_To.IsValid() ? criteria.m_To : GDateCell::NowValue();
-  const int year = criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex;
+  const int year = EntryOfYear(*Chooser(kYearChooser), criteria.m_Year);
   const int period = criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex;
   if (range == 1) {
     m_From->SetTime(from);
@@ -572,7 +571,7 @@ void CTransView::OnYearChanged() {
   GChooserButton* chooser = Chooser(kYearChooser);
   const int year = chooser->GetCurSel();
   if (year < 0) return;
-  if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_YearIndex = year; });
+  if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_Year = YearAtEntry(*chooser, year); });
   std::set<int> blocked;
   FillPeriodChoices(chooser, Chooser(kPeriodChooser), blocked, false);
   SendSelChange(chooser);
@@ -657,7 +656,10 @@ void CTransView::SyncFromCriteria() {
   };
   follow(kModeChooser, criteria.m_Mode < 0 ? 0 : criteria.m_Mode);
   follow(kRangeChooser, criteria.m_RangeType < 0 ? 1 : criteria.m_RangeType);
-  follow(kYearChooser, criteria.m_YearIndex < 0 ? 0 : criteria.m_YearIndex);
+  // The years run from the earliest trade's, which new data may move; the
+  // shared year is found again by its value.
+  FillYearChooser(*Chooser(kYearChooser));
+  follow(kYearChooser, EntryOfYear(*Chooser(kYearChooser), criteria.m_Year));
   follow(kPeriodChooser, criteria.m_PeriodIndex < 0 ? 0 : criteria.m_PeriodIndex);
   // The dates; one that is not valid counts as now.
   if (FollowDate(*m_From, criteria.m_From)) OnFromDateChanged();

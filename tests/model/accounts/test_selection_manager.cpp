@@ -393,21 +393,24 @@ TEST_F(SelectionManagerTest, SelectionFromCalendarCriteriaCoversWholeDays) {
 TEST_F(SelectionManagerTest, SelectionFromTaxPeriodCriteria) {
   HReportCriteria criteria;
   criteria.m_RangeType = 1;
-  criteria.m_YearIndex = 2;  // the second year of the list
+  criteria.m_Year = FirstYear() + 1;  // the second year of the list, by its value
   criteria.m_PeriodIndex = PeriodType1to3;
   HSelectionManager::SetReportCriteria(criteria);
   HSelectionRecord selection = Manager()->GetCurrentSelection();
   EXPECT_EQ(selection.m_From, COleDateTime(FirstYear() + 1, 1, 1, 0, 0, 0));
   EXPECT_EQ(selection.m_To, COleDateTime(FirstYear() + 1, 3, 31, 23, 59, 59));
 
-  // No year: from the first year of the list up to today.
-  criteria.m_YearIndex = 0;
-  criteria.m_PeriodIndex = PeriodTypeAll;
-  HSelectionManager::SetReportCriteria(criteria);
-  selection = Manager()->GetCurrentSelection();
+  // No year, and a year the lists lack (before their first, an old list
+  // position, a future year): from the first year of the list up to today.
   const HDateTime today(RangeEndDate(2));
-  EXPECT_EQ(selection.m_From, COleDateTime(FirstYear(), 1, 1, 0, 0, 0));
-  EXPECT_EQ(selection.m_To, COleDateTime(today.GetYear(), today.GetMonth(), today.GetDay(), 23, 59, 59));
+  for (int year : {0, FirstYear() - 1, 2, today.GetYear() + 1}) {
+    criteria.m_Year = year;
+    criteria.m_PeriodIndex = PeriodTypeAll;
+    HSelectionManager::SetReportCriteria(criteria);
+    selection = Manager()->GetCurrentSelection();
+    EXPECT_EQ(selection.m_From, COleDateTime(FirstYear(), 1, 1, 0, 0, 0)) << year;
+    EXPECT_EQ(selection.m_To, COleDateTime(today.GetYear(), today.GetMonth(), today.GetDay(), 23, 59, 59)) << year;
+  }
 }
 
 TEST_F(SelectionManagerTest, SelectorCriteriaChooseTheClientsFirstAccountByName) {

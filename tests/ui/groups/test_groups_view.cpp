@@ -90,7 +90,7 @@ class GroupsViewTest : public shelltest::ScreenWindowTest {
     // Every year, the whole year.
     HReportCriteria criteria;
     criteria.m_RangeType = 1;
-    criteria.m_YearIndex = 0;
+    criteria.m_Year = 0;
     criteria.m_PeriodIndex = 0;
     criteria.m_AccountId = "-1";
     criteria.m_AccountName = "All";

@@ -181,7 +181,7 @@ TEST_F(PerformanceViewTest, ChoosersAndANewViewOnTheRealizedBarChart) {
   const std::set<int> blocked = {0, 4, 8};
   for (int choice = 0; choice < 9; ++choice) EXPECT_EQ(period->IsDisabled(choice), blocked.count(choice) == 1) << choice;
   EXPECT_EQ(period->GetCurSel(), 5);
-  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_YearIndex, 11);
+  EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_Year, TaxYearForRange(1));  // the last entry, by its value
   EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_PeriodIndex, 5);
 }
 

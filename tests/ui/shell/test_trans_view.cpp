@@ -95,7 +95,7 @@ TEST_F(TransViewTest, AFreshScreenShowsAllTransactionsWhateverTheCriteriaHold) {
   HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
   criteria.m_View = 8;
   criteria.m_RangeType = 1;
-  criteria.m_YearIndex = 0;
+  criteria.m_Year = 0;
   criteria.m_AccountId = "-1";
   criteria.m_AccountName = "All";
   ApplyAppCriteria(criteria);
@@ -119,7 +119,7 @@ TEST_F(TransViewTest, CriteriaNotListedOrOutOfRangeTakeTheDefaults) {
   criteria.m_Symbol = "ZZZ";
   criteria.m_Mode = kModeBySymbol;
   criteria.m_RangeType = -4;
-  criteria.m_YearIndex = -1;
+  criteria.m_Year = 1950;  // a year the lists lack
   criteria.m_PeriodIndex = -3;
   criteria.m_From.SetStatus(COleDateTime::invalid);
   ApplyAppCriteria(criteria);
