@@ -423,14 +423,19 @@ TEST_F(ChooserTest, FillsFromTheRealEnumerationAndKeepsTheContractWhereItApplies
   EXPECT_EQ(chooser.GetRow(-1, row), -1);
   EXPECT_FALSE(chooser.GetRowAt(chooser.GetCount(), row));
   EXPECT_EQ(row, HRow{"untouched"});
-  // It keeps no rows: what hands it rows changes nothing.
+  // It keeps no table: handing it one changes nothing; a row added alone
+  // becomes a choice named by its last cell (how a screen refills a list).
   EXPECT_EQ(chooser.GetTable(), nullptr);
   HTable given;
   given.push_back(HRow{"Call Option (Equity)", "v"});
   chooser.SetData(given);
   chooser.SetEnumData(given, "SecurityType");
-  chooser.AddRow(HRow{"k", "v"});
   EXPECT_EQ(chooser.GetCount(), static_cast<int>(expected.size()));
+  chooser.AddRow(HRow{"k", "v"});
+  ASSERT_EQ(chooser.GetCount(), static_cast<int>(expected.size()) + 1);
+  std::string added;
+  chooser.GetItemText(chooser.GetCount() - 1, added);
+  EXPECT_EQ(added, "v");
   chooser.SetCurSel(2);
   std::vector<int> selection;
   chooser.GetSelection(selection);

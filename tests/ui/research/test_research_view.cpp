@@ -71,9 +71,7 @@ int CountRequests(const qmtest::LoopbackPeer& peer, const std::string& method, c
 
 // A statement of the project's own test files.
 std::string FixtureStatement() {
-  return ReadBytes((std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "import" /
-                    "fixtures" / "statement-102.ofx")
-                       .string());
+  return ReadBytes((std::filesystem::path(QM_TESTS_DIR) / "import" / "fixtures" / "statement-102.ofx").string());
 }
 
 std::string HtmlEscaped(const std::string& text) {
