@@ -437,7 +437,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
         for (HTag* element : held)
           if (table->DetachChild(element)) delete element;
-        if (ok) ok = HTransDAO().InsertTree(table, maps);
+        // Every stored value comes back as it was archived: no total is
+        // recomputed from the quantity and price.
+        if (ok) ok = HTransDAO().InsertTreeAsStored(table, maps);
       }
       if (!ok) break;
     }

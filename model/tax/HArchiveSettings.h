@@ -17,8 +17,10 @@ class ProgressReport;
 // The file holds one text, enciphered under the data passphrase and closed by
 // an authentication code: "\t<Database>\n", the current client's accounts
 // (accts_table), and when trades were archived their symbols with the
-// underlyings (sym_table) and the trades themselves (trans_table), then
-// "\t</Database>\n".
+// underlyings (sym_table) and the trades themselves (trans_table: every
+// stored field, the change date included), then "\t</Database>\n". A restore
+// writes each trade's fields back as they were archived; no amount is
+// recomputed on the way.
 //
 // Which trades go: those of the current client (or of the chosen account)
 // dated on or before the cut-off whose lots are settled. A trade stays in the

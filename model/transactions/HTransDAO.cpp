@@ -398,9 +398,15 @@ bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint
   return ok;
 }
 
-bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) { return InsertTree(tableTag, maps, RefusedElement()); }
+bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps) { return InsertTreeRows(tableTag, maps, {}, false); }
 
 bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& refused) {
+  return InsertTreeRows(tableTag, maps, refused, false);
+}
+
+bool HTransDAO::InsertTreeAsStored(HTag* tableTag, IdMaps& maps) { return InsertTreeRows(tableTag, maps, {}, true); }
+
+bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored) {
   auto accountMap = maps.find(kAccountsMap);
   if (accountMap == maps.end()) return true;
   if (!tableTag) return false;
@@ -433,10 +439,11 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
     const bool hasOldId = BackupId(element->GetAttribute("trans_id"), oldId);
     const bool hasRef = BackupId(element->GetAttribute("trans_ref_id"), oldRef) && oldRef > 0;
 
-    RecalcRecordTotal(element);
+    if (!asStored) RecalcRecordTotal(element);
     element->SetAttribute("acct_id", std::to_string(newAccount));
     element->SetAttribute("trans_id", "NULL");
-    element->SetAttribute("trans_change_date", now);
+    if (!asStored || Trim(element->GetAttribute("trans_change_date")).empty())
+      element->SetAttribute("trans_change_date", now);
     // The reference is written once the transaction it names has its new id.
     if (element->HasAttribute("trans_ref_id")) element->SetAttribute("trans_ref_id", "");
     prepared.push_back({element, hasOldId, oldId, hasRef, oldRef});

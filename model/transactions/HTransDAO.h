@@ -120,6 +120,12 @@ class HTransDAO {
   // gives false.
   using RefusedElement = std::function<void(const HTag& element, const std::string& reason)>;
   bool InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& refused);
+  // As InsertTree, for a prior-year archive that gives back what it took:
+  // every value of each element is stored as it stands, its total and
+  // change date included (nothing is recomputed); only the id, the account
+  // and a duplicate mark are mapped as above. An element without a change
+  // date gets now.
+  bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps);
   // Restores the fund rows of a backup's mutual_fund_table tag after
   // InsertTree, under the new transaction ids; a row whose transaction was not
   // restored is skipped. A failing insert rolls back and gives false.
@@ -174,6 +180,8 @@ class HTransDAO {
   // Selects return true when the statement ran (also without rows) and append
   // the rows to out.
 
+  // The 29 columns from trans_id to trans_fx, then trans_change_date: every
+  // stored field of the rows.
   bool GetTransactionsByIds(const std::string& idList, DBQueryResult& out);
   // Every column of the client's transactions in the table's column order,
   // plain values as a table dump holds them, by trans_id (the per-client
@@ -306,6 +314,7 @@ class HTransDAO {
 
   bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
   bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
+  bool InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored);
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   void MarkAccountsChanged(const std::set<std::string>& accounts);

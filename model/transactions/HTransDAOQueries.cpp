@@ -141,8 +141,9 @@ void SignCsvTotals(DBQueryResult& rows, size_t firstRow) {
 bool HTransDAO::GetTransactionsByIds(const std::string& idList, DBQueryResult& out) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
-  return Select("select " + TransColumns("t.") + " from trans_table t where trans_id IN ( " + ids + " )", out,
-                false, false, false);
+  return Select("select " + TransColumns("t.") + ", t.trans_change_date from trans_table t where trans_id IN ( " +
+                    ids + " )",
+                out, false, false, false);
 }
 
 bool HTransDAO::GetClientTransactions(const std::string& clientId, DBQueryResult& out) {

@@ -2,6 +2,7 @@
 // restore into the same or a fresh database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -432,6 +433,54 @@ TEST_F(Archive, OfTradesAlikeOnlyTheMissingOnesAreRestored) {
   EXPECT_EQ(qmtest::Messages().Messages()[0].text.rfind("1 of the 3 transaction(s)", 0), 0u);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_action = " + std::to_string(TransActionBuy)), "2");
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
+}
+
+// Every stored field of every trade of the account, the trade id left out
+// (a restore gives new ids), one line per trade in a fixed order.
+std::vector<std::string> StoredTradeDump(int acctId) {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select("select * from trans_table where acct_id = " + std::to_string(acctId),
+                                           rows, false, false, false));
+  const std::vector<std::string>& fields = rows.getFields();
+  std::vector<std::string> lines;
+  for (const HRow& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
+      if (fields[i] != "trans_id") line += fields[i] + "=" + row[i] + "|";
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A trade booked at the broker's figure rather than quantity x price less
+// fees, and stored values a recomputation would not give back (the change
+// date of an old edit), come back from an archive exactly as they were.
+TEST_F(Archive, ARestoreGivesBackEveryStoredFieldAsItWas) {
+  BuildTrades();
+  struct Booked {
+    const char* trade;
+    const char* total;  // stored, in millionths
+  } booked[] = {
+      {"aaa sell", "1199970000"},  // 100 x 12 = 1,200.00 by the fields
+      {"aaa buy", "1000040000"},   // 100 x 10 = 1,000.00 by the fields
+      {"fff sell", "59990000"},    // account 2: 10 x 6 = 60.00 by the fields
+  };
+  for (const Booked& b : booked)
+    ASSERT_TRUE(Exec(std::string("update trans_table set trans_total = ") + b.total +
+                     ", trans_commission = 30000, trans_sec_fee = 20000, trans_change_date = '2024-04-02 09:15:00' "
+                     "where trans_id = " + m_ids.at(b.trade)));
+  const std::vector<std::string> main = StoredTradeDump(1), ira = StoredTradeDump(2);
+  ASSERT_FALSE(main.empty());
+
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + m_ids.at("aaa sell")), "0");
+  qmtest::RecordingProgress progress;
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(Path())) << restore.GetMessage();
+  EXPECT_EQ(StoredTradeDump(1), main);
+  EXPECT_EQ(StoredTradeDump(2), ira);
 }
 
 TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
