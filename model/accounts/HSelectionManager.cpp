@@ -214,6 +214,14 @@ std::uint32_t HSelectionManager::IsShortSaleCheckPending(int acctId) {
   return 0;
 }
 
+void HSelectionManager::SetLongShortIgnored(const std::string& transId) {
+  if (!transId.empty()) m_LongShortIgnored.insert(transId);
+}
+
+bool HSelectionManager::IsLongShortIgnored(const std::string& transId) const {
+  return m_LongShortIgnored.count(transId) != 0;
+}
+
 void HSelectionManager::SetInvalidCheckPending(int acctId, bool pending) {
   if (!IsAnySelector(acctId)) {
     Checks(acctId).m_bInvalidCheck = pending;

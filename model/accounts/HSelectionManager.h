@@ -104,6 +104,12 @@ class HSelectionManager {
   // accounts holds exactly 1, else 0.
   std::uint32_t IsShortSaleCheckPending(int acctId);
 
+  // Trades the user marked "Ignore" in the long/short discovery: the search
+  // lists them no more, and the reconciliation's short-sale step does not
+  // count them.
+  void SetLongShortIgnored(const std::string& transId);
+  bool IsLongShortIgnored(const std::string& transId) const;
+
   // Invalid-transaction and baseline checks: a negative id means every listed
   // account, when setting and (any of them) when asking.
   void SetInvalidCheckPending(int acctId, bool pending);
@@ -141,6 +147,7 @@ class HSelectionManager {
   bool ReadAccountRow(const std::string& acctId, HRow& row);
 
   std::map<int, std::unique_ptr<HAccountChecks>> m_Flags;
+  std::set<std::string> m_LongShortIgnored;
   DBQueryResult m_Accounts;
   std::unique_ptr<HSelectionRecord> m_pSelection;
 };

@@ -6,6 +6,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/transactions/BaselineModel.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RunningPosition.h"
@@ -72,6 +73,8 @@ class AccountScan {
       return;
     }
     if (!candidate) return;
+    // A trade the user chose to ignore is not listed again.
+    if (m_selection && m_selection->IsLongShortIgnored(row[SrcId])) return;
     const int recommended = FlipActionDirection(action);
     if (recommended == action) return;
     HRow out(LongShortCellCount);
@@ -93,6 +96,7 @@ class AccountScan {
   std::vector<std::string>& m_messages;
   const std::string& m_acctId;
   RunningPosition m_positions;
+  const HSelectionManager* m_selection = HSelectionManager::Get();
   bool m_stopped = false;
 };
 

@@ -30,7 +30,8 @@ enum LongShortCell {
 
 // Scans each account's trades (HTransDAO::EachSequenceRow) in order:
 // appends candidate rows and, per account, at most one message (its first
-// sequence error). False at once when a select fails (what was found so far
+// sequence error). Trades marked ignored (HSelectionManager) are not listed.
+// False at once when a select fails (what was found so far
 // stays).
 bool FindLongShortForAccounts(const std::vector<std::string>& acctIds, HTable& candidates,
                               std::vector<std::string>& messages);

@@ -4,6 +4,7 @@
 #include "core/TextConv.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/CorpEventTable.h"
+#include "model/transactions/LongShortDiscovery.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 
@@ -155,10 +156,10 @@ void CPropReconSchDStatusPage::RefreshSteps() {
   set(1, m_sheet.m_NoMissingPositions && m_sheet.m_1099Reconciled && m_sheet.m_NoInvalidBaseline
              ? ReconStep::kDone
              : ReconStep::kNotDone);
-  // 3: the account's long/short check has run.
-  HSelectionManager* selections = HSelectionManager::Instance();
-  const bool shortPending = selections && selections->IsShortSaleCheckPending(acct) != 0;
-  set(2, shortPending ? ReconStep::kNotDone : ReconStep::kDone);
+  // 3: the account's trades as the long/short search sees them now: done
+  // when it would list nothing (trades marked ignored left out) and meets no
+  // sequence error. The account's pending check follows the finding.
+  set(2, ShortSalesPending(acct) ? ReconStep::kNotDone : ReconStep::kDone);
   // 4: nothing unconfirmed, no unexpired old options, no unresolved reminders.
   const HStatusSummary& s = m_sheet.Summary();
   set(3, s.unconfirmedCount == 0 && s.oldOptionCount == 0 && s.reminderCount == 0 ? ReconStep::kDone
@@ -180,11 +181,19 @@ void CPropReconSchDStatusPage::RefreshSteps() {
   m_allDone = allDone;
 
   ShowStep(m_selected);
-  if (m_active) {
-    m_sheet.m_ContinueCaption = m_allDone ? "Finish" : "Continue >";
-    m_sheet.m_CloseEnabled = !m_allDone;
-  }
+  if (m_active) m_sheet.m_CloseEnabled = !m_allDone;
   m_sheet.AccountPage().SetOverallStatus(m_allDone);
+}
+
+bool CPropReconSchDStatusPage::ShortSalesPending(int acct) const {
+  HSelectionManager* selections = HSelectionManager::Instance();
+  HTable found;
+  std::vector<std::string> messages;
+  if (acct < 1 || !FindLongShortForAccounts({m_sheet.AccountId()}, found, messages))
+    return selections && selections->IsShortSaleCheckPending(acct) != 0;
+  const bool pending = !found.empty() || !messages.empty();
+  if (selections) selections->SetShortSaleCheckPending(acct, pending ? 1 : 0);
+  return pending;
 }
 
 void CPropReconSchDStatusPage::ShowStep(int step) {
@@ -202,6 +211,9 @@ void CPropReconSchDStatusPage::ShowStep(int step) {
                      rec.state == ReconStep::kDone ? rec.textDone : rec.textNotDone);
   }
   m_sheet.m_Step7Evaluated = m_steps[6].state != ReconStep::kNotDone;
+  // Continue walks the steps; on the last one, once every step is done, it
+  // finishes.
+  if (m_active) m_sheet.m_ContinueCaption = m_allDone && step == kStepCount - 1 ? "Finish" : "Continue >";
 }
 
 int CPropReconSchDStatusPage::FirstPendingStep() const {
@@ -213,20 +225,23 @@ int CPropReconSchDStatusPage::FirstPendingStep() const {
 void CPropReconSchDStatusPage::OnSetActive() {
   m_active = true;
   ShowStep(FirstPendingStep());
-  if (m_allDone) {
-    m_sheet.m_ContinueCaption = "Finish";
-    m_sheet.m_ContinueEnabled = true;
-    m_sheet.m_CloseEnabled = false;
-  } else {
-    m_sheet.m_ContinueCaption = "Continue >";
-  }
+  m_sheet.m_CloseEnabled = !m_allDone;
   m_sheet.m_BackEnabled = true;
 }
 
 void CPropReconSchDStatusPage::OnSelectStep(int step) { ShowStep(step); }
 
 void CPropReconSchDStatusPage::OnWizardNext() {
-  if (m_allDone) m_sheet.EndWithOk();
+  // Continue is on only while the shown step is done.
+  if (m_steps[m_selected].state != ReconStep::kDone) return;
+  if (m_selected < kStepCount - 1) {
+    ShowStep(m_selected + 1);
+    return;
+  }
+  if (m_allDone)
+    m_sheet.EndWithOk();
+  else
+    ShowStep(FirstPendingStep());
 }
 
 void CPropReconSchDStatusPage::OnWizardBack() {

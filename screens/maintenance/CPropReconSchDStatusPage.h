@@ -23,7 +23,8 @@ struct ReconStep {
 
 // The wizard's second page: the account and range judged in seven review
 // steps, each red (not done), yellow (warning) or green (done). Continue
-// becomes "Finish" once every step is done and then ends the wizard.
+// walks from a done step to the next; on the last step, once every step is
+// done, it reads "Finish" and ends the wizard.
 class CPropReconSchDStatusPage {
  public:
   static constexpr int kStepCount = 7;
@@ -54,7 +55,9 @@ class CPropReconSchDStatusPage {
   void OnSetActive();
   // A tab chosen.
   void OnSelectStep(int step);
-  // Continue / Finish: ends the wizard with OK once every step is done.
+  // Continue on a done step shows the next step; on the last step it ends
+  // the wizard with OK ("Finish") once every step is done, else it goes back
+  // to the first pending step.
   void OnWizardNext();
   // Back: Close on again, Continue captioned "Continue >", account page shown.
   void OnWizardBack();
@@ -67,6 +70,11 @@ class CPropReconSchDStatusPage {
   const std::string& Notes() const { return m_notes; }
 
  private:
+  // Whether the account's long/short search would still list a trade or meet
+  // a sequence error; without an account (or when the trades cannot be read)
+  // the account's pending check decides.
+  bool ShortSalesPending(int acct) const;
+
   CReconSchDPropDlg& m_sheet;
   std::map<int, ReconStep> m_steps;
   bool m_allDone = false;

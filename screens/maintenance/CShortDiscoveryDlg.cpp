@@ -232,6 +232,9 @@ void CShortDiscoveryDlg::OnUpdate() {
       }
       m_ChangesMade = true;
       m_ChangedTrades.push_back(id);
+    } else if (HSelectionManager* selection = HSelectionManager::Instance()) {
+      // Ignored: kept, so that the next search does not list the trade again.
+      selection->SetLongShortIgnored(cells[LongShortCellId]);
     }
     m_Results.RemoveRow(row);
   }

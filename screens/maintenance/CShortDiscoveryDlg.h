@@ -13,7 +13,8 @@
 // other side of the position it meets (a "Sell" that opens a short position,
 // a "Buy" that covers one, and the reverse), with the recommended action. The
 // user ticks "Ignore" or "Change" per row; Update rewrites the action of the
-// rows ticked "Change" and drops the ones ticked "Ignore". A trade that takes
+// rows ticked "Change" and drops the ones ticked "Ignore", which later
+// searches leave out (HSelectionManager::SetLongShortIgnored). A trade that takes
 // a position across zero in one step is a sequence error: the account's
 // first one is shown as a question that opens the sequence-error dialog for
 // the same accounts.

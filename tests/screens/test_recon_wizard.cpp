@@ -21,6 +21,8 @@
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "screens/maintenance/CReconSchDStepPages.h"
+#include "screens/maintenance/CShortDiscoveryDlg.h"
+#include "model/transactions/LongShortDiscovery.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
@@ -312,10 +314,7 @@ TEST_F(ReconWizardTest, ARealYearReconcilesToTheCent) {
   const char* const page7Values[] = {"6,843.50", "6,843.50", "6,843.50", "0.00", "0.00",
                                      "0.00",     "0.00",     "0.00",     "5,606.50", "1,237.00"};
   for (size_t i = 0; i < page7.size(); ++i) EXPECT_EQ(page7[i].value, page7Values[i]) << page7[i].label;
-  // A new account still owes its long/short search: only step 3 is red.
-  EXPECT_EQ(States(sheet.StatusPage()), "GGRGGGG");
-  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
-  sheet.RefreshWizard();
+  // Trades with no long/short finding: step 3 is green from the start.
   EXPECT_EQ(States(sheet.StatusPage()), "GGGGGGG");
 
   // A cent short on the 1099: e) 0.01, steps 1 and 2 red; a fraction of a
@@ -634,27 +633,105 @@ TEST_F(ReconWizardTest, TheUngroupedSellIsReconciledThroughTheBaselineStep) {
   EXPECT_EQ(sheet.StatusPage().State(5), ReconStep::kDone);
 }
 
-// Done: a new account's step 3 stays red until page 3's "Show Details" runs
-// the long/short search, which finds nothing and closes; then every step is
-// green and Continue reads "Finish".
-TEST_F(ReconWizardTest, TheShortSaleSearchCompletesTheReconciliation) {
+// A clean account: every step green at once; the page opens on step 7 with
+// Finish. From step 1, Continue shows each next step in turn, and on step 7
+// Finish ends the wizard.
+TEST_F(ReconWizardTest, ContinueWalksACleanAccountFromStepOneToFinish) {
   AddYear2009();
   Start();
   Type1099(5995.00, 848.50);
   CReconSchDPropDlg sheet;
-  int notified = 0;
-  sheet.m_Seams.notifyAllPages = [&] { ++notified; };
   Open2009(sheet);
-  sheet.StatusPage().OnSetActive();
-  EXPECT_EQ(States(sheet.StatusPage()), "GGRGGGG");
-  EXPECT_EQ(sheet.StatusPage().SelectedStep(), 2);
-  PressReconStepButton(sheet, 2, 1709);
-  EXPECT_EQ(States(sheet.StatusPage()), "GGGGGGG");
-  sheet.StatusPage().OnSetActive();
+  CPropReconSchDStatusPage& page = sheet.StatusPage();
+  page.OnSetActive();
+  EXPECT_EQ(States(page), "GGGGGGG");
+  EXPECT_EQ(page.SelectedStep(), 6);
   EXPECT_EQ(sheet.m_ContinueCaption, "Finish");
   EXPECT_FALSE(sheet.m_CloseEnabled);
-  sheet.StatusPage().OnWizardNext();
+  page.OnSelectStep(0);
+  EXPECT_EQ(sheet.m_ContinueCaption, "Continue >");
+  for (int step = 1; step < CPropReconSchDStatusPage::kStepCount; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(sheet.m_ContinueEnabled);
+    page.OnWizardNext();
+    EXPECT_FALSE(sheet.HasEnded());
+    EXPECT_EQ(page.SelectedStep(), step);
+    EXPECT_EQ(sheet.m_ContinueCaption, step == 6 ? "Finish" : "Continue >");
+  }
+  page.OnWizardNext();
+  EXPECT_TRUE(sheet.HasEnded());
   EXPECT_EQ(sheet.EndResult(), kAnswerOk);
+}
+
+// Step 3 is judged from the trades at every opening, whatever check the
+// account owes from earlier changes: clean trades are green each time, a
+// short sale booked as a plain "Sell" is red.
+TEST_F(ReconWizardTest, StepThreeIsJudgedFromTheTradesAtEveryOpening) {
+  AddYear2009();
+  Start();
+  Type1099(5995.00, 848.50);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    HSelectionManager::Instance()->MarkAccountChanged(1);
+    CReconSchDPropDlg sheet;
+    Open2009(sheet);
+    EXPECT_EQ(sheet.StatusPage().State(2), ReconStep::kDone);
+  }
+  Add("BBB", TransActionSale, 10, 20.00, "2009-08-03 10:00:00", 0.0, 1.0);
+  Add("BBB", TransActionBuy, 10, 18.00, "2009-09-01 10:00:00", 0.0, 1.0);
+  GetGroupManager()->ReloadAndRegroup();
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+  CReconSchDPropDlg sheet;
+  Open2009(sheet);
+  EXPECT_EQ(sheet.StatusPage().State(2), ReconStep::kNotDone);
+  // Continue stays off on the red step and does not move on.
+  sheet.StatusPage().OnSetActive();
+  sheet.StatusPage().OnSelectStep(2);
+  EXPECT_FALSE(sheet.m_ContinueEnabled);
+  sheet.StatusPage().OnWizardNext();
+  EXPECT_EQ(sheet.StatusPage().SelectedStep(), 2);
+}
+
+// Page 3's "Show Details": the long/short search lists the short sale and
+// its cover booked as "Sell" and "Buy"; both ticked "Ignore" and updated.
+// Step 3 turns green, and stays green when the wizard is opened again, even
+// after a change to the account; a new search lists neither trade.
+TEST_F(ReconWizardTest, AnIgnoredLongShortRowStaysIgnored) {
+  AddYear2009();
+  Add("BBB", TransActionSale, 10, 20.00, "2009-08-03 10:00:00", 0.0, 1.0);
+  Add("BBB", TransActionBuy, 10, 18.00, "2009-09-01 10:00:00", 0.0, 1.0);
+  Start();
+  Type1099(6195.00, 848.50);
+  size_t listed = 0;
+  {
+    CReconSchDPropDlg sheet;
+    sheet.m_Seams.notifyAllPages = [] {};
+    sheet.m_Seams.longShortDiscovery = [&](const std::string& acctId) {
+      CShortDiscoveryDlg dialog(std::vector<std::string>{acctId});
+      qmtest::Messages().Clear();
+      for (int i = 0; i < 3; ++i) qmtest::Messages().Answer(platform::kIdOk);
+      dialog.OnInitDialog();
+      listed = dialog.Rows().size();
+      dialog.SetColumnChecked(CShortDiscoveryDlg::kIgnoreColumn, true);
+      dialog.OnUpdate();
+      dialog.OnClose();
+      return dialog.EndResult();
+    };
+    Open2009(sheet);
+    EXPECT_EQ(sheet.StatusPage().State(2), ReconStep::kNotDone);
+    PressReconStepButton(sheet, 2, 1709);
+    EXPECT_EQ(listed, 2u);
+    EXPECT_EQ(sheet.StatusPage().State(2), ReconStep::kDone);
+  }
+  HSelectionManager::Instance()->MarkAccountChanged(1);
+  CReconSchDPropDlg sheet;
+  Open2009(sheet);
+  EXPECT_EQ(sheet.StatusPage().State(2), ReconStep::kDone);
+  HTable found;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(FindLongShortForAccounts({"1"}, found, messages));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

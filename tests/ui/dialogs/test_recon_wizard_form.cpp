@@ -68,10 +68,12 @@ TEST_F(ReconWizardFormTest, AnAccountChosenByKeyThenContinueShowsTheSevenSteps) 
     const ReconColour c = CPropReconSchDStatusPage::StateColour(model.StatusPage().State(i));
     EXPECT_EQ(TabColour(form.StepTabs(), i), QColor(c.r, c.g, c.b));
   }
-  // The new account still owes its long/short search: the page opens on step 3.
-  EXPECT_EQ(form.StepTabs()->currentIndex(), 2);
-  EXPECT_FALSE(form.ContinueButton()->isEnabled()) << model.m_ContinueEnabled << " " << model.StatusPage().State(2)
-                                                   << " " << model.StatusPage().SelectedStep();
+  // An account without trades has nothing to review: the page opens on
+  // step 7 with Finish, and Close is off.
+  EXPECT_EQ(form.StepTabs()->currentIndex(), 6);
+  EXPECT_TRUE(form.ContinueButton()->isEnabled());
+  EXPECT_EQ(form.ContinueButton()->text(), "&Finish");
+  EXPECT_FALSE(form.CloseButton()->isEnabled());
 
   form.BackButton()->click();
   EXPECT_EQ(form.Tabs()->currentIndex(), 0);
@@ -82,6 +84,32 @@ TEST_F(ReconWizardFormTest, AnAccountChosenByKeyThenContinueShowsTheSevenSteps) 
   EXPECT_EQ(model.EndResult(), kAnswerCancel);
 }
 
+// Continue walks the steps: from step 1 each click shows the next tab; on
+// step 7 it reads Finish and closes the wizard with OK.
+TEST_F(ReconWizardFormTest, ContinueWalksFromStepOneToFinish) {
+  CReconSchDPropDlg model;
+  CReconSchDPropForm form(model);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+  ASSERT_EQ(model.AccountId(), "1");
+  form.ContinueButton()->click();
+  ASSERT_EQ(form.Tabs()->currentIndex(), 1);
+  form.StepTabs()->setCurrentIndex(0);
+  for (int step = 1; step < 7; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(form.ContinueButton()->isEnabled());
+    EXPECT_EQ(form.ContinueButton()->text(), "&Continue >");
+    form.ContinueButton()->click();
+    EXPECT_EQ(form.StepTabs()->currentIndex(), step);
+    EXPECT_TRUE(form.isVisible());
+  }
+  EXPECT_EQ(form.ContinueButton()->text(), "&Finish");
+  form.ContinueButton()->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(model.HasEnded());
+  EXPECT_EQ(model.EndResult(), kAnswerOk);
+}
 
 // By keyboard: the range type's year and period lists in place of the
 // pickers, a row's "Show Details", and a step page's button with Space.
@@ -118,6 +146,7 @@ TEST_F(ReconWizardFormTest, TheRangeListsAndTheButtonsWorkByKeyboard) {
   EXPECT_EQ(shown[0], std::make_pair(0, 32853));
 
   form.ContinueButton()->click();
+  form.StepTabs()->setCurrentIndex(2);
   ASSERT_EQ(form.StepTabs()->currentIndex(), 2);
   QPushButton* details = form.StepButton(2, 1709);
   ASSERT_NE(details, nullptr);
