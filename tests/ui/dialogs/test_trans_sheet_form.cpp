@@ -162,6 +162,8 @@ TEST_F(TransSheetFormTest, TradesWhoseDatesCannotChangeStillShowThem) {
       EXPECT_TRUE(cover->isVisible());
       EXPECT_EQ(cover->text().toStdString(), day);
     }
+    if (const char* out = std::getenv("QM_SHEET_VIEW_PICTURE"))
+      shown.grab().save(QString::fromUtf8(out) + QString::number(mode) + ".png");
     shown.hide();
   }
 }
