@@ -408,6 +408,9 @@ void Sheet::InitModify() {
   } else {
     LoadTransaction();
   }
+  // The event's own trade is locked by its action's rules: the loaded action
+  // is taken before they are applied.
+  if (m_Mode == 7 && m_Basic.ActionIndex() >= 0) m_Basic.OnActionChange(m_Basic.ActionIndex());
   ApplyFieldRules();
   const int account = GetSelectedAccountId();
   if (account >= 0) OnAccountSelected(account);

@@ -6,6 +6,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
+#include "model/accounts/HDataManager.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
@@ -70,6 +71,10 @@ const std::map<std::string, std::string>& CArchiveDataDlg::ToolTips() {
       {"close", "Click to close the dialog."},
   };
   return tips;
+}
+
+std::string CArchiveDataDlg::ArchiveFolder(const std::string& chosen) {
+  return chosen.empty() ? GetDataFolder() : chosen;
 }
 
 int CArchiveDataDlg::DoModal() {
@@ -145,7 +150,7 @@ void CArchiveDataDlg::OnOK() {
   request.filters = {{"Tax Archive File (*.ar)", "*.ar"}};
   request.defaultExtension = "ar";
   request.proposedName = ProposedName(GetNowValue());
-  request.startFolder = m_StartFolder;
+  request.startFolder = ArchiveFolder(m_StartFolder);
   request.overwritePrompt = true;
   IFileDialogs* dialogs = m_Dialogs ? m_Dialogs : InstalledFileDialogs();
   std::string path;

@@ -19,6 +19,7 @@
 #include "platform/ProgressJob.h"
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
 #include "screens/HelpPages.h"
 
 namespace {
@@ -804,9 +805,14 @@ bool CCorporateActionsDlg::SaveAction(bool isAdd) {
   // A changed action moved to another symbol leaves that symbol's trades too.
   if (!isAdd && !formerSymbol.empty() && formerSymbol != symbol) NotifyRecordChanged(formerSymbol);
 
+  // With the engine running, the stored action is applied at once (as the
+  // change's follow-up would do a moment later), so the lists show what the
+  // table holds rather than a state that is already gone.
+  if (IsEngineStarted()) ApplyDataChanges();
+
   RefreshActionCounts();
   SelectSummaryRowOf(symbol);
-  m_AllApplied = false;
+  RefreshAppliedFlags();
   m_Modified = true;
   m_ActionId = -1;
   ClearFields();

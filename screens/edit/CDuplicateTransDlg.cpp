@@ -27,6 +27,7 @@ const char* const CDuplicateTransDlg::kDeleteRefusedMessage =
     "Some of the transactions cannot be deleted as they are being used in manual or QM managed groups.";
 const char* const CDuplicateTransDlg::kRowsNotUpdatedMessage =
     "These transactions were not updated and are still listed:";
+const char* const CDuplicateTransDlg::kNoneFoundMessage = "No duplicate transactions were found.";
 const char* const CDuplicateTransDlg::kUpdateFailedMessage =
     "The update could not be saved; nothing was changed. The database reported:";
 
@@ -149,6 +150,7 @@ bool CDuplicateTransDlg::RunFind(const std::vector<std::string>& accounts, bool 
   m_Changed = changed;
   FillRows(found);
   if (!changedSymbols.empty()) NotifyStoredChange(changedSymbols);
+  if (ok && found.size() == 0) ShowMessage(kNoneFoundMessage, platform::kMbOk | platform::kMbIconInformation);
   return ok;
 }
 

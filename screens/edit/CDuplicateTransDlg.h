@@ -59,6 +59,8 @@ class CDuplicateTransDlg : public WizardPageModel {
   static const char* const kRowsNotUpdatedMessage;
   // Nothing of the update was kept; the server's message follows.
   static const char* const kUpdateFailedMessage;
+  // A search that found no duplicate.
+  static const char* const kNoneFoundMessage;
 
   CDuplicateTransDlg();
   ~CDuplicateTransDlg() override;

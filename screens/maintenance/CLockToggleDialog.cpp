@@ -1,5 +1,8 @@
 #include "screens/maintenance/CLockToggleDialog.h"
 
+#include <cstdint>
+#include <set>
+
 #include "core/AppState.h"
 #include "core/HDateTime.h"
 #include "core/Messages.h"
@@ -8,6 +11,9 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
 #include "model/transactions/TransRecord.h"
 
 using platform::COleDateTime;
@@ -157,11 +163,32 @@ void CLockToggleDialog::OkLock() {
   }
   const bool lock = m_checked == kLockRadio;
   // "On and before" the chosen day: up to its last second.
-  const HDateTime upTo = At(lock ? m_first : m_second, 23, 59, 59);
+  const COleDateTime& day = lock ? m_first : m_second;
+  const HDateTime upTo = At(day, 23, 59, 59);
   HGroupManager* manager = GetGroupManager();
+  // The closed pairs up to the day whose state the toggle changes.
+  std::set<std::int64_t> toggled;
+  if (manager && manager->GetGroups())
+    for (const auto& entry : *manager->GetGroups()) {
+      const HTaxGroupPair* pair = entry.second;
+      if (pair && pair->m_GroupType != GroupTypeOpenOnly && pair->m_Locked != (lock ? 1 : 0) && pair->m_Close &&
+          !(HDateTime(pair->m_Close->m_TradeDate) > upTo))
+        toggled.insert(pair->m_Id);
+    }
+  const int count = static_cast<int>(toggled.size());
   bool failed = false;
   const bool changed = manager && manager->ApplyLockToggles(upTo, lock ? 1 : 0, &failed);
-  if (failed) ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
+  const std::string shownDay = day.Format(COleDateTime::kDateOnly);
+  if (failed)
+    ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
+  else if (changed)
+    ShowMessage(std::to_string(count) + (count == 1 ? " group" : " groups") + " closed on or before " + shownDay +
+                    (lock ? " locked." : " unlocked."),
+                platform::kMbOk | platform::kMbIconInformation);
+  else
+    ShowMessage(std::string("No ") + (lock ? "unlocked" : "locked") + " groups closed on or before " + shownDay +
+                    " were found; nothing was changed.",
+                platform::kMbOk | platform::kMbIconInformation);
   EndPage(changed ? kAnswerOk : kAnswerCancel);
 }
 

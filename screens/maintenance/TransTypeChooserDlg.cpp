@@ -78,13 +78,23 @@ std::vector<TransTypeChooserDlg::TypeItem> TransTypeChooserDlg::BuildTree(
       else
         rule->CopyAllowedActions(actions);
     }
+    // The journal-out reminder of the rules stands for entering a Journal
+    // Out, which has its own dialog; the other reminders, "Cash Returned" and
+    // "Currency Conversion" have no entry dialog and are left out.
+    std::set<int> offered;
     for (int action : actions) {
       if (mode == 2 && (action == TransActionJournalIn || TransPosOfAction(action) != TransPosOpen)) continue;
-      item.actions.push_back({action, ActionText(action)});
+      if (action == TransActionJournalOutRemind) action = TransActionJournalOut;
+      if (OpensAnEntry(action)) offered.insert(action);
     }
+    for (int action : offered) item.actions.push_back({action, ActionText(action)});
     tree.push_back(std::move(item));
   }
   return tree;
+}
+
+bool TransTypeChooserDlg::OpensAnEntry(int action) {
+  return action >= 0 && action <= 40 && action != TransActionCashReturned && action != TransActionCurConv;
 }
 
 void TransTypeChooserDlg::OnSelChanged(int typeRow, int actionRow) {

@@ -62,6 +62,10 @@ class TransTypeChooserDlg : public WizardPageModel {
   // The text of an action's item: its display text and the suffix of its
   // kind ("... (Long Open)" for Buy, "..." for most).
   static std::string ActionText(int action);
+  // Whether adding a trade of the action opens an entry dialog: the
+  // program's own reminders, "Cash Returned" and "Currency Conversion" are
+  // never entered by hand, so the tree leaves them out.
+  static bool OpensAnEntry(int action);
 
   const std::vector<TypeItem>& Tree() const { return m_Tree; }
   bool IsOkEnabled() const { return m_OkEnabled; }

@@ -622,10 +622,17 @@ TEST_F(PerfEditActions, AddRunsTheRealChooserBeforeItsDialog) {
   EXPECT_EQ(sheets[0].securityType, SecurityTypeStock);
   EXPECT_EQ(sheets[0].action, TransActionBuy);
   EXPECT_EQ(m_refreshes, 1);
-  // The stock's journal-out reminder is offered for adding but opens nothing.
-  pick(SecurityTypeStock, "Journal Out....");
+  // The stock's Journal Out opens its own dialog; the option's expiry
+  // reminder, which no dialog enters, is not there to pick.
+  pick(SecurityTypeStock, "Journal Out...");
   Actions().OnAdd();
-  EXPECT_EQ(Shown(), Strings{HPerformanceActions::kInvalidActionMessage});
+  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(calls, Strings{"journal out"});
+  calls.clear();
+  pick(SecurityTypeCall, "Call Expired Worthless - Reminder...");
+  Actions().OnAdd();
+  EXPECT_EQ(Shown(), Strings{});
   EXPECT_EQ(sheets.size(), 1u);
   EXPECT_TRUE(calls.empty());
   // The position monitor's Add: opening actions only, the sheet in mode 2.
@@ -641,7 +648,7 @@ TEST_F(PerfEditActions, AddRunsTheRealChooserBeforeItsDialog) {
   pick(SecurityTypeCall, "Sell Call...");
   Actions().OnAdd();
   EXPECT_EQ(sheets.size(), 2u);
-  EXPECT_EQ(m_pages.shown, (Strings(4, "Select Transaction Type")));
+  EXPECT_EQ(m_pages.shown, (Strings(5, "Select Transaction Type")));
 }
 
 }  // namespace

@@ -541,6 +541,27 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
   EXPECT_NEAR(restored.gain, -2000.0, 0.005);
 }
 
+// With the engine running, an added split is applied by the change it
+// causes; the lists say so at once instead of a stale "No".
+TEST_F(CorporateActionsTest, AfterAddTheListsShowTheStoredAppliedState) {
+  Define("XYZ");
+  TransRecord buy = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 50, "2009-01-05 10:00:00");
+  qmtest::StoreTrade(buy);
+  ASSERT_TRUE(StartEngine("default"));
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Enter(dialog, "XYZ", CorpEventTypeSplit, "1", "2", HDateTime(2009, 6, 1));
+  ASSERT_TRUE(dialog.IsEnabled(Dlg::kAddButton));
+  dialog.OnAdd();
+  EXPECT_EQ(Shown(), Strings{});
+  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where sym_name = 'XYZ' and event_type is not null"),
+            "1");
+  EXPECT_EQ(SummaryOf(dialog, "XYZ")[Dlg::kSumApplied], "Yes");
+  ASSERT_EQ(dialog.DetailRows().size(), 1u);
+  EXPECT_EQ(dialog.DetailRows()[0].cells[Dlg::kDetApplied], "Yes");
+  EXPECT_FALSE(dialog.IsEnabled(Dlg::kApplyButton));
+}
+
 TEST_F(CorporateActionsTest, AFailedInsertIsReportedAndKeepsTheFields) {
   Define("XYZ");
   RefuseInserts();

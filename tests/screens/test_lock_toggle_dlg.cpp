@@ -109,22 +109,33 @@ TEST_F(LockToggleDialogTest, LocksAndUnlocksThePairsClosedUpToTheDate) {
     COleDateTime day;
     int result;
     Strings pairs;
+    const char* said;  // the one message that ends the run (the tools account's ACME pairs count too)
   };
   const Step steps[] = {
-      {"lock the first half", true, Day(2009, 6, 30), platform::kIdOk, {"1001-1002 locked", "1003-1004"}},
-      {"again", true, Day(2009, 6, 30), platform::kIdCancel, {"1001-1002 locked", "1003-1004"}},
-      {"before every close", true, Day(2009, 1, 1), platform::kIdCancel, {"1001-1002 locked", "1003-1004"}},
-      {"unlock the year", false, Day(2009, 12, 31), platform::kIdOk, {"1001-1002", "1003-1004"}},
+      {"lock the first half", true, Day(2009, 6, 30), platform::kIdOk, {"1001-1002 locked", "1003-1004"},
+       "3 groups closed on or before 6/30/2009 locked."},
+      {"again", true, Day(2009, 6, 30), platform::kIdCancel, {"1001-1002 locked", "1003-1004"},
+       "No unlocked groups closed on or before 6/30/2009 were found; nothing was changed."},
+      {"before every close", true, Day(2009, 1, 1), platform::kIdCancel, {"1001-1002 locked", "1003-1004"},
+       "No unlocked groups closed on or before 1/1/2009 were found; nothing was changed."},
+      {"unlock the year", false, Day(2009, 12, 31), platform::kIdOk, {"1001-1002", "1003-1004"},
+       "3 groups closed on or before 12/31/2009 unlocked."},
+      {"lock the year", true, Day(2009, 12, 31), platform::kIdOk, {"1001-1002 locked", "1003-1004 locked"},
+       "4 groups closed on or before 12/31/2009 locked."},
+      {"unlock the year again", false, Day(2009, 12, 31), platform::kIdOk, {"1001-1002", "1003-1004"},
+       "4 groups closed on or before 12/31/2009 unlocked."},
       {"the close's own day is on or before", true, Day(2009, 3, 31), platform::kIdOk,
-       {"1001-1002 locked", "1003-1004"}},
+       {"1001-1002 locked", "1003-1004"}, "3 groups closed on or before 3/31/2009 locked."},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.title);
+    Messages().Clear();
     EXPECT_EQ(Run(step.lock, step.day), step.result);
     EXPECT_EQ(Pairs("T1"), step.pairs);
+    EXPECT_EQ(Shown(), Strings{step.said});
   }
   EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close = 1002"), "1");
-  EXPECT_TRUE(Shown().empty());
+  Messages().Clear();
 
   // An earlier buy arrives and the symbol regroups: the locked pair keeps
   // its trades; the others match first in, first out around it.

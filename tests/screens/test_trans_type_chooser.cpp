@@ -89,17 +89,30 @@ TEST_F(TransTypeChooserTest, TheTopLevelListsTheTradedTypesInValueOrderInBothMod
 
 TEST_F(TransTypeChooserTest, ModeZeroOffersTheEntryActionsWithTheirSuffixes) {
   const Tree tree = TreeOf(0);
-  // Every type's entry actions, in value order.
+  // Every type's entry actions that open an entry dialog, in value order:
+  // the journal-out reminder of the rules is offered as Journal Out, which
+  // has its own dialog; the other reminders, "Cash Returned" and "Currency
+  // Conversion" are not offered, since adding them could only be refused.
   for (const auto& item : tree) {
     std::set<int> entry;
     HSecurityTypeRules::Get()->GetRule(item.securityType)->CopyEntryActions(entry);
-    EXPECT_EQ(ActionsOf(item), std::vector<int>(entry.begin(), entry.end())) << item.text;
+    std::set<int> expected;
+    for (int action : entry) {
+      if (action == TransActionJournalOutRemind) action = TransActionJournalOut;
+      if (action <= 40 && action != TransActionCashReturned && action != TransActionCurConv) expected.insert(action);
+    }
+    EXPECT_EQ(ActionsOf(item), std::vector<int>(expected.begin(), expected.end())) << item.text;
+    for (int action : ActionsOf(item)) EXPECT_TRUE(TransTypeChooserDlg::OpensAnEntry(action)) << action;
   }
+  Strings call;
+  for (const auto& action : TypeOf(tree, SecurityTypeCall).actions) call.push_back(action.text);
+  EXPECT_EQ(call, (Strings{"Buy Call...", "Sell Call...", "Sell Call to Open...", "Buy Call to Close...",
+                           "Journal Out...", "Income Misc....", "Investment Expense..."}));
   Strings stock;
   for (const auto& action : TypeOf(tree, SecurityTypeStock).actions) stock.push_back(action.text);
   EXPECT_EQ(stock, (Strings{"Buy... (Long Open)", "Buy - Reinvest...", "Sell... (Long Close)",
-                            "Short Sell... (Short Open)", "Buy to Cover... (Short Close)", "Income Dividend...",
-                            "Income Misc....", "Investment Expense...", "Journal Out...."}));
+                            "Short Sell... (Short Open)", "Buy to Cover... (Short Close)", "Journal Out...",
+                            "Income Dividend...", "Income Misc....", "Investment Expense..."}));
 }
 
 TEST_F(TransTypeChooserTest, ModeTwoOffersOnlyOpeningActionsWithoutJournalIn) {

@@ -21,9 +21,11 @@
 #include "core/AppState.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "model/transactions/HTransDAO.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/edit/CAddTransPropForm.h"
 
 namespace {
@@ -128,6 +130,42 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   QTest::keyClick(Control<QLineEdit>(form.get(), Page::kNoteEdit), Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(sheet.HasEnded());
+}
+
+// A trade the sheet shows but may not move in time - the stock side of an
+// exercise or assignment (its event's own mode) and a locked trade (opened
+// only to be looked at) - shows its transacted and settled days, read-only.
+TEST_F(TransSheetFormTest, TradesWhoseDatesCannotChangeStillShowThem) {
+  TransRecord buy = qmtest::TradeRecord("IBM", TransActionBuy, 100, 50, "2009-03-02 09:30:00");
+  buy.Set(TransColumnDtSettle, "2009-03-05 09:30:00");
+  buy.Set(TransColumnDtJrnl, "2009-03-05 09:30:00");
+  const std::string id = qmtest::StoreTrade(buy);
+  ASSERT_FALSE(id.empty());
+  form->hide();
+  for (const int mode : {7, 14}) {
+    SCOPED_TRACE(mode);
+    CAddTransPropDlg viewed;
+    viewed.SetMode(mode, id);
+    CAddTransPropForm shown(viewed);
+    shown.show();
+    shown.grab();
+    const std::pair<int, const char*> cells[] = {{Page::kTradeDate, "3/2/2009"}, {Page::kSettleDate, "3/5/2009"}};
+    for (const auto& [cellId, day] : cells) {
+      GDateCell* cell = Control<GDateCell>(&shown, cellId);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->GetState(), GDateCell::kReadOnly);
+      COleDateTime value;
+      ASSERT_TRUE(cell->GetTime(value));
+      EXPECT_EQ(value.Format(COleDateTime::kDateOnly), day);
+      QLineEdit* cover = cell->findChild<QLineEdit*>("dateCellCover");
+      ASSERT_NE(cover, nullptr);
+      EXPECT_TRUE(cover->isVisible());
+      EXPECT_EQ(cover->text().toStdString(), day);
+    }
+    if (const char* out = std::getenv("QM_SHEET_VIEW_PICTURE"))
+      shown.grab().save(QString::fromUtf8(out) + QString::number(mode) + ".png");
+    shown.hide();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "model/accounts/HDataManager.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -211,6 +212,35 @@ TEST_F(ArchiveDialogTest, TheCommandArchivesTheRoundTripAndKeepsTheLaterPair) {
   EXPECT_EQ(pair->m_Open->m_Id, kept);
   EXPECT_EQ(HDateTime(pair->m_Open->m_TradeDate).GetYear(), 2008);
   EXPECT_NEAR(pair->m_Open->m_UnitPrice * pair->m_Quantity, 1000.0, 1e-6);
+}
+
+// Without a chosen backup folder, the archive's save dialog and the
+// restore's open dialog start in one folder: the data folder of the home.
+TEST_F(ArchiveDialogTest, ArchiveAndRestoreStartInTheSameFolderOfTheHome) {
+  Trade(TransActionBuy, 100, 10, "2008-02-01 10:00:00");
+  Trade(TransActionSale, 100, 12, "2008-05-01 10:00:00");
+  ASSERT_TRUE(StartEngine());
+  AppSettings settings;
+  ASSERT_TRUE(settings.Get("backup").empty());
+  CMainFrame frame(&settings);
+  frame.FileCommands().SetFileDialogs(&files);
+  wizardtest::ScopedPages pages;
+  pages.pages.Then([](WizardPageModel& page) {
+    auto& dialog = wizardtest::As<Dlg>(page);
+    dialog.OnDateChange(Day(2009, 1, 1));
+    dialog.OnOK();
+    return dialog.EndResult();
+  });
+  files.answers = {std::nullopt, std::nullopt};
+  ASSERT_TRUE(frame.RouteCommand(CFileCommands::kCmdArchiveTaxYears));
+  ASSERT_TRUE(frame.RouteCommand(CFileCommands::kCmdRestoreTaxArchive));
+  ASSERT_EQ(files.requests.size(), 2u);
+  EXPECT_EQ(files.requests[0].title, "Archive Prior Year(s) Data As...");
+  EXPECT_EQ(files.requests[1].title, "Restore Tax Archive...");
+  EXPECT_EQ(files.requests[0].startFolder, GetDataFolder());
+  EXPECT_EQ(files.requests[1].startFolder, GetDataFolder());
+  EXPECT_TRUE(fs::is_directory(GetDataFolder()));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "2");
 }
 
 // The form: the spans shown for the picked day and Tab down the rows.

@@ -173,6 +173,9 @@ TEST_F(DuplicatesDialogTest, FindIgnoreAndClearChangeTheMarksAndTheGroups) {
       if (except) {
         EXPECT_TRUE(dialog.Rows().empty());
         EXPECT_FALSE(dialog.DuplicatesFound());
+        // An empty search says so, once.
+        EXPECT_EQ(Texts(), std::vector<std::string>{Dlg::kNoneFoundMessage});
+        qmtest::Messages().Clear();
       } else {
         EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate"}));
         EXPECT_EQ(dialog.GetCheck(1, Dlg::kColIgnore), Dlg::kTicked);
@@ -355,9 +358,12 @@ TEST_F(DuplicatesDialogTest, NothingFoundAndCancelledChoice) {
   }
   Dlg dialog;
   dialog.SetChosenAccounts({"1"}, false);
+  qmtest::Messages().Clear();
   dialog.OnShowWindow();
   EXPECT_TRUE(dialog.Rows().empty());
   EXPECT_FALSE(dialog.DuplicatesFound());
+  EXPECT_EQ(Texts(), std::vector<std::string>{Dlg::kNoneFoundMessage});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconInformation);
 }
 
 // The form through the preferences page's seam: the list filled after the

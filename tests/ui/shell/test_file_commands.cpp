@@ -211,7 +211,7 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
       {C::kCmdImportPriceFile, false, "Import Price & Currency Rate File", "CSV File (*.CSV)", "*.CSV", "CSV", data,
        ""},
       {C::kCmdImportCorpActionFile, false, "Import Corporate Actions", "CSV File (*.CSV)", "*.CSV", "CSV", data, ""},
-      {C::kCmdRestoreTaxArchive, false, "Restore Tax Archive...", "Tax Archive File (*.ar)", "*.ar", "ar", "", ""},
+      {C::kCmdRestoreTaxArchive, false, "Restore Tax Archive...", "Tax Archive File (*.ar)", "*.ar", "ar", backups, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -427,7 +427,9 @@ void CPropAddTransBasicForm::Refresh() {
     COleDateTime shown;
     const COleDateTime& value = m.DateTime(id);
     if (!cell->GetTime(shown) || !(shown == value)) cell->SetTime(value);
-    cell->Enable(m.IsEnabled(id));
+    // A date that cannot change here (a generated, locked or viewed trade)
+    // still shows the trade's day.
+    cell->SetReadOnly(!m.IsEnabled(id));
   }
   for (const auto& [edit, id] :
        {std::pair{m_TradeTime, int(Page::kTradeTime)}, std::pair{m_SettleTime, int(Page::kSettleTime)}}) {

@@ -608,6 +608,8 @@ void CFileCommands::RestoreTaxArchive() {
   request.title = "Restore Tax Archive...";
   request.filters = {{"Tax Archive File (*.ar)", "*.ar"}};
   request.defaultExtension = "ar";
+  // Where Archive Prior Tax Year(s) puts its files.
+  request.startFolder = CArchiveDataDlg::ArchiveFolder(m_Settings ? m_Settings->Get(kSettingBackup) : std::string());
   std::string path;
   if (!Choose(request, path)) return;
   HArchiveSettings archive;
