@@ -372,9 +372,10 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-preferences-8.png"));
   // File > Import of a ".qif" file asked "Associate .qif Files" first.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "associate question Associate .qif Files"), lines.end());
-  // The first start greeted with the welcome prompt; Help > Helpful Advice
-  // showed the Reports screen's advice.
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Welcome to Quillmark"), lines.end());
+  // The home has an account with trades: its first start greets a returning
+  // user with the advice of the Accounts screen it opens on; Help > Helpful
+  // Advice showed the Reports screen's advice.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Helpful Advice/Tip"), lines.end());
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-welcome.png"));
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-helpful-advice.png"));
   // Tools > Duplicate Transaction - Discovery reached the duplicates dialog.
