@@ -1,5 +1,7 @@
 #include "model/events/HOptionEventProcessor.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -198,31 +200,8 @@ bool HOptionEventProcessor::ProcessEvents(OptionTradeEditor* editor) {
   return allStored;
 }
 
-void HOptionEventProcessor::CollectExpiredReminders(std::set<std::string>& reminders) {
-  HGroupManager* manager = GetGroupManager();
-  HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
-  if (!current) return;
-  const std::string trade = std::to_string(m_nCurrentTradeId);
-  HTransDAO store;
-  for (auto it = current->begin();
-       it != current->end() && m_Current.m_AvailableQuantity < m_Current.m_TradeQuantity; ++it) {
-    const HTaxGroupPair* pair = it->second;
-    if (!pair || !pair->m_Open || !pair->m_Close || pair->m_GroupType != GroupTypeAuto) continue;
-    if (pair->m_Open->m_Id != trade) continue;
-    const int closeAction = pair->m_Close->m_ActionType;
-    if (closeAction != TransActionCallExpireRemind && closeAction != TransActionPutExpireRemind) continue;
-    unsigned msgId = 0;
-    if (!CanDeleteTransaction(pair->m_Close->m_Id, msgId)) continue;
-    // A reminder deleted by an earlier expiry is gone from the store even
-    // while the grouping still shows it.
-    TransRecord reminder;
-    if (!store.GetTransaction(pair->m_Close->m_Id, reminder) || Trim(reminder.Get(TransColumnId)).empty()) continue;
-    if (!reminders.insert(pair->m_Close->m_Id).second) continue;
-    m_Current.m_AvailableQuantity += pair->m_Close->m_Quantity;
-  }
-}
-
-void HOptionEventProcessor::CollectPairedReminders(std::set<std::string>& reminders) {
+void HOptionEventProcessor::VisitStoredReminders(bool autoOnly,
+                                                 const std::function<bool(const HTaxGroupPair&)>& visit) {
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
   if (!current) return;
@@ -231,14 +210,32 @@ void HOptionEventProcessor::CollectPairedReminders(std::set<std::string>& remind
   for (auto it = current->begin(); it != current->end(); ++it) {
     const HTaxGroupPair* pair = it->second;
     if (!pair || !pair->m_Open || !pair->m_Close || pair->m_Open->m_Id != trade) continue;
+    if (autoOnly && pair->m_GroupType != GroupTypeAuto) continue;
     const int closeAction = pair->m_Close->m_ActionType;
     if (closeAction != TransActionCallExpireRemind && closeAction != TransActionPutExpireRemind) continue;
     unsigned msgId = 0;
     if (!CanDeleteTransaction(pair->m_Close->m_Id, msgId)) continue;
+    // A reminder deleted by an earlier expiry is gone from the store even
+    // while the grouping still shows it.
     TransRecord reminder;
     if (!store.GetTransaction(pair->m_Close->m_Id, reminder) || Trim(reminder.Get(TransColumnId)).empty()) continue;
-    reminders.insert(pair->m_Close->m_Id);
+    if (!visit(*pair)) return;
   }
+}
+
+void HOptionEventProcessor::CollectExpiredReminders(std::set<std::string>& reminders) {
+  if (m_Current.m_AvailableQuantity >= m_Current.m_TradeQuantity) return;
+  VisitStoredReminders(true, [&](const HTaxGroupPair& pair) {
+    if (reminders.insert(pair.m_Close->m_Id).second) m_Current.m_AvailableQuantity += pair.m_Close->m_Quantity;
+    return m_Current.m_AvailableQuantity < m_Current.m_TradeQuantity;
+  });
+}
+
+void HOptionEventProcessor::CollectPairedReminders(std::set<std::string>& reminders) {
+  VisitStoredReminders(false, [&](const HTaxGroupPair& pair) {
+    reminders.insert(pair.m_Close->m_Id);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------

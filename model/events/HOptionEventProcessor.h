@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +139,10 @@ class HOptionEventProcessor {
   void CollectExpiredReminders(std::set<std::string>& reminders);
   // The reminder trades the grouping pairs with the current lot.
   void CollectPairedReminders(std::set<std::string>& reminders);
+  // Calls visit for each expiry reminder the grouping pairs with the current
+  // lot (in automatic pairs only, when asked) that may be deleted and is
+  // still stored, until it answers false.
+  void VisitStoredReminders(bool autoOnly, const std::function<bool(const HTaxGroupPair&)>& visit);
 
  private:
   // Applies the exercise or assignment inside the caller's unit.

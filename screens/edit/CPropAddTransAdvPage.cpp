@@ -8,6 +8,7 @@
 #include "core/TextConv.h"
 #include "performance/HPerfRow.h"
 #include "platform/MessageBox.h"
+#include "screens/edit/CPropAddTransBasicPage.h"
 
 using Adv = CPropAddTransAdvPage;
 
@@ -225,22 +226,9 @@ bool Adv::CalcReward() {
 }
 
 bool Adv::IsKeyAccepted(int key, bool ctrl, bool alt) {
-  if (ctrl || alt) return false;
-  switch (key) {
-    case 9:    // Tab
-    case 13:   // Enter
-    case 37:   // Left
-    case 39:   // Right
-    case 36:   // Home
-    case 27:   // Escape
-    case 46:   // Delete
-    case 190:  // period
-    case 110:  // keypad decimal point
-    case 8:    // Backspace
-      return true;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 96 && key <= 105);
-  }
+  // The amount keys of the entry page, less the minus of either keyboard.
+  if (key == 189 || key == 109) return false;
+  return CPropAddTransBasicPage::IsKeyAccepted(key, ctrl, alt);
 }
 
 void Adv::ApplyDefaultStop(double percent) {
