@@ -49,13 +49,17 @@ PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
   return HDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), hour, minute, second).GetValue();
 }
 
+// Brings the grouping up to date before the lots are measured against it.
+void RegroupBeforeMeasuring() {
+  if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+}
+
 // The shares of the opening trade still open at the end of the day: its
 // whole quantity less what the current grouping closed of it by then (sales,
 // corporate actions, earlier events).
 double OpenSharesOn(const std::string& transId, double whole, PackedTime day) {
   HGroupManager* manager = GetGroupManager();
   if (!manager) return whole;
-  manager->RegroupIfDirty();
   const HTaxGroup* groups = manager->GetGroups();
   if (!groups) return whole;
   const double open = whole - groups->GetQuantityClosedBy(transId, HDateTime(DayAt(day, 23, 59, 59)));
@@ -161,6 +165,7 @@ int CJournalOutDlg::FillLots() {
   m_Lots.clear();
   DBQueryResult rows;
   EventTable().GetAvailableOpenLots(rows, m_GivenSymbol);
+  RegroupBeforeMeasuring();
   int preselected = -1;
   for (const HRow& row : rows) {
     if (row.size() < 6) continue;
@@ -366,6 +371,7 @@ bool CJournalOutDlg::CheckDates(const HRow& lot, const HDateTime& eventDate) {
 bool CJournalOutDlg::CheckOpenOn(const HRow& lot, double quantity, const HDateTime& eventDate) {
   DBQueryResult rows;
   EventTable().GetAvailableOpenLots(rows, lot[kLotSymbol]);
+  RegroupBeforeMeasuring();
   double open = 0.0;
   for (const HRow& row : rows)
     if (row.size() > 6 && row[0] == lot[kLotTransId])
