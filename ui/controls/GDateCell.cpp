@@ -1,16 +1,35 @@
 #include "ui/controls/GDateCell.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include "core/Messages.h"
+#include "platform/MessageBox.h"
+#include "ui/controls/DateTextModel.h"
+
 namespace {
 
 QDate ToQDate(const COleDateTime& time) { return QDate(time.GetYear(), time.GetMonth(), time.GetDay()); }
+
+CalendarDay ToDay(const QDate& date) { return CalendarDay{date.year(), date.month(), date.day()}; }
+
+// The date parts of the shown text MM/dd/yyyy: (start, length).
+struct Part {
+  int start;
+  int length;
+};
+constexpr Part kMonthPart{0, 2};
+constexpr Part kDayPart{3, 2};
+constexpr Part kYearPart{6, 4};
 
 }  // namespace
 
@@ -21,6 +40,14 @@ GDateCell::GDateCell(QWidget* parent) : QDateEdit(parent) {
   connect(this, &QDateTimeEdit::dateChanged, this, [this](QDate date) { OnDateChanged(date); });
   // The calendar's pop-up window tells when it opens and closes.
   if (QCalendarWidget* calendar = calendarWidget()) calendar->window()->installEventFilter(this);
+  // The field's text is edited as plain text and read as a whole date (see
+  // TakeTypedText), not part by part as it is typed: no check per key, and
+  // the caret is not moved between the parts.
+  QLineEdit* edit = lineEdit();
+  edit->setValidator(nullptr);
+  disconnect(edit, SIGNAL(textChanged(QString)), this, SLOT(_q_editorTextChanged(QString)));
+  disconnect(edit, SIGNAL(cursorPositionChanged(int, int)), this, SLOT(_q_editorCursorPositionChanged(int, int)));
+  edit->installEventFilter(this);
 }
 
 void GDateCell::SetDateQuietly(const QDate& date) {
@@ -173,7 +200,27 @@ void GDateCell::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QDateEdit::mousePressEvent(event);
+  QStyleOptionComboBox option;
+  option.initFrom(this);
+  option.editable = true;
+  option.subControls = QStyle::SC_All;
+  const QStyle::SubControl hit =
+      style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, event->position().toPoint(), this);
+  if (event->button() == Qt::LeftButton && hit == QStyle::SC_ComboBoxArrow) {
+    // The calendar opens on the date the cell holds, so typed text is taken
+    // first.
+    if (!TakeTypedText()) {
+      event->accept();
+      return;
+    }
+    QDateEdit::mousePressEvent(event);
+    return;
+  }
+  // Anywhere else on the frame: the field takes the focus, nothing steps.
+  event->accept();
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  m_selectOnRelease = false;
+  lineEdit()->selectAll();
 }
 
 void GDateCell::keyPressEvent(QKeyEvent* event) {
@@ -181,42 +228,209 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && RefuseTypedText()) {
-    event->accept();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      QDateEdit::keyPressEvent(event);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!TakeTypedText()) {
+        event->accept();
+        return;
+      }
+      // The window's default button gets the key.
+      event->ignore();
+      emit editingFinished();
+      return;
+    case Qt::Key_Escape:
+      if (HasTypedText()) {
+        ShowOwnDate();
+        event->accept();
+        return;
+      }
+      event->ignore();
+      return;
+    case Qt::Key_F4:
+      OpenCalendar();
+      event->accept();
+      return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (modifiers & Qt::AltModifier) {
+        OpenCalendar();
+        event->accept();
+        return;
+      }
+      StepPart(event->key() == Qt::Key_Up ? 1 : -1);
+      event->accept();
+      return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      StepPart(event->key() == Qt::Key_PageUp ? 10 : -10);
+      event->accept();
+      return;
+    default:
+      break;
+  }
+  // Everything else edits the text as in any text field.
+  QLineEdit* edit = lineEdit();
+  event->ignore();
+  static_cast<QObject*>(edit)->event(event);
+  if (!event->isAccepted()) return;
+  // A whole date is checked once a part of it is typed to its full width.
+  if (!edit->hasSelectedText() && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+      DateTextModel::FinishesPart(edit->text().toStdString(), edit->cursorPosition()))
+    TakeTypedText();
+}
+
+void GDateCell::focusInEvent(QFocusEvent* event) {
+  QDateEdit::focusInEvent(event);
+  if (event->reason() == Qt::MouseFocusReason) {
+    m_selectOnRelease = true;
     return;
   }
-  QDateEdit::keyPressEvent(event);
+  if (event->reason() != Qt::PopupFocusReason) lineEdit()->selectAll();
 }
 
 void GDateCell::focusOutEvent(QFocusEvent* event) {
-  if (m_state == kNormal) RefuseTypedText();
+  m_selectOnRelease = false;
+  if (m_state == kNormal && event->reason() != Qt::PopupFocusReason) TakeTypedText();
   QDateEdit::focusOutEvent(event);
 }
 
-bool GDateCell::RefuseTypedText() {
-  if (m_refusing || !m_onRefused) return false;
-  QString text = lineEdit()->text();
-  if (m_none && text.trimmed().isEmpty()) return false;
-  int at = lineEdit()->cursorPosition();
-  if (validate(text, at) == QValidator::Acceptable) return false;
-  m_refusing = true;
-  const std::string typed = lineEdit()->text().toStdString();
-  // The field shows its own date again before the owner is told.
-  lineEdit()->setText(m_none ? QString() : textFromDateTime(dateTime()));
-  m_onRefused(typed);
-  m_refusing = false;
+bool GDateCell::focusNextPrevChild(bool next) {
+  // Tab leaves the field (once its text is a date), it does not walk its parts.
+  if (m_state == kNormal && hasFocus() && !TakeTypedText()) return true;
+  return QWidget::focusNextPrevChild(next);
+}
+
+QDate GDateCell::TypedFirst() const {
+  // Forms may bound the field through the date edit's own range as well.
+  const QDate shown = m_none ? minimumDate().addDays(1) : minimumDate();
+  return std::max(m_first, shown);
+}
+
+QDate GDateCell::TypedLast() const { return std::min(m_last, maximumDate()); }
+
+QString GDateCell::ShownText() const { return m_none ? QString() : textFromDateTime(dateTime()); }
+
+bool GDateCell::HasTypedText() const {
+  const QString text = lineEdit()->text();
+  if (text.trimmed().isEmpty()) return !m_none;
+  if (text == ShownText()) return false;
+  CalendarDay day;
+  if (!m_none && DateTextModel::Check(text.toStdString(), std::string(), ToDay(TypedFirst()), ToDay(TypedLast()), day).empty())
+    return QDate(day.year, day.month, day.day) != date();
   return true;
 }
 
+void GDateCell::ShowOwnDate() {
+  QLineEdit* edit = lineEdit();
+  edit->setText(m_none ? specialValueText() : ShownText());
+  edit->selectAll();
+}
+
+std::string GDateCell::FieldName() const {
+  if (!m_fieldName.empty()) return m_fieldName;
+  if (QWidget* top = window()) {
+    for (const QLabel* label : top->findChildren<QLabel*>()) {
+      if (label->buddy() == this) {
+        const std::string name = DateTextModel::FieldName(label->text().toStdString());
+        if (!name.empty()) return name;
+      }
+    }
+  }
+  return DateTextModel::FieldName(accessibleName().toStdString());
+}
+
+bool GDateCell::TakeTypedText() {
+  if (m_refusing || m_state != kNormal) return true;
+  if (!HasTypedText()) {
+    // The same date in another form is shown as the cell shows it.
+    if (lineEdit()->text() != (m_none ? specialValueText() : ShownText())) ShowOwnDate();
+    return true;
+  }
+  const std::string typed = lineEdit()->text().toStdString();
+  CalendarDay day;
+  const std::string refusal = DateTextModel::Check(typed, FieldName(), ToDay(TypedFirst()), ToDay(TypedLast()), day);
+  if (refusal.empty()) {
+    LeaveNone();
+    QLineEdit* edit = lineEdit();
+    const int caret = edit->cursorPosition();
+    const bool atEnd = caret == edit->text().size();
+    setDate(QDate(day.year, day.month, day.day));
+    edit->setText(ShownText());
+    edit->setCursorPosition(atEnd ? edit->text().size() : std::min<int>(caret, edit->text().size()));
+    return true;
+  }
+  m_refusing = true;
+  // The field shows its own date again before the user is told.
+  ShowOwnDate();
+  ShowMessage(refusal, platform::kMbOk | platform::kMbIconWarning);
+  m_refusing = false;
+  return false;
+}
+
+void GDateCell::setSelectedSection(QDateTimeEdit::Section section) {
+  if (!TakeTypedText()) return;
+  const Part part = section == MonthSection ? kMonthPart : section == DaySection ? kDayPart : kYearPart;
+  if (section == NoSection)
+    lineEdit()->deselect();
+  else
+    lineEdit()->setSelection(part.start, part.length);
+}
+
+void GDateCell::StepPart(int steps) {
+  if (!TakeTypedText() || m_none) return;
+  const int caret = lineEdit()->cursorPosition();
+  const Part part = caret <= kMonthPart.start + kMonthPart.length ? kMonthPart
+                    : caret <= kDayPart.start + kDayPart.length   ? kDayPart
+                                                                  : kYearPart;
+  const QDate now = date();
+  const QDate next = part.start == kMonthPart.start ? now.addMonths(steps)
+                     : part.start == kDayPart.start ? now.addDays(steps)
+                                                    : now.addYears(steps);
+  if (next.isValid() && next >= TypedFirst() && next <= TypedLast()) setDate(next);
+  lineEdit()->setSelection(part.start, part.length);
+}
+
+void GDateCell::OpenCalendar() {
+  if (!TakeTypedText()) return;
+  QStyleOptionComboBox option;
+  option.initFrom(this);
+  option.editable = true;
+  option.subControls = QStyle::SC_All;
+  const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+  const QPoint at = arrow.isValid() ? arrow.center() : QPoint(width() - 4, height() / 2);
+  // The calendar opens as a click on the drop button opens it.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QDateEdit::mousePressEvent(&press);
+}
+
 void GDateCell::wheelEvent(QWheelEvent* event) {
-  if (m_state != kNormal) {
-    event->accept();
+  // Only a field being edited follows the wheel; elsewhere it scrolls the
+  // window.
+  if (m_state != kNormal || !hasFocus()) {
+    event->ignore();
     return;
   }
-  QDateEdit::wheelEvent(event);
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) StepPart(steps);
+  event->accept();
 }
 
 bool GDateCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit()) {
+    if (event->type() == QEvent::MouseButtonRelease && m_selectOnRelease) {
+      m_selectOnRelease = false;
+      // A first click selects the whole date unless it dragged a selection.
+      if (!lineEdit()->hasSelectedText()) lineEdit()->selectAll();
+    }
+    return QDateEdit::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::Show) {
     m_droppedDown = true;
     // A cell without a date opens its calendar on the current month.

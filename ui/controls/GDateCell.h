@@ -27,6 +27,16 @@ class QLineEdit;
 //
 // A cell can also hold no date (ClearTime, or SetTime of a null value); it
 // then shows an empty field and GetTime fails until a date is chosen.
+//
+// Dates are typed as text, month first: digits, separators, Backspace, Delete
+// and the usual selection keys edit the text as in any text field, from the
+// first click or Tab (either selects the whole date, so typing replaces it).
+// The text is checked as a whole only when it is a whole date: when its year
+// is typed to the end, and on Enter, Tab or leaving the field. A text that is
+// no date or lies outside the range is refused with a message naming the
+// field and its range; the field then shows its date again, which it kept.
+// Up and Down step the part (month, day or year) under the caret; F4 or
+// Alt+Down opens the calendar.
 class GDateCell : public QDateEdit, public HDateControl {
  public:
   enum State { kNormal = 0, kDisabled = 1, kReadOnly = 2 };
@@ -35,10 +45,17 @@ class GDateCell : public QDateEdit, public HDateControl {
 
   void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
   void SetOnCloseUp(std::function<void()> onCloseUp) { m_onCloseUp = std::move(onCloseUp); }
-  // Called with the typed text when editing ends (Enter or leaving the
-  // field) on text that is no date the cell takes; the cell then shows its
-  // date again and keeps it.
-  void SetOnRefused(std::function<void(const std::string&)> onRefused) { m_onRefused = std::move(onRefused); }
+  // The field's name in the messages about typed text. Without one, the
+  // text of the label whose buddy the cell is, else the accessible name.
+  void SetFieldName(const std::string& name) { m_fieldName = name; }
+  std::string FieldName() const;
+  // Takes the text typed so far: true when there is none or it is a date
+  // the cell takes (the cell then holds it); false, with the message shown
+  // and the cell's own date shown again, when it is not.
+  bool TakeTypedText();
+  // Selects the month, day or year of the shown date (typed text is taken
+  // first).
+  void setSelectedSection(QDateTimeEdit::Section section);
 
   // HDateControl
   void SetFocus() override { QWidget::setFocus(); }
@@ -81,7 +98,9 @@ class GDateCell : public QDateEdit, public HDateControl {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void OnDateChanged(const QDate& date);
@@ -89,9 +108,17 @@ class GDateCell : public QDateEdit, public HDateControl {
   QRect CoverRect() const;
   void LeaveNone();
   void SetDateQuietly(const QDate& date);
-  // True (and the typed text told and replaced by the date) when the text
-  // typed is no date the cell takes.
-  bool RefuseTypedText();
+  // The first and last dates a typed text may give.
+  QDate TypedFirst() const;
+  QDate TypedLast() const;
+  // The cell's date as the field shows it ("" without one).
+  QString ShownText() const;
+  // True when the field holds typed text that differs from the cell's date.
+  bool HasTypedText() const;
+  void ShowOwnDate();
+  // Steps the part of the date under the caret.
+  void StepPart(int steps);
+  void OpenCalendar();
 
   bool m_droppedDown = false;
   QLineEdit* m_cover = nullptr;
@@ -104,8 +131,10 @@ class GDateCell : public QDateEdit, public HDateControl {
   QDate m_last{9999, 12, 31};
   std::function<void()> m_onChange;
   std::function<void()> m_onCloseUp;
-  std::function<void(const std::string&)> m_onRefused;
+  std::string m_fieldName;
   bool m_refusing = false;
+  // A click gave the field the focus; its release selects the whole date.
+  bool m_selectOnRelease = false;
 };
 
 // The cell's value as a packed date-time; every field 0xFF when it holds no

@@ -38,11 +38,6 @@
 namespace {
 
 // The message of a date field whose typed text is no date.
-void RefuseDateText(const std::string& field, const std::string& text) {
-  ShowMessage("The " + field + " date \"" + text + "\" is not a date. Please type a date as MM/DD/YYYY.",
-              platform::kMbOk | platform::kMbIconWarning);
-}
-
 const QColor kLabelColour(222, 223, 165);
 const QColor kCaptionText(107, 97, 99);
 
@@ -425,8 +420,8 @@ void CPerformanceView::BuildControls() {
   m_To->SetOnChange([this] { OnToDateChange(); });
   m_To->SetOnCloseUp([this] { OnToDateChange(); });
   // Typed text that is no date is refused, naming the field; the range stays.
-  m_From->SetOnRefused([](const std::string& text) { RefuseDateText("From", text); });
-  m_To->SetOnRefused([](const std::string& text) { RefuseDateText("To", text); });
+  m_From->SetFieldName("From");
+  m_To->SetFieldName("To");
   connect(m_Previous, &QAbstractButton::clicked, this, [this] { OnPreviousPeriod(); });
   connect(m_Next, &QAbstractButton::clicked, this, [this] { OnNextPeriod(); });
   for (GDataListCtrl* table : {static_cast<GDataListCtrl*>(m_Unrealized), m_Risk, m_Roi, m_Options, m_Details,

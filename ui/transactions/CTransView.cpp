@@ -175,6 +175,8 @@ void CTransView::BuildControls() {
   keep(m_To, kToDate);
   m_From = new GDateCell(this);
   keep(m_From, kFromDate);
+  m_To->SetFieldName("To");
+  m_From->SetFieldName("From");
   for (const StaticInfo& l : kLabels) {
     auto* label = new GFontStatic(this);
     label->setFont(small);

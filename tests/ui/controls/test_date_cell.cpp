@@ -3,15 +3,22 @@
 // disabled covers, the local "now" and the bridges to the packed date-time.
 #include <gtest/gtest.h>
 
+#include <variant>
+#include <vector>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "core/HDateTime.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/DateTextModel.h"
 #include "ui/controls/GDateCell.h"
 
 namespace qmtest {
@@ -180,6 +187,178 @@ TEST_F(DateCellTest, BridgesRoundTripAndACellWithoutADateGivesTheInvalidMarker) 
   EXPECT_NE(HDateTime(DateTimeCtrlToHDateTime(m_cell)).GetYear(), 0xFFFF);
   EXPECT_EQ(m_closeUps, 1);
   EXPECT_EQ(m_changes, 0);
+}
+
+// Dates typed as a person types them: the field takes the text as it stands
+// and checks it as a whole date once the date is whole, or on Enter or Tab.
+class TypedDateTest : public ::testing::Test, private ApplicationFirst {
+ protected:
+  void SetUp() override {
+    Messages().Clear();
+    auto* layout = new QVBoxLayout(&m_window);
+    auto* label = new QLabel("&Lock up to:", &m_window);
+    m_cell = new GDateCell(&m_window);
+    label->setBuddy(m_cell);
+    m_other = new QLineEdit(&m_window);
+    layout->addWidget(label);
+    layout->addWidget(m_cell);
+    layout->addWidget(m_other);
+    ASSERT_TRUE(m_cell->SetRange(COleDateTime(1900, 1, 1, 0, 0, 0), COleDateTime(2026, 6, 30, 23, 59, 59)));
+    ASSERT_TRUE(m_cell->SetTime(COleDateTime(2024, 3, 10, 0, 0, 0)));
+    m_cell->SetOnChange([this] { ++m_changes; });
+    m_window.resize(240, 120);
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    m_window.activateWindow();
+    m_cell->setFocus(Qt::TabFocusReason);
+  }
+
+  QLineEdit* Edit() const { return m_cell->findChild<QLineEdit*>(); }
+
+  QWidget m_window;
+  GDateCell* m_cell = nullptr;
+  QLineEdit* m_other = nullptr;
+  int m_changes = 0;
+};
+
+using KeyStep = std::variant<const char*, Qt::Key>;
+
+void Press(QWidget* target, const std::vector<KeyStep>& steps) {
+  for (const KeyStep& step : steps) {
+    if (std::holds_alternative<const char*>(step))
+      QTest::keyClicks(target, std::get<const char*>(step));
+    else
+      QTest::keyClick(target, std::get<Qt::Key>(step));
+  }
+}
+
+TEST_F(TypedDateTest, WholeDatesAreTakenAndWhatIsNoDateIsRefusedWithTheFieldAndRange) {
+  struct Case {
+    const char* what;
+    std::vector<KeyStep> keys;
+    QDate held;             // the date the cell holds afterwards
+    const char* message;    // a piece of the one message shown, or null for none
+    int changes = 1;        // the owner's notifications when a date is taken
+  };
+  const QDate before(2024, 3, 10);
+  const Case cases[] = {
+      {"left to right, not bounded by the range's last day while typed", {"12/31/2015"}, QDate(2015, 12, 31), nullptr},
+      {"short parts", {"2/3/2024"}, QDate(2024, 2, 3), nullptr},
+      {"dashes", {"7-4-1999"}, QDate(1999, 7, 4), nullptr},
+      {"eight digits", {"01022003"}, QDate(2003, 1, 2), nullptr},
+      {"the range's own ends", {"06/30/2026"}, QDate(2026, 6, 30), nullptr},
+      // Taken once whole, then again once mended.
+      {"Backspace mends the year", {"12/31/2015", Qt::Key_Backspace, Qt::Key_Backspace, "16"}, QDate(2016, 12, 31),
+       nullptr, 2},
+      {"Delete in place of the month", {Qt::Key_Home, Qt::Key_Delete, Qt::Key_Delete, "11"}, QDate(2024, 11, 10),
+       nullptr},
+      {"a day the month lacks", {"02/30/2024"}, before,
+       "\"02/30/2024\" in Lock up to is not a date. Please type a date from 01/01/1900 to 06/30/2026 as MM/DD/YYYY."},
+      {"before the range", {"01/01/1850"}, before,
+       "01/01/1850 in Lock up to is outside the dates it takes. Please type a date from 01/01/1900 to 06/30/2026."},
+      {"after the range", {"1/1/2200"}, before, "01/01/2200 in Lock up to is outside the dates it takes."},
+      {"after the range by a day", {"07/01/2026"}, before, "outside the dates it takes"},
+      {"a year left short on Enter", {"1/5/20", Qt::Key_Return}, before, "\"1/5/20\" in Lock up to is not a date."},
+      {"letters on Tab", {"abc", Qt::Key_Tab}, before, "\"abc\" in Lock up to is not a date."},
+      {"nothing left on Enter", {Qt::Key_Delete, Qt::Key_Return}, before, "\"\" in Lock up to is not a date."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_cell->SetTime(COleDateTime(2024, 3, 10, 0, 0, 0)));
+    m_other->setFocus(Qt::TabFocusReason);
+    m_cell->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(m_cell->hasFocus());
+    EXPECT_EQ(Edit()->selectedText(), "03/10/2024");  // Tab selects the whole date
+    Messages().Clear();
+    m_changes = 0;
+    Press(m_cell, c.keys);
+    EXPECT_EQ(m_cell->date(), c.held);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(Messages().Messages().empty()) << Messages().Messages().front().text;
+      EXPECT_EQ(m_changes, c.changes);
+      EXPECT_EQ(Edit()->text(), c.held.toString("MM/dd/yyyy"));
+    } else {
+      ASSERT_EQ(Messages().Messages().size(), 1u);
+      EXPECT_NE(Messages().Messages()[0].text.find(c.message), std::string::npos) << Messages().Messages()[0].text;
+      EXPECT_EQ(m_changes, 0);
+      // The field shows the date it kept, selected for typing again.
+      EXPECT_EQ(Edit()->text(), "03/10/2024");
+      EXPECT_TRUE(m_cell->hasFocus());
+    }
+  }
+}
+
+TEST_F(TypedDateTest, TextIsKeptAsTypedUntilTheDateIsWhole) {
+  QTest::keyClicks(m_cell, "12/3");
+  EXPECT_EQ(Edit()->text(), "12/3");
+  QTest::keyClicks(m_cell, "1/20");
+  EXPECT_EQ(Edit()->text(), "12/31/20");
+  EXPECT_EQ(m_cell->date(), QDate(2024, 3, 10));
+  // Letters are shown as typed, not dropped, and refused with the rest.
+  QTest::keyClicks(m_cell, "x");
+  EXPECT_EQ(Edit()->text(), "12/31/20x");
+  EXPECT_TRUE(Messages().Messages().empty());
+  QTest::keyClick(m_cell, Qt::Key_Backspace);
+  QTest::keyClicks(m_cell, "15");
+  EXPECT_EQ(m_cell->date(), QDate(2015, 12, 31));
+  EXPECT_EQ(m_changes, 1);
+  EXPECT_TRUE(Messages().Messages().empty());
+  // Escape puts back the date before the typing.
+  QTest::keyClick(m_cell, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(m_cell, "4/4/");
+  QTest::keyClick(m_cell, Qt::Key_Escape);
+  EXPECT_EQ(Edit()->text(), "12/31/2015");
+  EXPECT_EQ(m_cell->date(), QDate(2015, 12, 31));
+}
+
+TEST_F(TypedDateTest, TheFirstClickTakesTypingAndTheFramesLeftEdgeStepsNothing) {
+  m_other->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(Edit(), Qt::LeftButton, Qt::NoModifier, QPoint(Edit()->width() / 2, Edit()->height() / 2));
+  ASSERT_TRUE(m_cell->hasFocus());
+  QTest::keyClicks(m_cell, "12/31/2015");
+  EXPECT_EQ(m_cell->date(), QDate(2015, 12, 31));
+  EXPECT_TRUE(Messages().Messages().empty());
+
+  m_other->setFocus(Qt::TabFocusReason);
+  for (int x : {0, 1, 2}) QTest::mouseClick(m_cell, Qt::LeftButton, Qt::NoModifier, QPoint(x, m_cell->height() / 2));
+  EXPECT_TRUE(m_cell->hasFocus());
+  EXPECT_EQ(m_cell->date(), QDate(2015, 12, 31));
+  EXPECT_EQ(m_changes, 1);
+  QTest::keyClicks(m_cell, "1/2/2003");
+  EXPECT_EQ(m_cell->date(), QDate(2003, 1, 2));
+}
+
+TEST_F(TypedDateTest, UpAndDownStepThePartUnderTheCaretWithinTheRange) {
+  QTest::keyClick(m_cell, Qt::Key_Home);
+  QTest::keyClick(m_cell, Qt::Key_Up);
+  EXPECT_EQ(m_cell->date(), QDate(2024, 4, 10));
+  QTest::keyClick(m_cell, Qt::Key_Right);
+  QTest::keyClick(m_cell, Qt::Key_Right);
+  QTest::keyClick(m_cell, Qt::Key_Right);
+  QTest::keyClick(m_cell, Qt::Key_Down);
+  EXPECT_EQ(m_cell->date(), QDate(2024, 4, 9));
+  QTest::keyClick(m_cell, Qt::Key_End);
+  QTest::keyClick(m_cell, Qt::Key_Up);
+  QTest::keyClick(m_cell, Qt::Key_Up);
+  EXPECT_EQ(m_cell->date(), QDate(2026, 4, 9));
+  QTest::keyClick(m_cell, Qt::Key_Up);  // past the range's end: stays
+  EXPECT_EQ(m_cell->date(), QDate(2026, 4, 9));
+  EXPECT_EQ(m_changes, 4);
+}
+
+TEST(DateTextModel, APartTypedToItsFullWidthFinishesAWholeDate) {
+  struct Case {
+    const char* text;
+    int caret;
+    bool finishes;
+  } cases[] = {
+      {"12/31/2015", 10, true},  {"12/31/201", 9, false}, {"03/2/2009", 4, false}, {"03/25/2009", 5, true},
+      {"0/10/2026", 1, false},   {"01/10/2026", 2, true}, {"01022003", 8, true},   {"0102200", 7, false},
+      {"2/3/2024", 8, true},     {"12/31/2015", 9, false}, {"1/5/20", 6, false},   {"02-30-2024", 10, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DateTextModel::FinishesPart(c.text, c.caret), c.finishes) << c.text;
+  EXPECT_EQ(DateTextModel::FieldName("&From:"), "From");
+  EXPECT_EQ(DateTextModel::FieldName("P&&L date"), "P&L date");
 }
 
 TEST(DateCellNow, IsTheLocalDateWestOfUtcLateInTheEvening) {

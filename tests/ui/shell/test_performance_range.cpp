@@ -177,15 +177,15 @@ TEST_F(PerformanceRangeTest, TextThatIsNoDateIsRefusedAndTheRangeStays) {
   auto type = [this](int id, const char* digits) {
     auto* cell = dynamic_cast<GDateCell*>(m_view->Control(id));
     cell->setFocus();
-    cell->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(cell, digits);
     QTest::keyClick(cell, Qt::Key_Return);
     Settle();
     return cell;
   };
   qmtest::Messages().Clear();
-  EXPECT_EQ(type(ctl::kPerfFromDate, "01012015")->date(), QDate(2015, 1, 1));
-  EXPECT_EQ(type(ctl::kPerfToDate, "12122015")->date(), QDate(2015, 12, 12));
+  EXPECT_EQ(type(ctl::kPerfFromDate, "01/01/2015")->date(), QDate(2015, 1, 1));
+  EXPECT_EQ(type(ctl::kPerfToDate, "12/12/2015")->date(), QDate(2015, 12, 12));
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
   ASSERT_EQ(DetailRows(), 2);
   struct Case {
@@ -210,8 +210,7 @@ TEST_F(PerformanceRangeTest, TextThatIsNoDateIsRefusedAndTheRangeStays) {
     Settle();
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << typed;
     const std::string& text = qmtest::Messages().Messages().back().text;
-    EXPECT_NE(text.find("The " + std::string(c.field) + " date"), std::string::npos) << text;
-    EXPECT_NE(text.find("is not a date"), std::string::npos) << text;
+    EXPECT_NE(text.find("in " + std::string(c.field) + " is not a date"), std::string::npos) << text;
     COleDateTime after;
     ASSERT_TRUE(cell->GetTime(after));
     EXPECT_EQ(after.GetYear(), before.GetYear());
@@ -222,7 +221,7 @@ TEST_F(PerformanceRangeTest, TextThatIsNoDateIsRefusedAndTheRangeStays) {
   }
   // A whole date typed after the sales moves the range past them.
   qmtest::Messages().Clear();
-  EXPECT_EQ(type(ctl::kPerfFromDate, "06012015")->date(), QDate(2015, 6, 1));
+  EXPECT_EQ(type(ctl::kPerfFromDate, "06/01/2015")->date(), QDate(2015, 6, 1));
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(DetailRows(), 0);
 }

@@ -203,6 +203,44 @@ TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
   }
 }
 
+TEST_F(TransViewTest, AFromDateTypedByKeysMovesTheRangeAndWhatIsNoDateIsRefused) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  GDateCell* from = Date(CTransView::kFromDate);
+  ASSERT_TRUE(from->SetTime(COleDateTime(2009, 1, 1, 0, 0, 0)));
+  m_view->OnFromDateChanged();
+  struct Case {
+    const char* typed;
+    int year, month, day;  // the From date of the range afterwards
+    const char* message;   // a piece of the message shown, or null for none
+  };
+  const Case cases[] = {
+      {"06/15/2009", 2009, 6, 15, nullptr},
+      {"12/31/2015", 2015, 12, 31, nullptr},
+      {"02/30/2024", 2015, 12, 31, "\"02/30/2024\" in From is not a date. Please type a date from 01/01/1900 to "},
+      {"01/01/2200", 2015, 12, 31, "01/01/2200 in From is outside the dates it takes."},
+      {"01/01/1850", 2015, 12, 31, "01/01/1850 in From is outside the dates it takes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qmtest::Messages().Clear();
+    List()->setFocus(Qt::TabFocusReason);
+    from->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(from, c.typed);
+    Settle();
+    const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+    EXPECT_EQ(criteria.m_From.GetYear(), c.year);
+    EXPECT_EQ(criteria.m_From.GetMonth(), c.month);
+    EXPECT_EQ(criteria.m_From.GetDay(), c.day);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    } else {
+      ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+      EXPECT_NE(qmtest::Messages().Messages()[0].text.find(c.message), std::string::npos) << qmtest::Messages().Messages()[0].text;
+    }
+  }
+}
+
 TEST_F(TransViewTest, TotalsStayOverTheirColumnsAfterADragAndAScroll) {
   Open();
   auto leftOf = [this](int column) {
