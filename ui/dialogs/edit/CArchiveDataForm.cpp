@@ -10,6 +10,7 @@
 
 #include "screens/edit/CArchiveDataDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -50,7 +51,7 @@ CArchiveDataForm::CArchiveDataForm(CArchiveDataDlg& model, QWidget* parent) : GD
   accountLabel->setBuddy(m_Account);
   grid->addWidget(accountLabel, 0, 0);
   grid->addWidget(m_Account, 0, 1, 1, 4);
-  m_Date = new QDateEdit(this);
+  m_Date = new GDateCell(this);
   SetDialogId(m_Date, 1726);
   m_Date->setCalendarPopup(true);
   m_Date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));

@@ -11,6 +11,7 @@
 
 #include "screens/edit/CExportFileDialog.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/FileDialogPanels.h"
 
 namespace {
@@ -31,7 +32,7 @@ void Fill(QComboBox* box, const std::vector<Dlg::Entry>& entries, int current) {
 }
 
 QDateEdit* Picker(QWidget* parent) {
-  auto* picker = new QDateEdit(parent);
+  auto* picker = new GDateCell(parent);
   picker->setCalendarPopup(true);
   picker->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
   return picker;

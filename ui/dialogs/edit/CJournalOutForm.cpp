@@ -20,6 +20,7 @@
 #include "screens/edit/CJournalOutDlg.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -106,7 +107,7 @@ CJournalOutForm::CJournalOutForm(CJournalOutDlg& model, QWidget* parent) : GDial
   detailLayout->addWidget(
       new QLabel(tr("Select a Transaction, Event Date and Quantity. Then choose \"Journal\"."), details));
   auto* fields = new QFormLayout;
-  m_Date = new QDateEdit(details);
+  m_Date = new GDateCell(details);
   SetDialogId(m_Date, Dlg::kEventDatePicker);
   m_Date->setCalendarPopup(true);
   m_Date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));

@@ -22,6 +22,7 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GEditListCtrl.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -63,7 +64,7 @@ CMarkToMarketForm::CMarkToMarketForm(CMarkToMarketDlg& model, QWidget* parent) :
   m_Account->setEditable(false);
   auto* accountLabel = new QLabel(tr("&Account:"), this);
   accountLabel->setBuddy(m_Account);
-  m_Date = new QDateEdit(this);
+  m_Date = new GDateCell(this);
   SetDialogId(m_Date, Dlg::kDatePicker);
   m_Date->setCalendarPopup(true);
   m_Date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));

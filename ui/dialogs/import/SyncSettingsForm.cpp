@@ -14,6 +14,7 @@
 #include "core/HDateTime.h"
 #include "import/sync/SyncSettingsDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
 
@@ -67,7 +68,7 @@ class SyncSettingsForm : public ImportPageForm {
                               {SyncSettingsDlg::kManualStart, 2, 1},
                               {SyncSettingsDlg::kManualEnd, 2, 2}};
     for (const auto& p : pickers) {
-      auto* edit = new QDateEdit(range);
+      auto* edit = new GDateCell(range);
       edit->setCalendarPopup(true);
       edit->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
       SetDialogId(edit, p[0]);

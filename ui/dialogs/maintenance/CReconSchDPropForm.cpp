@@ -26,6 +26,7 @@
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "screens/maintenance/CReconSchDStepPages.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -153,8 +154,8 @@ void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
   m_period = new QComboBox(range);
   SetDialogId(m_period, 1716);
   m_period->setToolTip(tr("Select a Period."));
-  m_from = new QDateEdit(range);
-  m_to = new QDateEdit(range);
+  m_from = new GDateCell(range);
+  m_to = new GDateCell(range);
   SetDialogId(m_from, 1676);
   SetDialogId(m_to, 1677);
   m_from->setToolTip(tr("Select Start Date of Date Range."));

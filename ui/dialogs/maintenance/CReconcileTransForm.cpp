@@ -18,6 +18,7 @@
 #include "screens/maintenance/CReconcileTransDlg.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -97,9 +98,9 @@ CReconcileTransForm::CReconcileTransForm(CReconcileTransDlg& model, QWidget* par
   SetDialogId(m_FromLabel, Dlg::kFromLabel);
   m_ToLabel = new QLabel(range);
   SetDialogId(m_ToLabel, Dlg::kToLabel);
-  m_From = new QDateEdit(range);
+  m_From = new GDateCell(range);
   SetDialogId(m_From, Dlg::kFromPicker);
-  m_To = new QDateEdit(range);
+  m_To = new GDateCell(range);
   SetDialogId(m_To, Dlg::kToPicker);
   for (QDateEdit* picker : {m_From, m_To}) {
     picker->setCalendarPopup(true);
