@@ -216,10 +216,13 @@ TEST_F(TransViewTest, AFromDateTypedByKeysMovesTheRangeAndWhatIsNoDateIsRefused)
   };
   const Case cases[] = {
       {"06/15/2009", 2009, 6, 15, nullptr},
-      {"12/31/2015", 2015, 12, 31, nullptr},
-      {"02/30/2024", 2015, 12, 31, "\"02/30/2024\" in From is not a date. Please type a date from 01/01/1900 to "},
-      {"01/01/2200", 2015, 12, 31, "01/01/2200 in From is outside the dates it takes."},
-      {"01/01/1850", 2015, 12, 31, "01/01/1850 in From is outside the dates it takes."},
+      // Today (06/15/2011) bounds the whole date, not the day typed before the year.
+      {"12/31/2010", 2010, 12, 31, nullptr},
+      {"02/30/2010", 2010, 12, 31,
+       "\"02/30/2010\" in From is not a date. Please type a date from 01/01/1900 to 06/15/2011 as MM/DD/YYYY."},
+      {"06/16/2011", 2010, 12, 31, "06/16/2011 in From is outside the dates it takes."},
+      {"01/01/2200", 2010, 12, 31, "01/01/2200 in From is outside the dates it takes."},
+      {"01/01/1850", 2010, 12, 31, "01/01/1850 in From is outside the dates it takes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
