@@ -16,6 +16,7 @@ using Dlg = CTotalInput1099Dlg;
 const char* const Dlg::kLimitMessage =
     "Please make sure that none of the values exceed the maximum limit of 1,000,000,000.";
 const char* const Dlg::kNotANumber = "Please enter a valid number.";
+const char* const Dlg::kNegativeTotal = "A 1099 total cannot be negative. Please enter 0 or more.";
 const char* const Dlg::kStoreFailed = "Unable to update 1099 Total value.";
 
 namespace {
@@ -177,6 +178,11 @@ void Dlg::OnUpdate() {
     double value = 0;
     if (!ParseAmount(row.amount, value)) {
       ShowMessage(kNotANumber, platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
+    // A total of proceeds or costs is never below 0.
+    if (value < 0) {
+      ShowMessage(kNegativeTotal, platform::kMbOk | platform::kMbIconWarning);
       return;
     }
     if (value < -kLimit || value > kLimit) outside = true;

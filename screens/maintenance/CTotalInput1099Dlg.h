@@ -30,6 +30,7 @@ class CTotalInput1099Dlg : public WizardPageModel {
   static constexpr double kLimit = 1000000000.0;
   static const char* const kLimitMessage;
   static const char* const kNotANumber;
+  static const char* const kNegativeTotal;
   static const char* const kStoreFailed;
 
   struct Entry {

@@ -117,7 +117,7 @@ TEST_F(TotalsDialog, AmountsAreCheckedBeforeAnythingIsStored) {
   };
   const std::vector<Case> cases = {
       {"1000000000", "", "1000000000.000000"},
-      {"-1000000000", "", "-1000000000.000000"},
+      {"-5.00", Dlg::kNegativeTotal, "<none>"},
       {"1000000001", Dlg::kLimitMessage, "<none>"},
       {"1.2.3", Dlg::kNotANumber, "<none>"},
       {"-", Dlg::kNotANumber, "<none>"},

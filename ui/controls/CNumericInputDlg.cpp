@@ -54,7 +54,7 @@ bool CNumericInputDlg::OnInitDialog() {
 
 void CNumericInputDlg::accept() {
   double value = m_Value;
-  const std::string refused = NumericInputModel::Check(m_edit->text().toStdString(), value);
+  const std::string refused = NumericInputModel::Check(m_edit->text().toStdString(), value, !m_NonNegative);
   if (!refused.empty()) {
     platform::PresentMessage(refused, platform::ApplicationTitle(), platform::kMbOk | platform::kMbIconWarning);
     m_edit->setFocus();

@@ -17,6 +17,9 @@ class CNumericInputDlg : public GDialog {
   explicit CNumericInputDlg(QWidget* parent = nullptr);
 
   void SetValue(double value) { m_Value = value; }
+  // For a total that cannot be negative: a value below 0 is refused with a
+  // message. Off at construction.
+  void SetNonNegative(bool nonNegative) { m_NonNegative = nonNegative; }
   double GetValue() const { return m_Value; }
 
   void InitToolTips() override;
@@ -31,6 +34,7 @@ class CNumericInputDlg : public GDialog {
 
  private:
   double m_Value = 0.0;
+  bool m_NonNegative = false;
   QLabel* m_label;
   QLineEdit* m_edit;
 };

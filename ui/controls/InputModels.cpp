@@ -55,7 +55,7 @@ std::string NumericInputModel::Format(double value) {
   return std::string(buf, result.ptr);
 }
 
-std::string NumericInputModel::Check(const std::string& text, double& value) {
+std::string NumericInputModel::Check(const std::string& text, double& value, bool negative) {
   // Blanks around; a sign; digits with an optional fraction (or a fraction
   // alone); an optional exponent.
   std::size_t i = 0, n = text.size();
@@ -86,6 +86,7 @@ std::string NumericInputModel::Check(const std::string& text, double& value) {
   if (error == std::errc::result_out_of_range) return kTooLarge;
   if (error != std::errc() || end != number.data() + number.size()) return kNotANumber;
   if (!std::isfinite(read) || read < -kLimit || read > kLimit) return kTooLarge;
+  if (!negative && read < 0) return kNegative;
   value = read;
   return {};
 }

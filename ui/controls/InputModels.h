@@ -37,6 +37,7 @@ class NumericInputModel {
   static constexpr const char* kDefaultLabel = "Enter Value: ";
   static constexpr const char* kNotANumber = "Please enter a number.";
   static constexpr const char* kTooLarge = "Value exceeds the maximum limit, Please modify";
+  static constexpr const char* kNegative = "A total cannot be negative. Please enter 0 or more.";
   static constexpr int kMaxLength = 20;
   static constexpr double kLimit = 1000000000.0;
 
@@ -46,7 +47,7 @@ class NumericInputModel {
   static std::string Format(double value);
   // Empty with the number in value when the text is taken, else the reason
   // (value untouched). A number may have blanks around it, a sign, a fraction
-  // and an exponent.
-  static std::string Check(const std::string& text, double& value);
+  // and an exponent; with negative off, a number below 0 is refused.
+  static std::string Check(const std::string& text, double& value, bool negative = true);
   static const std::vector<std::pair<unsigned int, std::string>>& HelpTexts();
 };

@@ -105,6 +105,36 @@ TEST_F(InputDialogTest, TextsAreCheckedAndRefusalsSayWhy) {
   }
 }
 
+TEST_F(InputDialogTest, ATotalThatCannotBeNegativeRefusesAMinusWithAMessage) {
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string message;
+  } cases[] = {
+      {"-5.00", false, NumericInputModel::kNegative},
+      {"-0.01", false, NumericInputModel::kNegative},
+      {"0", true, ""},
+      {"5.00", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Messages().Clear();
+    CNumericInputDlg dialog;
+    dialog.SetNonNegative(true);
+    dialog.SetValue(12);
+    const std::pair<bool, std::string> outcome = TypeAndEnter(dialog, dialog.Edit(), c.typed);
+    EXPECT_EQ(outcome.first, c.accepted);
+    EXPECT_EQ(outcome.second, c.typed);
+    if (c.message.empty()) {
+      EXPECT_TRUE(Messages().Messages().empty());
+    } else {
+      ASSERT_EQ(Messages().Messages().size(), 1u);
+      EXPECT_EQ(Messages().Messages()[0].text, c.message);
+      EXPECT_DOUBLE_EQ(dialog.GetValue(), 12);
+    }
+  }
+}
+
 TEST_F(InputDialogTest, TheDialogsShowTheirValuesTextsAndHelp) {
   struct Case {
     double value;

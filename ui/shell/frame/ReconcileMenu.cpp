@@ -24,6 +24,8 @@ void InstallReconcileDialog(CMainFrame& frame) {
   seams.askTotal = [guarded](const std::string& prompt, double& value) {
     CNumericInputDlg dialog(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : guarded.data());
     dialog.m_Label = prompt;
+    // The 1099 totals are sums of proceeds or costs, never below 0.
+    dialog.SetNonNegative(true);
     dialog.SetValue(value);
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.GetValue();
