@@ -48,6 +48,18 @@ inline bool RawSelect(const std::string& sql, std::vector<std::vector<std::strin
   return ok;
 }
 
+// Seconds of one raw select as the server answers it: every row fetched,
+// no cell copied or converted (the least work of reading the rows); -1 when
+// the server refuses it. `rows` is the number of rows it gave.
+inline double RawFetchSeconds(const std::string& sql, long long* rows = nullptr) {
+  long long n = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!RawSelectEach(sql, [&](char**, unsigned) { ++n; })) return -1;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (rows) *rows = n;
+  return seconds;
+}
+
 // Seconds of the raw select with its rows copied (the least work of reading
 // them); -1 when the server refuses it. The best of three runs.
 inline double RawReadSeconds(const std::string& sql) {

@@ -97,19 +97,10 @@ inline bool InsertBenchClient(Database* db, int client, const std::string& name)
                      std::to_string(client) + ", '" + name + "', 'bench', 1)");
 }
 
-// Writes `count` trades for the client into its three accounts (named
-// "<accountLabel> <acct_id>"), trade ids from firstId on; `seconds` is the
-// time of the inserts alone, once the tablespace has room for them.
-inline bool FillRegroupHistory(Database* db, int client, const std::string& accountLabel, unsigned seed, int count,
-                               long long firstId, double& seconds) {
+// The client's `count` trades in its three accounts as multi-row insert
+// statements into trans_table, trade ids from firstId on.
+inline std::vector<std::string> RegroupHistoryStatements(int client, unsigned seed, int count, long long firstId) {
   const int firstAccount = client * 10;
-  for (int a = 0; a < 3; ++a) {
-    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-                     "client_id, acct_start_cash) values (" +
-                     std::to_string(firstAccount + a) + ", '" + accountLabel + " " + std::to_string(firstAccount + a) +
-                     "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)"))
-      return false;
-  }
   std::mt19937 random(seed);
   std::vector<double> held(kRegroupSymbols * 3, 0.0);
   TradeInserts inserts;
@@ -131,7 +122,23 @@ inline bool FillRegroupHistory(Database* db, int client, const std::string& acco
                   static_cast<int>(random() % 60));
     inserts.Add(TradeValues(firstId + i, buy, qty, price, when, firstAccount + account, RegroupSymbol(symbol)));
   }
-  return TimedBareInsert(db, "trans_table", inserts.Take(), seconds);
+  return inserts.Take();
+}
+
+// Writes `count` trades for the client into its three accounts (named
+// "<accountLabel> <acct_id>"), trade ids from firstId on; `seconds` is the
+// time of the inserts alone, once the tablespace has room for them.
+inline bool FillRegroupHistory(Database* db, int client, const std::string& accountLabel, unsigned seed, int count,
+                               long long firstId, double& seconds) {
+  const int firstAccount = client * 10;
+  for (int a = 0; a < 3; ++a) {
+    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+                     "client_id, acct_start_cash) values (" +
+                     std::to_string(firstAccount + a) + ", '" + accountLabel + " " + std::to_string(firstAccount + a) +
+                     "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)"))
+      return false;
+  }
+  return TimedBareInsert(db, "trans_table", RegroupHistoryStatements(client, seed, count, firstId), seconds);
 }
 
 // The shared server with the screen benchmarks' copy of the history: the

@@ -4,13 +4,15 @@
 // - first_start_ms: the first start, which applies the ten splits;
 // - start_ms: a start with every split applied (the iterations; StopEngine
 //   after each);
-// - bare_load_ms: the bare group load of the same client (CreateGroupManager,
-//   LoadGroups without an engine), which the start rests on; ratio is
-//   start_ms to it.
+// - floor_select_ms: the select of the rows the start's grouping reads (every
+//   trade of the client), as the server answers it, timed after each start;
+//   ratio is start_ms to it.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
+#include "bench/RawSelect.h"
+#include "model/tax/SymbolsTradesSql.h"
 
 #include <chrono>
 #include <cmath>
@@ -99,17 +101,14 @@ void BM_EngineStartup20k(benchmark::State& state) {
     qmbench::Refused(state, "EngineStartup: setting up failed: " + std::to_string(Database::Instance()->GetErrorCode()));
     return;
   }
-  // The bare load first, without an engine.
   if (!HSession::Instance()->SelectClient(kClientName)) {
     qmbench::Refused(state, "no client");
     return;
   }
-  HSymbolCache::Instance(false);
-  const auto b0 = Clock::now();
-  CreateGroupManager()->LoadGroups();
-  const double bareSeconds = Seconds(b0, Clock::now());
-  DestroyGroupManager();
-
+  // The floor: the select of the rows the start's grouping reads (every
+  // trade of the client in one pass) as the server answers it, the rows
+  // fetched and nothing converted; timed beside each start.
+  const std::string floorSql = ClientTradesStatement();
   const auto f0 = Clock::now();
   if (!StartEngine(kClientName)) {
     qmbench::Refused(state, "start failed");
@@ -118,7 +117,8 @@ void BM_EngineStartup20k(benchmark::State& state) {
   const double firstSeconds = Seconds(f0, Clock::now());
   StopEngine();
 
-  double startSeconds = 0;
+  double startSeconds = 0, floorSeconds = 0;
+  long long floorRows = 0;
   bool ok = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -126,6 +126,13 @@ void BM_EngineStartup20k(benchmark::State& state) {
     startSeconds = Seconds(t0, Clock::now());
     state.SetIterationTime(startSeconds);
     StopEngine();
+    floorSeconds = qmbench::RawFetchSeconds(floorSql, &floorRows);
+    // The splits applied add their own trades to the client's.
+    if (floorSeconds <= 0 || floorRows < kTrades) {
+      qmbench::Refused(state, "EngineStartup: the floor's select was refused or gave " + std::to_string(floorRows) +
+                                  " of the " + std::to_string(kTrades) + " trades");
+      return;
+    }
   }
   DBQueryResult applied;
   Database::Instance()->Select("select count(*) from corp_event_table where ca_applied = 1 and sym_name like 'ES%'", applied, false, false,
@@ -136,8 +143,12 @@ void BM_EngineStartup20k(benchmark::State& state) {
   }
   state.counters["first_start_ms"] = firstSeconds * 1000.0;
   state.counters["start_ms"] = startSeconds * 1000.0;
-  state.counters["bare_load_ms"] = bareSeconds * 1000.0;
-  state.counters["ratio"] = bareSeconds > 0 ? startSeconds / bareSeconds : 0.0;
+  state.counters["floor_select_ms"] = floorSeconds * 1000.0;
+  state.counters["ratio"] = startSeconds / floorSeconds;
+  std::printf("engine start on %d trades: %.0f ms (first start, applying the splits, %.0f ms); floor (the select "
+              "of the trades it groups as the server answers it) %.0f ms; ratio %.2f\n",
+              kTrades, startSeconds * 1000.0, firstSeconds * 1000.0, floorSeconds * 1000.0,
+              startSeconds / floorSeconds);
 }
 BENCHMARK(BM_EngineStartup20k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -2,15 +2,18 @@
 // buys and sells over 200 symbols in three accounts of one client.
 // - ReloadAndRegroup with the wash-sale pass, at 100,000 and at 10,000 trades
 //   (the cost should grow about linearly), each against its floor: the raw
-//   select of the rows it reads (its own statement, the server's texts
-//   copied, nothing converted).
-// - One trade edit (ModifyTransaction, NotifyRecordChanged) and RegroupIfDirty.
+//   select of the rows it reads (its own statement as the server answers it,
+//   the rows fetched, nothing copied or converted), timed right after each
+//   regroup. A regroup that does not read in one pass fails the benchmark.
+// - One trade edit (ModifyTransaction, NotifyRecordChanged) and RegroupIfDirty;
+//   an edit refused or not followed by its regroup fails the benchmark.
 // - Peak resident memory of the process.
 // Targets: ReloadAndRegroup within 2 times its floor, the edit under 50 ms,
 // peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchRefusal.h"
 #include "bench/RawSelect.h"
 #include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
@@ -67,47 +70,81 @@ bool Ready() {
   return true;
 }
 
-void Regroup(benchmark::State& state, const char* client, int which) {
+// A trade the one-pass read cannot place (its symbol stored in another
+// letter case than the symbol table's name), so the regroup falls back to
+// reading symbol by symbol: the smoke run's refused one-pass read.
+bool RefuseOnePassRead(int clientAccount) {
+  Database* db = Database::Instance();
+  return db->Execute("delete from trans_table where trans_id = 6999999") &&
+         db->Execute("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, "
+                     "trans_unitprice, trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values "
+                     "(6999999, 0, 1, 1, 1000000, 1000000, 0, '2005-01-03 10:00:00', 1000000, " +
+                     std::to_string(clientAccount) + ", 'g000')");
+}
+
+void Regroup(benchmark::State& state, const char* client, int clientId) {
   if (!Ready() || !HSession::Instance()->SelectClient(client)) {
     qmbench::Refused(state, "no database");
+    return;
+  }
+  if (qmbench::RefusalAsked("one-pass-read") && !RefuseOnePassRead(clientId * 10)) {
+    qmbench::Refused(state, "Regroup: the trade that refuses the one-pass read was not written");
     return;
   }
   HGroupManager* manager = GetGroupManager();
   manager->SetWashSale(true);
   manager->LoadGroups();
   const double residentBefore = ResidentMegabytes();
-  double total = 0;
+  const int onePassBefore = manager->OnePassReads(), perSymbolBefore = manager->PerSymbolReads();
+  // Each regroup and, right after it in the same round, the floor: the
+  // regroup's own select (every trade of the client in one pass) as the
+  // server answers it, the rows fetched and nothing copied or converted.
+  const std::string floorSql = ClientTradesStatement();
+  double total = 0, floorTotal = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     manager->ReloadAndRegroup();
     const double seconds = Seconds(t0, Clock::now());
     state.SetIterationTime(seconds);
     total += seconds;
+    const double floor = qmbench::RawFetchSeconds(floorSql);
+    if (floor <= 0) {
+      qmbench::Refused(state, "Regroup: the floor's select was refused");
+      return;
+    }
+    floorTotal += floor;
+    ratios.push_back(seconds / floor);
   }
-  // The floor: the raw select of the rows the regroup reads (its own
-  // statement, which reads every trade of the client in one pass, the
-  // server's texts copied, no conversion).
-  const double selectSeconds = qmbench::RawReadSeconds(ClientTradesStatement());
-  if (selectSeconds <= 0) {
-    qmbench::Refused(state, "Regroup: the floor's select was refused");
+  // The figure is the one-pass read's: a regroup that read symbol by symbol
+  // instead timed another path.
+  const int onePass = manager->OnePassReads() - onePassBefore;
+  const int perSymbol = manager->PerSymbolReads() - perSymbolBefore;
+  if (perSymbol != 0 || onePass != static_cast<int>(state.iterations())) {
+    qmbench::Refused(state, std::string("Regroup of ") + client + ": the one-pass read was refused and " +
+                                std::to_string(perSymbol) + " of " + std::to_string(state.iterations()) +
+                                " regroups read symbol by symbol");
     return;
   }
-  const double regroup = total / static_cast<double>(state.iterations());
-  state.counters["floor_select_ms"] = selectSeconds * 1000.0;
-  state.counters["ratio"] = regroup / selectSeconds;
-  std::printf("regroup of %s: %.0f ms; floor (raw select of the rows it reads, no conversion) %.0f ms; ratio %.2f "
-              "(target 2)\n",
-              client, regroup * 1000.0, selectSeconds * 1000.0, regroup / selectSeconds);
+  const double n = static_cast<double>(state.iterations());
+  const double regroup = total / n, floor = floorTotal / n;
+  state.counters["floor_select_ms"] = floor * 1000.0;
+  state.counters["ratio"] = regroup / floor;
+  std::string each;
+  for (double r : ratios) each += (each.empty() ? "" : " ") + std::to_string(r).substr(0, 4);
+  std::printf("regroup of %s: %.0f ms; floor (its own select as the server answers it, rows fetched, nothing "
+              "copied) %.0f ms; ratio %.2f (each round %s; target 2)\n",
+              client, regroup * 1000.0, floor * 1000.0, regroup / floor, each.c_str());
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
   state.counters["peak_MB"] = PeakMegabytes();
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
 }
 
-void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 0); }
+void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 7); }
 BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_ReloadAndRegroup10k(benchmark::State& state) { Regroup(state, "regroup8", 1); }
+void BM_ReloadAndRegroup10k(benchmark::State& state) { Regroup(state, "regroup8", 8); }
 BENCHMARK(BM_ReloadAndRegroup10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_TradeEditThenRegroup100k(benchmark::State& state) {
@@ -120,18 +157,43 @@ void BM_TradeEditThenRegroup100k(benchmark::State& state) {
   manager->LoadGroups();
   HTransDAO store;
   TransRecord rec;
-  if (!store.GetTransaction("7050000", rec)) {
-    qmbench::Refused(state, "no trade");
+  // A trade in the middle of the history, whatever its size.
+  const std::string tradeId = std::to_string(7000001 + qmbench::Size(100000, 400) / 2);
+  if (!store.GetTransaction(tradeId, rec)) {
+    qmbench::Refused(state, "TradeEditThenRegroup: trade " + tradeId + " does not exist");
     return;
   }
-  int step = 0;
+  if (qmbench::RefusalAsked("edit") && !qmbench::RefuseWrites(Database::Instance(), "trans_table", "update")) {
+    qmbench::Refused(state, "TradeEditThenRegroup: the refusal of updates could not be set up");
+    return;
+  }
+  const int regroupsBefore = manager->RegroupsRun();
+  int step = 0, refused = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     rec.Set(TransColumnNoteUser, "edit " + std::to_string(++step));
-    store.ModifyTransaction(rec);
+    if (!store.ModifyTransaction(rec)) ++refused;
     NotifyRecordChanged(rec.Get(TransColumnSymName));
     manager->RegroupIfDirty();
     state.SetIterationTime(Seconds(t0, Clock::now()));
+  }
+  if (qmbench::RefusalAsked("edit")) qmbench::AllowWrites(Database::Instance(), "trans_table", "update");
+  // Every edit stored and followed by its regroup, or the time is not the
+  // figure's.
+  if (refused > 0) {
+    qmbench::Refused(state, "TradeEditThenRegroup: " + std::to_string(refused) + " of " + std::to_string(step) +
+                                " edits of trade " + tradeId + " were refused");
+    return;
+  }
+  TransRecord stored;
+  if (!store.GetTransaction(tradeId, stored) ||
+      stored.Get(TransColumnNoteUser) != "edit " + std::to_string(step)) {
+    qmbench::Refused(state, "TradeEditThenRegroup: the last edit of trade " + tradeId + " was not stored");
+    return;
+  }
+  if (manager->RegroupsRun() - regroupsBefore != step) {
+    qmbench::Refused(state, "TradeEditThenRegroup: not every edit was followed by a regroup");
+    return;
   }
   state.counters["peak_MB"] = PeakMegabytes();
 }

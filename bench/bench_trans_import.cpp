@@ -28,6 +28,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
+#include "bench/BenchRefusal.h"
 #include "bench/RawSelect.h"
 
 #include <sys/resource.h>
@@ -439,6 +440,7 @@ bool FreshWithSymbols(Database* db) {
 double Floor(Database* db, const std::string& columns, const std::vector<std::string>& tuples,
              size_t rowsPerStatement) {
   if (!FreshWithSymbols(db)) return -1;
+  if (qmbench::RefusalAsked("floor") && !qmbench::RefuseWrites(db, "trans_table", "insert")) return -1;
   std::vector<std::string> statements;
   const std::string head = "insert into trans_table (" + columns + ") values ";
   for (size_t i = 0; i < tuples.size(); i += rowsPerStatement) {

@@ -10,11 +10,11 @@
 // For each: ReloadAndRegroup with the wash-sale pass and without it; the
 // ratio of the two; the number of wash steps (sub-group twins) the pass made;
 // the floor (the raw select of the rows the regroup reads: its own
-// statement, the server's texts copied, nothing converted) and the regroup's
-// ratio to it; the peak resident
-// memory of the process while the history is regrouped (the high-water mark
-// is reset before the first regroup of each history) and the resident memory
-// before it.
+// statement as the server answers it, the rows fetched, nothing copied or
+// converted, timed right after the regroup) and the regroup's ratio to it;
+// the peak resident memory of the process while the history is regrouped
+// (the high-water mark is reset before the first regroup of each history)
+// and the resident memory before it.
 // Targets: with wash sales at most twice the run without; peak memory under
 // 500 MB; on Dense100k under 3 s.
 #include <benchmark/benchmark.h>
@@ -169,7 +169,9 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   manager->LoadGroups();
   ResetPeak();
   const double residentBefore = ResidentMegabytes();
-  double withoutWash = 0, withWash = 0;
+  double withoutWash = 0, withWash = 0, floor = -1, peak = 0;
+  const int onePassBefore = manager->OnePassReads(), perSymbolBefore = manager->PerSymbolReads();
+  const std::string floorSql = ClientTradesStatement();
   for (auto _ : state) {
     manager->SetWashSale(false);
     auto t0 = Clock::now();
@@ -180,8 +182,22 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
     manager->ReloadAndRegroup();
     withWash = Seconds(t0, Clock::now());
     state.SetIterationTime(withWash);
+    // The peak is the regroups' (the floor's rows are held after it).
+    peak = PeakSinceResetMegabytes();
+    // The floor, in the same round: the regroup's own select as the server
+    // answers it, the rows fetched, nothing copied or converted.
+    floor = qmbench::RawFetchSeconds(floorSql);
+    if (floor <= 0) {
+      qmbench::Refused(state, "WashSales: the floor's select was refused");
+      return;
+    }
   }
-  const double peak = PeakSinceResetMegabytes();
+  if (manager->PerSymbolReads() != perSymbolBefore ||
+      manager->OnePassReads() - onePassBefore != 2 * static_cast<int>(state.iterations())) {
+    qmbench::Refused(state, "WashSales (" + symbolPrefix +
+                                "): the one-pass read was refused and the regroup read symbol by symbol");
+    return;
+  }
   double steps = 0, disallowed = 0, washedPairs = 0;
   for (const auto& entry : *manager->GetGroups()) {
     steps += static_cast<double>(entry.second->m_WashSubGroups.size());
@@ -195,17 +211,11 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   state.counters["pairs_with_wash_data"] = washedPairs;
   state.counters["disallowed"] = disallowed;
   state.counters["pairs"] = static_cast<double>(manager->GetGroups()->size());
-  // The floor: the raw select of the rows the regroup reads (its own
-  // statement, every trade of the client in one pass).
-  const double floor = qmbench::RawReadSeconds(ClientTradesStatement());
-  if (floor <= 0) {
-    qmbench::Refused(state, "WashSales: the floor's select was refused");
-    return;
-  }
   state.counters["floor_select_ms"] = floor * 1000.0;
   state.counters["ratio"] = withWash / floor;
   std::printf("wash sales (%s): regroup %.0f ms, without the wash pass %.0f ms; floor (raw select of the rows it "
-              "reads, no conversion) %.0f ms; ratio %.2f (target 2); peak %.0f MB\n",
+              "reads as the server answers it, rows fetched, nothing copied) %.0f ms; ratio %.2f (target 2); peak "
+              "%.0f MB\n",
               symbolPrefix.c_str(), withWash * 1000.0, withoutWash * 1000.0, floor * 1000.0, withWash / floor, peak);
   state.counters["peak_MB"] = peak;
   state.counters["resident_before_MB"] = residentBefore;

@@ -30,4 +30,28 @@ run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_auto_options
 run ./qm_bench_qmpro_start 1
 run ./qm_bench_qmpro_large_start 1
+# A benchmark whose edit, read or floor the server refuses (or whose read
+# falls back to another path) must say "ERROR" and end non-zero, never print
+# a figure: each refusal is provoked once (QM_BENCH_REFUSE, bench/BenchRefusal.h).
+must_fail() {
+  local refusal="$1"; shift
+  echo "== QM_BENCH_REFUSE=${refusal} $* (must fail)"
+  if QM_BENCH_REFUSE="${refusal}" "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1; then
+    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    echo "ERROR: the benchmark ran on with its ${refusal} refused: $*" >&2
+    exit 1
+  fi
+  if ! grep -q "^ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log"; then
+    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    echo "ERROR: the benchmark failed without saying ERROR with its ${refusal} refused: $*" >&2
+    exit 1
+  fi
+  grep -h "^ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" | head -n 2
+}
+must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_TradeEditThenRegroup100k/"
+must_fail one-pass-read ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ReloadAndRegroup10k/"
+must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_TransFileImport100k/"
+if [ -x ./qm_bench_qmpro_large_start ]; then
+  must_fail floor ./qm_bench_qmpro_large_start 1
+fi
 echo "every benchmark ran"

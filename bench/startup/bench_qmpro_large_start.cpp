@@ -8,11 +8,14 @@
 //     answering.
 // The home is built before anything is timed: the default client's three
 // accounts with the regrouping benchmarks' history (bench/RegroupHistory.h).
-// Floors, each measured in a process of its own on the same home:
-//   start:   the server's start on the home and a raw select of every trade
-//            (the rows the engine's first grouping reads);
+// Floors, measured in each round beside the figures, in a process of its own
+// on the same home and the same display (bench/startup/LargeStartFloor.h):
+//   start:   from the process start, a Qt main window shown, the server's
+//            start on the home and a raw select of every trade (the rows the
+//            engine's first grouping reads);
 //   upgrade: that, and the same trades written again as prebuilt 1000-row
 //            INSERTs in one transaction (the least work of the reload).
+// Every round's ratios are printed with the medians.
 // A set-up that fails, a window that never shows or never answers prints
 // "ERROR" and ends the run non-zero. Without a display the benchmark runs
 // itself under xvfb-run.
@@ -45,6 +48,7 @@
 #include "bench/BenchSize.h"
 #include "bench/RawSelect.h"
 #include "bench/RegroupHistory.h"
+#include "bench/startup/LargeStartFloor.h"
 #include "bench/startup/SpawnQmpro.h"
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
@@ -92,25 +96,6 @@ int Fill(const std::string& home, int trades) {
     return 1;
   }
   std::printf("%.3f\n", seconds * 1000.0);
-  std::fflush(stdout);
-  Database::Destruct();
-  return 0;
-}
-
-// The start floor on a built home: server start, and the raw select of every
-// trade. Prints both in milliseconds and the number of trades read.
-int Floor(const std::string& home) {
-  const auto t0 = Clock::now();
-  bool created = false;
-  if (!OpenHome(home, created)) return 1;
-  const auto t1 = Clock::now();
-  long long rows = 0;
-  if (!qmbench::RawSelectEach("select * from trans_table", [&](char**, unsigned) { ++rows; })) {
-    std::fprintf(stderr, "ERROR: the raw select of the trades was refused\n");
-    return 1;
-  }
-  const auto t2 = Clock::now();
-  std::printf("%.3f %.3f %lld\n", Ms(t0, t1), Ms(t1, t2), rows);
   std::fflush(stdout);
   Database::Destruct();
   return 0;
@@ -285,7 +270,8 @@ void WriteSettings(const std::string& home, const std::string& version) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--fill") return Fill(argv[2], std::atoi(argv[3]));
-  if (argc == 3 && std::string(argv[1]) == "--floor") return Floor(argv[2]);
+  if (argc == 5 && std::string(argv[1]) == "--floor")
+    return qmbench::RunLargeStartFloor(argc, argv, argv[2], std::atoll(argv[3]), std::atoi(argv[4]));
   if (qmbench::NeedsXvfb()) return qmbench::RunUnderXvfb(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int trades = qmbench::Size(100000, 400);
@@ -313,7 +299,8 @@ int main(int argc, char** argv) {
   // start after it is the one of a new version.
   const char* kEarlierVersion = "3.6.00";
 
-  std::vector<double> upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect;
+  std::vector<double> upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect,
+      floorShown, floorInsert, startRatios, upgradeRatios;
   for (int i = 0; i < runs; ++i) {
     WriteSettings(home, kEarlierVersion);
     StartTimes upgrade;
@@ -329,32 +316,53 @@ int main(int argc, char** argv) {
     shown.push_back(start.shown);
     answered.push_back(start.answered);
     reported.push_back(start.reported);
-    double serverMs = 0, selectMs = 0;
+    // The floors of this round, on the same display.
+    double windowMs = 0, serverMs = 0, doneMs = 0, selectMs = 0, copyMs = 0;
     long long rows = 0;
-    if (!RunSelf({"--floor", home}, out) || std::sscanf(out.c_str(), "%lf %lf %lld", &serverMs, &selectMs, &rows) != 3)
-      return qmbench::PlainError("the floor's start and select were refused");
+    const long long spawnedAt =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    if (!RunSelf({"--floor", home, std::to_string(spawnedAt), std::to_string(trades)}, out) ||
+        std::sscanf(out.c_str(), "%lf %lf %lf %lf %lf %lld", &windowMs, &serverMs, &doneMs, &selectMs, &copyMs,
+                    &rows) != 6)
+      return qmbench::PlainError("the floor's window, server start, select or insert was refused");
     if (rows != trades) return qmbench::PlainError("the home does not hold the trades it was built with");
-    floorStart.push_back(serverMs + selectMs);
+    floorShown.push_back(windowMs);
+    floorStart.push_back(doneMs);
     floorSelect.push_back(selectMs);
+    floorInsert.push_back(copyMs);
+    startRatios.push_back(start.answered / doneMs);
+    upgradeRatios.push_back(upgrade.answered / (doneMs + copyMs));
   }
   XCloseDisplay(d);
 
+  auto each = [](const std::vector<double>& v) {
+    std::string text;
+    char one[32];
+    for (double x : v) {
+      std::snprintf(one, sizeof one, "%s%.2f", text.empty() ? "" : " ", x);
+      text += one;
+    }
+    return text;
+  };
+  std::vector<double> upgradeFloor;
+  for (size_t i = 0; i < floorStart.size(); ++i) upgradeFloor.push_back(floorStart[i] + floorInsert[i]);
   const double sh = Median(shown), an = Median(answered), fl = Median(floorStart);
-  const double up = Median(upgradeAnswered), upFloor = fl + insertMs;
+  const double up = Median(upgradeAnswered), upFloor = Median(upgradeFloor);
   std::printf("qmpro start on a home of %d trades: window shows %.0f ms, answers (File menu opens) %.0f ms, "
               "%.0f ms after showing; event loop's first turn %.0f ms (median of %d)\n",
               trades, sh, an, an - sh, Median(reported), runs);
-  std::printf("  floor: server start on the home and raw select of every trade %.0f ms (select %.0f ms)   "
-              "ratio %.2f\n",
-              fl, Median(floorSelect), fl > 0 ? an / fl : 0.0);
+  std::printf("  floor: from the process start, a Qt window shown (%.0f ms), the server started on the home and a raw "
+              "select of every trade (select %.0f ms): %.0f ms   ratio %.2f (median of the rounds' ratios; each "
+              "round %s)\n",
+              Median(floorShown), Median(floorSelect), fl, Median(startRatios), each(startRatios).c_str());
   std::printf("  targets: answers under 2000 ms after the process starts: %s; under 500 ms after showing: %s\n",
               Met(an < 2000), Met(an - sh < 500));
   std::printf("first start of a new version on that home (dump and reload): window shows %.0f ms, answers %.0f ms "
               "(median of %d)\n",
               Median(upgradeShown), up, runs);
-  std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction %.0f ms   "
-              "ratio %.2f\n",
-              upFloor, upFloor > 0 ? up / upFloor : 0.0);
-  std::printf("  target: answers under 10000 ms: %s\n", Met(up < 10000));
+  std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction (%.0f ms) %.0f "
+              "ms   ratio %.2f (median of the rounds' ratios; each round %s)\n",
+              Median(floorInsert), upFloor, Median(upgradeRatios), each(upgradeRatios).c_str());
+  std::printf("  target: answers under 8000 ms: %s\n", Met(up < 8000));
   return 0;
 }

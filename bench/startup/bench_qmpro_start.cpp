@@ -4,7 +4,8 @@
 // start. Each run is a fresh process on the display, ended with SIGTERM once
 // it reported; without a display the benchmark runs itself under xvfb-run.
 // Prints the median and the fastest of the runs, and the first start that
-// creates the database, against the target of 1500 ms.
+// creates the database, against the target of 1500 ms. A start that never
+// reports fails the benchmark ("ERROR", non-zero end).
 //
 //   qm_bench_qmpro_start [RUNS]
 #include <signal.h>
@@ -58,13 +59,19 @@ int main(int argc, char** argv) {
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   const double first = StartOnce(home);
   std::vector<double> times;
+  int silent = first < 0 ? 1 : 0;
   for (int i = 0; i < runs; ++i) {
-    double ms = StartOnce(home);
-    if (ms >= 0) times.push_back(ms);
+    const double ms = StartOnce(home);
+    if (ms >= 0)
+      times.push_back(ms);
+    else
+      ++silent;
   }
   std::filesystem::remove_all(base);
-  if (times.empty() || first < 0) {
-    std::fprintf(stderr, "ERROR: qmpro did not report a usable window\n");
+  // A start that never reports fails the benchmark; it is not left out of
+  // the median.
+  if (silent > 0) {
+    std::fprintf(stderr, "ERROR: qmpro did not report a usable window in %d of %d starts\n", silent, runs + 1);
     return 1;
   }
   std::sort(times.begin(), times.end());

@@ -235,7 +235,10 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     batch.clear();
   };
   const std::vector<std::string> dirty(m_dirtySymbols.begin(), m_dirtySymbols.end());
-  if (!(storedNamesOnly && byAccount && dirty.size() <= kBatch && regroupInOnePass(dirty))) {
+  if (storedNamesOnly && byAccount && dirty.size() <= kBatch && regroupInOnePass(dirty)) {
+    ++m_onePassReads;
+  } else {
+    if (!dirty.empty()) ++m_perSymbolReads;
     for (const std::string& symbol : dirty) {
       batch.push_back(symbol);
       if (batch.size() == kBatch) regroupBatch();

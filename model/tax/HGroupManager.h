@@ -152,6 +152,11 @@ class HGroupManager {
   // (RegroupIfDirty and ReloadAndRegroup count one each), read from any
   // thread.
   int RegroupsRun() const { return m_regroupsRun.load(); }
+  // How many of those regroups read the client's trades in one pass, and
+  // how many read them symbol by symbol (in batches of listed symbols), read
+  // from any thread.
+  int OnePassReads() const { return m_onePassReads.load(); }
+  int PerSymbolReads() const { return m_perSymbolReads.load(); }
 
   // What the matching of one symbol reads and fills: the quantity of a
   // trade that pairs hold so far, and the pairs it makes, in the order made.
@@ -202,6 +207,8 @@ class HGroupManager {
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};
+  std::atomic<int> m_onePassReads{0};
+  std::atomic<int> m_perSymbolReads{0};
 };
 
 // True when the current grouping holds a locked quantity of the transaction.

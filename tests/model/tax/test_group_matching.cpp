@@ -762,3 +762,24 @@ TEST_F(GroupMatching, WashingSymbolsSideBySideGivesWhatOneEngineGivesSymbolBySym
   engine.Clear();
   EXPECT_EQ(washFigures(), sideBySide);
 }
+
+// A full regroup tells which read it used: the client's trades in one pass,
+// or, when a trade's symbol is not one of the symbol table's names as it
+// stands (here in another letter case), the statement symbol by symbol.
+TEST_F(GroupMatching, AFullRegroupCountsWhetherItReadInOnePassOrSymbolBySymbol) {
+  for (int s = 0; s < 10; ++s) {
+    AddSymbol("P" + std::to_string(s));
+    Add("b" + std::to_string(s), "P" + std::to_string(s), TransActionBuy, 10, "2009-02-02");
+    Add("s" + std::to_string(s), "P" + std::to_string(s), TransActionSale, 10, "2009-02-03");
+  }
+  const int onePass = m_manager->OnePassReads(), perSymbol = m_manager->PerSymbolReads();
+  m_manager->ReloadAndRegroup();
+  EXPECT_EQ(m_manager->OnePassReads(), onePass + 1);
+  EXPECT_EQ(m_manager->PerSymbolReads(), perSymbol);
+  EXPECT_EQ(Pairs("P4"), (std::vector<std::string>{"b4-s4:10"}));
+
+  Add("late", "p4", TransActionBuy, 5, "2009-02-04");
+  m_manager->ReloadAndRegroup();
+  EXPECT_EQ(m_manager->OnePassReads(), onePass + 1);
+  EXPECT_EQ(m_manager->PerSymbolReads(), perSymbol + 1);
+}
