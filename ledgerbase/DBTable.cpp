@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "core/HTable.h"
 #include "core/HTag.h"
@@ -40,6 +41,9 @@ void DBTableBase::setSchema(const std::string& schemaName) {
 #define TABLE_LOCKS()                                 \
   HLockGuard dbGuard(Database::Instance()->GetLock()); \
   HLockGuard tableGuard(m_lock)
+#define TABLE_LOCKS_OF(table)                         \
+  HLockGuard dbGuard(Database::Instance()->GetLock()); \
+  HLockGuard tableGuard((table).m_lock)
 
 bool DBTableBase::clear() {
   TABLE_LOCKS();
@@ -69,6 +73,22 @@ bool DBTableBase::insert(HTag* tag, bool replace) {
   return RunInsert(values, columns, replace);
 }
 
+// A statement the server refuses is sent again row by row, up to the row it
+// refuses.
+bool DBTableBase::InsertBatch(const std::vector<std::string>& valueLists, const std::string& columns, bool replace,
+                              const std::function<void(size_t)>& stored) {
+  if (valueLists.empty()) return true;
+  if (valueLists.size() > 1 && RunInsertRows(valueLists, columns, replace)) {
+    if (stored) stored(valueLists.size());
+    return true;
+  }
+  for (const std::string& values : valueLists) {
+    if (!RunInsert(values, columns, replace)) return false;
+    if (stored) stored(1);
+  }
+  return true;
+}
+
 bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids) {
   TABLE_LOCKS();
   if (!m_schema) return false;
@@ -96,18 +116,8 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
     db->GetLastID(first);
     for (size_t i = 0; i < count; ++i) ids->push_back(static_cast<std::uint64_t>(first) + i * step);
   };
-  // A statement the server refuses is sent again row by row, up to the row
-  // it refuses.
   auto flush = [&]() {
-    bool ok = true;
-    if (pending.size() > 1 && RunInsertRows(pending, pendingColumns, replace)) {
-      keep(pending.size());
-    } else {
-      for (const std::string& values : pending) {
-        if (!(ok = RunInsert(values, pendingColumns, replace))) break;
-        keep(1);
-      }
-    }
+    const bool ok = InsertBatch(pending, pendingColumns, replace, keep);
     pending.clear();
     pendingBytes = 0;
     return ok;
@@ -506,6 +516,57 @@ bool DBTableBase::dump(std::ostream& out, int indent, std::string clear) {
   out << Tabs(indent) << "</table>" << std::endl;
   db->DeleteQuery(id);
   return true;
+}
+
+DBTableBase::DumpLoader::DumpLoader(DBTableBase& table) : m_table(table) {
+  TABLE_LOCKS_OF(table);
+  m_notNull = table.NotNullColumns();
+}
+
+DBTableBase::DumpLoader::Part DBTableBase::DumpLoader::Prepare(const std::vector<HTag*>& rows) const {
+  Part part;
+  if (!m_table.m_schema) {
+    part.complete = false;
+    return part;
+  }
+  part.values.reserve(rows.size());
+  part.columns.reserve(rows.size());
+  for (HTag* row : rows) {
+    std::string values, columns;
+    if (!row || !m_table.m_schema->translate(row, values, columns, false, &m_notNull)) {
+      part.complete = false;
+      break;
+    }
+    part.values.push_back(std::move(values));
+    part.columns.push_back(std::move(columns));
+  }
+  return part;
+}
+
+bool DBTableBase::DumpLoader::Store(Part&& part, bool replace) {
+  DBTableBase& table = m_table;
+  TABLE_LOCKS_OF(table);
+  constexpr size_t kRowsPerStatement = 500;
+  constexpr size_t kBytesPerStatement = 256 * 1024;
+  std::vector<std::string> pending;
+  const std::string* pendingColumns = nullptr;
+  size_t pendingBytes = 0;
+  auto flush = [&]() {
+    const bool ok = pendingColumns ? table.InsertBatch(pending, *pendingColumns, replace, {}) : true;
+    pending.clear();
+    pendingBytes = 0;
+    return ok;
+  };
+  for (size_t i = 0; i < part.values.size(); ++i) {
+    if (!pendingColumns || part.columns[i] != *pendingColumns) {
+      if (!flush()) return false;
+      pendingColumns = &part.columns[i];
+    }
+    pendingBytes += part.values[i].size();
+    pending.push_back(std::move(part.values[i]));
+    if ((pending.size() >= kRowsPerStatement || pendingBytes >= kBytesPerStatement) && !flush()) return false;
+  }
+  return flush() && part.complete;
 }
 
 DBTableMgr::~DBTableMgr() {

@@ -89,7 +89,35 @@ class DBTableBase {
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
   bool dump(std::ostream& out, int indent, std::string clear);
 
+  // The rows of a dump loaded part by part, each part stored as insertAll
+  // stores its rows: Prepare turns a part's tags into their value lists and
+  // may run on any thread (it reads nothing that changes, the columns that
+  // refuse NULL being read when the loader is made, on the database's
+  // thread); Store writes a prepared part on the database's thread.
+  class DumpLoader {
+   public:
+    struct Part {
+      std::vector<std::string> values;   // per row, its value list
+      std::vector<std::string> columns;  // per row, its column list
+      bool complete = true;              // false: a row after these cannot be written
+    };
+    explicit DumpLoader(DBTableBase& table);
+    Part Prepare(const std::vector<HTag*>& rows) const;
+    // False when the server refuses a row (the rows before it are stored)
+    // or the part is not complete (its rows are stored).
+    bool Store(Part&& part, bool replace);
+
+   private:
+    DBTableBase& m_table;
+    std::set<std::string> m_notNull;
+  };
+
  protected:
+  // Stores value lists of the same columns in one statement; one the server
+  // refuses is sent again row by row, up to the row it refuses (false then).
+  // stored is told how many rows each statement stored.
+  bool InsertBatch(const std::vector<std::string>& valueLists, const std::string& columns, bool replace,
+                   const std::function<void(size_t)>& stored);
   bool RunInsert(const std::string& values, const std::string& columns, bool replace);
   bool RunUpdate(const std::string& assignments, const std::string& where);
   // The columns the server keeps from holding NULL, read once.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -644,27 +645,33 @@ std::string GetDataFolder() {
   return folder;
 }
 
-bool FixUpLoadedTree(HTag* tree) {
-  if (!tree) return false;
+namespace {
+// The adaptation of FixUpLoadedTree for one table's tag (its name given, as
+// a later part of a large table has none of its own).
+void FixUpLoadedTable(const std::string& name, HTag* table) {
   static const char* const kDroppedSymbolColumns[] = {"sym_broker",  "sym_brok_sym", "sym_brok_name",
                                                       "sym_qm_desc", "sym_qm_cusid", "sym_qm_use",
                                                       "sec_mast_bsd_id", "sym_sm_update"};
-  const std::string one = FormatNumber(1.0, false, 6, true);
-  for (HTag* table : tree->GetChildren("table")) {
-    if (!table) continue;
-    const std::string& name = table->GetAttribute("name");
-    if (name == "sym_table") {
-      for (HTag* element : table->GetChildren("element")) {
-        if (!element) continue;
-        if (element->GetAttribute("cur_name").empty()) element->SetAttribute("cur_name", "USD");
-        for (const char* column : kDroppedSymbolColumns) element->RemoveAttribute(column);
-      }
-    } else if (name == "trans_table") {
-      for (HTag* element : table->GetChildren("element")) {
-        if (element && element->GetAttribute("trans_fx").empty()) element->SetAttribute("trans_fx", one);
-      }
+  static const std::string one = FormatNumber(1.0, false, 6, true);
+  if (!table) return;
+  if (name == "sym_table") {
+    for (HTag* element : table->GetChildren("element")) {
+      if (!element) continue;
+      if (element->GetAttribute("cur_name").empty()) element->SetAttribute("cur_name", "USD");
+      for (const char* column : kDroppedSymbolColumns) element->RemoveAttribute(column);
+    }
+  } else if (name == "trans_table") {
+    for (HTag* element : table->GetChildren("element")) {
+      if (element && element->GetAttribute("trans_fx").empty()) element->SetAttribute("trans_fx", one);
     }
   }
+}
+}  // namespace
+
+bool FixUpLoadedTree(HTag* tree) {
+  if (!tree) return false;
+  for (HTag* table : tree->GetChildren("table"))
+    if (table) FixUpLoadedTable(table->GetAttribute("name"), table);
   return true;
 }
 
@@ -983,59 +990,85 @@ bool HDataManager::WriteSafetyDump(std::stringstream& stream) {
   return true;
 }
 
-std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize) {
-  static const std::string kHead = "<Database>";
-  static const std::string kTable = "\n\t<table ";
-  static const std::string kElement = "\n\t\t<element ";
-  static const std::string kTail = "</Database>";
-  static const std::string kOpen = "<table>";
-  static const std::string kClose = "</table>";
-  if (text.compare(0, kHead.size(), kHead) != 0) return ParseText(text);
-  const size_t tail = text.rfind(kTail);
-  if (tail == std::string::npos) return ParseText(text);
+namespace {
+// A stretch of a dump text of the data manager's own shape that parses on its
+// own: a whole table, or a part of a large one cut before one of its
+// elements.
+struct DumpPart {
+  size_t table = 0;  // which table it is part of
+  size_t begin = 0, end = 0;
+  bool opened = false;  // "<table>" goes before it
+  bool closed = false;  // "</table>" goes after it
+};
 
-  struct Part {
-    size_t table = 0;  // which table it is part of
-    size_t begin = 0, end = 0;
-    bool opened = false;  // "<table>" goes before it
-    bool closed = false;  // "</table>" goes after it
-    std::unique_ptr<HTag> tree;
-  };
+const std::string kDumpHead = "<Database>";
+const std::string kDumpTable = "\n\t<table ";
+const std::string kDumpElement = "\n\t\t<element ";
+const std::string kDumpTail = "</Database>";
+const std::string kPartOpen = "<table>";
+const std::string kPartClose = "</table>";
+
+// The parts of a dump text as the data manager writes it, a table larger
+// than twice partSize cut into parts of about that size; false when the text
+// is of another shape.
+bool SplitOwnDump(const std::string& text, std::size_t partSize, std::vector<DumpPart>& parts) {
+  parts.clear();
+  if (text.compare(0, kDumpHead.size(), kDumpHead) != 0) return false;
+  const size_t tail = text.rfind(kDumpTail);
+  if (tail == std::string::npos) return false;
   const size_t kPartSize = std::max<size_t>(partSize, 1);
-  std::vector<Part> parts;
   size_t tables = 0;
-  for (size_t at = text.find(kTable); at != std::string::npos && at < tail; ++tables) {
-    const size_t next = text.find(kTable, at + kTable.size());
+  for (size_t at = text.find(kDumpTable); at != std::string::npos && at < tail; ++tables) {
+    const size_t next = text.find(kDumpTable, at + kDumpTable.size());
     const size_t end = next == std::string::npos || next > tail ? tail : next;
     size_t begin = at + 2;  // the table's own tag, without the line break
     while (end - begin > 2 * kPartSize) {
-      const size_t cut = text.find(kElement, begin + kPartSize);
+      const size_t cut = text.find(kDumpElement, begin + kPartSize);
       if (cut == std::string::npos || cut >= end) break;
-      parts.push_back({tables, begin, cut, false, true, nullptr});
+      parts.push_back({tables, begin, cut, false, true});
       begin = cut;
     }
-    parts.push_back({tables, begin, end, false, false, nullptr});
+    parts.push_back({tables, begin, end, false, false});
     at = next;
   }
   // A part that follows another part of its table gets an opening tag.
   for (size_t i = 1; i < parts.size(); ++i) parts[i].opened = parts[i - 1].table == parts[i].table;
+  return true;
+}
 
+// The "table" tag of one part; null when it does not parse as one. A later
+// part of a table carries elements only.
+std::unique_ptr<HTag> ParsePart(const std::string& text, const DumpPart& part) {
+  std::string piece;
+  piece.reserve(part.end - part.begin + kPartOpen.size() + kPartClose.size());
+  if (part.opened) piece += kPartOpen;
+  piece.append(text, part.begin, part.end - part.begin);
+  if (part.closed) piece += kPartClose;
+  std::unique_ptr<HTag> tree = ParseText(piece);
+  if (!tree || tree->GetName() != "table") return nullptr;
+  if (part.opened) {
+    if (!tree->GetAttributes().empty() || !tree->GetText().empty()) return nullptr;
+    for (auto& [name, children] : tree->GetChildGroups())
+      if (name != "element" && !children.empty()) return nullptr;
+  }
+  return tree;
+}
+
+// Threads that parse parts beside the calling thread.
+size_t PartThreads() { return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8); }
+}  // namespace
+
+std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize) {
+  std::vector<DumpPart> parts;
+  if (!SplitOwnDump(text, partSize, parts)) return ParseText(text);
+  std::vector<std::unique_ptr<HTag>> trees(parts.size());
   std::atomic<size_t> nextPart{0};
   auto work = [&] {
-    for (size_t i = nextPart++; i < parts.size(); i = nextPart++) {
-      Part& part = parts[i];
-      std::string piece;
-      piece.reserve(part.end - part.begin + kOpen.size() + kClose.size());
-      if (part.opened) piece += kOpen;
-      piece.append(text, part.begin, part.end - part.begin);
-      if (part.closed) piece += kClose;
-      part.tree = ParseText(piece);
-    }
+    for (size_t i = nextPart++; i < parts.size(); i = nextPart++) trees[i] = ParsePart(text, parts[i]);
   };
   std::vector<std::thread> threads;
-  const size_t wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
   try {
-    for (size_t i = 1; i < wanted && i < parts.size(); ++i) threads.emplace_back(work);
+    for (size_t i = 1; i < PartThreads() && i < parts.size(); ++i) threads.emplace_back(work);
   } catch (...) {
     // Fewer threads: the rest is parsed here.
   }
@@ -1044,22 +1077,189 @@ std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize
 
   auto root = std::make_unique<HTag>("Database");
   HTag* table = nullptr;
-  for (Part& part : parts) {
-    if (!part.tree || part.tree->GetName() != "table") return ParseText(text);
-    if (!part.opened) {
-      table = part.tree.release();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!trees[i]) return ParseText(text);
+    if (!parts[i].opened) {
+      table = trees[i].release();
       root->AddChild(table);
       continue;
     }
     // A later part of the table: its elements join the table's own.
-    if (!table || !part.tree->GetAttributes().empty() || !part.tree->GetText().empty()) return ParseText(text);
-    for (auto& [name, children] : part.tree->GetChildGroups())
-      if (name != "element" && !children.empty()) return ParseText(text);
-    HTag::ChildList& elements = part.tree->GetChildren("element");
+    if (!table) return ParseText(text);
+    HTag::ChildList& elements = trees[i]->GetChildren("element");
     for (HTag* element : elements) table->AddChild(element);
     elements.clear();
   }
   return root;
+}
+
+namespace {
+enum class StreamedLoad { Loaded, Failed, OtherShape };
+
+// LoadOwnDump for a text of the data manager's own shape, in one transaction.
+StreamedLoad LoadOwnDumpInParts(const std::string& text, std::size_t partSize) {
+  std::vector<DumpPart> parts;
+  if (!SplitOwnDump(text, partSize, parts)) return StreamedLoad::OtherShape;
+  Database* db = Database::Instance();
+
+  // Each table's own tag: its name and whether it replaces the table's rows.
+  struct Table {
+    std::string name;
+    bool clear = false;
+    DBTableBase* target = nullptr;
+    size_t first = 0, last = 0;  // its parts
+    std::unique_ptr<DBTableBase::DumpLoader> loader;
+    std::unique_ptr<HTag> merged;  // a table merged by key, whole
+  };
+  std::vector<Table> tables;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].opened) {
+      tables.back().last = i;
+      continue;
+    }
+    const size_t close = text.find('>', parts[i].begin);
+    if (close == std::string::npos || close >= parts[i].end) return StreamedLoad::OtherShape;
+    std::unique_ptr<HTag> tag = ParseText(text.substr(parts[i].begin, close + 1 - parts[i].begin) + kPartClose);
+    if (!tag || tag->GetName() != "table") return StreamedLoad::OtherShape;
+    Table table;
+    table.name = tag->GetAttribute("name");
+    table.clear = tag->GetAttribute("clear") == "yes";
+    table.first = table.last = i;
+    tables.push_back(std::move(table));
+  }
+  // Every table must be one of this database's, before anything changes.
+  // The tables that backups do not carry are read whole and merged by key.
+  const std::set<std::string> loaded(kFullTables.begin(), kFullTables.end());
+  std::vector<HTag*> merged;
+  std::vector<size_t> streamed;  // the parts of the loaded tables, in order
+  std::vector<size_t> tableOf(parts.size());
+  for (size_t t = 0; t < tables.size(); ++t) {
+    Table& table = tables[t];
+    table.target = db->GetTableMgr()->get(table.name);
+    if (!table.target) return StreamedLoad::Failed;
+    for (size_t i = table.first; i <= table.last; ++i) tableOf[i] = t;
+    if (loaded.count(table.name) == 0) {
+      DumpPart whole{t, parts[table.first].begin, parts[table.last].end, false, false};
+      table.merged = ParsePart(text, whole);
+      if (!table.merged) return StreamedLoad::OtherShape;
+      FixUpLoadedTable(table.name, table.merged.get());
+      merged.push_back(table.merged.get());
+    } else {
+      table.loader = std::make_unique<DBTableBase::DumpLoader>(*table.target);
+      for (size_t i = table.first; i <= table.last; ++i) streamed.push_back(i);
+    }
+  }
+
+  // The parts of the loaded tables are parsed and turned into value lists a
+  // few ahead of the one stored, on several threads; each part's tree goes as
+  // soon as its rows are prepared.
+  struct Slot {
+    bool ready = false;
+    bool parsed = false;
+    DBTableBase::DumpLoader::Part rows;
+  };
+  std::vector<Slot> slots(streamed.size());
+  const size_t threadCount = PartThreads();
+  const size_t window = 2 * threadCount;
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, stored = 0;
+  bool stop = false;
+  // Prepares the next part when one may be; false when none may.
+  const auto prepareOne = [&](std::unique_lock<std::mutex>& lock) {
+    if (stop || next >= streamed.size() || next >= stored + window) return false;
+    const size_t k = next++;
+    lock.unlock();
+    const size_t i = streamed[k];
+    Slot slot;
+    try {
+      if (std::unique_ptr<HTag> tree = ParsePart(text, parts[i])) {
+        const Table& table = tables[tableOf[i]];
+        FixUpLoadedTable(table.name, tree.get());
+        slot.rows = table.loader->Prepare(tree->GetChildren("element"));
+        slot.parsed = true;
+      }
+    } catch (...) {
+      slot = Slot();
+    }
+    slot.ready = true;
+    lock.lock();
+    slots[k] = std::move(slot);
+    changed.notify_all();
+    return true;
+  };
+  const auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stop && next < streamed.size()) {
+      if (!prepareOne(lock)) changed.wait(lock);
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (size_t i = 1; i < threadCount && i < streamed.size(); ++i) threads.emplace_back(work);
+  } catch (...) {
+    // Fewer threads: this one prepares what they do not.
+  }
+  struct Join {
+    std::vector<std::thread>& threads;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~Join() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } join{threads, mutex, changed, stop};
+
+  // A job that offered Cancel stops between tables when asked; what it
+  // loaded rolls back.
+  const auto goOn = [] { return !(t_report && t_report->Canceled()); };
+  if (!db->BeginTransaction()) return StreamedLoad::Failed;
+  StreamedLoad result = StreamedLoad::Loaded;
+  bool ok = MergeTables(merged, true);
+  size_t current = tables.size();
+  for (size_t k = 0; ok && k < streamed.size(); ++k) {
+    Table& table = tables[tableOf[streamed[k]]];
+    if (tableOf[streamed[k]] != current) {
+      current = tableOf[streamed[k]];
+      ok = goOn() && (!table.clear || table.target->clear());
+      if (!ok) break;
+    }
+    Slot slot;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!slots[k].ready)
+        if (!prepareOne(lock)) changed.wait(lock);
+      slot = std::move(slots[k]);
+      slots[k] = Slot();
+      stored = k + 1;
+    }
+    changed.notify_all();
+    if (!slot.parsed) {
+      result = StreamedLoad::OtherShape;
+      ok = false;
+      break;
+    }
+    ok = table.loader->Store(std::move(slot.rows), false);
+  }
+  ok = ok && MergeTables(merged, false) && goOn();
+  const bool ended = db->EndTransaction(ok ? 1 : 2);
+  if (ok && ended) return StreamedLoad::Loaded;
+  return result == StreamedLoad::OtherShape ? result : StreamedLoad::Failed;
+}
+}  // namespace
+
+bool LoadOwnDump(const std::string& text, std::size_t partSize) {
+  const StreamedLoad load = LoadOwnDumpInParts(text, partSize);
+  if (load != StreamedLoad::OtherShape) return load == StreamedLoad::Loaded;
+  std::unique_ptr<HTag> tree = ParseText(text);
+  const bool ok = tree && LoadDumpTree(tree.get());
+  ReleaseTree(std::move(tree));
+  return ok;
 }
 
 bool HDataManager::UpgradeDatabase() {
@@ -1083,9 +1283,7 @@ bool HDataManager::UpgradeDatabase() {
   }
   bool loadFailed = false;
   const bool replaced = Database::Instance()->ReCreateDB([&] {
-    std::unique_ptr<HTag> tree = ParseOwnDump(text);
-    loadFailed = !tree || !LoadDumpTree(tree.get());
-    ReleaseTree(std::move(tree));
+    loadFailed = !LoadOwnDump(text);
     if (writer.joinable()) writer.join();
     return !loadFailed && written;
   });

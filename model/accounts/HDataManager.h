@@ -248,6 +248,14 @@ bool LoadDumpTree(HTag* tree);
 // several threads. Null when the text does not parse.
 std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize = 4u << 20);
 
+// Loads a dump text the way LoadDumpText does, in one transaction, without
+// the tree of the whole text when it is of the data manager's own shape: its
+// tables are read in parts of about partSize (on several threads, a few
+// parts ahead of the one stored) and each part's rows are stored and let go
+// before later parts are read. Text of another shape is parsed whole. False
+// (nothing changed) when the text does not parse or the load fails.
+bool LoadOwnDump(const std::string& text, std::size_t partSize = 1u << 20);
+
 // Adapts a dump of an older version to the current tables: symbols without a
 // currency get "USD" and lose the columns that no longer exist; transactions
 // without a conversion rate get 1. False only for a null tree.

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "ledgerbase/HEnum.h"
+#include "platform/ProgressJob.h"
 #include "ui/controls/ControlPictures.h"
 #include "ui/controls/GPopupMenu.h"
 
@@ -90,11 +91,17 @@ void GChooserButton::ShowCurrent() {
 }
 
 void GChooserButton::Notify() {
-  // From the event queue, so the owner's handler runs after the caller.
+  // From the event queue, so the owner's handler runs after the caller. A
+  // notice that reaches the queue while a job's progress window runs its loop
+  // waits until the job has ended: the handler may rebuild a screen behind a
+  // job of its own, which never starts inside another job's loop.
+  QPointer<GChooserButton> self(this);
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        if (m_changed) m_changed();
+      [self] {
+        platform::RunWhenNoJob([self] {
+          if (self && self->m_changed) self->m_changed();
+        });
       },
       Qt::QueuedConnection);
 }

@@ -16,7 +16,9 @@
 //
 // Every SetCurSel tells the owner afterwards, from the event queue, also when
 // nothing changed, so the owner's handler runs after the code that selected;
-// a choice from the menu tells it only when the choice changed.
+// a choice from the menu tells it only when the choice changed. A notice
+// that comes while a job runs (its progress window's loop) waits until the
+// job has ended (platform::RunWhenNoJob).
 class GChooserButton : public QWidget, public HDataControl {
  public:
   static constexpr int kButtonWidth = 14;

@@ -928,6 +928,70 @@ TEST_F(DataManagerTest, OwnDumpParsedInPartsGivesTheTreeOfTheWholeText) {
   EXPECT_EQ(xml(*indented), xml(*whole));
 }
 
+TEST_F(DataManagerTest, OwnDumpLoadedInPartsStoresWhatWasDumped) {
+  SeedData();
+  // Enough trades that a table of one element a part is many parts more
+  // than are read ahead of the one stored.
+  for (int id = 300; id < 360; ++id) AddTrans(id, 1, "ACME", 0, 0, "lot " + std::to_string(id));
+  Normalize();
+  const std::string before = Snapshot(AllDataTables());
+  std::string text;
+  {
+    std::ostringstream dump;
+    ASSERT_TRUE(Database::Instance()->dumpTables(dump, DBCreator::CreationOrder()));
+    text = dump.str();
+  }
+  // A dump of an earlier version: trades without a conversion rate, which
+  // every part of the table gets again.
+  std::string older = text;
+  for (size_t at = older.find(" trans_fx=\"1\" "); at != std::string::npos; at = older.find(" trans_fx=\"1\" ", at))
+    older.replace(at, 14, " trans_fx=\"\" ");
+  ASSERT_NE(older, text);
+  struct Case {
+    const std::string* text;
+    size_t partSize;
+  };
+  for (const Case& c : {Case{&text, 1}, Case{&text, 300}, Case{&text, size_t{1} << 30}, Case{&older, 300}}) {
+    ASSERT_TRUE(Database::Instance()->ReCreateDB([&] { return LoadOwnDump(*c.text, c.partSize); })) << c.partSize;
+    EXPECT_EQ(Snapshot(AllDataTables()), before) << c.partSize;
+  }
+  // The user's own import profile came back beside the built-in ones.
+  EXPECT_EQ(Count("select count(*) from imp_profile_table"), 3);
+}
+
+TEST_F(DataManagerTest, OwnDumpThatFailsInALaterPartChangesNothing) {
+  SeedData();
+  for (int id = 300; id < 340; ++id) AddTrans(id, 1, "ACME", 0, 0, "lot " + std::to_string(id));
+  Normalize();
+  std::string text;
+  {
+    std::ostringstream dump;
+    ASSERT_TRUE(Database::Instance()->dumpTables(dump, DBCreator::CreationOrder()));
+    text = dump.str();
+  }
+  // The last trade written twice: the server refuses the second one.
+  const size_t last = text.find("<element trans_id=\"339\"");
+  ASSERT_NE(last, std::string::npos);
+  const size_t lineEnd = text.find('\n', last);
+  std::string twice = text;
+  twice.insert(lineEnd + 1, "\t\t" + text.substr(last, lineEnd + 1 - last));
+  // A trade in the middle of the table that does not read.
+  std::string broken = text;
+  const size_t middle = broken.find("<element trans_id=\"320\"");
+  ASSERT_NE(middle, std::string::npos);
+  broken.insert(middle + 9, "<");
+  std::string unknown = text;
+  unknown.insert(unknown.rfind("</Database>"), "\t<table name=\"no_such_table\" schema=\"\" clear=\"yes\">\n\t</table>\n");
+
+  // The database as it stands, and data of a later load that must not stay.
+  ASSERT_TRUE(Exec("delete from trans_table where trans_id >= 330"));
+  const std::string kept = Snapshot(AllDataTables());
+  for (const std::string& bad : {text.substr(0, text.size() / 2), text.substr(0, text.size() - 20), twice, broken, unknown}) {
+    EXPECT_FALSE(LoadOwnDump(bad, 300));
+    EXPECT_EQ(Snapshot(AllDataTables()), kept);
+  }
+}
+
 TEST_F(DataManagerTest, LoadedOldDumpsAreAdaptedToTheCurrentTables) {
   SeedData();
   const std::string dump =

@@ -11,19 +11,25 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Enumerations.h"
 #include "ledgerbase/HEnum.h"
+#include "platform/ProgressJob.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/ControlPictures.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/controls/GColumnSelectListCtrl.h"
 #include "ui/controls/GPopupMenu.h"
+#include "ui/controls/UiThread.h"
 
 namespace qmtest {
 namespace {
@@ -317,6 +323,50 @@ TEST_F(ChooserTest, EveryCallNotifiesAfterTheCallingCodeInCallOrder) {
   Settle();
   EXPECT_EQ(m_log, (std::vector<std::string>{"after first", "after second", "after third", "notified 3", "notified 3",
                                              "notified 3"}));
+}
+
+std::vector<std::string>& QtWarnings() {
+  static std::vector<std::string> warnings;
+  return warnings;
+}
+
+TEST_F(ChooserTest, ANoticeDuringAJobWaitsUntilTheJobEndsSoNoJobStartsInsideIt) {
+  // Jobs run behind the program's progress window; work kept back during one
+  // reaches the event loop as the shell hands it over.
+  CProgressDialog dialog;
+  platform::WorkerProgressRunner runner(&dialog);
+  platform::SetProgressRunner(&runner);
+  platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
+  QtWarnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { QtWarnings().push_back(text.toStdString()); });
+  // The owner rebuilds behind a job of its own, as a screen does.
+  m_chooser.SetChangedHandler([this] {
+    m_log.push_back("notified " + std::to_string(m_chooser.GetCurSel()) +
+                    (platform::IsJobRunning() ? " inside a job" : ""));
+    platform::RunWithProgress("Rebuilding", [](const platform::ProgressReport&) { return true; });
+  });
+  std::atomic<bool> chosen{false};
+  const bool ran = platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
+    // The choice changes from the job's loop, as a model's filling does.
+    PostToUiThread([&] {
+      m_chooser.SetCurSel(2);
+      chosen = true;
+    });
+    while (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The loop runs on meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(m_log.empty());
+  Settle();
+  qInstallMessageHandler(previous);
+  platform::SetKeptWorkPoster({});
+  platform::SetProgressRunner(nullptr);
+  EXPECT_EQ(m_log, std::vector<std::string>{"notified 2"});
+  for (const std::string& warning : QtWarnings()) EXPECT_EQ(warning.find("Recursive"), std::string::npos) << warning;
 }
 
 TEST_F(ChooserTest, OneAddedChoiceShowsWhileNoneIsCurrent) {
