@@ -339,6 +339,8 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
     return true;
   });
   NotifyAllPages();
+  // The import ends saying what it stored, over the refreshed screens.
+  dialog.ShowImportSummary();
   return true;
 }
 

@@ -262,9 +262,15 @@ std::string DefaultMailProgram() { return FindProgram("xdg-email"); }
 bool OpenUrl(const std::string& url) {
   std::string browser = DefaultBrowserProgram();
   if (browser.empty()) return false;
+  // The hand-off ends at once, with its status: 0 when a browser took the
+  // address, another when none could be found or started. Where it runs the
+  // browser itself it keeps running: that is a browser shown, and the child
+  // is reaped when it ends. Every ending child is waited for, so none is left
+  // behind defunct.
   ProcessOptions options;
-  options.wait = false;
-  return RunProcess({browser, url}, options) == 0;
+  options.waitLimitMs = kBrowserHandOffMs;
+  const int status = RunProcess({browser, url}, options);
+  return status == 0 || status == kStillRunning;
 }
 
 }  // namespace platform

@@ -83,7 +83,11 @@ std::string FindProgram(const std::string& name);
 std::string DefaultBrowserProgram();
 std::string DefaultMailProgram();
 
-// Opens a web address in the user's browser; false when no browser hand-off exists.
+// How long OpenUrl waits for the hand-off's answer, in milliseconds.
+inline constexpr int kBrowserHandOffMs = 3000;
+
+// Opens a web address in the user's browser; false when no browser hand-off
+// exists or it reports that no browser could take the address.
 bool OpenUrl(const std::string& url);
 
 }  // namespace platform

@@ -71,7 +71,40 @@ std::string DateField(const DBData& record, const char* column) {
   return out;
 }
 
+// The number of transactions stored for the account; -1 when it cannot be
+// read.
+long long StoredTransactions(int account) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select count(*) from trans_table where acct_id = " + std::to_string(account), rows, false,
+                         false, false) ||
+      rows.size() == 0 || rows[0].empty())
+    return -1;
+  return std::strtoll(rows[0][0].c_str(), nullptr, 10);
+}
+
 }  // namespace
+
+std::string CurrentAccountName() {
+  CQuillmarkApp* app = GetQuillmarkApp();
+  std::string name = app->GetValue(HTransImporter::kCurrentAccountKey);
+  if (!name.empty()) return name;
+  // The selectors of several accounts ("All" and its kin) are negative ids.
+  const HReportCriteria& criteria = app->GetCriteria();
+  const std::string& id = criteria.m_AccountId;
+  const bool oneAccount = !id.empty() && id.find_first_not_of("0123456789") == std::string::npos &&
+                          id.find_first_not_of('0') != std::string::npos;
+  return oneAccount ? criteria.m_AccountName : std::string();
+}
+
+std::string ImportedMessage(const std::vector<std::pair<std::string, long long>>& imported) {
+  std::string text;
+  for (const auto& [account, count] : imported) {
+    if (!text.empty()) text += "\n";
+    text += std::to_string(count) + (count == 1 ? " trade" : " trades") + " imported into " + account;
+  }
+  return text;
+}
 
 bool StartsAsOfx(const std::string& text) {
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -264,7 +297,7 @@ void CImportOfxDlg::OnInitDialog() {
   }
   // The only account is the choice; among several, the one chosen on screen.
   if (m_Accounts.size() == 1) m_Selection = 0;
-  const std::string current = GetQuillmarkApp()->GetValue(HTransImporter::kCurrentAccountKey);
+  const std::string current = CurrentAccountName();
   if (!current.empty()) SelectAccountName(current);
 }
 
@@ -324,6 +357,7 @@ bool CImportOfxDlg::ParseAndStore() {
   m_OptionsWithoutUnderlying.clear();
   m_NotImported.clear();
   m_StoredAccounts.clear();
+  m_Imported.clear();
   ListStatements(tree.get());
   std::vector<HTag*> sets = StatementSets(tree.get());
   // A file without an investment statement is still read (its securities,
@@ -356,6 +390,7 @@ bool CImportOfxDlg::ParseAndStore() {
         statementUrl = own[0][1];
       }
     }
+    const long long before = StoredTransactions(account);
     std::vector<DBData*> duplicates;
     HOfxResponse response;
     response.m_brokerId = IsSqlInteger(statementBroker) ? StrToInt(statementBroker) : 0;
@@ -385,6 +420,17 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
+    const long long after = StoredTransactions(account);
+    if (before >= 0 && after >= before) {
+      // Several statements of one account add up.
+      bool counted = false;
+      for (auto& [name, count] : m_Imported)
+        if (name == m_Accounts[choice].second) {
+          count += after - before;
+          counted = true;
+        }
+      if (!counted) m_Imported.emplace_back(m_Accounts[choice].second, after - before);
+    }
   }
   // Bank and card statements in the file are not imported.
   for (const char* messages : {"BANKMSGSRSV1", "CREDITCARDMSGSRSV1"}) {
@@ -410,6 +456,11 @@ void CImportOfxDlg::ImportTransactions() {
   WriteNotImportedFile();
   ProcessAccountCanceledTrades();
   if (!m_OptionsWithoutUnderlying.empty()) ShowMessage(kMissingUnderlying, platform::kMbIconInformation);
+}
+
+void CImportOfxDlg::ShowImportSummary() const {
+  if (m_Imported.empty()) return;
+  ShowMessage(ImportedMessage(m_Imported), platform::kMbIconInformation);
 }
 
 bool CImportOfxDlg::WriteDuplicatesFile() {

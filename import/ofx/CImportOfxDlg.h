@@ -64,9 +64,10 @@ class CImportOfxDlg : public WizardPageModel {
   };
 
   // The account list is filled from the current client's accounts; the one
-  // whose name equals the application's current account name (letter case
-  // ignored) is preselected, else the only account, else none. A loaded file's first statement
-  // selects the account whose number is its ACCTID.
+  // chosen on screen (CurrentAccountName, letter case ignored) is
+  // preselected, else the only account, else none. A loaded file's first
+  // statement selects the account whose number is its ACCTID; a statement of
+  // no known account keeps the preselection.
   CImportOfxDlg();
   ~CImportOfxDlg() override;
   CImportOfxDlg(const CImportOfxDlg&) = delete;
@@ -140,6 +141,12 @@ class CImportOfxDlg : public WizardPageModel {
   const std::vector<OfxSkippedEntry>& GetNotImported() const { return m_NotImported; }
   // The path of the last file of entries not imported; empty when none was.
   const std::string& GetNotImportedPath() const { return m_NotImportedPath; }
+  // What the last Finish stored: each account's name and the number of its
+  // new transactions, in the order the statements came.
+  const std::vector<std::pair<std::string, long long>>& GetImported() const { return m_Imported; }
+  // Tells the user what the last Finish stored (ImportedMessage); nothing
+  // when it stored no statement.
+  void ShowImportSummary() const;
 
  private:
   void ClearDuplicates();
@@ -160,11 +167,22 @@ class CImportOfxDlg : public WizardPageModel {
   std::vector<StatementChoice> m_Statements;
   std::vector<OfxSkippedEntry> m_NotImported;
   std::vector<int> m_StoredAccounts;
+  std::vector<std::pair<std::string, long long>> m_Imported;
   std::string m_NotImportedPath;
   std::vector<std::string> m_OptionsWithoutUnderlying;
   int m_AccountId = 0;
   std::string m_DuplicatesPath;
 };
+
+// The name of the account chosen on screen: the application's value under
+// HTransImporter::kCurrentAccountKey when one is set, else the screens'
+// criteria's account when it is one account (not "All", "All Taxable" or
+// "All Non-Taxable"); empty when there is none.
+std::string CurrentAccountName();
+
+// The message of a finished import: "N trades imported into ACCOUNT" for
+// each account ("1 trade" for one), one line each.
+std::string ImportedMessage(const std::vector<std::pair<std::string, long long>>& imported);
 
 // Whether the text starts as an OFX file (after a byte order mark and white
 // space): the SGML header "OFXHEADER:", an XML declaration followed by the

@@ -159,6 +159,15 @@ bool HSymboDAO::GetSymbolsOfType(int type, DBQueryResult& result, bool excludePs
   return Read(result, sql.str());
 }
 
+bool HSymboDAO::HasRealSymbols() {
+  std::ostringstream sql;
+  sql << "select sym_name from sym_table where sym_type <> " << SecurityTypeForCurContract;
+  AppendPseudoSymbolFilter(sql, "and");
+  sql << " limit 1";
+  DBQueryResult result;
+  return Read(result, sql.str()) && result.size() > 0;
+}
+
 bool HSymboDAO::GetStockAndOptionSymbols(DBQueryResult& result) {
   std::ostringstream sql;
   sql << "Select sym_name, sym_type, sym_desc, sym_name from sym_table where "

@@ -49,6 +49,10 @@ class HSymboDAO {
   bool GetSymbol(DBQueryResult& result, const std::string& symbol);
   // The symbols of one security type, without the pseudo-symbols on request.
   bool GetSymbolsOfType(int type, DBQueryResult& result, bool excludePseudo);
+  // Whether any symbol is defined other than the pseudo-symbols and the
+  // FOREX contracts every database is seeded with; false also when the table
+  // cannot be read.
+  bool HasRealSymbols();
   // sym_name, sym_type, sym_desc, sym_name of the stocks and options other
   // than the pseudo-symbols; true only when at least one row came back.
   bool GetStockAndOptionSymbols(DBQueryResult& result);

@@ -104,14 +104,16 @@ bool HAccountDialog::Init() {
       app->SetReportCurrency(m_reportCurrency);
     }
     int lowest = 0;
-    m_reportCurrencyEnabled =
-        !hasTransactions && accounts.GetLowestAccountId(lowest) && std::to_string(lowest) == Trim(m_acctId);
+    const bool first = accounts.GetLowestAccountId(lowest) && std::to_string(lowest) == Trim(m_acctId);
+    m_reportCurrencyEnabled = !hasTransactions && first;
+    m_reportCurrencyNote = !first ? kCurrencySharedNote : hasTransactions ? kCurrencyInUseNote : "";
   } else {
     m_brokerIndex = m_brokers.empty() ? -1 : 0;
     m_nameAtOpening.clear();
     m_name.clear();
     m_transCurrency = m_reportCurrency = DefaultCurrency();
     m_reportCurrencyEnabled = !hasTransactions;
+    m_reportCurrencyNote = hasTransactions ? kCurrencyInUseNote : "";
     int first = 0;
     if (accounts.GetLowestAccountId(first) && first > 0) {
       std::string trans, report;
@@ -120,6 +122,7 @@ bool HAccountDialog::Init() {
         app->SetReportCurrency(report);
       }
       m_reportCurrencyEnabled = false;
+      m_reportCurrencyNote = kCurrencySharedNote;
     }
   }
   auto found = m_currencies.find(m_transCurrency);

@@ -80,6 +80,12 @@ class HAccountDialog : public WizardPageModel {
   bool IsSyncEnabled() const { return m_syncEnabled; }
   bool IsSignOnEnabled() const { return m_signOnEnabled; }
   bool IsReportCurrencyEnabled() const { return m_reportCurrencyEnabled; }
+  // Why the currency cannot be chosen here; empty while it can.
+  const std::string& ReportCurrencyNote() const { return m_reportCurrencyNote; }
+  static constexpr const char* kCurrencySharedNote =
+      "The currency is chosen with the first account and is the same for every account.";
+  static constexpr const char* kCurrencyInUseNote =
+      "The currency cannot be changed once transactions are stored.";
   bool IsReportDescriptionEnabled() const { return m_reportDescriptionEnabled; }
   bool IsBrokerEnabled() const { return !m_modify; }
 
@@ -131,5 +137,6 @@ class HAccountDialog : public WizardPageModel {
   bool m_nameChanged = false;
   bool m_okEnabled = false, m_syncEnabled = false, m_signOnEnabled = false;
   bool m_reportCurrencyEnabled = true, m_reportDescriptionEnabled = true;
+  std::string m_reportCurrencyNote;
   std::function<bool(const std::string&)> m_openUrl;
 };

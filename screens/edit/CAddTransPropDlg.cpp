@@ -33,8 +33,14 @@ using Sheet = CAddTransPropDlg;
 const char* const Sheet::kNoAccountMessage =
     "Before adding transactions you must first create an account. Select Edit - Add Account.";
 const char* const Sheet::kNoSymbolMessage =
-    "There are no security symbols defined. You may proceed and QM will guide you to \nadd each new symbol. Or use "
+    "There are no security symbols defined. You may proceed and QM will guide you to add each new symbol. Or use "
     "Edit \xE2\x80\x93 Add/Modify Security to add symbols.";
+
+std::string Sheet::NoSymbolMessage(const std::string& typeName) {
+  return "There are no " + typeName +
+         " symbols defined. You may proceed and QM will guide you to add each new symbol. Or use Edit \xE2\x80\x93 "
+         "Add/Modify Security to add symbols.";
+}
 const char* const Sheet::kSaveFailedMessage = "The transaction could not be saved.";
 const char* const Sheet::kZeroTotalMessage = "Total should be a valid non zero value";
 const char* const Sheet::kZeroQuantityMessage = "Quantity should be greater than 0";
@@ -212,7 +218,12 @@ void Sheet::InitAddDefaults() {
     OnCancel();
     return;
   }
-  if (!FillSymbolCombo(true)) ShowMessage(kNoSymbolMessage, kWarning);
+  if (!FillSymbolCombo(true)) {
+    // Other symbols defined: only those of this type are missing, and the
+    // message says which.
+    const bool others = HSymboDAO().HasRealSymbols();
+    ShowMessage(others && !m_TypeName.empty() ? NoSymbolMessage(m_TypeName) : std::string(kNoSymbolMessage), kWarning);
+  }
   SetAddDefaults();
   if (m_Mode == 2) {
     m_RiskChecked = true;

@@ -38,7 +38,10 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   static const ModeInfo& InfoOf(int mode);
 
   static const char* const kNoAccountMessage;
+  // No symbol defined at all.
   static const char* const kNoSymbolMessage;
+  // Symbols defined, but none of the security type (its display name).
+  static std::string NoSymbolMessage(const std::string& typeName);
   static const char* const kSaveFailedMessage;
   static const char* const kZeroTotalMessage;
   static const char* const kZeroQuantityMessage;

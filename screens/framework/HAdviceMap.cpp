@@ -82,15 +82,15 @@ void HAdviceMap::LoadTexts() {
   auto& texts = m_texts;
   // Key 61345.
   texts[61345] = {
-      std::string("Welcome to Quillmark Pro., an essential tool for Active Investors who value insight, control and cost saving reconciliation.\n\nPlease create one or more accounts."),
+      std::string("Welcome to Quillmark Pro, an essential tool for Active Investors who value insight, control and cost saving reconciliation.\n\nPlease create one or more accounts."),
       std::string("The selected account appears in the upper left area of the screen. You can Add, Modify or Delete accounts at any time.\n\nWould you like to create another account?"),
-      std::string("This account is Sync enabled.  You can update transaction history at any time by selecting Sync.\n\nWould You like to Sync Now?"),
+      std::string("This account is Sync enabled.  You can update transaction history at any time by selecting Sync.\n\nWould you like to Sync Now?"),
       std::string("You can import transactions at any time by using File/Import. Review your broker’s web site for file download instructions and obtain a CSV, .TXT or a .QIF (Quicken®/Money®) file. Then continue this import process.  If you need help, please visit our website or send the file to ") + std::string(kSupportMailAddress) + ".  Include the broker name in the subject title.\nWould you like to Import now?",
       std::string("You may run a report at any time, however the reports are not accurate until reconciliation is complete.  To confirm reconciliation status, select Reconcile Gain/Loss from the banner. Or Select OK."),
   };
   // Key 126.
   texts[126] = {
-      std::string("The Account screen is used to setup, modify and remove account information.  Accounts are used to organize transactions.\n\nYou can select one account or include all in the same report by selecting “All” from the Account drop down list (upper left of screen)."),
+      std::string("The Account screen is used to setup, modify and remove account information.  Accounts are used to organize transactions.\n\nYou can select one account or include all in the same report by selecting “All” from the Account drop down list of the Transactions or Reports screen (upper left of the screen)."),
       std::string("You can reconcile an account at any time by selecting “Reconcile Account” from the Tools menu.\n\nIt is beneficial to first run Reconcile Baseline and determine if sufficient opening positions appear at the beginning of your transactions history.  They are needed to complete Sell transactions."),
       std::string("If you have several accounts and want to aggregate a few but exclude others, backup the accounts using File/Backup, then delete the accounts you want to exclude.  Run the desired reports then restore from the backup file."),
       std::string("While viewing any screen, select “Page Description” (found in the heading) for an overview."),

@@ -222,7 +222,8 @@ void CInvalidTransDlg::Resolved(bool rescan) {
 }
 
 void CInvalidTransDlg::Finish(int result) {
-  ShowMessage(kFinished, platform::kMbIconInformation);
+  // Under the dialog's own title, so that the box says what has finished.
+  ShowMessageCaption(kFinished, kCaption, platform::kMbIconInformation);
   EndPage(result);
 }
 

@@ -24,8 +24,8 @@ const char* const CReconBestGuessDlg::kOrderText =
     "If all check boxes are selected, QM will apply Best Fit in the order indicated (1 then 2). If you manually "
     "apply a Best Fit feature, follow the same order for best results.";
 const char* const CReconBestGuessDlg::kSeeAlsoText =
-    "See Tools/Zero Crossing to fix trades that go from long to short or short to long in one action.  See "
-    "Tools/Long vs. Short to fix trades with incorrect Actions, for example a Sell that should be Short Sell.";
+    "See Tools/Sequence Errors Discovery to fix trades that go from long to short or short to long in one action.  "
+    "See Tools/Long/Short Transaction Discovery to fix trades with incorrect Actions, for example a Sell that should be Short Sell.";
 
 namespace {
 

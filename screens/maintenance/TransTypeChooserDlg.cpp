@@ -46,6 +46,9 @@ void TransTypeChooserDlg::OnInitDialog() {
 std::string TransTypeChooserDlg::ActionText(int action) {
   const HEnum* actions = HEnum::GetEnum("TransAction");
   std::string text = actions ? actions->GetFriendlyString(action) : std::string();
+  // A name that ends in an abbreviation's point ("Income Misc.") takes the
+  // ellipsis in its place, not after it.
+  if (!text.empty() && text.back() == '.') text.pop_back();
   switch (action) {
     case TransActionBuy:
       return text + "... (Long Open)";

@@ -17,10 +17,14 @@ HPropPrecisionPage::HPropPrecisionPage(CClientPreferences& prefs)
       m_custom(prefs.GetBool(ClientPrefPrecisionType)) {}
 
 void HPropPrecisionPage::Open() {
+  const bool modified = IsModified();
   if (m_custom)
     OnCustom();
   else
     OnStandard();
+  // Opening shows the stored choice: only the user's own changes mark the
+  // page, even where the stored digits are not the standard ones.
+  if (!modified) SetModified(false);
 }
 
 void HPropPrecisionPage::OnStandard() {

@@ -11,7 +11,8 @@ class HPropPrecisionPage : public HPreferencePage {
 
   explicit HPropPrecisionPage(CClientPreferences& prefs);
 
-  // Runs the stored choice: Standard or Custom.
+  // Runs the stored choice: Standard or Custom. Opening alone leaves the
+  // page unmarked.
   void Open();
   // 1517: screens 2, exports 6, the sliders disabled.
   void OnStandard();

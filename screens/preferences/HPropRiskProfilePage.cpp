@@ -10,9 +10,13 @@
 #include "model/accounts/AccountsTable.h"
 #include "platform/MessageBox.h"
 
-const char* const HPropRiskProfilePage::kStopLossInvalid = "The Default Stop Loss is not valid.";
-const char* const HPropRiskProfilePage::kStartCashInvalid = "The Starting Cash is not valid.";
-const char* const HPropRiskProfilePage::kMaxPercentInvalid = "The Max % per Pos is not valid.";
+// Each names what the field takes.
+const char* const HPropRiskProfilePage::kStopLossInvalid =
+    "The Default Stop Loss is not valid. Enter a percentage from 0 to 100.";
+const char* const HPropRiskProfilePage::kStartCashInvalid =
+    "The Starting Cash is not valid. Enter an amount from 0 to 20,000,000.";
+const char* const HPropRiskProfilePage::kMaxPercentInvalid =
+    "The Max % per Pos is not valid. Enter a percentage from 0 to 100.";
 
 HPropRiskProfilePage::HPropRiskProfilePage(CClientPreferences& prefs) : HPreferencePage(prefs) {}
 

@@ -11,6 +11,7 @@
 #include "import/HTransImporter.h"
 #include "import/ImportEntry.h"
 #include "import/ofx/CImportOfxDlg.h"
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/import/WizardTestSupport.h"
@@ -208,3 +209,38 @@ TEST(FileAssociationSettingTest, TwoBitsPerExtensionInTheListOrder) {
 }
 
 }  // namespace
+
+TEST_F(ImportEntryTest, AFinishedOfxImportSaysWhatItStored) {
+  const std::string path = WriteFile("statement.ofx", ofxtest::ReadBytes(ofxtest::FixturePath("statement-102.ofx")));
+  // The same statement twice: all of it, then only duplicates.
+  for (const char* told : {"17 trades imported into Main", "0 trades imported into Main"}) {
+    SCOPED_TRACE(told);
+    qmtest::Messages().Clear();
+    wizardtest::ScopedPages scoped;
+    scoped.pages.Then([](WizardPageModel& page) {
+      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
+      dialog.OnFinish();
+      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
+    });
+    HTransImporter importer;
+    ASSERT_TRUE(importer.ImportTransactionFile(path));
+    ASSERT_FALSE(qmtest::Messages().Messages().empty());
+    EXPECT_EQ(qmtest::Messages().Messages().back().text, told);
+    EXPECT_EQ(qmtest::Messages().Messages().back().flags & 0xF0u, unsigned(platform::kMbIconInformation));
+  }
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), "17");
+}
+
+TEST(ImportedMessageTest, OneLinePerAccountWithItsCount) {
+  using Imported = std::vector<std::pair<std::string, long long>>;
+  const struct {
+    Imported imported;
+    const char* text;
+  } cases[] = {
+      {{}, ""},
+      {{{"Main", 1}}, "1 trade imported into Main"},
+      {{{"Main", 0}}, "0 trades imported into Main"},
+      {{{"Main", 22}, {"IRA \"Roth\"", 3}}, "22 trades imported into Main\n3 trades imported into IRA \"Roth\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImportedMessage(c.imported), c.text);
+}

@@ -35,6 +35,7 @@ class ImportOfxDialogTest : public ofxtest::OfxDatabaseTest {
   }
   void TearDown() override {
     GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    GetQuillmarkApp()->SetCriteria(HReportCriteria{});
     ofxtest::OfxDatabaseTest::TearDown();
   }
   static void CurrentAccount(const std::string& name) {
@@ -64,6 +65,29 @@ TEST_F(ImportOfxDialogTest, TheCurrentAccountIsPreselectedIgnoringCase) {
     ASSERT_EQ(dialog.Accounts().size(), 2u);
     EXPECT_EQ(dialog.GetSelection(), c.selected) << c.current;
     EXPECT_EQ(dialog.Caption(), "File Import...");
+  }
+}
+
+TEST_F(ImportOfxDialogTest, AStatementOfNoKnownAccountFallsBackToTheAccountChosenOnScreen) {
+  // Only the screens' criteria name the account, as in the running program.
+  CurrentAccount("");
+  struct Case {
+    const char* id;
+    const char* name;
+    int selected;
+  };
+  for (const Case& c : {Case{"2", "Second", 1}, Case{"1", "Main", 0}, Case{"-1", "All", -1},
+                        Case{"-2", "All Taxable", -1}, Case{"", "", -1}}) {
+    SCOPED_TRACE(c.name);
+    HReportCriteria criteria;
+    criteria.m_AccountId = c.id;
+    criteria.m_AccountName = c.name;
+    GetQuillmarkApp()->SetCriteria(criteria);
+    CImportOfxDlg dialog;
+    EXPECT_EQ(dialog.GetSelection(), c.selected);
+    // The statement's number is no account's: the choice stays.
+    ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    EXPECT_EQ(dialog.GetSelection(), c.selected);
   }
 }
 

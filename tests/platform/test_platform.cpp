@@ -167,6 +167,51 @@ TEST(Process, AWaitLimitLeavesASlowProgramRunningAndReapsItLater) {
   EXPECT_EQ(zombies, 0);
 }
 
+// PATH pointed at one folder for the life of the object.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& folder) {
+    const char* old = std::getenv("PATH");
+    m_old = old ? old : "";
+    setenv("PATH", folder.c_str(), 1);
+  }
+  ~ScopedPath() { setenv("PATH", m_old.c_str(), 1); }
+
+ private:
+  std::string m_old;
+};
+
+TEST(Process, OpenUrlTellsWhetherABrowserTookTheAddressAndLeavesNoDefunctChild) {
+  struct Case {
+    const char* name;
+    int exitStatus;  // of the hand-off program; -1: there is none on PATH
+    bool opened;
+  };
+  for (const Case& c : {Case{"no hand-off", -1, false}, Case{"no browser found", 3, false},
+                        Case{"the browser failed", 4, false}, Case{"handed over", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = qmtest::MakeTempFolder("browser");
+    const std::string pidFile = folder + "/pid";
+    const std::string urlFile = folder + "/url";
+    if (c.exitStatus >= 0) {
+      const std::string script = folder + "/xdg-open";
+      std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << "'\nprintf '%s' \"$1\" > '" << urlFile
+                            << "'\nexit " << c.exitStatus << "\n";
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    ScopedPath path(folder);
+    EXPECT_EQ(platform::OpenUrl("https://help.example/screens?a=1&b=2"), c.opened);
+    if (c.exitStatus < 0) continue;
+    EXPECT_EQ(qmtest::ReadBytes(urlFile), "https://help.example/screens?a=1&b=2");
+    // The hand-off has ended and was waited for: no process of its id is
+    // left, not even a defunct one.
+    long pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  }
+}
+
 TEST(Process, ChildOutputIsReadLineByLine) {
   struct Case {
     std::string script;

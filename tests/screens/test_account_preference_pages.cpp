@@ -280,15 +280,19 @@ TEST_F(RiskProfilePage, ChecksInOrderStoresAndReadsBack) {
     const char* message;
     const char* stored;  // cash/percent/stop as stored, scaled
   };
+  // Each refusal names what the field takes.
+  const char* const kCash = "The Starting Cash is not valid. Enter an amount from 0 to 20,000,000.";
+  const char* const kMax = "The Max % per Pos is not valid. Enter a percentage from 0 to 100.";
+  const char* const kStop = "The Default Stop Loss is not valid. Enter a percentage from 0 to 100.";
   const Case cases[] = {
       {"$20,000,000", "100", "2", true, 0, nullptr, "20000000000000/100000000/2000000"},
-      {"20000001", "2", "2", false, P::kStartCash, P::kStartCashInvalid, nullptr},
-      {"-5", "2", "2", false, P::kStartCash, P::kStartCashInvalid, nullptr},
-      {"", "2", "2", false, P::kStartCash, P::kStartCashInvalid, nullptr},
-      {"1000", "100.5", "2", false, P::kMaxPercent, P::kMaxPercentInvalid, nullptr},
-      {"1000", "2,5x", "2", false, P::kMaxPercent, P::kMaxPercentInvalid, nullptr},
+      {"20000001", "2", "2", false, P::kStartCash, kCash, nullptr},
+      {"-5", "2", "2", false, P::kStartCash, kCash, nullptr},
+      {"", "2", "2", false, P::kStartCash, kCash, nullptr},
+      {"1000", "100.5", "2", false, P::kMaxPercent, kMax, nullptr},
+      {"1000", "2,5x", "2", false, P::kMaxPercent, kMax, nullptr},
       // The stop loss is checked first.
-      {"-5", "100.5", "101", false, P::kStopLoss, P::kStopLossInvalid, nullptr},
+      {"-5", "100.5", "101", false, P::kStopLoss, kStop, nullptr},
       {"$1,234.5", "2.25%", "7%", true, 0, nullptr, "1234500000/2250000/7000000"},
   };
   for (const Case& c : cases) {

@@ -107,3 +107,28 @@ TEST(Advice, TextsAreUtf8AndTheWelcomeListTakesTheScreensTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Advice, TheMendedTextsReadAsSentences) {
+  HAdviceMap advice;
+  const struct {
+    int key;
+    int index;
+    const char* holds;
+    const char* never;
+  } cases[] = {
+      {HAdviceMap::kStartupKey, 0, "Welcome to Quillmark Pro, an essential tool", "Pro.,"},
+      {HAdviceMap::kStartupKey, 2, "Would you like to Sync Now?", "Would You"},
+      // The Accounts screen's own list has no "All": the advice points to the
+      // screens whose lists have it.
+      {126, 0, "from the Account drop down list of the Transactions or Reports screen", "list (upper left of screen)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = advice.GetAdviceAt(c.key, c.index);
+    EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -74,6 +74,7 @@ TEST_F(InvalidTransDialog, WithoutCasesTheWalkIsFinishedAtOnce) {
   EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
   EXPECT_EQ(host.shown, 0);
   EXPECT_EQ(Shown(), std::vector<std::string>{"Finished!"});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].caption, "Invalid Baseline Transaction");
 }
 
 TEST_F(InvalidTransDialog, ACaseShowsItsTextsAndTheChoicesItAllows) {

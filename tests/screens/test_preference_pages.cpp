@@ -234,6 +234,34 @@ TEST_F(PreferencePages, PrecisionExamplesAndLabels) {
   EXPECT_EQ(HPropPrecisionPage::ExampleLabel(2), "Example: 0.56");
 }
 
+TEST_F(PreferencePages, OpeningThePrecisionPageMarksNothing) {
+  // Stored digits other than the standard ones (an older client's zeros)
+  // are shown, not taken for a change.
+  struct Case {
+    const char* custom;
+    const char* screens;
+    const char* exports;
+  } cases[] = {{"false", "0", "0"}, {"false", "4", "3"}, {"false", "2", "6"}, {"true", "0", "0"}, {"true", "4", "3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.custom) + " " + c.screens + " " + c.exports);
+    StoreAndReload(ClientPrefPrecisionType, c.custom);
+    StoreAndReload(ClientPrefScreensPrecision, c.screens);
+    StoreAndReload(ClientPrefExportsPrecision, c.exports);
+    HPropPrecisionPage page(Prefs());
+    std::vector<bool> marks;
+    page.onModified = [&](bool modified) { marks.push_back(modified); };
+    page.Open();
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_TRUE(marks.empty() || !marks.back());
+    // A choice of the user's still marks it.
+    if (page.Custom())
+      page.OnStandard();
+    else
+      page.OnCustom();
+    EXPECT_TRUE(page.IsModified());
+  }
+}
+
 TEST_F(PreferencePages, StandardStoresTwoSixSixAndCustomComesBackToTheOpeningSliders) {
   StoreAndReload(ClientPrefPrecisionType, "true");
   StoreAndReload(ClientPrefScreensPrecision, "4");

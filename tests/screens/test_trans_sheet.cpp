@@ -650,3 +650,37 @@ TEST_F(TransSheetTest, UpdatePriceListsTheSymbolAloneAndShowsThePriceApplied) {
 }
 
 }  // namespace
+
+TEST_F(TransSheetTest, AnAddWithoutSymbolsOfItsTypeSaysWhichAreMissing) {
+  const char* const tail =
+      " symbols defined. You may proceed and QM will guide you to add each new symbol. Or use Edit \xE2\x80\x93 "
+      "Add/Modify Security to add symbols.";
+  struct Case {
+    int type;
+    bool clearSymbols;
+    std::string message;  // empty: none
+  };
+  const Case cases[] = {
+      {SecurityTypeStock, false, ""},
+      {SecurityTypeCall, false, std::string("There are no Call Option (Equity)") + tail},
+      {SecurityTypePut, false, std::string("There are no Put Option (Equity)") + tail},
+      {SecurityTypeStock, true, std::string("There are no security") + tail},
+      {SecurityTypeCall, true, std::string("There are no security") + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.clearSymbols ? " none" : " stocks"));
+    if (c.clearSymbols) {
+      // Only the FOREX contracts every database has are left.
+      ASSERT_TRUE(Exec("delete from sym_table where sym_type <> " + std::to_string(SecurityTypeForCurContract)));
+      HSymbolCache::Invalidate(SymbolReloadAll, {});
+    }
+    qmtest::Messages().Clear();
+    Sheet sheet;
+    sheet.securityType = c.type;
+    ASSERT_TRUE(sheet.OnInitDialog());
+    std::vector<std::string> shown;
+    for (const auto& m : qmtest::Messages().Messages()) shown.push_back(m.text);
+    EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    for (const std::string& text : shown) EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  }
+}

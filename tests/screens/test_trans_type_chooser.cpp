@@ -107,12 +107,12 @@ TEST_F(TransTypeChooserTest, ModeZeroOffersTheEntryActionsWithTheirSuffixes) {
   Strings call;
   for (const auto& action : TypeOf(tree, SecurityTypeCall).actions) call.push_back(action.text);
   EXPECT_EQ(call, (Strings{"Buy Call...", "Sell Call...", "Sell Call to Open...", "Buy Call to Close...",
-                           "Journal Out...", "Income Misc....", "Investment Expense..."}));
+                           "Journal Out...", "Income Misc...", "Investment Expense..."}));
   Strings stock;
   for (const auto& action : TypeOf(tree, SecurityTypeStock).actions) stock.push_back(action.text);
   EXPECT_EQ(stock, (Strings{"Buy... (Long Open)", "Buy - Reinvest...", "Sell... (Long Close)",
                             "Short Sell... (Short Open)", "Buy to Cover... (Short Close)", "Journal Out...",
-                            "Income Dividend...", "Income Misc....", "Investment Expense..."}));
+                            "Income Dividend...", "Income Misc...", "Investment Expense..."}));
 }
 
 TEST_F(TransTypeChooserTest, ModeTwoOffersOnlyOpeningActionsWithoutJournalIn) {
@@ -221,3 +221,22 @@ TEST_F(TransTypeChooserTest, TheDialogRunsThroughThePageHost) {
 }
 
 }  // namespace
+
+TEST_F(TransTypeChooserTest, EveryEntryEndsInOneEllipsis) {
+  const struct {
+    int action;
+    const char* text;
+  } cases[] = {
+      {TransActionBuy, "Buy... (Long Open)"},
+      {TransActionIncomeMisc, "Income Misc..."},
+      {TransActionJournalOutRemind, "Journal Out..."},
+      {TransActionInterestMisc, "Interest Misc..."},
+      {TransActionMisc, "Misc..."},
+      {TransActionJournalOut, "Journal Out..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransTypeChooserDlg::ActionText(c.action), c.text) << c.action;
+  // No entry of any tree carries four points.
+  for (int mode : {1, 2})
+    for (const auto& item : TreeOf(mode))
+      for (const auto& action : item.actions) EXPECT_EQ(action.text.find("...."), std::string::npos) << action.text;
+}

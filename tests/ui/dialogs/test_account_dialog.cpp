@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,12 +145,21 @@ TEST_F(AccountDialogTest, ANewAccountIsStoredAndBecomesCurrent) {
 }
 
 TEST_F(AccountDialogTest, TheReportCurrencyFollowsTheFirstAccountAndTrades) {
+  const std::string kShared = "The currency is chosen with the first account and is the same for every account.";
+  const std::string kInUse = "The currency cannot be changed once transactions are stored.";
+  // The note beside the box as the user sees it: empty when hidden.
+  const auto Note = [this] {
+    QLabel* note = m_form->ReportCurrencyNote();
+    return note->isVisibleTo(m_form.get()) ? note->text().toStdString() : std::string();
+  };
   ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
   ASSERT_TRUE(Exec("update accts_table set rpt_cur_name = 'EUR', trans_cur_name = 'USD' where acct_id = 1"));
   // A second account inherits the first's report currency and cannot change it.
   Open();
   EXPECT_EQ(m_form->ReportCurrencyBox()->currentText(), "EUR");
   EXPECT_FALSE(m_form->ReportCurrencyBox()->isEnabled());
+  // The greyed box says why.
+  EXPECT_EQ(Note(), kShared);
   Type(m_form->NameEdit(), "Second");
   ASSERT_TRUE(ClickOk()) << LastMessage();
   EXPECT_EQ(ScalarOf("select rpt_cur_name from accts_table where acct_name = 'Second'"), "EUR");
@@ -158,6 +168,7 @@ TEST_F(AccountDialogTest, TheReportCurrencyFollowsTheFirstAccountAndTrades) {
   // one transaction.
   Open("1");
   ASSERT_TRUE(m_form->ReportCurrencyBox()->isEnabled());
+  EXPECT_EQ(Note(), "");
   TypeCurrency("CAD");
   ASSERT_TRUE(ClickOk()) << LastMessage();
   EXPECT_EQ(ScalarOf("select count(*) from accts_table where rpt_cur_name = 'CAD'"), "2");
@@ -166,11 +177,13 @@ TEST_F(AccountDialogTest, TheReportCurrencyFollowsTheFirstAccountAndTrades) {
   // The second account's box stays disabled.
   Open(ScalarOf("select acct_id from accts_table where acct_name = 'Second'"));
   EXPECT_FALSE(m_form->ReportCurrencyBox()->isEnabled());
+  EXPECT_EQ(Note(), kShared);
 
   // With a trade present nobody changes it.
   AddTrade(1);
   Open("1");
   EXPECT_FALSE(m_form->ReportCurrencyBox()->isEnabled());
+  EXPECT_EQ(Note(), kInUse);
 }
 
 TEST_F(AccountDialogTest, AChangeThatFailsPartWayLeavesEveryAccountAsItWas) {

@@ -399,8 +399,18 @@ TEST_F(FileCommandsTest, BuildAndEmptyDumpTheDataFirstAndNoChangesNothing) {
       ASSERT_TRUE(qmtest::Exec("delete from accts_table"));
       continue;
     }
-    // The success comes last, whatever the information file said.
-    EXPECT_EQ(shown.back(), std::make_pair(std::string(c.success), kInfo));
+    // The success comes last, whatever the information file said, and names
+    // the backup of the data as they were.
+    std::set<std::string> added;
+    for (const std::string& dump : SafetyDumps())
+      if (!dumps.count(dump)) added.insert(dump);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(shown.back().second, kInfo);
+    const std::string told = std::string(c.success) + "\nThe data as they were before are saved in the backup file ";
+    ASSERT_EQ(shown.back().first.rfind(told, 0), 0u) << shown.back().first;
+    const fs::path named = shown.back().first.substr(told.size());
+    EXPECT_EQ(named.filename().string(), *added.begin());
+    EXPECT_TRUE(fs::is_regular_file(named)) << named;
     EXPECT_EQ(Accounts(), "0");
     EXPECT_EQ(SafetyDumps().size(), dumps.size() + 1);
     // Seeded again: the default client is there.
@@ -722,7 +732,11 @@ TEST_F(FileCommandsTest, WithTheEngineRunningTheGroupingsFollowRestoreAndRebuild
   qmtest::Messages().Answer(platform::kIdYes);
   ASSERT_TRUE(frame->RouteCommand(C::kCmdBuildDatabase));
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown().back(), std::make_pair(std::string("New db created successfully!"), kInfo));
+  // The success, with the backup of the data before.
+  EXPECT_EQ(Shown().back().first.rfind("New db created successfully!\nThe data as they were before are saved in ", 0),
+            0u)
+      << Shown().back().first;
+  EXPECT_EQ(Shown().back().second, kInfo);
   EXPECT_NE(GetGroupManager(), nullptr);
   EXPECT_EQ(Accounts(), "0");
 }

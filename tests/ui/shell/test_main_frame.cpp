@@ -16,10 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "model/accounts/HSession.h"
+#include "screens/maintenance/CReconBestGuessDlg.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
@@ -214,6 +217,19 @@ TEST_F(MainFrameTest, SixPopupsWithMnemonicsAndTheViewKeys) {
   QLabel* total = frame->findChild<QLabel*>("Pane32835");
   ASSERT_NE(total, nullptr);
   EXPECT_GE(total->minimumWidth(), total->fontMetrics().horizontalAdvance("Total Transactions: 99999999"));
+}
+
+TEST_F(MainFrameTest, TheBestFitPageNamesToolsItemsThatExist) {
+  QMenu* tools = frame->Popups()[3];
+  std::vector<std::string> items;
+  for (QAction* action : tools->actions()) items.push_back(action->text().remove('&').toStdString());
+  const std::string text = CReconBestGuessDlg::kSeeAlsoText;
+  const std::regex named("Tools/(.+?) to fix");
+  int found = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it, ++found)
+    EXPECT_NE(std::find(items.begin(), items.end(), (*it)[1].str()), items.end())
+        << (*it)[1].str() << " in " << ::testing::PrintToString(items);
+  EXPECT_EQ(found, 2);
 }
 
 TEST_F(MainFrameTest, OnlineHelpOpensOnlyWebAddresses) {

@@ -67,6 +67,11 @@ CAddAccountDlg::CAddAccountDlg(HAccountDialog& model, QWidget* parent) : GDialog
   auto* currencyLabel = new QLabel(tr("&Currency:"), inner);
   currencyLabel->setBuddy(m_currency);
   innerForm->addRow(currencyLabel, currencyRow);
+  // Why the currency is greyed, beneath it.
+  m_currencyNote = new QLabel(inner);
+  m_currencyNote->setWordWrap(true);
+  m_currencyNote->setEnabled(false);
+  innerForm->addRow(QString(), m_currencyNote);
   top->addWidget(inner);
 
   auto* broker = new QGroupBox(tr("Broker Information:"), this);
@@ -213,6 +218,8 @@ void CAddAccountDlg::Refresh() {
   if (m_currency->currentText().toStdString() != m_model.ReportCurrency())
     m_currency->setEditText(QString::fromStdString(m_model.ReportCurrency()));
   m_currency->setEnabled(m_model.IsReportCurrencyEnabled());
+  m_currencyNote->setText(QString::fromStdString(m_model.ReportCurrencyNote()));
+  m_currencyNote->setVisible(!m_model.ReportCurrencyNote().empty());
   setText(m_description, m_model.ReportDescription());
   m_description->setEnabled(m_model.IsReportDescriptionEnabled());
   if (m_broker->currentIndex() != m_model.BrokerIndex()) m_broker->setCurrentIndex(m_model.BrokerIndex());

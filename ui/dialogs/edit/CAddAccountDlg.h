@@ -6,6 +6,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +27,7 @@ class CAddAccountDlg : public GDialog {
   QRadioButton* TaxableYes() const { return m_taxYes; }
   QRadioButton* TaxableNo() const { return m_taxNo; }
   QComboBox* ReportCurrencyBox() const { return m_currency; }
+  QLabel* ReportCurrencyNote() const { return m_currencyNote; }
   QLineEdit* ReportDescriptionEdit() const { return m_description; }
   QComboBox* BrokerBox() const { return m_broker; }
   QPushButton* HelpLink() const { return m_help; }
@@ -48,6 +50,7 @@ class CAddAccountDlg : public GDialog {
   QRadioButton* m_taxYes;
   QRadioButton* m_taxNo;
   QComboBox* m_currency;
+  QLabel* m_currencyNote;
   QLineEdit* m_description;
   QComboBox* m_broker;
   QPushButton* m_help;

@@ -161,7 +161,7 @@ CReconcileTransForm::CReconcileTransForm(CReconcileTransDlg& model, QWidget* par
   figures->addWidget(totalButton, 1, 0, Qt::AlignLeft);
   const std::vector<std::pair<int, QString>> figureRows = {
       {Dlg::kTotalStatic, QString()},
-      {Dlg::kReconciledStatic, tr("Reconciled (Total of Check Marked Transactios):")},
+      {Dlg::kReconciledStatic, tr("Reconciled (Total of Check Marked Transactions):")},
       {Dlg::kDifferenceStatic, tr("Difference (Reconciled - 1099):")},
       {Dlg::kAmountStatic, tr("Total Amount:")},
       {Dlg::kAdjustStatic, tr("Basis Adjustments (Manual & Options):")},

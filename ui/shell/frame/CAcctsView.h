@@ -87,8 +87,8 @@ class CAcctsView : public GScreenView, public ICommandTarget {
   ScreenPrintFlow& PrintFlow() { return m_Print; }
 
   static constexpr const char* kPortraitWarning =
-      "Print setup specifies Portrait layout. QM does not support it for Status Summary Report it will be printed "
-      "in Landscape layout.";
+      "Print setup specifies Portrait layout. QM does not support it for the Status Summary Report; it will be "
+      "printed in Landscape layout.";
   static constexpr const char* kWashSaleNotForM2M = "Wash Sale Report is not available for Mark to Market accounts.";
   static constexpr const char* kNoAccountTitle = "Account needs to be created";
 

@@ -513,7 +513,11 @@ void CFileCommands::RebuildDatabase(bool build) {
     if (BrokerTable::ReadBrokerInfoFile(tree) && tree) Database::Instance()->loadBrokerData(tree);
     delete tree;
   }
-  ShowMessage(build ? "New db created successfully!" : "Database cleared successfully!", kMbIconInformation);
+  // Where the data of before went, so that the user can restore them.
+  std::string text = build ? "New db created successfully!" : "Database cleared successfully!";
+  const std::string& saved = manager->GetLastSafetyDump();
+  if (!saved.empty()) text += "\nThe data as they were before are saved in the backup file " + saved;
+  ShowMessage(text, kMbIconInformation);
 }
 
 bool CFileCommands::ImportTransactions(int kind) {
