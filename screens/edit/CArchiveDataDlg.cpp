@@ -179,7 +179,7 @@ void CArchiveDataDlg::OnOK() {
       else
         selection->RefreshAccount(GetQuillmarkApp()->GetCriteria().m_AccountId);
     }
-    ShowMessage(kArchivedMessage, platform::kMbOk | platform::kMbIconInformation);
+    ShowMessage(kArchivedMessage, platform::kMbOk | platform::kMbIconWarning);
   } else {
     ShowMessage(archive.GetMessage(), platform::kMbOk | platform::kMbIconError);
   }
