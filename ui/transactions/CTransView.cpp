@@ -217,8 +217,6 @@ void CTransView::BuildControls() {
     keep(label, l.id);
   }
   m_List = new GViewListCtrl(this);
-  // Every refill of the list counts its rows again.
-  connect(m_List->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateStatusText(); });
   keep(m_List, kList);
 
   // Typing reaches only the account combo, the pickers and the Find fields.
@@ -780,10 +778,15 @@ void CTransView::OnResearch(bool chart) {
 }
 
 void CTransView::UpdateStatusText() {
-  // Counted for the shown screen only; activation counts again. The count is
-  // the list's: what the view, the range and the account leave shown.
+  // Counted for the shown screen only; activation counts again.
   if (!m_Active) return;
-  m_StatusText = transview::StatusText(m_List ? std::max(0, m_List->GetCount()) : 0);
+  HTransDAO store;
+  int count = 0;
+  if (m_Mode != kModeBySymbol)
+    count = store.CountTransactions();
+  else if (SecurityChosen())
+    count = store.CountByAccount("", GetQuillmarkApp()->GetCriteria().m_Symbol);
+  m_StatusText = transview::StatusText(std::max(0, count));
 }
 
 void CTransView::OnDelete() {

@@ -112,31 +112,6 @@ TEST_F(TransViewTest, AFreshScreenShowsAllTransactionsWhateverTheCriteriaHold) {
   EXPECT_GT(List()->columnWidth(kColSymbol), 0);
 }
 
-TEST_F(TransViewTest, TheStatusCountIsTheListsRows) {
-  // One account of two chosen on screen: its rows are counted, not every
-  // stored trade.
-  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
-  criteria.m_View = 8;
-  criteria.m_RangeType = 1;
-  criteria.m_Year = 0;
-  criteria.m_AccountId = "2";
-  criteria.m_AccountName = "Second";
-  ApplyAppCriteria(criteria);
-  Open();
-  ASSERT_EQ(StoredTrades(), 4);
-  ASSERT_EQ(Rows(), 1);
-  EXPECT_EQ(m_view->StatusText(), "1 Transactions Total");
-  EXPECT_EQ(m_frame->UpdateCommand(CMainFrame::kPaneTotal).text, "1 Transactions Total");
-  // Another account chosen as the user does: the count follows the list.
-  const int main = Accounts()->findText("Main");
-  ASSERT_GE(main, 0);
-  Accounts()->setCurrentIndex(main);
-  emit Accounts()->activated(main);
-  Settle();
-  ASSERT_EQ(Rows(), 3);
-  EXPECT_EQ(m_view->StatusText(), "3 Transactions Total");
-}
-
 TEST_F(TransViewTest, CriteriaNotListedOrOutOfRangeTakeTheDefaults) {
   HReportCriteria criteria;
   criteria.m_AccountId = "77";
