@@ -84,21 +84,28 @@ HWashSaleEngine::HWashSaleEngine() = default;
 
 HWashSaleEngine::~HWashSaleEngine() = default;
 
+int HWashSaleEngine::CompareIdsOf(std::int64_t keyA, const std::string* a, std::int64_t keyB, const std::string* b) {
+  // Plain numbers (digits without a leading zero) compare as CompareIds
+  // compares them: by length, then digit by digit.
+  if (keyA >= 0 && keyB >= 0) return keyA < keyB ? -1 : keyA > keyB ? 1 : 0;
+  return CompareIds(*a, *b);
+}
+
 bool HWashSaleEngine::SaleOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
-  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
-  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
+  if (int c = CompareIdsOf(a.closeKey, a.closeId, b.closeKey, b.closeId)) return c < 0;
   return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
 }
 
 bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
-  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
+  if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
   if (a.closeRank != b.closeRank) return a.closeRank < b.closeRank;
   if (a.closeDate != b.closeDate) return a.closeDate < b.closeDate;
-  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  if (int c = CompareIdsOf(a.closeKey, a.closeId, b.closeKey, b.closeId)) return c < 0;
   return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
 }
 
@@ -138,11 +145,12 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.pair = pair;
   entry.added = m_SaleIndex.size();
   entry.pairId = pair->m_Id;
-  entry.openId = pair->m_Open ? pair->m_Open->m_Id : std::string();
-  entry.closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
+  static const std::string kNoId;
+  entry.openId = pair->m_Open ? &pair->m_Open->m_Id : &kNoId;
+  entry.closeId = pair->m_Close ? &pair->m_Close->m_Id : &kNoId;
   entry.quantity = pair->m_Quantity;
-  entry.openKey = pair->m_Open ? IdKey(entry.openId) : -2;
-  entry.closeKey = pair->m_Close ? IdKey(entry.closeId) : -2;
+  entry.openKey = pair->m_Open ? IdKey(*entry.openId) : -2;
+  entry.closeKey = pair->m_Close ? IdKey(*entry.closeId) : -2;
   const auto known = std::find(m_Symbols.begin(), m_Symbols.end(), pair->m_Equity);
   entry.symbol = static_cast<int>(known - m_Symbols.begin());
   if (known == m_Symbols.end()) m_Symbols.push_back(pair->m_Equity);
@@ -167,6 +175,12 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
     m_PurchaseIndex.push_back(std::move(purchase));
   }
   m_Sorted = false;
+}
+
+void HWashSaleEngine::Reserve(std::size_t pairs) {
+  m_SaleIndex.reserve(m_SaleIndex.size() + pairs);
+  m_PurchaseIndex.reserve(m_PurchaseIndex.size() + pairs);
+  m_Added.reserve(m_Added.size() + pairs);
 }
 
 void HWashSaleEngine::SetWashLotInterval(const HDateTime& interval) {
