@@ -196,5 +196,14 @@ class HWashSaleEngine {
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
   std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
   std::size_t m_WindowFirst = 0;               // the first purchase entry of that window
+  // Where the next search of the loss pair being washed starts: every
+  // purchase entry of its window before it is out of the search or no
+  // replacement of that pair, so its parts after the first go on from where
+  // the last one stopped. Until a search of the pair ran, the window's start.
+  std::size_t m_SearchFrom = 0;
+  bool m_SearchFromSet = false;
+  int m_IntervalSeconds = 0;                   // the wash lot interval in seconds, read per run
+  std::int64_t m_LossBoughtDay = 0;            // the loss lot's purchase day
+  int m_LossBoughtSeconds = 0;                 // and its time of day in seconds
   HDateTime m_WashLotInterval;                 // hour, minute and second only
 };
