@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -297,6 +298,7 @@ void HGroupManager::WashSymbols(const std::vector<std::string>& symbols) {
     }
     engine->Clear();
     auto range = groups->SymbolRange(symbols[index]);
+    engine->Reserve(static_cast<std::size_t>(std::distance(range.first, range.second)));
     for (auto it = range.first; it != range.second; ++it) engine->AddPair(it->second);
     engine->Run(true);
   });

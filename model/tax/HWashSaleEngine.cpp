@@ -84,21 +84,28 @@ HWashSaleEngine::HWashSaleEngine() = default;
 
 HWashSaleEngine::~HWashSaleEngine() = default;
 
+int HWashSaleEngine::CompareIdsOf(std::int64_t keyA, const std::string* a, std::int64_t keyB, const std::string* b) {
+  // Plain numbers (digits without a leading zero) compare as CompareIds
+  // compares them: by length, then digit by digit.
+  if (keyA >= 0 && keyB >= 0) return keyA < keyB ? -1 : keyA > keyB ? 1 : 0;
+  return CompareIds(*a, *b);
+}
+
 bool HWashSaleEngine::SaleOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
-  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
-  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
+  if (int c = CompareIdsOf(a.closeKey, a.closeId, b.closeKey, b.closeId)) return c < 0;
   return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
 }
 
 bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
-  if (int c = CompareIds(a.openId, b.openId)) return c < 0;
+  if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
   if (a.closeRank != b.closeRank) return a.closeRank < b.closeRank;
   if (a.closeDate != b.closeDate) return a.closeDate < b.closeDate;
-  if (int c = CompareIds(a.closeId, b.closeId)) return c < 0;
+  if (int c = CompareIdsOf(a.closeKey, a.closeId, b.closeKey, b.closeId)) return c < 0;
   return std::tie(a.pairId, a.added) < std::tie(b.pairId, b.added);
 }
 
@@ -138,11 +145,12 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.pair = pair;
   entry.added = m_SaleIndex.size();
   entry.pairId = pair->m_Id;
-  entry.openId = pair->m_Open ? pair->m_Open->m_Id : std::string();
-  entry.closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
+  static const std::string kNoId;
+  entry.openId = pair->m_Open ? &pair->m_Open->m_Id : &kNoId;
+  entry.closeId = pair->m_Close ? &pair->m_Close->m_Id : &kNoId;
   entry.quantity = pair->m_Quantity;
-  entry.openKey = pair->m_Open ? IdKey(entry.openId) : -2;
-  entry.closeKey = pair->m_Close ? IdKey(entry.closeId) : -2;
+  entry.openKey = pair->m_Open ? IdKey(*entry.openId) : -2;
+  entry.closeKey = pair->m_Close ? IdKey(*entry.closeId) : -2;
   const auto known = std::find(m_Symbols.begin(), m_Symbols.end(), pair->m_Equity);
   entry.symbol = static_cast<int>(known - m_Symbols.begin());
   if (known == m_Symbols.end()) m_Symbols.push_back(pair->m_Equity);
@@ -167,6 +175,12 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
     m_PurchaseIndex.push_back(std::move(purchase));
   }
   m_Sorted = false;
+}
+
+void HWashSaleEngine::Reserve(std::size_t pairs) {
+  m_SaleIndex.reserve(m_SaleIndex.size() + pairs);
+  m_PurchaseIndex.reserve(m_PurchaseIndex.size() + pairs);
+  m_Added.reserve(m_Added.size() + pairs);
 }
 
 void HWashSaleEngine::SetWashLotInterval(const HDateTime& interval) {
@@ -215,6 +229,7 @@ std::size_t HWashSaleEngine::NextLive(std::size_t index) {
 void HWashSaleEngine::ProcessLosses() {
   m_WindowDay = std::numeric_limits<std::int64_t>::min();
   m_WindowFirst = 0;
+  m_IntervalSeconds = SecondsOfDay(m_WashLotInterval);
   m_nBasisEventNum = 1;
   m_nWashEventNum = 1;
   // A run with reset starts a ledger of its own; one without adds to the
@@ -299,6 +314,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   m_LossEntry = &entry;
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
+  m_SearchFromSet = false;
   // The pair's gains computed anew; its carried parts are read on the way
   // when they are steps of this run's ledger.
   const double carriedShares = RecomputeAndReadParts(pair);
@@ -306,6 +322,9 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   const double quantity = RoundToMillionths(pair->m_Quantity);
   if (quantity <= 0.0) return;
   m_RemainingLossQuantity = quantity;
+  const HDateTime lossBought(pair->m_Open->m_TradeDate);
+  m_LossBoughtDay = DayNumber(lossBought);
+  m_LossBoughtSeconds = SecondsOfDay(lossBought);
 
   // Each part is judged on its own result: the parts that carry an
   // adjustment from an earlier wash go first, each held from its own tacked
@@ -351,8 +370,7 @@ void HWashSaleEngine::Search(double shares, double loss) {
   m_DisallowedTotal = 0.0;
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.
-  const std::int64_t acquiredDay =
-      m_CarriedPart ? m_CarriedPart->acquiredDay : DayNumber(HDateTime(pair->m_Open->m_TradeDate));
+  const std::int64_t acquiredDay = m_CarriedPart ? m_CarriedPart->acquiredDay : m_LossBoughtDay;
   m_PartDaysHeld = std::max<std::int64_t>(0, saleDay - acquiredDay);
   m_PartTerm = 0;
 
@@ -364,8 +382,8 @@ void HWashSaleEngine::Search(double shares, double loss) {
     m_WindowDay = saleDay;
     m_WindowFirst = static_cast<std::size_t>(first - m_PurchaseIndex.begin());
   }
-  for (std::size_t i = NextLive(m_WindowFirst);
-       i < m_PurchaseIndex.size() && m_PurchaseIndex[i].day <= saleDay + kWindowDays; i = NextLive(i + 1)) {
+  std::size_t i = NextLive(m_SearchFromSet ? m_SearchFrom : m_WindowFirst);
+  for (; i < m_PurchaseIndex.size() && m_PurchaseIndex[i].day <= saleDay + kWindowDays; i = NextLive(i + 1)) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
     HTaxGroupPair* candidate = entry.pair;
@@ -385,6 +403,10 @@ void HWashSaleEngine::Search(double shares, double loss) {
     m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
     if (m_QuantityToWash <= 0.0) break;
   }
+  // Every entry before this one was taken out of the search or is no
+  // replacement of this loss pair.
+  m_SearchFrom = i;
+  m_SearchFromSet = true;
   m_Candidate = nullptr;
   if (m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
@@ -407,12 +429,9 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
     return false;
   if (SameTrade(entry.openKey, candidate->m_Open, loss.openKey, pair->m_Open)) return false;
   // A purchase of the loss lot's own day within the interval is the same lot.
-  const int interval = SecondsOfDay(m_WashLotInterval);
-  if (interval > 0) {
-    const HDateTime lossBought(pair->m_Open->m_TradeDate);
-    if (entry.openDay == DayNumber(lossBought) && std::abs(entry.openSeconds - SecondsOfDay(lossBought)) < interval)
-      return false;
-  }
+  if (m_IntervalSeconds > 0 && entry.openDay == m_LossBoughtDay &&
+      std::abs(entry.openSeconds - m_LossBoughtSeconds) < m_IntervalSeconds)
+    return false;
   return true;
 }
 

@@ -57,6 +57,8 @@ class HWashSaleEngine {
 
   // Forgets every pair added; the wash lot interval stays.
   void Clear();
+  // Makes room for that many pairs more, so that adding them moves nothing.
+  void Reserve(std::size_t pairs);
   // Adds a pair of the symbol being washed. A mark-to-market pair, a null
   // pair and a pair added before are ignored. Every other pair may be a loss
   // (when it has a closing item) and, when it has an opening item, a
@@ -88,10 +90,13 @@ class HWashSaleEngine {
   struct Entry {
     std::int64_t day = 0;         // calendar day number of the index date
     PackedTime first = 0;         // sale index: the opening date; purchase index: the purchase date and time
-    std::string openId;           // opening trade id
+    // The opening and closing trade ids, read where the pair keeps them
+    // (an empty text when it has no such item): the pairs outlive the
+    // indexes.
+    const std::string* openId = nullptr;
+    const std::string* closeId = nullptr;
     int closeRank = 0;            // purchase index: 0 with a closing item, 1 without
     PackedTime closeDate = 0;     // purchase index: the closing date
-    std::string closeId;          // closing trade id
     std::int64_t pairId = -1;     // the pair's group id
     std::size_t added = 0;        // order of AddPair, the last resort
     HTaxGroupPair* pair = nullptr;
@@ -120,6 +125,9 @@ class HWashSaleEngine {
     const HTaxSubGroupOpen* subGroup = nullptr;  // read as a sub-group (see ProcessLoss); else null
     int term = 0;                 // read from a step: the holding-period class of its gain
   };
+  // The order of two trade ids of entries (see CompareIds), by their keys
+  // when both are plain numbers.
+  static int CompareIdsOf(std::int64_t keyA, const std::string* a, std::int64_t keyB, const std::string* b);
   static bool SaleOrder(const Entry& a, const Entry& b);
   static bool PurchaseOrder(const Entry& a, const Entry& b);
 
@@ -188,5 +196,14 @@ class HWashSaleEngine {
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
   std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
   std::size_t m_WindowFirst = 0;               // the first purchase entry of that window
+  // Where the next search of the loss pair being washed starts: every
+  // purchase entry of its window before it is out of the search or no
+  // replacement of that pair, so its parts after the first go on from where
+  // the last one stopped. Until a search of the pair ran, the window's start.
+  std::size_t m_SearchFrom = 0;
+  bool m_SearchFromSet = false;
+  int m_IntervalSeconds = 0;                   // the wash lot interval in seconds, read per run
+  std::int64_t m_LossBoughtDay = 0;            // the loss lot's purchase day
+  int m_LossBoughtSeconds = 0;                 // and its time of day in seconds
   HDateTime m_WashLotInterval;                 // hour, minute and second only
 };
