@@ -228,6 +228,7 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  const bool firstKey = m_keys++ == 0;
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
     case Qt::Key_Tab:
@@ -274,8 +275,13 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  // Everything else edits the text as in any text field.
+  // Everything else edits the text as in any text field. The first
+  // character typed after Tab took the field starts a new date, whatever
+  // focus handling did to the selection meanwhile.
   QLineEdit* edit = lineEdit();
+  if (firstKey && !event->text().isEmpty() && event->text().at(0).isPrint() && !(modifiers & Qt::ControlModifier) &&
+      !HasTypedText())
+    edit->selectAll();
   event->ignore();
   static_cast<QObject*>(edit)->event(event);
   if (!event->isAccepted()) return;
@@ -288,10 +294,15 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
 void GDateCell::focusInEvent(QFocusEvent* event) {
   QDateEdit::focusInEvent(event);
   if (event->reason() == Qt::MouseFocusReason) {
+    // The click's release selects the date unless it dragged a selection,
+    // which typing then replaces.
     m_selectOnRelease = true;
+    m_keys = 1;
     return;
   }
-  if (event->reason() != Qt::PopupFocusReason) lineEdit()->selectAll();
+  if (event->reason() == Qt::PopupFocusReason) return;
+  m_keys = 0;
+  lineEdit()->selectAll();
 }
 
 void GDateCell::focusOutEvent(QFocusEvent* event) {
@@ -375,6 +386,8 @@ bool GDateCell::TakeTypedText() {
 
 void GDateCell::setSelectedSection(QDateTimeEdit::Section section) {
   if (!TakeTypedText()) return;
+  // Typing then replaces the part chosen, not the whole date.
+  m_keys = std::max(m_keys, 1u);
   const Part part = section == MonthSection ? kMonthPart : section == DaySection ? kDayPart : kYearPart;
   if (section == NoSection)
     lineEdit()->deselect();

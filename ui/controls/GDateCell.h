@@ -135,6 +135,8 @@ class GDateCell : public QDateEdit, public HDateControl {
   bool m_refusing = false;
   // A click gave the field the focus; its release selects the whole date.
   bool m_selectOnRelease = false;
+  // Keys pressed since the field took the focus by the keyboard.
+  unsigned m_keys = 0;
 };
 
 // The cell's value as a packed date-time; every field 0xFF when it holds no
