@@ -82,8 +82,23 @@ int SpanDays(const COleDateTime& from, const COleDateTime& to) {
   return static_cast<int>(std::trunc(days >= 0 ? days + halfSecond : days - halfSecond));
 }
 
-void BuildPeriodBuckets(int rangeType, int periodValue, const COleDateTime& from, const COleDateTime& to,
+void BuildPeriodBuckets(int rangeType, int periodValue, const COleDateTime& rangeFrom, const COleDateTime& rangeTo,
                         const DatedAmounts& amounts, std::vector<std::string>& labels, std::vector<double>& sums) {
+  COleDateTime from = rangeFrom, to = rangeTo;
+  // A tax period over all years reaches back to the first year the program
+  // knows: the chart keeps to the whole years that hold amounts, so that it
+  // shows them by year or month rather than in runs of decades.
+  if (rangeType == RangeTypeTaxPeriod && SpanDays(from, to) > 7700 && !amounts.empty() && from.IsValid() &&
+      to.IsValid()) {
+    const COleDateTime first = Make(amounts.begin()->first.GetYear(), 1, 1, 0, 0, 0);
+    const COleDateTime last = Make(amounts.rbegin()->first.GetYear(), 12, 31, 23, 59, 59);
+    if (first.IsValid() && first > from) from = first;
+    if (last.IsValid() && last < to) to = last;
+    if (to < from) {
+      from = rangeFrom;
+      to = rangeTo;
+    }
+  }
   const int span = SpanDays(from, to);
   auto byLength = [&](bool withShortRanges) {
     if (withShortRanges) {

@@ -104,7 +104,7 @@ HRow RealizedRow(const HTaxGroupPair& pair, const PerfPairValues& v, const Reali
   row.push_back(PerfAmountText(v.CostTotal(), p));
   row.push_back(DateToText(v.cost->m_TradeDate));
   row.push_back(v.cost->m_Id);
-  row.push_back(PerfCommissionText(v.commissions));
+  row.push_back(PerfCommissionText(v.commissions, p));
   row.push_back(std::string());
   row.push_back(option ? std::string() : gain);
   row.push_back(option ? gain : std::string());

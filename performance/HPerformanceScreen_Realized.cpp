@@ -108,7 +108,7 @@ void HPerformanceScreen::refreshGLDetails(HReportCriteria& criteria) {
       row[kDetCost] = PerfAmountText(v.CostTotal(), decimals);
       row[kDetCostDate] = DateToText(v.cost->m_TradeDate);
       row[kDetCostId] = v.cost->m_Id;
-      row[kDetCommission] = PerfCommissionText(v.commissions);
+      row[kDetCommission] = PerfCommissionText(v.commissions, decimals);
       row[kDetGainLoss] = PerfAmountText(v.gainLoss, decimals);
       row[kDetChange] = PerfPercentText(v.change, decimals);
       row[kDetRiskMultiple] = PerfRatioText(v.RiskMultiple(lastRisk), decimals);

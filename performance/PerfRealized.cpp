@@ -66,7 +66,7 @@ std::string PerfRatioText(double value, int decimals) {
   return std::isfinite(value) ? FormatNumber(value, true, decimals, true) : std::string("0");
 }
 
-std::string PerfCommissionText(double value) { return FormatNumber(value, false, 6, true); }
+std::string PerfCommissionText(double value, int decimals) { return FormatAmount(value, decimals, false); }
 
 std::string PerfActionText(int action) {
   std::string text;

@@ -77,7 +77,8 @@ std::string PerfRatioText(double value, int decimals);
 // The unrealized totals' note of the lots without a market price that they
 // leave out: "excludes N unpriced"; empty for none.
 std::string UnpricedNote(int unpriced);
-// Commissions: not grouped, 6 decimals, trimmed, whatever the precision.
-std::string PerfCommissionText(double value);
+// Commissions: an amount at the screen's precision, as the sales and costs
+// beside them (an allocated share of a commission is rounded to it).
+std::string PerfCommissionText(double value, int decimals);
 // The display text of a TransAction value; "" for a value without one.
 std::string PerfActionText(int action);

@@ -470,8 +470,10 @@ bool Sheet::LoadTransaction() {
       {Page::kSecEdit, TransColumnSecFee},            {Page::kMiscEdit, TransColumnMiscFee},
       {Page::kFedTaxEdit, TransColumnFedTax},         {Page::kBasisAdjEdit, TransColumnBaseAdj},
       {Page::kTotalEdit, TransColumnTotal}};
+  // The stored amounts read as typed: no trailing zeros ("5", not
+  // "5.000000"), as on the sheet that added them.
   for (const auto& [id, column] : amounts)
-    m_Basic.SetText(id, FormatAmount(StrToDouble(row.Get(column)), 6, false));
+    m_Basic.SetText(id, FormatAmount(StrToDouble(row.Get(column)), 6, true));
   const int rowAction = StrToInt(row.Get(TransColumnAction));
   if (securityType == SecurityTypeUndefined) {
     Page::Items items = m_Basic.ActionItems();

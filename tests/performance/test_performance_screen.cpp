@@ -334,13 +334,13 @@ TEST_F(PerformanceScreen, DetailsOfLongAndShortPairs) {
   ASSERT_NE(actions, nullptr);
   EXPECT_EQ(rows[0], (HRow{"", "AAA", "alpha", "100", actions->GetFriendlyString(TransActionSale), "1,250.00",
                            "03/03/2009", sell, actions->GetFriendlyString(TransActionBuy), "1,000.00", "01/05/2009",
-                           buy, "0", "250.00", "", "", "25%", "0.5"}));
+                           buy, "0.00", "250.00", "", "", "25%", "0.5"}));
   // The short sale is the sale side; the buy to cover, with its commission,
   // the cost side.
   EXPECT_EQ(Cells(rows[1], {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}),
             (Strings{"BBB", "beta", "100", actions->GetFriendlyString(TransActionShortSale), "2,000.00", "02/02/2009",
                      shortSale, actions->GetFriendlyString(TransActionBuyToCover), "1,500.00", "04/01/2009", cover,
-                     "1.5", "500.00"}));
+                     "1.50", "500.00"}));
   EXPECT_EQ(Cells(rows[1], {16, 17}), (Strings{"25%", "1"}));
   EXPECT_EQ(Text(ctl::kPerfCostTotal), "2,500.00");
   EXPECT_EQ(Text(ctl::kPerfSalesTotal), "3,250.00");
@@ -541,9 +541,11 @@ TEST(PerformanceTexts, NumberTexts) {
   EXPECT_EQ(PerfRatioText(1.0 / 0.0, 2), "0");
   EXPECT_EQ(PerfRatioText(0.0 / 0.0, 2), "0");
   EXPECT_EQ(PerfRatioText(1234.5, 2), "1,234.5");
-  EXPECT_EQ(PerfCommissionText(1.5), "1.5");
-  EXPECT_EQ(PerfCommissionText(1234.1234567), "1234.123457");
-  EXPECT_EQ(PerfCommissionText(2), "2");
+  // A commission reads as the amounts beside it: the screen's decimals.
+  EXPECT_EQ(PerfCommissionText(1.5, 2), "1.50");
+  EXPECT_EQ(PerfCommissionText(3.3333333, 2), "3.33");
+  EXPECT_EQ(PerfCommissionText(1234.1234567, 2), "1,234.12");
+  EXPECT_EQ(PerfCommissionText(2, 4), "2.0000");
 }
 
 }  // namespace

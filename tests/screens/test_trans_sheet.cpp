@@ -343,6 +343,23 @@ TEST_F(TransSheetTest, ModifyChangesTheStoredTradeAndRegroups) {
   EXPECT_EQ(Pairs("ABC"), (std::vector<std::string>{buyId + "-" + saleId + ":60", buyId + ":40 open"}));
 }
 
+// The Modify sheet shows the stored amounts as the Add sheet took them:
+// "5", not "5.000000".
+TEST_F(TransSheetTest, ModifyShowsTheStoredAmountsWithoutTrailingZeros) {
+  TransRecord buy = qmtest::TradeRecord("ABC", TransActionBuy, 100, 12, "2009-06-01 09:00:00");
+  buy.Set(TransColumnCommission, "5");
+  buy.Set(TransColumnSecFee, "0.25");
+  const std::string id = qmtest::StoreTrade(buy);
+  Sheet sheet;
+  sheet.SetMode(1, id);
+  ASSERT_TRUE(sheet.OnInitDialog());
+  Page& page = sheet.BasicPage();
+  EXPECT_EQ(page.Text(Page::kCommissionEdit), "5");
+  EXPECT_EQ(page.Text(Page::kSecEdit), "0.25");
+  EXPECT_EQ(page.Text(Page::kQuantityEdit), "100");
+  EXPECT_EQ(page.Text(Page::kPriceEdit), "12");
+}
+
 TEST_F(TransSheetTest, WatchListAddStoresAPositionWithoutTrade) {
   Sheet sheet;
   sheet.SetMode(4, "");

@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "core/CompareText.h"
 #include "ui/controls/CheckBoxPainter.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/RowListLook.h"
 #include "ui/controls/TwoLevelSort.h"
 
@@ -130,7 +132,21 @@ void GCheckListCtrl::SetRows(const HTable* rows) {
   m_checkColumns.clear();
   m_model->endResetModel();
   Sort();
+  FitColumnsToContent();
   if (m_rowsReset) m_rowsReset();
+}
+
+void GCheckListCtrl::FitColumnsToContent() {
+  m_fitPending = false;
+  columnfit::WidenToContent(*this);
+}
+
+void GCheckListCtrl::FitColumnsLater() {
+  if (m_fitPending) return;
+  m_fitPending = true;
+  QTimer::singleShot(0, this, [this] {
+    if (m_fitPending) FitColumnsToContent();
+  });
 }
 
 void GCheckListCtrl::AddRow(const HRow& row) {
@@ -143,6 +159,7 @@ void GCheckListCtrl::AddRow(const HRow& row) {
     Sort();
   else
     RedrawCell(item, -1);
+  FitColumnsLater();
 }
 
 void GCheckListCtrl::DeleteAllRows() {
@@ -189,6 +206,7 @@ void GCheckListCtrl::SetCellText(int item, int column, const std::string& text) 
     Sort();
   else
     RedrawCell(item, column);
+  FitColumnsLater();
 }
 
 void GCheckListCtrl::GetSelectedItems(std::set<int>& items) const {

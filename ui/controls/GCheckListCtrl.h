@@ -105,6 +105,10 @@ class GCheckListCtrl : public QTableView {
 
   // A heading click with the press's offset into the section.
   void OnHeaderItemClick(int column, int offsetInSection);
+  // Widens the shown columns narrower than their heading or their widest
+  // value, so that neither shows cut. New rows do this by themselves: at
+  // once for SetRows, once the event loop runs for added rows and cells.
+  void FitColumnsToContent();
 
  protected:
   friend class GCheckListModel;
@@ -139,6 +143,8 @@ class GCheckListCtrl : public QTableView {
   std::set<int> m_checkColumns;
   std::vector<Column> m_columns;
   bool m_clamping = false;
+  bool m_fitPending = false;
+  void FitColumnsLater();
   std::function<void(int, int, int, int, QPoint)> m_cellCheckToggled;
   std::function<void()> m_rowsReset;
   std::function<void(int)> m_headerClicked;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_set>
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -148,6 +150,45 @@ std::vector<int> GDataListCtrl::WholeDateWidths() const {
   return widths;
 }
 
+int GDataListCtrl::WidestValueWidth(int column) const {
+  if (column < 0 || column >= static_cast<int>(m_columns.size())) return 0;
+  // The long texts by their count of characters are measured, each text
+  // once, with room for shorter ones since characters differ in width; a
+  // list of a year of trades is read once without measuring every cell.
+  const int count = m_rows.GetCount();
+  size_t longest = 0;
+  bool check = false;
+  for (int item = 0; item < count; ++item) {
+    const std::string& cell = CellAt(item, column);
+    if (IsCheckText(cell)) check = true;
+    longest = std::max(longest, cell.size());
+  }
+  const QFontMetrics metrics(font());
+  int widest = 0;
+  const size_t shortest = longest * 3 / 5;
+  std::unordered_set<std::string_view> measured;
+  for (int item = 0; item < count && measured.size() < 2000; ++item) {
+    const std::string& cell = CellAt(item, column);
+    if (cell.empty() || cell.size() < shortest || IsCheckText(cell) || !measured.insert(cell).second) continue;
+    widest = std::max(widest, metrics.horizontalAdvance(ShownText(cell, column)));
+  }
+  if (widest == 0 && !check) return 0;
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  int width = widest + margins + 2;
+  if (check) width += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + margins;
+  return width;
+}
+
+std::vector<int> GDataListCtrl::WholeWidths() const {
+  std::vector<int> widths = WholeDateWidths();
+  const int count = std::min(static_cast<int>(widths.size()), m_header->count());
+  for (int c = 0; c < count; ++c) {
+    int& width = widths[static_cast<size_t>(c)];
+    width = std::max({width, m_header->HeadingWidth(c, true), WidestValueWidth(c), ValueWidth(c)});
+  }
+  return widths;
+}
+
 void GDataListCtrl::SetColumnKind(int column, int kind) {
   if (column < 0 || column >= static_cast<int>(m_columns.size())) return;
   std::vector<int> kinds;
@@ -233,6 +274,7 @@ void GDataListCtrl::SetData(const HTable& table) {
     SortRows();
   });
   NotifySelection();
+  if (m_filledHandler) m_filledHandler();
 }
 
 void GDataListCtrl::AddRow(const HRow& row) {
@@ -248,6 +290,7 @@ void GDataListCtrl::SetRow(int item, const HRow& row) {
     m_rows.SetRow(item, row);
     SortRows();
   });
+  if (m_filledHandler) m_filledHandler();
 }
 
 void GDataListCtrl::SetFollowRows(const std::vector<std::pair<int, int>>& pairs) {

@@ -33,6 +33,15 @@ class GDataListCtrl : public GListView {
   std::vector<int> WholeDateWidths() const;
   // The width the widest value of a column needs among the rows in view.
   int ValueWidth(int column) const { return sizeHintForColumn(column); }
+  // The width the widest value of a column needs among all its rows, with
+  // the cell's margins (a check box cell its box); 0 for an empty column.
+  int WidestValueWidth(int column) const;
+  // Per column: the width that shows its heading (with room for the sort
+  // triangle), its widest value and, in a date column, a whole date, all
+  // whole. The screens keep their shown columns at least this wide when they
+  // fit the columns to their room, and scroll sideways when these alone need
+  // more.
+  std::vector<int> WholeWidths() const;
 
   // The header's locked and excluded sets; both columns are left out of
   // copies.
@@ -94,6 +103,9 @@ class GDataListCtrl : public GListView {
   // Called at the end of a horizontal scroll: the view moves its column
   // totals back under the columns.
   void SetScrolledHandler(std::function<void()> handler) { m_scrolledHandler = std::move(handler); }
+  // Called after SetData and SetRow gave the list new values: the view fits
+  // its columns to them again.
+  void SetFilledHandler(std::function<void()> handler) { m_filledHandler = std::move(handler); }
 
   // HDataListControl.
   void SetData(const HTable& table) override;
@@ -132,4 +144,5 @@ class GDataListCtrl : public GListView {
   std::vector<QIcon> m_images;
   std::function<void()> m_selectionHandler;
   std::function<void()> m_scrolledHandler;
+  std::function<void()> m_filledHandler;
 };

@@ -269,6 +269,10 @@ void CTaxView::BuildControls() {
   List(kGroupsList)->SetSelectionHandler([this] { OnGroupsListChanged(); });
   List(kCloseList)->SetSelectionHandler([this] { OnCloseListChanged(); });
   List(kOpenList)->SetSelectionHandler([this] { OnOpenListChanged(); });
+  // New values fit the columns again, so that none is cut.
+  m_List->SetFilledHandler([this] { FitColumns(); });
+  for (int id : {kCloseList, kOpenList, kGroupsList, kTradesList})
+    List(id)->SetFilledHandler([this] { FitColumns(); });
 }
 
 void CTaxView::BuildColumns() {
@@ -553,7 +557,9 @@ void CTaxView::OnViewChanged() {
   SendSelChange(Chooser(kViewChooser));
   LayoutAll();
   FitColumns();
-  update(QRect(0, 0, width(), 98));
+  // The two faces paint different panels below the top: the whole screen is
+  // painted again, so nothing of the face before stays above Group Details.
+  update();
 }
 
 void CTaxView::SetRangeControls(int range) {
@@ -721,8 +727,8 @@ void CTaxView::FitColumns() {
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->isSectionHidden(c) ? 0 : header->sectionSize(c));
   std::vector<int> fitted = groupsview::FitColumns(widths, m_List->viewport()->width());
-  // A date is never cut.
-  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeDateWidths());
+  // No heading, value or date is cut.
+  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeWidths());
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);

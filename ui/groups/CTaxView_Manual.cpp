@@ -176,7 +176,7 @@ void CTaxView::FitManualColumns() {
     const bool leaveOut = one && (id == kCloseList || id == kOpenList);
     std::vector<int> fitted = groupsview::FitManualColumns(widths, list->viewport()->width(), leaveOut);
     if (fitted.empty()) continue;
-    columnwidths::KeepMinimums(fitted, list->WholeDateWidths());
+    columnwidths::KeepMinimums(fitted, list->WholeWidths());
     list->setUpdatesEnabled(false);
     for (int c = 0; c < static_cast<int>(fitted.size()); ++c)
       if (widths[static_cast<size_t>(c)] != fitted[static_cast<size_t>(c)])

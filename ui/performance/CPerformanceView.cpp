@@ -1138,9 +1138,11 @@ void CPerformanceView::PlaceViewControls() {
     x = bySymbol ? (w + 160) / 2 - 210 : w / 2 - 240;
     row = {{m_UpdatePrice, 100}, {m_Previous, 80}, {m_Next, 80}};
   }
+  // A button is never narrower than its caption needs.
   for (const auto& [button, size] : row) {
-    Place(button, x, top, x + size, bottom);
-    x += size + 20;
+    const int across = std::max(size, button->sizeHint().width());
+    Place(button, x, top, x + across, bottom);
+    x += across + 20;
   }
   AlignTotals();
 }

@@ -244,6 +244,7 @@ void CTransView::BuildControls() {
   connect(m_Buttons[kCharts], &QAbstractButton::clicked, this, [this] { OnResearch(true); });
   m_List->SetSelectionHandler([this] { UpdateEditButtons(); });
   m_List->SetScrolledHandler([this] { PositionTotals(); });
+  m_List->SetFilledHandler([this] { FitColumns(); });
   connect(m_List->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
     if (!m_Fitting) PositionTotals();
   });
@@ -714,8 +715,8 @@ void CTransView::FitColumns() {
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
   std::vector<int> fitted = transview::FitColumns(widths, m_List->viewport()->width());
-  // A date is never cut.
-  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeDateWidths());
+  // No heading, value or date is cut.
+  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeWidths());
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);

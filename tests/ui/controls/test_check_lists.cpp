@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -142,6 +144,30 @@ TEST_F(CheckListTest, SetRowsReplacesTheRowsKeepsTheSortAndTellsTheOwner) {
   // The arrow is still drawn for the column.
   const QRect rect(0, 0, 90, 24);
   EXPECT_FALSE(m_list.Header()->LayoutSection(rect, 1).arrow.isNull());
+}
+
+// New rows widen the columns too narrow for their values or headings, so
+// that a date, a symbol or a price shows whole on one line; a wide column
+// keeps its width.
+TEST_F(CheckListTest, NewRowsWidenTheColumnsTheyDoNotFit) {
+  GCheckListCtrl list;
+  list.InsertColumn(0, "Transaction Date", Qt::AlignLeft, 20, kSortText);
+  list.InsertColumn(1, "Symbol", Qt::AlignLeft, 30, kSortText);
+  list.InsertColumn(2, "Price", Qt::AlignRight, 400, kSortNumber);
+  Show(list);
+  HTable rows;
+  rows.push_back(HRow{"04/01/2024", "ACME LONG NAME", "3.000000"});
+  list.SetRows(&rows);
+  const QFontMetrics metrics(list.font());
+  EXPECT_GT(list.columnWidth(0), metrics.horizontalAdvance("04/01/2024"));
+  EXPECT_GT(list.columnWidth(0), list.horizontalHeader()->fontMetrics().horizontalAdvance("Transaction Date"));
+  EXPECT_GT(list.columnWidth(1), metrics.horizontalAdvance("ACME LONG NAME"));
+  EXPECT_EQ(list.columnWidth(2), 400);
+  EXPECT_FALSE(list.wordWrap());
+  // A row added later widens once the event loop runs.
+  list.AddRow(HRow{"04/02/2024", "A SYMBOL LONGER STILL THAN THAT", "1"});
+  QApplication::processEvents();
+  EXPECT_GT(list.columnWidth(1), metrics.horizontalAdvance("A SYMBOL LONGER STILL THAN THAT"));
 }
 
 TEST_F(CheckListTest, ANumericHeadingSortsUpThenDownAndTheSelectedPositionStays) {

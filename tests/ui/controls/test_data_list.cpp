@@ -3,6 +3,8 @@
 // shown texts of the column kinds, type-ahead, and the two-level click cycle.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,6 +84,29 @@ class DataListTest : public ::testing::Test, private ApplicationFirst {
   }
   GDataListCtrl m_list;
 };
+
+// The whole widths hold each column's heading and its widest value, also
+// one far below the rows in view, and a whole date in a date column.
+TEST_F(DataListTest, WholeWidthsHoldTheHeadingTheWidestValueAndADate) {
+  HTable rows = SixRows();
+  for (int i = 0; i < 300; ++i) rows.push_back(HRow{"n" + std::to_string(i), "x", "1", "1"});
+  rows.push_back(HRow{"last", "a name far longer than the others", "123,456,789", "-98,765.432100", "12/31/2099"});
+  m_list.SetData(rows);
+  const std::vector<int> whole = m_list.WholeWidths();
+  ASSERT_EQ(whole.size(), 4u);
+  const QFontMetrics metrics(m_list.font());
+  const char* widest[] = {"a name far longer than the others", "123,456,789", "-98,765.432100", "00/00/0000"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_GT(whole[c], metrics.horizontalAdvance(QString::fromLatin1(widest[c]))) << c;
+    EXPECT_GE(whole[c], m_list.Header()->HeadingWidth(c, true)) << c;
+  }
+  EXPECT_GE(whole[3], m_list.WholeDateWidths()[3]);
+  // A narrow value leaves the heading's width.
+  HTable narrow;
+  narrow.push_back(HRow{"k", "a", "1", "2"});
+  m_list.SetData(narrow);
+  EXPECT_EQ(m_list.WholeWidths()[1], std::max(m_list.Header()->HeadingWidth(1, true), m_list.ValueWidth(1)));
+}
 
 TEST_F(DataListTest, HeadingClicksSortReverseAndKeepFollowRowsUnderTheirAnchors) {
   m_list.SetFollowRows({{5, 2}, {9, 1}});

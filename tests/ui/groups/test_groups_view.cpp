@@ -274,6 +274,40 @@ TEST_F(GroupsViewTest, AFreshScreenShowsItsViewDatesFallBackAndAllCashIsNeverCho
   EXPECT_TRUE(m_sent.empty());
 }
 
+// Every shown column of the lot list and of the workbench's lists holds its
+// heading and widest value whole, at the program's first size, at a narrow
+// window and at one smaller than the screen's least room, where the window
+// scrolls the screen rather than running its labels and buttons together.
+TEST_F(GroupsViewTest, EveryColumnShowsItsHeadingAndWidestValueWhole) {
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                           "('WIDESYMBOL', 'WIDESYMBOL', 0, 'long')"));
+  Trade("WIDESYMBOL", TransActionBuy, 1234567, 9876.54321, "2010-05-03 10:00:00");
+  Trade("WIDESYMBOL", TransActionSale, 21.06, 9876.54321, "2010-06-01 10:00:00");
+  Open();
+  ChooseAccount("All");
+  for (int view : {0, groupsview::kViewManual}) {
+    Choose(CTaxView::kViewChooser, view);
+    for (const QSize& size : {QSize(1280, 800), QSize(900, 600), QSize(500, 320)}) {
+      m_frame->resize(size);
+      Settle();
+      const std::string where =
+          "view " + std::to_string(view) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      if (view == groupsview::kViewManual) {
+        for (int id : {CTaxView::kCloseList, CTaxView::kOpenList, CTaxView::kGroupsList, CTaxView::kTradesList})
+          shelltest::ExpectColumnsWhole(*List(id), where + " list " + std::to_string(id));
+      } else {
+        ASSERT_GT(List(CTaxView::kList)->GetCount(), 0) << where;
+        shelltest::ExpectColumnsWhole(*List(CTaxView::kList), where);
+      }
+      EXPECT_GE(m_view->width(), m_view->minimumSizeHint().width()) << where;
+      EXPECT_GE(m_view->height(), m_view->minimumSizeHint().height()) << where;
+      shelltest::ExpectNoOverlaps(*m_view, where);
+      shelltest::SaveShot(*m_frame, "layout-groups-" + std::to_string(view) + "-" + std::to_string(size.width()) +
+                                        "x" + std::to_string(size.height()));
+    }
+  }
+}
+
 TEST_F(GroupsViewTest, EqualColumnPreferencesGiveDateAndSymbolOrActionInBySymbolMode) {
   CClientPreferences* prefs = HSession::Instance()->GetPreferences();
   ASSERT_NE(prefs, nullptr);

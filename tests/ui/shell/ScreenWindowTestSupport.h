@@ -4,7 +4,15 @@
 // the program starts them, and the players of the user's part.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -16,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "import/wizard/WizardPage.h"
 #include "model/accounts/HSession.h"
@@ -23,12 +32,70 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/controls/GDataListCtrl.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/CWelcomeView.h"
 
 namespace shelltest {
+
+// Every shown column of the list is at least as wide as its heading and as
+// the widest text among all its rows (not only those in view), so that none
+// shows cut.
+inline void ExpectColumnsWhole(const GDataListCtrl& list, const std::string& where) {
+  const QAbstractItemModel* model = list.model();
+  const QFontMetrics metrics(list.font());
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const int width = list.columnWidth(c);
+    if (width == 0 || list.horizontalHeader()->isSectionHidden(c)) continue;
+    const QString heading = model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(width, list.Header()->HeadingWidth(c)) << where << ": heading " << heading.toStdString();
+    EXPECT_GT(width, metrics.horizontalAdvance(heading)) << where << ": heading " << heading.toStdString();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QString text = model->data(model->index(r, c)).toString();
+      if (text.isEmpty()) continue;
+      EXPECT_GE(width, metrics.horizontalAdvance(text) + 4)
+          << where << ": " << heading.toStdString() << " row " << r << " \"" << text.toStdString() << "\"";
+    }
+  }
+}
+
+// Saves what the window shows as NAME.png in the working folder, for a
+// person to look at.
+inline void SaveShot(QWidget& window, const std::string& name) {
+  QApplication::processEvents();
+  window.grab().save(QString::fromStdString(name + ".png"));
+}
+
+// The visible labels, buttons and choosers placed on the view run over no
+// other of them: no two rectangles meet. Lists, frames that hold controls
+// and captions that span their panel are left out.
+inline void ExpectNoOverlaps(const QWidget& view, const std::string& where) {
+  std::vector<const QWidget*> placed;
+  for (QObject* object : view.children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || !child->isVisibleTo(&view) || child->width() <= 0 || child->height() <= 0)
+      continue;
+    if (qobject_cast<QAbstractItemView*>(child) || qobject_cast<QAbstractScrollArea*>(child)) continue;
+    const bool label = qobject_cast<QLabel*>(child) != nullptr;
+    const bool control = qobject_cast<QAbstractButton*>(child) || qobject_cast<QComboBox*>(child) ||
+                         qobject_cast<QAbstractSpinBox*>(child) || qobject_cast<QLineEdit*>(child) ||
+                         child->inherits("GChooserButton");
+    if (label || control) placed.push_back(child);
+  }
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const QRect a = placed[i]->geometry(), b = placed[j]->geometry();
+      auto name = [](const QWidget* w) {
+        const QString text = w->property("text").toString();
+        return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\"";
+      };
+      EXPECT_FALSE(a.intersects(b)) << where << ": " << name(placed[i]) << " at " << a.x() << "," << a.y() << " "
+                                    << a.width() << "x" << a.height() << " runs over " << name(placed[j]) << " at "
+                                    << b.x() << "," << b.y() << " " << b.width() << "x" << b.height();
+    }
+}
 
 // The output of a PDF tool on the file ("pdftotext" gives the text with its
 // layout); empty when the tool fails.

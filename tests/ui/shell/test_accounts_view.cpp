@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -108,6 +109,26 @@ TEST_F(AccountsViewTest, WithoutAccountsTheScreenAsksForOne) {
   // The hidden fields of the form stay hidden.
   EXPECT_FALSE(m_view->Field(1534)->isVisible());
   EXPECT_TRUE(m_view->Field(1048)->isVisible());
+}
+
+// The page starts right under the toolbar with no empty black band (its
+// screen buttons are in their row at the foot); a window smaller than the
+// page's least room scrolls it rather than squeezing its panels together.
+TEST_F(AccountsViewTest, ThePageStartsUnderTheToolbarAndScrollsWhenTooSmall) {
+  Open();
+  for (const QSize& size : {QSize(1280, 800), QSize(420, 300)}) {
+    m_frame->resize(size);
+    QApplication::processEvents();
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    const QImage shot = m_view->grab().toImage();
+    int black = 0;
+    for (int x = 0; x < shot.width(); x += 3) black += QColor(shot.pixel(x, 8)) == QColor(Qt::black) ? 1 : 0;
+    EXPECT_LT(black, shot.width() / 30) << where;
+    EXPECT_GE(m_view->width(), m_view->minimumSizeHint().width()) << where;
+    EXPECT_GE(m_view->height(), m_view->minimumSizeHint().height()) << where;
+    shelltest::ExpectNoOverlaps(*m_view, where);
+    shelltest::SaveShot(*m_frame, "layout-accounts-" + where);
+  }
 }
 
 TEST_F(AccountsViewTest, CriteriaNamingAnAccountThatIsGoneSelectTheFirst) {

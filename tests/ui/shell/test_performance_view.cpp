@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -299,7 +300,8 @@ TEST_F(PerformanceViewTest, ColumnSetsByViewKind) {
 }
 
 // The fitted columns show every heading and value whole: side by side when
-// they fit, sideways scrolled when the window is too narrow for them; a
+// they fit, sideways scrolled (the table or the screen) when the window is
+// too narrow for them; a
 // heading given just its own width is not cut.
 TEST_F(PerformanceViewTest, FittedColumnsShowTheirHeadingsAndValuesWhole) {
   AddTrades();
@@ -322,13 +324,52 @@ TEST_F(PerformanceViewTest, FittedColumnsShowTheirHeadingsAndValuesWhole) {
         EXPECT_GE(w, table->Header()->HeadingWidth(c)) << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
         EXPECT_GE(w, table->ValueWidth(c)) << c;
       }
-      if (width == 1100)
+      if (width == 1100) {
         EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << sum;
-      else
-        EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << sum;
+      } else {
+        // Too narrow a window scrolls sideways: the table when its columns
+        // need more than its room, the screen when the window is below the
+        // screen's least room.
+        EXPECT_TRUE(table->horizontalScrollBar()->maximum() > 0 || m_view->width() > width) << sum;
+      }
     }
     m_view->window()->resize(1100, 760);
     Settle();
+  }
+}
+
+// The editing buttons under the tables are as wide as their captions need
+// ("Update Price" whole, not cut at both ends) in every view that shows them
+// and at every size; they stay clear of each other.
+TEST_F(PerformanceViewTest, TheButtonsUnderTheTablesHoldTheirCaptions) {
+  AddTrades();
+  Open();
+  ChooseAccount("Main");
+  struct Probe : CHoverButton {
+    static const QFont& FontOf(const CHoverButton& b) { return static_cast<const Probe&>(b).ButtonFont(); }
+  };
+  for (int view : {int(PerfViewTypeOpenRisk), int(PerfViewTypeUnreal), int(PerfViewTypeMarketTiming)}) {
+    Choose(ctl::kPerfViewChooser, view);
+    for (const QSize& size : {QSize(1280, 800), QSize(500, 320)}) {
+      m_view->window()->resize(size);
+      Settle();
+      std::vector<QRect> placed;
+      for (int id : {1489, 1491, 1490, 1107}) {
+        auto* button = dynamic_cast<CHoverButton*>(m_view->Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        if (!button->isVisibleTo(m_view)) continue;
+        const int text = QFontMetrics(Probe::FontOf(*button)).horizontalAdvance(button->text());
+        EXPECT_GT(button->width(), text + 4) << button->text().toStdString() << " view " << view << " width "
+                                             << size.width();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        for (const QRect& other : placed) EXPECT_FALSE(other.intersects(button->geometry())) << id;
+        placed.push_back(button->geometry());
+      }
+      EXPECT_FALSE(placed.empty()) << view;
+      shelltest::ExpectNoOverlaps(*m_view, "view " + std::to_string(view) + " width " + std::to_string(size.width()));
+      shelltest::SaveShot(*m_frame, "layout-performance-" + std::to_string(view) + "-" +
+                                        std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    }
   }
 }
 

@@ -293,6 +293,33 @@ TEST_F(TransViewTest, TheDateColumnShowsAWholeDateAtEverySize) {
   }
 }
 
+// Every shown column holds its heading and its widest value whole: at the
+// program's first size, at a narrow window and at one smaller than the
+// screen's least room (which scrolls the screen instead of squeezing it).
+// A value far down the list counts as much as one in view.
+TEST_F(TransViewTest, EveryColumnShowsItsHeadingAndWidestValueWhole) {
+  for (int i = 0; i < 60; ++i)
+    Trade("AAA", TransActionBuy, 1, 10, "2009-06-0" + std::to_string(1 + i % 9) + " 10:00:00", 1);
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                   "('WIDESYMBOL', 'WIDESYMBOL', 0, 'long')"));
+  TransRecord wide = qmtest::TradeRecord("WIDESYMBOL", TransActionBuy, 1234567, 9876.54321,
+                                         "2009-12-30 10:00:00", 1);
+  qmtest::StoreTrade(wide);
+  Open();
+  for (const QSize& size : {QSize(1280, 800), QSize(900, 600), QSize(500, 320)}) {
+    m_frame->resize(size);
+    Settle();
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_GT(List()->GetCount(), 60) << where;
+    shelltest::ExpectColumnsWhole(*List(), where);
+    // The screen never has less than its least room; the window scrolls it.
+    EXPECT_GE(m_view->width(), m_view->minimumSizeHint().width()) << where;
+    EXPECT_GE(m_view->height(), m_view->minimumSizeHint().height()) << where;
+    shelltest::ExpectNoOverlaps(*m_view, where);
+    shelltest::SaveShot(*m_frame, "layout-transactions-" + where);
+  }
+}
+
 TEST_F(TransViewTest, TypingInTheListChangesNothing) {
   Open();
   List()->setFocus();

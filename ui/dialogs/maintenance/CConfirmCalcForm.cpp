@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "screens/maintenance/CConfirmCalcDlg.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/QtPageHost.h"
 
@@ -250,6 +251,7 @@ int CConfirmCalcForm::ModelRow(int viewRow) const {
 void CConfirmCalcForm::ShowRows() {
   const QSignalBlocker blocker(m_Candidates->selectionModel());
   m_Rows->Reload();
+  columnfit::WidenToContent(*m_Candidates);
   // The model keeps its selected row across a rewrite.
   if (m.Selected() >= 0) {
     const QModelIndex at = m_Sorted->mapFromSource(m_Rows->index(m.Selected(), Dlg::kColId));
@@ -260,7 +262,10 @@ void CConfirmCalcForm::ShowRows() {
   ShowPreview();
 }
 
-void CConfirmCalcForm::ShowPreview() { m_PreviewRow->Reload(); }
+void CConfirmCalcForm::ShowPreview() {
+  m_PreviewRow->Reload();
+  columnfit::WidenToContent(*m_Preview);
+}
 
 void CConfirmCalcForm::reject() {
   if (!m.HasEnded()) m.OnClose();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "screens/maintenance/CLotDiscoveryDlg.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/QtPageHost.h"
 
@@ -162,6 +163,9 @@ void CLotDiscoveryForm::Refresh() {
     m_PreviewItems->appendRow(cells);
   }
   m_filling = false;
+  // Prices and amounts show whole on one line.
+  columnfit::WidenToContent(*m_Fills);
+  columnfit::WidenToContent(*m_Preview);
   if (m_FillItems->rowCount() > 0) m_Fills->setCurrentIndex(m_FillItems->index(0, 1));
   RefreshState();
 }

@@ -106,8 +106,9 @@ QLabel* CAcctsView::Field(int id) const { return FindViewControl(m_fields, id); 
 
 void CAcctsView::RegisterControls() {
   auto* root = new QVBoxLayout(this);
-  // The black strip across the top is painted; the content starts below it.
-  root->setContentsMargins(10, 30, 10, 10);
+  // The screen buttons sit in their row at the foot, so the page starts at
+  // the top without the other screens' strip.
+  root->setContentsMargins(10, 10, 10, 10);
   root->setSpacing(10);
 
   // The account choice and the chosen account's title, each on a panel.
@@ -553,6 +554,5 @@ std::shared_ptr<platform::PageCountModel> CAcctsView::MakeStatusSummarySource() 
 void CAcctsView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  painter.fillRect(QRect(0, 0, width(), 20), Qt::black);
   GScreenView::paintEvent(event);
 }

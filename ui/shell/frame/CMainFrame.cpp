@@ -1,12 +1,14 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -79,6 +81,21 @@ QIcon CommandIcon(const char* theme, const char* fallback) {
   if (!theme) return {};
   return QIcon::fromTheme(QString::fromLatin1(theme), QIcon(QStringLiteral(":/icons/%1.svg").arg(fallback)));
 }
+// The screens, one shown at a time. It asks for the room of the screen
+// shown, not of the largest one: a window too small for that screen scrolls
+// it rather than squeezing its controls over each other.
+class ScreenStack : public QStackedWidget {
+ public:
+  using QStackedWidget::QStackedWidget;
+  QSize minimumSizeHint() const override {
+    const QWidget* page = currentWidget();
+    return page ? page->minimumSizeHint().expandedTo(page->minimumSize()) : QSize(0, 0);
+  }
+  QSize sizeHint() const override {
+    const QWidget* page = currentWidget();
+    return page ? page->sizeHint().expandedTo(minimumSizeHint()) : QSize(0, 0);
+  }
+};
 }  // namespace
 
 CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
@@ -86,8 +103,21 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   setObjectName(QStringLiteral("QuillmarkProMainFrame"));
   setWindowTitle(QString::fromLatin1(kQuillmarkProduct));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
-  m_Stack = new QStackedWidget(this);
-  setCentralWidget(m_Stack);
+  m_Scroll = new QScrollArea(this);
+  m_Scroll->setObjectName(QStringLiteral("ScreenScroller"));
+  m_Scroll->setFrameShape(QFrame::NoFrame);
+  m_Scroll->setWidgetResizable(true);
+  // The screens keep the keyboard; the scroller only follows the focus.
+  m_Scroll->setFocusPolicy(Qt::NoFocus);
+  m_Stack = new ScreenStack(m_Scroll);
+  m_Scroll->setWidget(m_Stack);
+  setCentralWidget(m_Scroll);
+  connect(m_Stack, &QStackedWidget::currentChanged, this, [this] {
+    // The scroll bars follow the room of the screen now shown.
+    m_Stack->updateGeometry();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_Scroll, &request);
+  });
   m_FileCommands = std::make_unique<CFileCommands>(*this, m_Settings);
   BuildMenus();
   BuildToolBar();

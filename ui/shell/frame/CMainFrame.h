@@ -13,6 +13,7 @@ class ISettings;
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
@@ -225,6 +226,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
 
   ISettings* m_Settings;
   ICommandTarget* m_App = nullptr;
+  QScrollArea* m_Scroll = nullptr;
   QStackedWidget* m_Stack = nullptr;
   QToolBar* m_ToolBar = nullptr;
   QTimer* m_IdleTimer = nullptr;

@@ -173,6 +173,11 @@ void GScreenView::PaintListScreen(QPainter& painter, int w, int h, bool bySymbol
   }
 }
 
+QSize GScreenView::minimumSizeHint() const {
+  if (layout()) return QWidget::minimumSizeHint();
+  return QSize(kPlacedMinWidth, kPlacedMinHeight);
+}
+
 GScreenView::GScreenView(int viewId, QWidget* parent) : QWidget(parent), m_ViewId(viewId) {
   setFocusPolicy(Qt::StrongFocus);
 }

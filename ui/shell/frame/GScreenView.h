@@ -39,6 +39,14 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
 
   int ViewId() const { return m_ViewId; }
 
+  // The least room the screen's controls take without running over each
+  // other: a screen laid out by a Qt layout asks its layout; a screen that
+  // places its controls itself asks for the width of the screen buttons'
+  // strip and the height its list keeps. A smaller window scrolls the screen.
+  QSize minimumSizeHint() const override;
+  static constexpr int kPlacedMinWidth = 800;
+  static constexpr int kPlacedMinHeight = 340;
+
   // Every message to the screen model passes here (tests watch them).
   int SendPageMessage(int code, std::intptr_t arg) override;
   void SetMessageObserver(std::function<void(int code, std::intptr_t arg)> observer) {
