@@ -1,6 +1,9 @@
 #include "import/sync/CSendBackupDlg.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/AppState.h"
@@ -12,6 +15,7 @@
 #include "model/accounts/HDataManager.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgressJob.h"
 
 namespace {
@@ -96,7 +100,7 @@ std::string CSendBackupDlg::DefaultFileName() const {
   std::string stamp = DateTimeToStamp(HDateTime::Now());
   if (stamp.size() > 8) stamp.insert(8, "_");
   std::string name = m_Ticket.empty() ? std::string() : m_Ticket + "_";
-  return name + "QM_Backup_" + stamp;
+  return name + kSupportCopyName + stamp;
 }
 
 std::string CSendBackupDlg::Subject() const {
@@ -104,7 +108,23 @@ std::string CSendBackupDlg::Subject() const {
   return m_Ticket.empty() ? subject : "[" + m_Ticket + "]: " + subject;
 }
 
-std::string CSendBackupDlg::BackupFolder() { return GetProgramFolder() + "/" + kDataFolder; }
+std::string CSendBackupDlg::BackupFolder() {
+  return GetProgramFolder() + "/" + kDataFolder + "/" + kSupportFolder;
+}
+
+bool CSendBackupDlg::IsSupportCopy(const std::string& path) {
+  auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  if (lower(FileNameOf(path)).find(lower(kSupportCopyName)) != std::string::npos) return true;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::path(platform::NativePath(path)).parent_path();
+  const fs::path support(platform::NativePath(BackupFolder()));
+  return !folder.empty() && fs::exists(support, error) && fs::equivalent(folder, support, error);
+}
 
 void CSendBackupDlg::OnOK() {
   if (!IsValidEmail(m_Address)) {
@@ -133,6 +153,8 @@ bool CSendBackupDlg::SendBackup() {
 }
 
 std::string CSendBackupDlg::ChooseBackupPath() {
+  const std::string data = GetProgramFolder() + "/" + kDataFolder;
+  if (!DirectoryExists(data) && !MakeDirectory(data)) return std::string();
   const std::string folder = BackupFolder();
   if (!DirectoryExists(folder) && !MakeDirectory(folder)) return std::string();
   const std::string name = DefaultFileName();

@@ -39,6 +39,13 @@ class CSendBackupDlg : public WizardPageModel {
   static constexpr const char* kSent = "Data sent successfully.";
   static constexpr const char* kSaveTitle = "Save Backup Data As...";
   static constexpr const char* kDataFolder = "qm_data_files";
+  // The copies written for support have a folder and a name of their own,
+  // apart from the user's backups and the safety dumps.
+  static constexpr const char* kSupportFolder = "For_Support";
+  static constexpr const char* kSupportCopyName = "QM_Support_Copy_";
+  static constexpr const char* kSupportCopyRestoreNote =
+      "This file is the copy prepared for support: account numbers, user names and passwords are not in it. "
+      "After the restore every account's number is empty; enter them again before the next Sync.";
 
   std::string Caption() const override { return "Send Backup Preferences"; }
   static std::string ControlCaption(int id);
@@ -74,12 +81,17 @@ class CSendBackupDlg : public WizardPageModel {
   void OnOK();
 
   // The name proposed for the backup at the current time: the ticket and
-  // "_" when one is given, "QM_Backup_" and the stamp "YYYYMMDD_HHMMSS".
+  // "_" when one is given, "QM_Support_Copy_" and the stamp
+  // "YYYYMMDD_HHMMSS".
   std::string DefaultFileName() const;
   // "[ticket]: Quillmark Backup Data", or "Quillmark Backup Data" alone.
   std::string Subject() const;
-  // The folder of the mailed backups in the program's home.
+  // The folder of the mailed backups in the program's home: "For_Support"
+  // in its data folder.
   static std::string BackupFolder();
+  // True for a file written as the copy for support: its name holds
+  // "QM_Support_Copy_" (in any letter case), or it lies in BackupFolder().
+  static bool IsSupportCopy(const std::string& path);
 
   // The path of the last backup written (empty before one).
   const std::string& GetBackupPath() const { return m_BackupPath; }

@@ -127,8 +127,9 @@ class HGroupManager {
   // trade time) and a note with the old time, in one database transaction;
   // each changed symbol is then announced changed. True when it wrote; false
   // when nothing needed to change or the write failed (then every trade
-  // stays as it was).
-  bool RunSmartTimePass(DBQueryResult& trades);
+  // stays as it was). With moved, the number of trades whose time was
+  // written; with failed, whether the write failed.
+  bool RunSmartTimePass(DBQueryResult& trades, int* moved = nullptr, bool* failed = nullptr);
 
   // Rebuilds the symbol's automatic pairs in the current grouping: fixed and
   // kept pairs copied in by PrepareFIFO are respected; the trades of each

@@ -51,9 +51,15 @@ std::string SmartTimeNote(const std::string& note, const std::string& oldTime) {
   return StoredTextLength(StoredText(longer)) <= NoteLimit() ? longer : note;
 }
 
-bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
+bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* failed) {
+  if (moved) *moved = 0;
+  if (failed) *failed = false;
   Database* db = Database::Instance();
-  if (!db) return false;
+  auto fail = [failed] {
+    if (failed) *failed = true;
+    return false;
+  };
+  if (!db) return fail();
 
   // Each listed trade as the store holds it, by id (the listing shows names
   // and display texts).
@@ -66,13 +72,13 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
   }
   if (ids.empty()) return false;
   std::string idList;
-  if (!SqlNumberList(ids, idList)) return false;
+  if (!SqlNumberList(ids, idList)) return fail();
   DBQueryResult stored;
   if (!db->Select("select trans_id, acct_id, sym_name, trans_pos, trans_action, trans_dttrade, trans_dtsettle, "
                   "IFNULL(trans_note_user, '') from trans_table where trans_id in (" +
                       idList + ")",
                   stored, false, false, false))
-    return false;
+    return fail();
   std::map<std::string, StoredTrade> byId;
   for (const HRow& r : stored) {
     if (r.size() < 8) continue;
@@ -137,7 +143,7 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
   if (changed.empty()) return false;
 
   // Everything lands in one transaction, or nothing does.
-  if (!db->BeginTransaction()) return false;
+  if (!db->BeginTransaction()) return fail();
   std::set<std::string> symbols;
   for (HTag* tag : changed) {
     const std::string& id = tag->GetAttribute("trans_id");
@@ -150,11 +156,12 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades) {
     sql += " where trans_id = " + id;
     if (!db->Execute(sql)) {
       db->EndTransaction(2);
-      return false;
+      return fail();
     }
     symbols.insert(t.symbol);
   }
-  if (!db->EndTransaction(1)) return false;
+  if (!db->EndTransaction(1)) return fail();
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+  if (moved) *moved = static_cast<int>(changed.size());
   return true;
 }

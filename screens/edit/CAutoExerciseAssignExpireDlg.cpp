@@ -243,7 +243,11 @@ void Dlg::OnFind() {
     return queried;
   });
   m_Rows = std::move(found);
-  if (!queried) ShowMessage(kQueryFailedMessage, platform::kMbOk | platform::kMbIconError);
+  if (!queried)
+    ShowMessage(kQueryFailedMessage, platform::kMbOk | platform::kMbIconError);
+  else if (m_Rows.empty())
+    ShowMessage("No open option positions were found; nothing to exercise, assign or expire.",
+                platform::kMbOk | platform::kMbIconInformation);
 }
 
 // ---------------------------------------------------------------- the checks
@@ -398,9 +402,30 @@ void Dlg::OnUpdate() {
     EndEdit();
     NotifyAllPages();
   }
-  for (const auto& [row, code] : errors)
-    if (code == 2) {
-      ShowMessage(kCheckboxMessage, kWarning);
-      break;
+  bool wrongBox = false;
+  for (const auto& entry : errors)
+    if (entry.second == 2) wrongBox = true;
+  // One message says what the update recorded, and what it left.
+  std::string said;
+  if (!events.empty()) {
+    int exercised = 0, assigned = 0, expired = 0;
+    for (const AutoOptionEvent& event : events) {
+      if (event.m_Kind == EventTypeExercise) ++exercised;
+      if (event.m_Kind == EventTypeAssign) ++assigned;
+      if (event.m_Kind == EventTypeExpire) ++expired;
     }
+    std::string parts;
+    auto add = [&parts](int count, const char* what) {
+      if (count == 0) return;
+      if (!parts.empty()) parts += ", ";
+      parts += std::to_string(count) + " " + what;
+    };
+    add(exercised, "exercised");
+    add(assigned, "assigned");
+    add(expired, "expired");
+    const size_t count = events.size();
+    said = std::to_string(count) + (count == 1 ? " option position" : " option positions") + " closed: " + parts + ".";
+  }
+  if (wrongBox) said += (said.empty() ? "" : "\n\n") + std::string(kCheckboxMessage);
+  if (!said.empty()) ShowMessage(said, wrongBox ? kWarning : platform::kMbOk | platform::kMbIconInformation);
 }

@@ -257,6 +257,7 @@ bool CDuplicateTransDlg::OnUpdate() {
   std::set<size_t> removed;
   std::set<std::string> symbols;
   std::string notUpdated;
+  int deleted = 0, ignored = 0, cleared = 0, marked = 0;
   for (size_t i = 0; i < m_Rows.size(); ++i) {
     Row& row = m_Rows[i];
     if (row.IsReference()) continue;
@@ -264,21 +265,29 @@ bool CDuplicateTransDlg::OnUpdate() {
     const std::string& symbol = row.cells[kColSymbol];
     switch (done[i]) {
       case Done::kCleared:
+        if (row.stored != 0) ++cleared;
         row.stored = 0;
         row.checks[2] = kUnticked;
         symbols.insert(symbol);
         break;
       case Done::kDeleted:
+        ++deleted;
         removed.insert(i);
         symbols.insert(symbol);
         break;
       case Done::kIgnored:
-        if (row.stored != 2) symbols.insert(symbol);
+        if (row.stored != 2) {
+          symbols.insert(symbol);
+          ++ignored;
+        }
         row.stored = 2;
         removed.insert(i);
         break;
       case Done::kMarked:
-        if (row.stored != 1) symbols.insert(symbol);
+        if (row.stored != 1) {
+          symbols.insert(symbol);
+          ++marked;
+        }
         row.stored = 1;
         break;
       case Done::kNothing:
@@ -302,10 +311,30 @@ bool CDuplicateTransDlg::OnUpdate() {
     followed = false;
   }
   if (!symbols.empty()) NotifyStoredChange(symbols);
-  if (protectedDelete) ShowMessage(kDeleteRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
-  if (!notUpdated.empty())
-    ShowMessage(std::string(kRowsNotUpdatedMessage) + notUpdated, platform::kMbOk | platform::kMbIconWarning);
-  return !protectedDelete && notUpdated.empty();
+  // One message: what the update changed, then what it could not do.
+  std::string said = UpdateSummary(deleted, ignored, cleared, marked);
+  if (protectedDelete) said += std::string("\n\n") + kDeleteRefusedMessage;
+  if (!notUpdated.empty()) said += std::string("\n\n") + kRowsNotUpdatedMessage + notUpdated;
+  const bool clean = !protectedDelete && notUpdated.empty();
+  ShowMessage(said, platform::kMbOk | (clean ? platform::kMbIconInformation : platform::kMbIconWarning));
+  return clean;
+}
+
+std::string CDuplicateTransDlg::UpdateSummary(int deleted, int ignored, int cleared, int marked) {
+  std::string parts;
+  auto add = [&parts](int count, const char* what) {
+    if (count == 0) return;
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(count) + " " + what;
+  };
+  add(deleted, "deleted");
+  add(ignored, "ignored");
+  add(cleared, "no longer marked as duplicates");
+  add(marked, "marked as duplicates");
+  if (parts.empty()) return "Update: nothing was changed.";
+  const int count = deleted + ignored + cleared + marked;
+  return "Update: " + std::to_string(count) + (count == 1 ? " transaction changed (" : " transactions changed (") +
+         parts + ").";
 }
 
 void CDuplicateTransDlg::OnClose() {

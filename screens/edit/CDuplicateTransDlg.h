@@ -80,8 +80,12 @@ class CDuplicateTransDlg : public WizardPageModel {
   // whose choice the database refuses for the row itself stays listed, with
   // its ticks and the reason, and the others are applied; any other failure
   // (the commit among them) keeps nothing and leaves the list as it was.
-  // Either is told. False when anything was not applied.
+  // Either is told, in one message that first says what was changed. False
+  // when anything was not applied.
   bool OnUpdate();
+  // "Update: N transactions changed (a deleted, b ignored, ...)." or
+  // "Update: nothing was changed.".
+  static std::string UpdateSummary(int deleted, int ignored, int cleared, int marked);
   // "Close": every screen refreshed when anything changed; ends with IDOK.
   void OnClose();
 

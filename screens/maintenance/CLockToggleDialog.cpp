@@ -205,6 +205,23 @@ void CLockToggleDialog::OkSmartTime() {
     HGroupDAO groups;
     groups.GroupTotalsFor(trades, filter, quantity, commission, fees, amount);
   }
-  if (HGroupManager* manager = GetGroupManager(); manager && trades.size() > 0) manager->RunSmartTimePass(trades);
+  int moved = 0;
+  bool failed = false;
+  if (HGroupManager* manager = GetGroupManager(); manager && trades.size() > 0)
+    manager->RunSmartTimePass(trades, &moved, &failed);
+  const std::string range = m_first.Format(COleDateTime::kDateOnly) + " to " + m_second.Format(COleDateTime::kDateOnly);
+  if (failed)
+    ShowMessage("Smart Time could not store the new trade times; nothing was changed.",
+                platform::kMbOk | platform::kMbIconError);
+  else if (moved > 0)
+    ShowMessage("Smart Time moved the trade time of " + std::to_string(moved) +
+                    (moved == 1 ? " transaction" : " transactions") + " of " +
+                    m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +
+                    "; the old time is kept in each one's note.",
+                platform::kMbOk | platform::kMbIconInformation);
+  else
+    ShowMessage("No transactions of " + m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +
+                    " needed a new trade time; nothing was changed.",
+                platform::kMbOk | platform::kMbIconInformation);
   EndPage(kAnswerOk);
 }

@@ -227,6 +227,7 @@ void CPropReconSchDAcctsPage::OnShowDetails(int row) {
   if (row < 0 || row >= kRowCount) return;
   SaveCriteria();
   const Detail& detail = RowDetail(row);
+  m_sheet.NoteSteppedAside();
   if (m_sheet.m_Seams.showScreen) m_sheet.m_Seams.showScreen(detail.screen, detail.command);
 }
 

@@ -6,7 +6,11 @@
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
+#include "core/EnumTypes.h"
+#include "core/Messages.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSession.h"
@@ -233,6 +237,44 @@ bool CReconBestGuessDlg::SetEndDate(const COleDateTime& day) {
   return true;
 }
 
+namespace {
+
+// What the run changed, read from the store before and after it: the trade
+// times of the chosen account's trades (every account of the client for
+// "All") and the number of their expiry events.
+struct RunSnapshot {
+  std::map<std::string, std::string> times;
+  long long expiries = 0;
+};
+
+RunSnapshot TakeSnapshot(const std::string& account) {
+  RunSnapshot snapshot;
+  Database* db = Database::Instance();
+  HSession* session = HSession::Instance();
+  std::string client, acct;
+  if (!db || !session || !SqlWholeNumber(session->GetClientId(), client) || !SqlWholeNumber(account, acct))
+    return snapshot;
+  std::string where = " from trans_table t join accts_table a on a.acct_id = t.acct_id where a.client_id = " + client;
+  if (acct != "-1") where += " and t.acct_id = " + acct;
+  DBQueryResult rows;
+  if (db->Select("select t.trans_id, t.trans_dttrade" + where, rows, false, false, false))
+    for (const HRow& row : rows)
+      if (row.size() >= 2) snapshot.times[row[0]] = row[1];
+  DBQueryResult count;
+  if (db->Select("select count(*) from event_table e join (select t.trans_id" + where +
+                     ") s on s.trans_id = e.trans_id where e.event_type = " + std::to_string(EventTypeExpire),
+                 count, false, false, false) &&
+      count.size() == 1 && !count[0].empty())
+    snapshot.expiries = StrToInt64(count[0][0]);
+  return snapshot;
+}
+
+std::string Counted(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
 void CReconBestGuessDlg::OnStart() {
   if (m_accountIndex < 0 || m_accountIndex >= static_cast<int>(m_accounts.size())) return;
   TransFilter criteria;
@@ -245,10 +287,34 @@ void CReconBestGuessDlg::OnStart() {
   }
   criteria.m_nViewType = m_groupingIndex > 0 ? m_groupingIndex : 0;
 
+  const RunSnapshot before = TakeSnapshot(criteria.m_strAccount);
   // Smart time first, then the expiry, as the dialog's text says.
   const bool timed = IsChecked(kSmartTime) && ApplySmartTime(criteria);
   const bool expired = IsChecked(kExpireOptions) && ExpireOptions(criteria);
   if (timed || expired) ReloadGroups();
+
+  // One message says what the run changed.
+  const RunSnapshot after = TakeSnapshot(criteria.m_strAccount);
+  long long moved = 0;
+  for (const auto& [id, time] : after.times) {
+    auto was = before.times.find(id);
+    if (was != before.times.end() && was->second != time) ++moved;
+  }
+  const long long closed = after.expiries > before.expiries ? after.expiries - before.expiries : 0;
+  std::string said;
+  if (IsChecked(kSmartTime))
+    said += moved > 0 ? "Smart Time moved the trade time of " + Counted(moved, "transaction.", "transactions.")
+                      : std::string("Smart Time found no trades that needed a new time.");
+  if (IsChecked(kExpireOptions)) {
+    if (!said.empty()) said += "\n";
+    said += closed > 0 ? Counted(closed, "expired option position was", "expired option positions were") +
+                             " closed at expiry."
+                       : std::string("No open positions of expired options were found.");
+  }
+  if (!said.empty()) {
+    if (moved == 0 && closed == 0) said += "\nNothing was changed.";
+    ShowMessage(said, platform::kMbOk | platform::kMbIconInformation);
+  }
   EndPage(kAnswerOk);
 }
 

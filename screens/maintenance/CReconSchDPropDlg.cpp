@@ -137,6 +137,13 @@ void CReconSchDPropDlg::RefreshWizard() {
   m_statusPage->RefreshSteps();
 }
 
+bool CReconSchDPropDlg::OnComeBack() {
+  if (!m_steppedAside || !m_initialised) return false;
+  m_steppedAside = false;
+  RefreshWizard();
+  return true;
+}
+
 void CReconSchDPropDlg::OnInitDialog() {
   m_ContinueCaption = "Continue>";
   LoadTotalsWithProgress();

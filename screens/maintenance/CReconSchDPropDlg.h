@@ -108,6 +108,14 @@ class CReconSchDPropDlg : public WizardPageModel {
   // The account page's refresh, then the steps' (after anything that can
   // change the totals).
   void RefreshWizard();
+  // A detail was shown on one of the main window's screens: the wizard
+  // stays open beside it while the user works on the rows shown there.
+  void NoteSteppedAside() { m_steppedAside = true; }
+  bool HasSteppedAside() const { return m_steppedAside; }
+  // The user came back to the wizard. After a detail the totals and the
+  // steps are recomputed from the data (the rows may have changed meanwhile)
+  // and true is answered; otherwise nothing happens.
+  bool OnComeBack();
 
   // The sheet's start: loads the totals under the progress window, refreshes
   // both pages and marks the sheet initialised; Continue and Print are on
@@ -162,6 +170,7 @@ class CReconSchDPropDlg : public WizardPageModel {
   std::unique_ptr<CPropReconSchDStatusPage> m_statusPage;
   std::unique_ptr<CPropReconSchDAcctsPage> m_accountPage;
   bool m_initialised = false;
+  bool m_steppedAside = false;
   double m_user1099Sales = 0.0;
   HDateTime m_from;
   HDateTime m_to;

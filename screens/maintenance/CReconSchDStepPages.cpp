@@ -81,6 +81,7 @@ void NotifyAll(Sheet& s) {
 // The criteria saved, the screen shown running the command.
 void ShowScreen(Sheet& s, int screen, int command) {
   s.AccountPage().SaveCriteria();
+  s.NoteSteppedAside();
   if (s.m_Seams.showScreen) s.m_Seams.showScreen(screen, command);
 }
 

@@ -107,6 +107,10 @@ void CTransferAcctDlg::OnFind() {
     m_Rows.push_back(HRow{row[0], "", DayOf(row[2]), row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10]});
   }
   m_Ticks.assign(m_Rows.size(), false);
+  if (m_Rows.empty())
+    ShowMessage("No transactions to transfer were found in " + m_Accounts[static_cast<size_t>(m_FromIndex)].second +
+                    ".",
+                platform::kMbOk | platform::kMbIconInformation);
 }
 
 void CTransferAcctDlg::SetTick(int row, bool ticked) {
@@ -169,14 +173,27 @@ void CTransferAcctDlg::OnUpdate() {
     }
   }
   if (moved) NotifyStoredChange(symbols);
+  // One message says what the update did.
+  const size_t count = moved ? collected.size() : 0;
+  auto nameOf = [this](int id) {
+    for (const auto& account : m_Accounts)
+      if (account.first == id) return account.second;
+    return std::to_string(id);
+  };
+  const std::string done = count == 0 ? std::string()
+                                      : std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
+                                            " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
   switch (status) {
     case 2:
-      ShowMessage(kRefusedMessage, platform::kMbOk | platform::kMbIconWarning);
+      ShowMessage(done.empty() ? std::string(kRefusedMessage) : done + "\n\n" + kRefusedMessage,
+                  platform::kMbOk | platform::kMbIconWarning);
       break;
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
       break;
     default:
+      ShowMessage(done.empty() ? std::string("No transactions were transferred.") : done,
+                  platform::kMbOk | platform::kMbIconInformation);
       EndPage(kAnswerOk);
       break;
   }

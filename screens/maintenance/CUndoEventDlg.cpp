@@ -8,6 +8,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
+#include "model/events/EventTable.h"
 #include "model/events/EventTableOptionDeletion.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
@@ -105,23 +106,51 @@ void CUndoEventDlg::OnOK() {
   const int type = m_Events[static_cast<size_t>(m_EventIndex)].first;
 
   std::string failure;
+  // The events of the choice counted before and after the run: the message
+  // says how many were taken back.
+  long long before = 0, after = 0;
+  const std::vector<int> types =
+      type == -1 ? std::vector<int>{EventTypeExercise, EventTypeAssign, EventTypeExpire} : std::vector<int>{type};
+  auto countEvents = [&] {
+    long long count = 0;
+    EventTable events;
+    for (int each : types) {
+      DBQueryResult rows;
+      if (events.SelectEventsOfType(rows, account, each, from, to)) count += static_cast<long long>(rows.size());
+    }
+    return count;
+  };
   platform::RunWithProgress(kWorkingText, [&](const platform::ProgressReport& report) {
     report.SetStatusText(kWorkingText);
     bool anySucceeded = false, anyFailed = false;
-    const std::vector<int> types =
-        type == -1 ? std::vector<int>{EventTypeExercise, EventTypeAssign, EventTypeExpire} : std::vector<int>{type};
+    before = countEvents();
     for (int each : types) {
       if (UndoOptionEvents(account, each, from, to))
         anySucceeded = true;
       else
         anyFailed = true;
     }
+    after = countEvents();
     if (anySucceeded) NotifyAllPages();
     if (anyFailed) failure = kFailureMessage;
     report.SetStatusText(kFinishedText);
     report.SetPercent(100);
     return !anyFailed;
   });
-  if (!failure.empty()) ShowMessage(failure, platform::kMbOk | platform::kMbIconWarning);
+  const long long undone = before > after ? before - after : 0;
+  const std::string what = type == EventTypeExercise ? "exercise"
+                           : type == EventTypeAssign ? "assignment"
+                           : type == EventTypeExpire ? "expiry"
+                                                     : "exercise, assignment or expiry";
+  std::string done;
+  if (undone > 0)
+    done = std::to_string(undone) + " option " + what + (undone == 1 ? " event" : " events") +
+           " undone; their trades and groups were taken back.";
+  else if (failure.empty())
+    done = "No option " + what + " events were found; nothing was changed.";
+  if (!failure.empty())
+    ShowMessage(done.empty() ? failure : done + "\n\n" + failure, platform::kMbOk | platform::kMbIconWarning);
+  else
+    ShowMessage(done, platform::kMbOk | platform::kMbIconInformation);
   EndPage(kAnswerOk);
 }

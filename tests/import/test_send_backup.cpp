@@ -160,11 +160,26 @@ TEST(SendBackupRules, EachChangeRemovesOneOffendingCharacterUntilNoneIsLeft) {
 TEST_F(SendBackupTest, NamesAndSubjectFollowTheTicketAtThePinnedTime) {
   qmtest::PinnedClock clock(2006, 3, 4, 13, 5, 9);
   CSendBackupDlg dialog;
-  EXPECT_EQ(dialog.DefaultFileName(), "QM_Backup_20060304_130509");
+  EXPECT_EQ(dialog.DefaultFileName(), "QM_Support_Copy_20060304_130509");
   EXPECT_EQ(dialog.Subject(), "Quillmark Backup Data");
   dialog.SetTicket("AB-12");
-  EXPECT_EQ(dialog.DefaultFileName(), "AB-12_QM_Backup_20060304_130509");
+  EXPECT_EQ(dialog.DefaultFileName(), "AB-12_QM_Support_Copy_20060304_130509");
   EXPECT_EQ(dialog.Subject(), "[AB-12]: Quillmark Backup Data");
+}
+
+TEST_F(SendBackupTest, ACopyForSupportIsKnownByItsNameOrItsFolder) {
+  const struct {
+    std::string path;
+    bool support;
+  } cases[] = {
+      {m_folder + "/AB-12_QM_Support_Copy_20060304_130509.bk", true},
+      {m_folder + "/qm_support_copy_20060304_130509.BK", true},
+      {CSendBackupDlg::BackupFolder() + "/renamed.bk", true},
+      {m_folder + "/QM_Backup_20060304 130509.bk", false},
+      {GetDataFolder() + "/Old_QM_Backup_20060304130509.bk", false},
+  };
+  ASSERT_TRUE(fs::create_directories(CSendBackupDlg::BackupFolder()));
+  for (const auto& c : cases) EXPECT_EQ(CSendBackupDlg::IsSupportCopy(c.path), c.support) << c.path;
 }
 
 TEST_F(SendBackupTest, AnInvalidAddressKeepsTheDialogOpenAndWritesNothing) {
@@ -200,11 +215,15 @@ TEST_F(SendBackupTest, CancelInTheSaveDialogMailsTheBackupUnderItsProposedNameWi
   EXPECT_EQ(asked.filters[0].label, "Backup File (*.bk)");
   EXPECT_EQ(asked.filters[0].pattern, "*.bk");
   EXPECT_EQ(asked.defaultExtension, "bk");
-  EXPECT_EQ(asked.proposedName, "AB-12_QM_Backup_20060304_130509");
+  EXPECT_EQ(asked.proposedName, "AB-12_QM_Support_Copy_20060304_130509");
   EXPECT_EQ(asked.startFolder, CSendBackupDlg::BackupFolder());
 
-  const std::string path = CSendBackupDlg::BackupFolder() + "/AB-12_QM_Backup_20060304_130509";
+  const std::string path = CSendBackupDlg::BackupFolder() + "/AB-12_QM_Support_Copy_20060304_130509";
   ASSERT_TRUE(fs::exists(path));
+  // A folder of its own in the data folder, apart from the safety dumps and
+  // the user's backups, and known again as the copy for support.
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(GetDataFolder()) / "For_Support");
+  EXPECT_TRUE(CSendBackupDlg::IsSupportCopy(path));
   EXPECT_EQ(mail.Recorded(), (std::vector<std::string>{"--utf8", "--subject", "[AB-12]: Quillmark Backup Data",
                                                          "--attach", path, "help@quillmark.com"}));
   EXPECT_EQ(Shown(), std::vector<std::string>{"Data sent successfully.\n" + path});

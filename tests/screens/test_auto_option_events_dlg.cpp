@@ -210,6 +210,17 @@ TEST_F(AutoOptionEvents, NoAccountACancelledChooserAndAFailingQuery) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kQueryFailedMessage});
   }
   {
+    // No open option: said so.
+    qmtest::Messages().Clear();
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnFind();
+    EXPECT_TRUE(dialog.Rows().empty());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                  "No open option positions were found; nothing to exercise, assign or expire."});
+  }
+  {
     qmtest::Messages().Clear();
     ASSERT_TRUE(Exec("delete from trans_table"));
     ASSERT_TRUE(Exec("delete from accts_table"));
@@ -322,7 +333,9 @@ TEST_F(AutoOptionEvents, UpdateRecordsTheValidRowsAndNamesTheWrongBoxAfterThem) 
     EXPECT_DOUBLE_EQ(events[1].m_Price, 0.0);
   }
   dialog.OnUpdate();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kCheckboxMessage});
+  // One message: what was recorded, then the wrong box.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{std::string("2 option positions closed: 1 exercised, 1 expired.\n\n") +
+                                                     Dlg::kCheckboxMessage});
   EXPECT_EQ(refreshes, 1);
   // The two valid rows left the list; the wrong box was cleared.
   ASSERT_EQ(dialog.Rows().size(), 1u);
@@ -374,7 +387,7 @@ TEST_F(AutoOptionEvents, AnExpiredCallBecomesAShortTermLossOfItsPremium) {
   EXPECT_EQ(dialog.Check(row, Dlg::kExpire), 1);
   EXPECT_EQ(dialog.Text(row, Dlg::kExpireAs), "01/17/2009");
   dialog.OnUpdate();
-  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"1 option position closed: 1 expired."});
   EXPECT_EQ(RowOf(dialog, call), -1);
   EXPECT_EQ(refreshes, 1);
 

@@ -160,6 +160,18 @@ TEST_F(BestFitDialogTest, SmartTimeOverTheNotGroupedViewPairsSameDayTrades) {
   EXPECT_EQ(dlg.steps, (Strings{"smart time", "reload"}));
   EXPECT_EQ(GetGroupManager()->RegroupsRun(), regroups + 1);
   EXPECT_EQ(Pairs("T2"), (Strings{"2002-2001"}));
+  // One message says what the run changed.
+  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 1 transaction."});
+
+  // Again: nothing left to move, and said so.
+  Messages().Clear();
+  RecordingBestFit again(0);
+  again.runSteps = true;
+  again.OnInitDialog();
+  again.SelectAccount(AccountIndex(again, "Tools"));
+  again.SelectGrouping(0);
+  again.OnStart();
+  EXPECT_EQ(Shown(), Strings{"Smart Time found no trades that needed a new time.\nNothing was changed."});
 }
 
 TEST_F(BestFitDialogTest, ExpiredOptionsAreClosedByTheirExpiry) {
@@ -179,6 +191,7 @@ TEST_F(BestFitDialogTest, ExpiredOptionsAreClosedByTheirExpiry) {
   dlg.OnStart();
   EXPECT_EQ(dlg.EndResult(), platform::kIdOk);
   EXPECT_EQ(dlg.steps, (Strings{"expire", "reload"}));
+  EXPECT_EQ(Shown(), Strings{"1 expired option position was closed at expiry."});
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = 'TCX'"), "2");
   const Strings pairs = Pairs("TCX");
   ASSERT_EQ(pairs.size(), 1u);

@@ -234,7 +234,11 @@ class SmartTimeDialogTest : public LockToggleDialogTest {
 
 TEST_F(SmartTimeDialogTest, MovesTheAccountsTradesOfTheRangeSoThatTheyPair) {
   ASSERT_EQ(Pairs("T2"), (Strings{"2002-"}));
+  Messages().Clear();
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
+  // One message says what moved.
+  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 2 transactions of Tools from 5/1/2009 to "
+                             "5/31/2009; the old time is kept in each one's note."});
   EXPECT_EQ(Trade(2002), "05/04/2009 09:00:00 | 05/04/2009 11:00:00");
   EXPECT_EQ(Trade(2001), "05/04/2009 15:00:00 | 05/04/2009 10:00:00");
   GetGroupManager()->RegroupIfDirty();
@@ -253,10 +257,20 @@ TEST_F(SmartTimeDialogTest, ARangeOutsideTheTradesOrBackwardsChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
+    Messages().Clear();
     EXPECT_EQ(RunSmartTime(c.from, c.to), platform::kIdOk);
     EXPECT_EQ(Trade(2001), sell);
     EXPECT_EQ(Trade(2002), buy);
+    EXPECT_EQ(Shown(), Strings{"No transactions of Tools from " + c.from.Format(COleDateTime::kDateOnly) + " to " +
+                               c.to.Format(COleDateTime::kDateOnly) + " needed a new trade time; nothing was changed."});
   }
+  // The same range again: the trades already have their times.
+  Messages().Clear();
+  EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
+  Messages().Clear();
+  EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
+  EXPECT_EQ(Shown(), Strings{"No transactions of Tools from 5/1/2009 to 5/31/2009 needed a new trade time; nothing "
+                             "was changed."});
 }
 
 TEST_F(SmartTimeDialogTest, WithoutAccountsOkIsOffAndDoesNothing) {

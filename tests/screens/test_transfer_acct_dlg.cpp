@@ -127,7 +127,10 @@ TEST_F(TransferAcctDlgTest, ALockedTradeIsRefusedAndStaysWhileTheOthersMoveWithT
   for (const std::string& id : {first, second, locked}) Tick(dialog, id);
   qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnUpdate();
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Dlg::kQuestion, Dlg::kRefusedMessage}));
+  // One message after the question: what moved, then what was refused.
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                Dlg::kQuestion, std::string("2 transactions transferred from Main to Second.\n\n") +
+                                                    Dlg::kRefusedMessage}));
   EXPECT_EQ(AccountOf(first), "2");
   EXPECT_EQ(AccountOf(second), "2");
   EXPECT_EQ(AccountOf(locked), "1");
@@ -154,11 +157,19 @@ TEST_F(TransferAcctDlgTest, ALockedTradeIsRefusedAndStaysWhileTheOthersMoveWithT
   qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdYes);
   clean.OnUpdate();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kQuestion});
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{Dlg::kQuestion, "2 transactions transferred from Second to Main."}));
   EXPECT_TRUE(clean.HasEnded());
   EXPECT_EQ(clean.EndResult(), platform::kIdOk);
   EXPECT_TRUE(clean.Transferred());
   EXPECT_EQ(AccountOf(first), "1");
+
+  // The emptied account: Find says it found nothing.
+  qmtest::Messages().Clear();
+  Dlg empty;
+  ASSERT_NO_FATAL_FAILURE(Found(empty, "Second", "Main"));
+  EXPECT_TRUE(empty.Rows().empty());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No transactions to transfer were found in Second."});
 }
 
 TEST_F(TransferAcctDlgTest, ADuplicateIsListedOnlyWhileDuplicatesAreShown) {

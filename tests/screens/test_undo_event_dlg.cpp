@@ -99,7 +99,9 @@ TEST_F(UndoEventDlgTest, AllAccountsAndEventsUndoEveryEventOfTheClient) {
   Start();
   qmtest::RecordingProgress progress;
   EXPECT_EQ(Run(0, 0), platform::kIdOk);
-  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  // One message says how many were taken back (the other client's left out).
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "3 option exercise, assignment or expiry events undone; their trades and groups were taken back."});
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), theirs.event);
   for (const OptionEvent* gone : {&exercise, &assign, &expire}) {
     EXPECT_FALSE(Exists(gone->close)) << gone->event;
@@ -133,7 +135,9 @@ TEST_F(UndoEventDlgTest, ARangeOfOneDayUndoesThatDaysEventsOnly) {
   EXPECT_EQ(Run(2, 3), platform::kIdOk);  // Second, Expire
   EXPECT_FALSE(Exists(after.close));
   EXPECT_TRUE(Exists(before.close));
-  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
+                                "1 option exercise, assignment or expiry event undone; their trades and groups were taken back.",
+                                "1 option expiry event undone; their trades and groups were taken back."}));
 }
 
 TEST_F(UndoEventDlgTest, ALockedGeneratedTradeIsReportedAtTheEndAndTheOthersAreUndone) {
@@ -144,7 +148,9 @@ TEST_F(UndoEventDlgTest, ALockedGeneratedTradeIsReportedAtTheEndAndTheOthersAreU
   Group(locked.under, sale, GroupTypeAuto, true, 100);
   Start();
   EXPECT_EQ(Run(0, 0), platform::kIdOk);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kFailureMessage});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "2 option exercise, assignment or expiry events undone; their trades and groups were taken back.\n\n" +
+                                std::string(Dlg::kFailureMessage)});
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked.event);
   EXPECT_TRUE(Exists(locked.close));
   EXPECT_FALSE(Exists(first.close));
@@ -160,7 +166,8 @@ TEST_F(UndoEventDlgTest, NothingMatchingAndTheRangeChecks) {
     int end;  // 0: the dialog stays open
     std::vector<std::string> messages;
   } cases[] = {
-      {"none in the range", Day(2010, 3, 1), Day(2010, 3, 5), platform::kIdOk, {}},
+      {"none in the range", Day(2010, 3, 1), Day(2010, 3, 5), platform::kIdOk,
+       {"No option exercise, assignment or expiry events were found; nothing was changed."}},
       {"From after To", Day(2010, 2, 2), Day(2010, 2, 1), 0, {Dlg::kOrderMessage}},
       {"no From date", 0, Day(2010, 2, 1), 0, {}},
       {"a To date after today", Day(2010, 2, 1), Day(2010, 6, 16), 0, {}},

@@ -1,6 +1,7 @@
 #include "ui/dialogs/QtPageHost.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <map>
 #include <mutex>
@@ -25,7 +26,15 @@ PageFormFactory FindForm(const std::type_info& modelType) {
   return it == Registry().end() ? PageFormFactory() : it->second;
 }
 
+constexpr const char* kModelessProperty = "qmShownModeless";
+
 }  // namespace
+
+void SetShownModeless(QDialog* form) {
+  if (form) form->setProperty(kModelessProperty, true);
+}
+
+bool IsShownModeless(const QDialog* form) { return form && form->property(kModelessProperty).toBool(); }
 
 void RegisterPageForm(const std::type_info& modelType, PageFormFactory factory) {
   std::lock_guard<std::mutex> guard(RegistryLock());
@@ -44,7 +53,18 @@ int QtPageHost::ShowPage(WizardPageModel& page) {
   if (!factory) return kAnswerCancel;
   std::unique_ptr<QDialog> form = factory(page, m_parent);
   if (!form) return kAnswerCancel;
-  const int shown = form->exec();
+  int shown = QDialog::Rejected;
+  if (IsShownModeless(form.get())) {
+    form->setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(form.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    form->show();
+    // The loop also ends when the application quits.
+    if (form->isVisible()) loop.exec(QEventLoop::DialogExec);
+    shown = form->result();
+  } else {
+    shown = form->exec();
+  }
   if (page.HasEnded()) return page.EndResult();
   return shown == QDialog::Accepted ? kAnswerOk : kAnswerCancel;
 }

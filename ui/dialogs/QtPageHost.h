@@ -22,8 +22,14 @@ void RegisterPageForm(const std::type_info& modelType, PageFormFactory factory);
 // True when a form is registered for the model type.
 bool HasPageForm(const std::type_info& modelType);
 
+// Marks a form to be shown without blocking the other windows: the host
+// shows it beside its parent and waits, in an event loop of its own, until the
+// form is closed; the main window stays usable meanwhile.
+void SetShownModeless(QDialog* form);
+bool IsShownModeless(const QDialog* form);
+
 // Shows every page model through its registered form, modally over the given
-// parent. The answer is the model's own result when one of its operations
+// parent (a form marked by SetShownModeless beside it). The answer is the model's own result when one of its operations
 // ended it, else the dialog's (accepted: IDOK, otherwise IDCANCEL). A model
 // without a registered form answers IDCANCEL and is not shown.
 class QtPageHost : public WizardPageHost {

@@ -148,7 +148,8 @@ TEST_F(MoveTradesFormsTest, TransferByKeyboardFindsTicksAndMoves) {
   CTransferAcctDlg dialog;
   EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
   EXPECT_TRUE(dialog.Transferred());
-  EXPECT_EQ(Shown(), std::vector<std::string>{CTransferAcctDlg::kQuestion});
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{CTransferAcctDlg::kQuestion, "1 transaction transferred from Main to Second."}));
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + first), "2");
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + second), "1");
 }
@@ -201,7 +202,8 @@ TEST_F(MoveTradesFormsTest, UndoByKeyboardUndoesTheChosenAccountsExpiries) {
   });
   CUndoEventDlg dialog;
   EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
-  EXPECT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         "1 option expiry event undone; their trades and groups were taken back."});
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[0]), "1");
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[1]), "0");
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "1");

@@ -150,7 +150,11 @@ TEST_F(DuplicatesDialogTest, FindIgnoreAndClearChangeTheMarksAndTheGroups) {
     dialog.OnShowWindow();
     EXPECT_FALSE(dialog.SetCheck(0, Dlg::kColIgnore, true)) << "a reference has no box";
     EXPECT_TRUE(dialog.SetCheck(1, Dlg::kColIgnore, true));
+    qmtest::Messages().Clear();
     dialog.OnUpdate();
+    // One message says what the update did.
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Update: 1 transaction changed (1 ignored)."});
+    qmtest::Messages().Clear();
     EXPECT_TRUE(dialog.Rows().empty()) << "the duplicate and its lone reference leave";
     EXPECT_EQ(Mark(second), "2 " + first);
     dialog.OnClose();
@@ -182,6 +186,9 @@ TEST_F(DuplicatesDialogTest, FindIgnoreAndClearChangeTheMarksAndTheGroups) {
         EXPECT_EQ(Mark(second), "2 " + first) << "listing keeps the ignore";
         EXPECT_TRUE(dialog.SetCheck(1, Dlg::kColClear, true));
         dialog.OnUpdate();
+        EXPECT_EQ(Texts(),
+                  std::vector<std::string>{"Update: 1 transaction changed (1 no longer marked as duplicates)."});
+        qmtest::Messages().Clear();
         EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate"}));
         EXPECT_EQ(dialog.GetCheck(1, Dlg::kColClear), Dlg::kUnticked);
         EXPECT_EQ(Mark(second), "0 -");
@@ -210,7 +217,15 @@ TEST_F(DuplicatesDialogTest, UntickedIgnoreHidesAgainAndRegroups) {
   dialog.OnShowWindow();
   ASSERT_EQ(dialog.Rows().size(), 2u);
   ASSERT_TRUE(dialog.SetCheck(1, Dlg::kColIgnore, false));
+  qmtest::Messages().Clear();
   dialog.OnUpdate();
+  EXPECT_EQ(Mark(second), "1 " + first);
+  EXPECT_EQ(dialog.Rows().size(), 2u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Update: 1 transaction changed (1 marked as duplicates)."});
+  // Again without a change: said so, nothing else.
+  qmtest::Messages().Clear();
+  dialog.OnUpdate();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Update: nothing was changed."});
   EXPECT_EQ(Mark(second), "1 " + first);
   EXPECT_EQ(dialog.Rows().size(), 2u);
   EXPECT_FALSE(g_bShowDuplicates);
@@ -242,7 +257,8 @@ TEST_F(DuplicatesDialogTest, DeleteIsRefusedForAGroupedDuplicateAndTheRestIsDone
   ASSERT_TRUE(dialog.SetCheck(3, Dlg::kColDelete, true));
   ASSERT_TRUE(dialog.SetCheck(4, Dlg::kColIgnore, true));
   dialog.OnUpdate();
-  EXPECT_EQ(Texts(), std::vector<std::string>{Dlg::kDeleteRefusedMessage});
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string("Update: 2 transactions changed (1 deleted, 1 ignored).\n\n") +
+                                              Dlg::kDeleteRefusedMessage});
   EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconWarning);
   EXPECT_EQ(Kinds(dialog), (std::vector<std::string>{first + " Reference", second + " Duplicate"}));
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + fourth), "0");
@@ -291,7 +307,8 @@ TEST_F(DuplicatesDialogTest, RefusedChoicesStayListedWithTheirReason) {
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + fourth), "1");
   EXPECT_EQ(Mark(fifth), "1 " + third);
   EXPECT_EQ(Mark(sixth), "2 " + third);
-  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(Dlg::kRowsNotUpdatedMessage) + "\n" + second +
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Update: 1 transaction changed (1 ignored).\n\n" +
+                                              std::string(Dlg::kRowsNotUpdatedMessage) + "\n" + second +
                                               " ABC: refused by test\n" + fourth + " ABC: kept by test\n" + fifth +
                                               " ABC: refused by test"});
   EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconWarning);
@@ -304,7 +321,9 @@ TEST_F(DuplicatesDialogTest, RefusedChoicesStayListedWithTheirReason) {
   EXPECT_EQ(Mark(second), "2 " + first);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + fourth), "0");
   EXPECT_EQ(Mark(fifth), "0 -");
-  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Update: 3 transactions changed (1 deleted, 1 ignored, 1 no longer marked as duplicates)."});
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconInformation);
 }
 
 // A failure of the server that is no fault of a row (a full disk or table,

@@ -33,6 +33,7 @@
 
 #include "core/EnumTypes.h"
 #include "import/ImportEntry.h"
+#include "import/sync/CSendBackupDlg.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HBrokers.h"
 #include "model/accounts/HDataManager.h"
@@ -346,6 +347,56 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
     EXPECT_EQ(Accounts(), "2");
     EXPECT_TRUE(settings.writes.empty());
   }
+}
+
+TEST_F(FileCommandsTest, RestoringTheCopyForSupportWarnsThatAccountNumbersAreNotInIt) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = 'X-1001' where acct_id = 1"));
+  // The copy as Send Backup writes it, in its own folder; the same file
+  // under the support name elsewhere; an ordinary backup without passwords.
+  HDataManager* manager = HDataManager::Instance();
+  std::vector<std::string> tables;
+  ASSERT_TRUE(manager->GetTableList(tables, false));
+  ASSERT_TRUE(fs::create_directories(CSendBackupDlg::BackupFolder()) || fs::exists(CSendBackupDlg::BackupFolder()));
+  const std::string sent = CSendBackupDlg::BackupFolder() + "/AB-12_QM_Support_Copy_20260304_050607.bk";
+  ASSERT_TRUE(manager->WriteBackupFile(sent, tables, false));
+  const std::string moved = folder + "/elsewhere/QM_Support_Copy_20260304_050607.bk";
+  fs::create_directories(fs::path(moved).parent_path());
+  fs::copy_file(sent, moved);
+  const std::string own = folder + "/own/QM_Backup_20260304 050607.bk";
+  Run(C::kCmdBackupNoPasswords, own);
+  ASSERT_TRUE(fs::exists(own));
+
+  const std::string note = std::string("\n\n") + CSendBackupDlg::kSupportCopyRestoreNote;
+  const struct {
+    int command;
+    std::string path;
+    bool warned;
+  } cases[] = {
+      {C::kCmdRestoreBackup, sent, true},
+      {C::kCmdRestoreBackup, moved, true},
+      {C::kCmdRestoreBackup, own, false},
+      {C::kCmdRestoreClient, sent, true},
+  };
+  for (const auto& c : cases) {
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdNo);
+    Run(c.command, c.path);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << c.path;
+    const std::string& question = qmtest::Messages().Messages()[0].text;
+    EXPECT_NE(question.find("\"" + c.path + "\"?"), std::string::npos) << question;
+    const bool warned = question.size() > note.size() && question.compare(question.size() - note.size(), note.size(), note) == 0;
+    EXPECT_EQ(warned, c.warned) << c.path << "\n" << question;
+    EXPECT_EQ(ScalarOf("select acct_num from accts_table where acct_id = 1"), "X-1001");
+  }
+
+  // Yes: the data comes back without the number, as the question said.
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  Run(C::kCmdRestoreBackup, sent);
+  EXPECT_EQ(Shown().back(), (std::pair<std::string, unsigned>{"Restore Successful!", kInfo}));
+  EXPECT_EQ(ScalarOf("select acct_name from accts_table where acct_id = 1"), "Main");
+  EXPECT_EQ(ScalarOf("select acct_num from accts_table where acct_id = 1"), "");
 }
 
 TEST_F(FileCommandsTest, BuildAndEmptyDumpTheDataFirstAndNoChangesNothing) {

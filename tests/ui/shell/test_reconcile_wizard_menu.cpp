@@ -3,6 +3,11 @@
 // commands, while the wizard stays open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -10,11 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "screens/ChangeNotification.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "ui/dialogs/QtPageHost.h"
+#include "ui/dialogs/maintenance/CReconSchDPropForm.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/DialogCommands.h"
@@ -89,6 +98,75 @@ TEST_F(ReconcileWizardMenuTest, TheDetailsShowTheirScreensWhileTheWizardStaysOpe
                           {CMainFrame::kTransactions, 32853}, {CMainFrame::kGroups, 32857}, {CMainFrame::kReports, 32858}}));
   EXPECT_EQ(CReconSchDPropDlg::Current(), nullptr);
   EXPECT_EQ(pages.pages.PendingSteps(), 0u);
+}
+
+// The wizard as the user sees it: it opens beside the main window without
+// blocking it, a detail switches the main window to its rows and gives it the
+// keyboard, and the wizard can be brought back to the front.
+TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsShown) {
+  Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
+  qmui::QtPageHost host(frame.get());
+  WizardPageHost* previous = GetWizardPageHost();
+  SetWizardPageHost(&host);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+
+  CReconSchDPropForm* seen = nullptr;
+  bool modalWhileOpen = true;
+  bool asideAfterDetail = false;
+  int viewAfterDetail = 0;
+  bool frameActiveAfterDetail = false;
+  bool cameBack = false;
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+    CReconSchDPropForm* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<CReconSchDPropForm*>(w); f && f->isVisible()) form = f;
+    if (!form) return;
+    poll->stop();
+    poll->deleteLater();
+    seen = form;
+    // Nothing modal: the main window takes clicks and keys beside it.
+    modalWhileOpen = QApplication::activeModalWidget() != nullptr || form->isModal();
+    CReconSchDPropDlg* wizard = CReconSchDPropDlg::Current();
+    int account = -1;
+    if (wizard)
+      for (size_t i = 0; i < wizard->AccountPage().Accounts().size(); ++i)
+        if (wizard->AccountPage().Accounts()[i].first == 4) account = static_cast<int>(i);
+    if (account < 0) {
+      ADD_FAILURE() << "no wizard with the account";
+      form->CloseButton()->click();
+      return;
+    }
+    form->AccountCombo()->setCurrentIndex(account + 1);
+
+    // a) Buys: the Transactions screen shows them and has the keyboard.
+    QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
+    viewAfterDetail = frame->GetCurrentViewId();
+    asideAfterDetail = wizard->HasSteppedAside();
+    frameActiveAfterDetail = QTest::qWaitForWindowActive(frame.get());
+    // A buy added there meanwhile.
+    Trade(9002, "T1", TransActionBuy, "2012-02-02 10:00:00", 7);
+    NotifyStoredChange({"T1"});
+    ApplyDataChanges();
+    form->activateWindow();
+    cameBack = QTest::qWaitForWindowActive(form);
+    form->CloseButton()->click();
+  });
+  poll->start();
+  EXPECT_TRUE(frame->RouteCommand(32874));
+  SetWizardPageHost(previous);
+
+  ASSERT_NE(seen, nullptr);
+  EXPECT_FALSE(modalWhileOpen);
+  EXPECT_EQ(viewAfterDetail, CMainFrame::kTransactions);
+  EXPECT_TRUE(frameActiveAfterDetail);
+  EXPECT_TRUE(cameBack);
+  // The detail was noted for the wizard's return.
+  EXPECT_TRUE(asideAfterDetail);
+  EXPECT_EQ(CReconSchDPropDlg::Current(), nullptr);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{CMainFrame::kTransactions, 32853}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,6 +74,7 @@ QWidget* HelpRow(QWidget* parent) {
 CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent)
     : GPropertySheet(Q(model.Caption()), parent, 0), m(model) {
   SetWizardMode();
+  qmui::SetShownModeless(this);
   auto* accounts = new GPropertyPage(Q(CReconSchDPropDlg::kPageCaption), this);
   auto* status = new GPropertyPage(Q(CReconSchDPropDlg::kPageCaption), this);
   BuildAccountPage(accounts);
@@ -129,6 +131,12 @@ void CReconSchDPropForm::reject() {
   if (!m.m_CloseEnabled) return;
   m.OnCancel();
   GPropertySheet::reject();
+}
+
+bool CReconSchDPropForm::event(QEvent* event) {
+  const bool handled = GPropertySheet::event(event);
+  if (event->type() == QEvent::WindowActivate && m.OnComeBack()) Sync();
+  return handled;
 }
 
 void CReconSchDPropForm::ShowStatusPage(bool show) {

@@ -15,7 +15,9 @@ class QTextEdit;
 // The gain/loss reconciliation wizard's window: a sheet in wizard mode with
 // the account page and the status page, whose seven tabs carry the steps'
 // coloured squares. Everything shown comes from the sheet's model; the form
-// passes the user's choices in and shows the model again.
+// passes the user's choices in and shows the model again. It is shown
+// modeless: a detail's rows on the main window's screens can be opened and
+// changed while the wizard stays open beside it.
 class CReconSchDPropForm : public GPropertySheet {
  public:
   CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent = nullptr);
@@ -38,6 +40,10 @@ class CReconSchDPropForm : public GPropertySheet {
   QPushButton* StepButton(int step, int id) const;
 
   void reject() override;
+
+ protected:
+  // Coming back to the wizard after a detail shows the data as it is now.
+  bool event(QEvent* event) override;
 
  private:
   void BuildAccountPage(GPropertyPage* page);

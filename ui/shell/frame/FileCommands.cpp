@@ -417,7 +417,11 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
   const std::string question =
       std::string(clientOnly ? "Replace the current client's accounts and transactions with those of the backup"
                              : "Replace every account and transaction with those of the backup") +
-      " \"" + path + "\"?\n\nWhat Quillmark holds now is replaced by it.";
+      " \"" + path + "\"?\n\nWhat Quillmark holds now is replaced by it." +
+      // A copy written for support lacks what Sync needs: said before it
+      // replaces anything.
+      (CSendBackupDlg::IsSupportCopy(path) ? std::string("\n\n") + CSendBackupDlg::kSupportCopyRestoreNote
+                                           : std::string());
   if (ShowMessage(question, kMbYesNo | kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
   // The path as chosen: names differing only in letter case are different
   // files here.

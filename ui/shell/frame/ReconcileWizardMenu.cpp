@@ -22,7 +22,8 @@ void InstallReconcileWizard(CMainFrame& frame) {
     CReconSchDPropDlg wizard;
     wizard.m_Seams.sendCommand = [&frame](int id) { frame.OnCommand(id); };
     // A detail: the screen shown, then told the command; the wizard stays
-    // open over it.
+    // open beside the main window, which takes the keyboard so that the rows
+    // shown can be opened at once.
     wizard.m_Seams.showScreen = [&frame](int screen, int command) {
       switch (screen) {
         case CPropReconSchDAcctsPage::kGroupsScreen:
@@ -36,6 +37,7 @@ void InstallReconcileWizard(CMainFrame& frame) {
           break;
       }
       frame.RouteCommand(command);
+      frame.activateWindow();
     };
     wizard.m_Seams.showPreferences = [&frame](int page) { frame.ShowPreferences(page); };
     outcome.result = wizard.DoModal();
