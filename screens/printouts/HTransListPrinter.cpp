@@ -312,18 +312,6 @@ void HTransListPrinter::DrawTotals(const HViewDataModel& model) {
     }
     x += m_columnWidths[c] + kSpace;
   }
-  std::vector<std::string> unplaced;
-  for (const auto& [column, text] : model.listTotals)
-    if (std::find(model.listColumns.begin(), model.listColumns.end(), column) == model.listColumns.end())
-      unplaced.push_back(ScreenColumn(column).lower + " " + text);
-  m_device->SetAlignment(platform::kPrintAlignLeft);
-  // Totals of columns that are not on paper follow on a line of their own.
-  if (!unplaced.empty()) {
-    m_y += Y(17);
-    std::string line;
-    for (const std::string& text : unplaced) line += (line.empty() ? "" : "    ") + text;
-    m_device->DrawText(X(kLeft), m_y, X(kLeft + across), m_y + Y(17), line);
-  }
   m_y += Y(17);
   m_device->SelectFont(platform::kPrintFont10);
 }

@@ -12,7 +12,7 @@
 // the page follows the screen: its column order, each column as wide as its
 // heading and widest value (measured once per job, text columns narrowed
 // only when the page is too narrow for all), and after the last row the
-// screen's totals under their columns.
+// screen's totals under their printed columns.
 class HTransListPrinter : public HTablePrinter {
  public:
   HTransListPrinter() = default;

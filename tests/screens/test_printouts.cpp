@@ -782,7 +782,7 @@ int RightOf(const std::vector<std::string>& calls, const std::string& text) {
 
 // The list as the screen shows it: its columns in its order, each as wide as
 // its widest text, and after the last row the screen's totals under their
-// columns (a total whose column is not printed on a line of its own).
+// columns; a column that is not printed has no total on paper either.
 TEST(PrintoutsTest, TheTransactionListFollowsTheScreensColumnsAndEndsWithItsTotals) {
   HViewDataModel model;
   model.header.account = "Main";
@@ -808,7 +808,8 @@ TEST(PrintoutsTest, TheTransactionListFollowsTheScreensColumnsAndEndsWithItsTota
   };
   EXPECT_TRUE(inOrder({"No", "Account", "Symbol", "Trans.", "Amount", "QC"}));
   EXPECT_TRUE(inOrder({"1", "My Broker Account 123", "AAA", "01/05/2009", "-1,000.00", "USD"}));
-  EXPECT_TRUE(inOrder({"2", "Main", "BBB", "02/02/2009", "1,000.00", "USD", "Total", "0.00", "B Adj. 5.00"}));
+  EXPECT_TRUE(inOrder({"2", "Main", "BBB", "02/02/2009", "1,000.00", "USD", "Total", "0.00"}));
+  for (const std::string& text : texts) EXPECT_EQ(text.find("5.00"), std::string::npos) << text;
   for (const std::string& text : texts) EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
   // The total stands under its column.
   EXPECT_EQ(RightOf(calls, "0.00"), RightOf(calls, "-1,000.00"));
