@@ -46,6 +46,18 @@ class HViewDataModel : public platform::PageCountModel {
   std::vector<std::string> texts;
   // The print labels.
   HReportHeader header;
+
+  // A list printed as its screen shows it (the Transactions list): the
+  // screen's column numbers of the printed columns, in the screen's order
+  // from left to right. The rows hold cell 0 and then the cells of these
+  // columns in ascending column number. Empty: the printer's own columns.
+  std::vector<int> listColumns;
+  // The totals line the screen shows over its list: the column each total
+  // stands over and its text.
+  std::vector<std::pair<int, std::string>> listTotals;
+  // The printed columns' widths in hundredths of an inch, measured on the
+  // job's first page drawn and kept for its other pages.
+  std::vector<int> listWidths;
 };
 
 // The view data model of the Wash Sale Event Summary.

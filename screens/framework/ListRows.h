@@ -31,6 +31,7 @@ class HListRows {
   void SetHidden(int column, bool hidden);
   void SetExcluded(int column, bool excluded);
   bool IsHidden(int column) const { return m_hidden.count(column) != 0; }
+  bool IsExcluded(int column) const { return m_excluded.count(column) != 0; }
   // Sorts by the column (-1: no sort). When the column changes, the old
   // current column becomes the previous one; the rows are then sorted by the
   // previous column and, stably, by the current one, each in its own

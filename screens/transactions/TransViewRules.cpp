@@ -168,7 +168,65 @@ int AvailableCategory(int current, const std::set<int>& unavailable) {
   return unavailable.count(current) ? 0 : current;
 }
 
-ColumnOrder ApplyColumnPreferences(int view, bool bySymbol, const SortPreferences& prefs) {
+std::string FormatStoredColumnOrder(const std::vector<int>& order, const SortPreferences& prefs) {
+  std::string text;
+  for (int c : order) text += (text.empty() ? "" : ",") + std::to_string(c);
+  return text + ";" + std::to_string(prefs.firstColumn) + "," + std::to_string(prefs.secondColumn);
+}
+
+namespace {
+
+// Numbers separated by commas, each an optional minus and up to three digits.
+bool ParseNumbers(const std::string& text, std::vector<int>& out) {
+  out.clear();
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string token = text.substr(at, end - at);
+    const size_t digits = token.size() - (token.rfind('-', 0) == 0 ? 1 : 0);
+    if (digits == 0 || digits > 3 || token.find_first_not_of("0123456789", token.size() - digits) != std::string::npos)
+      return false;
+    out.push_back(std::stoi(token));
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseStoredColumnOrder(const std::string& text, std::vector<int>& order, int& firstColumn, int& secondColumn) {
+  order.clear();
+  const size_t split = text.find(';');
+  std::vector<int> numbers, sorts;
+  if (split == std::string::npos || !ParseNumbers(text.substr(0, split), numbers) ||
+      !ParseNumbers(text.substr(split + 1), sorts) || sorts.size() != 2 ||
+      numbers.size() != static_cast<size_t>(kColumnCount))
+    return false;
+  std::vector<int> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  for (int c = 0; c < kColumnCount; ++c)
+    if (sorted[static_cast<size_t>(c)] != c) return false;
+  order = numbers;
+  firstColumn = sorts[0];
+  secondColumn = sorts[1];
+  return true;
+}
+
+ColumnOrder PreferenceColumnOrder(int view, bool bySymbol, const SortPreferences& prefs);
+
+ColumnOrder ApplyColumnPreferences(int view, bool bySymbol, const SortPreferences& prefs, const std::string& stored) {
+  ColumnOrder result = PreferenceColumnOrder(view, bySymbol, prefs);
+  std::vector<int> order;
+  int first = -1, second = -1;
+  if (ParseStoredColumnOrder(stored, order, first, second) && first == prefs.firstColumn &&
+      second == prefs.secondColumn)
+    result.order = order;
+  return result;
+}
+
+// The order and sort marks that the sort preferences alone give.
+ColumnOrder PreferenceColumnOrder(int view, bool bySymbol, const SortPreferences& prefs) {
   ColumnOrder result;
   if (view == kViewPositions) {
     result.first = kColSymbol;

@@ -116,7 +116,17 @@ struct SortPreferences {
   int firstSort = 0;
   int secondSort = 0;
 };
-ColumnOrder ApplyColumnPreferences(int view, bool bySymbol, const SortPreferences& prefs);
+// stored: the column order the user set by moving columns
+// (FormatStoredColumnOrder); it is the order while the sort preferences are
+// those it was set under, so that choosing other sort columns in the
+// preferences shows them first again.
+ColumnOrder ApplyColumnPreferences(int view, bool bySymbol, const SortPreferences& prefs,
+                                   const std::string& stored = std::string());
+// The text that keeps a column order the user set: the columns from left to
+// right and the first and second sort preferences, "2,0,1,...;1,2".
+std::string FormatStoredColumnOrder(const std::vector<int>& order, const SortPreferences& prefs);
+// The order of such a text; false unless it names every column once.
+bool ParseStoredColumnOrder(const std::string& text, std::vector<int>& order, int& firstColumn, int& secondColumn);
 
 // The edit buttons after a change of the list's selection.
 struct EditButtons {

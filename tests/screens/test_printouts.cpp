@@ -770,6 +770,57 @@ class MeasuringPrintDevice : public RecordingPrintDevice {
   int m_points = 10;
 };
 
+// The right edge of the first DrawText call of the text; -1 when none.
+int RightOf(const std::vector<std::string>& calls, const std::string& text) {
+  for (const std::string& call : calls) {
+    int left = 0, top = 0, right = 0;
+    if (QuotedText(call) == text && std::sscanf(call.c_str(), "DrawText(%d, %d, %d", &left, &top, &right) == 3)
+      return right;
+  }
+  return -1;
+}
+
+// The list as the screen shows it: its columns in its order, each as wide as
+// its widest text, and after the last row the screen's totals under their
+// columns; a column that is not printed has no total on paper either.
+TEST(PrintoutsTest, TheTransactionListFollowsTheScreensColumnsAndEndsWithItsTotals) {
+  HViewDataModel model;
+  model.header.account = "Main";
+  // Cells in column number order: No, Symbol, Transacted, QC, Amount, Account.
+  model.rows.push_back({"7", "1", "AAA", "01/05/2009", "USD", "-1,000.00", "My Broker Account 123"});
+  model.rows.push_back({"8", "2", "BBB", "02/02/2009", "USD", "1,000.00", "Main"});
+  // As the screen shows them: No, Account, Symbol, Transacted, Amount, QC.
+  model.listColumns = {0, 16, 1, 2, 15, 10};
+  model.listTotals = {{15, "0.00"}, {14, "5.00"}};
+  MeasuringPrintDevice device(5);  // 10-point: 50 across per character
+  device.SetLetter(600, true);
+  device.SetPrintModel(&model);
+  HManualLotsPrinter().PreparePrint(&device);
+  const auto calls = Page(Kind::TransList, device, 1);
+  const auto texts = Texts(calls);
+  auto inOrder = [&texts](const std::vector<std::string>& wanted) {
+    auto at = texts.begin();
+    for (const std::string& w : wanted) {
+      at = std::find(at, texts.end(), w);
+      if (at == texts.end()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(inOrder({"No", "Account", "Symbol", "Trans.", "Amount", "QC"}));
+  EXPECT_TRUE(inOrder({"1", "My Broker Account 123", "AAA", "01/05/2009", "-1,000.00", "USD"}));
+  EXPECT_TRUE(inOrder({"2", "Main", "BBB", "02/02/2009", "1,000.00", "USD", "Total", "0.00"}));
+  for (const std::string& text : texts) EXPECT_EQ(text.find("5.00"), std::string::npos) << text;
+  for (const std::string& text : texts) EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+  // The total stands under its column.
+  EXPECT_EQ(RightOf(calls, "0.00"), RightOf(calls, "-1,000.00"));
+  // The account's box holds its 21 characters.
+  const int accountRight = RightOf(calls, "My Broker Account 123");
+  int left = 0;
+  for (const std::string& call : calls)
+    if (QuotedText(call) == "My Broker Account 123") std::sscanf(call.c_str(), "DrawText(%d", &left);
+  EXPECT_GE(accountRight - left, 21 * 50);
+}
+
 TEST(PrintoutsTest, MeasuredTextsFitTheirBoxesWithoutLosingWhatTellsThemApart) {
   HViewDataModel model;
   model.header.account = "Main";

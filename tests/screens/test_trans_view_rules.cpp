@@ -168,6 +168,42 @@ TEST(TransViewRulesTest, PreferencesGiveTheColumnOrderAndSortMarks) {
   }
 }
 
+// A column order the user set is the order while the sort preferences are
+// those it was set under; a text that is no whole order is passed over.
+TEST(TransViewRulesTest, AStoredColumnOrderHoldsUnderItsSortPreferences) {
+  std::vector<int> moved;
+  for (int c = kColumnCount - 1; c >= 0; --c) moved.push_back(c);
+  const SortPreferences prefs{5, 4, 0, 1};
+  const std::string stored = FormatStoredColumnOrder(moved, prefs);
+  std::vector<int> read;
+  int first = 0, second = 0;
+  ASSERT_TRUE(ParseStoredColumnOrder(stored, read, first, second));
+  EXPECT_EQ(read, moved);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(second, 4);
+  struct Case {
+    std::string text;
+    SortPreferences prefs;
+    bool kept;
+  };
+  const Case cases[] = {
+      {stored, prefs, true},
+      {stored, {5, 2, 0, 1}, false},
+      {FormatStoredColumnOrder(moved, {-1, -1, 0, 0}), {-1, -1, 0, 0}, true},
+      {"", prefs, false},
+      {"0,1,2;5,4", prefs, false},
+      {stored.substr(0, stored.find(';')), prefs, false},
+      {"19,19" + stored.substr(stored.find(',', 3)), prefs, false},
+      {"x" + stored, prefs, false},
+  };
+  for (const Case& c : cases) {
+    const ColumnOrder order = ApplyColumnPreferences(kViewAll, false, c.prefs, c.text);
+    EXPECT_EQ(order.order == moved, c.kept) << c.text;
+    // The sort marks stay the preferences'.
+    EXPECT_EQ(order.first, ApplyColumnPreferences(kViewAll, false, c.prefs).first) << c.text;
+  }
+}
+
 TEST(TransViewRulesTest, EditButtonsFollowTheSelection) {
   struct Case {
     int selected;

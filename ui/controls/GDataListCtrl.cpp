@@ -5,7 +5,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -67,6 +70,13 @@ GDataListCtrl::GDataListCtrl(QWidget* parent) : GListView(parent) {
   setHorizontalHeader(m_header);
   m_header->setSectionsClickable(true);
   connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+  m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+    const int column = m_header->logicalIndexAt(point);
+    const std::vector<int> offered = MenuColumns();
+    if (std::find(offered.begin(), offered.end(), column) == offered.end()) return;
+    ShowHeaderMenu(m_header->mapToGlobal(point), column);
+  });
   setItemDelegate(new DataListDelegate(*this));
   // The rows keep the check in cell 1 and their disabled set by storage row.
   m_rows.SetCheckCell(1);
@@ -420,4 +430,104 @@ void GDataListCtrl::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRect(from, rowViewportPosition(item), viewport()->width() - from, rowHeight(item)),
                      palette().brush(QPalette::Highlight));
   }
+}
+
+// ---------------------------------------------------------------- heading menu
+
+std::vector<int> GDataListCtrl::CopiedColumnsInOrder() const {
+  std::vector<int> columns;
+  for (int visual = 0; visual < m_header->count(); ++visual) {
+    const int column = m_header->logicalIndex(visual);
+    if (column < 0 || column >= m_rows.GetColumnCount()) continue;
+    if (m_rows.IsHidden(column) || m_rows.IsExcluded(column)) continue;
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+std::vector<int> GDataListCtrl::MenuColumns() const {
+  std::vector<int> columns;
+  for (int visual = 0; visual < m_header->count(); ++visual) {
+    const int column = m_header->logicalIndex(visual);
+    if (column < 0 || m_header->isSectionHidden(column) || m_header->sectionSize(column) <= 0) continue;
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+bool GDataListCtrl::MoveColumn(int column, int step) {
+  if (!m_header->sectionsMovable() || (step != -1 && step != 1)) return false;
+  const std::vector<int> shown = MenuColumns();
+  const auto at = std::find(shown.begin(), shown.end(), column);
+  if (at == shown.end()) return false;
+  const auto index = at - shown.begin();
+  if (index + step < 0 || index + step >= static_cast<std::ptrdiff_t>(shown.size())) return false;
+  const int neighbour = shown[static_cast<size_t>(index + step)];
+  m_header->moveSection(m_header->visualIndex(column), m_header->visualIndex(neighbour));
+  return true;
+}
+
+void GDataListCtrl::AddColumnActions(QMenu& menu, int column) {
+  QAction* sort = menu.addAction(tr("&Sort"));
+  // What a click on the heading does, for whoever listens to the clicks.
+  sort->setEnabled(m_sortingEnabled && column != m_numberColumn && !m_header->IsColumnLocked(column) &&
+                   m_header->sectionsClickable());
+  connect(sort, &QAction::triggered, this, [this, column] { emit m_header->sectionClicked(column); });
+  if (!m_header->sectionsMovable()) return;
+  const std::vector<int> shown = MenuColumns();
+  const bool first = !shown.empty() && shown.front() == column;
+  const bool last = !shown.empty() && shown.back() == column;
+  QAction* left = menu.addAction(tr("Move &Left"));
+  left->setEnabled(!first);
+  connect(left, &QAction::triggered, this, [this, column] { MoveColumn(column, -1); });
+  QAction* right = menu.addAction(tr("Move &Right"));
+  right->setEnabled(!last);
+  connect(right, &QAction::triggered, this, [this, column] { MoveColumn(column, 1); });
+}
+
+void GDataListCtrl::ShowHeaderMenu(const QPoint& globalPoint, int column) {
+  QMenu menu(this);
+  if (column >= 0) {
+    AddColumnActions(menu, column);
+  } else {
+    for (int c : MenuColumns()) {
+      // A heading's own ampersands are shown, not taken as a letter.
+      QString title = model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      title.replace(QLatin1Char('&'), QLatin1String("&&"));
+      AddColumnActions(*menu.addMenu(title.isEmpty() ? tr("(column %1)").arg(c + 1) : title), c);
+    }
+  }
+  if (menu.isEmpty()) return;
+  menu.exec(globalPoint);
+}
+
+QPoint GDataListCtrl::KeyMenuPoint() const {
+  const int row = GetCurSel();
+  const QRect rect = row >= 0 ? visualRect(model()->index(row, 0)) : QRect();
+  return viewport()->mapToGlobal(QPoint(viewport()->width() / 4, row >= 0 ? rect.bottom() : 0));
+}
+
+void GDataListCtrl::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool menuKey = event->key() == Qt::Key_Menu && (mods == Qt::ControlModifier || mods == Qt::NoModifier);
+  const bool f10 = event->key() == Qt::Key_F10 &&
+                   (mods == (Qt::ShiftModifier | Qt::ControlModifier) || mods == Qt::ShiftModifier);
+  const bool withControl = mods.testFlag(Qt::ControlModifier);
+  // The plain keys open the heading menu only where the list has no menu
+  // of its own.
+  if ((menuKey || f10) && (withControl || contextMenuPolicy() == Qt::DefaultContextMenu)) {
+    ShowHeaderMenu(KeyMenuPoint());
+    event->accept();
+    return;
+  }
+  GListView::keyPressEvent(event);
+}
+
+void GDataListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowHeaderMenu(KeyMenuPoint());
+    event->accept();
+    return;
+  }
+  GListView::contextMenuEvent(event);
 }

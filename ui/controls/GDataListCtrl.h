@@ -5,9 +5,12 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QPoint>
 
 #include "ui/controls/GFlatHeaderCtrl.h"
 #include "ui/controls/GListView.h"
+
+class QMenu;
 
 // The report list through which the screen models show their tables: the
 // list view over the shared list rows, with the flat sort header. The rows
@@ -97,6 +100,22 @@ class GDataListCtrl : public GListView {
   // A click on a column heading.
   virtual void OnColumnClick(int column);
 
+  // The columns its copies hold (neither hidden nor left out), in the order
+  // shown from left to right.
+  std::vector<int> CopiedColumnsInOrder() const;
+  // The heading menu, for the keyboard as for the mouse: one entry per
+  // column shown, each with "Sort" (what a click on its heading does) and,
+  // where the columns move, "Move Left" and "Move Right". Ctrl+Menu and
+  // Ctrl+Shift+F10 on the list open it, so do Menu and Shift+F10 on a list
+  // without a menu of its own, and a right click on a heading opens the
+  // entry of that column. column -1: every column's entry.
+  void ShowHeaderMenu(const QPoint& globalPoint, int column = -1);
+  // The columns the menu offers: shown, not zero wide, left to right.
+  std::vector<int> MenuColumns() const;
+  // Moves the column one place left (step -1) or right (+1), past columns
+  // that are not shown; false when it cannot move.
+  bool MoveColumn(int column, int step);
+
   // Called when the selection changes, and at the end of every SetData so
   // that the view reads the selection again.
   void SetSelectionHandler(std::function<void()> handler) { m_selectionHandler = std::move(handler); }
@@ -119,6 +138,8 @@ class GDataListCtrl : public GListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyboardSearch(const QString& search) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   // Sorts the display order in place (inside a model reset).
   virtual void SortRows();
@@ -129,6 +150,10 @@ class GDataListCtrl : public GListView {
   int SortCell(int column) const { return column + m_rows.FirstCell(); }
   void ApplyExclusions();
   void NotifySelection();
+  // Fills the menu with the entries of a column.
+  void AddColumnActions(QMenu& menu, int column);
+  // Where a menu opened by a key shows: under the marked row, or at the top.
+  QPoint KeyMenuPoint() const;
 
   GFlatHeaderCtrl* m_header;
   int m_sortColumn = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/ProgramGlobals.h"
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
@@ -19,7 +20,9 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
 #include "model/transactions/HTransDAO.h"
+#include "platform/SettingsStore.h"
 #include "screens/EditDialogs.h"
+#include "screens/HViewDataModel.h"
 #include "screens/framework/ColumnWidths.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/PeriodFilter.h"
@@ -91,7 +94,7 @@ int FirstBeginningWith(int count, const std::string& text, TextOf textOf) {
 }  // namespace
 
 CTransView::CTransView(QWidget* parent)
-    : GScreenView(CMainFrame::kTransactions, parent), m_Print(*this, ScreenPrintFlow::ListSourceWithLabels) {
+    : GScreenView(CMainFrame::kTransactions, parent), m_Print(*this, [this] { return MakePrintSource(); }) {
   setObjectName(QStringLiteral("TransactionsView"));
   UseWhiteBackground();
   QueueSelChangesInTurn();
@@ -248,7 +251,11 @@ void CTransView::BuildControls() {
   connect(m_List->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
     if (!m_Fitting) PositionTotals();
   });
-  connect(m_List->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { PositionTotals(); });
+  connect(m_List->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    // A column the user moved keeps its place, also after a restart.
+    if (!m_ApplyingOrder) StoreColumnOrder();
+    PositionTotals();
+  });
   m_List->installEventFilter(this);
   for (int id : {kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
   InstallEditing();
@@ -688,6 +695,26 @@ void CTransView::ApplyViewAvailability() {
 }
 
 void CTransView::ApplyColumnPreferences() {
+  const SortPreferences prefs = StoredSortPreferences();
+  const ColumnOrder order = transview::ApplyColumnPreferences(
+      Category(), m_Mode == kModeBySymbol, prefs,
+      platform::SettingsStore::Instance().GetString(g_strSettingsSection, kColumnOrderKey));
+  m_List->SetColumnKind(kColTransacted, order.transactedAsText ? kKindText : kKindDate);
+  GFlatHeaderCtrl* header = m_List->Header();
+  m_ApplyingOrder = true;
+  for (int visual = 0; visual < static_cast<int>(order.order.size()); ++visual) {
+    const int from = header->visualIndex(order.order[static_cast<size_t>(visual)]);
+    if (from != visual && from >= 0) header->moveSection(from, visual);
+  }
+  m_ApplyingOrder = false;
+  header->SetSortColumn(order.second, order.secondAscending);
+  header->SetSortColumn(order.first, order.firstAscending);
+  if (order.resort) m_List->Sort();
+  m_List->viewport()->update();
+  PositionTotals();
+}
+
+SortPreferences CTransView::StoredSortPreferences() const {
   SortPreferences prefs;
   if (CClientPreferences* stored = HSession::Instance()->GetPreferences()) {
     prefs.firstColumn = stored->GetInt(ClientPrefTrans1stCol);
@@ -695,18 +722,29 @@ void CTransView::ApplyColumnPreferences() {
     prefs.firstSort = stored->GetInt(ClientPrefTrans1stSort);
     prefs.secondSort = stored->GetInt(ClientPrefTrans2ndSort);
   }
-  const ColumnOrder order = transview::ApplyColumnPreferences(Category(), m_Mode == kModeBySymbol, prefs);
-  m_List->SetColumnKind(kColTransacted, order.transactedAsText ? kKindText : kKindDate);
+  return prefs;
+}
+
+void CTransView::StoreColumnOrder() {
   GFlatHeaderCtrl* header = m_List->Header();
-  for (int visual = 0; visual < static_cast<int>(order.order.size()); ++visual) {
-    const int from = header->visualIndex(order.order[static_cast<size_t>(visual)]);
-    if (from != visual && from >= 0) header->moveSection(from, visual);
+  std::vector<int> order;
+  for (int visual = 0; visual < header->count(); ++visual) order.push_back(header->logicalIndex(visual));
+  platform::SettingsStore::Instance().SetString(g_strSettingsSection, kColumnOrderKey,
+                                                transview::FormatStoredColumnOrder(order, StoredSortPreferences()));
+}
+
+std::shared_ptr<platform::PageCountModel> CTransView::MakePrintSource() {
+  std::shared_ptr<platform::PageCountModel> source = ScreenPrintFlow::ListSourceWithLabels();
+  auto* model = dynamic_cast<HViewDataModel*>(source.get());
+  if (!model || !m_List) return source;
+  // The printout follows the screen: its columns in its order, and the
+  // totals shown over them.
+  model->listColumns = m_List->CopiedColumnsInOrder();
+  for (const TotalColumn& t : kTotalColumns) {
+    auto* total = dynamic_cast<GFontStatic*>(Control(t.total));
+    if (total && !total->isHidden()) model->listTotals.emplace_back(t.column, total->text().toStdString());
   }
-  header->SetSortColumn(order.second, order.secondAscending);
-  header->SetSortColumn(order.first, order.firstAscending);
-  if (order.resort) m_List->Sort();
-  m_List->viewport()->update();
-  PositionTotals();
+  return source;
 }
 
 void CTransView::FitColumns() {
@@ -806,6 +844,11 @@ void CTransView::OnDelete() {
 }
 
 bool CTransView::eventFilter(QObject* watched, QEvent* event) {
+  // Ctrl with the menu key is the list's heading menu, not the row menu.
+  if (watched == m_List && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu &&
+      (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier))
+    return GScreenView::eventFilter(watched, event);
   if (watched == m_List && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     OnDelete();

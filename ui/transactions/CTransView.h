@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/HDateTime.h"
 #include "screens/transactions/TransEditing.h"
+#include "screens/transactions/TransViewRules.h"
 #include "ui/shell/frame/GScreenView.h"
 #include "ui/shell/frame/ScreenPrintFlow.h"
 
@@ -76,6 +78,8 @@ class CTransView : public GScreenView, public ICommandTarget {
     kCmdAllYears = 32870,
   };
   static constexpr int kMsgDelete = 3;
+  // The program setting that keeps the column order the user set.
+  static constexpr const char* kColumnOrderKey = "trans_column_order";
 
   explicit CTransView(QWidget* parent = nullptr);
   ~CTransView() override;
@@ -184,6 +188,11 @@ class CTransView : public GScreenView, public ICommandTarget {
   void LayoutList();
   bool SecurityChosen() const;
   GChooserButton* Chooser(int id) const;
+  transview::SortPreferences StoredSortPreferences() const;
+  void StoreColumnOrder();
+  // The print job's source: the labels asked, the screen's columns, their
+  // order and the totals line (null when the labels were cancelled).
+  std::shared_ptr<platform::PageCountModel> MakePrintSource();
 
   std::map<int, QWidget*> m_Controls;
   GChoiceComboBox* m_Accounts = nullptr;
@@ -204,6 +213,7 @@ class CTransView : public GScreenView, public ICommandTarget {
   bool m_ActivatedOnce = false;
   bool m_Active = false;
   bool m_Fitting = false;
+  bool m_ApplyingOrder = false;
   int m_Mode = 0;
   std::string m_StatusText;
   ScreenPrintFlow m_Print;

@@ -6,9 +6,12 @@
 #include <QFontMetrics>
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GDataListCtrl.h"
@@ -121,6 +124,53 @@ TEST_F(DataListTest, HeadingClicksSortReverseAndKeepFollowRowsUnderTheirAnchors)
   EXPECT_EQ(m_list.Header()->GetSortColumn(&ascending), 1);
   EXPECT_TRUE(ascending);
   EXPECT_EQ(m_list.GetSortColumn(), 1);
+}
+
+// Types keys into the menus as they pop up: each group goes to the next
+// menu that opens (a submenu opened by the group before, for example).
+void PlayIntoMenus(std::vector<std::vector<Qt::Key>> groups) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  auto last = std::make_shared<QWidget*>(nullptr);
+  auto next = std::make_shared<size_t>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, groups, last, next] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || menu == *last || !menu->isVisible()) return;
+    *last = menu;
+    for (Qt::Key key : groups[*next]) QTest::keyClick(menu, key);
+    if (++*next == groups.size()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
+// Without a mouse: the heading menu opens by Shift+F10 (the list has no menu
+// of its own) or Ctrl+Menu, its "Sort" does what a heading click does and
+// "Move Left" moves the column.
+TEST_F(DataListTest, TheHeadingMenuSortsAndMovesColumnsByKeys) {
+  m_list.Header()->setSectionsMovable(true);
+  m_list.setFocus();
+  // Columns in the menu: Name, Quantity, Amount, Date.
+  PlayIntoMenus({{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}, {Qt::Key_S}});
+  QTest::keyClick(&m_list, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(KeysOf(m_list), (Keys{"k2", "k4", "k5", "k0", "k3", "k1"}));
+  PlayIntoMenus({{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}, {Qt::Key_S}});
+  QTest::keyClick(&m_list, Qt::Key_Menu, Qt::ControlModifier);
+  EXPECT_EQ(KeysOf(m_list), (Keys{"k1", "k3", "k0", "k5", "k4", "k2"}));
+
+  PlayIntoMenus({{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}, {Qt::Key_L}});
+  QTest::keyClick(&m_list, Qt::Key_Menu, Qt::ControlModifier);
+  EXPECT_EQ(m_list.Header()->visualIndex(2), 1);
+  EXPECT_EQ(m_list.Header()->visualIndex(1), 2);
+  EXPECT_EQ(m_list.MenuColumns(), (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(m_list.CopiedColumnsInOrder(), (std::vector<int>{0, 2, 1, 3}));
+  // The ends do not move further; a column of no width is passed over.
+  EXPECT_FALSE(m_list.MoveColumn(0, -1));
+  m_list.setColumnWidth(2, 0);
+  EXPECT_TRUE(m_list.MoveColumn(1, -1));
+  EXPECT_EQ(m_list.MenuColumns(), (std::vector<int>{1, 0, 3}));
 }
 
 TEST_F(DataListTest, ADateColumnShowsTheDateAloneAndSortsByIt) {

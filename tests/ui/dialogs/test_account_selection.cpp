@@ -2,6 +2,7 @@
 // embedded database, and the print labels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -238,6 +239,40 @@ TEST_F(PrintLabelsTest, TabFollowsTheLayout) {
   for (QWidget* at = form.DatePrinted(); order.size() < 7; at = at->nextInFocusChain())
     if (at->focusPolicy() & Qt::TabFocus && at->isVisible() && DialogId(at) != 0) order.push_back(DialogId(at));
   EXPECT_EQ(order, (std::vector<int>{1339, 1338, 1055, 1236, 1185, 1511, 1}));
+}
+
+// Keys alone, as after Ctrl+P: Alt+C continues like Enter and the button,
+// Escape cancels; a label's letter reaches its field.
+TEST_F(PrintLabelsTest, KeysDoWhatTheButtonsAndLabelsSay) {
+  qmui::RegisterAccountForms();
+  qmui::QtPageHost host(nullptr);
+  SetWizardPageHost(&host);
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int answer;
+  };
+  for (const Case& c : {Case{Qt::Key_C, Qt::AltModifier, kAnswerOk}, Case{Qt::Key_Return, Qt::NoModifier, kAnswerOk},
+                        Case{Qt::Key_Escape, Qt::NoModifier, kAnswerCancel}}) {
+    HReportHeader header;
+    header.account = "Main";
+    HPrintLabelsDialog model(header, 1);
+    qmtest::WhenModal([&c](QWidget* w) {
+      QApplication::setActiveWindow(w);
+      // The account field by its letter (its text selected), then a name
+      // typed over it.
+      QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "Second");
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+    });
+    EXPECT_EQ(model.DoModal(), c.answer) << c.key;
+    HReportHeader out;
+    if (c.answer == kAnswerOk) {
+      model.GetLabels(out, 1);
+      EXPECT_EQ(out.account, "Second") << c.key;
+    }
+  }
+  SetWizardPageHost(nullptr);
 }
 
 TEST_F(PrintLabelsTest, CancelThroughThePageHostAnswersCancel) {

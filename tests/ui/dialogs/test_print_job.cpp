@@ -10,6 +10,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,63 @@ TEST_F(PrintJobTest, ThePrintDialogOffersPagesOfTheJobAndNoSelectionOrCollate) {
   EXPECT_EQ(dialog.printRange(), QAbstractPrintDialog::AllPages);
   CQMPrintDlg empty(&m_printer, 0, nullptr);
   EXPECT_EQ(empty.maxPage(), 1);
+}
+
+// Keys alone: Alt+I reaches the output file, the typed path takes the PDF
+// and Enter prints.
+TEST_F(PrintJobTest, ThePrintDialogsOutputFileIsReachedByItsLetter) {
+  PrintInto("first.pdf");
+  const std::string typed = Path("typed.pdf");
+  FivePageReport report;
+  std::string focused;
+  qmtest::WhenModal(
+      [&](QWidget* w) {
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);
+        QWidget* field = QApplication::focusWidget();
+        focused = field ? field->objectName().toStdString() : std::string();
+        if (!field) return;
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromStdString(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+      },
+      [](QWidget* w) { return dynamic_cast<CQMPrintDlg*>(w) != nullptr; });
+  EXPECT_TRUE(qmui::RunPrintJob(m_printer, report.Steps(), nullptr, nullptr));
+  EXPECT_EQ(focused, "filename");
+  EXPECT_EQ(PdfPages(typed).size(), 5u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("first.pdf"))));
+}
+
+// Each field has a letter of its own: Alt and the letter goes there.
+TEST_F(PrintJobTest, EveryFieldOfThePrintDialogHasALetterOfItsOwn) {
+  PrintInto("letters.pdf");
+  CQMPrintDlg dialog(&m_printer, 7, nullptr);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  // The options show the page range and the copies.
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->text().contains(QLatin1String("Options"))) button->click();
+  struct Case {
+    Qt::Key key;
+    const char* field;
+  };
+  // A spin box's own line edit holds the focus.
+  auto focused = [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return std::string();
+    const bool spin = focus->objectName() == QLatin1String("qt_spinbox_lineedit") && focus->parentWidget();
+    return (spin ? focus->parentWidget() : focus)->objectName().toStdString();
+  };
+  for (const Case& c : {Case{Qt::Key_N, "printers"}, Case{Qt::Key_I, "filename"}, Case{Qt::Key_G, "printRange"},
+                        Case{Qt::Key_T, "to"}, Case{Qt::Key_C, "copies"}, Case{Qt::Key_A, "printAll"}}) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, c.key, Qt::AltModifier);
+    // A radio button's letter checks it after its animated click, which
+    // lets the page range's fields take the focus.
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return focused() == c.field; })) << c.field << " " << focused();
+    QTest::qWait(200);
+  }
+  dialog.reject();
 }
 
 TEST_F(PrintJobTest, OrientationIsTheProgramPrintersOnly) {

@@ -20,7 +20,12 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "platform/SettingsStore.h"
+#include "screens/printouts/HTransListPrinter.h"
+#include "screens/transactions/TransViewRules.h"
+#include "ui/controls/ColourStatics.h"
 #include "ui/controls/GChoiceComboBox.h"
+#include "ui/controls/GViewListCtrl.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/FileCommands.h"
@@ -32,7 +37,7 @@ class TransPrintTest : public shelltest::ScreenWindowTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartWindowTest(true));
-    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, m_accountName));
     ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
                              "('AAA', 'AAA', 0, 'alpha'), ('BBB', 'BBB', 0, 'beta')"));
     for (const auto& [symbol, action, when] : {std::tuple{"AAA", TransActionBuy, "2009-01-05 10:00:00"},
@@ -80,6 +85,7 @@ class TransPrintTest : public shelltest::ScreenWindowTest {
     return count;
   }
 
+  std::string m_accountName = "Main";
   CTransView* m_view = nullptr;
   shelltest::ScriptedPages m_pages;
   QPrinter m_printer{QPrinter::HighResolution};
@@ -147,6 +153,90 @@ TEST_F(TransPrintTest, PrintTransactionsOfTheFileMenuPrints) {
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
   EXPECT_EQ(m_asked, 1);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(m_path)));
+}
+
+// The program's settings outlive a test: the order a test sets goes again.
+struct ForgetColumnOrder {
+  ~ForgetColumnOrder() { platform::SettingsStore::Instance().Remove("Settings", CTransView::kColumnOrderKey); }
+};
+
+// An account name that a fixed column cut.
+class TransPrintLayoutTest : public TransPrintTest {
+ protected:
+  TransPrintLayoutTest() { m_accountName = "My Broker Account 123"; }
+};
+
+// The printout lays its columns out like the screen: the screen's order
+// (with a column the user moved), every value whole, and the totals line.
+TEST_F(TransPrintLayoutTest, ThePrintoutFollowsTheScreensColumnsWholeAndEndsWithItsTotals) {
+  ForgetColumnOrder forget;
+  GViewListCtrl* list = m_view->List();
+  ASSERT_TRUE(list->MoveColumn(transview::kColAccount, -1));
+  const std::vector<int> columns = list->CopiedColumnsInOrder();
+  ASSERT_LT(std::find(columns.begin(), columns.end(), transview::kColAccount) - columns.begin(),
+            std::find(columns.begin(), columns.end(), transview::kColAmount) - columns.begin());
+  PrintInto("layout.pdf");
+  ASSERT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint));
+  const std::string text = shelltest::RunPdfTool("pdftotext", m_path);
+  ASSERT_FALSE(text.empty());
+
+  // The headings' line holds the screen's columns in its order.
+  const size_t symbol = text.find("Symbol");
+  ASSERT_NE(symbol, std::string::npos) << text;
+  const size_t lineStart = text.rfind('\n', symbol) + 1;
+  const std::string headings = text.substr(lineStart, text.find('\n', symbol) - lineStart);
+  size_t at = 0;
+  for (int column : columns) {
+    const std::string heading = HTransListPrinter::ScreenColumn(column).lower;
+    const size_t found = headings.find(heading, at);
+    ASSERT_NE(found, std::string::npos) << heading << " after " << at << " in\n" << headings;
+    at = found + heading.size();
+  }
+  // Every value on the screen is printed whole (the currency, the account).
+  for (int item = 0; item < list->GetCount(); ++item)
+    for (int column : columns) {
+      const std::string cell = list->model()->data(list->model()->index(item, column)).toString().toStdString();
+      if (!cell.empty()) {
+        EXPECT_NE(text.find(cell), std::string::npos) << cell << "\n" << text;
+      }
+    }
+  EXPECT_NE(text.find("My Broker Account 123"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+
+  // The totals line closes the list with the totals the screen shows.
+  const size_t totals = text.find("Total ");
+  ASSERT_NE(totals, std::string::npos) << text;
+  const std::string totalsLine = text.substr(totals, text.find('\n', totals) - totals);
+  int shown = 0;
+  for (const transview::TotalColumn& t : transview::kTotalColumns) {
+    auto* total = dynamic_cast<GFontStatic*>(m_view->Control(t.total));
+    if (!total || total->isHidden() || t.column == transview::kColBasisAdj) continue;
+    ++shown;
+    EXPECT_NE(totalsLine.find(total->text().toStdString()), std::string::npos)
+        << total->text().toStdString() << " in\n" << totalsLine;
+  }
+  EXPECT_GE(shown, 3);
+}
+
+// The column order the user set is kept in the program's settings and comes
+// back when the screen sets its columns up again, as after a restart.
+TEST_F(TransPrintTest, AMovedColumnKeepsItsPlace) {
+  ForgetColumnOrder forget;
+  GViewListCtrl* list = m_view->List();
+  const std::vector<int> before = list->MenuColumns();
+  ASSERT_TRUE(list->MoveColumn(transview::kColAccount, -1));
+  ASSERT_TRUE(list->MoveColumn(transview::kColAccount, -1));
+  const std::vector<int> moved = list->MenuColumns();
+  ASSERT_NE(moved, before);
+  EXPECT_FALSE(platform::SettingsStore::Instance().GetString("Settings", CTransView::kColumnOrderKey).empty());
+  // Setting the columns up again used to put them back in the preferences' order.
+  m_view->ApplyColumnPreferences();
+  m_view->OnViewChanged();
+  EXPECT_EQ(list->MenuColumns(), moved);
+  // Read back from the settings file, as at the next start.
+  platform::SettingsStore::Instance().Reload();
+  m_view->ApplyColumnPreferences();
+  EXPECT_EQ(list->MenuColumns(), moved);
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ CPrintLabelsDlg::CPrintLabelsDlg(HPrintLabelsDialog& model, QWidget* parent) : G
   form->addRow(tr("&Foot Note:"), m_footNote);
   top->addWidget(group);
   auto* buttons = new QDialogButtonBox(this);
-  m_continue = buttons->addButton(tr("C&ontinue"), QDialogButtonBox::AcceptRole);
-  m_cancel = buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
+  // Alt+C continues, as the underlined letter of "Continue" promises; Cancel
+  // is Escape.
+  m_continue = buttons->addButton(tr("&Continue"), QDialogButtonBox::AcceptRole);
+  m_cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
   m_continue->setDefault(true);
   top->addWidget(buttons);
 
