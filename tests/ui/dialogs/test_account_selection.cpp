@@ -241,8 +241,9 @@ TEST_F(PrintLabelsTest, TabFollowsTheLayout) {
   EXPECT_EQ(order, (std::vector<int>{1339, 1338, 1055, 1236, 1185, 1511, 1}));
 }
 
-// Keys alone, as after Ctrl+P: Alt+C continues like Enter and the button,
-// Escape cancels; a label's letter reaches its field.
+// Keys alone, as after Ctrl+P: each button's underlined letter does what the
+// button does (Alt+O continues like Enter, Alt+C cancels like Escape); a
+// label's letter reaches its field.
 TEST_F(PrintLabelsTest, KeysDoWhatTheButtonsAndLabelsSay) {
   qmui::RegisterAccountForms();
   qmui::QtPageHost host(nullptr);
@@ -252,7 +253,8 @@ TEST_F(PrintLabelsTest, KeysDoWhatTheButtonsAndLabelsSay) {
     Qt::KeyboardModifiers modifiers;
     int answer;
   };
-  for (const Case& c : {Case{Qt::Key_C, Qt::AltModifier, kAnswerOk}, Case{Qt::Key_Return, Qt::NoModifier, kAnswerOk},
+  for (const Case& c : {Case{Qt::Key_O, Qt::AltModifier, kAnswerOk}, Case{Qt::Key_Return, Qt::NoModifier, kAnswerOk},
+                        Case{Qt::Key_C, Qt::AltModifier, kAnswerCancel},
                         Case{Qt::Key_Escape, Qt::NoModifier, kAnswerCancel}}) {
     HReportHeader header;
     header.account = "Main";

@@ -38,10 +38,9 @@ CPrintLabelsDlg::CPrintLabelsDlg(HPrintLabelsDialog& model, QWidget* parent) : G
   form->addRow(tr("&Foot Note:"), m_footNote);
   top->addWidget(group);
   auto* buttons = new QDialogButtonBox(this);
-  // Alt+C continues, as the underlined letter of "Continue" promises; Cancel
-  // is Escape.
-  m_continue = buttons->addButton(tr("&Continue"), QDialogButtonBox::AcceptRole);
-  m_cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+  // Alt+O continues, Alt+C and Escape cancel; Enter is the default button.
+  m_continue = buttons->addButton(tr("C&ontinue"), QDialogButtonBox::AcceptRole);
+  m_cancel = buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
   m_continue->setDefault(true);
   top->addWidget(buttons);
 
