@@ -711,7 +711,9 @@ void CAddSecurityDlg::BaseTyped() {
 void CAddSecurityDlg::OnTextEdited(int id, const std::string& typed) {
   switch (id) {
     case kSymbolEdit: {
-      const std::string text = CutText(ToUpper(typed), kSymbolLimit);
+      // Kept whole as typed: a symbol over its limit is refused when saved,
+      // never cut.
+      const std::string text = ToUpper(typed);
       SetText(id, text);
       // The research symbol follows the symbol as it is typed in New mode.
       if (m_Mode == kModeNew) SetText(kResearchEdit, CutText(text, kResearchLimit));
@@ -1051,6 +1053,12 @@ bool CAddSecurityDlg::ValidateConversionRate() {
 
 void CAddSecurityDlg::OnAddOrSave() {
   if (!AreRequiredFieldsFilled()) return;
+  if (Text(kSymbolEdit).size() > kSymbolLimit) {
+    Refuse(kSymbolEdit, "The Symbol field takes at most " + std::to_string(kSymbolLimit) +
+                            " characters; the text typed has " + std::to_string(Text(kSymbolEdit).size()) +
+                            ". Please shorten it.");
+    return;
+  }
   const int t = SelectedType();
   if (IsOption(t) && !Text(kUnderlyingCombo).empty()) {
     const int underType = GetListedSymbolType(Text(kUnderlyingCombo));

@@ -37,12 +37,6 @@ bool OnlyOf(const std::string& text, const char* allowed) {
   return text.find_first_not_of(allowed) == std::string::npos;
 }
 
-size_t CharacterCount(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 // The first `count` characters of a UTF-8 text.
 std::string FirstCharacters(const std::string& text, size_t count) {
   size_t seen = 0;
@@ -311,12 +305,9 @@ void Page::SelectAccountId(int accountId) {
 }
 
 void Page::OnSymbolEditChange(const std::string& typed) {
-  const std::string text = ToUpper(typed);
-  if (CharacterCount(text) > kSymbolLimit) {
-    SetText(kSymbolCombo, FirstCharacters(text, kSymbolLimit));
-    return;
-  }
-  SetText(kSymbolCombo, text);
+  // Kept whole as typed: a symbol over its limit is refused when the field
+  // is left, never cut.
+  SetText(kSymbolCombo, ToUpper(typed));
   m_Sheet.UpdateOkButton();
 }
 

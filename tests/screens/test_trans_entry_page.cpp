@@ -439,9 +439,11 @@ TEST_F(TransEntryPageTest, PackingKeepsTheFieldsAndSplittingGivesThemBack) {
   EXPECT_EQ(static_cast<std::uint64_t>(Page::PackDateTime(invalid, invalid)), 0xFFFFFFFFFFFFFF00ULL);
 }
 
-TEST_F(TransEntryPageTest, SymbolHandlersCutLookUpAndTakeTheRate) {
+TEST_F(TransEntryPageTest, SymbolHandlersKeepLookUpAndTakeTheRate) {
+  // Kept whole, upper case: the form refuses an over-long symbol, naming
+  // its limit, when the field is left.
   page.OnSymbolEditChange("abcdefghijklmnopqrstu");
-  EXPECT_EQ(page.Text(Page::kSymbolCombo), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(page.Text(Page::kSymbolCombo), "ABCDEFGHIJKLMNOPQRSTU");
   const int okCalls = sheet.calls["UpdateOkButton"];
   page.OnSymbolEditChange("ibm");
   EXPECT_EQ(page.Text(Page::kSymbolCombo), "IBM");

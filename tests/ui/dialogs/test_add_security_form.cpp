@@ -46,7 +46,7 @@ class AddSecurityFormTest : public importui::FormTest {
   }
 };
 
-TEST_F(AddSecurityFormTest, NumericFieldsSwallowWhatTheyCannotHold) {
+TEST_F(AddSecurityFormTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName) {
   FormScript script;
   script.Then([](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), "Add/Modify Security");
@@ -59,29 +59,40 @@ TEST_F(AddSecurityFormTest, NumericFieldsSwallowWhatTheyCannotHold) {
     auto* strike = Control<QLineEdit>(form, Dlg::kStrikeEdit);
     ASSERT_TRUE(strike->isEnabled());
     strike->setFocus();
-    QTest::keyClicks(strike, "12");
-    QTest::keyClick(strike, Qt::Key_5, Qt::ShiftModifier);
-    QTest::keyClick(strike, Qt::Key_Minus);
-    QTest::keyClick(strike, Qt::Key_Period);
-    QTest::keyClick(strike, Qt::Key_5);
-    EXPECT_EQ(strike->text(), "12.5");
+    QTest::keyClicks(strike, "1O.5");
+    EXPECT_EQ(strike->text(), "1O.5");
+    QTest::keyClick(strike, Qt::Key_Tab);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+              "The Strike Price field takes a number; \"1O.5\" is not one. Please correct it.");
+    EXPECT_TRUE(strike->hasFocus());
+    qmtest::Messages().Clear();
+    // Home and Shift+End select as anywhere; the number typed replaces it.
     QTest::keyClick(strike, Qt::Key_Home);
     EXPECT_EQ(strike->cursorPosition(), 0);
-    QTest::keyClick(strike, Qt::Key_End);
-    EXPECT_EQ(strike->cursorPosition(), 0);
-    QTest::keyClick(strike, Qt::Key_Right);
-    EXPECT_EQ(strike->cursorPosition(), 1);
-    QTest::keyClick(strike, Qt::Key_Left);
-    EXPECT_EQ(strike->cursorPosition(), 0);
-    QTest::keyClick(strike, Qt::Key_A);
+    QTest::keyClick(strike, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(strike->selectedText(), "1O.5");
+    QTest::keyClicks(strike, "12.5");
     EXPECT_EQ(strike->text(), "12.5");
+    QTest::keyClick(strike, Qt::Key_Tab);
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
 
-    // The symbol is upper case and at most 30 characters; the description
-    // at most 100.
+    // The symbol is upper case and kept whole as typed; over its 30
+    // characters it is refused with its limit when left.
     auto* symbol = Control<QLineEdit>(form, Dlg::kSymbolEdit);
     symbol->setFocus();
     QTest::keyClicks(symbol, QString("abc").repeated(11));
-    EXPECT_EQ(symbol->text(), QString("ABC").repeated(10));
+    EXPECT_EQ(symbol->text(), QString("ABC").repeated(11));
+    QTest::keyClick(symbol, Qt::Key_Tab);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+              "The Display Symbol field takes at most 30 characters; the text typed has 33. Please shorten it.");
+    EXPECT_TRUE(symbol->hasFocus());
+    EXPECT_EQ(symbol->text().size(), 33);
+    qmtest::Messages().Clear();
+    QTest::keyClick(symbol, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(symbol, "ibm");
+    // The description is still at most 100.
     auto* description = Control<QLineEdit>(form, Dlg::kDescriptionEdit);
     description->setFocus();
     QTest::keyClicks(description, QString("d").repeated(120));

@@ -82,13 +82,21 @@ class TransEntryFormTest : public importui::FormTest {
   QPushButton* cancel = nullptr;
 };
 
-TEST_F(TransEntryFormTest, TheSymbolIsCutToTwentyUpperCaseAndLookedUpOnLeaving) {
+TEST_F(TransEntryFormTest, TheSymbolIsUpperCaseRefusedOverItsLimitAndLookedUpOnLeaving) {
   QLineEdit* line = SymbolLine();
-  line->setFocus();
-  QTest::keyClicks(line, "abcdefghijklmnopqrstu");
-  EXPECT_EQ(line->text(), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(line->cursorPosition(), 20);
-  EXPECT_EQ(page.Text(Page::kSymbolCombo), "ABCDEFGHIJKLMNOPQRST");
+  Control<QComboBox>(form, Page::kSymbolCombo)->setFocus();
+  QTest::keyClicks(line, QString("a").repeated(500));
+  EXPECT_EQ(line->text(), QString("A").repeated(500));
+  EXPECT_EQ(page.Text(Page::kSymbolCombo), std::string(500, 'A'));
+  // Leaving it, the user is told the limit; the symbol stays whole and is
+  // not looked up.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+            "The Symbol field takes at most 20 characters; the text typed has 500. Please shorten it.");
+  EXPECT_EQ(line->text().size(), 500);
+  EXPECT_EQ(sheet.calls["SelectSymbol"], 0);
+  qmtest::Messages().Clear();
 
   // Toward Cancel nothing changes.
   line->clear();
@@ -111,17 +119,25 @@ TEST_F(TransEntryFormTest, TheSymbolIsCutToTwentyUpperCaseAndLookedUpOnLeaving) 
   EXPECT_EQ(Edit(Page::kDescriptionEdit)->text(), "");
 }
 
-TEST_F(TransEntryFormTest, AmountEditsTakeOnlyTheFilteredKeysAndAreReformattedOnLeaving) {
-  QApplication::clipboard()->setText(QStringLiteral("999"));
+TEST_F(TransEntryFormTest, AmountEditsTakeEveryKeyRefuseNoNumberByNameAndAreReformattedOnLeaving) {
   QLineEdit* quantity = Edit(Page::kQuantityEdit);
   quantity->setFocus();
+  QTest::keyClicks(quantity, "1O.5");
+  EXPECT_EQ(quantity->text(), "1O.5");
+  QTest::keyClick(quantity, Qt::Key_Tab);
+  // Refused by name, kept as typed, the focus kept.
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+            "The Quantity field takes a number; \"1O.5\" is not one. Please correct it.");
+  EXPECT_EQ(quantity->text(), "1O.5");
+  EXPECT_TRUE(quantity->hasFocus());
+  qmtest::Messages().Clear();
+  // Ctrl+A selects it all as anywhere; the typed number replaces it.
+  QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(quantity, "1234567.5");
-  QTest::keyClick(quantity, Qt::Key_A);
-  QTest::keyClick(quantity, Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(quantity, Qt::Key_Insert, Qt::ShiftModifier);
-  QTest::keyClick(quantity, Qt::Key_5, Qt::AltModifier);
   EXPECT_EQ(quantity->text(), "1234567.5");
   QTest::keyClick(quantity, Qt::Key_Tab);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(quantity->text(), "1,234,567.5");
   EXPECT_DOUBLE_EQ(page.Value(Page::kQuantity), 1234567.5);
 

@@ -100,15 +100,13 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
   EXPECT_FALSE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->isReadOnly());
   EXPECT_TRUE(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->isReadOnly());
-  // The risk figures take only the amount keys: letters, a minus and Ctrl+V
-  // never reach them.
+  // The risk figures take every key; Ctrl+A selects the shown percentage
+  // and what is typed replaces it.
   QLineEdit* change = Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit);
   change->setFocus();
-  change->selectAll();
-  QTest::keyClicks(change, "1x-2.5");
-  QTest::keyClick(change, Qt::Key_Minus, Qt::KeypadModifier);
-  QApplication::clipboard()->setText("99");
-  QTest::keyClick(change, Qt::Key_V, Qt::ControlModifier);
+  change->end(false);
+  QTest::keyClick(change, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(change, "12.5");
   EXPECT_EQ(change->text(), "12.5");
   // The price update waits for a symbol; the risk profile opens the
   // preferences on the sheet's account.

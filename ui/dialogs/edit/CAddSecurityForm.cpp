@@ -24,6 +24,7 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GDateCell.h"
+#include "ui/controls/NumberFieldGuard.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -258,10 +259,14 @@ QLineEdit* CAddSecurityForm::MakeEdit(int id, int maxLength, bool rightAligned) 
   edit->setMaxLength(maxLength);
   if (rightAligned) {
     edit->setAlignment(Qt::AlignRight);
-    edit->installEventFilter(this);
     m_NumericEdits.push_back(edit);
   }
   if (id == Dlg::kSymbolEdit || id == Dlg::kResearchEdit) edit->installEventFilter(this);
+  // Every key reaches the field. What is no number in a number field, and a
+  // symbol longer than its limit, is refused naming the field when the user
+  // leaves it, the text kept as typed.
+  if (rightAligned) NumberFieldGuard::Watch(edit, {true, false, 0});
+  if (id == Dlg::kSymbolEdit) NumberFieldGuard::Watch(edit, {false, false, Dlg::kSymbolLimit});
   connect(edit, &QLineEdit::textEdited, this, [this, id, edit](const QString& text) {
     const int caret = edit->cursorPosition();
     m.OnTextEdited(id, text.toStdString());
@@ -329,15 +334,6 @@ int CAddSecurityForm::VirtualKeyOf(int key, bool keypad) {
 
 bool CAddSecurityForm::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
-  if (edit && event->type() == QEvent::KeyPress &&
-      std::find(m_NumericEdits.begin(), m_NumericEdits.end(), edit) != m_NumericEdits.end()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-    if (!Dlg::IsKeyAllowed(VirtualKeyOf(key->key(), mods & Qt::KeypadModifier), mods & Qt::ControlModifier,
-                           mods & Qt::AltModifier, mods & Qt::ShiftModifier, tab))
-      return true;
-  }
   if (edit && event->type() == QEvent::FocusOut && !m_Refreshing) {
     const int id = DialogId(edit);
     if (id == Dlg::kSymbolEdit) {

@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/NumberFieldGuard.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/CPropAddTransBasicForm.h"
@@ -130,11 +131,10 @@ QLineEdit* CAddTransPropForm::RiskEdit(int id, QWidget* parent) {
   SetDialogId(edit, id);
   if (id != Adv::kDiaryEdit) {
     edit->setAlignment(Qt::AlignRight);
-    // The numeric edits take only the keys of the amount filter: no
-    // pasting through the context menu, no dropped text.
-    edit->setContextMenuPolicy(Qt::NoContextMenu);
-    edit->setAcceptDrops(false);
     edit->installEventFilter(this);
+    // Every key reaches the field; what is no number, or a number below
+    // zero, is refused naming the field when the user leaves it.
+    NumberFieldGuard::Watch(edit, {true, false, 0});
   } else {
     edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
   }
@@ -323,15 +323,6 @@ void CAddTransPropForm::OkClicked() {
 }
 
 bool CAddTransPropForm::eventFilter(QObject* watched, QEvent* event) {
-  auto* edit = qobject_cast<QLineEdit*>(watched);
-  if (edit && event->type() == QEvent::KeyPress &&
-      std::find(m_RiskEdits.begin(), m_RiskEdits.end(), edit) != m_RiskEdits.end()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    int virtualKey = CAddSecurityForm::VirtualKeyOf(key->key(), mods & Qt::KeypadModifier);
-    if (key->key() == Qt::Key_Minus && (mods & Qt::KeypadModifier)) virtualKey = 109;
-    if (!Adv::IsKeyAccepted(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier)) return true;
-  }
   if (watched == m_Basic && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     reject();

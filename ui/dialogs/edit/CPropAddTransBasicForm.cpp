@@ -22,6 +22,7 @@
 #include "ui/controls/ComboBoxes.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
+#include "ui/controls/NumberFieldGuard.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 
 namespace {
@@ -72,6 +73,9 @@ CPropAddTransBasicForm::CPropAddTransBasicForm(CPropAddTransBasicPage& page, QWi
   m_Symbol->setInsertPolicy(QComboBox::NoInsert);
   m_Symbol->lineEdit()->setMaxLength(64);
   m_Symbol->installEventFilter(this);
+  // A symbol longer than the page takes is refused, naming its limit, when
+  // the user leaves the field.
+  NumberFieldGuard::Watch(m_Symbol->lineEdit(), {false, false, Page::kSymbolLimit}, "Symbol", m_Symbol);
   head->addWidget(m_Symbol, 2, 1, 1, 2);
   head->addWidget(new QLabel(tr("Description:"), this), 3, 0);
   head->addWidget(MakeEdit(Page::kDescriptionEdit, false), 3, 1, 1, 2);
@@ -245,11 +249,10 @@ QLineEdit* CPropAddTransBasicForm::MakeEdit(int id, bool amount) {
   if (id == Page::kDescriptionEdit) edit->setReadOnly(true);
   if (amount) {
     edit->setAlignment(Qt::AlignRight);
-    // Nothing reaches an amount edit but the keys of the filter: no pasting
-    // through the context menu, no dropped text.
-    edit->setContextMenuPolicy(Qt::NoContextMenu);
-    edit->setAcceptDrops(false);
     edit->installEventFilter(this);
+    // Every key reaches the amount as in any field; what is no number is
+    // refused, naming the field, when the user leaves it.
+    NumberFieldGuard::Watch(edit, {});
     m_AmountEdits.push_back(edit);
   }
   connect(edit, &QLineEdit::textEdited, this, [this, id, edit](const QString& text) {
@@ -308,13 +311,6 @@ bool CPropAddTransBasicForm::eventFilter(QObject* watched, QEvent* event) {
   const int id = DialogId(widget);
   auto* edit = qobject_cast<QLineEdit*>(watched);
   const bool amount = edit && std::find(m_AmountEdits.begin(), m_AmountEdits.end(), edit) != m_AmountEdits.end();
-  if (amount && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    int virtualKey = CAddSecurityForm::VirtualKeyOf(key->key(), mods & Qt::KeypadModifier);
-    if (key->key() == Qt::Key_Minus && (mods & Qt::KeypadModifier)) virtualKey = 109;
-    if (!Page::IsKeyAccepted(virtualKey, mods & Qt::ControlModifier, mods & Qt::AltModifier)) return true;
-  }
   if (event->type() == QEvent::FocusOut && !m_Refreshing) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (amount) {

@@ -1,0 +1,131 @@
+// Number fields and limited fields as the user types into them: every key
+// reaches the field (Ctrl+A, Home, End and Shift+End select as anywhere),
+// and what the field cannot take is refused with a message naming the field
+// when the user leaves it, the text kept as typed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/NumberFieldGuard.h"
+#include "ui/controls/NumberTextModel.h"
+
+namespace qmtest {
+namespace {
+
+struct Step {
+  QString text;  // typed as it stands when not empty
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+};
+
+Step Type(const QString& text) { return {text}; }
+Step Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { return {QString(), key, mods}; }
+
+struct Case {
+  const char* name;
+  NumberFieldGuard::Rule rule;
+  QString start;
+  std::vector<Step> steps;
+  QString shown;        // the field's text once the user tried to leave
+  std::string refusal;  // the message; empty when the field was left
+};
+
+class NumberFieldGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    Messages().Clear();
+  }
+};
+
+TEST_F(NumberFieldGuardTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName) {
+  const NumberFieldGuard::Rule price{true, true, 0};
+  const NumberFieldGuard::Rule positive{true, false, 0};
+  const NumberFieldGuard::Rule symbol{false, false, 20};
+  const QString longSymbol = QString("a").repeated(500);
+  const std::vector<Case> cases = {
+      {"a letter O for a zero", price, "", {Type("1O.5")}, "1O.5",
+       "The Price field takes a number; \"1O.5\" is not one. Please correct it."},
+      {"letters only", price, "", {Type("abc")}, "abc",
+       "The Price field takes a number; \"abc\" is not one. Please correct it."},
+      {"Ctrl+A then digits replace a percentage", price, "2%",
+       {Press(Qt::Key_A, Qt::ControlModifier), Type("150")}, "150", ""},
+      {"Home then Shift+End selects the whole text", price, "12.5",
+       {Press(Qt::Key_Home), Press(Qt::Key_End, Qt::ShiftModifier), Type("7")}, "7", ""},
+      {"End goes to the end", price, "12.5", {Press(Qt::Key_Home), Press(Qt::Key_End), Type("0")}, "12.50", ""},
+      {"End then Shift+Home selects backwards", price, "99",
+       {Press(Qt::Key_End), Press(Qt::Key_Home, Qt::ShiftModifier), Type("-3")}, "-3", ""},
+      {"money with grouping and a dollar sign", price, "", {Type("$1,234.50")}, "$1,234.50", ""},
+      {"two decimal points", price, "", {Type("1.2.3")}, "1.2.3",
+       "The Price field takes a number; \"1.2.3\" is not one. Please correct it."},
+      {"a minus where none is taken", positive, "", {Type("-5")}, "-5",
+       "The Price field takes no negative number; \"-5\" is below zero. Please correct it."},
+      {"an over-long symbol is kept whole and refused", symbol, "", {Type(longSymbol)}, longSymbol,
+       "The Price field takes at most 20 characters; the text typed has 500. Please shorten it."},
+      {"a symbol at its limit", symbol, "", {Type(QString("b").repeated(20))}, QString("b").repeated(20), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Messages().Clear();
+    QDialog dialog;
+    auto* layout = new QFormLayout(&dialog);
+    auto* edit = new QLineEdit(&dialog);
+    auto* label = new QLabel("&Price:", &dialog);
+    label->setBuddy(edit);
+    layout->addRow(label, edit);
+    auto* next = new QLineEdit(&dialog);
+    layout->addRow(new QLabel("Next:", &dialog), next);
+    NumberFieldGuard::Watch(edit, c.rule);
+    edit->setText(c.start);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+    edit->end(false);
+    for (const Step& step : c.steps) {
+      if (!step.text.isEmpty())
+        QTest::keyClicks(edit, step.text);
+      else
+        QTest::keyClick(edit, step.key, step.mods);
+    }
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), c.shown);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(Messages().Messages().empty());
+      EXPECT_TRUE(next->hasFocus());
+    } else {
+      ASSERT_EQ(Messages().Messages().size(), 1u);
+      EXPECT_EQ(Messages().Messages()[0].text, c.refusal);
+      // The refused field keeps the focus, its text selected for retyping.
+      EXPECT_TRUE(edit->hasFocus());
+      EXPECT_EQ(edit->selectedText(), c.shown);
+    }
+  }
+}
+
+TEST_F(NumberFieldGuardTest, TheFieldIsNamedByTheLabelLeftOfItWithoutABuddy) {
+  QDialog dialog;
+  auto* layout = new QFormLayout(&dialog);
+  auto* edit = new QLineEdit(&dialog);
+  layout->addRow(new QLabel("Comm&ission:", &dialog), edit);
+  layout->addRow(new QLabel("Note:", &dialog), new QLineEdit(&dialog));
+  auto* guard = NumberFieldGuard::Watch(edit, {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  edit->setText("x");
+  EXPECT_EQ(guard->Refusal(), "The Commission field takes a number; \"x\" is not one. Please correct it.");
+}
+
+}  // namespace
+}  // namespace qmtest

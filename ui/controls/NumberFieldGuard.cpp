@@ -1,0 +1,85 @@
+#include "ui/controls/NumberFieldGuard.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "core/Messages.h"
+#include "platform/MessageBox.h"
+#include "ui/controls/DateTextModel.h"
+#include "ui/controls/NumberTextModel.h"
+
+NumberFieldGuard::NumberFieldGuard(QLineEdit* edit, QWidget* holder, Rule rule, std::string field)
+    : QObject(edit), m_edit(edit), m_holder(holder), m_rule(rule), m_field(std::move(field)) {}
+
+NumberFieldGuard* NumberFieldGuard::Watch(QLineEdit* edit, Rule rule, std::string field, QWidget* holder) {
+  if (!holder) holder = edit;
+  auto* guard = new NumberFieldGuard(edit, holder, rule, std::move(field));
+  // Pasted and dropped text is judged like typed text when the field is left.
+  edit->setContextMenuPolicy(Qt::DefaultContextMenu);
+  edit->setAcceptDrops(true);
+  if (rule.limit) edit->setMaxLength(32767);
+  holder->installEventFilter(guard);
+  return guard;
+}
+
+std::string NumberFieldGuard::FieldName() const {
+  if (!m_field.empty()) return m_field;
+  QWidget* parent = m_edit->parentWidget();
+  if (!parent) return {};
+  const auto labels = parent->findChildren<QLabel*>();
+  for (QLabel* label : labels)
+    if (label->buddy() == m_edit) return DateTextModel::FieldName(label->text().toStdString());
+  // Else the nearest label on the edit's row, left of it.
+  const QRect own(m_edit->mapTo(m_edit->window(), QPoint(0, 0)), m_edit->size());
+  QLabel* best = nullptr;
+  int bestGap = INT_MAX;
+  for (QLabel* label : labels) {
+    // Markers such as "( ):" beside a field name nothing.
+    const QString text = label->text();
+    if (!label->isVisible() || std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+      continue;
+    const QRect rect(label->mapTo(m_edit->window(), QPoint(0, 0)), label->size());
+    const int middle = rect.center().y();
+    if (middle < own.top() || middle > own.bottom() || rect.right() > own.left()) continue;
+    const int gap = own.left() - rect.right();
+    if (gap < bestGap) {
+      bestGap = gap;
+      best = label;
+    }
+  }
+  return best ? DateTextModel::FieldName(best->text().toStdString()) : std::string();
+}
+
+std::string NumberFieldGuard::Refusal() const {
+  const std::string text = m_edit->text().toStdString();
+  const std::string field = FieldName();
+  if (m_rule.limit) {
+    std::string refusal = NumberTextModel::CheckLength(text, field, m_rule.limit);
+    if (!refusal.empty()) return refusal;
+  }
+  if (m_rule.number) return NumberTextModel::Check(text, field, m_rule.minusAllowed);
+  return {};
+}
+
+bool NumberFieldGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_holder || event->type() != QEvent::FocusOut || m_refusing) return QObject::eventFilter(watched, event);
+  const auto reason = static_cast<QFocusEvent*>(event)->reason();
+  // A pop-up or another window taking the focus leaves the field as it is.
+  if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || m_edit->isReadOnly() ||
+      !m_holder->isEnabled() || !m_holder->isVisible())
+    return QObject::eventFilter(watched, event);
+  const std::string refusal = Refusal();
+  if (refusal.empty()) return QObject::eventFilter(watched, event);
+  m_refusing = true;
+  ShowMessage(refusal, platform::kMbOk | platform::kMbIconWarning);
+  m_holder->setFocus(Qt::OtherFocusReason);
+  m_edit->selectAll();
+  m_refusing = false;
+  // The form does not see the field left: its text stays as typed.
+  return true;
+}

@@ -1,0 +1,62 @@
+#include "ui/controls/NumberTextModel.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Named(const std::string& field) { return field.empty() ? "This field" : "The " + field + " field"; }
+
+}  // namespace
+
+std::string NumberTextModel::Check(const std::string& text, const std::string& field, bool minusAllowed) {
+  const std::string value = Trimmed(text);
+  if (value.empty()) return {};
+  std::size_t at = 0;
+  bool minus = false;
+  if (value[at] == '-') {
+    minus = true;
+    ++at;
+  }
+  if (at < value.size() && value[at] == '$') ++at;
+  if (!minus && at < value.size() && value[at] == '-') {
+    minus = true;
+    ++at;
+  }
+  std::size_t end = value.size();
+  if (end > at && value[end - 1] == '%') --end;
+  bool digit = false;
+  bool point = false;
+  bool readable = at < end;
+  for (std::size_t i = at; i < end && readable; ++i) {
+    const char c = value[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c == ',' && !point && digit) {
+      // Thousands are grouped before the decimal point only.
+    } else {
+      readable = false;
+    }
+  }
+  if (!readable || !digit)
+    return Named(field) + " takes a number; \"" + text + "\" is not one. Please correct it.";
+  if (minus && !minusAllowed)
+    return Named(field) + " takes no negative number; \"" + text + "\" is below zero. Please correct it.";
+  return {};
+}
+
+std::string NumberTextModel::CheckLength(const std::string& text, const std::string& field, std::size_t limit) {
+  // Characters, not bytes, of the UTF-8 text.
+  std::size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  if (count <= limit) return {};
+  return Named(field) + " takes at most " + std::to_string(limit) + " characters; the text typed has " +
+         std::to_string(count) + ". Please shorten it.";
+}

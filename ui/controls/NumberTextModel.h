@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// The rules of a typed number, without windows: whether the text of a number
+// field is a number the field takes, and whether a text fits its field's
+// length. A refusal is the message that tells the user, naming the field;
+// nothing typed is changed or dropped here.
+class NumberTextModel {
+ public:
+  // Empty when the text is a number: blanks around it, a leading minus
+  // where the field takes one, a "$" before the digits, digits grouped by
+  // "," with at most one decimal point, and a "%" after them. An empty text
+  // is no refusal (the field is simply not filled). Else the message.
+  static std::string Check(const std::string& text, const std::string& field, bool minusAllowed);
+
+  // Empty when the text has at most limit characters; else the message
+  // naming the field, its limit and how many characters were typed.
+  static std::string CheckLength(const std::string& text, const std::string& field, std::size_t limit);
+};
