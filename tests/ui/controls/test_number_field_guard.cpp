@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +127,42 @@ TEST_F(NumberFieldGuardTest, TheFieldIsNamedByTheLabelLeftOfItWithoutABuddy) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   edit->setText("x");
   EXPECT_EQ(guard->Refusal(), "The Commission field takes a number; \"x\" is not one. Please correct it.");
+}
+
+// Cancel dismisses the form whatever a field holds: no refusal stands in the
+// way, by the button box's Cancel or by a plain button of that name.
+TEST_F(NumberFieldGuardTest, LeavingTowardCancelRefusesNothing) {
+  for (const bool inBox : {true, false}) {
+    SCOPED_TRACE(inBox ? "button box" : "plain button");
+    Messages().Clear();
+    QDialog dialog;
+    auto* layout = new QFormLayout(&dialog);
+    auto* edit = new QLineEdit(&dialog);
+    layout->addRow(new QLabel("&Price:", &dialog), edit);
+    QAbstractButton* cancel = nullptr;
+    if (inBox) {
+      auto* box = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+      QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+      layout->addRow(box);
+      cancel = box->button(QDialogButtonBox::Cancel);
+    } else {
+      auto* button = new QPushButton("&Cancel", &dialog);
+      QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
+      layout->addRow(button);
+      cancel = button;
+    }
+    NumberFieldGuard::Watch(edit, {});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+    QTest::keyClicks(edit, "abc");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(Messages().Messages().empty());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+  }
 }
 
 }  // namespace

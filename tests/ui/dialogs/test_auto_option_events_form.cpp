@@ -148,7 +148,8 @@ TEST_F(AutoOptionFormTest, FindTabSpaceUpdateAndANumberStoredByClose) {
   });
   EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
   EXPECT_EQ(importui::Rows("select event_type from event_table"), std::vector<std::string>{"6"});
-  EXPECT_TRUE(importui::Shown().empty()) << testing::PrintToString(importui::Shown());
+  // The one expiry the update stored is told once, and nothing else.
+  EXPECT_EQ(importui::Shown(), std::vector<std::string>{"1 option position closed: 1 expired."});
 }
 
 TEST_F(AutoOptionFormTest, TheReminderFormShowsTheHistoryAndStaysOpen) {
