@@ -438,6 +438,16 @@ void JoinWith(const Container& items, const char* separator, std::string& out) {
 }
 }  // namespace
 
+std::string JoinCounts(const std::vector<std::pair<int, const char*>>& counts) {
+  std::string out;
+  for (const auto& [count, what] : counts) {
+    if (count == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(count) + " " + what;
+  }
+  return out;
+}
+
 void JoinStrings(const std::vector<std::string>& list, std::string& out) { JoinWith(list, ",", out); }
 
 void JoinStringsSql(const std::vector<std::string>& list, std::string& out) { JoinWith(list, "','", out); }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -71,6 +72,9 @@ std::string Trim(const std::string& text);
 std::string ToLower(const std::string& text);
 // The text with the ASCII letters a-z raised; other bytes unchanged.
 std::string ToUpper(const std::string& text);
+// "2 deleted, 1 ignored": each non-zero count with its word, joined with
+// ", "; empty when every count is zero.
+std::string JoinCounts(const std::vector<std::pair<int, const char*>>& counts);
 // Joined with ",".
 void JoinStrings(const std::vector<std::string>& list, std::string& out);
 // Joined with "','" (the caller adds the outer quotes).

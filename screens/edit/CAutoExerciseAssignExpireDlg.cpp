@@ -414,15 +414,7 @@ void Dlg::OnUpdate() {
       if (event.m_Kind == EventTypeAssign) ++assigned;
       if (event.m_Kind == EventTypeExpire) ++expired;
     }
-    std::string parts;
-    auto add = [&parts](int count, const char* what) {
-      if (count == 0) return;
-      if (!parts.empty()) parts += ", ";
-      parts += std::to_string(count) + " " + what;
-    };
-    add(exercised, "exercised");
-    add(assigned, "assigned");
-    add(expired, "expired");
+    const std::string parts = JoinCounts({{exercised, "exercised"}, {assigned, "assigned"}, {expired, "expired"}});
     const size_t count = events.size();
     said = std::to_string(count) + (count == 1 ? " option position" : " option positions") + " closed: " + parts + ".";
   }

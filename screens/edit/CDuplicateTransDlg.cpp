@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
@@ -321,16 +322,10 @@ bool CDuplicateTransDlg::OnUpdate() {
 }
 
 std::string CDuplicateTransDlg::UpdateSummary(int deleted, int ignored, int cleared, int marked) {
-  std::string parts;
-  auto add = [&parts](int count, const char* what) {
-    if (count == 0) return;
-    if (!parts.empty()) parts += ", ";
-    parts += std::to_string(count) + " " + what;
-  };
-  add(deleted, "deleted");
-  add(ignored, "ignored");
-  add(cleared, "no longer marked as duplicates");
-  add(marked, "marked as duplicates");
+  const std::string parts = JoinCounts({{deleted, "deleted"},
+                                        {ignored, "ignored"},
+                                        {cleared, "no longer marked as duplicates"},
+                                        {marked, "marked as duplicates"}});
   if (parts.empty()) return "Update: nothing was changed.";
   const int count = deleted + ignored + cleared + marked;
   return "Update: " + std::to_string(count) + (count == 1 ? " transaction changed (" : " transactions changed (") +
