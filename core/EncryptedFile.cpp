@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <streambuf>
+#include <string_view>
 #include <sstream>
 
 #include "platform/ProgramFolder.h"
@@ -189,21 +193,65 @@ bool EncryptedFileReader::ReadRaw(void* data, std::size_t count) {
 // ---------------------------------------------------------------------------
 // Whole files
 
+namespace {
+// An output stream's buffer that hands its bytes to a replacing file a
+// piece at a time, so that a large file is never held whole in memory. A
+// write that fails fails the stream.
+class ReplacingFileBuffer : public std::streambuf {
+ public:
+  explicit ReplacingFileBuffer(platform::ReplacingFile& file) : m_file(file), m_bytes(std::size_t{1} << 20) {
+    setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Hand()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Hand() ? 0 : -1; }
+
+ private:
+  bool Hand() {
+    const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
+    const bool ok = count == 0 || m_file.Write(std::string_view(pbase(), count));
+    setp(m_bytes.data(), m_bytes.data() + m_bytes.size());
+    return ok;
+  }
+
+  platform::ReplacingFile& m_file;
+  std::vector<char> m_bytes;
+};
+}  // namespace
+
 bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
                             bool ownerOnly) {
   std::string target = platform::NativePath(path);
   if (target.empty()) return false;
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
 
-  std::ostringstream bytes(std::ios::out | std::ios::binary);
-  {
-    EncryptedFileWriter writer(bytes, passphrase);
-    if (!writer.WriteText(text) || !writer.Finish()) return false;
-  }
   // Written beside and renamed over the target only when complete; only a
   // regular file is ever replaced. The file takes the new file's bits when it
   // replaces an old one, so an owner-only file never passes through a state
-  // that others may read.
-  return platform::WriteFileReplacing(target, bytes.str(), ownerOnly ? 0600 : 0666);
+  // that others may read. The text is encrypted on its way to the new file,
+  // a piece at a time.
+  platform::ReplacingFile file(ownerOnly ? 0600 : 0666);
+  if (!file.Open(target)) return false;
+  ReplacingFileBuffer buffer(file);
+  std::ostream bytes(&buffer);
+  {
+    EncryptedFileWriter writer(bytes, passphrase);
+    // The text operation's form: its length, then its bytes.
+    if (!writer.Write4ByteB(static_cast<std::uint32_t>(text.size()))) return false;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < text.size(); at += kPiece)
+      if (!writer.WriteBytes(text.data() + at, std::min(kPiece, text.size() - at))) return false;
+    if (!writer.Finish()) return false;
+  }
+  return bytes.flush().good() && file.Commit();
 }
 
 bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std::string& passphrase,

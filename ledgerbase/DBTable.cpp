@@ -10,6 +10,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 
 namespace {
 std::string Tabs(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '\t') : std::string(); }
@@ -497,25 +498,105 @@ bool DBTableBase::dump(std::ostream& out, DBQueryResult& result, int indent) {
 }
 
 bool DBTableBase::dump(std::ostream& out, int indent, std::string clear) {
+  return dump(out, indent, std::move(clear), kDumpRowsPerSelect);
+}
+
+namespace {
+// Appends the text as a double-quoted attribute value of tag text.
+void AppendEscaped(std::string& out, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+// The column of the table's primary key when that key is one whole-number
+// column (by which the rows can be read a stretch at a time); empty when it
+// is of another kind or cannot be read.
+std::string WholeNumberKey(const std::string& table, const DBSchemaDef* schema) {
+  if (!schema) return {};
+  DBQueryResult rows;
+  if (!Database::Instance()->Select("show index from " + table + " where Key_name = 'PRIMARY'", rows, false, false,
+                                    false))
+    return {};
+  const std::vector<std::string>& fields = rows.getFields();
+  const auto column = std::find(fields.begin(), fields.end(), "Column_name");
+  if (rows.size() != 1 || column == fields.end()) return {};
+  const size_t at = static_cast<size_t>(column - fields.begin());
+  if (at >= rows[0].size()) return {};
+  const DBSchemaNode* node = schema->node(rows[0][at]);
+  return node && node->m_type == eInteger ? node->m_name : std::string();
+}
+}  // namespace
+
+bool DBTableBase::dump(std::ostream& out, int indent, std::string clear, std::size_t rowsPerSelect) {
   TABLE_LOCKS();
   Database* db = Database::Instance();
-  int id = -1;
-  if (!db->Query(id, "select * from " + m_name, false, false, false)) return false;
-  DBQueryResult result;
-  db->GetQueryResult(id, result);
-  std::vector<std::string> fields;
-  db->GetQueryResultFields(id, fields);
+  // The column names, in the table's order.
+  DBQueryResult head;
+  if (!db->Select("select * from " + m_name + " limit 0", head, false, false, false)) return false;
+  const std::vector<std::string> fields = head.getFields();
+  // A table keyed by one whole number is read in stretches of rows in key
+  // order (the order in which the server keeps them, and so the order of a
+  // select of the whole table), each stretch converted on several threads
+  // and written before the next is read. Other tables are read whole.
+  std::string key = rowsPerSelect > 0 ? WholeNumberKey(m_name, m_schema) : std::string();
+  const auto keyAt = std::find(fields.begin(), fields.end(), key);
+  if (keyAt == fields.end()) key.clear();
+  const size_t keyColumn = static_cast<size_t>(keyAt - fields.begin());
+
   out << Tabs(indent) << "<table name=\"" << m_name << "\" schema=\"" << (m_schema ? m_schema->name() : "")
       << "\" clear=\"" << clear << "\">" << std::endl;
-  for (const HRow& row : result) {
-    out << Tabs(indent + 1) << "<element ";
-    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
-      out << fields[i] << "=\"" << EscapeTagValue(row[i]) << "\" ";
-    out << "></element>" << std::endl;
+  const std::string rowStart = Tabs(indent + 1) + "<element ";
+  std::vector<std::string> names;
+  for (const std::string& field : fields) names.push_back(field + "=\"");
+  // Runs of rows converted side by side; more runs than threads keeps every
+  // thread busy to the end of a stretch.
+  constexpr size_t kRuns = 16;
+  std::string last;  // the key of the last row written
+  for (bool more = true, first = true; more; first = false) {
+    std::string sql = "select * from " + m_name;
+    if (!key.empty()) {
+      if (!first) {
+        if (!IsSqlInteger(last)) return false;
+        sql += " where " + key + " > " + last;
+      }
+      sql += " order by " + key + " limit " + std::to_string(rowsPerSelect);
+    }
+    std::vector<std::string> texts(kRuns), lastKeys(kRuns);
+    std::vector<size_t> counts(kRuns, 0);
+    const bool read = db->SelectEachInParts(
+        sql, kRuns,
+        [&](size_t run, const HRow& row) {
+          std::string& text = texts[run];
+          text += rowStart;
+          for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
+            text += names[i];
+            AppendEscaped(text, row[i]);
+            text += "\" ";
+          }
+          text += "></element>\n";
+          if (!key.empty() && keyColumn < row.size()) lastKeys[run] = row[keyColumn];
+          ++counts[run];
+        },
+        false, false, false);
+    if (!read) return false;
+    size_t rows = 0;
+    for (size_t run = 0; run < kRuns; ++run) {
+      out << texts[run];
+      std::string().swap(texts[run]);
+      rows += counts[run];
+      if (counts[run] > 0) last = lastKeys[run];
+    }
+    more = !key.empty() && rows == rowsPerSelect;
   }
   out << Tabs(indent) << "</table>" << std::endl;
-  db->DeleteQuery(id);
-  return true;
+  return !out.fail();
 }
 
 DBTableBase::DumpLoader::DumpLoader(DBTableBase& table) : m_table(table) {

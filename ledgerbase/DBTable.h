@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -87,7 +88,13 @@ class DBTableBase {
   // only when a failure took the open transaction with it.
   bool insertAll(const std::vector<HTag*>& rows, std::vector<std::uint64_t>& ids, const RowRefused& refused);
   bool dump(std::ostream& out, DBQueryResult& result, int indent);
+  // The table element of the whole table. A table keyed by one whole number
+  // is read rowsPerSelect rows at a time in key order; the text is the same
+  // as that of one select of the whole table (rowsPerSelect 0), whatever the
+  // number. False when a read is refused or the stream fails.
+  static constexpr std::size_t kDumpRowsPerSelect = 20000;
   bool dump(std::ostream& out, int indent, std::string clear);
+  bool dump(std::ostream& out, int indent, std::string clear, std::size_t rowsPerSelect);
 
   // The rows of a dump loaded part by part, each part stored as insertAll
   // stores its rows: Prepare turns a part's tags into their value lists and

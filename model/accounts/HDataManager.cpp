@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <streambuf>
 #include <thread>
 #include <utility>
 
@@ -119,6 +120,60 @@ const std::set<std::string> kMergedFirst = {"user_table", "client_table", "pref_
 // is, only missing rows are added.
 const std::set<std::string> kKeepExistingRows = {"pref_table", "lock_table", "imp_profile_table",
                                                  "imp_transtype_table"};
+
+// An output stream's buffer that keeps its text in blocks of a fixed size,
+// so that a large text grows without being moved to ever larger places (which
+// holds the old place and the new one at once); Take gives it as one text of
+// its exact size, letting each block go once it is copied.
+class BlockText : public std::streambuf {
+ public:
+  BlockText() = default;
+  BlockText(const BlockText&) = delete;
+  BlockText& operator=(const BlockText&) = delete;
+
+  std::string Take() {
+    Close();
+    size_t size = 0;
+    for (const Block& block : m_blocks) size += block.used;
+    std::string text;
+    text.reserve(size);
+    for (Block& block : m_blocks) {
+      text.append(block.bytes.get(), block.used);
+      block.bytes.reset();
+    }
+    m_blocks.clear();
+    return text;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    Close();
+    try {
+      m_blocks.push_back({std::make_unique<char[]>(kBlock), 0});
+    } catch (...) {
+      return traits_type::eof();
+    }
+    char* start = m_blocks.back().bytes.get();
+    setp(start, start + kBlock);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{4} << 20;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    size_t used;
+  };
+  // Records how much of the current block is written.
+  void Close() {
+    if (!m_blocks.empty() && pbase()) m_blocks.back().used = static_cast<size_t>(pptr() - pbase());
+    setp(nullptr, nullptr);
+  }
+  std::vector<Block> m_blocks;
+};
 
 // The tree of a dump text; null when it does not parse.
 std::unique_ptr<HTag> ParseText(const std::string& text) {
@@ -957,9 +1012,10 @@ bool HDataManager::DumpAllTables(std::string& text) {
   for (const std::string& name : DBCreator::CreationOrder())
     if (present.count(name) != 0) tables.push_back(name);
 
-  std::ostringstream dump;
-  if (!db->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
-  text = std::move(dump).str();
+  BlockText blocks;
+  std::ostream dump(&blocks);
+  if (!db->dumpTables(dump, tables) || !dump.flush()) return Fail(DataManagerError::DumpFailed);
+  text = blocks.Take();
   return true;
 }
 

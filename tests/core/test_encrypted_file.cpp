@@ -2,6 +2,11 @@
 #include <cryptopp/filters.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +295,48 @@ TEST_F(EncryptedFileTest, WholeFileHelpersReplaceTheFileOnlyWhenComplete) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   ASSERT_TRUE(ReadEncryptedTextFile(Path("data.dat"), text, kPassphrase));
   EXPECT_EQ(text, "second");
+}
+
+// A text of several megabytes goes to the file a piece at a time: it reads
+// back whole, wherever the pieces were cut.
+TEST_F(EncryptedFileTest, LargeTextsReadBackWholeFromTheWholeFileHelpers) {
+  for (const size_t size : {size_t{1} << 20, (size_t{3} << 20) + 12345}) {
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 31 + i / 4096) % 26);
+    ASSERT_TRUE(WriteEncryptedTextFile(Path("large.dat"), text, kPassphrase, true)) << size;
+    std::string back;
+    ASSERT_TRUE(ReadEncryptedTextFile(Path("large.dat"), back, kPassphrase)) << size;
+    EXPECT_EQ(back == text, true) << size;
+  }
+}
+
+// A disk that fills up while a large file is written (a file size limit in
+// a child process stands in for it): the write is reported as failed, and
+// the earlier file stays whole with no new file beside it.
+TEST_F(EncryptedFileTest, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
+  ASSERT_TRUE(WriteEncryptedTextFile(Path("dump.dat"), "earlier", kPassphrase, true));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{(3 << 20) / 2, (3 << 20) / 2};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = WriteEncryptedTextFile(Path("dump.dat"), std::string(3 << 20, 'n'), kPassphrase, true);
+    ::_exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  std::string text;
+  ASSERT_TRUE(ReadEncryptedTextFile(Path("dump.dat"), text, kPassphrase));
+  EXPECT_EQ(text, "earlier");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBCreator.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/AcctRptPref.h"
 #include "model/accounts/HDataManager.h"
@@ -957,6 +958,45 @@ TEST_F(DataManagerTest, OwnDumpLoadedInPartsStoresWhatWasDumped) {
   }
   // The user's own import profile came back beside the built-in ones.
   EXPECT_EQ(Count("select count(*) from imp_profile_table"), 3);
+}
+
+TEST_F(DataManagerTest, TablesDumpedAStretchOfRowsAtATimeGiveTheTextOfOneWholeRead) {
+  SeedData();
+  // Trades and groups written out of key order, with gaps in the keys.
+  for (int id = 900; id >= 300; id -= 7) AddTrans(id, 1 + id % 2, "ACME", id % 3 == 0 ? 2 : 0, 0, "lot & \"" +
+                                                  std::to_string(id) + "\"");
+  for (int id = 60; id > 8; id -= 3)
+    ASSERT_TRUE(Exec("insert into grp_table (grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, "
+                     "trans_id_open, trans_id_close) values (" + std::to_string(id) + ", 1000000, -2500000, 0, 0, 1, "
+                     "101, 102)"));
+  Normalize();
+  Database* db = Database::Instance();
+  size_t tables = 0;
+  for (const std::string& name : DBCreator::CreationOrder()) {
+    DBTableBase* table = db->GetTableMgr()->get(name);
+    if (!table) continue;  // a table the program keeps no object for
+    std::ostringstream whole;
+    ASSERT_TRUE(table->dump(whole, 1, "yes", 0)) << name;
+    // Stretches of one row, of a few rows, of exactly the rows there are,
+    // and the ordinary stretch.
+    const size_t rows = static_cast<size_t>(Count("select count(*) from " + name));
+    for (const size_t stretch : {size_t{1}, size_t{2}, size_t{7}, std::max<size_t>(rows, 1), size_t{20000}}) {
+      std::ostringstream parts;
+      ASSERT_TRUE(table->dump(parts, 1, "yes", stretch)) << name << " " << stretch;
+      EXPECT_EQ(parts.str(), whole.str()) << name << " " << stretch;
+    }
+    ++tables;
+  }
+  EXPECT_GE(tables, DBCreator::CreationOrder().size() - 2);
+  // The ordinary dump is the same text.
+  std::ostringstream ordinary;
+  ASSERT_TRUE(db->dumpTables(ordinary, {"trans_table", "grp_table"}));
+  std::ostringstream expected;
+  expected << "<Database>\n";
+  for (const char* name : {"trans_table", "grp_table"}) db->GetTableMgr()->get(name)->dump(expected, 1, "yes", 0);
+  expected << "</Database>\n";
+  EXPECT_EQ(ordinary.str(), expected.str());
+  EXPECT_NE(ordinary.str().find("trans_note_user=\"lot &amp; &quot;445&quot;\""), std::string::npos);
 }
 
 TEST_F(DataManagerTest, OwnDumpThatFailsInALaterPartChangesNothing) {
