@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +201,7 @@ void Chord(Display* d, KeySym modifier, KeySym sym) {
 // or does not answer within two minutes.
 struct StartTimes {
   double shown = -1, answered = -1, reported = -1;
+  double peakMb = -1;  // the process's largest resident memory
 };
 
 bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
@@ -249,7 +251,9 @@ bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
   std::ifstream in(report);
   if (!(in >> times.reported)) times.reported = -1;
   kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  int status = 0;
+  rusage usage {};
+  if (wait4(pid, &status, 0, &usage) == pid) times.peakMb = usage.ru_maxrss / 1024.0;
   return frame && times.answered >= 0;
 }
 
@@ -299,7 +303,7 @@ int main(int argc, char** argv) {
   // start after it is the one of a new version.
   const char* kEarlierVersion = "3.6.00";
 
-  std::vector<double> upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect,
+  std::vector<double> upgradePeak, upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect,
       floorShown, floorInsert, startRatios, upgradeRatios;
   for (int i = 0; i < runs; ++i) {
     WriteSettings(home, kEarlierVersion);
@@ -308,6 +312,7 @@ int main(int argc, char** argv) {
       return qmbench::PlainError(upgrade.shown < 0 ? "qmpro's window did not show after the upgrade"
                                                    : "qmpro's window did not answer after the upgrade");
     upgradeShown.push_back(upgrade.shown);
+    upgradePeak.push_back(upgrade.peakMb);
     upgradeAnswered.push_back(upgrade.answered);
     WriteSettings(home, kQuillmarkVersion);
     StartTimes start;
@@ -363,6 +368,9 @@ int main(int argc, char** argv) {
   std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction (%.0f ms) %.0f "
               "ms   ratio %.2f (median of the rounds' ratios; each round %s)\n",
               Median(floorInsert), upFloor, Median(upgradeRatios), each(upgradeRatios).c_str());
-  std::printf("  target: answers under 8000 ms: %s\n", Met(up < 8000));
+  const double peak = Median(upgradePeak);
+  std::printf("  peak memory of that start: %.0f MB (median; each round %s)\n", peak, each(upgradePeak).c_str());
+  std::printf("  target: answers under 8000 ms: %s; peak memory under 600 MB: %s\n", Met(up < 8000),
+              Met(peak > 0 && peak < 600));
   return 0;
 }
