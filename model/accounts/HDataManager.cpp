@@ -1,5 +1,7 @@
 #include "model/accounts/HDataManager.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -1320,6 +1322,12 @@ bool LoadOwnDump(const std::string& text, std::size_t partSize) {
 
 bool HDataManager::UpgradeDatabase() {
   m_lastError = DataManagerError::None;
+  // The text and the parts read from it were made and let go on several
+  // threads, whose memory pools keep what was freed; it goes back to the
+  // system once the upgrade ends, before the program's start goes on.
+  struct GiveBackMemory {
+    ~GiveBackMemory() { malloc_trim(0); }
+  } giveBack;
   // The data as they are, taken once. The safety dump is encrypted and
   // written on a thread of its own while the same text goes into the new
   // tables; the new tables replace the old ones only once that file is
