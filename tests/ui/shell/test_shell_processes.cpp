@@ -99,6 +99,35 @@ TEST(ShellProcesses, AnEarlierVersionsDataIsBroughtOverOnce) {
   EXPECT_EQ(Dumps(home).size(), 1u);
 }
 
+TEST(ShellProcesses, AnUpgradeWhoseSafetyCopyCannotBeWrittenSaysWhyAndKeepsTheData) {
+  const std::string home = FreshHome("upgrade-unwritable");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  const std::string state = qmtest::RunProbe({home, "data", "Kept", "3"});
+  ASSERT_EQ(state.rfind("state ", 0), 0u) << state;
+  SetIniValue(home, "current_qm_ver", "3.6.00.09.01.01");
+  // A file where the data folder should be: the safety copy cannot be written.
+  const std::string folder = home + "/qm_data_files";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+
+  shelltest::Run run = RunProbe(home, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.Line("message "),
+            "message Unable to Initialize new Database.|The safety copy of the data could not be written; nothing "
+            "was changed.")
+      << testing::PrintToString(run.lines);
+  EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.6.00.09.01.01");
+  EXPECT_EQ(qmtest::RunProbe({home, "state"}), state);
+
+  // Once the folder can take it, the data comes over whole.
+  fs::remove(folder);
+  shelltest::Run next = RunProbe(home, {});
+  ASSERT_EQ(next.status, 0) << testing::PrintToString(next.lines);
+  EXPECT_EQ(Dumps(home).size(), 1u);
+  EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
+  EXPECT_EQ(qmtest::RunProbe({home, "state"}), state);
+}
+
 TEST(ShellProcesses, AStartStoppedBeforeItsExitKeepsTheVersionAndTheData) {
   const std::string home = FreshHome("stopped");
   const std::string report = home + "/../stopped-report.txt";

@@ -69,7 +69,14 @@ void AwaitDatabaseStart() {
   JoinEarlyStart(opened, created);
 }
 
+namespace {
+std::string g_upgradeFailure;
+}  // namespace
+
+const std::string& DataUpgradeFailure() { return g_upgradeFailure; }
+
 bool StartDatabase(ISettings& settings, const std::string& host) {
+  g_upgradeFailure.clear();
   bool created = false;
   bool opened = false;
   if (!host.empty() || !JoinEarlyStart(opened, created))
@@ -78,7 +85,10 @@ bool StartDatabase(ISettings& settings, const std::string& host) {
   g_databaseOpen = true;
   const std::string currentVersion = settings.Get(g_strSettingCurrentVersion);
   if (currentVersion == kQuillmarkVersion) return true;
-  if (!created && !HDataManager::Instance()->UpgradeDatabase()) return false;
+  if (!created && !HDataManager::Instance()->UpgradeDatabase()) {
+    g_upgradeFailure = DataManagerErrorText(HDataManager::Instance()->GetLastError());
+    return false;
+  }
   settings.Set(g_strSettingLastVersion, currentVersion.empty() ? std::string(kQuillmarkVersion) : currentVersion);
   settings.Set(g_strSettingCurrentVersion, kQuillmarkVersion);
   settings.Set(g_strSettingLastScreen, "0");

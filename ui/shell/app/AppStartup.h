@@ -24,6 +24,10 @@ inline constexpr const char* kDefaultDataSet = "default";
 // database cannot be opened (Database::GetStartError says why) or the data
 // cannot be brought over.
 bool StartDatabase(ISettings& settings, const std::string& host);
+// Why the last StartDatabase failed when the database opened but its data
+// could not be brought over (the data manager's reason, saying that nothing
+// was changed where nothing was); empty otherwise.
+const std::string& DataUpgradeFailure();
 
 // Begins opening the database of the program home (the local server) on a
 // thread of its own, so that the server starts while the window system and

@@ -264,6 +264,7 @@ bool CQuillmarkShell::InitInstance() {
 
   if (!StartDatabase(*m_Settings, "")) {
     std::string why = Database::Instance()->GetStartError();
+    if (why.empty()) why = DataUpgradeFailure();
     return Fail("Unable to Initialize new Database." + (why.empty() ? std::string() : "\n" + why));
   }
   // Later starts on this home hand their file over here.
