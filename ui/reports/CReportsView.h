@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/shell/frame/GScreenView.h"
@@ -84,6 +85,11 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void AlignTotals();
   // One list's totals row.
   void AlignTotalsRow(int listId);
+  // After the model wrote a text: the columns fitted again when a total
+  // needs a wider column, else the totals placed again.
+  void OnValueTextChanged();
+  // A list's total labels with their columns.
+  std::vector<std::pair<QWidget*, int>> TotalsOfList(int listId);
 
   // The handlers of the choices (what their notifications run).
   void OnAccountChange();
