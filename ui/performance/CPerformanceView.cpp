@@ -239,7 +239,14 @@ GFontStatic* CPerformanceView::Static(int id) const { return dynamic_cast<GFontS
 
 HPerformanceScreen* CPerformanceView::Model() const { return dynamic_cast<HPerformanceScreen*>(GetPage()); }
 
-int CPerformanceView::LayoutHeight() const { return std::max(height(), kMinHeight); }
+int CPerformanceView::LayoutHeight() const { return std::max(height(), minimumSizeHint().height()); }
+
+QSize CPerformanceView::minimumSizeHint() const {
+  const QSize least = GScreenView::minimumSizeHint();
+  // The chart lies from y 202 to 51 pixels above the bottom.
+  const int chart = m_Chart ? 202 + m_Chart->minimumHeight() + 51 : 0;
+  return QSize(least.width(), std::max({least.height(), kMinHeight, chart}));
+}
 
 std::string CPerformanceView::TitleOf(int view) { return view >= 0 && view < kViewCount ? kTitles[view] : ""; }
 

@@ -51,8 +51,8 @@ void CReportsView::FitColumns() {
     for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
     const int count = FittedColumnCount(id, header->count(), m_PostMay5);
     std::vector<int> fitted = reportsview::FitColumns(widths, count, RowsWidth(list));
-    // A date and a total are never cut.
-    std::vector<int> minimums = list->WholeDateWidths();
+    // No heading, value, date or total is cut.
+    std::vector<int> minimums = list->WholeWidths();
     minimums.resize(static_cast<size_t>(count), 0);
     KeepRoomForTotals(minimums, TotalsOfList(id));
     std::vector<int> shown(fitted.begin(), fitted.begin() + count);
@@ -110,7 +110,7 @@ void CReportsView::LayoutAll() {
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
   // The choosers narrow on a small window to leave the status texts room.
-  const int chooserRight = std::clamp(w - 400, 390, 490);
+  const int chooserRight = ChoosersRight(w);
   PlaceSelectorPanel(w,
                      {1267, ctl::kModeChooser, 1114, ctl::kViewChooser, 1261, ctl::kRangeTypeChooser, 1259,
                       ctl::kFromDate, 1260, ctl::kToDate, 1106, ctl::kYearChooser, 1109, ctl::kPeriodChooser},
@@ -156,6 +156,27 @@ void CReportsView::LayoutAll() {
     Place(Control(kWashPairs[i].second), left + 162, top, left + 262, top + kTotalHeight + 1);
   }
   FitColumns();
+}
+
+namespace {
+// Where the Display Mode and Display View choosers begin, and the least
+// width of the status texts beside them.
+constexpr int kChoosersLeft = 240;
+constexpr int kStatusLeast = 160;
+}  // namespace
+
+int CReportsView::ChoosersRight(int w) const {
+  int widest = 0;
+  for (int id : {ctl::kModeChooser, ctl::kViewChooser})
+    if (const GChooserButton* chooser = Chooser(id)) widest = std::max(widest, chooser->sizeHint().width());
+  return std::max(std::clamp(w - 400, 390, 490), kChoosersLeft + widest);
+}
+
+QSize CReportsView::minimumSizeHint() const {
+  const QSize least = GScreenView::minimumSizeHint();
+  // The choosers, 10 pixels, the status texts and the range panel's 255.
+  const int choosers = ChoosersRight(0);
+  return QSize(std::max(least.width(), choosers + 10 + kStatusLeast + 255), least.height());
 }
 
 void CReportsView::resizeEvent(QResizeEvent* event) {

@@ -281,7 +281,8 @@ TEST_F(ReportsViewTest, ListsAndTotalsLieByTheLayoutAndFollowTheScroll) {
 // border, in every report kind, at the program's size and at a window
 // smaller than the screen's least room: each is as tall as its bold caption
 // with the border and as wide as its text, and runs over no list, total or
-// other caption of its panel.
+// other caption of its panel. The Display Mode and Display View choosers
+// keep room for their widest choice there too.
 TEST_F(ReportsViewTest, CaptionFramesHoldTheirCaptionsWholeAtEverySize) {
   ASSERT_NO_FATAL_FAILURE(Open());
   for (const QSize& size : {QSize(1100, 760), QSize(500, 320)}) {
@@ -314,6 +315,12 @@ TEST_F(ReportsViewTest, CaptionFramesHoldTheirCaptionsWholeAtEverySize) {
           EXPECT_FALSE(frame->geometry().intersects(other->geometry())) << name << " runs over " << otherId;
         others.emplace_back(frame, id);
       }
+      // Every column shows its heading and its values whole.
+      for (int id : panel.lists) shelltest::ExpectColumnsWhole(*m_view->List(id), where);
+      // The choosers show their widest choice; nothing runs over another.
+      for (int id : {ctl::kModeChooser, ctl::kViewChooser})
+        EXPECT_GE(Chooser(id)->width(), Chooser(id)->sizeHint().width()) << where << " chooser " << id;
+      shelltest::ExpectNoOverlaps(*m_view, where);
       shelltest::SaveShot(*m_frame, "layout-reports-" + std::to_string(size.width()) + "-kind" + std::to_string(kind));
     }
   }

@@ -664,12 +664,18 @@ TEST_F(PerformanceViewTest, LayoutBySizeAndMode) {
   Choose(ctl::kPerfViewChooser, 6);
   m_view->resize(900, 300);
   GDataListCtrl* details = Table(1494);
-  EXPECT_EQ(m_view->LayoutHeight(), 340);
-  EXPECT_EQ(details->geometry(), QRect(11, 145, 900 - 22, 340 - 51 - 145));
+  // A client lower than the screen's least room is laid out as that high:
+  // at least 340, and room for the chart's least height between the view
+  // controls (y 202) and the buttons (51 from the bottom).
+  const int least = m_view->minimumSizeHint().height();
+  EXPECT_GE(least, 340);
+  EXPECT_GE(least, 202 + m_view->Control(ctl::kPerfChart)->minimumHeight() + 51);
+  EXPECT_EQ(m_view->LayoutHeight(), least);
+  EXPECT_EQ(details->geometry(), QRect(11, 145, 900 - 22, least - 51 - 145));
   EXPECT_EQ(m_view->Control(1224)->geometry(), QRect(900 - 135, 33, 120, 16));
   Choose(ctl::kPerfModeChooser, 11);
   EXPECT_EQ(details->x(), 160);
-  EXPECT_EQ(m_view->Control(ctl::kPerfSecurityList)->geometry(), QRect(10, 160, 135, 340 - 10 - 160));
+  EXPECT_EQ(m_view->Control(ctl::kPerfSecurityList)->geometry(), QRect(10, 160, 135, least - 10 - 160));
   Choose(ctl::kPerfModeChooser, 0);
   EXPECT_EQ(details->x(), 11);
   m_view->resize(900, 600);
