@@ -88,6 +88,9 @@ class CReportsView : public GScreenView, public ICommandTarget {
   // The right edge of the Display Mode and Display View choosers: narrower
   // on a small window, never narrower than their widest choice.
   int ChoosersRight(int w) const;
+  // The width of the wash-sale summary's captions: their widest text, at
+  // least 160.
+  int WashCaptionWidth() const;
   // After the model wrote a text: the columns fitted again when a total
   // needs a wider column, else the totals placed again.
   void OnValueTextChanged();

@@ -148,12 +148,15 @@ void CReportsView::LayoutAll() {
   frameAbove(1355, 1347, 20);
   frameAbove(1481, 1187, 20);
   frameAbove(1078, 1079, 20);
-  // The wash-sale summary in two rows of three pairs.
+  // The wash-sale summary in two rows of three pairs; a caption is never
+  // narrower than its text, and the pairs move apart for it.
+  const int caption = WashCaptionWidth();
+  const int pitch = caption + 110;
   for (int i = 0; i < 6; ++i) {
-    const int left = 11 + (i % 3) * 270;
+    const int left = 11 + (i % 3) * pitch;
     const int top = i < 3 ? 94 : 111;
-    Place(Control(kWashPairs[i].first), left, top, left + 160, top + kTotalHeight + 1);
-    Place(Control(kWashPairs[i].second), left + 162, top, left + 262, top + kTotalHeight + 1);
+    Place(Control(kWashPairs[i].first), left, top, left + caption, top + kTotalHeight + 1);
+    Place(Control(kWashPairs[i].second), left + caption + 2, top, left + caption + 102, top + kTotalHeight + 1);
   }
   FitColumns();
 }
@@ -164,6 +167,13 @@ namespace {
 constexpr int kChoosersLeft = 240;
 constexpr int kStatusLeast = 160;
 }  // namespace
+
+int CReportsView::WashCaptionWidth() const {
+  int caption = 160;
+  for (const auto& [label, value] : kWashPairs)
+    if (QWidget* c = Control(label)) caption = std::max(caption, c->sizeHint().width());
+  return caption;
+}
 
 int CReportsView::ChoosersRight(int w) const {
   int widest = 0;
@@ -176,7 +186,9 @@ QSize CReportsView::minimumSizeHint() const {
   const QSize least = GScreenView::minimumSizeHint();
   // The choosers, 10 pixels, the status texts and the range panel's 255.
   const int choosers = ChoosersRight(0);
-  return QSize(std::max(least.width(), choosers + 10 + kStatusLeast + 255), least.height());
+  // The wash-sale summary's three pairs side by side.
+  const int wash = 11 + 3 * (WashCaptionWidth() + 110);
+  return QSize(std::max({least.width(), choosers + 10 + kStatusLeast + 255, wash}), least.height());
 }
 
 void CReportsView::resizeEvent(QResizeEvent* event) {

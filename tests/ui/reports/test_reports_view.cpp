@@ -317,6 +317,13 @@ TEST_F(ReportsViewTest, CaptionFramesHoldTheirCaptionsWholeAtEverySize) {
       }
       // Every column shows its heading and its values whole.
       for (int id : panel.lists) shelltest::ExpectColumnsWhole(*m_view->List(id), where);
+      // Every label shown holds its text on its line.
+      for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(m_view) || label->width() == 0 || label->wordWrap() || label->text().isEmpty())
+          continue;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << where << " \"" << label->text().toStdString() << "\"";
+      }
       // The choosers show their widest choice; nothing runs over another.
       for (int id : {ctl::kModeChooser, ctl::kViewChooser})
         EXPECT_GE(Chooser(id)->width(), Chooser(id)->sizeHint().width()) << where << " chooser " << id;
