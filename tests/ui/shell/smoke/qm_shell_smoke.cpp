@@ -28,7 +28,12 @@
 // keys, each a key name with optional "alt+", "ctrl+" or "shift+" in front:
 // "alt+e s"), waits for the window that opens, saves the screen as PICTURE in
 // OUTDIR and prints "dialog TITLE" and "screenshot PATH COLOURS", closes that
-// window with Escape and ends the program as above.
+// window with Escape and ends the program as above. KEYS beginning "screen "
+// are typed into the main window itself and the screen is saved as PICTURE
+// after them; among them "size:W,H" or "size:min" gives the main window that
+// size (its least size as it asks of a window manager), "focus" gives it the
+// keyboard back and "shot:NAME" saves the screen as NAME in OUTDIR on the
+// way, so that one run can picture every screen at several sizes.
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
 #include <QImage>
