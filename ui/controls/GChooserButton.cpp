@@ -208,6 +208,13 @@ QSize GBitmapFrame::sizeHint() const {
                std::max(21, metrics.height() + 4) + kTop + kBottom - 4);
 }
 
+QSize GBitmapFrame::WholeCaptionSize() const {
+  QFont bold = font();
+  bold.setWeight(QFont::Bold);
+  const QFontMetrics metrics(bold);
+  return QSize(metrics.horizontalAdvance(m_caption) + kLeft + kRight + 8, metrics.height() + kTop + kBottom);
+}
+
 void GBitmapFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);

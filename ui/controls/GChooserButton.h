@@ -104,6 +104,9 @@ class GBitmapFrame : public QWidget {
   void SetCaption(const QString& caption);
   QString Caption() const { return m_caption; }
   QSize sizeHint() const override;
+  // The least room that shows the caption whole inside the border: its
+  // width and the bold face's line height with the border's margins.
+  QSize WholeCaptionSize() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -329,7 +329,9 @@ void CTaxView::FillChoosers() {
 }
 
 void CTaxView::RegisterInterfaces() {
-  for (int id : kTotalIds) AddText(id, Control(id));
+  // A total the model writes may need its column wider, and moves its
+  // label.
+  for (int id : kTotalIds) AddText(id, Control(id), [this] { OnTotalChanged(); });
   for (int id : {kCloseQuantityLabel, kTermsLabel, kOpenQuantityLabel}) AddText(id, Control(id));
   for (int id : {kClear, kUngroup, kGroup, kLock, kUnlock}) AddButton(id, Control(id));
   AddDataControl(kAccountCombo, m_Accounts);
@@ -727,8 +729,12 @@ void CTaxView::FitColumns() {
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->isSectionHidden(c) ? 0 : header->sectionSize(c));
   std::vector<int> fitted = groupsview::FitColumns(widths, m_List->viewport()->width());
-  // No heading, value or date is cut.
-  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeWidths());
+  // No heading, value, date or total is cut.
+  if (!fitted.empty()) {
+    std::vector<int> minimums = m_List->WholeWidths();
+    KeepRoomForTotals(minimums, Totals());
+    columnwidths::KeepMinimums(fitted, minimums);
+  }
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);
@@ -741,11 +747,23 @@ void CTaxView::FitColumns() {
   PositionTotals();
 }
 
-void CTaxView::PositionTotals() {
-  if (!m_List) return;
+std::vector<std::pair<QWidget*, int>> CTaxView::Totals() {
   std::vector<std::pair<QWidget*, int>> totals;
   for (const auto& [id, column] : kTotalColumns) totals.emplace_back(Control(id), column);
-  PlaceTotalsOverColumns(*this, *m_List, totals, 131, 14);
+  return totals;
+}
+
+void CTaxView::PositionTotals() {
+  if (!m_List) return;
+  PlaceTotalsOverColumns(*this, *m_List, Totals(), 131, 14);
+}
+
+void CTaxView::OnTotalChanged() {
+  if (!m_List || m_Fitting) return;
+  if (!IsManualFace() && TotalsNeedWiderColumns(*m_List, Totals()))
+    FitColumns();
+  else
+    PositionTotals();
 }
 
 void CTaxView::UpdateEditButtons() {

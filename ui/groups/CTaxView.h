@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/shell/frame/GScreenView.h"
@@ -173,6 +174,11 @@ class CTaxView : public GScreenView, public ICommandTarget {
   void ApplyColumnPreferences();
   void FitColumns();
   void PositionTotals();
+  // The total labels with their columns.
+  std::vector<std::pair<QWidget*, int>> Totals();
+  // After the model wrote a total: its column widened when the total needs
+  // it, the totals placed again.
+  void OnTotalChanged();
   void UpdateEditButtons();
   // The manual lists' widths for the account chosen.
   void SetManualWidths();

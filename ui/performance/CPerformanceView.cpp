@@ -32,6 +32,7 @@
 #include "ui/controls/GViewListCtrl.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/performance/CGainLossChartWnd.h"
+#include "ui/shell/frame/ListTotals.h"
 #include "ui/shell/frame/ScreenSelection.h"
 #include "ui/shell/frame/ScreenViewParts.h"
 
@@ -239,7 +240,14 @@ GFontStatic* CPerformanceView::Static(int id) const { return dynamic_cast<GFontS
 
 HPerformanceScreen* CPerformanceView::Model() const { return dynamic_cast<HPerformanceScreen*>(GetPage()); }
 
-int CPerformanceView::LayoutHeight() const { return std::max(height(), kMinHeight); }
+int CPerformanceView::LayoutHeight() const { return std::max(height(), minimumSizeHint().height()); }
+
+QSize CPerformanceView::minimumSizeHint() const {
+  const QSize least = GScreenView::minimumSizeHint();
+  // The chart lies from y 202 to 51 pixels above the bottom.
+  const int chart = m_Chart ? 202 + m_Chart->minimumHeight() + 51 : 0;
+  return QSize(least.width(), std::max({least.height(), kMinHeight, chart}));
+}
 
 std::string CPerformanceView::TitleOf(int view) { return view >= 0 && view < kViewCount ? kTitles[view] : ""; }
 
@@ -487,7 +495,8 @@ void CPerformanceView::FillChoosers() {
 bool CPerformanceView::FillYears() { return FillYearChooser(*Chooser(ctl::kPerfYearChooser)); }
 
 void CPerformanceView::RegisterInterfaces() {
-  for (int id : kTextIds) AddText(id, Control(id));
+  // A total placed over its column shows only when its new text fits there.
+  for (int id : kTextIds) AddText(id, Control(id), [this] { AlignTotals(); });
   AddTextControl(ctl::kPerfChartCaption, new DisplayStaticText(m_ChartCaption));
   AddDataControl(ctl::kPerfSecurityList, m_Securities);
   AddDataControl(ctl::kPerfUnrealizedList, m_Unrealized);
@@ -1036,17 +1045,23 @@ void CPerformanceView::AlignTotals() {
     const int x0 = m_DisplayMode == kBySymbolMode ? 160 : 11;
     const int limit = width() - 10;
     QHeaderView* header = table->horizontalHeader();
+    std::vector<std::pair<QWidget*, int>> totals;
     for (const auto& [column, id] : AlignedTotalsOf(m_DisplayView)) {
       if (column >= header->count()) continue;
-      // The column by its own index, wherever the user dragged it.
+      if (id != ctl::kPerfUnpricedNote) {
+        totals.emplace_back(Control(id), column);
+        continue;
+      }
+      // The note of the unpriced lots begins at its column and may run on to
+      // the right edge.
       const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)).x();
-      const int size = header->isSectionHidden(column) ? 0 : header->sectionSize(column);
       const int l = std::clamp(left, x0, std::max(x0, limit));
-      // The note of the unpriced lots may run on to the right edge.
-      const int right = id == ctl::kPerfUnpricedNote ? limit : left + size;
-      const int r = std::clamp(right, l, std::max(l, limit));
-      Place(Control(id), l, 131, r, 145);
+      Place(Control(id), l, 131, std::max(l, limit), 145);
     }
+    // Each total over its column, by the column's own index wherever the
+    // user dragged it: whole, or not shown while its column is mostly out of
+    // view.
+    PlaceTotalsOverColumns(*this, *table, totals, 131, 14);
   }
   update();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,7 +40,7 @@ struct HReportCriteria;
 // controls, and brings its controls in line with them whenever it is shown.
 //
 // Controls are placed by pixel rectangles measured from the client area; a
-// client lower than 340 pixels is laid out as 340 high.
+// client lower than its least room is laid out as high as that.
 class CPerformanceView : public GScreenView, public ICommandTarget {
  public:
   static constexpr int kMinHeight = 340;
@@ -73,6 +74,10 @@ class CPerformanceView : public GScreenView, public ICommandTarget {
   static std::string TitleOf(int view);
   // The client height the layout works with (at least kMinHeight).
   int LayoutHeight() const;
+  // The least room of the screen: at least kMinHeight, and high enough for
+  // the chart's least height between the view controls and the buttons, so
+  // that a lower window scrolls the screen rather than cut the chart.
+  QSize minimumSizeHint() const override;
 
   // Printing: File > Print (32812), File > Print Preview (57609) and the
   // preview's Print (57607), enabled with the program's printer, in

@@ -326,7 +326,8 @@ void CReportsView::FillChoosers() {
 }
 
 void CReportsView::RegisterInterfaces() {
-  for (int id : kValueTexts) AddText(id, Control(id));
+  // A total placed over its column shows only when its new text fits there.
+  for (int id : kValueTexts) AddText(id, Control(id), [this] { OnValueTextChanged(); });
   for (int id : kListIds) AddDataControl(id, List(id));
   AddDataControl(ctl::kAccountChooser, m_Accounts);
   for (int id : kChooserIds) AddDataControl(id, Chooser(id));

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/shell/frame/GScreenView.h"
@@ -84,6 +85,17 @@ class CReportsView : public GScreenView, public ICommandTarget {
   void AlignTotals();
   // One list's totals row.
   void AlignTotalsRow(int listId);
+  // The right edge of the Display Mode and Display View choosers: narrower
+  // on a small window, never narrower than their widest choice.
+  int ChoosersRight(int w) const;
+  // The width of the wash-sale summary's captions: their widest text, at
+  // least 160.
+  int WashCaptionWidth() const;
+  // After the model wrote a text: the columns fitted again when a total
+  // needs a wider column, else the totals placed again.
+  void OnValueTextChanged();
+  // A list's total labels with their columns.
+  std::vector<std::pair<QWidget*, int>> TotalsOfList(int listId);
 
   // The handlers of the choices (what their notifications run).
   void OnAccountChange();
@@ -125,6 +137,11 @@ class CReportsView : public GScreenView, public ICommandTarget {
   ScreenPrintFlow& PrintFlow() { return m_Print; }
   // The current job's print model (null between jobs).
   const HViewDataModel* PrintModel() const;
+
+  // The least room of the screen: also the Display Mode and Display View
+  // choosers with their widest choice and the status text beside them, so
+  // that a smaller window scrolls the screen rather than cut them.
+  QSize minimumSizeHint() const override;
 
  protected:
   void RegisterControls() override;

@@ -13,10 +13,12 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/reports/ReportsViewRules.h"
 #include "ui/controls/GChoiceComboBox.h"
+#include "ui/controls/GChooserButton.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/reports/CReportsView.h"
 #include "ui/reports/GroupsCheckList.h"
+#include "ui/shell/frame/ListTotals.h"
 
 using namespace reportsview;
 
@@ -49,9 +51,10 @@ void CReportsView::FitColumns() {
     for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
     const int count = FittedColumnCount(id, header->count(), m_PostMay5);
     std::vector<int> fitted = reportsview::FitColumns(widths, count, RowsWidth(list));
-    // A date is never cut.
-    std::vector<int> minimums = list->WholeDateWidths();
+    // No heading, value, date or total is cut.
+    std::vector<int> minimums = list->WholeWidths();
     minimums.resize(static_cast<size_t>(count), 0);
+    KeepRoomForTotals(minimums, TotalsOfList(id));
     std::vector<int> shown(fitted.begin(), fitted.begin() + count);
     columnwidths::KeepMinimums(shown, minimums);
     std::copy(shown.begin(), shown.end(), fitted.begin());
@@ -69,24 +72,31 @@ void CReportsView::AlignTotals() {
   for (int id : TotalsListsOfKind(m_Kind)) AlignTotalsRow(id);
 }
 
+std::vector<std::pair<QWidget*, int>> CReportsView::TotalsOfList(int listId) {
+  std::vector<std::pair<QWidget*, int>> totals;
+  GDataListCtrl* list = List(listId);
+  if (!list) return totals;
+  for (const auto& [column, id] : TotalsOf(listId))
+    if (column < list->horizontalHeader()->count()) totals.emplace_back(Control(id), column);
+  return totals;
+}
+
 void CReportsView::AlignTotalsRow(int listId) {
   GDataListCtrl* list = List(listId);
   if (!list) return;
-  QHeaderView* header = list->horizontalHeader();
-  // The rows' area begins inside the list's frame.
-  const int listLeft = list->x() + list->viewport()->x();
-  const int scroll = list->horizontalScrollBar()->value();
-  const int y = TotalsRowY(listId, height());
-  for (const auto& [column, id] : TotalsOf(listId)) {
-    QWidget* total = Control(id);
-    if (!total || column >= header->count()) continue;
-    // The column by its own index, wherever the user dragged it.
-    const int left = header->sectionPosition(column);
-    const int size = header->isSectionHidden(column) ? 0 : header->sectionSize(column);
-    const auto [l, r] = TotalSpan(left, left + size, scroll, listLeft, width());
-    Place(total, l, y, r, y + kTotalHeight);
-    total->update();
-  }
+  // Each total over its column, by the column's own index wherever the user
+  // dragged it; whole, or not shown while its column is mostly out of view.
+  PlaceTotalsOverColumns(*this, *list, TotalsOfList(listId), TotalsRowY(listId, height()), kTotalHeight);
+}
+
+void CReportsView::OnValueTextChanged() {
+  if (m_Fitting) return;
+  for (int id : TotalsListsOfKind(m_Kind))
+    if (GDataListCtrl* list = List(id); list && TotalsNeedWiderColumns(*list, TotalsOfList(id))) {
+      FitColumns();
+      return;
+    }
+  AlignTotals();
 }
 
 void CReportsView::LayoutAll() {
@@ -100,7 +110,7 @@ void CReportsView::LayoutAll() {
   Place(Control(1103), 15, 35, 125, 56);
   Place(m_Accounts, 20, 58, 130, 80);
   // The choosers narrow on a small window to leave the status texts room.
-  const int chooserRight = std::clamp(w - 400, 390, 490);
+  const int chooserRight = ChoosersRight(w);
   PlaceSelectorPanel(w,
                      {1267, ctl::kModeChooser, 1114, ctl::kViewChooser, 1261, ctl::kRangeTypeChooser, 1259,
                       ctl::kFromDate, 1260, ctl::kToDate, 1106, ctl::kYearChooser, 1109, ctl::kPeriodChooser},
@@ -115,28 +125,70 @@ void CReportsView::LayoutAll() {
     const Rect r = ListRect(id, w, h);
     Place(List(id), r.left, r.top, r.right, r.bottom);
   }
+  // A caption frame is as tall as its caption needs, at least as tall as
+  // laid out; it grows upwards from its list, which keeps its place.
+  auto captionSize = [this](int frameId, int height) {
+    auto* frame = dynamic_cast<GBitmapFrame*>(Control(frameId));
+    return frame ? frame->WholeCaptionSize().expandedTo(QSize(300, height)) : QSize(300, height);
+  };
   auto frameAbove = [&](int frameId, int listId, int height) {
     const Rect r = ListRect(listId, w, h);
-    Place(Control(frameId), r.left, r.top - height, r.left + 300, r.top);
+    const QSize size = captionSize(frameId, height);
+    Place(Control(frameId), r.left, r.top - size.height(), r.left + size.width(), r.top);
   };
   frameAbove(1022, 1075, 16);
   frameAbove(1025, 1076, 16);
   frameAbove(1027, 1077, 16);
   frameAbove(1030, 1082, 16);
   // Form 6781's totals begin at its second column: its caption sits a row
-  // higher.
-  Place(Control(1366), kListLeft, 97, kListLeft + 300, 117);
+  // higher, growing down to the totals row, then upwards.
+  const QSize size6781 = captionSize(1366, 20);
+  const int bottom6781 = std::max(117, std::min(97 + size6781.height(), TotalsRowY(1367, h)));
+  Place(Control(1366), kListLeft, bottom6781 - size6781.height(), kListLeft + size6781.width(), bottom6781);
   frameAbove(1355, 1347, 20);
   frameAbove(1481, 1187, 20);
   frameAbove(1078, 1079, 20);
-  // The wash-sale summary in two rows of three pairs.
+  // The wash-sale summary in two rows of three pairs; a caption is never
+  // narrower than its text, and the pairs move apart for it.
+  const int caption = WashCaptionWidth();
+  const int pitch = caption + 110;
   for (int i = 0; i < 6; ++i) {
-    const int left = 11 + (i % 3) * 270;
+    const int left = 11 + (i % 3) * pitch;
     const int top = i < 3 ? 94 : 111;
-    Place(Control(kWashPairs[i].first), left, top, left + 160, top + kTotalHeight + 1);
-    Place(Control(kWashPairs[i].second), left + 162, top, left + 262, top + kTotalHeight + 1);
+    Place(Control(kWashPairs[i].first), left, top, left + caption, top + kTotalHeight + 1);
+    Place(Control(kWashPairs[i].second), left + caption + 2, top, left + caption + 102, top + kTotalHeight + 1);
   }
   FitColumns();
+}
+
+namespace {
+// Where the Display Mode and Display View choosers begin, and the least
+// width of the status texts beside them.
+constexpr int kChoosersLeft = 240;
+constexpr int kStatusLeast = 160;
+}  // namespace
+
+int CReportsView::WashCaptionWidth() const {
+  int caption = 160;
+  for (const auto& [label, value] : kWashPairs)
+    if (QWidget* c = Control(label)) caption = std::max(caption, c->sizeHint().width());
+  return caption;
+}
+
+int CReportsView::ChoosersRight(int w) const {
+  int widest = 0;
+  for (int id : {ctl::kModeChooser, ctl::kViewChooser})
+    if (const GChooserButton* chooser = Chooser(id)) widest = std::max(widest, chooser->sizeHint().width());
+  return std::max(std::clamp(w - 400, 390, 490), kChoosersLeft + widest);
+}
+
+QSize CReportsView::minimumSizeHint() const {
+  const QSize least = GScreenView::minimumSizeHint();
+  // The choosers, 10 pixels, the status texts and the range panel's 255.
+  const int choosers = ChoosersRight(0);
+  // The wash-sale summary's three pairs side by side.
+  const int wash = 11 + 3 * (WashCaptionWidth() + 110);
+  return QSize(std::max({least.width(), choosers + 10 + kStatusLeast + 255, wash}), least.height());
 }
 
 void CReportsView::resizeEvent(QResizeEvent* event) {
@@ -150,19 +202,24 @@ void CReportsView::paintEvent(QPaintEvent*) {
   const int h = height();
   PaintScreenTop(painter, w, h, true);
   // Behind the report area: the totals rows' band of the kind.
+  int top = 97;
   switch (m_Kind) {
     case ReportsViewTypeIRSSchD:
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD:
     case ReportsViewTypeMtoM:
-      PaintFramedBox(painter, 5, 115, w - 5, h - 5);
+      top = 115;
       break;
     case ReportsViewType1256:
     case ReportsViewTypeWashSales:
-      PaintFramedBox(painter, 5, 92, w - 5, h - 5);
+      top = 92;
       break;
     default:
-      PaintFramedBox(painter, 5, 97, w - 5, h - 5);
       break;
   }
+  // The band reaches above every caption frame shown on it, also one that
+  // grew for its caption.
+  for (int id : PanelOf(m_Kind).frames)
+    if (QWidget* frame = Control(id); frame && frame->isVisibleTo(this)) top = std::min(top, frame->y() - 4);
+  PaintFramedBox(painter, 5, top, w - 5, h - 5);
 }

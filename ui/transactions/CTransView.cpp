@@ -292,7 +292,9 @@ void CTransView::FillChoosers() {
 }
 
 void CTransView::RegisterInterfaces() {
-  for (int id : kTotalIds) AddText(id, Control(id));
+  // A total the model writes may need its column wider, and moves its
+  // label.
+  for (int id : kTotalIds) AddText(id, Control(id), [this] { OnTotalChanged(); });
   AddText(kSearchText, m_SearchText);
   AddDataControl(kAccountCombo, m_Accounts);
   AddDataControl(kSecurityTypeCombo, m_SecurityTypes);
@@ -753,8 +755,12 @@ void CTransView::FitColumns() {
   std::vector<int> widths;
   for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
   std::vector<int> fitted = transview::FitColumns(widths, m_List->viewport()->width());
-  // No heading, value or date is cut.
-  if (!fitted.empty()) columnwidths::KeepMinimums(fitted, m_List->WholeWidths());
+  // No heading, value, date or total is cut.
+  if (!fitted.empty()) {
+    std::vector<int> minimums = m_List->WholeWidths();
+    KeepRoomForTotals(minimums, Totals());
+    columnwidths::KeepMinimums(fitted, minimums);
+  }
   if (!fitted.empty()) {
     m_Fitting = true;
     m_List->setUpdatesEnabled(false);
@@ -767,11 +773,23 @@ void CTransView::FitColumns() {
   PositionTotals();
 }
 
-void CTransView::PositionTotals() {
-  if (!m_List) return;
+std::vector<std::pair<QWidget*, int>> CTransView::Totals() {
   std::vector<std::pair<QWidget*, int>> totals;
   for (const TotalColumn& t : kTotalColumns) totals.emplace_back(Control(t.total), t.column);
-  PlaceTotalsOverColumns(*this, *m_List, totals, 131, 14);
+  return totals;
+}
+
+void CTransView::PositionTotals() {
+  if (!m_List) return;
+  PlaceTotalsOverColumns(*this, *m_List, Totals(), 131, 14);
+}
+
+void CTransView::OnTotalChanged() {
+  if (!m_List || m_Fitting) return;
+  if (TotalsNeedWiderColumns(*m_List, Totals()))
+    FitColumns();
+  else
+    PositionTotals();
 }
 
 void CTransView::UpdateEditButtons() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -162,6 +163,11 @@ class CTransView : public GScreenView, public ICommandTarget {
   void ApplyColumnPreferences();
   void FitColumns();
   void PositionTotals();
+  // The total labels with their columns.
+  std::vector<std::pair<QWidget*, int>> Totals();
+  // After the model wrote a total: its column widened when the total needs
+  // it, the totals placed again.
+  void OnTotalChanged();
   void UpdateEditButtons();
   void UpdateStatusText();
 

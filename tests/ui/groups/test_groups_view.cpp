@@ -331,10 +331,13 @@ TEST_F(GroupsViewTest, EqualColumnPreferencesGiveDateAndSymbolOrActionInBySymbol
   Choose(CTaxView::kModeChooser, 0);
   EXPECT_GT(header->sectionSize(groupsview::kColSymbol), 0);
   EXPECT_FALSE(m_view->Securities()->isVisible());
-  // The totals stand over their columns.
+  // The totals stand over their columns, inside them.
   const int amountLeft =
       header->mapTo(m_view, QPoint(header->sectionViewportPosition(groupsview::kColAmount), 0)).x();
-  EXPECT_EQ(m_view->Control(CTaxView::kTotalAmount)->x(), std::max(amountLeft, m_view->LotList()->x()));
+  const QRect amount = m_view->Control(CTaxView::kTotalAmount)->geometry();
+  EXPECT_GT(amount.width(), 0);
+  EXPECT_GE(amount.left(), amountLeft);
+  EXPECT_LE(amount.right() + 1, amountLeft + header->sectionSize(groupsview::kColAmount));
 }
 
 TEST_F(GroupsViewTest, TheWorkbenchFollowsTheModeAndTheCommandsOfOtherScreens) {

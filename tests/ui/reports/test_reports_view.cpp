@@ -276,6 +276,63 @@ TEST_F(ReportsViewTest, ListsAndTotalsLieByTheLayoutAndFollowTheScroll) {
   EXPECT_LE(sells->x() + sells->width(), m_view->width() - 10);
 }
 
+// The caption frames over the report lists ("Part I Short-Term
+// Gains/(Losses)" and the others) hold their captions whole inside their
+// border, in every report kind, at the program's size and at a window
+// smaller than the screen's least room: each is as tall as its bold caption
+// with the border and as wide as its text, and runs over no list, total or
+// other caption of its panel. The Display Mode and Display View choosers
+// keep room for their widest choice there too.
+TEST_F(ReportsViewTest, CaptionFramesHoldTheirCaptionsWholeAtEverySize) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (const QSize& size : {QSize(1100, 760), QSize(500, 320)}) {
+    m_frame->resize(size);
+    Settle();
+    for (int kind = 0; kind < reportsview::kKindCount; ++kind) {
+      Choose(ctl::kViewChooser, kind);
+      ASSERT_EQ(m_view->Kind(), kind);
+      const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " kind " +
+                                std::to_string(kind);
+      const reportsview::Panel& panel = reportsview::PanelOf(kind);
+      std::vector<std::pair<const QWidget*, int>> others;
+      for (int id : panel.lists) others.emplace_back(m_view->List(id), id);
+      for (int id : panel.texts)
+        if (m_view->Control(id)->isVisibleTo(m_view) && m_view->Control(id)->width() > 0)
+          others.emplace_back(m_view->Control(id), id);
+      for (int id : panel.frames) {
+        auto* frame = dynamic_cast<GBitmapFrame*>(m_view->Control(id));
+        ASSERT_NE(frame, nullptr) << id;
+        ASSERT_TRUE(frame->isVisibleTo(m_view)) << where << " frame " << id;
+        QFont bold = frame->font();
+        bold.setWeight(QFont::Bold);
+        const QFontMetrics metrics(bold);
+        const std::string name = where + " \"" + frame->Caption().toStdString() + "\"";
+        EXPECT_GE(frame->height(), metrics.height() + GBitmapFrame::kTop + GBitmapFrame::kBottom) << name;
+        EXPECT_GE(frame->width(),
+                  metrics.horizontalAdvance(frame->Caption()) + GBitmapFrame::kLeft + GBitmapFrame::kRight)
+            << name;
+        for (const auto& [other, otherId] : others)
+          EXPECT_FALSE(frame->geometry().intersects(other->geometry())) << name << " runs over " << otherId;
+        others.emplace_back(frame, id);
+      }
+      // Every column shows its heading and its values whole.
+      for (int id : panel.lists) shelltest::ExpectColumnsWhole(*m_view->List(id), where);
+      // Every label shown holds its text on its line.
+      for (QLabel* label : m_view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(m_view) || label->width() == 0 || label->wordWrap() || label->text().isEmpty())
+          continue;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << where << " \"" << label->text().toStdString() << "\"";
+      }
+      // The choosers show their widest choice; nothing runs over another.
+      for (int id : {ctl::kModeChooser, ctl::kViewChooser})
+        EXPECT_GE(Chooser(id)->width(), Chooser(id)->sizeHint().width()) << where << " chooser " << id;
+      shelltest::ExpectNoOverlaps(*m_view, where);
+      shelltest::SaveShot(*m_frame, "layout-reports-" + std::to_string(size.width()) + "-kind" + std::to_string(kind));
+    }
+  }
+}
+
 TEST_F(ReportsViewTest, CommandsAndTheAccountsLinksPickTheReport) {
   ASSERT_NO_FATAL_FAILURE(Open(true));
   m_frame->SwitchView(CMainFrame::kAccounts);

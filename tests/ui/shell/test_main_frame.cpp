@@ -219,6 +219,25 @@ TEST_F(MainFrameTest, SixPopupsWithMnemonicsAndTheViewKeys) {
   EXPECT_GE(total->minimumWidth(), total->fontMetrics().horizontalAdvance("Total Transactions: 99999999"));
 }
 
+// Made as small as it goes, the window still shows its status panes side
+// by side, each as wide as its sample text; the screen scrolls instead.
+TEST_F(MainFrameTest, TheStatusPanesStayWholeAtTheLeastWindow) {
+  frame->show();
+  frame->resize(100, 100);
+  QApplication::processEvents();
+  std::vector<QLabel*> panes;
+  for (int id : {CMainFrame::kPaneClient, CMainFrame::kPaneWashSale, CMainFrame::kPaneDatePrefs,
+                 CMainFrame::kPaneTotal}) {
+    QLabel* pane = frame->findChild<QLabel*>(QStringLiteral("Pane%1").arg(id));
+    ASSERT_NE(pane, nullptr) << id;
+    EXPECT_GE(pane->width(), pane->minimumWidth()) << id;
+    EXPECT_GE(pane->geometry().left(), 0) << id;
+    EXPECT_LE(pane->mapTo(frame.get(), QPoint(pane->width(), 0)).x(), frame->width()) << id;
+    for (QLabel* other : panes) EXPECT_FALSE(pane->geometry().intersects(other->geometry())) << id;
+    panes.push_back(pane);
+  }
+}
+
 TEST_F(MainFrameTest, TheBestFitPageNamesToolsItemsThatExist) {
   QMenu* tools = frame->Popups()[3];
   std::vector<std::string> items;

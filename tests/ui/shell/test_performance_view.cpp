@@ -386,8 +386,8 @@ TEST_F(PerformanceViewTest, SummarySymbolColumnByModeAndTablesOfZeroWidth) {
   m_view->FitSummaryColumns();
   EXPECT_EQ(summary->columnWidth(1), 65);
 
-  // A details table of zero width keeps its widths, and its totals still
-  // go under their columns.
+  // A details table of zero width keeps its widths; its totals stay in
+  // their row and show nothing while no column has room for them.
   Choose(ctl::kPerfViewChooser, 6);
   GDataListCtrl* details = Table(1494);
   details->resize(0, details->height());
@@ -398,7 +398,13 @@ TEST_F(PerformanceViewTest, SummarySymbolColumnByModeAndTablesOfZeroWidth) {
   m_view->FitColumns();
   for (int c = 0; c < 17; ++c) EXPECT_EQ(details->columnWidth(c), widths[static_cast<size_t>(c)]) << c;
   EXPECT_EQ(sales->y(), 131);
-  EXPECT_EQ(sales->x(), std::max(11, ColumnLeft(details, 4)));
+  EXPECT_EQ(sales->width(), 0);
+  // Given its room again, the total stands whole inside its column.
+  details->resize(m_view->width() - 22, details->height());
+  m_view->AlignTotals();
+  EXPECT_GT(sales->width(), 0);
+  EXPECT_GE(sales->x(), ColumnLeft(details, 4));
+  EXPECT_LE(sales->x() + sales->width(), ColumnLeft(details, 4) + details->columnWidth(4));
 }
 
 TEST_F(PerformanceViewTest, UnrealizedOrderFromThePreferencesAndDraggedTotals) {
@@ -431,9 +437,11 @@ TEST_F(PerformanceViewTest, UnrealizedOrderFromThePreferencesAndDraggedTotals) {
   Choose(ctl::kPerfViewChooser, 3);
   QHeaderView* header = unrealized->horizontalHeader();
   header->moveSection(header->visualIndex(7), 0);
-  EXPECT_EQ(m_view->Control(1242)->x(), ColumnLeft(unrealized, 7));
-  EXPECT_EQ(m_view->Control(1242)->x(), 11 + unrealized->frameWidth());
-  EXPECT_EQ(m_view->Control(1242)->width(), header->sectionSize(7));
+  EXPECT_EQ(ColumnLeft(unrealized, 7), 11 + unrealized->frameWidth());
+  const QRect total = m_view->Control(1242)->geometry();
+  EXPECT_GT(total.width(), 0);
+  EXPECT_GE(total.left(), ColumnLeft(unrealized, 7));
+  EXPECT_LE(total.right() + 1, ColumnLeft(unrealized, 7) + header->sectionSize(7));
 }
 
 // ---------------------------------------------------------------- end to end
@@ -460,17 +468,24 @@ TEST_F(PerformanceViewTest, RealizedDetailsOverTheFixtureWithTotalsUnderTheirCol
   EXPECT_EQ(symbols, (std::set<std::string>{"AAA", "BBB"}));
   EXPECT_NE(dynamic_cast<QLabel*>(m_view->Control(1242))->text(), "$0.0000");
 
+  // Each total shows whole inside the part of its column in view, or not
+  // at all; the totals of columns wholly in view show.
   auto expectUnder = [&](const char* when) {
     SCOPED_TRACE(when);
-    const int right = m_view->width() - 10;
+    QWidget* rows = details->viewport();
+    const int shownLeft = rows->mapTo(m_view, QPoint(0, 0)).x();
+    const int shownRight = std::min(shownLeft + rows->width(), m_view->width() - 10);
     const std::pair<int, int> under[] = {{4, 1243}, {8, 1241}, {12, 1242}};
     for (const auto& [column, id] : under) {
+      auto* total = dynamic_cast<QLabel*>(m_view->Control(id));
+      ASSERT_NE(total, nullptr) << id;
       const int left = ColumnLeft(details, column);
-      const int l = std::clamp(left, 11, right);
-      EXPECT_EQ(m_view->Control(id)->x(), l) << id;
-      EXPECT_EQ(m_view->Control(id)->x() + m_view->Control(id)->width(),
-                std::clamp(left + details->columnWidth(column), l, right))
-          << id;
+      const int right = left + details->columnWidth(column);
+      if (left >= shownLeft && right <= shownRight) EXPECT_GT(total->width(), 0) << id;
+      if (total->width() == 0) continue;
+      EXPECT_GE(total->x(), std::max(left, shownLeft)) << id;
+      EXPECT_LE(total->x() + total->width(), std::min(right, shownRight)) << id;
+      EXPECT_GE(total->contentsRect().width(), total->fontMetrics().horizontalAdvance(total->text())) << id;
     }
     EXPECT_EQ(details->model()->headerData(4, Qt::Horizontal).toString(), "Sales");
     EXPECT_EQ(details->model()->headerData(8, Qt::Horizontal).toString(), "Cost");
@@ -664,12 +679,18 @@ TEST_F(PerformanceViewTest, LayoutBySizeAndMode) {
   Choose(ctl::kPerfViewChooser, 6);
   m_view->resize(900, 300);
   GDataListCtrl* details = Table(1494);
-  EXPECT_EQ(m_view->LayoutHeight(), 340);
-  EXPECT_EQ(details->geometry(), QRect(11, 145, 900 - 22, 340 - 51 - 145));
+  // A client lower than the screen's least room is laid out as that high:
+  // at least 340, and room for the chart's least height between the view
+  // controls (y 202) and the buttons (51 from the bottom).
+  const int least = m_view->minimumSizeHint().height();
+  EXPECT_GE(least, 340);
+  EXPECT_GE(least, 202 + m_view->Control(ctl::kPerfChart)->minimumHeight() + 51);
+  EXPECT_EQ(m_view->LayoutHeight(), least);
+  EXPECT_EQ(details->geometry(), QRect(11, 145, 900 - 22, least - 51 - 145));
   EXPECT_EQ(m_view->Control(1224)->geometry(), QRect(900 - 135, 33, 120, 16));
   Choose(ctl::kPerfModeChooser, 11);
   EXPECT_EQ(details->x(), 160);
-  EXPECT_EQ(m_view->Control(ctl::kPerfSecurityList)->geometry(), QRect(10, 160, 135, 340 - 10 - 160));
+  EXPECT_EQ(m_view->Control(ctl::kPerfSecurityList)->geometry(), QRect(10, 160, 135, least - 10 - 160));
   Choose(ctl::kPerfModeChooser, 0);
   EXPECT_EQ(details->x(), 11);
   m_view->resize(900, 600);

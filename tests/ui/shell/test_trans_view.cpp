@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,38 +246,142 @@ TEST_F(TransViewTest, AFromDateTypedByKeysMovesTheRangeAndWhatIsNoDateIsRefused)
   }
 }
 
+// The left edge of a column's heading in the view, as the sideways scroll
+// has moved it.
+int ColumnLeftIn(QWidget* view, GViewListCtrl* list, int column) {
+  QHeaderView* header = list->horizontalHeader();
+  return header->mapTo(view, QPoint(header->sectionViewportPosition(column), 0)).x();
+}
+
+// Every total is readable and unambiguous: one that shows lies inside the
+// part of its own column that is in view, holds its whole text, and keeps
+// apart from every other total shown; one whose column has too little in
+// view shows nothing at all (no width). Returns the totals shown.
+std::vector<int> ExpectTotalsWholeAndApart(CTransView* view, const std::string& where) {
+  GViewListCtrl* list = view->List();
+  QHeaderView* header = list->horizontalHeader();
+  QWidget* rows = list->viewport();
+  const int shownLeft = rows->mapTo(view, QPoint(0, 0)).x();
+  const int shownRight = shownLeft + rows->width();
+  std::vector<int> shown;
+  std::vector<QRect> places;
+  for (const TotalColumn& t : kTotalColumns) {
+    auto* total = dynamic_cast<QLabel*>(view->Control(t.total));
+    if (!total || !total->isVisible() || total->width() == 0) continue;
+    const std::string name = where + ": total " + std::to_string(t.total) + " \"" + total->text().toStdString() + "\"";
+    const QRect at = total->geometry();
+    const int left = ColumnLeftIn(view, list, t.column);
+    EXPECT_FALSE(header->isSectionHidden(t.column) || header->sectionSize(t.column) == 0) << name;
+    EXPECT_GE(at.left(), std::max(left, shownLeft)) << name;
+    EXPECT_LE(at.right() + 1, std::min(left + header->sectionSize(t.column), shownRight)) << name;
+    EXPECT_GE(total->contentsRect().width(), total->fontMetrics().horizontalAdvance(total->text())) << name;
+    for (const QRect& other : places)
+      EXPECT_FALSE(at.adjusted(-2, 0, 2, 0).intersects(other)) << name << " meets another total";
+    places.push_back(at);
+    shown.push_back(t.total);
+  }
+  return shown;
+}
+
+bool Shows(const std::vector<int>& shown, int total) {
+  return std::find(shown.begin(), shown.end(), total) != shown.end();
+}
+
 TEST_F(TransViewTest, TotalsStayOverTheirColumnsAfterADragAndAScroll) {
   Open();
-  auto leftOf = [this](int column) {
-    QHeaderView* header = List()->horizontalHeader();
-    return header->mapTo(m_view, QPoint(header->sectionViewportPosition(column), 0)).x();
-  };
   QWidget* amount = m_view->Control(kTotalAmount);
   ASSERT_TRUE(amount->isVisible());
-  EXPECT_EQ(amount->geometry().left(), leftOf(kColAmount));
-  // Where a total belongs: over its column, clipped to the list and to 10
-  // pixels inside the view.
-  auto expectOver = [&](int column) {
-    QHeaderView* header = List()->horizontalHeader();
-    const int x0 = List()->geometry().left(), limit = m_view->width() - 10;
-    const int l = std::clamp(leftOf(column), x0, limit);
-    const int r = std::clamp(leftOf(column) + header->sectionSize(column), l, limit);
-    EXPECT_EQ(amount->geometry().left(), l);
-    EXPECT_EQ(amount->geometry().right() + 1, r);
-  };
+  ASSERT_TRUE(Shows(ExpectTotalsWholeAndApart(m_view, "first"), kTotalAmount));
+  EXPECT_GE(amount->geometry().left(), ColumnLeftIn(m_view, List(), kColAmount));
   // A divider dragged wider moves the total with its column.
   QHeaderView* header = List()->horizontalHeader();
   const int before = amount->geometry().left();
   header->resizeSection(kColPrice, header->sectionSize(kColPrice) + 150);
   QApplication::processEvents();
   EXPECT_GT(amount->geometry().left(), before);
-  expectOver(kColAmount);
-  // A sideways scroll brings it back under the column.
+  ExpectTotalsWholeAndApart(m_view, "dragged");
+  // A sideways scroll to the end brings the whole column, and its total,
+  // into view.
   QScrollBar* bar = List()->horizontalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   QApplication::processEvents();
-  expectOver(kColAmount);
+  EXPECT_TRUE(Shows(ExpectTotalsWholeAndApart(m_view, "scrolled"), kTotalAmount));
+}
+
+// A column scrolled partly out of view at either edge keeps its total while
+// the part in view holds it whole, and shows none once too little is left;
+// never a cut total beside its neighbour's.
+TEST_F(TransViewTest, ATotalShowsWholeOrNotAtAllAsItsColumnLeavesTheView) {
+  Open();
+  // Scrolled by pixels, a column can stand partly out at the left edge too.
+  List()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QHeaderView* header = List()->horizontalHeader();
+  // Wide columns before and after, so that the Amount column can stand at
+  // either edge of the rows.
+  header->resizeSection(kColPrice, header->sectionSize(kColPrice) + 1400);
+  header->resizeSection(kColAccount, header->sectionSize(kColAccount) + 1400);
+  QApplication::processEvents();
+  QLabel* amount = dynamic_cast<QLabel*>(m_view->Control(kTotalAmount));
+  ASSERT_NE(amount, nullptr);
+  const int need = amount->sizeHint().width();
+  const int column = header->sectionSize(kColAmount);
+  ASSERT_GT(column, need + 20);
+  QScrollBar* bar = List()->horizontalScrollBar();
+  const int port = List()->viewport()->width();
+  const int start = header->sectionPosition(kColAmount);
+  const struct {
+    const char* where;
+    int scroll;
+    bool shows;
+  } cases[] = {
+      {"whole in view", start - 10, true},
+      {"a sliver left at the left edge", start + column - 6, false},
+      {"room left at the left edge", start + column - (need + 12), true},
+      {"a sliver left at the right edge", start - port + 6, false},
+      {"room left at the right edge", start - port + need + 12, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GE(c.scroll, bar->minimum()) << c.where;
+    ASSERT_LE(c.scroll, bar->maximum()) << c.where;
+    bar->setValue(c.scroll);
+    QApplication::processEvents();
+    const std::vector<int> shown = ExpectTotalsWholeAndApart(m_view, c.where);
+    EXPECT_EQ(Shows(shown, kTotalAmount), c.shows) << c.where;
+    if (!c.shows) EXPECT_EQ(amount->width(), 0) << c.where;
+  }
+}
+
+// At a narrow window, every column that carries a total is wide enough for
+// it, so each total shows whole once its column is scrolled into view, even
+// one wider than every value of its column.
+TEST_F(TransViewTest, EveryTotalFitsItsColumnAtANarrowWindow) {
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                   "('BIG', 'BIG', 0, 'large')"));
+  for (int i = 1; i <= 9; ++i)
+    Trade("BIG", TransActionBuy, 987654, 9876.5, "2009-07-0" + std::to_string(i) + " 10:00:00", 1);
+  Open();
+  for (const QSize& size : {QSize(1200, 760), QSize(500, 320)}) {
+    m_frame->resize(size);
+    Settle();
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    QHeaderView* header = List()->horizontalHeader();
+    QScrollBar* bar = List()->horizontalScrollBar();
+    for (const TotalColumn& t : kTotalColumns) {
+      auto* total = dynamic_cast<QLabel*>(m_view->Control(t.total));
+      if (!total || total->isHidden() || header->isSectionHidden(t.column) || header->sectionSize(t.column) == 0)
+        continue;
+      EXPECT_GT(header->sectionSize(t.column), total->fontMetrics().horizontalAdvance(total->text()))
+          << where << " \"" << total->text().toStdString() << "\"";
+      // The column scrolled just into view at the left edge.
+      bar->setValue(std::min(bar->maximum(), header->sectionPosition(t.column)));
+      QApplication::processEvents();
+      const std::vector<int> shown = ExpectTotalsWholeAndApart(m_view, where);
+      EXPECT_TRUE(Shows(shown, t.total)) << where << " \"" << total->text().toStdString() << "\"";
+    }
+    bar->setValue(0);
+    QApplication::processEvents();
+  }
 }
 
 // The date column keeps room for a whole date however narrow or wide the

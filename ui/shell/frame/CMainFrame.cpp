@@ -244,6 +244,7 @@ void CMainFrame::BuildStatusBar() {
                                                {kPaneWashSale, "Wash Sell Adjust: OFF"},
                                                {kPaneDatePrefs, "Date Preferences: OFF"},
                                                {kPaneTotal, "Total Transactions: 99999999"}};
+  int panesWidth = 0;
   for (const auto& [id, sample] : panes) {
     QLabel* label = new QLabel(bar);
     label->setObjectName(QStringLiteral("Pane%1").arg(id));
@@ -251,7 +252,12 @@ void CMainFrame::BuildStatusBar() {
     label->setFrameShape(QFrame::StyledPanel);
     bar->addPermanentWidget(label);
     m_Panes[id] = label;
+    // With the bar's spacing beside each pane.
+    panesWidth += label->minimumWidth() + 12;
   }
+  // The window keeps room for the panes side by side (with the size grip),
+  // which would otherwise run over each other; the screen scrolls instead.
+  setMinimumWidth(panesWidth + 24);
 }
 
 QAction* CMainFrame::Action(int id) const {

@@ -207,8 +207,8 @@ void GScreenView::OnActivateView(bool active) {
   if (GetPage()) SendPageMessage(active ? kMsgActivate : kMsgDeactivate, 0);
 }
 
-void GScreenView::AddText(int id, QWidget* control) {
-  if (control && !GetTextControl(id)) AddTextControl(id, new HControlAdapter(control));
+void GScreenView::AddText(int id, QWidget* control, std::function<void()> afterSet) {
+  if (control && !GetTextControl(id)) AddTextControl(id, new HControlAdapter(control, std::move(afterSet)));
 }
 
 void GScreenView::AddButton(int id, QWidget* control) {

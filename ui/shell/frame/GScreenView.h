@@ -92,8 +92,8 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
 
   // Registers a label, an edit field or a button for its text (one adapter
   // per call; the host owns it). A second registration under an id keeps the
-  // first.
-  void AddText(int id, QWidget* control);
+  // first. afterSet runs after every text the model sets.
+  void AddText(int id, QWidget* control, std::function<void()> afterSet = {});
   void AddButton(int id, QWidget* control);
   // Lets typed characters reach the control and its children.
   void AllowTyping(QWidget* control);

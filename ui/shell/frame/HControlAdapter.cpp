@@ -46,6 +46,7 @@ void HControlAdapter::SetText(const std::string& value) {
     combo->setEditText(text);
   else
     w->setWindowTitle(text);
+  if (m_AfterSet) m_AfterSet();
 }
 
 void HControlAdapter::Enable() {

@@ -28,7 +28,12 @@
 // keys, each a key name with optional "alt+", "ctrl+" or "shift+" in front:
 // "alt+e s"), waits for the window that opens, saves the screen as PICTURE in
 // OUTDIR and prints "dialog TITLE" and "screenshot PATH COLOURS", closes that
-// window with Escape and ends the program as above.
+// window with Escape and ends the program as above. KEYS beginning "screen "
+// are typed into the main window itself and the screen is saved as PICTURE
+// after them; among them "size:W,H" or "size:min" gives the main window that
+// size (its least size as it asks of a window manager), "focus" gives it the
+// keyboard back and "shot:NAME" saves the screen as NAME in OUTDIR on the
+// way, so that one run can picture every screen at several sizes.
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
 #include <QImage>
@@ -169,8 +174,46 @@ bool Click(Display* d, int x, int y) {
   return true;
 }
 
-// Types "alt+e s"-style keys ("click:X,Y" clicks there, "wait:MS" waits); false for a key
-// name X does not know.
+// Where "shot:NAME" saves its pictures.
+std::string g_out = ".";
+
+// The program's main window (its title begins "Quillmark - ").
+bool FindMainWindow(Display* d, TopWindow& frame) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) {
+      frame = w;
+      return true;
+    }
+  return false;
+}
+
+// Gives the main window the size, as a person dragging its corner would;
+// "min" is the least size the window asks of the window manager.
+bool ResizeMainWindow(Display* d, const std::string& size) {
+  TopWindow frame{};
+  if (!FindMainWindow(d, frame)) return false;
+  int w = 0, h = 0;
+  if (size == "min") {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(d, frame.id, &hints, &supplied) || !(hints.flags & PMinSize)) return false;
+    w = hints.min_width;
+    h = hints.min_height;
+  } else if (std::sscanf(size.c_str(), "%d,%d", &w, &h) != 2) {
+    return false;
+  }
+  if (w <= 0 || h <= 0) return false;
+  XResizeWindow(d, frame.id, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
+  XSync(d, False);
+  Sleep(1500);
+  std::printf("size %s %dx%d\n", size.c_str(), w, h);
+  return true;
+}
+
+// Types "alt+e s"-style keys ("click:X,Y" clicks there, "wait:MS" waits,
+// "size:W,H" or "size:min" sizes the main window, "focus" gives it the
+// keyboard, "shot:NAME" saves the screen as NAME in the output folder);
+// false for a key name X does not know.
 bool TypeKeys(Display* d, const std::string& keys) {
   size_t at = 0;
   while (at < keys.size()) {
@@ -183,6 +226,29 @@ bool TypeKeys(Display* d, const std::string& keys) {
     int waitMs = 0;
     if (std::sscanf(token.c_str(), "wait:%d", &waitMs) == 1) {
       Sleep(waitMs);
+      continue;
+    }
+    if (token.rfind("size:", 0) == 0) {
+      if (!ResizeMainWindow(d, token.substr(5))) return false;
+      continue;
+    }
+    // "focus" gives the main window the keyboard again, as a click on its
+    // title would where a window manager runs (a progress window that came
+    // and went leaves the keyboard nowhere without one).
+    if (token == "focus") {
+      TopWindow frame{};
+      if (!FindMainWindow(d, frame)) return false;
+      XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+      XSync(d, False);
+      Sleep(300);
+      continue;
+    }
+    if (token.rfind("shot:", 0) == 0) {
+      Sleep(1000);
+      const std::string path = g_out + "/" + token.substr(5);
+      const QImage shot = Screenshot(d);
+      shot.save(QString::fromStdString(path));
+      std::printf("screen %s %d\n", path.c_str(), Colours(shot, shot.rect()));
       continue;
     }
     // "click:X,Y" presses the first button at that point of the screen.
@@ -677,6 +743,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string out = argv[3];
+  g_out = out;
   std::vector<std::string> args = {argv[1], "--home", argv[2]};
   std::vector<char*> cargs;
   for (std::string& a : args) cargs.push_back(a.data());
