@@ -241,13 +241,6 @@ std::vector<std::pair<int, int>> TotalsOf(int listId) {
   }
 }
 
-std::pair<int, int> TotalSpan(int columnLeft, int columnRight, int scroll, int listLeft, int viewWidth) {
-  const int limit = std::max(0, viewWidth - 10);
-  const int left = std::clamp(columnLeft + listLeft - scroll, 0, limit);
-  const int right = std::clamp(columnRight + listLeft - scroll, left, limit);
-  return {left, right};
-}
-
 bool NeedsPrintableReport(int kind) { return kind >= 0 && kind <= 4; }
 
 bool NeedsLandscape(int kind, bool postMay5) { return kind == 5 || kind == 6 || (kind == 4 && postMay5); }

@@ -102,11 +102,6 @@ constexpr int kListRightMargin = 11;
 int TotalsRowY(int listId, int clientHeight);
 // The (column, text id) pairs of a list's totals row; none for another list.
 std::vector<std::pair<int, int>> TotalsOf(int listId);
-// Where a total over a column lies across: the column's left and right in
-// the list's unscrolled coordinates moved by the list's left edge and the
-// horizontal scroll, the left clipped to the view, the right to its width
-// less 10.
-std::pair<int, int> TotalSpan(int columnLeft, int columnRight, int scroll, int listLeft, int viewWidth);
 constexpr int kTotalHeight = 14;
 
 // Printing: the kinds whose report the model must be able to print (0 to 4),

@@ -176,13 +176,7 @@ TEST(ReportsViewRules, ListsLieByTheLayoutFormulas) {
   EXPECT_EQ(TotalsRowY(1367, 530), 121);
 }
 
-TEST(ReportsViewRules, TotalsFollowTheScrollAndAreClippedAtTheEdges) {
-  EXPECT_EQ(TotalSpan(400, 500, 0, 12, 960), std::make_pair(412, 512));
-  EXPECT_EQ(TotalSpan(400, 500, 50, 12, 960), std::make_pair(362, 462));
-  // Scrolled out at the left: clipped at the view's edge.
-  EXPECT_EQ(TotalSpan(10, 90, 200, 12, 960), std::make_pair(0, 0));
-  // Past the right: clipped at the width less 10.
-  EXPECT_EQ(TotalSpan(900, 1000, 0, 12, 960), std::make_pair(912, 950));
+TEST(ReportsViewRules, TotalsOfEachList) {
   EXPECT_EQ(TotalsOf(1075).front(), std::make_pair(4, 1096));
   EXPECT_EQ(TotalsOf(1367).size(), 6u);
 }
