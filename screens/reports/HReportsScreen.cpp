@@ -301,9 +301,28 @@ int HReportsScreen::processDateTimeChange(const std::string& op) {
   return 0;
 }
 
+bool HReportsScreen::ShownReportStale() const {
+  switch (m_viewList ? m_viewList->GetCurSel() : -1) {
+    case ReportsViewTypeWashSales: return m_washStale;
+    case ReportsViewTypeGroups: return m_groupingStale;
+    default: {
+      const FormTable table = ShownTable();
+      return table < kFormTables && m_stale[table];
+    }
+  }
+}
+
 int HReportsScreen::processSelChangeView() {
   SetOp(kOpSelChangeView);
-  switch (m_viewList ? m_viewList->GetCurSel() : -1) {
+  const int view = m_viewList ? m_viewList->GetCurSel() : -1;
+  const bool pending = IsRefreshPending() || IsRefreshAllPending();
+  // The chooser tells of every selection, also of one that changed nothing.
+  if (view == m_builtView && !pending && !ShownReportStale()) return 0;
+  // Hidden, with a refresh waiting: that refresh builds the chosen view's
+  // report once the page is shown.
+  if (!IsActive() && pending) return 0;
+  m_builtView = view;
+  switch (view) {
     case ReportsViewTypeIRSSchD:
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD: refreshSchedD(); break;
@@ -352,6 +371,8 @@ void HReportsScreen::refresh() {
   m_selectedPair = nullptr;
   m_accountSelection.clear();
   processSelChangeAccounts();
+  // The chosen view's report is built now (or marked for its build).
+  m_builtView = m_viewList ? m_viewList->GetCurSel() : -1;
   SetOp(kOpRefresh);
   EndRefresh();
 }
