@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
   int code = 1;
   {
     CQuillmarkShell shell(words);
+    // The window answers while the engine's first grouping runs.
+    shell.LoadBesideWindow(true);
     if (shell.InitInstance()) {
       if (const char* report = std::getenv("QUILLMARK_STARTUP_REPORT"); report && *report) {
         // Written once the event loop has shown and painted the window.
