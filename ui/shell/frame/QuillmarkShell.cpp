@@ -429,6 +429,7 @@ void CQuillmarkShell::FinishStart() {
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);
   m_Frame->UpdateAllCommands();
+  if (m_StartedObserver) m_StartedObserver();
 }
 
 void CQuillmarkShell::TakeHandOff(const std::string& path) {

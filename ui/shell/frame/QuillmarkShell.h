@@ -50,6 +50,9 @@ class CQuillmarkShell : public ICommandTarget {
   void LoadBesideWindow(bool beside) { m_LoadBesideWindow = beside; }
   // True while the engine still starts beside the window.
   bool IsLoading() const;
+  // Told once when the start has ended: the first screen shows with the
+  // data, the greeting has closed and the command-line file was imported.
+  void SetStartedObserver(std::function<void()> observer) { m_StartedObserver = std::move(observer); }
   // The exit order; safe after a failed or partial start. Runs once.
   void ExitInstance();
 
@@ -108,6 +111,7 @@ class CQuillmarkShell : public ICommandTarget {
   JobCloseGuard* m_CloseGuard = nullptr;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
+  std::function<void()> m_StartedObserver;
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
   std::atomic<bool> m_Exiting{false};
