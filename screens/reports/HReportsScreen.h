@@ -190,6 +190,12 @@ class HReportsScreen : public HPage {
   int processSelChangeView();
   // Whether the report of the chosen view waits for a build.
   bool ShownReportStale() const;
+  // The display mode and period the shown report was last built for, kept
+  // at each build; whether they are the chosen ones and the report waits for
+  // nothing else (no refresh pending, no build outstanding): a notice of a
+  // selection that changed neither then builds nothing.
+  void KeepBuiltSelection();
+  bool ShownAsBuilt() const;
   int processSelChangeGrouped();
   // A group ticked or unticked on the groups list: the group manager keeps
   // it out of (or takes it into) this grouping and every later one.
@@ -273,4 +279,10 @@ class HReportsScreen : public HPage {
   int m_mapBuildCount = 0;
   // The view choice the shown report was last built for; -1 before a build.
   int m_builtView = -1;
+  struct BuiltSelection {
+    bool kept = false;
+    int mode = 0;
+    HPeriodFilter period;
+  };
+  BuiltSelection m_builtSelection;
 };

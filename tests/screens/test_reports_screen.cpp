@@ -534,6 +534,29 @@ TEST_F(ReportsScreen, AViewNoticeRebuildsOnlyForAChoiceTheReportWasNotBuiltFor) 
   EXPECT_EQ(builds(), built + 4);
 }
 
+// The mode, range and period choosers tell of every selection too: the
+// shown report is built again only when the display mode or the period it
+// was built for changed.
+TEST_F(ReportsScreen, ASelectionNoticeRebuildsOnlyWhenTheModeOrPeriodChanged) {
+  BuildReportsFixture();
+  MakePage();
+  const auto builds = [this] { return m_page->GetBuildCount(HReportsScreen::TableScheduleD); };
+  for (HDataControl* chooser : std::vector<HDataControl*>{&m_mode, &m_rangeType, &m_year, &m_period}) {
+    const int first = std::max(0, chooser->GetCurSel());
+    const int other = first == 0 ? 1 : 0;
+    Choose(*chooser, first);
+    const int built = builds();
+    Choose(*chooser, first);
+    EXPECT_EQ(builds(), built) << chooser;
+    Choose(*chooser, other);
+    EXPECT_EQ(builds(), built + 1) << chooser;
+    Choose(*chooser, other);
+    EXPECT_EQ(builds(), built + 1) << chooser;
+    Choose(*chooser, first);
+    EXPECT_EQ(builds(), built + 2) << chooser;
+  }
+}
+
 // The Tax Reports page moves an account's stock to Form 4797; after the
 // sheet the frame has the Reports screen rebuild its report tables, and the
 // account's stock pairs are listed on Form 4797, no longer on Schedule D.
