@@ -122,4 +122,16 @@ TEST_F(BesideWindowLoadTest, WaitReturnsTheOutcomeOnceTheFollowUpHasRunAndItRuns
   }
 }
 
+TEST_F(BesideWindowLoadTest, AnExitDuringTheLoadWaitsForItAndRunsNoFollowUp) {
+  Make(true);
+  m_load->Start();
+  platform::RunWhenNoJob([this] { m_order.push_back("kept"); });
+  std::thread release([this] { m_release = true; });
+  m_load.reset();
+  release.join();
+  EXPECT_FALSE(platform::IsJobRunning());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_order, (std::vector<std::string>{"kept"}));
+}
+
 }  // namespace

@@ -36,6 +36,8 @@ BesideWindowLoad::BesideWindowLoad(QWidget* screens, std::string caption, std::f
     : m_screens(screens), m_caption(std::move(caption)), m_load(std::move(load)), m_finished(std::move(finished)) {}
 
 BesideWindowLoad::~BesideWindowLoad() {
+  // The follow-up no longer runs, also not from the loop below.
+  m_closing = true;
   if (m_thread.joinable()) {
     // The load may be handing a call to this thread: it keeps answering.
     while (!m_done.load()) {
@@ -88,7 +90,7 @@ bool BesideWindowLoad::Wait() {
 }
 
 void BesideWindowLoad::Finish(bool fromWait) {
-  if (m_ended || !m_done.load()) return;
+  if (m_ended || m_closing || !m_done.load()) return;
   // Wait finishes once its progress window has closed.
   if (m_waiting) return;
   // Not inside a popup menu's or a question's loop: the follow-up switches

@@ -66,4 +66,5 @@ class BesideWindowLoad : public QObject {
   bool m_started = false;
   bool m_ended = false;
   bool m_waiting = false;
+  bool m_closing = false;
 };
