@@ -2,7 +2,9 @@
 // user meets it on the display, each start a fresh qmpro process:
 //   - an ordinary start: from the process start to the main window showing,
 //     and to the window answering (File opens its menu on Alt+F, typed as a
-//     keyboard gives it from the moment the window shows);
+//     keyboard gives it from the moment the window shows); and, as the
+//     program reports it, to the end of its start (the engine started beside
+//     the window and the first screen showing its data);
 //   - the first start of a new version on that home (the data are dumped and
 //     loaded back into new tables before the window shows), to the window
 //     answering.
@@ -197,12 +199,25 @@ void Chord(Display* d, KeySym modifier, KeySym sym) {
 
 // One start of qmpro on the home: milliseconds from the process start to the
 // main window showing and to its File menu opening, and the program's own
-// report of its first event-loop turn; false when the window does not show
-// or does not answer within two minutes.
+// report of its first event-loop turn and of the end of its start; false
+// when the window does not show, does not answer or the start does not end
+// within two minutes.
 struct StartTimes {
-  double shown = -1, answered = -1, reported = -1;
+  double shown = -1, answered = -1, reported = -1, started = -1;
   double peakMb = -1;  // the process's largest resident memory
 };
+
+// The program's report: its event loop's first turn and, once its start has
+// ended (the engine started, the first screen showing its data), that time.
+bool ReadReport(const std::string& report, StartTimes& times) {
+  std::ifstream in(report);
+  double first = -1, second = -1;
+  if (!(in >> first)) return false;
+  times.reported = first;
+  if (!(in >> second)) return false;
+  times.started = second;
+  return true;
+}
 
 bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
   const std::string report = home + "/../start-report.txt";
@@ -248,13 +263,13 @@ bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
       std::fprintf(stderr, "window on the display: \"%s\" %dx%d%s\n", w.name.c_str(), w.w, w.h,
                    w.overrideRedirect ? " (pop-up)" : "");
   }
-  std::ifstream in(report);
-  if (!(in >> times.reported)) times.reported = -1;
+  // The start goes on beside the window: its end is waited for.
+  while (times.answered >= 0 && !ReadReport(report, times) && Clock::now() < deadline) Sleep(5);
   kill(pid, SIGTERM);
   int status = 0;
   rusage usage {};
   if (wait4(pid, &status, 0, &usage) == pid) times.peakMb = usage.ru_maxrss / 1024.0;
-  return frame && times.answered >= 0;
+  return frame && times.answered >= 0 && times.started >= 0;
 }
 
 double Median(std::vector<double> v) {
@@ -303,24 +318,30 @@ int main(int argc, char** argv) {
   // start after it is the one of a new version.
   const char* kEarlierVersion = "3.6.00";
 
-  std::vector<double> upgradePeak, upgradeAnswered, upgradeShown, shown, answered, reported, floorStart, floorSelect,
+  std::vector<double> upgradePeak, upgradeAnswered, upgradeShown, upgradeStarted, started, shown, answered, reported,
+      floorStart, floorSelect,
       floorShown, floorInsert, startRatios, upgradeRatios;
   for (int i = 0; i < runs; ++i) {
     WriteSettings(home, kEarlierVersion);
     StartTimes upgrade;
     if (!StartOnce(d, home, upgrade))
-      return qmbench::PlainError(upgrade.shown < 0 ? "qmpro's window did not show after the upgrade"
-                                                   : "qmpro's window did not answer after the upgrade");
+      return qmbench::PlainError(upgrade.shown < 0      ? "qmpro's window did not show after the upgrade"
+                                 : upgrade.answered < 0 ? "qmpro's window did not answer after the upgrade"
+                                                        : "qmpro's start did not end after the upgrade");
     upgradeShown.push_back(upgrade.shown);
     upgradePeak.push_back(upgrade.peakMb);
     upgradeAnswered.push_back(upgrade.answered);
+    upgradeStarted.push_back(upgrade.started);
     WriteSettings(home, kQuillmarkVersion);
     StartTimes start;
     if (!StartOnce(d, home, start))
-      return qmbench::PlainError(start.shown < 0 ? "qmpro's window did not show" : "qmpro's window did not answer");
+      return qmbench::PlainError(start.shown < 0      ? "qmpro's window did not show"
+                                 : start.answered < 0 ? "qmpro's window did not answer"
+                                                      : "qmpro's start did not end");
     shown.push_back(start.shown);
     answered.push_back(start.answered);
     reported.push_back(start.reported);
+    started.push_back(start.started);
     // The floors of this round, on the same display.
     double windowMs = 0, serverMs = 0, doneMs = 0, selectMs = 0, copyMs = 0;
     long long rows = 0;
@@ -356,6 +377,7 @@ int main(int argc, char** argv) {
   std::printf("qmpro start on a home of %d trades: window shows %.0f ms, answers (File menu opens) %.0f ms, "
               "%.0f ms after showing; event loop's first turn %.0f ms (median of %d)\n",
               trades, sh, an, an - sh, Median(reported), runs);
+  std::printf("  the start ended (engine started, first screen showing its data) %.0f ms\n", Median(started));
   std::printf("  floor: from the process start, a Qt window shown (%.0f ms), the server started on the home and a raw "
               "select of every trade (select %.0f ms): %.0f ms   ratio %.2f (median of the rounds' ratios; each "
               "round %s)\n",
@@ -365,6 +387,7 @@ int main(int argc, char** argv) {
   std::printf("first start of a new version on that home (dump and reload): window shows %.0f ms, answers %.0f ms "
               "(median of %d)\n",
               Median(upgradeShown), up, runs);
+  std::printf("  the start ended %.0f ms\n", Median(upgradeStarted));
   std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction (%.0f ms) %.0f "
               "ms   ratio %.2f (median of the rounds' ratios; each round %s)\n",
               Median(floorInsert), upFloor, Median(upgradeRatios), each(upgradeRatios).c_str());

@@ -240,6 +240,7 @@ int HReportsScreen::processSelChangeAccounts() {
 int HReportsScreen::processSelChangeMode() {
   SetOp(kOpSelChangeMode);
   m_displayMode = m_modeList ? m_modeList->GetCurSel() : -1;
+  if (ShownAsBuilt()) return 0;
   m_selectedPair = nullptr;
   requestRefresh();
   return 0;
@@ -250,6 +251,7 @@ int HReportsScreen::processSelChangeRangeType() {
   const int item = m_rangeTypeList ? m_rangeTypeList->GetCurSel() : -1;
   m_periodFilter.SetDateRangeMode(item <= 0);
   ApplyPeriodEnd();
+  if (ShownAsBuilt()) return 0;
   m_selectedPair = nullptr;
   requestRefresh();
   return 0;
@@ -265,6 +267,7 @@ int HReportsScreen::processSelChangeYear() {
   }
   m_periodFilter.SetYear(StrToInt(text));
   ApplyPeriodEnd();
+  if (ShownAsBuilt()) return 0;
   m_selectedPair = nullptr;
   requestRefresh();
   return 0;
@@ -274,6 +277,7 @@ int HReportsScreen::processSelChangePeriod() {
   SetOp(kOpSelChangePeriod);
   m_periodFilter.SetPeriod(m_periodList ? m_periodList->GetCurSel() : -1);
   ApplyPeriodEnd();
+  if (ShownAsBuilt()) return 0;
   m_selectedPair = nullptr;
   requestRefresh();
   return 0;
@@ -296,14 +300,50 @@ int HReportsScreen::processDateTimeChange(const std::string& op) {
   read(m_toDate, year, month, day);
   m_periodFilter.SetTo(year, month, day, 23, 59, 59);
   ApplyPeriodEnd();
+  if (ShownAsBuilt()) return 0;
   m_selectedPair = nullptr;
   requestRefresh();
   return 0;
 }
 
+void HReportsScreen::KeepBuiltSelection() {
+  m_builtSelection.kept = true;
+  m_builtSelection.mode = m_displayMode;
+  m_builtSelection.period = m_periodFilter;
+}
+
+bool HReportsScreen::ShownAsBuilt() const {
+  const HPeriodFilter& built = m_builtSelection.period;
+  return m_builtSelection.kept && !IsRefreshPending() && !IsRefreshAllPending() && !ShownReportStale() &&
+         m_builtSelection.mode == m_displayMode && built.dateRangeMode == m_periodFilter.dateRangeMode &&
+         built.year == m_periodFilter.year && built.fromMonth == m_periodFilter.fromMonth &&
+         built.toMonth == m_periodFilter.toMonth && built.fromDate == m_periodFilter.fromDate &&
+         built.toDate == m_periodFilter.toDate;
+}
+
+bool HReportsScreen::ShownReportStale() const {
+  switch (m_viewList ? m_viewList->GetCurSel() : -1) {
+    case ReportsViewTypeWashSales: return m_washStale;
+    case ReportsViewTypeGroups: return m_groupingStale;
+    default: {
+      const FormTable table = ShownTable();
+      return table < kFormTables && m_stale[table];
+    }
+  }
+}
+
 int HReportsScreen::processSelChangeView() {
   SetOp(kOpSelChangeView);
-  switch (m_viewList ? m_viewList->GetCurSel() : -1) {
+  const int view = m_viewList ? m_viewList->GetCurSel() : -1;
+  const bool pending = IsRefreshPending() || IsRefreshAllPending();
+  // The chooser tells of every selection, also of one that changed nothing.
+  if (view == m_builtView && !pending && !ShownReportStale()) return 0;
+  // Hidden, with a refresh waiting: that refresh builds the chosen view's
+  // report once the page is shown.
+  if (!IsActive() && pending) return 0;
+  m_builtView = view;
+  KeepBuiltSelection();
+  switch (view) {
     case ReportsViewTypeIRSSchD:
     case ReportsViewTypeSchD:
     case ReportsViewTypeTaxSchD: refreshSchedD(); break;
@@ -352,6 +392,9 @@ void HReportsScreen::refresh() {
   m_selectedPair = nullptr;
   m_accountSelection.clear();
   processSelChangeAccounts();
+  // The chosen view's report is built now (or marked for its build).
+  m_builtView = m_viewList ? m_viewList->GetCurSel() : -1;
+  KeepBuiltSelection();
   SetOp(kOpRefresh);
   EndRefresh();
 }

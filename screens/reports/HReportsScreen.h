@@ -183,7 +183,19 @@ class HReportsScreen : public HPage {
   int processSelChangeYear();
   int processSelChangePeriod();
   int processDateTimeChange(const std::string& op);
+  // The view chooser's notice: builds the report of the chosen view, unless
+  // it is shown as last built for that very choice (nothing pending or
+  // stale since), or the page is hidden with a refresh pending, which builds
+  // it when the page is shown.
   int processSelChangeView();
+  // Whether the report of the chosen view waits for a build.
+  bool ShownReportStale() const;
+  // The display mode and period the shown report was last built for, kept
+  // at each build; whether they are the chosen ones and the report waits for
+  // nothing else (no refresh pending, no build outstanding): a notice of a
+  // selection that changed neither then builds nothing.
+  void KeepBuiltSelection();
+  bool ShownAsBuilt() const;
   int processSelChangeGrouped();
   // A group ticked or unticked on the groups list: the group manager keeps
   // it out of (or takes it into) this grouping and every later one.
@@ -265,4 +277,12 @@ class HReportsScreen : public HPage {
   bool m_stale[kFormTables] = {false, false, false};
   int m_buildCount[kFormTables] = {0, 0, 0};
   int m_mapBuildCount = 0;
+  // The view choice the shown report was last built for; -1 before a build.
+  int m_builtView = -1;
+  struct BuiltSelection {
+    bool kept = false;
+    int mode = 0;
+    HPeriodFilter period;
+  };
+  BuiltSelection m_builtSelection;
 };

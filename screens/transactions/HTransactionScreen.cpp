@@ -351,6 +351,8 @@ void HTransactionScreen::attach(IPageHost* host) {
 }
 
 void HTransactionScreen::refresh() {
+  // The data changed: the next notice builds the list again.
+  m_builtForKept = false;
   ApplyDataChanges();
   BeginRefresh();
   processSelChangeSecurityType();
@@ -406,6 +408,7 @@ int HTransactionScreen::processPrint(platform::PrintDevice* device) {
 }
 
 void HTransactionScreen::ReloadForNewData() {
+  m_builtForKept = false;
   HTransDAO store;
   store.GetMaxTransId();
 }
@@ -423,11 +426,34 @@ int HTransactionScreen::processSelChange(std::intptr_t control) {
     return candidate && (is(candidate) || is(static_cast<IControl*>(candidate)));
   };
   if (isData(m_symbolList) || isData(m_rangeTypeChooser) || isData(m_viewChooser) || isDate(m_fromDate) ||
-      isDate(m_toDate) || isData(m_yearChooser) || isData(m_periodChooser))
+      isDate(m_toDate) || isData(m_yearChooser) || isData(m_periodChooser)) {
+    const bool chooser =
+        isData(m_rangeTypeChooser) || isData(m_viewChooser) || isData(m_yearChooser) || isData(m_periodChooser);
+    if (chooser && IsActive() && ListAsBuilt()) {
+      TransFilter criteria;
+      FillTransFilter(criteria, true);
+      const TransFilter& built = m_builtFor;
+      if (criteria.m_strSymbol == built.m_strSymbol && criteria.m_strAccount == built.m_strAccount &&
+          criteria.m_nSecurityFilter == built.m_nSecurityFilter && criteria.m_nViewType == built.m_nViewType &&
+          criteria.m_strFromDate == built.m_strFromDate && criteria.m_strToDate == built.m_strToDate &&
+          criteria.m_strSearchField == built.m_strSearchField &&
+          criteria.m_strSearchText == built.m_strSearchText && criteria.m_bUnlockedOnly == built.m_bUnlockedOnly)
+        return 0;
+    }
     return processSelChangeFilters();
+  }
   if (isData(m_securityTypeSelector)) return processSelChangeSecurityType();
   if (isData(m_accountSelector)) return processSelChangeAccounts();
   return -1;
+}
+
+bool HTransactionScreen::ListAsBuilt() {
+  if (!m_builtForKept || IsRefreshPending() || IsRefreshAllPending()) return false;
+  // The open positions come from the grouping: one regrouped or gone since
+  // asks for a new list.
+  const HGroupManager* manager = GetGroupManager();
+  if (manager != m_builtGrouping || (manager ? manager->RegroupsRun() : -1) != m_builtRegroups) return false;
+  return true;
 }
 
 int HTransactionScreen::processSelChangeAccounts() {
@@ -542,8 +568,13 @@ int HTransactionScreen::processSelChangeFilters() {
     built = BuildRows(criteria, table, totals);
     return true;
   });
+  m_builtForKept = false;
   if (!built) return -1;
   if (m_transactionList) m_transactionList->SetData(table);
+  m_builtFor = criteria;
+  m_builtForKept = true;
+  m_builtGrouping = GetGroupManager();
+  m_builtRegroups = m_builtGrouping ? m_builtGrouping->RegroupsRun() : -1;
   m_totals = totals;
   ShowTotals(totals);
   return 0;
@@ -551,6 +582,7 @@ int HTransactionScreen::processSelChangeFilters() {
 
 int HTransactionScreen::processDelete(const TransactionSelection* selection) {
   SetOp(kOpDelete);
+  m_builtForKept = false;
   return ProcessDeleteSelection(selection);
 }
 
@@ -584,6 +616,7 @@ bool HTransactionScreen::ExchangeTimes(HRow& a, HRow& b) {
 
 int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {
   SetOp(kOpUpdateTime);
+  m_builtForKept = false;
   if (!request || !m_transactionList) return -1;
   const int other = request->earlier ? request->row - 1 : request->row + 1;
   HRow a, b;

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "core/HTable.h"
+#include "model/transactions/TransRecord.h"
+
+class HGroupManager;
 #include "screens/framework/HPage.h"
 #include "screens/transactions/TransactionRemoval.h"
 
@@ -10,7 +13,6 @@ class DBQueryResult;
 namespace platform {
 class PrintDevice;
 }
-class TransFilter;
 
 // The request of the view's "Earlier (Decrement Time)" and "Later (Increment
 // Time)" commands (message 40): the display index of the transaction in the
@@ -85,7 +87,13 @@ class HTransactionScreen : public HPage {
   void refreshAll() override;
 
   int refreshAccounts();
+  // A filter control's notice rebuilds the list, unless the active list was
+  // last built for the very criteria they give now (no refresh pending):
+  // the choosers tell of every selection, also of one that changed nothing.
   int processSelChange(std::intptr_t control);
+  // Whether the list was last built for the grouping as it is, with nothing
+  // pending (the criteria are compared by the caller).
+  bool ListAsBuilt();
   int processSelChangeAccounts();
   int processSelChangeSecurityType();
   // Rebuilds the list for the filter controls: 0, or -1 when the open
@@ -143,4 +151,10 @@ class HTransactionScreen : public HPage {
   HDateControl* m_toDate = nullptr;
   HDataControl* m_searchFieldSelector = nullptr;
   TransListTotals m_totals;
+  // The criteria and the grouping (and its regroups) the list was last
+  // built for, while it shows them.
+  TransFilter m_builtFor;
+  bool m_builtForKept = false;
+  const HGroupManager* m_builtGrouping = nullptr;
+  int m_builtRegroups = -1;
 };

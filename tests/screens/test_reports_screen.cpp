@@ -494,6 +494,69 @@ TEST_F(ReportsScreen, TheReportMethodMap) {
   EXPECT_EQ(HExporter().Export(30, &request), 0);
 }
 
+// The view chooser tells of every selection, also of one that changed
+// nothing: the report is built again only for a view it was not last built
+// for, or when a refresh or a build is outstanding; a hidden page with a
+// refresh pending leaves the build to its activation.
+TEST_F(ReportsScreen, AViewNoticeRebuildsOnlyForAChoiceTheReportWasNotBuiltFor) {
+  BuildReportsFixture();
+  MakePage();
+  const auto builds = [this] { return m_page->GetBuildCount(HReportsScreen::TableScheduleD); };
+  const int built = builds();
+  Choose(m_view, ReportsViewTypeTaxSchD);
+  EXPECT_EQ(builds(), built);
+  Choose(m_view, ReportsViewTypeSchD);
+  EXPECT_EQ(builds(), built + 1);
+  Choose(m_view, ReportsViewTypeSchD);
+  EXPECT_EQ(builds(), built + 1);
+  // The report preferences rebuild the shown report; the same choice after
+  // that builds nothing more.
+  ASSERT_EQ(Send(41, 0), 0);
+  EXPECT_EQ(builds(), built + 2);
+  Choose(m_view, ReportsViewTypeSchD);
+  EXPECT_EQ(builds(), built + 2);
+  // Another view and back: its report is built for each choice.
+  Choose(m_view, ReportsViewTypeMtoM);
+  Choose(m_view, ReportsViewTypeSchD);
+  EXPECT_EQ(builds(), built + 3);
+
+  // Hidden with a refresh pending: nothing is built until the page shows,
+  // then once, for the view chosen meanwhile.
+  Send(21, 0);
+  m_page->requestRefresh();
+  Choose(m_view, ReportsViewTypeIRSSchD);
+  Choose(m_view, ReportsViewTypeTaxSchD);
+  EXPECT_EQ(builds(), built + 3);
+  Send(20, 0);
+  EXPECT_EQ(builds(), built + 4);
+  EXPECT_TRUE(OnScheduleD("DDD"));
+  Choose(m_view, ReportsViewTypeTaxSchD);
+  EXPECT_EQ(builds(), built + 4);
+}
+
+// The mode, range and period choosers tell of every selection too: the
+// shown report is built again only when the display mode or the period it
+// was built for changed.
+TEST_F(ReportsScreen, ASelectionNoticeRebuildsOnlyWhenTheModeOrPeriodChanged) {
+  BuildReportsFixture();
+  MakePage();
+  const auto builds = [this] { return m_page->GetBuildCount(HReportsScreen::TableScheduleD); };
+  for (HDataControl* chooser : std::vector<HDataControl*>{&m_mode, &m_rangeType, &m_year, &m_period}) {
+    const int first = std::max(0, chooser->GetCurSel());
+    const int other = first == 0 ? 1 : 0;
+    Choose(*chooser, first);
+    const int built = builds();
+    Choose(*chooser, first);
+    EXPECT_EQ(builds(), built) << chooser;
+    Choose(*chooser, other);
+    EXPECT_EQ(builds(), built + 1) << chooser;
+    Choose(*chooser, other);
+    EXPECT_EQ(builds(), built + 1) << chooser;
+    Choose(*chooser, first);
+    EXPECT_EQ(builds(), built + 2) << chooser;
+  }
+}
+
 // The Tax Reports page moves an account's stock to Form 4797; after the
 // sheet the frame has the Reports screen rebuild its report tables, and the
 // account's stock pairs are listed on Form 4797, no longer on Schedule D.
@@ -725,6 +788,9 @@ TEST_F(ReportsScreen, ALargeGroupingIsBuiltAsAJob) {
     const HTable direct[] = {Rows(m_partI), Rows(m_partII), Rows(m_partIII), Rows(m_form4797), Rows(m_form6781)};
     std::map<int, std::string> texts;
     for (int id : kTotalIds) texts[id] = Text(id);
+    // Away and back: the report is built again only for a choice it was not
+    // last built for.
+    Choose(m_view, ReportsViewTypeGroups);
     RecordingProgress progress;
     HReportsScreen::SetJobThreshold(0);
     Choose(m_view, kind);

@@ -28,6 +28,7 @@
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestHelpers.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
@@ -222,6 +223,42 @@ TEST_F(TransactionScreen, TheAccountSelectorOffersTheAllRowsOnlyWithOneReportCur
   rows.clear();
   Chooser(ctl::kAccountChooser).CopyRows(rows);
   EXPECT_EQ(Column(std::vector<HRow>(rows.begin(), rows.end()), 0), (Strings{"1", "2"}));
+}
+
+// The choosers tell of every selection, also of one that changed nothing:
+// the list is built again only for criteria it was not last built for, or
+// after the data changed (a refresh) or were regrouped.
+TEST_F(TransactionScreen, AChooserNoticeRebuildsTheListOnlyForCriteriaItWasNotBuiltFor) {
+  Add({"AAA", TransActionBuy, 10, 5, "2024-01-07 10:00:00"});
+  Add({"AAA", TransActionSale, 10, 6, "2024-02-07 10:00:00"});
+  Open();
+  EXPECT_EQ(Show(0).size(), 2u);
+  qmtest::RecordingProgress progress;
+  const auto builds = [&] {
+    const std::vector<std::string> captions = progress.Window().Captions();
+    return std::count(captions.begin(), captions.end(), "Loading transactions");
+  };
+  for (int id : {ctl::kTransViewChooser, ctl::kTransRangeTypeChooser, ctl::kTransYearChooser, ctl::kTransPeriodChooser})
+    EXPECT_EQ(Send(&Chooser(id)), 0) << id;
+  EXPECT_EQ(builds(), 0);
+  Chooser(ctl::kTransYearChooser).SetCurSel(1);
+  EXPECT_EQ(Send(&Chooser(ctl::kTransYearChooser)), 0);
+  EXPECT_EQ(builds(), 1);
+  EXPECT_EQ(Send(&Chooser(ctl::kTransYearChooser)), 0);
+  EXPECT_EQ(builds(), 1);
+  Chooser(ctl::kTransYearChooser).SetCurSel(0);
+  EXPECT_EQ(Send(&Chooser(ctl::kTransYearChooser)), 0);
+  EXPECT_EQ(builds(), 2);
+  // A refresh (the data changed) and a regroup each ask for a new list.
+  m_page->requestRefresh();
+  EXPECT_EQ(Send(&Chooser(ctl::kTransViewChooser)), 0);
+  EXPECT_EQ(builds(), 3);
+  GetGroupManager()->ReloadAndRegroup();
+  EXPECT_EQ(Send(&Chooser(ctl::kTransViewChooser)), 0);
+  EXPECT_EQ(builds(), 4);
+  EXPECT_EQ(Send(&Chooser(ctl::kTransViewChooser)), 0);
+  EXPECT_EQ(builds(), 4);
+  EXPECT_EQ(Rows().size(), 2u);
 }
 
 TEST_F(TransactionScreen, SelectionMessagesGoToTheirHandlers) {

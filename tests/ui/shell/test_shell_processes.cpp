@@ -83,6 +83,35 @@ TEST(ShellProcesses, AFreshHomeStartsOnAccountsAndEndsInOrder) {
   EXPECT_TRUE(Dumps(home).empty());
 }
 
+TEST(ShellProcesses, AStartBesideTheWindowShowsWelcomeWhileLoadingThenWhatAStartBeforeItShows) {
+  const std::string home = FreshHome("beside");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  SetIniValue(home, "last_screen", "137");
+  const shelltest::Run before = RunProbe(home, {});
+  ASSERT_EQ(before.status, 0) << testing::PrintToString(before.lines);
+  SetIniValue(home, "last_screen", "137");
+  const shelltest::Run beside = RunProbe(home, {"--beside"});
+  ASSERT_EQ(beside.status, 0) << testing::PrintToString(beside.lines);
+  // The window is up on the Welcome screen while the engine starts.
+  EXPECT_EQ(beside.Line("loading"), "loading view=131 title=Quillmark - Welcome loading=1");
+  // Once it has started, the start goes on as one that waited for it.
+  EXPECT_EQ(beside.Line("started"), before.Line("started"));
+  EXPECT_EQ(beside.Line("started").rfind("started state=0 view=137 ", 0), 0u) << beside.Line("started");
+  EXPECT_TRUE(beside.Has("ended engine=0"));
+}
+
+TEST(ShellProcesses, ACommandGivenWhileTheEngineLoadsBesideTheWindowRunsOnceItHasStarted) {
+  const std::string home = FreshHome("beside-command");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  // View > Transactions, sent while loading: it waits for the engine (and
+  // for the first screen the start shows), then runs.
+  const shelltest::Run run = RunProbe(home, {"--beside", "--command", "32773"});
+  ASSERT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Line("loading"), "loading view=131 title=Quillmark - Welcome loading=1");
+  EXPECT_EQ(run.Line("command"), "command 32773 handled=1 view=127 engine=1 loading=0");
+  EXPECT_EQ(IniValue(home, "last_screen"), "127");
+}
+
 TEST(ShellProcesses, AnEarlierVersionsDataIsBroughtOverOnce) {
   const std::string home = FreshHome("upgrade");
   ASSERT_EQ(RunProbe(home, {}).status, 0);

@@ -397,6 +397,11 @@ ICommandTarget* CMainFrame::ActiveTarget() const {
 }
 
 bool CMainFrame::RouteCommand(int id) {
+  if (m_LoadingGate) {
+    // The gate ends once the data have loaded; its copy runs the wait.
+    const std::function<bool()> wait = m_LoadingGate;
+    if (!wait() || !UpdateCommand(id).enabled) return true;
+  }
   if (ICommandTarget* view = ActiveTarget(); view && view->OnCommand(id)) return true;
   if (OnCommand(id)) return true;
   return m_App && m_App->OnCommand(id);
@@ -413,6 +418,7 @@ CommandState CMainFrame::UpdateCommand(int id) {
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu) {
+  if (m_LoadingGate) return;
   for (QAction* a : menu->actions()) {
     // A sub-menu's items follow their rules when it opens.
     if (a->isSeparator() || a->menu()) continue;
@@ -423,6 +429,7 @@ void CMainFrame::UpdateMenu(QMenu* menu) {
 }
 
 void CMainFrame::UpdateAllCommands() {
+  if (m_LoadingGate) return;
   for (auto& [id, action] : m_Actions) {
     CommandState s = UpdateCommand(id);
     action->setEnabled(s.enabled);

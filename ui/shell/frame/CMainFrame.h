@@ -173,6 +173,13 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   void SetApplicationTarget(ICommandTarget* app) { m_App = app; }
   // Sends the command along the route; false when no link handled it.
   bool RouteCommand(int id);
+  // While the data still load beside the shown window: a command first
+  // waits for them (`wait` shows the progress window until they have loaded
+  // and answers whether they did) and then runs only when its state allows
+  // it; the states are not asked meanwhile (menus and toolbar keep the ones
+  // they had). An empty function ends this.
+  void SetLoadingGate(std::function<bool()> wait) { m_LoadingGate = std::move(wait); }
+  bool IsLoading() const { return static_cast<bool>(m_LoadingGate); }
   // The command's state along the route; disabled when no link has a rule.
   CommandState UpdateCommand(int id);
   // Runs the update rules of every action and pane now.
@@ -244,6 +251,7 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::map<std::string, std::string> m_HelpTable;
   std::map<std::string, std::string> m_ServiceTable;
   std::function<bool(const std::string&)> m_OpenUrl;
+  std::function<bool()> m_LoadingGate;
   std::unique_ptr<CFileCommands> m_FileCommands;
 };
 

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -67,6 +68,7 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 #include "ui/shell/frame/CAboutDlg.h"
+#include "ui/shell/frame/BesideWindowLoad.h"
 #include "ui/shell/frame/CAcctsView.h"
 #include "ui/shell/frame/CTipDlg.h"
 #include "ui/shell/frame/DialogCommands.h"
@@ -349,41 +351,86 @@ bool CQuillmarkShell::InitInstance() {
   m_Frame->SwitchView(CMainFrame::kWelcome);
 
   HSecurityTypeRules::Instance();
+  if (m_LoadBesideWindow) {
+    // The window shows at once, on the Welcome screen, and answers (its
+    // menus open) while the engine starts beside it: on a home with a long
+    // history its first grouping takes a while. The screens that show the
+    // data come once it has started.
+    m_Frame->UpdateAllCommands();
+    PlaceMainWindow(*m_Frame, geometry);
+    m_Load = std::make_unique<BesideWindowLoad>(
+        m_Frame->centralWidget(), kLoadingDataCaption, [] { return StartEngine(kDefaultDataSet); },
+        [this](bool started) { EngineLoaded(started); });
+    CMainFrame* loadingFrame = m_Frame.get();
+    BesideWindowLoad* load = m_Load.get();
+    loadingFrame->SetLoadingGate([load] { return load->Wait(); });
+    loadingFrame->statusBar()->showMessage(QString::fromLatin1(kLoadingDataCaption));
+    loadingFrame->show();
+    WriteDesktopEntry();
+    m_Load->Start();
+    return true;
+  }
   // The engine starts as a job behind the progress window before the main
-  // window shows: on a home with a long history its first grouping takes a
-  // while, and the window answers from the moment it shows.
+  // window shows.
   if (!platform::RunWithProgress(kLoadingDataCaption,
                                  [](const platform::ProgressReport&) { return StartEngine(kDefaultDataSet); }))
     return Fail("Unable to load data");
-  LoadAppCriteria(*m_App);
-
-  const int lastScreen = m_Settings->GetInt(g_strSettingLastScreen);
-  m_StartupState = StartupAdvisor().State();
-  if (lastScreen <= 0)
-    m_Frame->ShowAccountsView();
-  else
-    m_Frame->SwitchView(lastScreen);
+  ShowFirstScreen();
   PlaceMainWindow(*m_Frame, geometry);
   m_Frame->show();
+  WriteDesktopEntry();
+  FinishStart();
+  return true;
+}
 
+bool CQuillmarkShell::IsLoading() const { return m_Load && m_Load->Loading(); }
+
+void CQuillmarkShell::EngineLoaded(bool started) {
+  if (!m_Frame) return;
+  m_Frame->SetLoadingGate({});
+  m_Frame->statusBar()->clearMessage();
+  if (!started) {
+    // As a start that ends before its window: the program ends, with a
+    // failure.
+    Fail("Unable to load data");
+    QCoreApplication::exit(1);
+    return;
+  }
+  ShowFirstScreen();
+  FinishStart();
+}
+
+void CQuillmarkShell::ShowFirstScreen() {
+  LoadAppCriteria(*m_App);
+  m_LastScreen = m_Settings->GetInt(g_strSettingLastScreen);
+  m_StartupState = StartupAdvisor().State();
+  if (m_LastScreen <= 0)
+    m_Frame->ShowAccountsView();
+  else
+    m_Frame->SwitchView(m_LastScreen);
+}
+
+void CQuillmarkShell::WriteDesktopEntry() {
   // The desktop learns of the program (no file type is made its default).
   std::vector<std::string> types;
   for (const char* ext : {".qmqif", ".qmqfx", ".qmofx", ".qif", ".qfx", ".ofx"})
     types.push_back(DesktopFileAssociation::MimeTypeOf(ext));
   platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, kQuillmarkProduct, platform::ExecutablePath(),
                               types);
+}
 
+void CQuillmarkShell::FinishStart() {
   // From here on a second start hands its file over; one that comes while
   // the greeting (or any later dialog) is open waits until it has closed.
   m_TakesHandOffs = true;
   // The greeting: the next step to take, or the advice of the screen.
   m_Frame->UpdateAllCommands();
-  GreetAtStart(*m_Settings, m_StartupState, lastScreen);
+  GreetAtStart(*m_Settings, m_StartupState, m_LastScreen);
 
   ImportStartupFile(CommandLineFile(m_Words));
   SetStartupCurrencies(*m_App);
   m_Frame->UpdateAllCommands();
-  return true;
+  if (m_StartedObserver) m_StartedObserver();
 }
 
 void CQuillmarkShell::TakeHandOff(const std::string& path) {
@@ -406,6 +453,10 @@ void CQuillmarkShell::ExitInstance() {
   // No more hand-overs: a second start now finds nobody and is refused by
   // the home's lock until this process has ended.
   if (m_HandOff) m_HandOff->Stop();
+  // A start still loading beside the window is waited for; what follows it
+  // no longer runs.
+  if (m_Frame) m_Frame->SetLoadingGate({});
+  m_Load.reset();
   // A running sync is cancelled; its workers may still ask this thread
   // something before they end, so it keeps answering meanwhile.
   if (m_App) {

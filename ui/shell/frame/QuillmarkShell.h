@@ -8,6 +8,7 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 class AppSettings;
+class BesideWindowLoad;
 class CProgressDialog;
 class CQuillmarkApp;
 class DesktopFileAssociation;
@@ -38,6 +39,20 @@ class CQuillmarkShell : public ICommandTarget {
   // The start-up, in order; false ends the program (ExitInstance still runs
   // and undoes what exists). The failure was shown to the user.
   bool InitInstance();
+  // Set before InitInstance: the engine starts (its first grouping of the
+  // data runs) beside the shown main window instead of before it
+  // (BesideWindowLoad). The window shows the Welcome screen meanwhile and
+  // its menus open; a command waits for the engine behind the progress
+  // window. Once the engine has started, the start goes on as it does
+  // otherwise (first screen, greeting, command-line file, currencies); when
+  // it cannot start, "Unable to load data" shows and the event loop ends
+  // with 1.
+  void LoadBesideWindow(bool beside) { m_LoadBesideWindow = beside; }
+  // True while the engine still starts beside the window.
+  bool IsLoading() const;
+  // Told once when the start has ended: the first screen shows with the
+  // data, the greeting has closed and the command-line file was imported.
+  void SetStartedObserver(std::function<void()> observer) { m_StartedObserver = std::move(observer); }
   // The exit order; safe after a failed or partial start. Runs once.
   void ExitInstance();
 
@@ -65,6 +80,14 @@ class CQuillmarkShell : public ICommandTarget {
   void InstallServices();
   void RemoveServices();
   bool Fail(const std::string& message);
+  // The steps of the start after the engine's: the criteria and the first
+  // screen; the desktop entry; hand-overs, the greeting, the command-line
+  // file and the currencies.
+  void ShowFirstScreen();
+  void WriteDesktopEntry();
+  void FinishStart();
+  // The end of a load beside the window.
+  void EngineLoaded(bool started);
   // Carries out a hand-over on the user-interface thread once no job and no
   // modal window is running.
   void TakeHandOff(const std::string& path);
@@ -81,10 +104,14 @@ class CQuillmarkShell : public ICommandTarget {
   std::unique_ptr<qmui::QtPageHost> m_PageHost;
   std::unique_ptr<QtFileDialogs> m_FileDialogs;
   std::unique_ptr<CMainFrame> m_Frame;
+  std::unique_ptr<BesideWindowLoad> m_Load;
+  bool m_LoadBesideWindow = false;
+  int m_LastScreen = 0;
   // Answers the window manager's close request while a job runs (X11 only).
   JobCloseGuard* m_CloseGuard = nullptr;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
+  std::function<void()> m_StartedObserver;
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
   std::atomic<bool> m_Exiting{false};

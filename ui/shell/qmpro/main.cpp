@@ -7,7 +7,9 @@
 // same home, the file is handed to it and this start ends.
 //
 // With QUILLMARK_STARTUP_REPORT=FILE set, the program writes into FILE the
-// milliseconds from its process start to a usable main window.
+// milliseconds from its process start to a usable main window (its event
+// loop's first turn), and on a second line those to the end of its start
+// (the engine started and the first screen showing its data).
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -86,16 +88,36 @@ int main(int argc, char** argv) {
 
   int code = 1;
   {
+    const char* reportSetting = std::getenv("QUILLMARK_STARTUP_REPORT");
+    const std::string report = reportSetting ? reportSetting : "";
+    // The report's second line: when the start had ended (the first screen
+    // shows its data), written once the first line is.
+    double startedMs = -1;
+    bool firstWritten = false;
+    const auto writeStarted = [&] {
+      if (std::FILE* f = std::fopen(report.c_str(), "a")) {
+        std::fprintf(f, "%.0f\n", startedMs);
+        std::fclose(f);
+      }
+    };
     CQuillmarkShell shell(words);
+    // The window answers while the engine's first grouping runs.
+    shell.LoadBesideWindow(true);
+    if (!report.empty())
+      shell.SetStartedObserver([&] {
+        startedMs = MsSinceProcessStart();
+        if (firstWritten) writeStarted();
+      });
     if (shell.InitInstance()) {
-      if (const char* report = std::getenv("QUILLMARK_STARTUP_REPORT"); report && *report) {
+      if (!report.empty()) {
         // Written once the event loop has shown and painted the window.
-        std::string path = report;
-        QTimer::singleShot(0, [path] {
-          if (std::FILE* f = std::fopen(path.c_str(), "w")) {
+        QTimer::singleShot(0, [&] {
+          if (std::FILE* f = std::fopen(report.c_str(), "w")) {
             std::fprintf(f, "%.0f\n", MsSinceProcessStart());
             std::fclose(f);
           }
+          firstWritten = true;
+          if (startedMs >= 0) writeStarted();
         });
       }
       code = app.exec();

@@ -5,7 +5,8 @@
 //
 //   qm_shell_probe HOME [--answer TEXT]... [--answer-when FILE] [--hold FILE]
 //                  [--modal-until FILE] [--greeting-until FILE]
-//                  [--set-password TEXT] [-- WORDS...]
+//                  [--set-password TEXT] [--beside [--command ID]]
+//                  [-- WORDS...]
 //
 // --set-password gives the administrator that password once started.
 // --answer-when keeps every question open (its loop running) until FILE
@@ -20,6 +21,10 @@
 //   "page open CAPTION" / "page closed"  with --greeting-until
 //   "message TEXT" / "asked PROMPT"   what the start showed and asked (line
 //                                     ends in the text shown as "|")
+//   "loading view=V title=T loading=L"  with --beside, once InitInstance
+//                                     returned (L: still loading)
+//   "command ID handled=H view=V engine=E loading=L"
+//                                     with --command, once the route returned
 //   "started state=S view=V title=T trans_cur=C rpt_cur=R engine=E"
 //   "failed"                          the start ended the program
 //   "ready"                           with --hold, once the window is up; then
@@ -34,6 +39,7 @@
 #include <filesystem>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
@@ -112,6 +118,8 @@ int main(int argc, char** argv) {
   std::string modalUntil;
   std::string newPassword;
   HeldPages heldPages;
+  bool beside = false;
+  int command = 0;
   std::vector<std::string> words;
   int i = 2;
   for (; i < argc; ++i) {
@@ -124,6 +132,10 @@ int main(int argc, char** argv) {
       hold = argv[++i];
     else if (a == "--answer-when" && i + 1 < argc)
       presenter.answerWhen = argv[++i];
+    else if (a == "--beside")
+      beside = true;
+    else if (a == "--command" && i + 1 < argc)
+      command = std::atoi(argv[++i]);
     else if (a == "--modal-until" && i + 1 < argc)
       modalUntil = argv[++i];
     else if (a == "--greeting-until" && i + 1 < argc)
@@ -156,7 +168,24 @@ int main(int argc, char** argv) {
       std::printf("handoff %s\n", path.c_str());
       std::fflush(stdout);
     });
-    if (shell.InitInstance()) {
+    shell.LoadBesideWindow(beside);
+    bool started = shell.InitInstance();
+    if (started && beside) {
+      CMainFrame* frame = shell.MainFrame();
+      std::printf("loading view=%d title=%s loading=%d\n", frame->GetCurrentViewId(),
+                  frame->windowTitle().toStdString().c_str(), shell.IsLoading() ? 1 : 0);
+      std::fflush(stdout);
+      if (command) {
+        const bool handled = frame->RouteCommand(command);
+        std::printf("command %d handled=%d view=%d engine=%d loading=%d\n", command, handled ? 1 : 0,
+                    frame->GetCurrentViewId(), IsEngineStarted() ? 1 : 0, shell.IsLoading() ? 1 : 0);
+        std::fflush(stdout);
+      }
+      // The engine's start ends on this thread's event loop.
+      while (shell.IsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (!IsEngineStarted()) started = false;
+    }
+    if (started) {
       CMainFrame* frame = shell.MainFrame();
       std::printf("started state=%d view=%d title=%s trans_cur=%s rpt_cur=%s engine=%d\n", shell.StartupState(),
                   frame->GetCurrentViewId(), frame->windowTitle().toStdString().c_str(),

@@ -1,0 +1,115 @@
+#include "ui/shell/frame/BesideWindowLoad.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+#include "platform/ProgressJob.h"
+
+namespace {
+// How long a finish that cannot run now (a popup menu or a modal window is
+// open) waits before it looks again.
+constexpr int kRetryMs = 50;
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+BesideWindowLoad::BesideWindowLoad(QWidget* screens, std::string caption, std::function<bool()> load,
+                                   std::function<void(bool)> finished)
+    : m_screens(screens), m_caption(std::move(caption)), m_load(std::move(load)), m_finished(std::move(finished)) {}
+
+BesideWindowLoad::~BesideWindowLoad() {
+  // The follow-up no longer runs, also not from the loop below.
+  m_closing = true;
+  if (m_thread.joinable()) {
+    // The load may be handing a call to this thread: it keeps answering.
+    while (!m_done.load()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    m_thread.join();
+  }
+  if (qApp && m_started && !m_ended) qApp->removeEventFilter(this);
+  if (m_screens && m_started && !m_ended) m_screens->unsetCursor();
+  m_ended = true;
+  m_job.reset();
+}
+
+void BesideWindowLoad::Start() {
+  if (m_started) return;
+  m_started = true;
+  m_job = std::make_unique<platform::JobScope>();
+  if (qApp) qApp->installEventFilter(this);
+  if (m_screens) m_screens->setCursor(Qt::BusyCursor);
+  m_thread = std::thread([this] {
+    bool ok = false;
+    try {
+      ok = m_load && m_load();
+    } catch (...) {
+      ok = false;
+    }
+    m_ok = ok;
+    m_done = true;
+    // This object outlives the thread (its destructor joins it); the call is
+    // dropped when the object is gone by then.
+    QMetaObject::invokeMethod(this, [this] { Finish(false); }, Qt::QueuedConnection);
+  });
+}
+
+bool BesideWindowLoad::Wait() {
+  if (!m_started) return false;
+  if (!m_ended) {
+    if (!m_done.load()) {
+      m_waiting = true;
+      platform::RunWithProgress(m_caption, [this](const platform::ProgressReport&) {
+        while (!m_done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+      });
+      m_waiting = false;
+    }
+    Finish(true);
+  }
+  return m_ok.load();
+}
+
+void BesideWindowLoad::Finish(bool fromWait) {
+  if (m_ended || m_closing || !m_done.load()) return;
+  // Wait finishes once its progress window has closed.
+  if (m_waiting) return;
+  // Not inside a popup menu's or a question's loop: the follow-up switches
+  // screens and may open the greeting.
+  if (!fromWait && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
+    QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
+    return;
+  }
+  if (m_thread.joinable()) m_thread.join();
+  m_ended = true;
+  if (qApp) qApp->removeEventFilter(this);
+  if (m_screens) m_screens->unsetCursor();
+  // The job ends: the work kept back meanwhile runs from the event loop.
+  m_job.reset();
+  if (m_finished) m_finished(m_ok.load());
+}
+
+bool BesideWindowLoad::eventFilter(QObject* watched, QEvent* event) {
+  if (m_ended || !m_screens || !IsInput(event->type()) || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  return widget == m_screens || m_screens->isAncestorOf(widget);
+}
