@@ -31,6 +31,10 @@ class NumberFieldGuard : public QObject {
   // The refusal for the edit's present text; empty when the field takes it.
   std::string Refusal() const;
 
+  // True while the focus goes to the form's Cancel (or Close) button: a
+  // field left that way is let go, the form is being dismissed.
+  static bool FocusGoesToCancel();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
