@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -284,6 +285,56 @@ TEST_F(PositionRepairForms, TheCurrentQuantityIsTakenOrRefusedByNameWhenTheCellI
   EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
   EXPECT_EQ(Shown(), std::vector<std::string>{CBaselineDiscoveryDlg::kSaveQuestion});
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table where acct_id = 4"), "0");
+}
+
+// With rows enough to scroll, nothing of the form lies over the list of
+// inconsistent trades or its scroll bars: not at the size it opens with and
+// not at its narrowest, where the wrapped texts take more lines and the form
+// grows for them.
+TEST_F(PositionRepairForms, NothingLiesOverTheInconsistentTradesList) {
+  for (int i = 0; i < 30; ++i)
+    Trade(9100 + i, i % 2 ? "T1" : "T2", TransActionBuy, "2010-03-01 10:00:00", 10, 1005 + i);
+  struct ContinueHost : WizardPageHost {
+    int ShowPage(WizardPageModel& page) override {
+      auto* selection = dynamic_cast<HAccountSelection*>(&page);
+      if (!selection) return kAnswerCancel;
+      selection->OnContinue();
+      return selection->EndResult();
+    }
+  } continueHost;
+  CConfirmCalcDlg dialog;
+  SetWizardPageHost(&continueHost);
+  dialog.OnFind();
+  SetWizardPageHost(&m_Host);
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CConfirmCalcForm*>(form);
+    ASSERT_NE(f, nullptr);
+    QTableView* list = f->Candidates();
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    auto rectIn = [form](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    for (const bool narrowest : {false, true}) {
+      SCOPED_TRACE(narrowest ? "narrowest" : "as opened");
+      if (narrowest) form->resize(1, form->height());
+      for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
+      ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+      const QRect listRect = rectIn(list);
+      // Every other control of the form lies beside the list, none over it.
+      for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w == list || list->isAncestorOf(w) || w->isAncestorOf(list)) continue;
+        EXPECT_FALSE(rectIn(w).intersects(listRect))
+            << w->metaObject()->className() << " " << w->objectName().toStdString() << " at "
+            << rectIn(w).y() << ".." << rectIn(w).bottom() << ", the list " << listRect.y() << ".."
+            << listRect.bottom();
+      }
+      // The wrapped texts have the lines they need.
+      for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->isVisible() && label->wordWrap())
+          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    form->reject();
+  });
+  dialog.DoModal();
 }
 
 }  // namespace
