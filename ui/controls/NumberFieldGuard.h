@@ -20,6 +20,7 @@ class NumberFieldGuard : public QObject {
     bool number = true;        // the text must be a number
     bool minusAllowed = true;  // a number may be below zero
     std::size_t limit = 0;     // the most characters; 0 for no limit
+    bool whole = false;        // a number must be whole and not below zero
   };
 
   // The guard belongs to the edit. The field's name comes from the edit's

@@ -58,6 +58,14 @@ std::string NumberTextModel::CheckAmount(const std::string& text, const std::str
   return Check(text, field, minusAllowed);
 }
 
+std::string NumberTextModel::CheckWhole(const std::string& text, const std::string& field) {
+  const std::string value = Trimmed(text);
+  if (value.empty()) return {};
+  if (!CheckAmount(text, field, true).empty() || value.find_first_of(".$") != std::string::npos)
+    return Named(field) + " takes a whole number; \"" + text + "\" is not one. Please correct it.";
+  return CheckAmount(text, field, false);
+}
+
 std::string NumberTextModel::Plain(const std::string& text) {
   std::string plain;
   bool minus = false;

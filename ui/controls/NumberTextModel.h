@@ -18,6 +18,10 @@ class NumberTextModel {
   // quantity): as Check, but a "%" after the digits makes it no number.
   static std::string CheckAmount(const std::string& text, const std::string& field, bool minusAllowed);
 
+  // The same for a count (contracts, shares): a whole number, not below
+  // zero, digits grouped by "," at most.
+  static std::string CheckWhole(const std::string& text, const std::string& field);
+
   // The number a text that Check took holds, written plainly: the blanks
   // around it, the "$" and the grouping commas left out, a minus kept in
   // front ("-$1,234.50" gives "-1234.50").
