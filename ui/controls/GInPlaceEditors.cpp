@@ -110,7 +110,8 @@ void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) return;
   const std::string refusal = m_refusal && !m_cancelled && !m_ended ? m_refusal(text()) : std::string();
   if (!refusal.empty()) {
-    if (NumberFieldGuard::FocusGoesToCancel()) {
+    // Leaving for Cancel or Close, or with the window going, drops the edit.
+    if (NumberFieldGuard::FocusGoesToCancel() || !isVisible() || !window()->isVisible()) {
       m_cancelled = true;
     } else {
       // Another window (the message itself) takes the focus for a while.

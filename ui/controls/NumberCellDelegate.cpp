@@ -47,7 +47,9 @@ void NumberCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     return;
   }
   // The list moves on regardless (a click on another cell): the cell keeps
-  // its value, the user is told, and the edit opens again as it was.
+  // its value, the user is told, and the edit opens again as it was. A list
+  // going away with its window drops the edit without a word.
+  if (!m_view->isVisible()) return;
   if (!m_told) ShowMessage(Refusal(index, text), platform::kMbOk | platform::kMbIconWarning);
   m_told = false;
   Reopen(index, text);
@@ -135,7 +137,7 @@ bool NumberCellDelegate::eventFilter(QObject* watched, QEvent* event) {
       // A pop-up or another window (a message) takes the focus for a while:
       // the edit stays open as typed.
       if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return true;
-      if (NumberFieldGuard::FocusGoesToCancel()) {
+      if (NumberFieldGuard::FocusGoesToCancel() || !m_view->isVisible()) {
         emit closeEditor(edit, QAbstractItemDelegate::RevertModelCache);
         return true;
       }
