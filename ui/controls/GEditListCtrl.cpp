@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "ui/controls/NumberTextModel.h"
+
 namespace {
 
 // The rows of an owner-drawn editable list: each cell on the field colour or
@@ -175,6 +177,10 @@ GInPlaceEdit* GEditListCtrl::EditText(int item, int column) {
   edit->setAlignment(ColumnAlignment(column) | Qt::AlignVCenter);
   if (m_charFilter)
     edit->SetCharFilter([filter = m_charFilter, item, column](int code) { return filter(item, column, code); });
+  if (auto number = m_numberColumns.find(column); number != m_numberColumns.end())
+    edit->SetRefusal([field = number->second.first, minus = number->second.second](const QString& text) {
+      return NumberTextModel::CheckAmount(text.toStdString(), field, minus);
+    });
   edit->Start();
   m_editor = edit;
   return edit;
@@ -255,9 +261,15 @@ void GEditListCtrl::OnEndLabelEdit(int row, int column, const std::optional<std:
   // The rows may have changed under the editor: an end for a cell that is
   // gone is dropped.
   if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
+  std::optional<std::string> taken = text;
+  if (taken && m_numberColumns.count(column)) taken = NumberTextModel::Plain(*taken);
   // A cell is never emptied by editing.
-  if (text && !text->empty()) SetCellText(row, column, *text);
-  if (m_editEnded) m_editEnded(row, column, text);
+  if (taken && !taken->empty()) SetCellText(row, column, *taken);
+  if (m_editEnded) m_editEnded(row, column, taken);
+}
+
+void GEditListCtrl::SetNumberColumn(int column, std::string field, bool minusAllowed) {
+  m_numberColumns[column] = {std::move(field), minusAllowed};
 }
 
 void GEditListCtrl::TakeFocusForScroll() {

@@ -69,6 +69,11 @@ class GEditListCtrl : public QTableWidget {
   // column takes digits and the point); all when none is set.
   using CharFilter = std::function<bool(int row, int column, int code)>;
   void SetCharFilter(CharFilter accepts) { m_charFilter = std::move(accepts); }
+  // The column holds numbers the user types: every key reaches its editor;
+  // what is no number, or is below zero where no minus is allowed, is
+  // refused naming the field when the edit is left, and a number is handed
+  // on written plainly (no "$", no grouping).
+  void SetNumberColumn(int column, std::string field, bool minusAllowed);
 
   static constexpr int kMinTextWidth = 5;
   static constexpr int kMinChoiceWidth = 10;
@@ -94,6 +99,7 @@ class GEditListCtrl : public QTableWidget {
   QPointer<QWidget> m_editor;
   EditEnded m_editEnded;
   CharFilter m_charFilter;
+  std::map<int, std::pair<std::string, bool>> m_numberColumns;
 };
 
 // An editable list in which exactly two columns are edited: one with the

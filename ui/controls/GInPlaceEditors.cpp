@@ -8,7 +8,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "core/Messages.h"
+#include "platform/MessageBox.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/NumberFieldGuard.h"
 
 namespace {
 
@@ -105,6 +108,20 @@ void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   // A popup (the context menu) takes the focus only for a while.
   if (event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) return;
+  const std::string refusal = m_refusal && !m_cancelled && !m_ended ? m_refusal(text()) : std::string();
+  if (!refusal.empty()) {
+    // Leaving for Cancel or Close, or with the window going, drops the edit.
+    if (NumberFieldGuard::FocusGoesToCancel() || !isVisible() || !window()->isVisible()) {
+      m_cancelled = true;
+    } else {
+      // Another window (the message itself) takes the focus for a while.
+      if (event->reason() == Qt::ActiveWindowFocusReason) return;
+      ShowMessage(refusal, platform::kMbOk | platform::kMbIconWarning);
+      setFocus(Qt::OtherFocusReason);
+      selectAll();
+      return;
+    }
+  }
   End();
 }
 

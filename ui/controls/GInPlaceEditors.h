@@ -37,6 +37,11 @@ class GInPlaceEdit : public QLineEdit {
   // Typed characters the owner refuses are dropped (pasted text is not
   // filtered).
   void SetCharFilter(std::function<bool(int code)> accepts) { m_accepts = std::move(accepts); }
+  // What the cell cannot take: the message for a text, empty when it is
+  // taken. A refused text is told when the edit is left (by Return or the
+  // focus) and the edit stays open with the text as typed; leaving toward
+  // the form's Cancel or Close drops the edit without a word.
+  void SetRefusal(std::function<std::string(const QString& text)> refusal) { m_refusal = std::move(refusal); }
 
  protected:
   bool event(QEvent* event) override;
@@ -55,6 +60,7 @@ class GInPlaceEdit : public QLineEdit {
   QPointer<QWidget> m_list;
   InPlaceEditEnd m_onEnd;
   std::function<bool(int code)> m_accepts;
+  std::function<std::string(const QString& text)> m_refusal;
 };
 
 class GInPlaceCombo : public QComboBox {

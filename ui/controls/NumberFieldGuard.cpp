@@ -16,11 +16,9 @@
 #include "ui/controls/DateTextModel.h"
 #include "ui/controls/NumberTextModel.h"
 
-namespace {
-
 // A field left for the form's Cancel (or Close) button is let go: the form
 // is being dismissed and what the field holds is thrown away with it.
-bool LeftForCancel() {
+bool NumberFieldGuard::FocusGoesToCancel() {
   auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
   if (!button) return false;
   if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget()))
@@ -28,8 +26,6 @@ bool LeftForCancel() {
   const QString text = button->text().remove('&').trimmed();
   return text.compare("Cancel", Qt::CaseInsensitive) == 0 || text.compare("Close", Qt::CaseInsensitive) == 0;
 }
-
-}  // namespace
 
 NumberFieldGuard::NumberFieldGuard(QLineEdit* edit, QWidget* holder, Rule rule, std::string field)
     : QObject(edit), m_edit(edit), m_holder(holder), m_rule(rule), m_field(std::move(field)) {}
@@ -80,6 +76,7 @@ std::string NumberFieldGuard::Refusal() const {
     std::string refusal = NumberTextModel::CheckLength(text, field, m_rule.limit);
     if (!refusal.empty()) return refusal;
   }
+  if (m_rule.number && m_rule.whole) return NumberTextModel::CheckWhole(text, field);
   if (m_rule.number) return NumberTextModel::Check(text, field, m_rule.minusAllowed);
   return {};
 }
@@ -89,7 +86,7 @@ bool NumberFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   const auto reason = static_cast<QFocusEvent*>(event)->reason();
   // A pop-up or another window taking the focus leaves the field as it is.
   if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || m_edit->isReadOnly() ||
-      !m_holder->isEnabled() || !m_holder->isVisible() || LeftForCancel())
+      !m_holder->isEnabled() || !m_holder->isVisible() || FocusGoesToCancel())
     return QObject::eventFilter(watched, event);
   const std::string refusal = Refusal();
   if (refusal.empty()) return QObject::eventFilter(watched, event);

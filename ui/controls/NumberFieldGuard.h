@@ -20,6 +20,7 @@ class NumberFieldGuard : public QObject {
     bool number = true;        // the text must be a number
     bool minusAllowed = true;  // a number may be below zero
     std::size_t limit = 0;     // the most characters; 0 for no limit
+    bool whole = false;        // a number must be whole and not below zero
   };
 
   // The guard belongs to the edit. The field's name comes from the edit's
@@ -30,6 +31,10 @@ class NumberFieldGuard : public QObject {
 
   // The refusal for the edit's present text; empty when the field takes it.
   std::string Refusal() const;
+
+  // True while the focus goes to the form's Cancel (or Close) button: a
+  // field left that way is let go, the form is being dismissed.
+  static bool FocusGoesToCancel();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,6 +51,33 @@ std::string NumberTextModel::Check(const std::string& text, const std::string& f
   return {};
 }
 
+std::string NumberTextModel::CheckAmount(const std::string& text, const std::string& field, bool minusAllowed) {
+  const std::string value = Trimmed(text);
+  if (!value.empty() && value.back() == '%')
+    return Named(field) + " takes a number; \"" + text + "\" is not one. Please correct it.";
+  return Check(text, field, minusAllowed);
+}
+
+std::string NumberTextModel::CheckWhole(const std::string& text, const std::string& field) {
+  const std::string value = Trimmed(text);
+  if (value.empty()) return {};
+  if (!CheckAmount(text, field, true).empty() || value.find_first_of(".$") != std::string::npos)
+    return Named(field) + " takes a whole number; \"" + text + "\" is not one. Please correct it.";
+  return CheckAmount(text, field, false);
+}
+
+std::string NumberTextModel::Plain(const std::string& text) {
+  std::string plain;
+  bool minus = false;
+  for (const char c : Trimmed(text)) {
+    if (c == '-')
+      minus = true;
+    else if ((c >= '0' && c <= '9') || c == '.')
+      plain += c;
+  }
+  return minus ? "-" + plain : plain;
+}
+
 std::string NumberTextModel::CheckLength(const std::string& text, const std::string& field, std::size_t limit) {
   // Characters, not bytes, of the UTF-8 text.
   std::size_t count = 0;

@@ -14,6 +14,19 @@ class NumberTextModel {
   // is no refusal (the field is simply not filled). Else the message.
   static std::string Check(const std::string& text, const std::string& field, bool minusAllowed);
 
+  // The same for an amount that is no share of anything (a price, a fee, a
+  // quantity): as Check, but a "%" after the digits makes it no number.
+  static std::string CheckAmount(const std::string& text, const std::string& field, bool minusAllowed);
+
+  // The same for a count (contracts, shares): a whole number, not below
+  // zero, digits grouped by "," at most.
+  static std::string CheckWhole(const std::string& text, const std::string& field);
+
+  // The number a text that Check took holds, written plainly: the blanks
+  // around it, the "$" and the grouping commas left out, a minus kept in
+  // front ("-$1,234.50" gives "-1234.50").
+  static std::string Plain(const std::string& text);
+
   // Empty when the text has at most limit characters; else the message
   // naming the field, its limit and how many characters were typed.
   static std::string CheckLength(const std::string& text, const std::string& field, std::size_t limit);

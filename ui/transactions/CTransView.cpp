@@ -872,8 +872,15 @@ bool CTransView::eventFilter(QObject* watched, QEvent* event) {
     OnDelete();
     return true;
   }
-  if (watched == m_List && event->type() == QEvent::KeyPress && OnEditKey(static_cast<QKeyEvent*>(event)->key()))
-    return true;
+  if (watched == m_List && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Shift+F10 is the menu key of a keyboard without one; Ctrl+Shift+F10
+    // stays the heading menu, as Ctrl+Menu does.
+    const bool shiftF10 = key->key() == Qt::Key_F10 &&
+                          (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+                              Qt::ShiftModifier;
+    if (OnEditKey(shiftF10 ? Qt::Key_Menu : key->key())) return true;
+  }
   return GScreenView::eventFilter(watched, event);
 }
 

@@ -13,10 +13,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 
+#include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GEditListCtrl.h"
 
@@ -353,6 +356,87 @@ TEST(EditList, ACharacterFilterDropsRefusedTypedCharacters) {
   w.ClickCell(1, 1);
   QTest::keyClicks(w.Edit(), "1a");
   EXPECT_EQ(w.Edit()->text().toStdString(), "1a");
+}
+
+// A number column: every key reaches the editor; leaving it (by Return or the
+// focus) with what is no number tells the user by the column's name and
+// keeps the edit open as typed; a number reaches the cell written plainly;
+// leaving toward Close drops a refused edit without a word.
+TEST(EditList, ANumberColumnRefusesWhatIsNoNumberByNameAndKeepsTheEditOpen) {
+  EnsureApplication();
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new GEditListCtrl(&dialog);
+  layout->addWidget(list);
+  auto* elsewhere = new QLineEdit(&dialog);
+  layout->addWidget(elsewhere);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  list->InsertColumn(0, "Symbol", Qt::AlignLeft, 80);
+  list->InsertColumn(1, "Price", Qt::AlignRight, 120);
+  list->AddRow({"XYZ", "1.00"});
+  list->SetNumberColumn(1, "Price", false);
+  std::vector<EndRecord> ends;
+  list->SetEditEndedHandler(
+      [&ends](int row, int column, const std::optional<std::string>& text) { ends.emplace_back(row, column, text); });
+  dialog.resize(300, 240);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  struct Case {
+    const char* typed;
+    bool byReturn;  // else by a click elsewhere
+    const char* cell;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"1O.5", true, "1.00", "The Price field takes a number; \"1O.5\" is not one. Please correct it."},
+      {"-2", false, "1.00", "The Price field takes no negative number; \"-2\" is below zero. Please correct it."},
+      {"$1,234.50", true, "1234.50", ""},
+      {"7", false, "7", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Messages().Clear();
+    ends.clear();
+    list->EditCell(0, 1);
+    auto* edit = dynamic_cast<GInPlaceEdit*>(list->ActiveEditor());
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, c.typed);
+    if (c.byReturn)
+      QTest::keyClick(edit, Qt::Key_Return);
+    else
+      QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_EQ(list->CellText(0, 1), c.cell);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(Messages().Messages().empty());
+      EXPECT_EQ(list->ActiveEditor(), nullptr);
+      EXPECT_EQ(ends, (std::vector<EndRecord>{{0, 1, std::string(c.cell)}}));
+    } else {
+      ASSERT_EQ(Messages().Messages().size(), 1u);
+      EXPECT_EQ(Messages().Messages()[0].text, c.refusal);
+      ASSERT_EQ(list->ActiveEditor(), edit);
+      EXPECT_TRUE(edit->hasFocus());
+      EXPECT_EQ(edit->text().toStdString(), c.typed);
+      EXPECT_EQ(edit->selectedText().toStdString(), c.typed);
+      EXPECT_TRUE(ends.empty());
+      QTest::keyClick(edit, Qt::Key_Escape);
+      EXPECT_EQ(list->ActiveEditor(), nullptr);
+    }
+  }
+  // Letters left for Close: the form goes, nothing is said or stored.
+  Messages().Clear();
+  ends.clear();
+  list->EditCell(0, 1);
+  ASSERT_NE(list->ActiveEditor(), nullptr);
+  QTest::keyClicks(list->ActiveEditor(), "abc");
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+  EXPECT_TRUE(Messages().Messages().empty());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(list->CellText(0, 1), "7");
+  EXPECT_EQ(ends, (std::vector<EndRecord>{{0, 1, std::nullopt}}));
 }
 
 TEST(EditList, InADialogTheEditorKeepsReturnEscapeAndDeleteFromTheWindow) {

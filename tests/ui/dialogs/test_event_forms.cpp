@@ -111,7 +111,7 @@ TEST_F(EventFormsTest, JournalOutFormJournalsAndDeletesThroughItsModel) {
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "0");
 }
 
-TEST_F(EventFormsTest, MarkToMarketFormTakesDigitsOnlyAndApplies) {
+TEST_F(EventFormsTest, MarkToMarketFormRefusesWhatIsNoPriceAndApplies) {
   Trade(100, 2);
   ASSERT_TRUE(StartEngine());
   using Dlg = CMarkToMarketDlg;
@@ -134,14 +134,24 @@ TEST_F(EventFormsTest, MarkToMarketFormTakesDigitsOnlyAndApplies) {
     EXPECT_EQ(symbols->CellText(0, Dlg::kColShares), "100");
     ASSERT_TRUE(Control(form, Dlg::kApplyButton)->isEnabled());
 
-    // The symbol is never edited; the price takes digits and points only.
+    // The symbol is never edited; the price takes every key, and what is no
+    // price is refused by name with the editor kept open as typed.
     symbols->EditCell(0, Dlg::kColSymbol);
     EXPECT_EQ(symbols->ActiveEditor(), nullptr);
     symbols->EditCell(0, Dlg::kColPrice);
-    QWidget* editor = symbols->ActiveEditor();
+    auto* editor = qobject_cast<QLineEdit*>(symbols->ActiveEditor());
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "1a5-.x5");
     QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "The Price field takes a number; \"1a5-.x5\" is not one. Please correct it."});
+    ASSERT_EQ(symbols->ActiveEditor(), editor);
+    EXPECT_EQ(editor->text().toStdString(), "1a5-.x5");
+    EXPECT_EQ(editor->selectedText().toStdString(), "1a5-.x5");
+    qmtest::Messages().Clear();
+    QTest::keyClicks(editor, "15.5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(symbols->CellText(0, Dlg::kColPrice), "15.5");
 
     Click(form, Dlg::kApplyButton);

@@ -86,12 +86,31 @@ TEST_F(OptionEventFormTest, AnOptionChosenInTheListIsExpiredByAdd) {
     EXPECT_EQ(action->currentText(), "Exercise");
     action->setCurrentIndex(2);
     emit action->activated(2);
+    // The count takes every key; what is no whole number keeps Add back and
+    // is refused by name when the field is left.
     auto* quantity = Control<QLineEdit>(form, Dlg::kQuantityEdit);
     quantity->setFocus();
     quantity->selectAll();
-    QTest::keyClicks(quantity, "1x");
-    EXPECT_EQ(quantity->text(), "1");
+    for (const char* typed : {"1x", "1.5", "-1"}) {
+      SCOPED_TRACE(typed);
+      QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(quantity, typed);
+      EXPECT_EQ(quantity->text().toStdString(), typed);
+      EXPECT_FALSE(Control<QPushButton>(form, Dlg::kAddButton)->isEnabled());
+      QTest::keyClick(quantity, Qt::Key_Tab);
+      EXPECT_TRUE(quantity->hasFocus());
+      EXPECT_EQ(quantity->text().toStdString(), typed);
+    }
+    EXPECT_EQ(importui::Shown(),
+              (std::vector<std::string>{
+                  Dlg::kAssignInvalidMessage,
+                  "The Quantity field takes a whole number; \"1x\" is not one. Please correct it.",
+                  "The Quantity field takes a whole number; \"1.5\" is not one. Please correct it.",
+                  "The Quantity field takes no negative number; \"-1\" is below zero. Please correct it."}));
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, "1");
     EXPECT_EQ(Control<QLineEdit>(form, Dlg::kSharesEdit)->text(), "100");
+    ASSERT_TRUE(Control<QPushButton>(form, Dlg::kAddButton)->isEnabled());
     Click(form, Dlg::kAddButton);
     // Listed again with one contract open.
     auto* list = Control<GCheckListCtrl>(form, Dlg::kOptionList);
@@ -101,7 +120,7 @@ TEST_F(OptionEventFormTest, AnOptionChosenInTheListIsExpiredByAdd) {
   });
   Dlg dialog;
   dialog.DoModal();
-  EXPECT_EQ(importui::Shown(), std::vector<std::string>{Dlg::kAssignInvalidMessage});
+  EXPECT_EQ(importui::Shown().size(), 4u);
   EXPECT_EQ(importui::Rows("select event_type, round(event_qty/1000000) from event_table"),
             std::vector<std::string>{"6|1"});
 }

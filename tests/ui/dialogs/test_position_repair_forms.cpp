@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -33,9 +35,11 @@
 
 namespace {
 
+using importui::Click;
 using importui::FormScript;
 using importui::Key;
 using importui::Shown;
+using importui::Type;
 
 // A mnemonic: the button clicks itself a moment after the key.
 void Alt(QWidget* form, Qt::Key key) {
@@ -162,6 +166,7 @@ TEST_F(PositionRepairForms, TheRecalculationByKeyboard) {
 }
 
 TEST_F(PositionRepairForms, TheMissingPositionListByKeyboard) {
+  static const std::string kRefusal = "The Current field takes a number; \"1x00\" is not one. Please correct it.";
   Trade(9001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100, 10000);
   FormScript script;
   script.Then([](QDialog* form) {
@@ -172,13 +177,22 @@ TEST_F(PositionRepairForms, TheMissingPositionListByKeyboard) {
     EXPECT_TRUE(f->Steps()->isVisible());
     const QImage red = f->Light()->grab().toImage();
     EXPECT_EQ(red.pixel(red.width() / 2, red.height() / 2), qRgb(255, 0, 0));
-    // Typed into Current: letters do not get in.
+    // Typed into Current: every key gets in, and what is no quantity is
+    // refused by name before Recalculate reads it.
     QTableView* list = f->List();
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, BaselineModel::ListCurrentQty));
     // The first key opens the editor, the others go into it.
     for (char c : std::string("1x00")) QTest::keyClick(QApplication::focusWidget(), c);
-    // Recalculate by its mnemonic takes the open editor's value.
+    Alt(form, Qt::Key_R);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kRefusal});
+    EXPECT_EQ(f->StatusText()->text().toStdString(), "Reconciliation Required!");
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "1x00");
+    // Mended, Recalculate by its mnemonic takes the open editor's value.
+    Key(form, Qt::Key_A, Qt::ControlModifier);
+    Type(form, "100");
     Alt(form, Qt::Key_R);
     EXPECT_EQ(list->model()->index(0, BaselineModel::ListCurrentQty).data().toString().toStdString(), "100");
     EXPECT_EQ(f->StatusText()->text().toStdString(), "No Action Required");
@@ -193,9 +207,134 @@ TEST_F(PositionRepairForms, TheMissingPositionListByKeyboard) {
   CBaselineDiscoveryDlg dialog;
   dialog.SetAccountMode(1, 4);
   EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{CBaselineDiscoveryDlg::kCongratulations,
+  EXPECT_EQ(Shown(), (std::vector<std::string>{kRefusal, CBaselineDiscoveryDlg::kCongratulations,
                                                 CBaselineDiscoveryDlg::kSaveQuestion}));
   EXPECT_EQ(qmtest::ScalarOf("select port_open_qty from port_table where acct_id = 4 and sym_name = 'T1'"), "100.000000");
+}
+
+// The Current quantity takes every key; what is no quantity, or is below
+// zero (the sign is the Long/Short beside it), is refused naming the column
+// when the cell is left, the editor kept open as typed. Close lets a refused
+// quantity go without a word.
+TEST_F(PositionRepairForms, TheCurrentQuantityIsTakenOrRefusedByNameWhenTheCellIsLeft) {
+  Trade(9001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100, 10000);
+  struct Case {
+    const char* typed;
+    Qt::Key leave;
+    const char* shown;    // the cell once left; the editor's text when refused
+    std::string refusal;  // the message; empty when the cell was left
+  };
+  static const std::vector<Case> cases = {
+      {"1O0", Qt::Key_Tab, "1O0", "The Current field takes a number; \"1O0\" is not one. Please correct it."},
+      {"-100", Qt::Key_Return, "-100",
+       "The Current field takes no negative number; \"-100\" is below zero. Please correct it."},
+      {"abc", Qt::Key_Down, "abc", "The Current field takes a number; \"abc\" is not one. Please correct it."},
+      {"50%", Qt::Key_Return, "50%", "The Current field takes a number; \"50%\" is not one. Please correct it."},
+      {"1,000", Qt::Key_Return, "1000", ""},
+      {"2.5", Qt::Key_Return, "2.5", ""},
+  };
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CBaselineDiscoveryForm*>(form);
+    ASSERT_NE(f, nullptr);
+    QTableView* list = f->List();
+    const QModelIndex current = list->model()->index(0, BaselineModel::ListCurrentQty);
+    auto openEdit = [list]() -> QLineEdit* {
+      auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      return edit && list->isAncestorOf(edit) ? edit : nullptr;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      qmtest::Messages().Clear();
+      list->setFocus();
+      list->setCurrentIndex(current);
+      Key(form, Qt::Key_F2);
+      ASSERT_NE(openEdit(), nullptr);
+      Key(form, Qt::Key_A, Qt::ControlModifier);
+      Type(form, c.typed);
+      Key(form, c.leave);
+      if (c.refusal.empty()) {
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(current.data().toString().toStdString(), c.shown);
+        EXPECT_EQ(openEdit(), nullptr);
+        EXPECT_TRUE(form->isVisible());
+      } else {
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.refusal});
+        QLineEdit* edit = openEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        EXPECT_EQ(edit->selectedText().toStdString(), c.shown);
+        Key(form, Qt::Key_Escape);
+        EXPECT_EQ(openEdit(), nullptr);
+        EXPECT_TRUE(form->isVisible());
+      }
+    }
+    // Letters left in the editor for Close: no refusal, only the question
+    // about the quantity taken before.
+    qmtest::Messages().Clear();
+    list->setFocus();
+    list->setCurrentIndex(current);
+    Key(form, Qt::Key_F2);
+    Type(form, "zz");
+    qmtest::Messages().Answer(platform::kIdNo);
+    Click(form, CBaselineDiscoveryDlg::kClose);
+    EXPECT_FALSE(form->isVisible());
+  });
+  CBaselineDiscoveryDlg dialog;
+  dialog.SetAccountMode(1, 4);
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_EQ(Shown(), std::vector<std::string>{CBaselineDiscoveryDlg::kSaveQuestion});
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table where acct_id = 4"), "0");
+}
+
+// With rows enough to scroll, nothing of the form lies over the list of
+// inconsistent trades or its scroll bars: not at the size it opens with and
+// not at its narrowest, where the wrapped texts take more lines and the form
+// grows for them.
+TEST_F(PositionRepairForms, NothingLiesOverTheInconsistentTradesList) {
+  for (int i = 0; i < 30; ++i)
+    Trade(9100 + i, i % 2 ? "T1" : "T2", TransActionBuy, "2010-03-01 10:00:00", 10, 1005 + i);
+  struct ContinueHost : WizardPageHost {
+    int ShowPage(WizardPageModel& page) override {
+      auto* selection = dynamic_cast<HAccountSelection*>(&page);
+      if (!selection) return kAnswerCancel;
+      selection->OnContinue();
+      return selection->EndResult();
+    }
+  } continueHost;
+  CConfirmCalcDlg dialog;
+  SetWizardPageHost(&continueHost);
+  dialog.OnFind();
+  SetWizardPageHost(&m_Host);
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* f = dynamic_cast<CConfirmCalcForm*>(form);
+    ASSERT_NE(f, nullptr);
+    QTableView* list = f->Candidates();
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    auto rectIn = [form](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    for (const bool narrowest : {false, true}) {
+      SCOPED_TRACE(narrowest ? "narrowest" : "as opened");
+      if (narrowest) form->resize(1, form->height());
+      for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
+      ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+      const QRect listRect = rectIn(list);
+      // Every other control of the form lies beside the list, none over it.
+      for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w == list || list->isAncestorOf(w) || w->isAncestorOf(list)) continue;
+        EXPECT_FALSE(rectIn(w).intersects(listRect))
+            << w->metaObject()->className() << " " << w->objectName().toStdString() << " at "
+            << rectIn(w).y() << ".." << rectIn(w).bottom() << ", the list " << listRect.y() << ".."
+            << listRect.bottom();
+      }
+      // The wrapped texts have the lines they need.
+      for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->isVisible() && label->wordWrap())
+          EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    form->reject();
+  });
+  dialog.DoModal();
 }
 
 }  // namespace

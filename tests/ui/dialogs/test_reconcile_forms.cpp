@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -137,20 +138,34 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     Settle();
     ASSERT_EQ(amounts->rowCount(), 8) << "Options out, the several-types row in";
     EXPECT_EQ(amounts->CellText(7, 0), "Gross Proceeds (several types)");
-    // The Stocks amount typed: the comma and the letter do not get in.
+    // The Stocks amount typed: every key gets in; a letter or a minus is
+    // refused by name with the editor kept open, a grouped amount taken.
     amounts->setFocus();
     amounts->setCurrentCell(0, 1);
     Key(form, Qt::Key_F2);
     Settle();
-    QWidget* editor = amounts->ActiveEditor();
+    auto* editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
     ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, "2,5a0");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"2,5a0", "The Total field takes a number; \"2,5a0\" is not one. Please correct it."},
+        {"-5.00", "The Total field takes no negative number; \"-5.00\" is below zero. Please correct it."}};
+    for (const auto& [typed, refusal] : refused) {
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(editor, QString::fromStdString(typed));
+      QTest::keyClick(editor, Qt::Key_Return);
+      Settle();
+      EXPECT_EQ(Shown().back(), refusal);
+      ASSERT_EQ(amounts->ActiveEditor(), editor);
+      EXPECT_EQ(editor->text().toStdString(), typed);
+    }
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "2,50");
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
     EXPECT_EQ(amounts->CellText(0, 1), "250");
     Alt(form, Qt::Key_U);
     Settle();
-    EXPECT_TRUE(Shown().size() == 1) << "only the earlier question";
+    EXPECT_TRUE(Shown().size() == 3) << "only the earlier question and the two refusals";
     EXPECT_EQ(qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = 0"),
               "250.000000");
     EXPECT_EQ(qmtest::ScalarOf("select is_grs_prcd from acct_1099_table where acct_id = 1 and sec_type_grp = 1"), "1");

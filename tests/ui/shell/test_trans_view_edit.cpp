@@ -8,8 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,57 @@ TEST_F(TransViewEditTest, TheSequenceDialogOffersTheDirectionsOfTheRowsPlace) {
       EXPECT_FALSE(dialog.IsUp());
     }
     dialog.reject();
+  }
+}
+
+// Without a mouse or a Menu key: Shift+F10 opens the marked row's menu as
+// the Menu key does; with Ctrl either opens the list's heading menu instead.
+TEST_F(TransViewEditTest, TheRowMenuOpensByTheMenuKeyAndByShiftF10) {
+  Open();
+  Select(m_sell);
+  const std::vector<int> sellMenu = Ids(m_view->RowMenuItems(RowOf(m_sell)));
+  ASSERT_FALSE(sellMenu.empty());
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool rowMenu;  // else the heading menu
+  };
+  const Case cases[] = {
+      {"Menu", Qt::Key_Menu, Qt::NoModifier, true},
+      {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+      {"Ctrl+Menu", Qt::Key_Menu, Qt::ControlModifier, false},
+      {"Ctrl+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> offered;
+    m_view->SetRowMenuChooser([&](const std::vector<MenuItem>& items) {
+      offered = Ids(items);
+      return 0;
+    });
+    // A heading menu that pops up is noted and closed.
+    bool headingMenu = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        headingMenu = !menu->actions().isEmpty();
+        menu->close();
+      }
+    });
+    closer.start();
+    List()->setFocus();
+    QTest::keyClick(List(), c.key, c.mods);
+    closer.stop();
+    Settle();
+    if (c.rowMenu) {
+      EXPECT_EQ(offered, sellMenu);
+      EXPECT_FALSE(headingMenu);
+    } else {
+      EXPECT_TRUE(offered.empty());
+      EXPECT_TRUE(headingMenu);
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +18,8 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GDateCell.h"
+#include "ui/controls/NumberFieldGuard.h"
+#include "ui/controls/NumberTextModel.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/CExerciseAssignExpire2Form.h"
 
@@ -88,7 +89,9 @@ CExerciseAssignExpireForm::CExerciseAssignExpireForm(CExerciseAssignExpireDlg& m
   m_Quantity = new QLineEdit(this);
   SetDialogId(m_Quantity, Dlg::kQuantityEdit);
   m_Quantity->setAlignment(Qt::AlignRight);
-  m_Quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_Quantity));
+  // Whole contracts: every key reaches the field; what is no whole number
+  // is refused by name when the field is left, and Add waits for a count.
+  m_QuantityGuard = NumberFieldGuard::Watch(m_Quantity, {true, false, 0, true}, "Quantity");
   quantityLabel->setBuddy(m_Quantity);
   fields->addWidget(quantityLabel, 2, 0);
   auto* quantityRow = new QHBoxLayout;
@@ -162,11 +165,11 @@ CExerciseAssignExpireForm::CExerciseAssignExpireForm(CExerciseAssignExpireDlg& m
     Refresh();
   });
   connect(m_Quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
-    m.OnQuantityEdited(text.toStdString());
+    if (m_QuantityGuard->Refusal().empty()) m.OnQuantityEdited(NumberTextModel::Plain(text.toStdString()));
     Refresh();
   });
   connect(m_Quantity, &QLineEdit::editingFinished, this, [this] {
-    if (m_Refreshing) return;
+    if (m_Refreshing || !m_QuantityGuard->Refusal().empty()) return;
     m.OnQuantityFocusLost();
     Refresh();
   });
@@ -252,12 +255,17 @@ void CExerciseAssignExpireForm::Refresh() {
     m_Action->setCurrentIndex(m.ActionIndex());
   }
   HDateTimeToDateTimeCtrl(*m_Date, m.PickerDate());
-  if (m_Quantity->text() != Q(m.QuantityText())) m_Quantity->setText(Q(m.QuantityText()));
+  // A count the field refuses stays as typed until the model's own changes.
+  const QString quantity = Q(m.QuantityText());
+  if (m_Quantity->text() != quantity && (quantity != m_ShownQuantity || m_QuantityGuard->Refusal().empty()))
+    m_Quantity->setText(quantity);
+  m_ShownQuantity = quantity;
   m_Shares->setText(Q(m.SharesText()));
   m_TransId->setText(Q(m.TransIdText()));
   for (QPushButton* button : m_Buttons)
     if (DialogId(button) != Dlg::kCloseButton && DialogId(button) != Dlg::kClearButton)
-      button->setEnabled(m.IsEnabled(DialogId(button)));
+      button->setEnabled(m.IsEnabled(DialogId(button)) &&
+                         (DialogId(button) != Dlg::kAddButton || m_QuantityGuard->Refusal().empty()));
   m_Refreshing = false;
 }
 

@@ -7,6 +7,7 @@
 class CExerciseAssignExpireDlg;
 class GCheckListCtrl;
 class GDateCell;
+class NumberFieldGuard;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,8 @@ class CExerciseAssignExpireForm : public GDialog {
   GDateCell* m_Date;
   QComboBox* m_Action;
   QLineEdit* m_Quantity;
+  NumberFieldGuard* m_QuantityGuard;
+  QString m_ShownQuantity;
   QLineEdit* m_Shares;
   QLineEdit* m_TransId;
   std::vector<QPushButton*> m_Buttons;

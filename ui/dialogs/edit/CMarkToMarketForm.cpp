@@ -106,7 +106,9 @@ CMarkToMarketForm::CMarkToMarketForm(CMarkToMarketDlg& model, QWidget* parent) :
   m_Symbols->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Symbols->setShowGrid(true);
   m_Symbols->setMinimumHeight(140);
-  m_Symbols->SetCharFilter([](int, int, int code) { return CMarkToMarketDlg::IsKeyAllowed(code, false); });
+  // A price takes every key; what is no price is refused by name when the
+  // cell is left.
+  m_Symbols->SetNumberColumn(Dlg::kColPrice, "Price", false);
   top->addWidget(m_Symbols, 2);
   auto* hint = new QLabel(tr("* Symbols preceded by ! were not found and may not be valid.\nUse Add/Modify Security "
                              "Symbols to correct these symbols then try this process again. Otherwise manually enter "
@@ -244,6 +246,8 @@ bool CMarkToMarketForm::eventFilter(QObject* watched, QEvent* event) {
       const QString text = key->text();
       const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
       const bool inPicker = widget == m_Date || m_Date->isAncestorOf(widget);
+      // The price being typed into the list judges its whole text instead.
+      if (dynamic_cast<GInPlaceEdit*>(widget)) return GDialog::eventFilter(watched, event);
       // A blank still presses the focused button or radio.
       const int code = text.size() == 1 ? text.at(0).unicode() : 0;
       if (!modified && code > 32 && !CMarkToMarketDlg::IsKeyAllowed(code, inPicker))

@@ -1,20 +1,20 @@
 // "Update Market Prices" / "Update QM Currency Conversion Rates": prices or
 // rates typed by hand or downloaded, then stored by Apply.
+#include <optional>
+
 #include <QAbstractTableModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "import/prices/PriceUpdateDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/NumberCellDelegate.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
 
@@ -52,7 +52,8 @@ class PriceRowsModel : public QAbstractTableModel {
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::EditRole) return false;
-    if (!m.TypeIntoCell(index.row(), index.column(), S(value.toString()))) return false;
+    // The cell's editor hands over only a number, written plainly.
+    if (!m.PasteIntoCell(index.row(), index.column(), S(value.toString()))) return false;
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount({}) - 1));
     return true;
   }
@@ -66,20 +67,6 @@ class PriceRowsModel : public QAbstractTableModel {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && static_cast<size_t>(section) < headings.size())
       return Q(headings[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
-  }
-
- private:
-  PriceUpdateDlg& m;
-};
-
-// The value cells take digits and the point only, as the dialog does.
-class NumberDelegate : public QStyledItemDelegate {
- public:
-  NumberDelegate(PriceUpdateDlg& page, QObject* parent) : QStyledItemDelegate(parent), m(page) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* edit = new QLineEdit(parent);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
-    return edit;
   }
 
  private:
@@ -103,7 +90,14 @@ class PriceUpdateForm : public ImportPageForm {
     layout->addWidget(source);
     m_List = new QTableView(this);
     m_List->setModel(&m_Rows);
-    m_List->setItemDelegate(new NumberDelegate(m, m_List));
+    // Prices, fees and rates take every key; what is no number, or one
+    // below zero, is refused naming its column when the cell is left.
+    m_Cells = new NumberCellDelegate(m_List, [this](const QModelIndex& index) {
+      std::optional<NumberCellDelegate::Cell> cell;
+      if (index.column() >= PriceUpdateDlg::kValue) cell = NumberCellDelegate::Cell{m.ColumnHeadings()[index.column()]};
+      return cell;
+    });
+    m_List->setItemDelegate(m_Cells);
     m_List->verticalHeader()->hide();
     m_List->horizontalHeader()->setStretchLastSection(true);
     m_List->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
@@ -114,9 +108,13 @@ class PriceUpdateForm : public ImportPageForm {
         "symbols then try this process again. Otherwise manually enter each incorrect \"0\" value."));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_Update = MakeButton(tr("&Update"), 1107, [this] { m.OnUpdate(); });
+    m_Update = MakeButton(tr("&Update"), 1107, [this] {
+      if (m_Cells->Settle()) m.OnUpdate();
+    });
     buttons->addWidget(m_Update);
-    QPushButton* apply = MakeButton(tr("&Apply"), 1, [this] { m.OnApply(); });
+    QPushButton* apply = MakeButton(tr("&Apply"), 1, [this] {
+      if (m_Cells->Settle()) m.OnApply();
+    });
     apply->setDefault(true);
     buttons->addWidget(apply);
     buttons->addWidget(MakeButton(tr("&Close"), 2, [this] { m.OnClose(); }));
@@ -141,7 +139,8 @@ class PriceUpdateForm : public ImportPageForm {
     m_User->setChecked(m.IsUserSource());
     m_Internet->setChecked(!m.IsUserSource());
     m_Update->setEnabled(m.IsUpdateEnabled());
-    m_Rows.Reset();
+    // A refused price stays in its edit for the user to mend.
+    if (!m_Cells->HoldsRefusedEdit()) m_Rows.Reset();
   }
 
  private:
@@ -150,6 +149,7 @@ class PriceUpdateForm : public ImportPageForm {
   QRadioButton* m_User;
   QRadioButton* m_Internet;
   QTableView* m_List;
+  NumberCellDelegate* m_Cells;
   QPushButton* m_Update;
 };
 

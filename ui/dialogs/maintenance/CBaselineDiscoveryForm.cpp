@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,6 +25,7 @@
 #include "screens/maintenance/CBaselineDiscoveryDlg.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/HelpSupport.h"
+#include "ui/controls/NumberCellDelegate.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/import/SyncCommands.h"
 
@@ -133,39 +133,38 @@ class PositionRows : public QAbstractTableModel {
   Dlg& m;
 };
 
-// The Current editors: only digits, "-" and "." are typed into the quantity;
-// the position is chosen from "Long" and "Short".
-class CurrentEditors : public QStyledItemDelegate {
+// The Current editors: the quantity takes every key and refuses, naming
+// the column, what is no number or is below zero (the sign is the
+// Long/Short beside it); the position is chosen from "Long" and "Short".
+class CurrentEditors : public NumberCellDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit CurrentEditors(QAbstractItemView* view)
+      : NumberCellDelegate(view, [](const QModelIndex& index) -> std::optional<Cell> {
+          if (index.column() != BaselineModel::ListCurrentQty) return std::nullopt;
+          return Cell{Dlg::Headings()[BaselineModel::ListCurrentQty], false};
+        }) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
-    if (index.column() == BaselineModel::ListCurrentQty) {
-      auto* edit = new QLineEdit(parent);
-      edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.\\-]*"), edit));
-      edit->setAlignment(Qt::AlignRight);
-      return edit;
-    }
     if (index.column() == BaselineModel::ListCurrentPosition) {
       auto* box = new QComboBox(parent);
       box->addItems({"Long", "Short"});
       return box;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return NumberCellDelegate::createEditor(parent, option, index);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
       box->setCurrentText(index.data(Qt::EditRole).toString());
       return;
     }
-    QStyledItemDelegate::setEditorData(editor, index);
+    NumberCellDelegate::setEditorData(editor, index);
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
       model->setData(index, box->currentText(), Qt::EditRole);
       return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    NumberCellDelegate::setModelData(editor, model, index);
   }
 };
 
@@ -255,7 +254,8 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   SetDialogId(m_List, Dlg::kPositionList);
   m_Rows = new PositionRows(m, this);
   m_List->setModel(m_Rows);
-  m_List->setItemDelegate(new baselineform::CurrentEditors(m_List));
+  m_Editors = new baselineform::CurrentEditors(m_List);
+  m_List->setItemDelegate(m_Editors);
   m_List->setSelectionBehavior(QAbstractItemView::SelectItems);
   m_List->setSelectionMode(QAbstractItemView::SingleSelection);
   m_List->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
@@ -321,37 +321,37 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   });
   connect(m_List, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (!index.isValid() || index.column() != BaselineModel::ListAction) return;
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnRowClick(index.row());
     ShowModel();
     ShowRefused();
   });
   connect(m_Recalculate, &QPushButton::clicked, this, [this] {
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnRecalculate();
     ShowModel();
     ShowRefused();
   });
   connect(m_Save, &QPushButton::clicked, this, [this] {
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnSave();
     ShowModel();
     ShowRefused();
   });
   connect(restore, &QPushButton::clicked, this, [this] {
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnRestore();
     ShowModel();
   });
   connect(print, &QPushButton::clicked, this, [this] { m.OnPrint(); });
   connect(addMissing, &QPushButton::clicked, this, [this] {
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnAddMissing();
     ShowModel();
     ShowRefused();
   });
   connect(findMissing, &QPushButton::clicked, this, [this] {
-    CommitEdits();
+    if (!CommitEdits()) return;
     m.OnFindMissing();
     if (m.HasEnded()) {
       done(QDialog::Accepted);
@@ -424,15 +424,17 @@ bool CBaselineDiscoveryForm::eventFilter(QObject* watched, QEvent* event) {
   return GDialog::eventFilter(watched, event);
 }
 
-void CBaselineDiscoveryForm::CommitEdits() {
+bool CBaselineDiscoveryForm::CommitEdits(bool dismissing) {
   // A Current still open in its editor is taken first (a mnemonic leaves the
-  // focus in it): the editor commits as it loses the focus.
+  // focus in it); a Long/Short choice commits as it loses the focus.
+  if (!m_Editors->Settle(dismissing)) return false;
   QWidget* focus = QApplication::focusWidget();
   if (focus && focus != m_List && m_List->isAncestorOf(focus)) m_List->setFocus();
+  return true;
 }
 
 void CBaselineDiscoveryForm::reject() {
-  CommitEdits();
+  CommitEdits(true);
   if (!m.HasEnded()) m.OnClose();
   if (m.HasEnded()) {
     done(QDialog::Accepted);

@@ -12,6 +12,7 @@ class QRadioButton;
 class QTableView;
 
 namespace baselineform {
+class CurrentEditors;
 class PositionRows;
 class StatusLight;
 }  // namespace baselineform
@@ -20,8 +21,9 @@ class StatusLight;
 // account box and explanation, the status light beside the status text, the
 // three steps with the resets and the download link (shown while
 // reconciliation is required), the position list with its Current editors
-// (typed digits, "-" and "."; "Long"/"Short" chosen), and the buttons. Every
-// action goes to the model; the form then shows it again.
+// (a typed quantity, refused by name when it is no number; "Long"/"Short"
+// chosen), and the buttons. Every action goes to the model; the form then
+// shows it again.
 class CBaselineDiscoveryForm : public GDialog {
  public:
   CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWidget* parent = nullptr);
@@ -50,8 +52,10 @@ class CBaselineDiscoveryForm : public GDialog {
 
  private:
   void ShowModel();
-  // Commits an open Current editor to the model.
-  void CommitEdits();
+  // Commits an open Current editor to the model; false when its quantity is
+  // refused (the user is told and the editor stays). While the form is being
+  // dismissed a refused quantity is let go instead.
+  bool CommitEdits(bool dismissing = false);
   // Selects the Current cell of the row the model refused.
   void ShowRefused();
 
@@ -67,6 +71,7 @@ class CBaselineDiscoveryForm : public GDialog {
   QPushButton* m_Link;
   QTableView* m_List;
   baselineform::PositionRows* m_Rows;
+  baselineform::CurrentEditors* m_Editors;
   QPushButton* m_Recalculate;
   QPushButton* m_Save;
 };

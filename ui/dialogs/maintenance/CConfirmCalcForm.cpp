@@ -20,6 +20,7 @@
 #include "screens/maintenance/CConfirmCalcDlg.h"
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/WrappedLabelFit.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -131,7 +132,7 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   auto* findGroup = new QGroupBox(tr("Find and Fix Mathematical Errors:"), this);
   auto* findLayout = new QHBoxLayout(findGroup);
   auto* explanation = new QLabel(Q(Dlg::Explanation()), findGroup);
-  explanation->setWordWrap(true);
+  WrappedLabelFit::Watch(explanation);
   SetDialogId(explanation, Dlg::kExplanation);
   findLayout->addWidget(explanation, 1);
   m_Find = new QPushButton(tr("&Find"), findGroup);
@@ -188,9 +189,9 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Candidates->setMinimumHeight(m_Candidates->verticalHeader()->defaultSectionSize() * 8);
   listLayout->addWidget(m_Candidates, 1);
   m_Hint = new QLabel(listGroup);
-  m_Hint->setWordWrap(true);
-  // Room for the longer hint's two lines, so the list above keeps its own.
-  m_Hint->setMinimumHeight(fontMetrics().lineSpacing() * 2 + fontMetrics().descent());
+  // Room for the longer hint's lines at every width, so that the hint never
+  // lies over the list and the list keeps its place as the hint changes.
+  WrappedLabelFit::Watch(m_Hint, Q(Dlg::kHintUpdate));
   SetDialogId(m_Hint, Dlg::kHint);
   listLayout->addWidget(m_Hint);
   top->addWidget(listGroup, 1);

@@ -55,6 +55,9 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   m_Amounts->InsertColumn(0, tr("Security Type"), Qt::AlignLeft, unit * 30);
   m_Amounts->InsertColumn(1, tr("Enter the Totals"), Qt::AlignRight, unit * 30);
   m_Amounts->setShowGrid(true);
+  // A total takes every key; what is no amount, or is below zero, is refused
+  // by name when the cell is left.
+  m_Amounts->SetNumberColumn(1, "Total", false);
   m_Amounts->setSelectionBehavior(QAbstractItemView::SelectRows);
   amountsLayout->addWidget(m_Amounts);
   auto* totalRow = new QHBoxLayout;
@@ -177,6 +180,8 @@ bool CTotalInput1099Form::eventFilter(QObject* watched, QEvent* event) {
       const QString text = key->text();
       const bool modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
       const int code = text.size() == 1 ? text.at(0).unicode() : 0;
+      // The total being typed into the list judges its whole text instead.
+      if (dynamic_cast<GInPlaceEdit*>(widget)) return GDialog::eventFilter(watched, event);
       // A blank still presses the focused button and ticks the focused box.
       if (!modified && code > 32 && !Dlg::IsCharAllowed(code)) return true;
     }
