@@ -154,9 +154,20 @@ std::uint32_t HWashLedger::AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replac
   return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, nullptr);
 }
 
+std::uint32_t HWashLedger::AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares,
+                                      std::int64_t millionths, double dollars, std::int64_t cents,
+                                      std::int64_t daysHeld, std::uint32_t source) {
+  if (m_RunStarts.empty()) StartRun();
+  const std::uint32_t lossIndex = Bind(loss);
+  const std::uint32_t replacementIndex = Bind(replacement);
+  return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, nullptr,
+                millionths, cents);
+}
+
 std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
                                   std::uint32_t replacementIndex, double shares, double dollars,
-                                  std::int64_t daysHeld, std::uint32_t source, const HTaxSubGroupOpen* byHand) {
+                                  std::int64_t daysHeld, std::uint32_t source, const HTaxSubGroupOpen* byHand,
+                                  std::int64_t knownMillionths, std::int64_t knownCents) {
   const auto number = static_cast<std::uint32_t>(m_Size);
   if (m_Size == m_Capacity) Grow();
   ++m_Size;
@@ -165,17 +176,19 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
   if ((number >> 6) >= m_RunEnds.size()) m_RunEnds.resize((number >> 6) + 1, 0);
 
   // Whole millionths and cents, when that is what the values are (read
-  // back from the record, they give the very same doubles).
-  const double millionths = std::round(shares * 1000000.0);
-  const double cents = std::round(dollars * 100.0);
+  // back from the record, they give the very same doubles). Values given as
+  // such need no check.
+  const bool known = knownMillionths >= 0 && knownCents >= 0;
+  const double millionths = known ? static_cast<double>(knownMillionths) : std::round(shares * 1000000.0);
+  const double cents = known ? static_cast<double>(knownCents) : std::round(dollars * 100.0);
   const bool inRange = !byHand && daysHeld >= 0 && static_cast<std::uint64_t>(daysHeld) <= kDayMask &&
                        millionths >= 0.0 && millionths < static_cast<double>(kShareLimit) &&
                        cents > std::numeric_limits<std::int32_t>::min() &&
                        cents <= std::numeric_limits<std::int32_t>::max();
   const auto wholeMillionths = inRange ? static_cast<std::uint64_t>(millionths) : 0;
   const auto wholeCents = inRange ? static_cast<std::int32_t>(cents) : 0;
-  const bool fits = inRange && SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
-                    SameBits(static_cast<double>(wholeCents) / 100.0, dollars);
+  const bool fits = inRange && (known || (SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
+                                          SameBits(static_cast<double>(wholeCents) / 100.0, dollars)));
   if (fits) {
     step.sharesAndDays = wholeMillionths << kDayBits | static_cast<std::uint64_t>(daysHeld);
     step.cents = wholeCents;
@@ -279,6 +292,26 @@ HDateTime HWashLedger::TackedOf(std::uint32_t step, const HTaxGroupPair& replace
 
 PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const {
   return PackedDaysBefore(OpenDate(&replacement).GetValue(), DaysHeld(At(step), step));
+}
+
+void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const {
+  const Step& s = At(step);
+  if (s.sharesAndDays == kExact) {
+    const Exact& exact = m_Exact.at(step);
+    shares = exact.shares;
+    dollars = exact.dollars;
+    daysHeld = exact.daysHeld;
+    return;
+  }
+  shares = static_cast<double>(s.sharesAndDays >> kDayBits) / 1000000.0;
+  dollars = static_cast<double>(s.cents) / 100.0;
+  daysHeld = static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
+}
+
+PackedTime HWashLedger::PurchaseValue(const HTaxGroupPair& replacement) { return OpenDate(&replacement).GetValue(); }
+
+PackedTime HWashLedger::TackedValue(PackedTime purchase, std::int64_t daysHeld) {
+  return PackedDaysBefore(purchase, daysHeld);
 }
 
 HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const {

@@ -52,6 +52,11 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // has no wash step yet: what Add does with that step's basis sub-group.
   std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
                            std::int64_t daysHeld, std::uint32_t source);
+  // The same when the quantity is known to be `millionths` millionths and
+  // the amount `cents` hundredths (each the quotient of the whole number by
+  // a million or a hundred), both not negative.
+  std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, std::int64_t millionths,
+                           double dollars, std::int64_t cents, std::int64_t daysHeld, std::uint32_t source);
 
   // The two sides of a step.
   HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
@@ -74,6 +79,12 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // Its packed value, made without the date object.
   PackedTime TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
+  // A step's quantity, amount and days held at once.
+  void StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const;
+  // The packed purchase date of a replacement (0 without an opening item),
+  // and the packed tacked date of a step of it held that many days.
+  static PackedTime PurchaseValue(const HTaxGroupPair& replacement);
+  static PackedTime TackedValue(PackedTime purchase, std::int64_t daysHeld);
   // The days the shares of a step were held before the sale: its tacked
   // date is the replacement's purchase less that many calendar days.
   std::int64_t DaysHeldOf(std::uint32_t step) const { return DaysHeld(At(step), step); }
@@ -130,7 +141,8 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // Writes the step once its pairs are bound and its source is known.
   std::uint32_t Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
                        std::uint32_t replacementIndex, double shares, double dollars, std::int64_t daysHeld,
-                       std::uint32_t source, const HTaxSubGroupOpen* byHand);
+                       std::uint32_t source, const HTaxSubGroupOpen* byHand, std::int64_t millionths = -1,
+                       std::int64_t cents = -1);
   HTaxGroupPair* LossOf(std::uint32_t step) const;
   // The run the step lies in; its replacement.
   std::uint32_t RunOf(std::uint32_t step) const;
