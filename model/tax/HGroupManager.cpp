@@ -254,8 +254,7 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   MarkExclusions();
 }
 
-bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades,
-                                    bool wash) {
+bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash) {
   HTaxGroup* groups = CurrentGroups();
   // Made here, before the threads read them.
   HSymbolCache::Instance();
@@ -278,6 +277,8 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, cons
       for (HTaxGroupPair* pair : pairs) delete pair;
     throw;
   }
+  // The pairs hold what they need of the rows.
+  trades.Clear();
   auto addAll = [&]() {
     for (auto& pairs : made) {
       for (HTaxGroupPair* pair : pairs) groups->Add(pair);
@@ -305,18 +306,20 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, cons
     for (auto it = range.first; it != range.second; ++it) washLists[i].push_back(it->second);
     washLists[i].insert(washLists[i].end(), made[i].begin(), made[i].end());
   }
-  std::exception_ptr addFailure;
+  // The pairs are added on this thread, as without the wash pass, so the
+  // grouping's index takes the room the grouping let go of before.
+  std::exception_ptr washFailure;
   {
-    SideWork adding([&] {
+    SideWork washing([&] {
       try {
-        addAll();
+        WashPairLists(washLists);
       } catch (...) {
-        addFailure = std::current_exception();
+        washFailure = std::current_exception();
       }
     });
-    WashPairLists(washLists);
+    addAll();
   }
-  if (addFailure) std::rethrow_exception(addFailure);
+  if (washFailure) std::rethrow_exception(washFailure);
   return true;
 }
 

@@ -191,7 +191,8 @@ class HGroupManager {
   // matching the symbols one by one numbers them: the same grouping. With
   // wash, the listed symbols' wash pass runs while the pairs are added
   // (each pair numbered first as the adding numbers it); true when it ran.
-  bool MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades, bool wash);
+  // The rows are let go of once matched.
+  bool MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash);
   // The wash pass over each of the symbols' pairs in the current grouping.
   void WashSymbols(const std::vector<std::string>& symbols);
   // The wash pass over each list of one symbol's pairs, in the order the
