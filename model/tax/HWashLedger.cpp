@@ -87,12 +87,12 @@ std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
 }
 
 HWashLedger::~HWashLedger() {
-  for (Step* block : m_Blocks) std::free(block);
+  for (Cell* block : m_Blocks) std::free(block);
 }
 
 void HWashLedger::Grow() {
   const std::size_t steps = std::size_t{1} << kBlockBits;
-  const std::size_t bytes = steps * sizeof(Step);
+  const std::size_t bytes = steps * sizeof(Cell);
   void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   // The steps are written whole when made: the block is not cleared. Once
@@ -106,7 +106,7 @@ void HWashLedger::Grow() {
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
   }
 #endif
-  m_Blocks.push_back(static_cast<Step*>(block));
+  m_Blocks.push_back(static_cast<Cell*>(block));
   m_Capacity += steps;
 }
 
@@ -171,7 +171,7 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
   const auto number = static_cast<std::uint32_t>(m_Size);
   if (m_Size == m_Capacity) Grow();
   ++m_Size;
-  Step& step = At(number);
+  Step step;
   step.source = source;
   if ((number >> 6) >= m_RunEnds.size()) m_RunEnds.resize((number >> 6) + 1, 0);
 
@@ -201,7 +201,9 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
     exact.hasAcquired = byHand != nullptr;
     exact.acquired = byHand ? byHand->m_AcquiredDate.GetValue() : 0;
     exact.sourceEvent = byHand ? byHand->m_nBasisEventNum : 0;
+    step.cents = 0;
   }
+  Store(number, step);
 
   HWashBinding& l = loss->m_WashBinding;
   if (l.washCount == 0) {
@@ -224,6 +226,27 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
   }
   ++r.basisCount;
   return number;
+}
+
+void HWashLedger::Store(std::uint32_t number, const Step& s) {
+  static_assert(kDayBits == ::kDayBits);
+  Cell& cell = m_Blocks[number >> kBlockBits][number & ((1u << kBlockBits) - 1)];
+  if (s.sharesAndDays != kExact && s.cents >= 0) {
+    const std::uint64_t millionths = s.sharesAndDays >> kDayBits;
+    const std::uint64_t days = s.sharesAndDays & kDayMask;
+    const std::uint64_t shares = millionths / 1000000u;
+    const std::uint32_t back = s.source == kNone ? 0 : number - s.source;
+    if (millionths % 1000000u == 0 && shares < (Cell{1} << kCellShareBits) && days < (Cell{1} << kCellDayBits) &&
+        static_cast<std::uint64_t>(s.cents) < (Cell{1} << kCellCentBits) &&
+        (s.source == kNone || (s.source < number && back < (1u << kCellSourceBits)))) {
+      cell = shares << (kCellSourceBits + kCellCentBits + kCellDayBits) |
+             days << (kCellSourceBits + kCellCentBits) |
+             static_cast<std::uint64_t>(s.cents) << kCellSourceBits | back;
+      return;
+    }
+  }
+  cell = kWideCell | m_Wide.size();
+  m_Wide.push_back(s);
 }
 
 std::uint32_t HWashLedger::RunOf(std::uint32_t step) const {
@@ -267,7 +290,7 @@ std::int64_t HWashLedger::DaysHeld(const Step& s, std::uint32_t step) const {
 }
 
 HDateTime HWashLedger::LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   if (s.sharesAndDays == kExact) {
     const Exact& exact = m_Exact.at(step);
     if (exact.hasAcquired) return HDateTime(exact.acquired);
@@ -295,7 +318,7 @@ PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& r
 }
 
 void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   if (s.sharesAndDays == kExact) {
     const Exact& exact = m_Exact.at(step);
     shares = exact.shares;
@@ -319,7 +342,7 @@ HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& l
 }
 
 HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   HTaxSubGroupOpen basis;
   HTaxGroupPair* replacement = ReplacementOf(step);
   HTaxGroupPair* loss = LossOf(step);
@@ -337,7 +360,7 @@ HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
 }
 
 HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   HTaxSubGroupClose wash;
   HTaxGroupPair* replacement = ReplacementOf(step);
   const HTaxGroupPair* loss = LossOf(step);
@@ -356,7 +379,7 @@ HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
 }
 
 std::size_t HWashLedger::MemoryBytes() const {
-  return m_Capacity * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
+  return m_Capacity * sizeof(Cell) + m_Wide.capacity() * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
          m_Runs.capacity() * sizeof(Run) + m_RunEnds.capacity() * sizeof(std::uint64_t) +
          m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
          m_Exact.size() * (sizeof(Exact) + 32);
