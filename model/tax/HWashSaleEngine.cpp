@@ -79,6 +79,16 @@ inline double Cents(double amount) {
   return amount < 0 ? -rounded : rounded;
 }
 
+// Whether Cents(amount) is below 0, and whether it is 0 or above (neither
+// for a value that is no number), without the division.
+inline bool CentsBelowZero(double amount) {
+  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) != 0.0;
+}
+inline bool CentsNotBelowZero(double amount) {
+  if (amount >= 0) return true;
+  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) == 0.0;
+}
+
 // The whole cents Cents rounds the amount to, with its sign: Cents gives
 // that many hundredths. For amounts below kWholeCentsLimit only.
 inline std::int64_t WholeCents(double amount) {
@@ -365,7 +375,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double shares = RoundToMillionths(part.shares);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
-    if (Cents(result) >= 0.0) continue;
+    if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
     Search(shares, -result);
@@ -377,7 +387,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double own = RoundToMillionths(quantity - carriedShares);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (Cents(result) < 0.0) Search(own, -result);
+      if (CentsBelowZero(result)) Search(own, -result);
     }
   }
 
