@@ -354,6 +354,10 @@ void HGroupManager::WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>
     engine->Reserve(pairs.size());
     for (HTaxGroupPair* pair : pairs) engine->AddPair(pair);
     engine->Run(true);
+    // The indexes of a large symbol are let go of at once, while the other
+    // symbols are still washed; a worker makes a new engine for its next.
+    constexpr std::size_t kLargeSymbol = 10000;
+    if (pairs.size() >= kLargeSymbol) engine.reset();
   });
 }
 
