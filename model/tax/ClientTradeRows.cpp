@@ -57,3 +57,9 @@ void ClientTradeRows::TradesOf(std::size_t position, std::vector<const MatchTrad
     list.push_back(&m_parts[ref.part].trades[ref.index]);
   }
 }
+
+void ClientTradeRows::Clear() {
+  std::vector<Part>(m_parts.size()).swap(m_parts);
+  std::vector<Ref>().swap(m_refs);
+  std::vector<std::size_t>().swap(m_starts);
+}

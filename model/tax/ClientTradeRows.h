@@ -33,6 +33,8 @@ class ClientTradeRows {
   // The trades of one position in order (none for a symbol without
   // trades), after Sort; they stay where they are while the rows are kept.
   void TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) const;
+  // Lets go of every row kept, with its memory.
+  void Clear();
 
  private:
   struct Ref {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -169,6 +170,8 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   const bool byAccount = m_dirtySymbols.size() > 8;
   std::vector<std::string> batch;
   batch.reserve(kBatch);
+  // The wash pass ran already, beside the adding of the matched pairs.
+  bool washed = false;
   // Each symbol is matched as its rows come in; the wash pass runs once
   // every dirty symbol is matched (below): a symbol's wash changes only its
   // own pairs, and no matching reads what it changes.
@@ -203,7 +206,7 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     // pair at least: the index is sized once instead of growing step by step.
     CurrentGroups()->Reserve(CurrentGroups()->size() + trades.Count());
     trades.Sort(listed.size());
-    MatchSideBySide(listed, trades);
+    washed = MatchSideBySide(listed, trades, m_bWashSale);
     return true;
   };
   auto regroupBatch = [&]() {
@@ -246,12 +249,12 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     }
     if (!batch.empty()) regroupBatch();
   }
-  if (m_bWashSale) WashSymbols(dirty);
+  if (m_bWashSale && !washed) WashSymbols(dirty);
   m_dirtySymbols.clear();
   MarkExclusions();
 }
 
-void HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades) {
+bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash) {
   HTaxGroup* groups = CurrentGroups();
   // Made here, before the threads read them.
   HSymbolCache::Instance();
@@ -274,33 +277,87 @@ void HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, cons
       for (HTaxGroupPair* pair : pairs) delete pair;
     throw;
   }
-  for (auto& pairs : made) {
-    for (HTaxGroupPair* pair : pairs) groups->Add(pair);
-    std::vector<HTaxGroupPair*>().swap(pairs);
+  // The pairs hold what they need of the rows.
+  trades.Clear();
+  auto addAll = [&]() {
+    for (auto& pairs : made) {
+      for (HTaxGroupPair* pair : pairs) groups->Add(pair);
+      std::vector<HTaxGroupPair*>().swap(pairs);
+    }
+  };
+  if (!wash) {
+    addAll();
+    return false;
   }
+  // Each pair gets the number adding it gives it, in the same order, and
+  // each symbol's wash list holds its pairs as the grouping will: those it
+  // holds already, then the symbol's new ones in the order made. The wash
+  // pass reads and changes nothing that adding a pair reads or changes (its
+  // number, symbol, trade ids, used quantities, type and lock state), so
+  // both run at once.
+  std::int64_t last = groups->GetLastId();
+  for (auto& pairs : made)
+    for (HTaxGroupPair* pair : pairs)
+      if (pair->m_Id == -1) pair->m_Id = ++last;
+  groups->SetLastId(last);
+  std::vector<std::vector<HTaxGroupPair*>> washLists(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    auto range = groups->SymbolRange(listed[i]);
+    for (auto it = range.first; it != range.second; ++it) washLists[i].push_back(it->second);
+    washLists[i].insert(washLists[i].end(), made[i].begin(), made[i].end());
+  }
+  // The pairs are added on this thread, as without the wash pass, so the
+  // grouping's index takes the room the grouping let go of before.
+  std::exception_ptr washFailure;
+  {
+    SideWork washing([&] {
+      try {
+        WashPairLists(washLists);
+      } catch (...) {
+        washFailure = std::current_exception();
+      }
+    });
+    addAll();
+  }
+  if (washFailure) std::rethrow_exception(washFailure);
+  return true;
 }
 
 void HGroupManager::WashSymbols(const std::vector<std::string>& symbols) {
+  HTaxGroup* groups = CurrentGroups();
+  std::vector<std::vector<HTaxGroupPair*>> lists(symbols.size());
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    auto range = groups->SymbolRange(symbols[i]);
+    for (auto it = range.first; it != range.second; ++it) lists[i].push_back(it->second);
+  }
+  WashPairLists(lists);
+}
+
+void HGroupManager::WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>& lists) {
   // The engine holds pointers into the grouping only until its next Clear.
   m_WashSaleEngine.Clear();
-  HTaxGroup* groups = CurrentGroups();
   // The symbols are washed on several threads, each with an engine of its
   // own set like the manager's; a symbol's run reads and changes only the
   // pairs of that symbol.
   const HDateTime interval = m_WashSaleEngine.GetWashLotInterval();
-  const size_t workers = WorkersFor(symbols.size());
+  const size_t workers = WorkersFor(lists.size());
   std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
-  RunOnWorkers(symbols.size(), workers, [&](size_t worker, size_t index) {
+  RunOnWorkers(lists.size(), workers, [&](size_t worker, size_t index) {
     std::unique_ptr<HWashSaleEngine>& engine = engines[worker];
     if (!engine) {
       engine = std::make_unique<HWashSaleEngine>();
       engine->SetWashLotInterval(interval);
     }
     engine->Clear();
-    auto range = groups->SymbolRange(symbols[index]);
-    engine->Reserve(static_cast<std::size_t>(std::distance(range.first, range.second)));
-    for (auto it = range.first; it != range.second; ++it) engine->AddPair(it->second);
+    const std::vector<HTaxGroupPair*>& pairs = lists[index];
+    if (pairs.empty()) return;
+    engine->Reserve(pairs.size());
+    for (HTaxGroupPair* pair : pairs) engine->AddPair(pair);
     engine->Run(true);
+    // The indexes of a large symbol are let go of at once, while the other
+    // symbols are still washed; a worker makes a new engine for its next.
+    constexpr std::size_t kLargeSymbol = 10000;
+    if (pairs.size() >= kLargeSymbol) engine.reset();
   });
 }
 

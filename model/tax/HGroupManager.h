@@ -188,10 +188,16 @@ class HGroupManager {
   // Matches each listed symbol's rows (after ClientTradeRows::Sort) on
   // several threads, each symbol into pairs of its own, then adds them to
   // the current grouping in the order of the list, so they are numbered as
-  // matching the symbols one by one numbers them: the same grouping.
-  void MatchSideBySide(const std::vector<std::string>& listed, const ClientTradeRows& trades);
+  // matching the symbols one by one numbers them: the same grouping. With
+  // wash, the listed symbols' wash pass runs while the pairs are added
+  // (each pair numbered first as the adding numbers it); true when it ran.
+  // The rows are let go of once matched.
+  bool MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash);
   // The wash pass over each of the symbols' pairs in the current grouping.
   void WashSymbols(const std::vector<std::string>& symbols);
+  // The wash pass over each list of one symbol's pairs, in the order the
+  // grouping holds them, on several threads.
+  void WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>& lists);
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 

@@ -117,8 +117,24 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
   const HWashBinding& b = pair.m_WashBinding;
   if (!b.ledger) return;
   std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
-  for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step))
-    f(step, b.ledger->SharesOf(step), b.ledger->DollarsOf(step), b.ledger->TackedValueOf(step, pair));
+  if (step == HWashBinding::kNone) return;
+  // The steps of a lot mostly carry the same days held: the tacked date is
+  // made once for each run of them.
+  const PackedTime bought = HWashLedger::PurchaseValue(pair);
+  bool known = false;
+  std::int64_t knownDays = 0;
+  PackedTime tacked = 0;
+  for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step)) {
+    double shares = 0.0, dollars = 0.0;
+    std::int64_t days = 0;
+    b.ledger->StepValues(step, shares, dollars, days);
+    if (!known || days != knownDays) {
+      tacked = HWashLedger::TackedValue(bought, days);
+      knownDays = days;
+      known = true;
+    }
+    f(step, shares, dollars, tacked);
+  }
 }
 
 // Calls f(shares, dollars, date) for each wash sub-group of the pair in
@@ -179,8 +195,17 @@ void HTaxGroupPair::Recompute(BasisVisitor visit, void* context) {
   // measured from the opening item.
   auto shareOf = [this](double quantity) { return m_Quantity != 0.0 ? quantity / m_Quantity : 0.0; };
 
+  // Parts held from the same date one after another share their class.
+  bool classed = false;
+  PackedTime classedFrom = 0;
+  int classedTerm = HeldTypeShortTerm;
   EachBasis(*this, [&](std::uint32_t step, double shares, double dollars, PackedTime acquired) {
-    const int term = shortSale ? HeldTypeShortTerm : HoldingPeriodClass(acquired, closed.GetValue());
+    if (!classed || acquired != classedFrom) {
+      classedTerm = shortSale ? HeldTypeShortTerm : HoldingPeriodClass(acquired, closed.GetValue());
+      classedFrom = acquired;
+      classed = true;
+    }
+    const int term = classedTerm;
     if (visit) visit(context, step, shares, dollars, acquired, term);
     if (shares == 0.0) return;
     m_Gains.AddToClass(term, gain * shareOf(shares));

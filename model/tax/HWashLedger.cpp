@@ -87,12 +87,12 @@ std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
 }
 
 HWashLedger::~HWashLedger() {
-  for (Step* block : m_Blocks) std::free(block);
+  for (Cell* block : m_Blocks) std::free(block);
 }
 
 void HWashLedger::Grow() {
   const std::size_t steps = std::size_t{1} << kBlockBits;
-  const std::size_t bytes = steps * sizeof(Step);
+  const std::size_t bytes = steps * sizeof(Cell);
   void* block = std::malloc(bytes);
   if (!block) throw std::bad_alloc();
   // The steps are written whole when made: the block is not cleared. Once
@@ -106,7 +106,7 @@ void HWashLedger::Grow() {
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
   }
 #endif
-  m_Blocks.push_back(static_cast<Step*>(block));
+  m_Blocks.push_back(static_cast<Cell*>(block));
   m_Capacity += steps;
 }
 
@@ -154,28 +154,41 @@ std::uint32_t HWashLedger::AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replac
   return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, nullptr);
 }
 
+std::uint32_t HWashLedger::AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares,
+                                      std::int64_t millionths, double dollars, std::int64_t cents,
+                                      std::int64_t daysHeld, std::uint32_t source) {
+  if (m_RunStarts.empty()) StartRun();
+  const std::uint32_t lossIndex = Bind(loss);
+  const std::uint32_t replacementIndex = Bind(replacement);
+  return Record(loss, lossIndex, replacement, replacementIndex, shares, dollars, daysHeld, source, nullptr,
+                millionths, cents);
+}
+
 std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
                                   std::uint32_t replacementIndex, double shares, double dollars,
-                                  std::int64_t daysHeld, std::uint32_t source, const HTaxSubGroupOpen* byHand) {
+                                  std::int64_t daysHeld, std::uint32_t source, const HTaxSubGroupOpen* byHand,
+                                  std::int64_t knownMillionths, std::int64_t knownCents) {
   const auto number = static_cast<std::uint32_t>(m_Size);
   if (m_Size == m_Capacity) Grow();
   ++m_Size;
-  Step& step = At(number);
+  Step step;
   step.source = source;
   if ((number >> 6) >= m_RunEnds.size()) m_RunEnds.resize((number >> 6) + 1, 0);
 
   // Whole millionths and cents, when that is what the values are (read
-  // back from the record, they give the very same doubles).
-  const double millionths = std::round(shares * 1000000.0);
-  const double cents = std::round(dollars * 100.0);
+  // back from the record, they give the very same doubles). Values given as
+  // such need no check.
+  const bool known = knownMillionths >= 0 && knownCents >= 0;
+  const double millionths = known ? static_cast<double>(knownMillionths) : std::round(shares * 1000000.0);
+  const double cents = known ? static_cast<double>(knownCents) : std::round(dollars * 100.0);
   const bool inRange = !byHand && daysHeld >= 0 && static_cast<std::uint64_t>(daysHeld) <= kDayMask &&
                        millionths >= 0.0 && millionths < static_cast<double>(kShareLimit) &&
                        cents > std::numeric_limits<std::int32_t>::min() &&
                        cents <= std::numeric_limits<std::int32_t>::max();
   const auto wholeMillionths = inRange ? static_cast<std::uint64_t>(millionths) : 0;
   const auto wholeCents = inRange ? static_cast<std::int32_t>(cents) : 0;
-  const bool fits = inRange && SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
-                    SameBits(static_cast<double>(wholeCents) / 100.0, dollars);
+  const bool fits = inRange && (known || (SameBits(static_cast<double>(wholeMillionths) / 1000000.0, shares) &&
+                                          SameBits(static_cast<double>(wholeCents) / 100.0, dollars)));
   if (fits) {
     step.sharesAndDays = wholeMillionths << kDayBits | static_cast<std::uint64_t>(daysHeld);
     step.cents = wholeCents;
@@ -188,7 +201,9 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
     exact.hasAcquired = byHand != nullptr;
     exact.acquired = byHand ? byHand->m_AcquiredDate.GetValue() : 0;
     exact.sourceEvent = byHand ? byHand->m_nBasisEventNum : 0;
+    step.cents = 0;
   }
+  Store(number, step);
 
   HWashBinding& l = loss->m_WashBinding;
   if (l.washCount == 0) {
@@ -211,6 +226,27 @@ std::uint32_t HWashLedger::Record(HTaxGroupPair* loss, std::uint32_t lossIndex, 
   }
   ++r.basisCount;
   return number;
+}
+
+void HWashLedger::Store(std::uint32_t number, const Step& s) {
+  static_assert(kDayBits == ::kDayBits);
+  Cell& cell = m_Blocks[number >> kBlockBits][number & ((1u << kBlockBits) - 1)];
+  if (s.sharesAndDays != kExact && s.cents >= 0) {
+    const std::uint64_t millionths = s.sharesAndDays >> kDayBits;
+    const std::uint64_t days = s.sharesAndDays & kDayMask;
+    const std::uint64_t shares = millionths / 1000000u;
+    const std::uint32_t back = s.source == kNone ? 0 : number - s.source;
+    if (millionths % 1000000u == 0 && shares < (Cell{1} << kCellShareBits) && days < (Cell{1} << kCellDayBits) &&
+        static_cast<std::uint64_t>(s.cents) < (Cell{1} << kCellCentBits) &&
+        (s.source == kNone || (s.source < number && back < (1u << kCellSourceBits)))) {
+      cell = shares << (kCellSourceBits + kCellCentBits + kCellDayBits) |
+             days << (kCellSourceBits + kCellCentBits) |
+             static_cast<std::uint64_t>(s.cents) << kCellSourceBits | back;
+      return;
+    }
+  }
+  cell = kWideCell | m_Wide.size();
+  m_Wide.push_back(s);
 }
 
 std::uint32_t HWashLedger::RunOf(std::uint32_t step) const {
@@ -254,7 +290,7 @@ std::int64_t HWashLedger::DaysHeld(const Step& s, std::uint32_t step) const {
 }
 
 HDateTime HWashLedger::LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   if (s.sharesAndDays == kExact) {
     const Exact& exact = m_Exact.at(step);
     if (exact.hasAcquired) return HDateTime(exact.acquired);
@@ -281,12 +317,32 @@ PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& r
   return PackedDaysBefore(OpenDate(&replacement).GetValue(), DaysHeld(At(step), step));
 }
 
+void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const {
+  const Step s = At(step);
+  if (s.sharesAndDays == kExact) {
+    const Exact& exact = m_Exact.at(step);
+    shares = exact.shares;
+    dollars = exact.dollars;
+    daysHeld = exact.daysHeld;
+    return;
+  }
+  shares = static_cast<double>(s.sharesAndDays >> kDayBits) / 1000000.0;
+  dollars = static_cast<double>(s.cents) / 100.0;
+  daysHeld = static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
+}
+
+PackedTime HWashLedger::PurchaseValue(const HTaxGroupPair& replacement) { return OpenDate(&replacement).GetValue(); }
+
+PackedTime HWashLedger::TackedValue(PackedTime purchase, std::int64_t daysHeld) {
+  return PackedDaysBefore(purchase, daysHeld);
+}
+
 HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const {
   return LossAcquired(step, loss);
 }
 
 HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   HTaxSubGroupOpen basis;
   HTaxGroupPair* replacement = ReplacementOf(step);
   HTaxGroupPair* loss = LossOf(step);
@@ -304,7 +360,7 @@ HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
 }
 
 HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
-  const Step& s = At(step);
+  const Step s = At(step);
   HTaxSubGroupClose wash;
   HTaxGroupPair* replacement = ReplacementOf(step);
   const HTaxGroupPair* loss = LossOf(step);
@@ -323,7 +379,7 @@ HTaxSubGroupClose HWashLedger::WashOf(std::uint32_t step) const {
 }
 
 std::size_t HWashLedger::MemoryBytes() const {
-  return m_Capacity * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
+  return m_Capacity * sizeof(Cell) + m_Wide.capacity() * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
          m_Runs.capacity() * sizeof(Run) + m_RunEnds.capacity() * sizeof(std::uint64_t) +
          m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
          m_Exact.size() * (sizeof(Exact) + 32);

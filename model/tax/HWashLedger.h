@@ -52,6 +52,11 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // has no wash step yet: what Add does with that step's basis sub-group.
   std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, double dollars,
                            std::int64_t daysHeld, std::uint32_t source);
+  // The same when the quantity is known to be `millionths` millionths and
+  // the amount `cents` hundredths (each the quotient of the whole number by
+  // a million or a hundred), both not negative.
+  std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, std::int64_t millionths,
+                           double dollars, std::int64_t cents, std::int64_t daysHeld, std::uint32_t source);
 
   // The two sides of a step.
   HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
@@ -74,6 +79,12 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // Its packed value, made without the date object.
   PackedTime TackedValueOf(std::uint32_t step, const HTaxGroupPair& replacement) const;
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
+  // A step's quantity, amount and days held at once.
+  void StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const;
+  // The packed purchase date of a replacement (0 without an opening item),
+  // and the packed tacked date of a step of it held that many days.
+  static PackedTime PurchaseValue(const HTaxGroupPair& replacement);
+  static PackedTime TackedValue(PackedTime purchase, std::int64_t daysHeld);
   // The days the shares of a step were held before the sale: its tacked
   // date is the replacement's purchase less that many calendar days.
   std::int64_t DaysHeldOf(std::uint32_t step) const { return DaysHeld(At(step), step); }
@@ -88,12 +99,26 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   std::size_t MemoryBytes() const;
 
  private:
-  // Written whole when made; a block of them is not cleared first.
+  // A step as it is read.
   struct Step {
-    std::uint64_t sharesAndDays;  // millionths << 20 | days held; kExact: see m_Exact
+    std::uint64_t sharesAndDays;  // millionths << kDayBits | days held; kExact: see m_Exact
     std::int32_t cents;
     std::uint32_t source;
   };
+  // A step is kept in a cell of 8 bytes when its values are small enough
+  // (whole shares below 2^14, cents from 0 below 2^23, days held below 2^12,
+  // a source step less than 2^14 steps back): from the low bit, the distance
+  // back to its source (0: none), the cents, the days held and the shares.
+  // Any other step lies in m_Wide, its cell holding kWideCell and its place
+  // there. Cells are written whole when made; a block of them is not
+  // cleared first.
+  using Cell = std::uint64_t;
+  static constexpr int kDayBits = 20;
+  static constexpr Cell kWideCell = Cell{1} << 63;
+  static constexpr int kCellSourceBits = 14;
+  static constexpr int kCellCentBits = 23;
+  static constexpr int kCellDayBits = 12;
+  static constexpr int kCellShareBits = 14;
   // Steps of one replacement made one after another form a run (a loss
   // pair's parts mostly go to the same replacement in turn); a run names
   // the replacement and the next run of the same replacement, so a step
@@ -113,16 +138,28 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     int sourceEvent = 0;       // and its event number
   };
   static constexpr std::uint64_t kExact = ~0ull;
-  // Steps lie in blocks of 4,096 (64 KB) from the heap, where they take
+  // Steps lie in blocks of 8,192 cells (64 KB) from the heap, where they take
   // the room the regroup's passing work left: a ledger of a few steps stays
   // small, a large one wastes at most one block's end. Once a ledger has
   // more than kHeapBlocks blocks, a new block's fresh pages are made present
   // at once rather than one fault at a time.
-  static constexpr int kBlockBits = 12;
+  static constexpr int kBlockBits = 13;
   static constexpr std::size_t kHeapBlocks = 8;
 
-  const Step& At(std::uint32_t step) const { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
-  Step& At(std::uint32_t step) { return m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)]; }
+  Step At(std::uint32_t step) const {
+    const Cell cell = m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)];
+    if (cell & kWideCell) return m_Wide[static_cast<std::uint32_t>(cell)];
+    Step s;
+    const auto back = static_cast<std::uint32_t>(cell & ((Cell{1} << kCellSourceBits) - 1));
+    s.source = back != 0 ? step - back : kNone;
+    s.cents = static_cast<std::int32_t>((cell >> kCellSourceBits) & ((Cell{1} << kCellCentBits) - 1));
+    const Cell days = (cell >> (kCellSourceBits + kCellCentBits)) & ((Cell{1} << kCellDayBits) - 1);
+    const Cell shares = cell >> (kCellSourceBits + kCellCentBits + kCellDayBits);
+    s.sharesAndDays = (shares * 1000000u) << kDayBits | days;
+    return s;
+  }
+  // Writes the step's cell (and its wide record when it needs one).
+  void Store(std::uint32_t step, const Step& s);
   // Adds the next block.
   void Grow();
   // The pair's number, binding it to this ledger first.
@@ -130,7 +167,8 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // Writes the step once its pairs are bound and its source is known.
   std::uint32_t Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
                        std::uint32_t replacementIndex, double shares, double dollars, std::int64_t daysHeld,
-                       std::uint32_t source, const HTaxSubGroupOpen* byHand);
+                       std::uint32_t source, const HTaxSubGroupOpen* byHand, std::int64_t millionths = -1,
+                       std::int64_t cents = -1);
   HTaxGroupPair* LossOf(std::uint32_t step) const;
   // The run the step lies in; its replacement.
   std::uint32_t RunOf(std::uint32_t step) const;
@@ -146,7 +184,8 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The date the shares washed by the step were held from.
   HDateTime LossAcquired(std::uint32_t step, const HTaxGroupPair& loss) const;
 
-  std::vector<Step*> m_Blocks;  // freed with std::free
+  std::vector<Cell*> m_Blocks;  // freed with std::free
+  std::vector<Step> m_Wide;     // the steps that do not fit a cell
   std::size_t m_Capacity = 0;
   std::size_t m_Size = 0;
   std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned

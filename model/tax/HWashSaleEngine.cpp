@@ -60,11 +60,50 @@ inline double RoundToMillionths(double value) {
   return value < 0 ? -rounded : rounded;
 }
 
+// The same, giving the whole millionths too: the result is that many
+// millionths (the very same division).
+inline double RoundToMillionths(double value, std::int64_t& millionths) {
+  const double whole = FloorOfPositive((std::fabs(value) + 0.5 * 1e-6) * 1e6 + 1e-12);
+  const double rounded = whole / 1e6;
+  if (value < 0) {
+    millionths = -static_cast<std::int64_t>(whole);
+    return -rounded;
+  }
+  millionths = static_cast<std::int64_t>(whole);
+  return rounded;
+}
+
 // A difference of two amounts that are whole cents, itself to the cent.
 inline double Cents(double amount) {
   const double rounded = FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) / 1e2;
   return amount < 0 ? -rounded : rounded;
 }
+
+// Whether Cents(amount) is below 0, and whether it is 0 or above (neither
+// for a value that is no number), without the division.
+inline bool CentsBelowZero(double amount) {
+  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) != 0.0;
+}
+inline bool CentsNotBelowZero(double amount) {
+  if (amount >= 0) return true;
+  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) == 0.0;
+}
+
+// The whole cents Cents rounds the amount to, with its sign: Cents gives
+// that many hundredths. For amounts below kWholeCentsLimit only.
+inline std::int64_t WholeCents(double amount) {
+  const auto whole = static_cast<std::int64_t>(FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8));
+  return amount < 0 ? -whole : whole;
+}
+
+// Amounts of whole cents below 2^40 cents are added and subtracted as
+// integers: Cents of the sum or difference of two such amounts (each the
+// quotient of its cents by 100) is the quotient of the integer sum or
+// difference by 100, as the rounding errors stay far below half a cent.
+constexpr double kWholeCentsLimit = 1099511627776.0 / 100.0;  // 2^40 cents
+
+// The amount of whole cents as Cents gives it.
+inline double OfCents(std::int64_t cents) { return static_cast<double>(cents) / 1e2; }
 
 // A trade id as a number when it is written as one plainly (digits without
 // a leading zero, at most 18 of them); -1 otherwise.
@@ -336,7 +375,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double shares = RoundToMillionths(part.shares);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
-    if (Cents(result) >= 0.0) continue;
+    if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
     Search(shares, -result);
@@ -348,7 +387,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double own = RoundToMillionths(quantity - carriedShares);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (Cents(result) < 0.0) Search(own, -result);
+      if (CentsBelowZero(result)) Search(own, -result);
     }
   }
 
@@ -365,9 +404,14 @@ void HWashSaleEngine::Search(double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
+  m_QuantityToWashMillionths = static_cast<std::int64_t>(std::round(shares * 1e6));
   m_PartLoss = Cents(loss);
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
+  // The part's amounts in whole cents, when they are small enough.
+  m_WholeCents = std::fabs(loss) < kWholeCentsLimit;
+  m_PartLossCents = m_WholeCents ? WholeCents(loss) : 0;
+  m_DisallowedCents = 0;
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.
   const std::int64_t acquiredDay = m_CarriedPart ? m_CarriedPart->acquiredDay : m_LossBoughtDay;
@@ -387,7 +431,8 @@ void HWashSaleEngine::Search(double shares, double loss) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
     HTaxGroupPair* candidate = entry.pair;
-    const double available = RoundToMillionths(entry.quantity - entry.basisShares);
+    std::int64_t availableMillionths = 0;
+    const double available = RoundToMillionths(entry.quantity - entry.basisShares, availableMillionths);
     if (available <= 0.0) {
       candidate->m_UsedAsReplacement = true;
       Retire(i);
@@ -395,9 +440,9 @@ void HWashSaleEngine::Search(double shares, double loss) {
     }
     m_Candidate = candidate;
     pair->UpdateLossPerShare();
-    if (!WashStep(entry, available, shares, loss)) break;
+    if (!WashStep(entry, available, availableMillionths, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
-    m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity);
+    m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity, m_QuantityToWashMillionths);
     ++m_nBasisEventNum;
     ++m_nWashEventNum;
     m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
@@ -435,25 +480,44 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   return true;
 }
 
-bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, double loss) {
+bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares,
+                               double loss) {
   HTaxGroupPair* pair = m_LossPair;
   HTaxGroupPair* candidate = m_Candidate;
-  const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
-  if (limitLeft <= 0.0) return false;
-
-  const bool usesAll = available <= m_QuantityToWash;
-  m_WashedQuantity = usesAll ? available : m_QuantityToWash;
-
   // Rounded once per step, from the part's loss washed so far: when every
   // share of the part is replaced the steps add up to its whole loss to the
-  // cent.
-  const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
-  double amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
-  if (amount > limitLeft) amount = limitLeft;
-  if (amount < 0.0) amount = 0.0;
+  // cent. The part's amounts are whole cents, counted as integers when they
+  // are small enough (the same figures, without a division per sum).
+  double amount = 0.0;
+  std::int64_t amountCents = -1;
+  bool usesAll = false;
+  if (m_WholeCents) {
+    const std::int64_t left = m_PartLossCents - m_DisallowedCents;
+    if (left <= 0) return false;
+    usesAll = available <= m_QuantityToWash;
+    m_WashedQuantity = usesAll ? available : m_QuantityToWash;
+    const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
+    std::int64_t cents = WholeCents(washedLoss) - m_DisallowedCents;
+    if (cents > left) cents = left;
+    if (cents < 0) cents = 0;
+    amountCents = cents;
+    amount = OfCents(cents);
+    m_WashedLoss = washedLoss;
+    m_DisallowedCents += cents;
+  } else {
+    const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
+    if (limitLeft <= 0.0) return false;
+    usesAll = available <= m_QuantityToWash;
+    m_WashedQuantity = usesAll ? available : m_QuantityToWash;
+    const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
+    amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
+    if (amount > limitLeft) amount = limitLeft;
+    if (amount < 0.0) amount = 0.0;
+    m_WashedLoss = washedLoss;
+    m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
+  }
   m_DisallowedAmount = amount;
-  m_WashedLoss = washedLoss;
-  m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
+  const std::int64_t washedMillionths = usesAll ? availableMillionths : m_QuantityToWashMillionths;
   if (usesAll) candidate->m_UsedAsReplacement = true;
   entry.basisShares += m_WashedQuantity;
   ++m_StepCount;
@@ -468,8 +532,12 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, double shares, do
   if (m_CarriedPart && m_CarriedPart->subGroup)
     m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, m_CarriedPart->subGroup);
   else if (m_PartsFromSteps) {
-    m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld,
-                         m_CarriedPart ? m_CarriedPart->step : HWashBinding::kNone);
+    const std::uint32_t source = m_CarriedPart ? m_CarriedPart->step : HWashBinding::kNone;
+    if (amountCents >= 0)
+      m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, washedMillionths, amount, amountCents, m_PartDaysHeld,
+                           source);
+    else
+      m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, source);
     // Booked as the pair's RecomputeWashAdjustment books its wash steps, in
     // the same order: in the term from the date the part's shares are held
     // from (the carried part's tacked date, or the lot's purchase) to the

@@ -144,7 +144,7 @@ class HWashSaleEngine {
   bool IsCandidate(std::size_t index, std::int64_t saleDay);
   // One wash step with the current candidate; false when nothing is left to
   // disallow (the part's loss is used up), so the search ends.
-  bool WashStep(Entry& entry, double available, double shares, double loss);
+  bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares, double loss);
   // Computes the loss pair's gains anew and reads its carried parts into
   // m_Parts, in order; the sum of their quantities.
   double RecomputeAndReadParts(HTaxGroupPair* pair);
@@ -187,12 +187,18 @@ class HWashSaleEngine {
   int m_nBasisEventNum = 1;                    // numbers the steps of a run
   int m_nWashEventNum = 1;
   double m_QuantityToWash = 0.0;               // what the current search still has to wash
+  std::int64_t m_QuantityToWashMillionths = 0; // the same in whole millionths
   double m_WashedQuantity = 0.0;               // what the current step washes
   double m_RemainingLossQuantity = 0.0;        // what is left of the loss pair's quantity
   double m_DisallowedAmount = 0.0;             // what the current step disallows, to the cent
   double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
   double m_DisallowedTotal = 0.0;              // the part's disallowed amounts so far
+  // The part's loss and disallowed amounts so far in whole cents, used in
+  // place of the two above while m_WholeCents is set.
+  bool m_WholeCents = false;
+  std::int64_t m_PartLossCents = 0;
+  std::int64_t m_DisallowedCents = 0;
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
   std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
   std::size_t m_WindowFirst = 0;               // the first purchase entry of that window
