@@ -215,7 +215,6 @@ class HTransImporter {
              const std::vector<int>& skipped);
   // One row's checks; false when the row is rejected (and recorded).
   bool ValidateRow(HRow& row, int position);
-  void UpdateTradeTimes(const platform::ProgressReport& report);
 
   bool m_Canceled = false;
   std::string m_StoreError;
