@@ -3,19 +3,63 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "core/TextConv.h"
 #include "core/WorkerThreads.h"
 
 // ---------------------------------------------------------------------------
 // HChunkBuffer
 
+namespace {
+
+// The longest run of blocks, and the size from which a run is mapped (and
+// made present in one step) instead of taken from the heap.
+constexpr std::size_t kMostBlocksPerRun = 256;
+constexpr std::size_t kMappedRunBytes = 64 * 1024;
+
+}  // namespace
+
+HChunkBuffer::Run::Run(std::size_t bytes) : m_bytes(bytes) {
+  if (bytes >= kMappedRunBytes) {
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped != MAP_FAILED) {
+      m_data = static_cast<char*>(mapped);
+      m_mapped = true;
+      return;
+    }
+  }
+  m_data = new char[bytes];
+}
+
+HChunkBuffer::Run::~Run() {
+  if (!m_data) return;
+  if (m_mapped)
+    ::munmap(m_data, m_bytes);
+  else
+    delete[] m_data;
+}
+
+HChunkBuffer::Run::Run(Run&& other) noexcept
+    : m_data(other.m_data), m_bytes(other.m_bytes), m_mapped(other.m_mapped) {
+  other.m_data = nullptr;
+}
+
 HChunkBuffer::~HChunkBuffer() { Clear(); }
 
 void HChunkBuffer::AddChunk() {
-  std::unique_ptr<char[]> block(new char[kChunkSize + 1]);
+  constexpr std::size_t kBlockBytes = kChunkSize + 1;
+  if (m_RunRoom == 0) {
+    // Each run as long as all before it together, up to the limit.
+    m_RunBlocks = std::min(kMostBlocksPerRun, std::max<std::size_t>(1, m_Chunks.size()));
+    m_Runs.emplace_back(m_RunBlocks * kBlockBytes);
+    m_RunRoom = m_RunBlocks;
+  }
+  char* block = m_Runs.back().Data() + (m_RunBlocks - m_RunRoom) * kBlockBytes;
+  --m_RunRoom;
   block[0] = 0;
   block[kChunkSize] = 0;
-  m_Chunks.push_back(std::move(block));
+  m_Chunks.push_back(block);
   m_Room = kChunkSize;
 }
 
@@ -23,7 +67,7 @@ void HChunkBuffer::Seek(std::size_t position) {
   m_Position = position;
   m_ChunkIndex = position / kChunkSize;
   m_Offset = position % kChunkSize;
-  m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex].get() : nullptr;
+  m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex] : nullptr;
 }
 
 void HChunkBuffer::Step() {
@@ -31,7 +75,7 @@ void HChunkBuffer::Step() {
   if (++m_Offset == kChunkSize) {
     m_Offset = 0;
     ++m_ChunkIndex;
-    m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex].get() : nullptr;
+    m_Chunk = m_ChunkIndex < m_Chunks.size() ? m_Chunks[m_ChunkIndex] : nullptr;
   }
 }
 
@@ -55,7 +99,7 @@ const char* HChunkBuffer::GetPointer(std::size_t position) const {
   if (position > m_Size) return nullptr;
   std::size_t index = position / kChunkSize;
   if (index >= m_Chunks.size()) return nullptr;
-  return m_Chunks[index].get() + position % kChunkSize;
+  return m_Chunks[index] + position % kChunkSize;
 }
 
 const char* HChunkBuffer::GetRun(std::size_t position, std::size_t& count) const {
@@ -65,7 +109,7 @@ const char* HChunkBuffer::GetRun(std::size_t position, std::size_t& count) const
   if (index >= m_Chunks.size()) return nullptr;
   const std::size_t offset = position % kChunkSize;
   count = std::min(kChunkSize - offset, m_Size - position);
-  return m_Chunks[index].get() + offset;
+  return m_Chunks[index] + offset;
 }
 
 std::string HChunkBuffer::Substring(std::size_t position, std::size_t length) const {
@@ -77,7 +121,7 @@ std::string HChunkBuffer::Substring(std::size_t position, std::size_t length) co
     std::size_t index = position / kChunkSize;
     std::size_t offset = position % kChunkSize;
     std::size_t take = std::min(length, kChunkSize - offset);
-    result.append(m_Chunks[index].get() + offset, take);
+    result.append(m_Chunks[index] + offset, take);
     position += take;
     length -= take;
   }
@@ -89,7 +133,7 @@ void HChunkBuffer::Append(const char* characters, std::size_t count) {
   m_Size += count;
   if (m_Chunks.empty()) AddChunk();
   while (count > 0) {
-    char* last = m_Chunks.back().get();
+    char* last = m_Chunks.back();
     std::size_t used = kChunkSize - m_Room;
     if (m_Room > count) {
       std::memcpy(last + used, characters, count);
@@ -106,7 +150,7 @@ void HChunkBuffer::Append(const char* characters, std::size_t count) {
     AddChunk();
   }
   // The position's block may only now exist.
-  if (!m_Chunk && m_ChunkIndex < m_Chunks.size()) m_Chunk = m_Chunks[m_ChunkIndex].get();
+  if (!m_Chunk && m_ChunkIndex < m_Chunks.size()) m_Chunk = m_Chunks[m_ChunkIndex];
 }
 
 void HChunkBuffer::WriteTo(std::ostream& out) const {
@@ -114,13 +158,16 @@ void HChunkBuffer::WriteTo(std::ostream& out) const {
   for (const auto& block : m_Chunks) {
     if (left == 0) break;
     std::size_t take = std::min(left, kChunkSize);
-    out.write(block.get(), static_cast<std::streamsize>(take));
+    out.write(block, static_cast<std::streamsize>(take));
     left -= take;
   }
 }
 
 void HChunkBuffer::Clear() {
   m_Chunks.clear();
+  m_Runs.clear();
+  m_RunRoom = 0;
+  m_RunBlocks = 0;
   m_Size = 0;
   m_Room = 0;
   m_Position = 0;

@@ -79,13 +79,36 @@ class HChunkBuffer : public HTextSource {
   void AddChunk();
   void Step();
 
+  // The storage the blocks are cut from: runs of blocks, each run twice as
+  // long as the one before up to a limit, so that a long text is held in a
+  // few large allocations (a large one made present at once) rather than in
+  // one small allocation per block.
+  class Run {
+   public:
+    explicit Run(std::size_t bytes);
+    ~Run();
+    Run(Run&& other) noexcept;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    Run& operator=(Run&&) = delete;
+    char* Data() const { return m_data; }
+
+   private:
+    char* m_data = nullptr;
+    std::size_t m_bytes = 0;
+    bool m_mapped = false;
+  };
+
   std::size_t m_Size = 0;
   std::size_t m_Position = 0;
   std::size_t m_Room = 0;
   std::size_t m_ChunkIndex = 0;
   std::size_t m_Offset = 0;
   const char* m_Chunk = nullptr;
-  std::vector<std::unique_ptr<char[]>> m_Chunks;
+  std::vector<char*> m_Chunks;
+  std::vector<Run> m_Runs;
+  std::size_t m_RunBlocks = 0;  // blocks of the last run
+  std::size_t m_RunRoom = 0;    // of those, not yet in use
 };
 
 // Receives the rows of a line reader; the row's cells may be moved away.

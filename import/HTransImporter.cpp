@@ -9,7 +9,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "core/FileUtil.h"
 #include "core/Messages.h"
@@ -172,54 +171,6 @@ bool HTransImporter::ServicesImportThread(const std::string& path, const std::st
   return ok;
 }
 
-void HTransImporter::UpdateTradeTimes(const platform::ProgressReport& report) {
-  // The updater reads the stored trades of each account and symbol when the
-  // pair changes, so it walks the rows grouped by pair (in file order within
-  // a pair, which is all the order it depends on); the rows go back to their
-  // places afterwards.
-  std::vector<HRow>& rows = m_Rows.m_Rows;
-  auto cell = [&](std::size_t i, int column) -> const std::string& {
-    static const std::string empty;
-    return static_cast<std::size_t>(column) < rows[i].size() ? rows[i][column] : empty;
-  };
-  // Each pair is numbered as it first comes; the rows are then laid out
-  // pair by pair (a counting sort, stable within a pair).
-  std::unordered_map<std::string, std::size_t> pairNumbers;
-  std::vector<std::size_t> pairOf(rows.size());
-  std::vector<std::size_t> pairSizes;
-  std::string key;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string& account = cell(i, TransColumnAcctId);
-    key.assign(std::to_string(account.size()));
-    key += ':';
-    key += account;
-    key += cell(i, TransColumnSymName);
-    auto [it, added] = pairNumbers.emplace(key, pairSizes.size());
-    if (added) pairSizes.push_back(0);
-    pairOf[i] = it->second;
-    ++pairSizes[it->second];
-  }
-  std::vector<std::size_t> pairStart(pairSizes.size());
-  for (std::size_t p = 0, at = 0; p < pairSizes.size(); ++p) {
-    pairStart[p] = at;
-    at += pairSizes[p];
-  }
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) order[pairStart[pairOf[i]]++] = i;
-  DBQueryResult grouped;
-  grouped.reserve(static_cast<int>(rows.size()));
-  for (std::size_t i : order) grouped.addData(std::move(rows[i]));
-
-  TransTimeUpdater updater;
-  updater.m_Kind = 0;
-  updater.m_Rows = &grouped;
-  updater.m_Count = grouped.size();
-  updater.RunWith(report);
-
-  auto it = grouped.begin();
-  for (std::size_t i : order) rows[i] = std::move(*it++);
-}
-
 const char* const HTransImporter::kCanceledMessage =
     "The import was cancelled. Nothing of the file was stored: the database is as it was before the import.";
 
@@ -228,12 +179,26 @@ bool HTransImporter::CommitImport() { return CommitImport(platform::ProgressRepo
 bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   ProgressTicker ticker(report);
   ticker.Phase("Updating Transactions Time");
-  UpdateTradeTimes(report);
+  // The trade times are given out in steps: what the database holds for
+  // the rows' accounts and symbols is read here, and each part's times are
+  // moved just before its statement values are made, beside the storing of
+  // the part before it. The rows come out as one pass over all of them
+  // before the storing would leave them; every row is moved whatever
+  // becomes of the storing.
+  std::vector<HRow>& rows = m_Rows.m_Rows;
+  TransTimeUpdater times;
+  times.ReadStored(rows);
+  std::size_t timesMoved = 0;
+  auto moveTimes = [&](std::size_t end) {
+    times.MoveTimes(timesMoved, end);
+    timesMoved = std::max(timesMoved, end);
+  };
 
   Database* db = Database::Instance();
   m_StoreError.clear();
   if (!db->BeginTransaction()) {
     m_StoreError = db->LastErrorText();
+    moveTimes(rows.size());
     return false;
   }
   ticker.Phase("Storing Transactions");
@@ -245,7 +210,6 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   m_Refused.str(std::string());
   m_Refused.clear();
   m_RefuseCount = 0;
-  std::vector<HRow>& rows = m_Rows.m_Rows;
   if (rows.empty()) {
     HTable none;
     ok = db->load(none, "trans_table");
@@ -254,10 +218,13 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   if (!rows.empty() && !table) ok = false;
   std::optional<DBTableBase::Loader> loader;
   if (table) loader.emplace(*table);
-  // Each part's rows are turned into statement values on a thread of their
-  // own while the part before them is stored.
+  // Each part's rows get their times and are turned into statement values
+  // on a thread of their own while the part before them is stored.
   DBTableBase::Loader::Part next;
-  if (ok && loader) next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
+  if (ok && loader) {
+    moveTimes(std::min(rows.size(), kRowsPerLoad));
+    next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
+  }
   for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
     if (report.Canceled()) {
       m_Canceled = true;
@@ -269,7 +236,11 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     next.clear();
     std::optional<SideWork> prepare;
     if (end < rows.size())
-      prepare.emplace([&] { next = loader->Prepare(rows, end, std::min(rows.size(), end + kRowsPerLoad)); });
+      prepare.emplace([&] {
+        const std::size_t partEnd = std::min(rows.size(), end + kRowsPerLoad);
+        moveTimes(partEnd);
+        next = loader->Prepare(rows, end, partEnd);
+      });
     // A row the database refuses (a number beyond its column, a text over
     // its length) is left out and named; the others are stored.
     ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
@@ -279,6 +250,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     if (prepare) prepare->Wait();
     report.SetPercent(static_cast<int>(end * 100 / rows.size()));
   }
+  moveTimes(rows.size());
   // A cancel that came with the last rows still rolls them back.
   if (ok && report.Canceled()) {
     m_Canceled = true;

@@ -214,8 +214,7 @@ class HTransImporter {
              std::multimap<std::string, std::string*>& actionCells, const std::set<std::string>& excluded,
              const std::vector<int>& skipped);
   // One row's checks; false when the row is rejected (and recorded).
-  bool ValidateRow(HRow& row, int position);
-  void UpdateTradeTimes(const platform::ProgressReport& report);
+  bool ValidateRow(HRow& row, int position, std::size_t symbolLength);
 
   bool m_Canceled = false;
   std::string m_StoreError;

@@ -1,5 +1,7 @@
 // Building the importer's rows from a file's data rows, and checking them.
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
@@ -129,6 +131,8 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
   // columns is copied from there.
   std::vector<int> firstColumn;
   std::size_t nextSkip = 0;
+  // The entry of each action word entered last.
+  std::map<std::string, std::multimap<std::string, std::string*>::iterator> lastOfWord;
   for (std::size_t index = 0; index < fileRows.size(); ++index) {
     while (nextSkip < skipped.size() && skipped[nextSkip] >= 0 &&
            static_cast<std::size_t>(skipped[nextSkip]) < index)
@@ -183,7 +187,15 @@ void HTransImporter::Build(const HTable& fileRows, HTable* taken, const std::map
     // The cells live in the row's own storage, which keeps its place when the
     // row list grows or rows are moved within it.
     std::string& action = m_Rows.m_Rows.back()[TransColumnAction];
-    if (!action.empty()) actionCells.emplace(action, &action);
+    if (!action.empty()) {
+      // A file repeats a few action words: each cell goes in after the last
+      // one entered for its word, which is where the map puts it anyway.
+      auto last = lastOfWord.find(action);
+      if (last != lastOfWord.end() && last->second->first == action)
+        last->second = actionCells.emplace_hint(std::next(last->second), action, &action);
+      else
+        lastOfWord[action] = actionCells.emplace(action, &action);
+    }
   }
 }
 
@@ -223,7 +235,7 @@ void HTransImporter::DropRow(const HRow& row, const std::string& reason) {
   ++m_DropCount;
 }
 
-bool HTransImporter::ValidateRow(HRow& row, int position) {
+bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLength) {
   if (row.size() < TransColumnCount) row.resize(TransColumnCount);
   const std::string where = std::to_string(position);
   auto reject = [&](const char* message) {
@@ -235,7 +247,6 @@ bool HTransImporter::ValidateRow(HRow& row, int position) {
   // A symbol of blanks only is as good as none.
   if (Trim(row[TransColumnSymName]).empty()) return reject(kMissingSymbol);
   row[TransColumnSymName] = NormaliseSymbol(row[TransColumnSymName]);
-  const std::size_t symbolLength = SymbolLength();
   if (Utf8Length(row[TransColumnSymName]) > symbolLength) {
     m_Message = kSymbolTooLong + where;
     WriteRowLine(m_Rejected, row,
@@ -297,8 +308,9 @@ bool HTransImporter::ValidateRows() {
   std::vector<HRow>& rows = m_Rows.m_Rows;
   std::size_t kept = 0;
   int position = 1;
+  const std::size_t symbolLength = SymbolLength();
   for (std::size_t i = 0; i < rows.size(); ++i, ++position) {
-    if (!ValidateRow(rows[i], position)) continue;
+    if (!ValidateRow(rows[i], position, symbolLength)) continue;
     if (kept != i) rows[kept] = std::move(rows[i]);
     ++kept;
   }
@@ -311,13 +323,14 @@ bool HTransImporter::ClassifySymbols() {
   if (!GetKnownSymbols(known)) known.clear();
   std::vector<HRow>& rows = m_SymbolRows.m_Rows;
   std::size_t kept = 0;
+  const std::size_t symbolLength = SymbolLength();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     HRow& row = rows[i];
     if (row.size() < kSymbolCells) row.resize(kSymbolCells);
     row[0] = NormaliseSymbol(row[0]);
     // A symbol longer than the column is no symbol of the import: its rows
     // were refused.
-    if (row[0].empty() || Utf8Length(row[0]) > SymbolLength()) continue;
+    if (row[0].empty() || Utf8Length(row[0]) > symbolLength) continue;
     row[kSymResearch] = row[0];
     if (known.count(row[0])) {
       m_KnownSymbols.insert(row[0]);

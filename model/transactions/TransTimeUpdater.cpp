@@ -1,8 +1,10 @@
 #include "model/transactions/TransTimeUpdater.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <set>
 
 #include "core/HDateTime.h"
@@ -49,10 +51,14 @@ HDateTime NextSecond(const HDateTime& time) {
 // times of each position (open or close) on their own. Each is searched
 // where it is needed, so the pass stays linear in the rows however many
 // other symbols share a time or a day.
+// Their nodes come from the pass's own arena: a pass over a large list makes
+// two for every record, and taking them from a few large blocks (all given
+// back when the pass ends) spares the heap that many small pieces.
 struct PairTimes {
+  explicit PairTimes(std::pmr::memory_resource* arena) : all(arena), byPosition(arena) {}
   bool loaded = false;
-  std::multiset<PackedTime> all;
-  std::map<int, std::multiset<PackedTime>> byPosition;
+  std::pmr::multiset<PackedTime> all;
+  std::pmr::map<int, std::pmr::multiset<PackedTime>> byPosition;
 
   void Add(PackedTime time, int position) {
     all.insert(time);
@@ -106,16 +112,49 @@ class TransTimeUpdater::Worker {
     return true;
   }
 
+  // The reading step of the pass in steps: the ids the rows carry, then
+  // what is stored for each account and symbol among them.
+  void ReadStoredFor(std::vector<HRow>& rows) {
+    CollectOwnIds();
+    for (HRow& row : rows) {
+      m_stepRow = &row;
+      PairTimes& times = TimesOf(Read(kAccount), Read(kSymbol));
+      if (!times.loaded) LoadStored(Read(kAccount), Read(kSymbol), times);
+    }
+    m_stepRow = nullptr;
+  }
+
+  // One row of the pass in steps.
+  void ProcessRow(HRow& row) {
+    m_stepRow = &row;
+    Process();
+    m_stepRow = nullptr;
+  }
+
  private:
   // The ids of the stored transactions that the list itself carries.
   void CollectOwnIds() {
     TransTimeUpdater& u = m_updater;
-    auto take = [&]() {
-      const std::string id = Trim(u.GetValue("trans_id"));
+    auto takeText = [&](const std::string& text) {
+      // Most lists repeat one id text (new rows all say "NULL"): only a text
+      // unlike the one before is trimmed and entered.
+      if (!m_lastIdText.empty() && text == m_lastIdText) return;
+      m_lastIdText = text;
+      const std::string id = Trim(text);
       if (!id.empty()) m_ownIds.insert(id);
     };
-    if (u.m_Kind == 0 && u.m_Rows)
-      for (u.m_RowIt = u.m_Rows->begin(); u.m_RowIt != u.m_Rows->end(); ++u.m_RowIt) take();
+    auto take = [&]() { takeText(u.GetValue("trans_id")); };
+    // Rows are read at the id's column, found once.
+    const int idColumn = GetTransColumnIndex("trans_id");
+    auto takeRows = [&](const auto& rows) {
+      for (const HRow& row : rows)
+        takeText(idColumn >= 0 && static_cast<std::size_t>(idColumn) < row.size() ? row[idColumn] : kEmpty);
+    };
+    if (u.m_StepRows) {
+      takeRows(*u.m_StepRows);
+      return;
+    }
+    if (u.m_Kind == 0 && u.m_Rows) takeRows(*u.m_Rows);
     if (u.m_Kind == 1 && u.m_Tags)
       for (u.m_TagIt = u.m_Tags->begin(); u.m_TagIt != u.m_Tags->end(); ++u.m_TagIt) take();
     if (u.m_Kind == 2 && u.m_Records)
@@ -194,8 +233,9 @@ class TransTimeUpdater::Worker {
   // The record's value of one of the columns read (as GetValue gives it).
   const std::string& Read(int which) const {
     TransTimeUpdater& u = m_updater;
-    if (u.m_Kind != 0) return u.GetValue(kRead[which]);
     const int index = m_column[which];
+    if (m_stepRow) return index >= 0 && static_cast<size_t>(index) < m_stepRow->size() ? (*m_stepRow)[index] : kEmpty;
+    if (u.m_Kind != 0) return u.GetValue(kRead[which]);
     if (!u.m_Rows || index < 0 || static_cast<size_t>(index) >= u.m_RowIt->size()) return kEmpty;
     return (*u.m_RowIt)[index];
   }
@@ -204,17 +244,15 @@ class TransTimeUpdater::Worker {
     TransTimeUpdater& u = m_updater;
     const std::string& account = Read(kAccount);
     const std::string& symbol = Read(kSymbol);
-    // Records come grouped by account and symbol: the pair of the record
-    // before is looked up again only when the pair changes.
-    if (!m_lastTimes || account != m_lastPair.first || symbol != m_lastPair.second) {
-      m_lastPair = {account, symbol};
-      m_lastTimes = &m_times[m_lastPair];
+    PairTimes& times = TimesOf(account, symbol);
+    // The pass in steps has read every pair of its rows before; it never
+    // reads the database itself.
+    if (!times.loaded) {
+      if (m_stepRow) times.loaded = true;
+      else LoadStored(account, symbol, times);
     }
-    PairTimes& times = *m_lastTimes;
-    if (!times.loaded) LoadStored(account, symbol, times);
-    // Copies: the record's texts change below.
-    const std::string tradeText = Read(kTrade);
-    const std::string settleText = Read(kSettle);
+    // The texts are read where they stand, before any of them changes.
+    const std::string& tradeText = Read(kTrade);
     const std::string position = Trim(Read(kPosition));
 
     PackedTime d = KeyOf(ParseDateTime(tradeText));
@@ -233,18 +271,43 @@ class TransTimeUpdater::Worker {
         if (it != same->second.begin() && *std::prev(it) >= d) candidate = *std::prev(it);
       }
       if (candidate != 0) {
+        // A settlement date equal to the old trade time moves with it; any
+        // other (a real settlement date, or none) stays.
+        const std::string& settleText = Read(kSettle);
+        const bool settleMoves = !Trim(settleText).empty() && KeyOf(ParseDateTime(settleText)) == oldTrade;
         const HDateTime moved = NextSecond(HDateTime(candidate));
         std::string text;
         DateTimeToText(text, moved.GetValue());
-        u.SetValue("trans_dttrade", text);
-        // A settlement date equal to the old trade time moves with it; any
-        // other (a real settlement date, or none) stays.
-        if (!Trim(settleText).empty() && KeyOf(ParseDateTime(settleText)) == oldTrade)
-          u.SetValue("trans_dtsettle", text);
+        Write(kTrade, text);
+        if (settleMoves) Write(kSettle, text);
         d = KeyOf(moved.GetValue());
       }
     }
     times.Add(d, positionNumber);
+  }
+
+  // The times of an account and symbol. Records often come grouped by the
+  // pair: the pair of the record before is looked up again only when the
+  // pair changes.
+  PairTimes& TimesOf(const std::string& account, const std::string& symbol) {
+    if (m_lastTimes && account == m_lastPair->first && symbol == m_lastPair->second) return *m_lastTimes;
+    auto it = m_times.find(std::pair<const std::string&, const std::string&>(account, symbol));
+    if (it == m_times.end()) it = m_times.try_emplace(std::make_pair(account, symbol), &m_arena).first;
+    m_lastPair = &it->first;
+    m_lastTimes = &it->second;
+    return it->second;
+  }
+
+  // Sets the record's value of one of the columns read.
+  void Write(int which, const std::string& value) {
+    if (!m_stepRow) {
+      m_updater.SetValue(kRead[which], value);
+      return;
+    }
+    const int index = m_column[which];
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= m_stepRow->size()) m_stepRow->resize(index + 1);
+    (*m_stepRow)[index] = value;
   }
 
   // The columns every record is read at.
@@ -252,14 +315,28 @@ class TransTimeUpdater::Worker {
   static constexpr const char* kRead[kReadCount] = {"acct_id", "trans_dttrade", "trans_dtsettle", "sym_name",
                                                     "trans_pos"};
   int m_column[kReadCount] = {};
-  std::pair<std::string, std::string> m_lastPair;
+  const std::pair<std::string, std::string>* m_lastPair = nullptr;
   PairTimes* m_lastTimes = nullptr;
+  HRow* m_stepRow = nullptr;  // the row of the pass in steps being handled
 
   TransTimeUpdater& m_updater;
   HEnum* m_posEnum;
-  std::map<std::pair<std::string, std::string>, PairTimes> m_times;
+  // Before the times, which it holds.
+  std::pmr::monotonic_buffer_resource m_arena;
+  // Looked up by a pair of references too, so that a row's texts are not
+  // copied to find their pair.
+  struct PairLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      const int first = a.first.compare(b.first);
+      return first != 0 ? first < 0 : a.second < b.second;
+    }
+  };
+  std::map<std::pair<std::string, std::string>, PairTimes, PairLess> m_times;
   std::map<std::string, StoredNames> m_storedNames;
   std::set<std::string> m_ownIds;
+  std::string m_lastIdText;
 };
 
 TransTimeUpdater::TransTimeUpdater() = default;
@@ -273,6 +350,19 @@ void TransTimeUpdater::Run() {
 void TransTimeUpdater::RunWith(const platform::ProgressReport& report) {
   Worker worker(*this);
   worker.Run(report);
+}
+
+void TransTimeUpdater::ReadStored(std::vector<std::vector<std::string>>& rows) {
+  m_Kind = 0;
+  m_StepRows = &rows;
+  m_Steps = std::make_unique<Worker>(*this);
+  m_Steps->ReadStoredFor(rows);
+}
+
+void TransTimeUpdater::MoveTimes(std::size_t first, std::size_t end) {
+  if (!m_Steps || !m_StepRows) return;
+  std::vector<HRow>& rows = *m_StepRows;
+  for (std::size_t i = first; i < end && i < rows.size(); ++i) m_Steps->ProcessRow(rows[i]);
 }
 
 const std::string& TransTimeUpdater::GetValue(const std::string& column) const {

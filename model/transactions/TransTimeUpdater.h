@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,18 @@ class TransTimeUpdater {
   // job that calls it (a worker must not open a window of its own).
   void RunWith(const platform::ProgressReport& report);
 
+  // The same pass in steps over rows that the caller holds (each holding
+  // every trans_schema column in the schema's order), for a caller that
+  // stores rows while later ones are still to be moved: ReadStored reads
+  // what the database holds for every account and symbol of the rows (the
+  // only step that reads it), then MoveTimes moves the times of the rows
+  // [first, end), the calls going through the rows in order. MoveTimes
+  // touches nothing but the rows and may run on another thread than
+  // ReadStored, one call after another. The rows come out as Run leaves
+  // them, whatever the order of the accounts and symbols among them.
+  void ReadStored(std::vector<std::vector<std::string>>& rows);
+  void MoveTimes(std::size_t first, std::size_t end);
+
   // The current record's value of a column; an empty text for an unknown
   // kind or column.
   const std::string& GetValue(const std::string& column) const;
@@ -65,4 +79,7 @@ class TransTimeUpdater {
 
  private:
   class Worker;
+  // The pass in steps, between ReadStored and the last MoveTimes.
+  std::unique_ptr<Worker> m_Steps;
+  std::vector<std::vector<std::string>>* m_StepRows = nullptr;
 };

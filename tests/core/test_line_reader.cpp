@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,38 @@ TEST(HChunkBuffer, SubstringsAndReadsStayWithinTheText) {
   EXPECT_EQ(buffer.GetPointer(0), nullptr);
   buffer.Append(std::string("again"));
   EXPECT_EQ(buffer.Substring(0, 5), "again");
+}
+
+// A long text lies in many blocks taken from the system in large runs: every
+// block still ends with its 0 byte and reads back as it was appended.
+TEST(HChunkBuffer, ALongTextReadsBackAcrossEveryBlock) {
+  const std::string text = Pattern(700 * 1000 + 123);
+  HChunkBuffer buffer;
+  for (std::size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece * 3 % 4999 + 1)
+    buffer.Append(text.data() + at, std::min(piece, text.size() - at));
+  ASSERT_EQ(buffer.GetSize(), text.size());
+  EXPECT_EQ(buffer.GetChunkCount(), text.size() / HChunkBuffer::kChunkSize + 1);
+  EXPECT_EQ(buffer.Substring(0, text.size()), text);
+  for (std::size_t block = 0; block < buffer.GetChunkCount(); ++block) {
+    const std::size_t at = block * HChunkBuffer::kChunkSize;
+    std::size_t count = 0;
+    const char* run = buffer.GetRun(at, count);
+    if (at >= text.size()) {
+      EXPECT_EQ(run, nullptr);
+      continue;
+    }
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(std::string(run, count), text.substr(at, count)) << "block " << block;
+    EXPECT_EQ(run[HChunkBuffer::kChunkSize], '\0') << "block " << block;
+  }
+  std::string read;
+  buffer.Seek(0);
+  for (std::size_t i = 0; i < buffer.GetSize(); ++i) read.push_back(buffer.ReadChar());
+  EXPECT_EQ(read, text);
+  buffer.Clear();
+  EXPECT_EQ(buffer.GetChunkCount(), 0u);
+  buffer.Append(text);
+  EXPECT_EQ(buffer.Substring(text.size() - 10, 10), text.substr(text.size() - 10));
 }
 
 TEST(HLineReader, CutsLinesIntoFields) {

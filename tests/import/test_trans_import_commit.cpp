@@ -243,6 +243,41 @@ TEST_F(TransImportCommitTest, CancelWhileStoringLeavesTheTableAsItWas) {
   EXPECT_FALSE(again.WasCanceled());
 }
 
+// The rows' times are given out part by part beside the storing: trades of
+// one time, more than a part holds and interleaved with another symbol's,
+// still come out second after second, and a storing that is cancelled still
+// leaves every row with its time.
+TEST_F(TransImportCommitTest, TimesRunOnAcrossThePartsOfTheStoring) {
+  ASSERT_TRUE(AddSymbol("SPY", 0));
+  std::vector<HRow> file;
+  for (int i = 0; i < 2500; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", i % 2 ? "SPY" : "IBM", "80", "80"));
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "stored");
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    HTransImporter importer;
+    Prepare(importer, file);
+    if (cancel) {
+      CancellingWindow window;
+      platform::WorkerProgressRunner runner(&window);
+      EXPECT_FALSE(runner.Run("Importing", [&](const platform::ProgressReport& report) {
+        return importer.CommitImport(report);
+      }));
+      EXPECT_TRUE(importer.WasCanceled());
+      EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+    } else {
+      EXPECT_TRUE(importer.CommitImport());
+      EXPECT_EQ(qmtest::ScalarOf("select count(distinct sym_name, trans_dttrade) from trans_table"), "2500");
+    }
+    ASSERT_EQ(importer.m_Rows.size(), 2500u);
+    // Each symbol's k-th trade is k seconds after 09:00.
+    EXPECT_EQ(importer.m_Rows[0][TransColumnDtTrade], "3/6/2009 09:00AM");
+    EXPECT_EQ(importer.m_Rows[1][TransColumnDtTrade], "3/6/2009 09:00AM");
+    EXPECT_EQ(importer.m_Rows[1998][TransColumnDtTrade], "03/06/2009 09:16:39");
+    EXPECT_EQ(importer.m_Rows[2001][TransColumnDtTrade], "03/06/2009 09:16:40");
+    EXPECT_EQ(importer.m_Rows[2499][TransColumnDtTrade], "03/06/2009 09:20:49");
+  }
+}
+
 TEST_F(TransImportCommitTest, ALostTransactionLeavesTheTableAsItWas) {
   ASSERT_TRUE(qmtest::Exec(
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "

@@ -26,8 +26,9 @@ struct Rec {
 // store, with records of each of the three kinds.
 class TransTimeUpdaterTest : public qmtest::GroupStoreTest {
  protected:
-  // Runs the updater over the records as the kind gives them; the records
-  // come back with their final trade and settle texts.
+  // Runs the updater over the records as the kind gives them (3: plain rows
+  // through the pass in steps, two rows a step); the records come back with
+  // their final trade and settle texts.
   static void Run(int kind, std::vector<Rec>& recs) {
     const int tradeCol = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
     const int settleCol = TransTimeUpdater::GetTransColumnIndex("trans_dtsettle");
@@ -48,7 +49,7 @@ class TransTimeUpdaterTest : public qmtest::GroupStoreTest {
         put("trans_dtsettle", r.settle);
         if (!r.id.empty()) put("trans_id", r.id);
       };
-      if (kind == 0) {
+      if (kind == 0 || kind == 3) {
         HRow row(columns);
         set([&](const std::string& c, const std::string& v) {
           const int at = TransTimeUpdater::GetTransColumnIndex(c.c_str());
@@ -66,6 +67,17 @@ class TransTimeUpdaterTest : public qmtest::GroupStoreTest {
         set([&](const std::string& c, const std::string& v) { data.back()->SetField(c, v); });
         dataList.push_back(data.back().get());
       }
+    }
+    if (kind == 3) {
+      std::vector<HRow> plain(rows.begin(), rows.end());
+      TransTimeUpdater updater;
+      updater.ReadStored(plain);
+      for (size_t first = 0; first < plain.size(); first += 2) updater.MoveTimes(first, first + 2);
+      for (size_t i = 0; i < recs.size(); ++i) {
+        recs[i].trade = plain[i][tradeCol];
+        recs[i].settle = plain[i][settleCol];
+      }
+      return;
     }
     TransTimeUpdater updater;
     updater.m_Kind = kind;
@@ -153,7 +165,7 @@ TEST_F(TransTimeUpdaterTest, GivesCollidingTradesDistinctTimes) {
        {"soon", day + "10:00:01"},
        {"later", ""}},
   };
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < 4; ++kind) {
     for (const UpdaterCase& c : cases) {
       SCOPED_TRACE(std::string(c.title) + ", kind " + std::to_string(kind));
       ASSERT_TRUE(qmtest::Exec("delete from trans_table where trans_dttrade >= '2010-01-01'"));
@@ -187,9 +199,40 @@ TEST_F(TransTimeUpdaterTest, AStoredTradeInTheListCountsOnlyAtItsNewTime) {
   ASSERT_FALSE(id.empty());
   // The stored trade itself, moved to 10:00:00 of the same day: no collision
   // with its own stored time.
-  std::vector<Rec> recs = {{"1", "ACME", "1", "03/01/2010 10:00:00", "", id}};
-  Run(1, recs);
-  EXPECT_EQ(recs[0].trade, "03/01/2010 10:00:00");
+  for (int kind : {1, 3}) {
+    std::vector<Rec> recs = {{"1", "ACME", "1", "03/01/2010 10:00:00", "", id}};
+    Run(kind, recs);
+    EXPECT_EQ(recs[0].trade, "03/01/2010 10:00:00") << "kind " << kind;
+  }
+}
+
+// The pass in steps reads the database only in its first step, so that the
+// later ones may run beside a transaction of the caller's: a trade stored
+// after that step does not count.
+TEST_F(TransTimeUpdaterTest, ThePassInStepsReadsOnlyInItsFirstStep) {
+  const int tradeCol = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
+  ASSERT_GE(tradeCol, 0);
+  HRow row;
+  for (const auto& [column, value] : std::vector<std::pair<const char*, const char*>>{
+           {"acct_id", "1"}, {"sym_name", "ACME"}, {"trans_pos", "1"}, {"trans_dttrade", "03/01/2010 10:00:00"}}) {
+    const int at = TransTimeUpdater::GetTransColumnIndex(column);
+    ASSERT_GE(at, 0) << column;
+    if (static_cast<size_t>(at) >= row.size()) row.resize(at + 1);
+    row[at] = value;
+  }
+  std::vector<HRow> rows = {row};
+  TransTimeUpdater updater;
+  updater.ReadStored(rows);
+  ASSERT_FALSE(Trade("ACME", TransActionBuy, 10, 1.0, "2010-03-01 10:00:00").empty());
+  updater.MoveTimes(0, rows.size());
+  EXPECT_EQ(rows[0][tradeCol], "03/01/2010 10:00:00");
+
+  // Read afterwards, the same row moves.
+  std::vector<HRow> again = {row};
+  TransTimeUpdater later;
+  later.ReadStored(again);
+  later.MoveTimes(0, again.size());
+  EXPECT_EQ(again[0][tradeCol], "03/01/2010 10:00:01");
 }
 
 }  // namespace
