@@ -14,11 +14,8 @@
 
 namespace {
 std::string Tabs(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '\t') : std::string(); }
-}  // namespace
-
-std::string EscapeTagValue(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+// Appends the text as a double-quoted attribute value of tag text.
+void AppendEscaped(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -28,6 +25,13 @@ std::string EscapeTagValue(const std::string& text) {
       default: out += c;
     }
   }
+}
+}  // namespace
+
+std::string EscapeTagValue(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -502,19 +506,6 @@ bool DBTableBase::dump(std::ostream& out, int indent, std::string clear) {
 }
 
 namespace {
-// Appends the text as a double-quoted attribute value of tag text.
-void AppendEscaped(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-}
-
 // The column of the table's primary key when that key is one whole-number
 // column (by which the rows can be read a stretch at a time); empty when it
 // is of another kind or cannot be read.

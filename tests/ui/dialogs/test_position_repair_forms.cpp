@@ -83,6 +83,21 @@ class PositionRepairForms : public importui::FormTest {
         ", 1, " + std::to_string(qty) + "000000, 100000000, '" + when + "', " + std::to_string(total) +
         "000000, 4, '" + symbol + "', 1000000)"));
   }
+  // Runs the recalculation's Find with "All" accounts chosen on its account
+  // page, then hands the pages back to the fixture's host.
+  void FindWithAllAccounts(CConfirmCalcDlg& dialog) {
+    struct ContinueHost : WizardPageHost {
+      int ShowPage(WizardPageModel& page) override {
+        auto* selection = dynamic_cast<HAccountSelection*>(&page);
+        if (!selection) return kAnswerCancel;
+        selection->OnContinue();
+        return selection->EndResult();
+      }
+    } continueHost;
+    SetWizardPageHost(&continueHost);
+    dialog.OnFind();
+    SetWizardPageHost(&m_Host);
+  }
   static std::string Action(int id) {
     return qmtest::ScalarOf("select concat('', trans_action) from trans_table where trans_id = " + std::to_string(id));
   }
@@ -123,18 +138,8 @@ TEST_F(PositionRepairForms, TheRecalculationByKeyboard) {
   Trade(9002, "T2", TransActionBuy, "2010-03-02 10:00:00", 10, 1007);
   // Find ran first with "All" accounts chosen (its selection is the account
   // forms' own test); the form then shows what it found.
-  struct ContinueHost : WizardPageHost {
-    int ShowPage(WizardPageModel& page) override {
-      auto* selection = dynamic_cast<HAccountSelection*>(&page);
-      if (!selection) return kAnswerCancel;
-      selection->OnContinue();
-      return selection->EndResult();
-    }
-  } continueHost;
   CConfirmCalcDlg dialog;
-  SetWizardPageHost(&continueHost);
-  dialog.OnFind();
-  SetWizardPageHost(&m_Host);
+  FindWithAllAccounts(dialog);
   FormScript script;
   script.Then([](QDialog* form) {
     auto* f = dynamic_cast<CConfirmCalcForm*>(form);
@@ -294,18 +299,8 @@ TEST_F(PositionRepairForms, TheCurrentQuantityIsTakenOrRefusedByNameWhenTheCellI
 TEST_F(PositionRepairForms, NothingLiesOverTheInconsistentTradesList) {
   for (int i = 0; i < 30; ++i)
     Trade(9100 + i, i % 2 ? "T1" : "T2", TransActionBuy, "2010-03-01 10:00:00", 10, 1005 + i);
-  struct ContinueHost : WizardPageHost {
-    int ShowPage(WizardPageModel& page) override {
-      auto* selection = dynamic_cast<HAccountSelection*>(&page);
-      if (!selection) return kAnswerCancel;
-      selection->OnContinue();
-      return selection->EndResult();
-    }
-  } continueHost;
   CConfirmCalcDlg dialog;
-  SetWizardPageHost(&continueHost);
-  dialog.OnFind();
-  SetWizardPageHost(&m_Host);
+  FindWithAllAccounts(dialog);
   FormScript script;
   script.Then([](QDialog* form) {
     auto* f = dynamic_cast<CConfirmCalcForm*>(form);
