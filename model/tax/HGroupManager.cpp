@@ -1,12 +1,14 @@
 #include "model/tax/HGroupManager.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -255,6 +257,7 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
 }
 
 bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash) {
+  if (wash) return MatchAndWashSideBySide(listed, trades);
   HTaxGroup* groups = CurrentGroups();
   // Made here, before the threads read them.
   HSymbolCache::Instance();
@@ -279,47 +282,130 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
   }
   // The pairs hold what they need of the rows.
   trades.Clear();
-  auto addAll = [&]() {
-    for (auto& pairs : made) {
-      for (HTaxGroupPair* pair : pairs) groups->Add(pair);
-      std::vector<HTaxGroupPair*>().swap(pairs);
-    }
-  };
-  if (!wash) {
-    addAll();
-    return false;
+  for (auto& pairs : made) {
+    for (HTaxGroupPair* pair : pairs) groups->Add(pair);
+    std::vector<HTaxGroupPair*>().swap(pairs);
   }
-  // Each pair gets the number adding it gives it, in the same order, and
-  // each symbol's wash list holds its pairs as the grouping will: those it
-  // holds already, then the symbol's new ones in the order made. The wash
-  // pass reads and changes nothing that adding a pair reads or changes (its
-  // number, symbol, trade ids, used quantities, type and lock state), so
-  // both run at once.
-  std::int64_t last = groups->GetLastId();
-  for (auto& pairs : made)
-    for (HTaxGroupPair* pair : pairs)
-      if (pair->m_Id == -1) pair->m_Id = ++last;
-  groups->SetLastId(last);
-  std::vector<std::vector<HTaxGroupPair*>> washLists(listed.size());
-  for (size_t i = 0; i < listed.size(); ++i) {
-    auto range = groups->SymbolRange(listed[i]);
-    for (auto it = range.first; it != range.second; ++it) washLists[i].push_back(it->second);
-    washLists[i].insert(washLists[i].end(), made[i].begin(), made[i].end());
-  }
-  // The pairs are added on this thread, as without the wash pass, so the
-  // grouping's index takes the room the grouping let go of before.
+  return false;
+}
+
+bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades) {
+  HTaxGroup* groups = CurrentGroups();
+  HSymbolCache::Instance();
+  HSecurityTypeRules::Instance();
+  m_WashSaleEngine.Clear();
+  const HDateTime interval = m_WashSaleEngine.GetWashLotInterval();
+  // A symbol's wash starts as soon as the symbol is matched, while other
+  // symbols are still matched: it reads and changes only that symbol's
+  // pairs, which no matching reads. Its new pairs cannot have their final
+  // numbers yet (those count the new pairs of every symbol listed before),
+  // so each gets a number of its own above every number given out: the
+  // wash orders pairs by number only among one symbol's, where these keep
+  // the order of the final ones, and the wash keeps no number. The final
+  // numbers are given once every symbol is matched and washed. A symbol
+  // holding a number above those given out is washed after that instead.
+  const std::int64_t last = groups->GetLastId();
+  const size_t count = listed.size();
+  std::vector<std::vector<HTaxGroupPair*>> made(count);
+  std::vector<std::vector<HTaxGroupPair*>> fresh(count);
+  std::vector<char> washLater(count, 0);
+  // The pairs are added, in the order of the list, by the worker that takes
+  // the last item, once every symbol is matched: until then the grouping
+  // stays as it is for the matching.
+  std::mutex matchedLock;
+  std::condition_variable allMatched;
+  size_t matched = 0;
+  bool matchFailed = false;
+  bool added = false;
+  std::mutex washFailureLock;
   std::exception_ptr washFailure;
-  {
-    SideWork washing([&] {
+  const size_t workers = WorkersFor(count + 1);
+  std::vector<std::vector<const MatchTrade*>> lists(workers);
+  std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
+  auto addAll = [&] {
+    {
+      std::unique_lock<std::mutex> lock(matchedLock);
+      allMatched.wait(lock, [&] { return matched == count || matchFailed; });
+      if (matchFailed) return;
+    }
+    // The pairs hold what they need of the rows.
+    trades.Clear();
+    // From here on the grouping owns the pairs.
+    added = true;
+    for (const auto& pairs : made)
+      for (HTaxGroupPair* pair : pairs) groups->Add(pair);
+  };
+  try {
+    RunOnWorkers(count + 1, workers, [&](size_t worker, size_t position) {
+      // Items are handed out in order, so every symbol is taken (and its
+      // matching runs to its end) before a worker waits here.
+      if (position == count) return addAll();
+      std::vector<HTaxGroupPair*> washList;
       try {
-        WashPairLists(washLists);
+        std::vector<const MatchTrade*>& list = lists[worker];
+        trades.TradesOf(position, list);
+        HeldTarget target(*groups);
+        MatchTrades(listed[position], list, target);
+        std::vector<HTaxGroupPair*> pairs = target.TakeMade();
+        // The symbol's pairs as the grouping will hold them: those it holds
+        // already, then the new ones in the order made.
+        auto range = groups->SymbolRange(listed[position]);
+        for (auto it = range.first; it != range.second; ++it) {
+          washList.push_back(it->second);
+          if (it->second->m_Id > last) washLater[position] = 1;
+        }
+        for (HTaxGroupPair* pair : pairs) {
+          if (pair->m_Id == -1) {
+            fresh[position].push_back(pair);
+            pair->m_Id = last + static_cast<std::int64_t>(fresh[position].size());
+          } else if (pair->m_Id > last)
+            washLater[position] = 1;
+        }
+        washList.insert(washList.end(), pairs.begin(), pairs.end());
+        made[position] = std::move(pairs);
       } catch (...) {
-        washFailure = std::current_exception();
+        {
+          std::lock_guard<std::mutex> lock(matchedLock);
+          matchFailed = true;
+        }
+        allMatched.notify_all();
+        throw;
+      }
+      {
+        std::lock_guard<std::mutex> lock(matchedLock);
+        ++matched;
+      }
+      allMatched.notify_all();
+      if (washLater[position] || washList.empty()) return;
+      try {
+        WashList(engines[worker], interval, washList);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(washFailureLock);
+        if (!washFailure) washFailure = std::current_exception();
       }
     });
-    addAll();
+  } catch (...) {
+    if (!added)
+      for (auto& pairs : made)
+        for (HTaxGroupPair* pair : pairs) delete pair;
+    throw;
   }
+  // The final numbers, in the order of the list and of making, as adding
+  // the pairs one by one gives them.
+  std::int64_t before = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (before != 0)
+      for (HTaxGroupPair* pair : fresh[i]) pair->m_Id += before;
+    before += static_cast<std::int64_t>(fresh[i].size());
+    std::vector<HTaxGroupPair*>().swap(fresh[i]);
+    std::vector<HTaxGroupPair*>().swap(made[i]);
+  }
+  groups->SetLastId(last + before);
   if (washFailure) std::rethrow_exception(washFailure);
+  std::vector<std::string> later;
+  for (size_t i = 0; i < count; ++i)
+    if (washLater[i]) later.push_back(listed[i]);
+  if (!later.empty()) WashSymbols(later);
   return true;
 }
 
@@ -343,22 +429,24 @@ void HGroupManager::WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>
   const size_t workers = WorkersFor(lists.size());
   std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
   RunOnWorkers(lists.size(), workers, [&](size_t worker, size_t index) {
-    std::unique_ptr<HWashSaleEngine>& engine = engines[worker];
-    if (!engine) {
-      engine = std::make_unique<HWashSaleEngine>();
-      engine->SetWashLotInterval(interval);
-    }
-    engine->Clear();
-    const std::vector<HTaxGroupPair*>& pairs = lists[index];
-    if (pairs.empty()) return;
-    engine->Reserve(pairs.size());
-    for (HTaxGroupPair* pair : pairs) engine->AddPair(pair);
-    engine->Run(true);
-    // The indexes of a large symbol are let go of at once, while the other
-    // symbols are still washed; a worker makes a new engine for its next.
-    constexpr std::size_t kLargeSymbol = 10000;
-    if (pairs.size() >= kLargeSymbol) engine.reset();
+    if (!lists[index].empty()) WashList(engines[worker], interval, lists[index]);
   });
+}
+
+void HGroupManager::WashList(std::unique_ptr<HWashSaleEngine>& engine, const HDateTime& interval,
+                             const std::vector<HTaxGroupPair*>& pairs) {
+  if (!engine) {
+    engine = std::make_unique<HWashSaleEngine>();
+    engine->SetWashLotInterval(interval);
+  }
+  engine->Clear();
+  engine->Reserve(pairs.size());
+  for (HTaxGroupPair* pair : pairs) engine->AddPair(pair);
+  engine->Run(true);
+  // The indexes of a large symbol are let go of at once, while the other
+  // symbols are still washed; a worker makes a new engine for its next.
+  constexpr std::size_t kLargeSymbol = 10000;
+  if (pairs.size() >= kLargeSymbol) engine.reset();
 }
 
 bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,15 +190,21 @@ class HGroupManager {
   // several threads, each symbol into pairs of its own, then adds them to
   // the current grouping in the order of the list, so they are numbered as
   // matching the symbols one by one numbers them: the same grouping. With
-  // wash, the listed symbols' wash pass runs while the pairs are added
-  // (each pair numbered first as the adding numbers it); true when it ran.
-  // The rows are let go of once matched.
+  // wash, the listed symbols' wash pass runs too; true when it ran. The
+  // rows are let go of once matched.
   bool MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash);
+  // The same with the wash pass: each symbol is washed as soon as it is
+  // matched, and the pairs are added while the last symbols are washed.
+  bool MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades);
   // The wash pass over each of the symbols' pairs in the current grouping.
   void WashSymbols(const std::vector<std::string>& symbols);
   // The wash pass over each list of one symbol's pairs, in the order the
   // grouping holds them, on several threads.
   void WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>& lists);
+  // The wash pass over one symbol's pairs with the engine (made, set to
+  // the interval, when there is none).
+  static void WashList(std::unique_ptr<HWashSaleEngine>& engine, const HDateTime& interval,
+                       const std::vector<HTaxGroupPair*>& pairs);
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 

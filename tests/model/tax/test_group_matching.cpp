@@ -763,6 +763,58 @@ TEST_F(GroupMatching, WashingSymbolsSideBySideGivesWhatOneEngineGivesSymbolBySym
   EXPECT_EQ(washFigures(), sideBySide);
 }
 
+// In the one-pass regroup each symbol is washed while others are still
+// matched, before the pairs have their numbers in the grouping: afterwards
+// the pairs are numbered one after the other in the grouping's order, as
+// adding them one by one numbers them, and every wash and basis step names
+// the pair on its other side by that pair's number, in its own symbol.
+TEST_F(GroupMatching, AOnePassWashRegroupNumbersPairsInOrderAndStepsNameTheirOtherPair) {
+  const int kSymbols = 10;
+  for (int s = 0; s < kSymbols; ++s) AddSymbol("N" + std::to_string(s));
+  int n = 0;
+  for (int step = 0; step < 18; ++step) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2010-%02d-%02d 10:00:00", 1 + step / 3, 1 + (step % 3) * 9);
+    for (int s = 0; s < kSymbols; ++s) {
+      const std::string symbol = "N" + std::to_string(s);
+      // The symbols have different numbers of trades, so each symbol's
+      // numbers depend on how many pairs the symbols before it made.
+      const double price = 30.0 + ((step * 3 + s * 5) % 11) - step * 0.5;
+      Add("b" + std::to_string(++n), symbol, TransActionBuy, 10 + s, date, 1, price);
+      if (step % (1 + s % 3) == 0) Add("s" + std::to_string(++n), symbol, TransActionSale, 8, date, 1, price - 2.0);
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int onePass = m_manager->OnePassReads();
+    m_manager->ReloadAndRegroup();
+    ASSERT_EQ(m_manager->OnePassReads(), onePass + 1);
+    std::int64_t previous = -1;
+    std::set<const HTaxGroupPair*> pairs;
+    size_t steps = 0;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      if (previous != -1) EXPECT_EQ(pair->m_Id, previous + 1) << symbol;
+      previous = pair->m_Id;
+      pairs.insert(pair);
+    }
+    EXPECT_EQ(m_manager->GetGroups()->GetLastId(), previous);
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) {
+        ++steps;
+        ASSERT_TRUE(wash.m_OtherPair && pairs.count(wash.m_OtherPair));
+        EXPECT_EQ(wash.m_OtherGroupId, wash.m_OtherPair->m_Id);
+        EXPECT_EQ(wash.m_OtherPair->m_Equity, symbol);
+      }
+      for (const HTaxSubGroupOpen& basis : pair->m_BasisSubGroups) {
+        ASSERT_TRUE(basis.m_OtherPair && pairs.count(basis.m_OtherPair));
+        EXPECT_EQ(basis.m_OtherGroupId, basis.m_OtherPair->m_Id);
+        EXPECT_EQ(basis.m_OtherPair->m_Equity, symbol);
+      }
+    }
+    EXPECT_GT(steps, 20u);
+  }
+}
+
 // A full regroup tells which read it used: the client's trades in one pass,
 // or, when a trade's symbol is not one of the symbol table's names as it
 // stands (here in another letter case), the statement symbol by symbol.
