@@ -6,13 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <streambuf>
 #include <string_view>
 #include <sstream>
@@ -231,7 +229,6 @@ bool WriteEncryptedTextFile(const std::string& path, const std::string& text, co
                             bool ownerOnly) {
   std::string target = platform::NativePath(path);
   if (target.empty()) return false;
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
 
   // Written beside and renamed over the target only when complete; only a
   // regular file is ever replaced. The file takes the new file's bits when it
@@ -244,12 +241,7 @@ bool WriteEncryptedTextFile(const std::string& path, const std::string& text, co
   std::ostream bytes(&buffer);
   {
     EncryptedFileWriter writer(bytes, passphrase);
-    // The text operation's form: its length, then its bytes.
-    if (!writer.Write4ByteB(static_cast<std::uint32_t>(text.size()))) return false;
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    for (std::size_t at = 0; at < text.size(); at += kPiece)
-      if (!writer.WriteBytes(text.data() + at, std::min(kPiece, text.size() - at))) return false;
-    if (!writer.Finish()) return false;
+    if (!writer.WriteText(text) || !writer.Finish()) return false;
   }
   return bytes.flush().good() && file.Commit();
 }

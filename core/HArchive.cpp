@@ -1,5 +1,6 @@
 #include "core/HArchive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -89,7 +90,13 @@ bool HArchiveWriter::WriteBool(bool value) { return Write1ByteB(value ? 1 : 0); 
 
 bool HArchiveWriter::WriteText(const std::string& text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return Fail();
-  return Write4ByteB(static_cast<std::uint32_t>(text.size())) && WriteBytes(text.data(), text.size());
+  if (!Write4ByteB(static_cast<std::uint32_t>(text.size()))) return false;
+  // A long text goes out a piece at a time, so that a writer that transforms
+  // its bytes (encrypts them) never holds a second copy of the whole.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (std::size_t at = 0; at < text.size(); at += kPiece)
+    if (!WriteBytes(text.data() + at, std::min(kPiece, text.size() - at))) return false;
+  return true;
 }
 
 bool HArchiveWriter::WriteWideText(const std::u16string& text) {
