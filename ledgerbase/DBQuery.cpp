@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "core/HDateTime.h"
@@ -43,6 +44,88 @@ std::string WholeNumberText(const char* value) {
   return std::to_string(std::strtoull(p, nullptr, 10));
 }
 }  // namespace
+
+namespace {
+// The millionths a stored number is written as, when it is written plainly:
+// an optional "-" and at most 15 digits (so that the number of millionths
+// and its quotient by a million are exact as a double), not the six-digit
+// negative number that the point would be put right after the sign of.
+bool PlainMillionths(const char* value, long long& whole, bool& negative) {
+  const char* p = value;
+  negative = *p == '-';
+  if (negative) ++p;
+  const char* digits = p;
+  long long n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (p - digits >= 15) return false;
+    n = n * 10 + (*p - '0');
+  }
+  const auto count = p - digits;
+  if (*p != '\0' || count == 0 || (negative && count == 6)) return false;
+  whole = n;
+  return true;
+}
+}  // namespace
+
+double DBQuery::ConvertNumber(const char* value, const DBSchemaNode* column) {
+  if (!value) return 0.0;
+  if (!column) return StrToDouble(value);
+  long long whole = 0;
+  bool negative = false;
+  switch (column->m_type) {
+    case eDecimal:
+    case eDecimal2:
+      // The text is the number with its point put in: the nearest double to
+      // the same decimal is the quotient, which is rounded exactly so.
+      if (PlainMillionths(value, whole, negative)) {
+        const double number = static_cast<double>(whole) / 1e6;
+        return negative ? -number : number;
+      }
+      break;
+    case eAmount:
+      // The same number written with six decimals at most reads back as
+      // itself; a zero is written "0", without its sign.
+      if (PlainMillionths(value, whole, negative)) {
+        if (whole == 0) return 0.0;
+        const double number = static_cast<double>(whole) / 1e6;
+        return negative ? -number : number;
+      }
+      break;
+    default:
+      break;
+  }
+  return StrToDouble(ConvertValue(value, column, false, false, false));
+}
+
+bool DBQuery::ConvertsBlank(const char* value, const DBSchemaNode* column) {
+  if (!value) return true;
+  if (column) switch (column->m_type) {
+      // Numbers, dates and enumeration numbers always give digits.
+      case eInteger:
+      case eFlag:
+      case eEnumeration:
+      case eDecimal:
+      case eDecimal2:
+      case eAmount:
+      case eDateTime:
+        return false;
+      default:
+        break;
+    }
+  return Trim(ConvertValue(value, column, false, false, false)).empty();
+}
+
+long long DBQuery::ConvertWhole(const char* value, const DBSchemaNode* column) {
+  if (!value) return 0;
+  if (column && column->m_type == eDateTime) {
+    HDateTime date(ParseSqlDateTime(value));
+    if (date.GetYear() != 0 && date.GetMonth() != 0 && date.GetDay() != 0) date.UtcToLocal();
+    const auto packed = static_cast<unsigned long long>(date.GetValue());
+    if (packed <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+      return static_cast<long long>(packed);
+  }
+  return StrToInt64(ConvertValue(value, column, false, false, false));
+}
 
 DBQuery::~DBQuery() {
   if (m_result) mysql_free_result(m_result);

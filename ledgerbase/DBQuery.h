@@ -27,6 +27,15 @@ class DBQuery {
   // The display text of one value read from the server (null for SQL NULL).
   static std::string ConvertValue(const char* value, const DBSchemaNode* column, bool fmtDate,
                                   bool enumText, bool fmtAmount);
+  // The number that text gives (StrToDouble of ConvertValue without date,
+  // enumeration or amount formatting), read without the text where the
+  // value allows it.
+  static double ConvertNumber(const char* value, const DBSchemaNode* column);
+  // The whole number that text gives (StrToInt64 of the same text); a date
+  // as its packed value, in local time.
+  static long long ConvertWhole(const char* value, const DBSchemaNode* column);
+  // Whether that text is empty or blank.
+  static bool ConvertsBlank(const char* value, const DBSchemaNode* column);
 
   bool HasResult() const { return m_result != nullptr; }
   MYSQL_RES* TakeResult() {

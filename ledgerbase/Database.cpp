@@ -1,5 +1,7 @@
 #include "ledgerbase/Database.h"
 
+#include "core/HeapReuse.h"
+
 #include "ledgerbase/ServerOptions.h"
 #include "ledgerbase/StatementThread.h"
 
@@ -257,6 +259,7 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
 
 bool Database::StartServer() {
   if (g_serverStarted) return true;
+  KeepFreedHeapForReuse();
   if (g_serverEnded) {
     m_startError = "The database was closed and cannot be opened again in this run.";
     return false;
@@ -807,6 +810,32 @@ bool Database::SelectEachInParts(const std::string& sql, std::size_t parts,
           values[i] = DBQuery::ConvertValue(rows[r][i], columns[i], fmtDate, enumText, fmtAmount);
         onRow(part, values);
       }
+    });
+  } catch (...) {
+    mysql_free_result(res);
+    throw;
+  }
+  mysql_free_result(res);
+  return true;
+}
+
+bool Database::SelectCellsInParts(const std::string& sql, std::size_t parts,
+                                  const std::function<void(std::size_t part, std::size_t rows)>& onPart,
+                                  const CellRow& onRow) {
+  HLockGuard guard(m_lock);
+  std::vector<const DBSchemaNode*> columns;
+  MYSQL_RES* res = SelectForRows(sql, false, false, false, columns);
+  if (!res) return false;
+  std::vector<MYSQL_ROW> rows;
+  rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
+  while (MYSQL_ROW row = mysql_fetch_row(res)) rows.push_back(row);
+  parts = std::max<std::size_t>(1, std::min(parts, rows.size()));
+  try {
+    RunOnWorkers(parts, WorkersFor(parts), [&](std::size_t, std::size_t part) {
+      const std::size_t first = rows.size() * part / parts;
+      const std::size_t end = rows.size() * (part + 1) / parts;
+      if (onPart) onPart(part, end - first);
+      for (std::size_t r = first; r < end; ++r) onRow(part, rows[r], columns);
     });
   } catch (...) {
     mysql_free_result(res);

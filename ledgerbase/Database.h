@@ -16,7 +16,7 @@ class DBData;
 class DBQuery;
 class DBQueryResult;
 class DBSchemaMgr;
-class DBSchemaNode;
+struct DBSchemaNode;
 class DBTableMgr;
 class HTable;
 class HTag;
@@ -91,6 +91,16 @@ class Database {
   bool SelectEachInParts(const std::string& sql, std::size_t parts,
                          const std::function<void(std::size_t part, const HRow&)>& onRow, bool fmtDate = true,
                          bool enumText = true, bool fmtAmount = true);
+  // The same with each row's values as the server sent them (null for
+  // NULL), unconverted, beside the schema column of each (null where the
+  // value is no stored column), for readers that convert only what they
+  // read (DBQuery::ConvertNumber and the like).
+  // Before its rows, each run's number and its count of rows go to onPart.
+  using CellRow = std::function<void(std::size_t part, const char* const* cells,
+                                     const std::vector<const DBSchemaNode*>& columns)>;
+  bool SelectCellsInParts(const std::string& sql, std::size_t parts,
+                          const std::function<void(std::size_t part, std::size_t rows)>& onPart,
+                          const CellRow& onRow);
   // Runs a statement that keeps no result and releases its handle.
   bool Execute(const std::string& sql);
   // Runs an insert and reads the key it generated, with no other thread's

@@ -38,32 +38,41 @@ int ComputeStandardBias() {
   return static_cast<int>(-standard / 60);
 }
 
-// The bias is read for every date the program converts: it is worked out
-// again only when the TZ setting changes, or at most once a second (the
-// system's zone file may change while the program runs).
+// The bias is read for every date the program converts, on several
+// threads at once when rows are converted side by side: each thread keeps
+// its own copy, worked out again only when the TZ setting changes, or at
+// most once a second (the system's zone file may change while the program
+// runs).
 struct BiasCache {
-  std::mutex mutex;
   bool valid = false;
+  bool hasTz = false;
   std::string tz;
   std::chrono::steady_clock::time_point checked;
   int bias = 0;
 };
-BiasCache g_cache;
+thread_local BiasCache t_cache;
+// Working the bias out reads the zone through the C library, which is not
+// to be done on two threads at once.
+std::mutex g_computeLock;
 }  // namespace
 
 int StandardBiasMinutes() {
   if (g_overridden) return g_override;
   const char* env = std::getenv("TZ");
-  std::string tz = env ? std::string("=") + env : std::string();
-  auto now = std::chrono::steady_clock::now();
-  std::lock_guard<std::mutex> guard(g_cache.mutex);
-  if (!g_cache.valid || g_cache.tz != tz || now - g_cache.checked >= std::chrono::seconds(1)) {
-    g_cache.bias = ComputeStandardBias();
-    g_cache.tz = tz;
-    g_cache.checked = now;
-    g_cache.valid = true;
+  BiasCache& cache = t_cache;
+  const bool sameTz = cache.hasTz == (env != nullptr) && (!env || cache.tz == env);
+  const auto now = std::chrono::steady_clock::now();
+  if (!cache.valid || !sameTz || now - cache.checked >= std::chrono::seconds(1)) {
+    {
+      std::lock_guard<std::mutex> guard(g_computeLock);
+      cache.bias = ComputeStandardBias();
+    }
+    cache.hasTz = env != nullptr;
+    cache.tz = env ? env : "";
+    cache.checked = now;
+    cache.valid = true;
   }
-  return g_cache.bias;
+  return cache.bias;
 }
 
 void SetStandardBiasOverride(int minutes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/TextConv.h"
+#include "ledgerbase/DBQuery.h"
 
 bool ClientTradeRows::Add(std::size_t part, const HRow& r,
                           const std::unordered_map<std::string, std::uint32_t>& positions) {
@@ -20,6 +21,31 @@ bool ClientTradeRows::Add(std::size_t part, const HRow& r,
   into.trades.back().Read(r);
   into.refs.push_back(ref);
   return true;
+}
+
+bool ClientTradeRows::Add(std::size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns,
+                          const std::unordered_map<std::string, std::uint32_t>& positions) {
+  if (part >= m_parts.size() || columns.size() < kColumns + 2) return false;
+  auto found = positions.find(DBQuery::ConvertValue(cells[kColumns], columns[kColumns], false, false, false));
+  if (found == positions.end()) return false;
+  Part& into = m_parts[part];
+  into.trades.emplace_back();
+  into.trades.back().Read(cells, columns);
+  Ref ref;
+  ref.symbol = found->second;
+  ref.part = static_cast<std::uint32_t>(part);
+  ref.time = DBQuery::ConvertWhole(cells[kColumns + 1], columns[kColumns + 1]);
+  ref.id = StrToInt64(into.trades.back().id);
+  ref.index = into.trades.size() - 1;
+  into.refs.push_back(ref);
+  return true;
+}
+
+void ClientTradeRows::Reserve(std::size_t part, std::size_t rows) {
+  if (part >= m_parts.size()) return;
+  Part& into = m_parts[part];
+  into.trades.reserve(into.trades.size() + rows);
+  into.refs.reserve(into.refs.size() + rows);
 }
 
 std::size_t ClientTradeRows::Count() const {

@@ -26,6 +26,12 @@ class ClientTradeRows {
   // the listed ones (the rows then cannot be taken this way). Different
   // parts may be added to at the same time.
   bool Add(std::size_t part, const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions);
+  // The same for a row as the server sent it, with its schema columns
+  // (Database::SelectCellsInParts).
+  bool Add(std::size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns,
+           const std::unordered_map<std::string, std::uint32_t>& positions);
+  // Makes room for that many rows more in the part.
+  void Reserve(std::size_t part, std::size_t rows);
   // The number of rows kept.
   std::size_t Count() const;
   // Puts the rows kept in order; `listed` is the length of the list.

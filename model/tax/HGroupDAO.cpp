@@ -419,8 +419,10 @@ std::string SymbolsTradesStatement(const std::vector<std::string>& symbols, cons
   return sql;
 }
 
-bool HGroupDAO::GetClientTrades(std::size_t parts, const std::function<void(std::size_t, const HRow&)>& onRow) {
-  return m_db->SelectEachInParts(ClientTradesStatement(), parts, onRow, false, false, false);
+bool HGroupDAO::GetClientTrades(
+    std::size_t parts, const std::function<void(std::size_t, std::size_t)>& onPart,
+    const std::function<void(std::size_t, const char* const*, const std::vector<const DBSchemaNode*>&)>& onRow) {
+  return m_db->SelectCellsInParts(ClientTradesStatement(), parts, onPart, onRow);
 }
 
 std::string ClientTradesStatement() {

@@ -9,6 +9,7 @@
 #include "core/ImportIdMap.h"
 
 class Database;
+struct DBSchemaNode;
 class DBQueryResult;
 class GroupRow;
 class HTag;
@@ -132,9 +133,12 @@ class HGroupDAO {
   // symbol, in one pass over the trades and in no particular order: its
   // first 21 columns, then the trade's symbol exactly as stored and its trade
   // time as the number YYYYMMDDhhmmss (as stored, in UTC). The rows come
-  // in `parts` runs converted on several threads at once
-  // (Database::SelectEachInParts).
-  bool GetClientTrades(std::size_t parts, const std::function<void(std::size_t part, const HRow&)>& onRow);
+  // in `parts` runs on several threads at once, each row's values as the
+  // server sent them with their schema columns (Database::SelectCellsInParts).
+  // Before its rows, each run's number and its count of rows go to onPart.
+  bool GetClientTrades(std::size_t parts, const std::function<void(std::size_t part, std::size_t rows)>& onPart,
+                       const std::function<void(std::size_t part, const char* const* cells,
+                                                const std::vector<const DBSchemaNode*>& columns)>& onRow);
   // Reads one trade into a new item (the caller owns it) as a row builds an
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or

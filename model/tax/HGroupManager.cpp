@@ -199,10 +199,11 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
     ClientTradeRows trades(parts);
     std::vector<char> each(parts, 1);
     HGroupDAO store;
-    if (!store.GetClientTrades(parts, [&](size_t part, const HRow& r) {
-          if (each[part] && !trades.Add(part, r, positions)) each[part] = 0;
-        }))
-      return false;
+    auto reserve = [&](size_t part, size_t rows) { trades.Reserve(part, rows); };
+    auto add = [&](size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns) {
+      if (each[part] && !trades.Add(part, cells, columns, positions)) each[part] = 0;
+    };
+    if (!store.GetClientTrades(parts, reserve, add)) return false;
     if (std::find(each.begin(), each.end(), 0) != each.end()) return false;
     // Each trade gets an entry of the grouping's index and is part of a
     // pair at least: the index is sized once instead of growing step by step.

@@ -1,8 +1,11 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "ledgerbase/DBQueryResult.h"
+
+struct DBSchemaNode;
 
 // One trade as the first-in-first-out matching reads it: a row of the group
 // store's symbol trade list (HGroupDAO::GetSymbolTrades, its first 21
@@ -33,6 +36,10 @@ struct MatchTrade {
 
   // False, with the trade left as it was, when the row has fewer columns.
   bool Read(const HRow& r);
+  // The same from the row's values as the server sent them and their schema
+  // columns (Database::SelectCellsInParts): the same trade as Read gives
+  // for the row converted without date, enumeration or amount formatting.
+  bool Read(const char* const* cells, const std::vector<const DBSchemaNode*>& columns);
 
   std::string id;
   std::string acctName;

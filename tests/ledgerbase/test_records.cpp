@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +14,7 @@
 #include "core/HDateTime.h"
 #include "core/HTable.h"
 #include "core/HTag.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -190,6 +194,42 @@ TEST_F(RecordsTest, WholeNumbersReadInSixtyFourBits) {
     DBSchemaNode column;
     column.m_type = c.kind;
     EXPECT_EQ(DBQuery::ConvertValue(c.stored, &column, true, false, true), c.read) << c.stored;
+  }
+}
+
+// The numbers read straight from the server's values are the very numbers
+// the converted texts give: bit for bit, zeros with their sign, dates as
+// their packed local values, blank texts as blank.
+TEST_F(RecordsTest, NumbersReadWithoutTheTextAreTheTextsNumbers) {
+  const char* stored[] = {"0",       "-0",        "5",          "-5",       "123456",          "-123456",
+                          "1234567", "-1234567",  "1500000",    "000120",   "999999999999999", "-999999999999999",
+                          "1000000000000000",       "-1000000000000000",    "12345678901234567890",
+                          "",        "-",         "1.5",        " 7",       "7 ",              "abc",
+                          "2009-01-15 14:30:00",    "0000-00-00 00:00:00",  "2024-07-01 03:00:00"};
+  std::vector<std::string> values(std::begin(stored), std::end(stored));
+  std::mt19937_64 random(20261214u);
+  for (int i = 0; i < 20000; ++i) {
+    const long long magnitude = static_cast<long long>(random() % 1000000000000000ull) >> (random() % 50);
+    values.push_back(std::to_string(random() % 2 ? -magnitude : magnitude));
+  }
+  auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (eDataType kind : {eDecimal, eDecimal2, eAmount, eInteger, eFlag, eEnumeration, eText, eDateTime, eNone}) {
+    DBSchemaNode column;
+    column.m_type = kind;
+    for (const std::string& value : values) {
+      const std::string text = DBQuery::ConvertValue(value.c_str(), &column, false, false, false);
+      EXPECT_TRUE(sameBits(DBQuery::ConvertNumber(value.c_str(), &column), StrToDouble(text)))
+          << kind << " " << value;
+      EXPECT_EQ(DBQuery::ConvertWhole(value.c_str(), &column), StrToInt64(text)) << kind << " " << value;
+      EXPECT_EQ(DBQuery::ConvertsBlank(value.c_str(), &column), Trim(text).empty()) << kind << " " << value;
+    }
+    EXPECT_TRUE(sameBits(DBQuery::ConvertNumber(nullptr, &column), 0.0));
+    EXPECT_EQ(DBQuery::ConvertWhole(nullptr, &column), 0);
+    EXPECT_TRUE(DBQuery::ConvertsBlank(nullptr, &column));
+  }
+  for (const std::string& value : values) {
+    EXPECT_TRUE(sameBits(DBQuery::ConvertNumber(value.c_str(), nullptr), StrToDouble(value))) << value;
+    EXPECT_EQ(DBQuery::ConvertWhole(value.c_str(), nullptr), StrToInt64(value)) << value;
   }
 }
 
