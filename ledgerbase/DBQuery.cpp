@@ -65,6 +65,26 @@ bool PlainMillionths(const char* value, long long& whole, bool& negative) {
   whole = n;
   return true;
 }
+
+// A date and time as ParseSqlDateTime reads it, read in place when it is in
+// the server's own layout "YYYY-MM-DD hh:mm:ss".
+PackedTime ServerDateTime(const char* value) {
+  int fields[6] = {0, 0, 0, 0, 0, 0};
+  static const int kStart[6] = {0, 5, 8, 11, 14, 17};
+  static const int kLength[6] = {4, 2, 2, 2, 2, 2};
+  static const char kSeparator[6] = {'-', '-', ' ', ':', ':', '\0'};
+  for (int f = 0; f < 6; ++f) {
+    for (int i = 0; i < kLength[f]; ++i) {
+      const char c = value[kStart[f] + i];
+      if (c < '0' || c > '9') return ParseSqlDateTime(value);
+      fields[f] = fields[f] * 10 + (c - '0');
+    }
+    if (value[kStart[f] + kLength[f]] != kSeparator[f]) return ParseSqlDateTime(value);
+  }
+  HDateTime t;
+  t.Set(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  return t.GetValue();
+}
 }  // namespace
 
 double DBQuery::ConvertNumber(const char* value, const DBSchemaNode* column) {
@@ -118,7 +138,7 @@ bool DBQuery::ConvertsBlank(const char* value, const DBSchemaNode* column) {
 long long DBQuery::ConvertWhole(const char* value, const DBSchemaNode* column) {
   if (!value) return 0;
   if (column && column->m_type == eDateTime) {
-    HDateTime date(ParseSqlDateTime(value));
+    HDateTime date(ServerDateTime(value));
     if (date.GetYear() != 0 && date.GetMonth() != 0 && date.GetDay() != 0) date.UtcToLocal();
     const auto packed = static_cast<unsigned long long>(date.GetValue());
     if (packed <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))

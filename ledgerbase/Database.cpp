@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -95,6 +96,34 @@ Database::Database()
       m_lastError(0),
       m_transactionOpen(false),
       m_transactionDepth(0) {}
+
+namespace {
+// The result of a large read is freed beside the work that goes on with
+// what was read from it: nothing waits for its memory to go back. One at a
+// time; the server's end waits for the last one.
+std::mutex g_letGoLock;
+std::unique_ptr<SideWork> g_letGo;
+
+void LetGoOfResult(MYSQL_RES* res, std::size_t rows) {
+  constexpr std::size_t kAside = 10000;
+  if (rows < kAside) {
+    mysql_free_result(res);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_letGoLock);
+  g_letGo.reset();
+  g_letGo = std::make_unique<SideWork>([res] {
+    mysql_thread_init();
+    mysql_free_result(res);
+    mysql_thread_end();
+  });
+}
+
+void WaitForResultsLetGo() {
+  std::lock_guard<std::mutex> lock(g_letGoLock);
+  g_letGo.reset();
+}
+}  // namespace
 
 Database::~Database() {
   delete m_tableMgr;
@@ -575,6 +604,7 @@ bool Database::close_db() {
 
 void Database::EndServer() {
   if (!g_serverStarted) return;
+  WaitForResultsLetGo();
   statementthread::Stop();
   mysql_server_end();
   g_serverStarted = false;
@@ -841,7 +871,7 @@ bool Database::SelectCellsInParts(const std::string& sql, std::size_t parts,
     mysql_free_result(res);
     throw;
   }
-  mysql_free_result(res);
+  LetGoOfResult(res, rows.size());
   return true;
 }
 

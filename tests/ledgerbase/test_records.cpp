@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -208,6 +209,15 @@ TEST_F(RecordsTest, NumbersReadWithoutTheTextAreTheTextsNumbers) {
                           "2009-01-15 14:30:00",    "0000-00-00 00:00:00",  "2024-07-01 03:00:00"};
   std::vector<std::string> values(std::begin(stored), std::end(stored));
   std::mt19937_64 random(20261214u);
+  for (int i = 0; i < 2000; ++i) {
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(1900 + random() % 200),
+                  static_cast<int>(random() % 13), static_cast<int>(random() % 32), static_cast<int>(random() % 24),
+                  static_cast<int>(random() % 60), static_cast<int>(random() % 60));
+    values.push_back(date);
+  }
+  for (const char* odd : {"2009-1-15 14:30:00", "2009-01-15", "2009-01-15 14:30", "2009-01-15T14:30:00"})
+    values.push_back(odd);
   for (int i = 0; i < 20000; ++i) {
     const long long magnitude = static_cast<long long>(random() % 1000000000000000ull) >> (random() % 50);
     values.push_back(std::to_string(random() % 2 ? -magnitude : magnitude));
