@@ -55,29 +55,34 @@ std::size_t ClientTradeRows::Count() const {
 }
 
 void ClientTradeRows::Sort(std::size_t listed) {
-  m_refs.reserve(Count());
+  // The rows are filed by position here, in one pass; each position's rows
+  // are put in order of time and id when it is taken (TradesOf), so the
+  // positions are ordered side by side.
+  m_starts.assign(listed + 1, 0);
+  for (const Part& part : m_parts)
+    for (const Ref& ref : part.refs)
+      if (ref.symbol < listed) ++m_starts[ref.symbol + 1];
+  for (std::size_t position = 0; position < listed; ++position) m_starts[position + 1] += m_starts[position];
+  std::vector<std::size_t> next(m_starts.begin(), m_starts.end() - 1);
+  m_refs.resize(m_starts[listed]);
   for (Part& part : m_parts) {
-    m_refs.insert(m_refs.end(), part.refs.begin(), part.refs.end());
+    for (const Ref& ref : part.refs)
+      if (ref.symbol < listed) m_refs[next[ref.symbol]++] = ref;
     std::vector<Ref>().swap(part.refs);
-  }
-  // Trade ids differ, so the order is the same however the rows were cut
-  // into parts.
-  std::sort(m_refs.begin(), m_refs.end(), [](const Ref& a, const Ref& b) {
-    if (a.symbol != b.symbol) return a.symbol < b.symbol;
-    if (a.time != b.time) return a.time < b.time;
-    return a.id < b.id;
-  });
-  m_starts.assign(listed + 1, m_refs.size());
-  std::size_t at = 0;
-  for (std::size_t position = 0; position < listed; ++position) {
-    m_starts[position] = at;
-    while (at < m_refs.size() && m_refs[at].symbol == position) ++at;
   }
 }
 
-void ClientTradeRows::TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) const {
+void ClientTradeRows::TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) {
   list.clear();
   if (position + 1 >= m_starts.size()) return;
+  // Trade ids differ, so the order is the same however the rows were cut
+  // into parts.
+  std::sort(m_refs.begin() + static_cast<std::ptrdiff_t>(m_starts[position]),
+            m_refs.begin() + static_cast<std::ptrdiff_t>(m_starts[position + 1]), [](const Ref& a, const Ref& b) {
+              if (a.time != b.time) return a.time < b.time;
+              return a.id < b.id;
+            });
+  list.reserve(m_starts[position + 1] - m_starts[position]);
   for (std::size_t i = m_starts[position]; i < m_starts[position + 1]; ++i) {
     const Ref& ref = m_refs[i];
     list.push_back(&m_parts[ref.part].trades[ref.index]);

@@ -34,11 +34,12 @@ class ClientTradeRows {
   void Reserve(std::size_t part, std::size_t rows);
   // The number of rows kept.
   std::size_t Count() const;
-  // Puts the rows kept in order; `listed` is the length of the list.
+  // Files the rows kept by position; `listed` is the length of the list.
   void Sort(std::size_t listed);
   // The trades of one position in order (none for a symbol without
   // trades), after Sort; they stay where they are while the rows are kept.
-  void TradesOf(std::size_t position, std::vector<const MatchTrade*>& list) const;
+  // Different positions may be taken at the same time, each once.
+  void TradesOf(std::size_t position, std::vector<const MatchTrade*>& list);
   // Lets go of every row kept, with its memory.
   void Clear();
 

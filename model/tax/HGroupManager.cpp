@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -142,6 +143,11 @@ class HeldTarget : public HGroupManager::MatchTarget {
     if (pair->m_Open && HTaxGroup::CountsOpenAsGrouped(*pair)) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
   }
   std::vector<HTaxGroupPair*> TakeMade() { return std::move(m_made); }
+  // Makes room for the trades of that many rows and the pairs they make.
+  void Reserve(std::size_t trades) {
+    m_grouped.reserve(trades);
+    m_made.reserve(trades);
+  }
 
  private:
   void Count(const std::string& transId, double quantity) {
@@ -257,6 +263,43 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   MarkExclusions();
 }
 
+std::vector<HTaxGroupPair*> HGroupManager::MatchHeld(const std::string& symbol,
+                                                     const std::vector<const MatchTrade*>& trades,
+                                                     const HTaxGroup& groups) {
+  // Accounts are matched one after another in the order of their id texts,
+  // each only against its own trades: each can be matched on its own and
+  // its pairs put after those of the accounts before it.
+  constexpr std::size_t kSideBySide = 4000;
+  std::map<std::string, std::vector<const MatchTrade*>> accounts;
+  if (trades.size() >= kSideBySide)
+    for (const MatchTrade* t : trades) accounts[t->acctId].push_back(t);
+  if (accounts.size() < 2) {
+    HeldTarget target(groups);
+    target.Reserve(trades.size());
+    MatchTrades(symbol, trades, target);
+    return target.TakeMade();
+  }
+  std::vector<const std::vector<const MatchTrade*>*> lists;
+  for (const auto& entry : accounts) lists.push_back(&entry.second);
+  std::vector<std::vector<HTaxGroupPair*>> made(lists.size());
+  try {
+    RunOnWorkers(lists.size(), WorkersFor(lists.size()), [&](std::size_t, std::size_t i) {
+      HeldTarget target(groups);
+      target.Reserve(lists[i]->size());
+      MatchTrades(symbol, *lists[i], target);
+      made[i] = target.TakeMade();
+    });
+  } catch (...) {
+    for (auto& pairs : made)
+      for (HTaxGroupPair* pair : pairs) delete pair;
+    throw;
+  }
+  std::vector<HTaxGroupPair*> all;
+  all.reserve(trades.size());
+  for (auto& pairs : made) all.insert(all.end(), pairs.begin(), pairs.end());
+  return all;
+}
+
 bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash) {
   if (wash) return MatchAndWashSideBySide(listed, trades);
   HTaxGroup* groups = CurrentGroups();
@@ -272,9 +315,7 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
     RunOnWorkers(listed.size(), workers, [&](size_t worker, size_t position) {
       std::vector<const MatchTrade*>& list = lists[worker];
       trades.TradesOf(position, list);
-      HeldTarget target(*groups);
-      MatchTrades(listed[position], list, target);
-      made[position] = target.TakeMade();
+      made[position] = MatchHeld(listed[position], list, *groups);
     });
   } catch (...) {
     for (auto& pairs : made)
@@ -345,9 +386,7 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
       try {
         std::vector<const MatchTrade*>& list = lists[worker];
         trades.TradesOf(position, list);
-        HeldTarget target(*groups);
-        MatchTrades(listed[position], list, target);
-        std::vector<HTaxGroupPair*> pairs = target.TakeMade();
+        std::vector<HTaxGroupPair*> pairs = MatchHeld(listed[position], list, *groups);
         // The symbol's pairs as the grouping will hold them: those it holds
         // already, then the new ones in the order made.
         auto range = groups->SymbolRange(listed[position]);

@@ -186,6 +186,12 @@ class HGroupManager {
   // The same over the rows read already, in the same order.
   static void MatchTrades(const std::string& symbol, const std::vector<const MatchTrade*>& trades,
                           MatchTarget& target);
+  // The pairs the symbol's trades make against the grouping (which only
+  // gives the quantities its pairs hold), in the order MatchTrades makes
+  // them; a large symbol's accounts are matched side by side, each into
+  // pairs of its own. The caller owns the pairs.
+  static std::vector<HTaxGroupPair*> MatchHeld(const std::string& symbol, const std::vector<const MatchTrade*>& trades,
+                                               const HTaxGroup& groups);
   // Matches each listed symbol's rows (after ClientTradeRows::Sort) on
   // several threads, each symbol into pairs of its own, then adds them to
   // the current grouping in the order of the list, so they are numbered as

@@ -701,6 +701,67 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
   EXPECT_TRUE(lateMatched);
 }
 
+// A large symbol's accounts are matched side by side in the one-pass
+// regroup: the pairs, their numbers and their order are those of matching
+// the accounts one after the other.
+TEST_F(GroupMatching, ALargeSymbolsAccountsMatchedSideBySideGiveTheSamePairs) {
+  ASSERT_TRUE(qmtest::InsertAccount(7, "Seven"));
+  ASSERT_TRUE(qmtest::InsertAccount(9, "Nine"));
+  for (int s = 0; s < 10; ++s) AddSymbol("L" + std::to_string(s));
+  // 6,000 trades of L0 in three accounts, buys and sales mixed, stored in
+  // one statement per thousand; a few of another symbol.
+  std::string sql;
+  std::vector<double> held(3, 0.0);
+  for (int i = 0; i < 6000; ++i) {
+    const int account = i % 3;
+    const bool buy = held[account] < 50.0 || i % 5 < 2;
+    const double quantity = 10.0 + i % 7;
+    held[account] += buy ? quantity : -quantity;
+    char row[256];
+    std::snprintf(row, sizeof row, "(%d, %d, %d, 1, %lld, %lld, 1000000, '2009-%02d-%02d %02d:%02d:00', %lld, %d, '%s')",
+                  900000 + i, buy ? 0 : 2, buy ? 1 : 2, static_cast<long long>(quantity * 1000000),
+                  static_cast<long long>((20 + i % 13) * 1000000), 1 + (i / 500) % 12, 1 + (i / 20) % 28,
+                  9 + (i / 60) % 8, i % 60, static_cast<long long>(quantity * (20 + i % 13) * 1000000),
+                  account == 0 ? 1 : account == 1 ? 7 : 9, i % 50 == 0 ? "L1" : "L0");
+    sql += sql.empty() ? std::string("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, "
+                                     "trans_qty, trans_unitprice, trans_commission, trans_dttrade, trans_total, "
+                                     "acct_id, sym_name) values ") +
+                             row
+                       : std::string(", ") + row;
+    if (i % 1000 == 999) {
+      ASSERT_TRUE(qmtest::Exec(sql));
+      sql.clear();
+    }
+  }
+  // Each pair with the rank of its number among all pairs' numbers.
+  auto everyPair = [&]() {
+    std::vector<std::string> all;
+    std::set<std::int64_t> ids;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) ids.insert(pair->m_Id);
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      std::string text = std::to_string(std::distance(ids.begin(), ids.find(pair->m_Id))) + " " + symbol + " " +
+                         (pair->m_Open ? pair->m_Open->m_Id + "/" + pair->m_Open->m_strAcctId : "?");
+      if (pair->m_Close) text += "-" + pair->m_Close->m_Id;
+      text += ":" + FormatNumber(pair->m_Quantity, false, 6, true) + " " +
+              FormatNumber(pair->m_Gains.m_dShort, false, 2, true);
+      all.push_back(text);
+    }
+    return all;
+  };
+  const int onePass = m_manager->OnePassReads();
+  m_manager->LoadGroups();
+  ASSERT_EQ(m_manager->OnePassReads(), onePass + 1);
+  const std::vector<std::string> sideBySide = everyPair();
+  EXPECT_GT(sideBySide.size(), 3000u);
+  // Symbol by symbol, each symbol's accounts one after the other.
+  DBQueryResult names;
+  ASSERT_TRUE(Database::Instance()->Select("select sym_name from sym_table", names));
+  for (const HRow& row : names) m_manager->MarkSymbolDirty(row[0]);
+  m_manager->MarkSymbolDirty("NOT-STORED");
+  ASSERT_TRUE(m_manager->RegroupIfDirty());
+  EXPECT_EQ(everyPair(), sideBySide);
+}
+
 TEST_F(GroupMatching, WashingSymbolsSideBySideGivesWhatOneEngineGivesSymbolBySymbol) {
   // Losses with buys before and after them in several symbols and two
   // accounts, so that lots carry adjustments from one wash into the next.
