@@ -819,43 +819,33 @@ bool Database::SelectEach(const std::string& sql, const std::function<void(const
 bool Database::SelectEachInParts(const std::string& sql, std::size_t parts,
                                  const std::function<void(std::size_t, const HRow&)>& onRow, bool fmtDate,
                                  bool enumText, bool fmtAmount) {
-  HLockGuard guard(m_lock);
-  std::vector<const DBSchemaNode*> columns;
-  MYSQL_RES* res = SelectForRows(sql, fmtDate, enumText, fmtAmount, columns);
-  if (!res) return false;
-  const unsigned int fieldCount = static_cast<unsigned int>(columns.size());
-  // The rows are all held by the result: only their places are gathered
-  // here, and each run converts its own.
-  std::vector<MYSQL_ROW> rows;
-  rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
-  while (MYSQL_ROW row = mysql_fetch_row(res)) rows.push_back(row);
-  parts = std::max<std::size_t>(1, std::min(parts, rows.size()));
-  try {
-    RunOnWorkers(parts, WorkersFor(parts), [&](std::size_t, std::size_t part) {
-      const std::size_t first = rows.size() * part / parts;
-      const std::size_t end = rows.size() * (part + 1) / parts;
-      HRow values(fieldCount);
-      for (std::size_t r = first; r < end; ++r) {
-        for (unsigned int i = 0; i < fieldCount; ++i)
-          values[i] = DBQuery::ConvertValue(rows[r][i], columns[i], fmtDate, enumText, fmtAmount);
-        onRow(part, values);
-      }
-    });
-  } catch (...) {
-    mysql_free_result(res);
-    throw;
-  }
-  mysql_free_result(res);
-  return true;
+  // Each run converts its own rows into a row of its own.
+  std::vector<HRow> values(std::max<std::size_t>(1, parts));
+  return WalkInParts(sql, fmtDate, enumText, fmtAmount, parts, nullptr,
+                     [&](std::size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns) {
+                       HRow& row = values[part];
+                       if (row.size() != columns.size()) row.assign(columns.size(), std::string());
+                       for (std::size_t i = 0; i < columns.size(); ++i)
+                         row[i] = DBQuery::ConvertValue(cells[i], columns[i], fmtDate, enumText, fmtAmount);
+                       onRow(part, row);
+                     });
 }
 
 bool Database::SelectCellsInParts(const std::string& sql, std::size_t parts,
                                   const std::function<void(std::size_t part, std::size_t rows)>& onPart,
                                   const CellRow& onRow) {
+  return WalkInParts(sql, false, false, false, parts, onPart, onRow);
+}
+
+bool Database::WalkInParts(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount, std::size_t parts,
+                           const std::function<void(std::size_t part, std::size_t rows)>& onPart,
+                           const CellRow& onRow) {
   HLockGuard guard(m_lock);
   std::vector<const DBSchemaNode*> columns;
-  MYSQL_RES* res = SelectForRows(sql, false, false, false, columns);
+  MYSQL_RES* res = SelectForRows(sql, fmtDate, enumText, fmtAmount, columns);
   if (!res) return false;
+  // The rows are all held by the result: only their places are gathered
+  // here, and each run walks its own.
   std::vector<MYSQL_ROW> rows;
   rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
   while (MYSQL_ROW row = mysql_fetch_row(res)) rows.push_back(row);

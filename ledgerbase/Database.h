@@ -207,6 +207,10 @@ class Database {
   // result. The caller holds the lock.
   st_mysql_res* SelectForRows(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount,
                               std::vector<const DBSchemaNode*>& columns);
+  // Runs a select and hands its rows, as the server sent them, to onRow in
+  // `parts` runs side by side (see SelectCellsInParts).
+  bool WalkInParts(const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount, std::size_t parts,
+                   const std::function<void(std::size_t part, std::size_t rows)>& onPart, const CellRow& onRow);
 
   DBTableMgr* m_tableMgr;
   DBSchemaMgr* m_schemaMgr;

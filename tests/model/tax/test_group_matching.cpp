@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,20 @@
 using qmtest::Exec;
 
 namespace {
+
+// Every pair of the grouping in its order, each as the rank of its number
+// among all pairs' numbers (pairs are numbered as they are added), its
+// symbol and the text `describe` gives of it.
+std::vector<std::string> RankedPairs(const HTaxGroup& groups,
+                                     const std::function<std::string(const HTaxGroupPair&)>& describe) {
+  std::set<std::int64_t> ids;
+  for (const auto& [symbol, pair] : groups) ids.insert(pair->m_Id);
+  std::vector<std::string> all;
+  for (const auto& [symbol, pair] : groups)
+    all.push_back(std::to_string(std::distance(ids.begin(), ids.find(pair->m_Id))) + " " + symbol + " " +
+                  describe(*pair));
+  return all;
+}
 
 // The matching pass over stored trades: the manager loaded for the client,
 // trades written through the store, pairs read back as "open-close:qty"
@@ -637,23 +652,16 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
         Add("s" + std::to_string(++n), "Q" + std::to_string(s), TransActionSale, 15 + s, date, account, price - 2.0);
     }
   }
-  // Every symbol's pairs, in the grouping's order, each with the rank of
-  // its number among all pairs' (pairs are numbered as they are added).
+  // Every symbol's pairs, in the grouping's order.
   auto everyPair = [&]() {
-    std::vector<std::string> all;
-    std::set<std::int64_t> ids;
-    for (const auto& [symbol, pair] : *m_manager->GetGroups()) ids.insert(pair->m_Id);
-    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
-      std::string text = std::to_string(std::distance(ids.begin(), ids.find(pair->m_Id))) + " " + symbol + " " +
-                         (pair->m_Open ? m_labels[pair->m_Open->m_Id] : "?");
-      if (pair->m_Close) text += "-" + m_labels[pair->m_Close->m_Id];
-      text += ":" + FormatNumber(pair->m_Quantity, false, 6, true) + " " +
-              FormatNumber(pair->m_Gains.m_dShort, false, 2, true) + " wash " +
-              FormatNumber(pair->m_WashAdj.m_dShort, false, 2, true) + " basis " +
-              std::to_string(pair->m_BasisSubGroups.size());
-      all.push_back(text);
-    }
-    return all;
+    return RankedPairs(*m_manager->GetGroups(), [&](const HTaxGroupPair& pair) {
+      std::string text = pair.m_Open ? m_labels[pair.m_Open->m_Id] : "?";
+      if (pair.m_Close) text += "-" + m_labels[pair.m_Close->m_Id];
+      return text + ":" + FormatNumber(pair.m_Quantity, false, 6, true) + " " +
+             FormatNumber(pair.m_Gains.m_dShort, false, 2, true) + " wash " +
+             FormatNumber(pair.m_WashAdj.m_dShort, false, 2, true) + " basis " +
+             std::to_string(pair.m_BasisSubGroups.size());
+    });
   };
   auto regroupEachListed = [&]() {
     DBQueryResult names;
@@ -733,20 +741,13 @@ TEST_F(GroupMatching, ALargeSymbolsAccountsMatchedSideBySideGiveTheSamePairs) {
       sql.clear();
     }
   }
-  // Each pair with the rank of its number among all pairs' numbers.
   auto everyPair = [&]() {
-    std::vector<std::string> all;
-    std::set<std::int64_t> ids;
-    for (const auto& [symbol, pair] : *m_manager->GetGroups()) ids.insert(pair->m_Id);
-    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
-      std::string text = std::to_string(std::distance(ids.begin(), ids.find(pair->m_Id))) + " " + symbol + " " +
-                         (pair->m_Open ? pair->m_Open->m_Id + "/" + pair->m_Open->m_strAcctId : "?");
-      if (pair->m_Close) text += "-" + pair->m_Close->m_Id;
-      text += ":" + FormatNumber(pair->m_Quantity, false, 6, true) + " " +
-              FormatNumber(pair->m_Gains.m_dShort, false, 2, true);
-      all.push_back(text);
-    }
-    return all;
+    return RankedPairs(*m_manager->GetGroups(), [](const HTaxGroupPair& pair) {
+      std::string text = pair.m_Open ? pair.m_Open->m_Id + "/" + pair.m_Open->m_strAcctId : "?";
+      if (pair.m_Close) text += "-" + pair.m_Close->m_Id;
+      return text + ":" + FormatNumber(pair.m_Quantity, false, 6, true) + " " +
+             FormatNumber(pair.m_Gains.m_dShort, false, 2, true);
+    });
   };
   const int onePass = m_manager->OnePassReads();
   m_manager->LoadGroups();
