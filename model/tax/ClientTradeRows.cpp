@@ -5,24 +5,6 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQuery.h"
 
-bool ClientTradeRows::Add(std::size_t part, const HRow& r,
-                          const std::unordered_map<std::string, std::uint32_t>& positions) {
-  if (part >= m_parts.size() || r.size() < kColumns + 2) return false;
-  auto found = positions.find(r[kColumns]);
-  if (found == positions.end()) return false;
-  Part& into = m_parts[part];
-  Ref ref;
-  ref.symbol = found->second;
-  ref.part = static_cast<std::uint32_t>(part);
-  ref.time = StrToInt64(r[kColumns + 1]);
-  ref.id = StrToInt64(r[MatchTrade::kTransId]);
-  ref.index = into.trades.size();
-  into.trades.emplace_back();
-  into.trades.back().Read(r);
-  into.refs.push_back(ref);
-  return true;
-}
-
 bool ClientTradeRows::Add(std::size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns,
                           const std::unordered_map<std::string, std::uint32_t>& positions) {
   if (part >= m_parts.size() || columns.size() < kColumns + 2) return false;

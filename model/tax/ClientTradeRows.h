@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ledgerbase/DBQueryResult.h"
 #include "model/tax/MatchTrade.h"
 
 // The rows of a whole client's trades (HGroupDAO::GetClientTrades), read as
@@ -22,12 +21,10 @@ class ClientTradeRows {
 
   explicit ClientTradeRows(std::size_t parts = 1) : m_parts(parts < 1 ? 1 : parts) {}
 
-  // Keeps a row of the part; false when its symbol is not exactly one of
-  // the listed ones (the rows then cannot be taken this way). Different
+  // Keeps a row of the part, as the server sent it with its schema columns
+  // (Database::SelectCellsInParts); false when its symbol is not exactly one
+  // of the listed ones (the rows then cannot be taken this way). Different
   // parts may be added to at the same time.
-  bool Add(std::size_t part, const HRow& r, const std::unordered_map<std::string, std::uint32_t>& positions);
-  // The same for a row as the server sent it, with its schema columns
-  // (Database::SelectCellsInParts).
   bool Add(std::size_t part, const char* const* cells, const std::vector<const DBSchemaNode*>& columns,
            const std::unordered_map<std::string, std::uint32_t>& positions);
   // Makes room for that many rows more in the part.

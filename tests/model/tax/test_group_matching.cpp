@@ -27,6 +27,17 @@ using qmtest::Exec;
 
 namespace {
 
+// Regroups every symbol of the symbol table with the statement over listed
+// symbols: a symbol the symbol table does not hold makes the regroup list
+// its symbols.
+void RegroupEachListed(HGroupManager& manager) {
+  DBQueryResult names;
+  ASSERT_TRUE(Database::Instance()->Select("select sym_name from sym_table", names));
+  for (const HRow& row : names) manager.MarkSymbolDirty(row[0]);
+  manager.MarkSymbolDirty("NOT-STORED");
+  ASSERT_TRUE(manager.RegroupIfDirty());
+}
+
 // Every pair of the grouping in its order, each as the rank of its number
 // among all pairs' numbers (pairs are numbered as they are added), its
 // symbol and the text `describe` gives of it.
@@ -663,15 +674,7 @@ TEST_F(GroupMatching, AFullRegroupGivesWhatRegroupingEachListedSymbolGives) {
              std::to_string(pair.m_BasisSubGroups.size());
     });
   };
-  auto regroupEachListed = [&]() {
-    DBQueryResult names;
-    ASSERT_TRUE(Database::Instance()->Select("select sym_name from sym_table", names));
-    for (const HRow& row : names) m_manager->MarkSymbolDirty(row[0]);
-    // A symbol the symbol table does not hold makes the regroup list its
-    // symbols.
-    m_manager->MarkSymbolDirty("NOT-STORED");
-    ASSERT_TRUE(m_manager->RegroupIfDirty());
-  };
+  auto regroupEachListed = [&]() { RegroupEachListed(*m_manager); };
 
   m_manager->LoadGroups();
   const std::vector<std::string> inOnePass = everyPair();
@@ -755,11 +758,7 @@ TEST_F(GroupMatching, ALargeSymbolsAccountsMatchedSideBySideGiveTheSamePairs) {
   const std::vector<std::string> sideBySide = everyPair();
   EXPECT_GT(sideBySide.size(), 3000u);
   // Symbol by symbol, each symbol's accounts one after the other.
-  DBQueryResult names;
-  ASSERT_TRUE(Database::Instance()->Select("select sym_name from sym_table", names));
-  for (const HRow& row : names) m_manager->MarkSymbolDirty(row[0]);
-  m_manager->MarkSymbolDirty("NOT-STORED");
-  ASSERT_TRUE(m_manager->RegroupIfDirty());
+  RegroupEachListed(*m_manager);
   EXPECT_EQ(everyPair(), sideBySide);
 }
 
