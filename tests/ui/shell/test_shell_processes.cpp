@@ -505,7 +505,7 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
   smoke.WaitAtMost(30000);
   // The screen was shot with more than a few colours and the program ended
-  // as asked (the driver's later rounds of the plain run do not count here).
+  // as asked.
   int colours = 0;
   const std::string shot = "screen " + picture + " ";
   for (const std::string& l : lines)

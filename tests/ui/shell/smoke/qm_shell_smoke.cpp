@@ -728,6 +728,26 @@ bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& 
 }
 }  // namespace
 
+// Alt+X ends the program through its exit order; prints "exit CODE" and is
+// true when it ended with 0 (a program still running after a minute is
+// killed). The keys go to the main window as it is now: a screen with web
+// panes makes the window anew.
+bool EndProgram(Display* d, TopWindow frame, pid_t pid) {
+  FindMainWindow(d, frame);
+  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Chord(d, XK_Alt_L, XK_x);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  const int code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::printf("exit %d\n", code);
+  return code == 0;
+}
+
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 6) {
     std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]\n");
@@ -793,14 +813,20 @@ int main(int argc, char** argv) {
     ok = (keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, frame, keys.substr(7), out + "/" + argv[5])
                                         : TypeAndShoot(d, frame, keys, out + "/" + argv[5])) &&
          ok;
+    // The program ends as soon as its window or screen is pictured: the
+    // plain run's rounds are the plain run's.
     XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
     XSync(d, False);
     Sleep(300);
+    ok = EndProgram(d, frame, pid) && ok;
+    std::printf(ok ? "smoke ok\n" : "smoke failed\n");
+    XCloseDisplay(d);
+    return ok ? 0 : 1;
   }
   const KeySym mnemonics[] = {XK_f, XK_e, XK_v, XK_t, XK_s, XK_h};
   const char* letters = "FEVTSH";
   QImage withMenu;
-  for (int i = 0; argc == 4 && i < 6; ++i) {
+  for (int i = 0; i < 6; ++i) {
     int before = Popups(d);
     Chord(d, XK_Alt_L, mnemonics[i]);
     bool opened = WaitFor([&] { return Popups(d) > before; }, 5000);
@@ -857,10 +883,10 @@ int main(int argc, char** argv) {
     XSync(d, False);
     Sleep(200);
   }
-  if (argc == 4) ok = ShowPreferencesSheet(d, frame, out) && ok;
-  if (argc == 4) ok = ShowAssociationQuestion(d, frame, out) && ok;
-  if (argc == 4) ok = ShowDuplicatesDialog(d, frame, out) && ok;
-  if (argc == 4) ok = OpenReconcileTotals(d, frame, out + "/qmpro-reconcile-totals.png") && ok;
+  ok = ShowPreferencesSheet(d, frame, out) && ok;
+  ok = ShowAssociationQuestion(d, frame, out) && ok;
+  ok = ShowDuplicatesDialog(d, frame, out) && ok;
+  ok = OpenReconcileTotals(d, frame, out + "/qmpro-reconcile-totals.png") && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);
@@ -922,8 +948,7 @@ int main(int argc, char** argv) {
 
   const QImage shot = Screenshot(d);
   const std::string shotPath = out + "/qmpro-smoke.png";
-  // A run that typed its own keys keeps the plain run's picture.
-  if (argc == 4) shot.save(QString::fromStdString(shotPath));
+  shot.save(QString::fromStdString(shotPath));
   // The window's own area, and the strip of its menu bar.
   const QRect window(frame.x, frame.y, frame.w, frame.h);
   const int colours = Colours(shot, window);
@@ -951,20 +976,9 @@ int main(int argc, char** argv) {
   }
 
   // Help > Helpful Advice on the Reports screen.
-  if (argc == 4) ok = OpenHelpfulAdvice(d, frame, out + "/qmpro-helpful-advice.png") && ok;
+  ok = OpenHelpfulAdvice(d, frame, out + "/qmpro-helpful-advice.png") && ok;
 
-  // Alt+X ends the program through its exit order.
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  Chord(d, XK_Alt_L, XK_x);
-  int status = 0;
-  bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  const int code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::printf("exit %d\n", code);
-  ok = ok && code == 0;
+  ok = EndProgram(d, frame, pid) && ok;
   std::printf(ok ? "smoke ok\n" : "smoke failed\n");
   XCloseDisplay(d);
   return ok ? 0 : 1;
