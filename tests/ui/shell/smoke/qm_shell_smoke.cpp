@@ -726,7 +726,6 @@ bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& 
   Sleep(300);
   return shown && closed && colours >= 16;
 }
-}  // namespace
 
 // Alt+X ends the program through its exit order; prints "exit CODE" and is
 // true when it ended with 0 (a program still running after a minute is
@@ -747,6 +746,7 @@ bool EndProgram(Display* d, TopWindow frame, pid_t pid) {
   std::printf("exit %d\n", code);
   return code == 0;
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 6) {
@@ -815,8 +815,6 @@ int main(int argc, char** argv) {
          ok;
     // The program ends as soon as its window or screen is pictured: the
     // plain run's rounds are the plain run's.
-    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-    XSync(d, False);
     Sleep(300);
     ok = EndProgram(d, frame, pid) && ok;
     std::printf(ok ? "smoke ok\n" : "smoke failed\n");
