@@ -8,7 +8,9 @@
 // The floor: the very rows the import stored, read back and written as
 // multi-row INSERT statements before any timing starts, executed in one
 // transaction, commit included (into a fresh database holding the account
-// and the symbols). Nothing but the server's own work is timed there.
+// and the symbols). Nothing but the server's own work is timed there. The
+// import and the floor run three times each, in turn, and each figure is the
+// least of its runs (the first import's time is printed as well).
 //
 // The split of the import's time: the date conversion and the whole literal
 // building of the rows the commit writes (the schema's translation, as the
@@ -474,6 +476,36 @@ long PeakKb() {
   return usage.ru_maxrss;
 }
 
+// One timed import into a fresh database: its seconds, its steps and the
+// reports of its commit.
+struct ImportRun {
+  double seconds = -1;
+  std::vector<StepFigures> steps;
+  std::vector<PhaseClock::Mark> marks;
+  Clock::time_point commitStart, commitEnd;
+};
+
+bool TimedImport(Database* db, const std::string& path, ImportRun& run) {
+  if (!Fresh(db)) return false;
+  PhaseClock clock;
+  const auto t0 = Clock::now();
+  const bool ok = RunImport(db, path, clock);
+  run.seconds = Seconds(t0, Clock::now());
+  run.steps = g_steps;
+  run.marks = clock.Marks();
+  run.commitStart = g_commitStart;
+  run.commitEnd = g_commitEnd;
+  return ok;
+}
+
+// The import and its floor are each run three times, one after the other
+// (import, floor, import, floor, import, floor), and each figure is the
+// least of its runs: on a shared machine one run of either can take half as
+// long again as the next, and the least is the work itself. The first
+// import is the process's first touch of that much memory; its time and its
+// ratio are printed as well.
+constexpr int kRuns = 3;
+
 void BM_TransFileImport100k(benchmark::State& state) {
   if (!qmbench::StartSharedDatabase()) {
     qmbench::Refused(state, "database start failed");
@@ -484,38 +516,51 @@ void BM_TransFileImport100k(benchmark::State& state) {
   const long baseKb = ResidentKb();
   // The generated rows are not kept during the import.
   const std::string path = WriteFile(MakeRows());
-  double importSeconds = 0.0;
+  std::vector<ImportRun> imports(kRuns);
   long peakKb = 0;
-  PhaseClock clock;
+  std::string stored = "?";
+  std::pair<double, double> building{-1, -1};
+  std::string columns;
+  std::vector<std::string> tuples;
+  std::vector<double> floorRuns;
+  size_t best = 0;
+  auto floorRefused = [&](size_t rowsPerStatement) {
+    qmbench::Refused(state, "TransFileImport: the floor's statements (" + std::to_string(rowsPerStatement) +
+                                " rows each) were refused: " + std::to_string(db->GetErrorCode()));
+  };
   for (auto _ : state) {
-    state.PauseTiming();
-    if (!Fresh(db)) {
-      qmbench::Refused(state, "fresh database failed");
-      return;
-    }
-    clock.Clear();
-    state.ResumeTiming();
-    const auto t0 = Clock::now();
-    const bool ok = RunImport(db, path, clock);
-    importSeconds += Seconds(t0, Clock::now());
-    if (!ok) {
+    if (!TimedImport(db, path, imports[0])) {
       qmbench::Refused(state, "import failed");
       return;
     }
+    // The peak is the first import's: the floors' statements are held after it.
     peakKb = PeakKb();
+    DBQueryResult count;
+    db->Select("select count(*) from trans_table", count);
+    if (count.size()) stored = count[0][0];
+    // The split, outside the timed import.
+    if (g_committedRows) building = LiteralBuilding(db, *g_committedRows);
+    g_committedRows.reset();
+    if (!ReadStoredRows(db, columns, tuples) || tuples.size() != static_cast<size_t>(kRows)) {
+      qmbench::Refused(state, "TransFileImport: the stored rows were not read back");
+      return;
+    }
+    for (int run = 0; run < kRuns; ++run) {
+      if (run > 0 && !TimedImport(db, path, imports[run])) {
+        qmbench::Refused(state, "TransFileImport: import run " + std::to_string(run + 1) + " failed");
+        return;
+      }
+      floorRuns.push_back(Floor(db, columns, tuples, 500));
+      if (floorRuns.back() <= 0) return floorRefused(500);
+    }
+    g_committedRows.reset();
+    for (size_t run = 1; run < imports.size(); ++run)
+      if (imports[run].seconds < imports[best].seconds) best = run;
+    state.SetIterationTime(imports[best].seconds);
   }
-  importSeconds /= static_cast<double>(state.iterations());
-  DBQueryResult count;
-  db->Select("select count(*) from trans_table", count);
-  const std::string stored = count.size() ? count[0][0] : "?";
-  const std::vector<StepFigures> steps = g_steps;
-  const std::vector<PhaseClock::Mark> marks = clock.Marks();
-  const Clock::time_point commitStart = g_commitStart, commitEnd = g_commitEnd;
-
-  // The split, outside the timed import.
-  std::pair<double, double> building{-1, -1};
-  if (g_committedRows) building = LiteralBuilding(db, *g_committedRows);
-  g_committedRows.reset();
+  const double importSeconds = imports[best].seconds;
+  const std::vector<StepFigures>& steps = imports[best].steps;
+  const std::vector<PhaseClock::Mark>& marks = imports[best].marks;
 
   // The same import once more with the program's engine in place, as the
   // wizard runs it: the commit then applies the corporate actions and
@@ -538,21 +583,12 @@ void BM_TransFileImport100k(benchmark::State& state) {
   const long engineResidentKb = ResidentKb();
   const Clock::time_point engineCommitStart = g_commitStart, engineCommitEnd = g_commitEnd;
   g_committedRows.reset();
-  std::string columns;
-  std::vector<std::string> tuples;
-  if (!ReadStoredRows(db, columns, tuples) || tuples.size() != static_cast<size_t>(kRows)) {
-    qmbench::Refused(state, "TransFileImport: the stored rows were not read back");
-    return;
-  }
   std::map<size_t, double> floors;
-  for (size_t rowsPerStatement : {100, 500, 2000}) {
-    if (kSizeAsked && rowsPerStatement != 500) continue;
+  floors[500] = *std::min_element(floorRuns.begin(), floorRuns.end());
+  for (size_t rowsPerStatement : {100, 2000}) {
+    if (kSizeAsked) continue;
     floors[rowsPerStatement] = Floor(db, columns, tuples, rowsPerStatement);
-    if (floors[rowsPerStatement] <= 0) {
-      qmbench::Refused(state, "TransFileImport: the floor's statements (" + std::to_string(rowsPerStatement) +
-                                  " rows each) were refused: " + std::to_string(db->GetErrorCode()));
-      return;
-    }
+    if (floors[rowsPerStatement] <= 0) return floorRefused(rowsPerStatement);
   }
   const double floor = floors[500];
 
@@ -566,8 +602,13 @@ void BM_TransFileImport100k(benchmark::State& state) {
   for (const StepFigures& s : steps)
     std::printf("  %-20s %8.0f ms, %6.1f MB resident after it\n", s.name.c_str(), s.seconds * 1000.0,
                 s.residentKb / 1024.0);
-  g_commitStart = commitStart;
-  g_commitEnd = commitEnd;
+  std::printf("  runs (import, floor):");
+  for (int run = 0; run < kRuns; ++run)
+    std::printf(" %.0f %.0f ms%s", imports[run].seconds * 1000.0, floorRuns[run] * 1000.0, run + 1 < kRuns ? ";" : "");
+  std::printf("; the first import's ratio %.2f; the steps below are of the quickest import\n",
+              imports[0].seconds / floor);
+  g_commitStart = imports[best].commitStart;
+  g_commitEnd = imports[best].commitEnd;
   const std::map<std::string, double> phases = PrintCommitPhases(marks);
   std::printf("  split: date conversion of the stored rows %.0f ms; literal building (dates included) %.0f ms\n",
               building.first * 1000.0, building.second * 1000.0);
@@ -602,11 +643,11 @@ void BM_TransFileImport100k(benchmark::State& state) {
     PrintCommitPhases(engineClock.Marks());
   }
   std::printf("transaction-file import, %d rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
-              "transaction, commit included) %.0f ms; ratio %.2f (target 1.5, under 6000 ms); peak memory %.1f MB, "
+              "transaction, commit included) %.0f ms (each the least of %d runs); ratio %.2f (target 1.5, under 6000 ms); peak memory %.1f MB, "
               "%.1f MB beyond the server's own %.1f MB (target 200)\n",
-              kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, importSeconds / floor,
+              kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, kRuns, importSeconds / floor,
               peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }
-BENCHMARK(BM_TransFileImport100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransFileImport100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -14,7 +14,9 @@
 // converted, timed right after the regroup) and the regroup's ratio to it;
 // the peak resident memory of the process while the history is regrouped
 // (the high-water mark is reset before the first regroup of each history)
-// and the resident memory before it.
+// and the resident memory before it. Three rounds of the two regroups and
+// the floor; each time printed is the least of its rounds, and every
+// round's times are printed beside them.
 // Targets: with wash sales at most twice the run without; peak memory under
 // 500 MB; on Dense100k under 3 s.
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +53,10 @@ using qmbench::Seconds;
 const int kTrades = qmbench::Size(100000, 400);
 constexpr int kSymbols = 5;
 constexpr int kAccounts = 2;
+// Rounds of the two regroups and the floor; each figure is the least of its
+// rounds (one run of any of them can take half as long again on a shared
+// machine).
+constexpr int kRounds = 3;
 constexpr int kClient = 17;
 constexpr int kFirstAccount = 170;
 constexpr long long kFirstId = 17000001;
@@ -170,30 +177,40 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   ResetPeak();
   const double residentBefore = ResidentMegabytes();
   double withoutWash = 0, withWash = 0, floor = -1, peak = 0;
+  // Each round's times (with the wash pass, without it, the floor).
+  char runs[512] = "";
   const int onePassBefore = manager->OnePassReads(), perSymbolBefore = manager->PerSymbolReads();
   const std::string floorSql = ClientTradesStatement();
   for (auto _ : state) {
-    manager->SetWashSale(false);
-    auto t0 = Clock::now();
-    manager->ReloadAndRegroup();
-    withoutWash = Seconds(t0, Clock::now());
-    manager->SetWashSale(true);
-    t0 = Clock::now();
-    manager->ReloadAndRegroup();
-    withWash = Seconds(t0, Clock::now());
-    state.SetIterationTime(withWash);
-    // The peak is the regroups' (the floor's rows are held after it).
-    peak = PeakSinceResetMegabytes();
-    // The floor, in the same round: the regroup's own select as the server
-    // answers it, the rows fetched, nothing copied or converted.
-    floor = qmbench::RawFetchSeconds(floorSql);
-    if (floor <= 0) {
-      qmbench::Refused(state, "WashSales: the floor's select was refused");
-      return;
+    for (int round = 0; round < kRounds; ++round) {
+      manager->SetWashSale(false);
+      auto t0 = Clock::now();
+      manager->ReloadAndRegroup();
+      const double plain = Seconds(t0, Clock::now());
+      manager->SetWashSale(true);
+      t0 = Clock::now();
+      manager->ReloadAndRegroup();
+      const double washed = Seconds(t0, Clock::now());
+      // The peak is the first round's regroups' (the floor's rows are held
+      // after it, and the later rounds do the same work again).
+      if (round == 0) peak = PeakSinceResetMegabytes();
+      // The floor, in the same round: the regroup's own select as the server
+      // answers it, the rows fetched, nothing copied or converted.
+      const double select = qmbench::RawFetchSeconds(floorSql);
+      if (select <= 0) {
+        qmbench::Refused(state, "WashSales: the floor's select was refused");
+        return;
+      }
+      std::snprintf(runs + std::strlen(runs), sizeof runs - std::strlen(runs), "%s%.0f %.0f %.0f",
+                    round ? "; " : "", washed * 1000.0, plain * 1000.0, select * 1000.0);
+      if (round == 0 || washed < withWash) withWash = washed;
+      if (round == 0 || plain < withoutWash) withoutWash = plain;
+      if (round == 0 || select < floor) floor = select;
     }
+    state.SetIterationTime(withWash);
   }
   if (manager->PerSymbolReads() != perSymbolBefore ||
-      manager->OnePassReads() - onePassBefore != 2 * static_cast<int>(state.iterations())) {
+      manager->OnePassReads() - onePassBefore != 2 * kRounds * static_cast<int>(state.iterations())) {
     qmbench::Refused(state, "WashSales (" + symbolPrefix +
                                 "): the one-pass read was refused and the regroup read symbol by symbol");
     return;
@@ -215,8 +232,9 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   state.counters["ratio"] = withWash / floor;
   std::printf("wash sales (%s): regroup %.0f ms, without the wash pass %.0f ms; floor (raw select of the rows it "
               "reads as the server answers it, rows fetched, nothing copied) %.0f ms; ratio %.2f (target 2); peak "
-              "%.0f MB\n",
-              symbolPrefix.c_str(), withWash * 1000.0, withoutWash * 1000.0, floor * 1000.0, withWash / floor, peak);
+              "%.0f MB; each the least of %d rounds (with the wash pass, without it, the floor: %s ms)\n",
+              symbolPrefix.c_str(), withWash * 1000.0, withoutWash * 1000.0, floor * 1000.0, withWash / floor, peak,
+              kRounds, runs);
   state.counters["peak_MB"] = peak;
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
