@@ -8,6 +8,8 @@
 // - One trade edit (ModifyTransaction, NotifyRecordChanged) and RegroupIfDirty;
 //   an edit refused or not followed by its regroup fails the benchmark.
 // - Peak resident memory of the process.
+// The 100,000-trade regroup runs three rounds, as the 10,000-trade one does:
+// one round on a shared machine can take half as long again as the next.
 // Targets: ReloadAndRegroup within 2 times its floor, the edit under 50 ms,
 // peak memory under 200 MB.
 #include <benchmark/benchmark.h>
@@ -142,7 +144,7 @@ void Regroup(benchmark::State& state, const char* client, int clientId) {
 }
 
 void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 7); }
-BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_ReloadAndRegroup10k(benchmark::State& state) { Regroup(state, "regroup8", 8); }
 BENCHMARK(BM_ReloadAndRegroup10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
