@@ -604,7 +604,8 @@ void BM_TransFileImport100k(benchmark::State& state) {
                 s.residentKb / 1024.0);
   std::printf("  runs (import, floor):");
   for (int run = 0; run < kRuns; ++run)
-    std::printf(" %.0f %.0f ms%s", imports[run].seconds * 1000.0, floorRuns[run] * 1000.0, run + 1 < kRuns ? ";" : "");
+    std::printf(" %.0f %.0f ms%s", imports[run].seconds * 1000.0, floorRuns[run] * 1000.0,
+                run + 1 < kRuns ? ";" : "");
   std::printf("; the first import's ratio %.2f; the steps below are of the quickest import\n",
               imports[0].seconds / floor);
   g_commitStart = imports[best].commitStart;
@@ -643,8 +644,8 @@ void BM_TransFileImport100k(benchmark::State& state) {
     PrintCommitPhases(engineClock.Marks());
   }
   std::printf("transaction-file import, %d rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
-              "transaction, commit included) %.0f ms (each the least of %d runs); ratio %.2f (target 1.5, under 6000 ms); peak memory %.1f MB, "
-              "%.1f MB beyond the server's own %.1f MB (target 200)\n",
+              "transaction, commit included) %.0f ms (each the least of %d runs); ratio %.2f (target 1.5, under "
+              "6000 ms); peak memory %.1f MB, %.1f MB beyond the server's own %.1f MB (target 200)\n",
               kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, kRuns, importSeconds / floor,
               peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }

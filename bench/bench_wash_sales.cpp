@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,7 +177,7 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
   const double residentBefore = ResidentMegabytes();
   double withoutWash = 0, withWash = 0, floor = -1, peak = 0;
   // Each round's times (with the wash pass, without it, the floor).
-  char runs[512] = "";
+  std::string runs;
   const int onePassBefore = manager->OnePassReads(), perSymbolBefore = manager->PerSymbolReads();
   const std::string floorSql = ClientTradesStatement();
   for (auto _ : state) {
@@ -201,8 +200,10 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
         qmbench::Refused(state, "WashSales: the floor's select was refused");
         return;
       }
-      std::snprintf(runs + std::strlen(runs), sizeof runs - std::strlen(runs), "%s%.0f %.0f %.0f",
-                    round ? "; " : "", washed * 1000.0, plain * 1000.0, select * 1000.0);
+      char times[64];
+      std::snprintf(times, sizeof times, "%s%.0f %.0f %.0f", round ? "; " : "", washed * 1000.0, plain * 1000.0,
+                    select * 1000.0);
+      runs += times;
       if (round == 0 || washed < withWash) withWash = washed;
       if (round == 0 || plain < withoutWash) withoutWash = plain;
       if (round == 0 || select < floor) floor = select;
@@ -234,7 +235,7 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
               "reads as the server answers it, rows fetched, nothing copied) %.0f ms; ratio %.2f (target 2); peak "
               "%.0f MB; each the least of %d rounds (with the wash pass, without it, the floor: %s ms)\n",
               symbolPrefix.c_str(), withWash * 1000.0, withoutWash * 1000.0, floor * 1000.0, withWash / floor, peak,
-              kRounds, runs);
+              kRounds, runs.c_str());
   state.counters["peak_MB"] = peak;
   state.counters["resident_before_MB"] = residentBefore;
   state.counters["resident_after_MB"] = ResidentMegabytes();
