@@ -160,6 +160,18 @@ class HeldTarget : public HGroupManager::MatchTarget {
   std::vector<HTaxGroupPair*> m_made;
 };
 
+// Adds one symbol's pairs to the grouping in their order: moved in with the
+// index entries made for them when there are such, else one by one.
+void AddMade(HTaxGroup& groups, const std::vector<HTaxGroupPair*>& pairs,
+             std::unique_ptr<HTaxGroup::Prepared>& prepared) {
+  if (prepared) {
+    groups.AddPrepared(*prepared);
+    prepared.reset();
+    return;
+  }
+  for (HTaxGroupPair* pair : pairs) groups.Add(pair);
+}
+
 // A name the statements over listed symbols send as it stands: its stored
 // form is the same text.
 bool StoredAsItStands(const std::string& symbol) {
@@ -310,12 +322,15 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
   // stays as it is until every symbol is matched.
   const size_t workers = WorkersFor(listed.size());
   std::vector<std::vector<HTaxGroupPair*>> made(listed.size());
+  // Each symbol's index entries are made beside its matching.
+  std::vector<std::unique_ptr<HTaxGroup::Prepared>> prepared(listed.size());
   std::vector<std::vector<const MatchTrade*>> lists(workers);
   try {
     RunOnWorkers(listed.size(), workers, [&](size_t worker, size_t position) {
       std::vector<const MatchTrade*>& list = lists[worker];
       trades.TradesOf(position, list);
       made[position] = MatchHeld(listed[position], list, *groups);
+      prepared[position] = HTaxGroup::Prepare(made[position]);
     });
   } catch (...) {
     for (auto& pairs : made)
@@ -324,9 +339,9 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
   }
   // The pairs hold what they need of the rows.
   trades.Clear();
-  for (auto& pairs : made) {
-    for (HTaxGroupPair* pair : pairs) groups->Add(pair);
-    std::vector<HTaxGroupPair*>().swap(pairs);
+  for (size_t i = 0; i < made.size(); ++i) {
+    AddMade(*groups, made[i], prepared[i]);
+    std::vector<HTaxGroupPair*>().swap(made[i]);
   }
   return false;
 }
@@ -349,6 +364,11 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
   const std::int64_t last = groups->GetLastId();
   const size_t count = listed.size();
   std::vector<std::vector<HTaxGroupPair*>> made(count);
+  // The index entries of a symbol of few pairs are made beside its matching;
+  // a large symbol's wash starts at once, while the pairs of the large
+  // symbols are filed on the worker that adds them.
+  constexpr size_t kPreparedSymbol = 10000;
+  std::vector<std::unique_ptr<HTaxGroup::Prepared>> prepared(count);
   std::vector<std::vector<HTaxGroupPair*>> fresh(count);
   std::vector<char> washLater(count, 0);
   // The pairs are added, in the order of the list, by the worker that takes
@@ -374,8 +394,7 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
     trades.Clear();
     // From here on the grouping owns the pairs.
     added = true;
-    for (const auto& pairs : made)
-      for (HTaxGroupPair* pair : pairs) groups->Add(pair);
+    for (size_t i = 0; i < count; ++i) AddMade(*groups, made[i], prepared[i]);
   };
   try {
     RunOnWorkers(count + 1, workers, [&](size_t worker, size_t position) {
@@ -402,6 +421,7 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
             washLater[position] = 1;
         }
         washList.insert(washList.end(), pairs.begin(), pairs.end());
+        if (pairs.size() < kPreparedSymbol) prepared[position] = HTaxGroup::Prepare(pairs);
         made[position] = std::move(pairs);
       } catch (...) {
         {

@@ -109,12 +109,17 @@ void HTaxGroup::TransEntry::RemovePair(const HTaxGroupPair* pair) {
 bool HTaxGroup::CountsOpenAsGrouped(const HTaxGroupPair& pair) { return pair.m_GroupType != GroupTypeOpenOnly; }
 
 void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
+  IndexPairIn(m_byTransaction, m_counted, pair, withOpenOnly);
+}
+
+void HTaxGroup::IndexPairIn(TransIndex& byTransaction, CountedIndex& countedIndex, HTaxGroupPair* pair,
+                            bool withOpenOnly) {
   Counted counted;
   const bool openOnly = !CountsOpenAsGrouped(*pair);
   const bool locked = pair->m_Locked == GroupLockStatusLocked;
 
   if (const HTranItem* close = pair->m_Close) {
-    TransEntry& entry = m_byTransaction[close->m_Id];
+    TransEntry& entry = byTransaction[close->m_Id];
     counted.close = &entry;
     counted.groupedClose = close->m_QuantityUsed;
     entry.grouped += close->m_QuantityUsed;
@@ -127,7 +132,7 @@ void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
     entry.AddPair(pair);
   }
   if (const HTranItem* open = pair->m_Open) {
-    TransEntry& entry = m_byTransaction[open->m_Id];
+    TransEntry& entry = byTransaction[open->m_Id];
     counted.open = &entry;
     if (!openOnly || withOpenOnly) {
       counted.groupedOpen = open->m_QuantityUsed;
@@ -141,7 +146,7 @@ void HTaxGroup::IndexPair(HTaxGroupPair* pair, bool withOpenOnly) {
     }
     entry.AddPair(pair);
   }
-  m_counted[pair] = counted;
+  countedIndex[pair] = counted;
 }
 
 void HTaxGroup::UnindexPair(HTaxGroupPair* pair) {
@@ -189,6 +194,66 @@ void HTaxGroup::Add(HTaxGroupPair* pair) {
   if (pair->m_Id == -1) pair->m_Id = ++m_nLastId;
   InsertBySymbol(pair);
   IndexPair(pair, false);
+}
+
+std::unique_ptr<HTaxGroup::Prepared> HTaxGroup::Prepare(const std::vector<HTaxGroupPair*>& pairs) {
+  if (pairs.empty()) return nullptr;
+  const std::string& symbol = pairs.front()->m_Equity;
+  for (const HTaxGroupPair* pair : pairs)
+    if (!pair || pair->m_Equity != symbol) return nullptr;
+  auto prepared = std::make_unique<Prepared>();
+  prepared->m_pairs = pairs;
+  prepared->m_byTransaction.reserve(2 * pairs.size());
+  prepared->m_counted.reserve(pairs.size());
+  for (HTaxGroupPair* pair : pairs) {
+    prepared->m_bySymbol.emplace_hint(prepared->m_bySymbol.end(), symbol, pair);
+    IndexPairIn(prepared->m_byTransaction, prepared->m_counted, pair, false);
+  }
+  return prepared;
+}
+
+void HTaxGroup::AddPrepared(Prepared& prepared) {
+  for (HTaxGroupPair* pair : prepared.m_pairs)
+    if (pair->m_Id == -1) pair->m_Id = ++m_nLastId;
+  // A transaction the collection knows already (or a pair it counts) sums
+  // onto what it holds: those pairs are indexed one by one, as Add does.
+  bool known = false;
+  for (const auto& entry : prepared.m_byTransaction)
+    if (m_byTransaction.count(entry.first) != 0) {
+      known = true;
+      break;
+    }
+  if (!known)
+    for (const auto& entry : prepared.m_counted)
+      if (m_counted.count(entry.first) != 0) {
+        known = true;
+        break;
+      }
+  if (known) {
+    prepared.m_bySymbol.clear();
+    prepared.m_byTransaction.clear();
+    prepared.m_counted.clear();
+    for (HTaxGroupPair* pair : prepared.m_pairs) {
+      InsertBySymbol(pair);
+      IndexPair(pair, false);
+    }
+    prepared.m_pairs.clear();
+    return;
+  }
+  // Filed one after another as InsertBySymbol files them, the entries moved
+  // in (an entry keeps its place in memory, so the counts' links to the
+  // transaction entries hold).
+  while (!prepared.m_bySymbol.empty()) {
+    auto node = prepared.m_bySymbol.extract(prepared.m_bySymbol.begin());
+    if (m_hasLastFiled && m_lastFiled->first == node.key())
+      m_lastFiled = m_bySymbol.insert(std::next(m_lastFiled), std::move(node));
+    else
+      m_lastFiled = m_bySymbol.insert(std::move(node));
+    m_hasLastFiled = true;
+  }
+  m_byTransaction.merge(prepared.m_byTransaction);
+  m_counted.merge(prepared.m_counted);
+  prepared.m_pairs.clear();
 }
 
 void HTaxGroup::Erase(iterator position) {

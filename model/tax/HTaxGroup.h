@@ -71,6 +71,17 @@ class HTaxGroup : public ISerializable {
   // counts up); any other number is kept and leaves the last id alone. The
   // pair is indexed and counted as described above. A null pair is ignored.
   void Add(HTaxGroupPair* pair);
+  // Pairs made for the collection elsewhere, with their index entries made
+  // beside them (see Prepare).
+  class Prepared;
+  // Makes the index entries of the pairs, in their order, on any thread and
+  // without reading any collection: adding them with AddPrepared then moves
+  // those entries in instead of making them one by one. Null when the pairs
+  // are not all of one symbol; such pairs are added with Add.
+  static std::unique_ptr<Prepared> Prepare(const std::vector<HTaxGroupPair*>& pairs);
+  // Takes the prepared pairs, the same as Add taking each in its order:
+  // numbered, filed and counted alike, to the last bit of every quantity.
+  void AddPrepared(Prepared& prepared);
   // Removes the pair at the position from every index, takes back its
   // quantities and deletes it. The end position is ignored.
   void Erase(iterator position);
@@ -162,9 +173,14 @@ class HTaxGroup : public ISerializable {
     double lockedClose = 0.0;
   };
 
+  using TransIndex = std::unordered_map<std::string, TransEntry>;
+  using CountedIndex = std::unordered_map<const HTaxGroupPair*, Counted>;
+
   // Indexes the pair and counts it; withOpenOnly counts the opening item of
   // an "Open Only" pair in the grouped quantity too (Reindex).
   void IndexPair(HTaxGroupPair* pair, bool withOpenOnly);
+  static void IndexPairIn(TransIndex& byTransaction, CountedIndex& counted, HTaxGroupPair* pair,
+                          bool withOpenOnly);
   // Removes the pair from the by-transaction index and takes back its
   // quantities.
   void UnindexPair(HTaxGroupPair* pair);
@@ -179,6 +195,24 @@ class HTaxGroup : public ISerializable {
   iterator m_lastFiled;
   bool m_hasLastFiled = false;
   std::int64_t m_nLastId = 0;
-  std::unordered_map<std::string, TransEntry> m_byTransaction;  // transaction id -> entry
-  std::unordered_map<const HTaxGroupPair*, Counted> m_counted;
+  TransIndex m_byTransaction;  // transaction id -> entry
+  CountedIndex m_counted;
+};
+
+// The pairs given to HTaxGroup::Prepare with their entries of the three
+// indexes, made as adding them to an empty collection makes them. It does
+// not own the pairs.
+class HTaxGroup::Prepared {
+ public:
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() = default;
+
+ private:
+  friend class HTaxGroup;
+  std::vector<HTaxGroupPair*> m_pairs;
+  PairMap m_bySymbol;  // the pairs in their order, under their one symbol
+  TransIndex m_byTransaction;
+  CountedIndex m_counted;
 };

@@ -186,6 +186,85 @@ TEST(TaxGroup, LockedQuantitiesFollowLockAndUnlock) {
   EXPECT_DOUBLE_EQ(group.GetLockedQuantity("5"), 0.0);
 }
 
+// Pairs added through Prepare and AddPrepared end up as Add leaves them:
+// numbered, filed in order and counted to the last bit, also when the
+// grouping knows their trades already; their quantities are taken back
+// whole afterwards.
+TEST(TaxGroup, PreparedPairsAreAddedAsAddAddsThem) {
+  struct Batch {
+    std::string symbol;
+    std::vector<std::vector<std::string>> pairs;  // open id, close id, quantity, group type, locked
+  };
+  struct Case {
+    const char* name;
+    std::vector<Batch> batches;  // the first goes in with Add in both groupings
+  };
+  auto make = [](const std::string& symbol, const std::vector<std::string>& p) {
+    HTaxGroupPair* pair = MakePair(symbol, p[0], p[1], std::stod(p[2]), std::stoi(p[3]));
+    if (p[4] == "1") pair->m_Locked = GroupLockStatusLocked;
+    return pair;
+  };
+  const std::string openOnly = std::to_string(GroupTypeOpenOnly);
+  const std::string autoType = std::to_string(GroupTypeAuto);
+  const std::vector<Case> cases = {
+      {"new trades",
+       {{"MSFT", {{"7", "8", "4", autoType, "0"}}},
+        {"ACME",
+         {{"1", "2", "0.1", autoType, "0"},
+          {"1", "3", "0.2", autoType, "1"},
+          {"1", "", "0.3", openOnly, "0"},
+          {"4", "5", "7", autoType, "1"}}},
+        {"ZETA", {{"9", "10", "0.7", autoType, "0"}}}}},
+      {"a trade the grouping knows",
+       {{"OLD", {{"1", "2", "0.7", autoType, "1"}}},
+        {"NEW", {{"1", "3", "0.1", autoType, "1"}, {"1", "4", "0.2", autoType, "1"}}},
+        {"NEW", {{"1", "5", "0.3", autoType, "0"}}}}},
+  };
+  const std::vector<std::string> trades = {"1", "2", "3", "4", "5", "7", "8", "9", "10"};
+  for (const Case& c : cases) {
+    HTaxGroup one;
+    HTaxGroup prepared;
+    for (size_t b = 0; b < c.batches.size(); ++b) {
+      std::vector<HTaxGroupPair*> pairs;
+      for (const auto& p : c.batches[b].pairs) {
+        one.Add(make(c.batches[b].symbol, p));
+        pairs.push_back(make(c.batches[b].symbol, p));
+      }
+      if (b == 0) {
+        for (HTaxGroupPair* pair : pairs) prepared.Add(pair);
+        continue;
+      }
+      std::unique_ptr<HTaxGroup::Prepared> batch = HTaxGroup::Prepare(pairs);
+      ASSERT_NE(batch, nullptr) << c.name;
+      prepared.AddPrepared(*batch);
+    }
+    EXPECT_EQ(Ids(prepared), Ids(one)) << c.name;
+    EXPECT_EQ(prepared.GetLastId(), one.GetLastId()) << c.name;
+    for (const std::string& trade : trades) {
+      // Exactly: the same sums in the same order.
+      EXPECT_EQ(prepared.GetGroupedQuantity(trade), one.GetGroupedQuantity(trade)) << c.name << " " << trade;
+      EXPECT_EQ(prepared.GetLockedQuantity(trade), one.GetLockedQuantity(trade)) << c.name << " " << trade;
+      const HTaxGroupPair* a = prepared.FindByTransaction(trade);
+      const HTaxGroupPair* b = one.FindByTransaction(trade);
+      EXPECT_EQ(a ? a->m_Id : 0, b ? b->m_Id : 0) << c.name << " " << trade;
+    }
+    for (const Batch& batch : c.batches) {
+      prepared.RemoveSymbol(batch.symbol);
+      one.RemoveSymbol(batch.symbol);
+    }
+    for (const std::string& trade : trades) {
+      EXPECT_EQ(prepared.GetGroupedQuantity(trade), 0.0) << c.name << " " << trade;
+      EXPECT_EQ(prepared.GetLockedQuantity(trade), 0.0) << c.name << " " << trade;
+      EXPECT_EQ(prepared.FindByTransaction(trade), nullptr) << c.name << " " << trade;
+    }
+  }
+  // Pairs of more than one symbol are not prepared; nor is nothing.
+  std::vector<HTaxGroupPair*> mixed = {MakePair("ACME", "1", "2", 1), MakePair("MSFT", "3", "4", 1)};
+  EXPECT_EQ(HTaxGroup::Prepare(mixed), nullptr);
+  EXPECT_EQ(HTaxGroup::Prepare({}), nullptr);
+  for (HTaxGroupPair* pair : mixed) delete pair;
+}
+
 TEST(TaxGroup, QuantityClosedAfterADate) {
   HTaxGroup group;
   auto add = [&group](const char* closeId, PackedTime closeDate, int type = GroupTypeAuto) {
