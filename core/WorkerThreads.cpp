@@ -1,5 +1,9 @@
 #include "core/WorkerThreads.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -39,8 +43,26 @@ void RunOnWorkers(std::size_t items, std::size_t workers,
   if (failure) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// The processors this process may run on (fewer than the machine has when it
+// is bound to some of them); the machine's count where that is not known.
+std::size_t UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 std::size_t WorkersFor(std::size_t items) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = UsableCores();
   return std::max<std::size_t>(1, std::min({cores, std::size_t{8}, items}));
 }
 

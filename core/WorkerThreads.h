@@ -14,7 +14,7 @@ void RunOnWorkers(std::size_t items, std::size_t workers,
                   const std::function<void(std::size_t worker, std::size_t item)>& work);
 
 // The number of threads worth running for that many items on this machine:
-// at least 1, at most the machine's cores, 8 and the items.
+// at least 1, at most the cores this process may run on, 8 and the items.
 std::size_t WorkersFor(std::size_t items);
 
 // Work run on a thread of its own beside the caller's, from construction

@@ -1,6 +1,7 @@
 #include "model/tax/HGroupManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -364,16 +365,22 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
   const std::int64_t last = groups->GetLastId();
   const size_t count = listed.size();
   std::vector<std::vector<HTaxGroupPair*>> made(count);
-  // The index entries of a symbol of few pairs are made beside its matching;
-  // a large symbol's wash starts at once, while the pairs of the large
-  // symbols are filed on the worker that adds them.
+  // The index entries of a symbol of few pairs are made beside its matching.
+  // A large symbol's wash starts at once instead; its entries are made by a
+  // worker that comes free once every symbol is matched, unless the worker
+  // that adds the pairs comes to the symbol first and files its pairs one by
+  // one. Whichever claims a symbol first makes its entries.
   constexpr size_t kPreparedSymbol = 10000;
+  enum : int { kUnclaimed = 0, kPreparing = 1, kPrepared = 2, kAddedOneByOne = 3 };
+  std::vector<std::atomic<int>> claims(count);
   std::vector<std::unique_ptr<HTaxGroup::Prepared>> prepared(count);
+  std::mutex preparedLock;
+  std::condition_variable preparedReady;
   std::vector<std::vector<HTaxGroupPair*>> fresh(count);
   std::vector<char> washLater(count, 0);
   // The pairs are added, in the order of the list, by the worker that takes
-  // the last item, once every symbol is matched: until then the grouping
-  // stays as it is for the matching.
+  // the item after the symbols', once every symbol is matched: until then
+  // the grouping stays as it is for the matching.
   std::mutex matchedLock;
   std::condition_variable allMatched;
   size_t matched = 0;
@@ -384,23 +391,47 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
   const size_t workers = WorkersFor(count + 1);
   std::vector<std::vector<const MatchTrade*>> lists(workers);
   std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
+  auto waitAllMatched = [&] {
+    std::unique_lock<std::mutex> lock(matchedLock);
+    allMatched.wait(lock, [&] { return matched == count || matchFailed; });
+    return !matchFailed;
+  };
   auto addAll = [&] {
-    {
-      std::unique_lock<std::mutex> lock(matchedLock);
-      allMatched.wait(lock, [&] { return matched == count || matchFailed; });
-      if (matchFailed) return;
-    }
+    if (!waitAllMatched()) return;
     // The pairs hold what they need of the rows.
     trades.Clear();
     // From here on the grouping owns the pairs.
     added = true;
-    for (size_t i = 0; i < count; ++i) AddMade(*groups, made[i], prepared[i]);
+    for (size_t i = 0; i < count; ++i) {
+      int claim = kUnclaimed;
+      if (!claims[i].compare_exchange_strong(claim, kAddedOneByOne)) {
+        std::unique_lock<std::mutex> lock(preparedLock);
+        preparedReady.wait(lock, [&] { return claims[i].load() == kPrepared; });
+      }
+      AddMade(*groups, made[i], prepared[i]);
+    }
+  };
+  auto prepareAside = [&](size_t i) {
+    if (!waitAllMatched()) return;
+    int claim = kUnclaimed;
+    if (!claims[i].compare_exchange_strong(claim, kPreparing)) return;
+    try {
+      prepared[i] = HTaxGroup::Prepare(made[i]);
+    } catch (...) {
+      prepared[i].reset();  // added one by one
+    }
+    {
+      std::lock_guard<std::mutex> lock(preparedLock);
+      claims[i] = kPrepared;
+    }
+    preparedReady.notify_all();
   };
   try {
-    RunOnWorkers(count + 1, workers, [&](size_t worker, size_t position) {
+    RunOnWorkers(2 * count + 1, workers, [&](size_t worker, size_t position) {
       // Items are handed out in order, so every symbol is taken (and its
       // matching runs to its end) before a worker waits here.
       if (position == count) return addAll();
+      if (position > count) return prepareAside(position - count - 1);
       std::vector<HTaxGroupPair*> washList;
       try {
         std::vector<const MatchTrade*>& list = lists[worker];
@@ -421,7 +452,10 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
             washLater[position] = 1;
         }
         washList.insert(washList.end(), pairs.begin(), pairs.end());
-        if (pairs.size() < kPreparedSymbol) prepared[position] = HTaxGroup::Prepare(pairs);
+        if (pairs.size() < kPreparedSymbol) {
+          prepared[position] = HTaxGroup::Prepare(pairs);
+          claims[position] = kPrepared;
+        }
         made[position] = std::move(pairs);
       } catch (...) {
         {

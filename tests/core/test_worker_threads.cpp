@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -46,6 +48,24 @@ TEST(WorkerThreads, AFailureStopsTheHandOutAndIsThrownToTheCaller) {
   EXPECT_LE(WorkersFor(100), 8u);
   EXPECT_EQ(WorkersFor(1), 1u);
   EXPECT_EQ(WorkersFor(0), 1u);
+}
+
+// A process bound to fewer processors than the machine has runs no more
+// workers than it may use.
+TEST(WorkerThreads, WorkersForCountsOnlyTheProcessorsThisProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const std::size_t bound = WorkersFor(100);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(bound, 1u);
+  EXPECT_EQ(WorkersFor(100), std::min<std::size_t>(8, static_cast<std::size_t>(CPU_COUNT(&before))));
 }
 
 TEST(WorkerThreads, SideWorkRunsBesideTheCallerAndIsWaitedFor) {
