@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,15 +47,16 @@ class WashSaleHistory : public qmtest::GroupStoreTest {
  protected:
   // The history of that many trades written into the current client's two
   // new accounts.
-  static void WriteHistory(int count = kTrades) {
+  static void WriteHistory(int count = kTrades, int symbolCount = kSymbols) {
     std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
-    for (int s = 0; s < kSymbols; ++s)
+    for (int s = 0; s < symbolCount; ++s)
       symbols += std::string(s ? ", " : "") + "('WP" + std::to_string(s) + "', 'WP" + std::to_string(s) +
                  "', 0, 'Builder')";
     ASSERT_TRUE(Exec(symbols));
     for (int a = 0; a < kAccounts; ++a)
       ASSERT_TRUE(qmtest::InsertAccount(kFirstAccount + a, "Build " + std::to_string(a)));
-    const std::vector<qmtest::BuiltTrade> trades = qmtest::PositionBuildingHistory(count, 79u, kAccounts, kSymbols);
+    const std::vector<qmtest::BuiltTrade> trades =
+        qmtest::PositionBuildingHistory(count, 79u, kAccounts, symbolCount);
     std::string sql;
     for (std::size_t i = 0; i < trades.size(); ++i) {
       const qmtest::BuiltTrade& t = trades[i];
@@ -190,6 +192,45 @@ TEST_F(WashSaleHistory, ALargeGroupingLetGoOfBesideTheNextRegroupLeavesTheSamePa
   manager->SetWashSale(true);
   manager->ReloadAndRegroup();
   EXPECT_EQ(pairs(), first);
+}
+
+TEST_F(WashSaleHistory, ALargeSymbolsTradesAreCountedAsItsPairsUseThem) {
+  // One symbol of more than 10,000 pairs: its pairs are filed into the
+  // grouping while it is washed, with or without the wash pass.
+  WriteHistory(12000, 1);
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  HGroupManager* manager = CreateGroupManager();
+  for (bool wash : {true, false}) {
+    manager->SetWashSale(wash);
+    manager->LoadGroups();
+    manager->ReloadAndRegroup();
+    const HTaxGroup& groups = *manager->GetGroups();
+    ASSERT_GE(groups.size(), 10000u) << wash;
+    // Each trade's quantity summed over the pairs that use it, in the order
+    // the grouping holds them (the order they were added in), and the
+    // first of them.
+    std::map<std::string, double> grouped;
+    std::map<std::string, const HTaxGroupPair*> first;
+    for (const auto& [symbol, pair] : groups) {
+      if (pair->m_Close) {
+        grouped[pair->m_Close->m_Id] += pair->m_Close->m_QuantityUsed;
+        first.emplace(pair->m_Close->m_Id, pair);
+      }
+      if (pair->m_Open) {
+        if (HTaxGroup::CountsOpenAsGrouped(*pair)) grouped[pair->m_Open->m_Id] += pair->m_Open->m_QuantityUsed;
+        first.emplace(pair->m_Open->m_Id, pair);
+      }
+    }
+    ASSERT_GE(first.size(), 12000u) << wash;
+    std::size_t differ = 0;
+    for (const auto& [trade, pair] : first) {
+      const double quantity = grouped.count(trade) ? grouped[trade] : 0.0;
+      if (groups.GetGroupedQuantity(trade) != quantity || groups.FindByTransaction(trade) != pair ||
+          groups.GetLockedQuantity(trade) != 0.0)
+        ++differ;
+    }
+    EXPECT_EQ(differ, 0u) << wash;
+  }
 }
 
 }  // namespace
