@@ -230,14 +230,7 @@ void HTaxGroup::AddPrepared(Prepared& prepared) {
         break;
       }
   if (known) {
-    prepared.m_bySymbol.clear();
-    prepared.m_byTransaction.clear();
-    prepared.m_counted.clear();
-    for (HTaxGroupPair* pair : prepared.m_pairs) {
-      InsertBySymbol(pair);
-      IndexPair(pair, false);
-    }
-    prepared.m_pairs.clear();
+    for (HTaxGroupPair* pair : prepared.m_pairs) Add(pair);
     return;
   }
   // Filed one after another as InsertBySymbol files them, the entries moved
@@ -253,7 +246,6 @@ void HTaxGroup::AddPrepared(Prepared& prepared) {
   }
   m_byTransaction.merge(prepared.m_byTransaction);
   m_counted.merge(prepared.m_counted);
-  prepared.m_pairs.clear();
 }
 
 void HTaxGroup::Erase(iterator position) {

@@ -81,6 +81,8 @@ class HTaxGroup : public ISerializable {
   static std::unique_ptr<Prepared> Prepare(const std::vector<HTaxGroupPair*>& pairs);
   // Takes the prepared pairs, the same as Add taking each in its order:
   // numbered, filed and counted alike, to the last bit of every quantity.
+  // The prepared pairs are the collection's afterwards; what is left of
+  // `prepared` is of no more use.
   void AddPrepared(Prepared& prepared);
   // Removes the pair at the position from every index, takes back its
   // quantities and deletes it. The end position is ignored.
@@ -179,7 +181,7 @@ class HTaxGroup : public ISerializable {
   // Indexes the pair and counts it; withOpenOnly counts the opening item of
   // an "Open Only" pair in the grouped quantity too (Reindex).
   void IndexPair(HTaxGroupPair* pair, bool withOpenOnly);
-  static void IndexPairIn(TransIndex& byTransaction, CountedIndex& counted, HTaxGroupPair* pair,
+  static void IndexPairIn(TransIndex& byTransaction, CountedIndex& countedIndex, HTaxGroupPair* pair,
                           bool withOpenOnly);
   // Removes the pair from the by-transaction index and takes back its
   // quantities.
