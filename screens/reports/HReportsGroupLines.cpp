@@ -3,6 +3,7 @@
 // trades behind the chosen line) and the Wash Sale Event Summary (the basis
 // adjustments and washed slices of the period, with the losses carried into
 // and out of it).
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -133,32 +134,58 @@ HRow Line(std::string c0, std::string c1, std::string c2, std::string c3, std::s
   return row;
 }
 
-// The incremental gain of a slice of q units of a pair of quantity n: both
-// items' allocated fees and adjustments prorated to the slice, the basis
-// dollars of the slice on the acquisition side, at the corporate-event unit
-// prices; the two amounts rounded by the line rule of the tax reports, so
-// the gain is the one the tax forms give the slice.
-double GroupSliceGain(const HTaxGroupPair& pair, double q, double basisDollars) {
+// The figures of a slice of q units of a pair of quantity n, rounded by the
+// line rule of the tax reports: both items' allocated fees and adjustments
+// prorated to the slice at the corporate-event unit prices, signed as money
+// in (+) and out (-) as the details show them, and the basis dollars of the
+// slice as the part they add to the acquisition side. The gain is the one the
+// tax forms give the slice, and the three parts add up to it: the basis part
+// is what the slice's basis dollars add to the rounded acquisition amount.
+struct SliceFigures {
+  double opening = 0.0;
+  double basis = 0.0;
+  double closing = 0.0;
+  double gain = 0.0;
+};
+
+SliceFigures GroupSlice(const HTaxGroupPair& pair, double q, double basisDollars) {
   const double n = pair.m_Quantity;
   const double share = n > 0.0 ? q / n : 0.0;
   const bool shortSale = pair.IsShort();
   const bool openOnly = pair.m_GroupType == GroupTypeOpenOnly;
-  double openAmount = 0.0;
-  double closeAmount = 0.0;
+  const int decimals = HReportTotals::LineDecimalsFor(g_nScreensPrecision);
+  auto amount = [&](const HTranItem& item, double extra) {
+    return CalcTransAmount(item.m_ActionType, q, item.m_CEUnitPrice, Fees(item) * share + extra,
+                           Adjustments(item) * share, item.m_dMulitplyFactor);
+  };
+  double openAmount = 0.0, openWithBasis = 0.0, closeAmount = 0.0, closeWithBasis = 0.0;
   if (const HTranItem* open = pair.m_Open) {
-    const double fees = Fees(*open) * share + (shortSale ? 0.0 : basisDollars);
-    openAmount = CalcTransAmount(open->m_ActionType, q, open->m_CEUnitPrice, fees, Adjustments(*open) * share,
-                                 open->m_dMulitplyFactor);
+    openAmount = amount(*open, 0.0);
+    openWithBasis = shortSale ? openAmount : amount(*open, basisDollars);
   }
   const HTranItem* close = pair.m_Close;
   if (close && !openOnly) {
-    const double fees = Fees(*close) * share + (shortSale ? basisDollars : 0.0);
-    closeAmount = CalcTransAmount(close->m_ActionType, q, close->m_CEUnitPrice, fees, Adjustments(*close) * share,
-                                  close->m_dMulitplyFactor);
+    closeAmount = amount(*close, 0.0);
+    closeWithBasis = shortSale ? amount(*close, basisDollars) : closeAmount;
   }
-  const int decimals = HReportTotals::LineDecimalsFor(g_nScreensPrecision);
-  return shortSale ? HReportTotals::RoundLine(openAmount, closeAmount, decimals).gain
-                   : HReportTotals::RoundLine(closeAmount, openAmount, decimals).gain;
+  SliceFigures f;
+  if (shortSale) {
+    f.opening = RoundTo(openAmount, decimals);
+    f.closing = -RoundTo(closeAmount, decimals);
+    f.basis = -RoundTo(RoundTo(closeWithBasis, decimals) - RoundTo(closeAmount, decimals), decimals);
+    f.gain = HReportTotals::RoundLine(openAmount, closeWithBasis, decimals).gain;
+  } else {
+    f.opening = -RoundTo(openAmount, decimals);
+    f.closing = RoundTo(closeAmount, decimals);
+    f.basis = -RoundTo(RoundTo(openWithBasis, decimals) - RoundTo(openAmount, decimals), decimals);
+    f.gain = HReportTotals::RoundLine(closeAmount, openWithBasis, decimals).gain;
+  }
+  return f;
+}
+
+// The basis dollars of q units of a basis part.
+double BasisDollarsOf(const HTaxSubGroupOpen* basis, double q) {
+  return basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
 }
 
 // The gain of n units of a pair in the wash summary, with the fees and
@@ -205,6 +232,7 @@ void HReportsScreen::refreshGrouping() {
   HTable rows;
   // Per row: whether its pair is included (the row's check).
   std::vector<char> included;
+  std::map<int, WashLine> washLines;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -266,9 +294,7 @@ void HReportsScreen::refreshGrouping() {
         if (q > left) q = left;
         left = wash || basis ? left - q : 0.0;
 
-        const double basisDollars =
-            basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
-        const double g = GroupSliceGain(*pair, q, basisDollars);
+        const double g = GroupSlice(*pair, q, BasisDollarsOf(basis, q)).gain;
         std::string gain = Amount(g);
         std::string minusGain = Negated(gain, g);
         const std::string plainQ = Quantity(q, false);
@@ -289,6 +315,7 @@ void HReportsScreen::refreshGrouping() {
                               wash ? minusGain : std::move(minusGain)));
         }
         if (wash) {
+          washLines[static_cast<int>(rows.size())] = WashLine{pair->m_Id, pair->m_Equity, wash->m_nWashEventNum};
           rows.push_back(Line("-1", std::move(groupedQ) + suffix, "Wash Adj.", std::string(),
                               Date(wash->m_ReplacementDate.GetValue()), std::string(), std::move(minusGain),
                               std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(fullQ), "-1",
@@ -299,6 +326,7 @@ void HReportsScreen::refreshGrouping() {
       included.resize(rows.size(), pair->m_Included ? 1 : 0);
     }
   });
+  m_washLines = std::move(washLines);
   if (m_groupsList) {
     m_groupsList->SetData(rows);
     // The checks show every build's inclusions.
@@ -317,12 +345,14 @@ int HReportsScreen::processSelChangeGrouped() {
   m_selectedQuantity = 0.0;
   m_selectedPair = nullptr;
   m_selectedWashEvent = -1;
+  m_selectedWashLine = false;
   m_selectedAmountText.clear();
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   const int item = m_groupsList ? m_groupsList->GetCurSel() : -1;
   HRow row;
-  if (groups && item >= 0 && m_groupsList->GetRow(item, row) >= 0 && row.size() >= 14) {
+  const int stored = groups && item >= 0 ? m_groupsList->GetRow(item, row) : -1;
+  if (stored >= 0 && row.size() >= 14) {
     const std::int64_t id = StrToInt64(row[0]);
     if (id >= 0) {
       auto it = groups->FindBySymbolAndId(row[10], id);
@@ -331,12 +361,25 @@ int HReportsScreen::processSelChangeGrouped() {
       m_selectedQuantity = StrToDouble(row[11]);
       m_selectedWashEvent = StrToInt(row[12]);
       m_selectedAmountText = row[13];
+    } else if (auto wash = m_washLines.find(stored); wash != m_washLines.end() && wash->second.symbol == row[10]) {
+      // A "Wash Adj." line: its details are the wash part that makes it.
+      auto it = groups->FindBySymbolAndId(wash->second.symbol, wash->second.pairId);
+      m_selectedPair = it != groups->end() ? it->second : nullptr;
+      m_selectedWashLine = m_selectedPair != nullptr;
+      m_selectedWashEvent = wash->second.washEvent;
+      m_selectedQuantity = StrToDouble(row[11]);
+      m_selectedAmountText = row[6];
     }
   }
   refreshGroupDetails();
   return 0;
 }
 
+// The details of a line add up to it in the Group Amount column, signs
+// included: the opening and closing parts are the slice's rounded amounts, the
+// basis adjustment is what it adds to the acquisition side (so it counts
+// against the gain), and the wash adjustment that cancels a washed loss is
+// the detail of the "Wash Adj." line that shows it.
 void HReportsScreen::refreshGroupDetails() {
   SetOp(kOpRefreshGroupDetails);
   if (m_groupDetailsList) m_groupDetailsList->Clear();
@@ -344,21 +387,30 @@ void HReportsScreen::refreshGroupDetails() {
   if (!pair || !m_groupDetailsList) return;
   const double q = m_selectedQuantity;
   const std::string groupQuantity = Quantity(q, false);
+  if (m_selectedWashLine) {
+    for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) {
+      if (wash.m_nWashEventNum != m_selectedWashEvent) continue;
+      m_groupDetailsList->AddRow({"-1", "WA-" + std::to_string(wash.m_nWashEventNum), "Wash Adj.",
+                                  Date(wash.m_ReplacementDate.GetValue()), groupQuantity, m_selectedAmountText,
+                                  groupQuantity, m_selectedAmountText});
+      break;
+    }
+    return;
+  }
+  const HTaxSubGroupOpen* basis = nullptr;
+  for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups)
+    if (part.m_nBasisEventNum == m_selectedBasisEvent) {
+      basis = &part;
+      break;
+    }
+  const SliceFigures slice = GroupSlice(*pair, q, BasisDollarsOf(basis, q));
   if (const HTranItem* open = pair->m_Open) {
     double whole = CalcTranItemAmount(open, true);
-    double part = 0.0;
-    if (open->m_QuantityUsed != 0.0) {
-      const double share = q / open->m_QuantityUsed;
-      part = CalcTransAmount(open->m_ActionType, q, open->m_CEUnitPrice, Fees(*open) * share,
-                             Adjustments(*open) * share, open->m_dMulitplyFactor);
-    }
-    ApplyActionSign(part, open->m_ActionType, 1);
     ApplyActionSign(whole, open->m_ActionType, 1);
     m_groupDetailsList->AddRow({open->m_Id, open->m_Id, "Opening", Date(open->m_TradeDate),
-                                Quantity(open->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
-    for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups) {
-      if (part.m_nBasisEventNum != m_selectedBasisEvent) continue;
-      const HTaxSubGroupOpen* basis = &part;
+                                Quantity(open->m_Quantity, true), Amount(whole), groupQuantity,
+                                Amount(slice.opening)});
+    if (basis) {
       const HTaxGroupPair* loss = basis->m_OtherPair;
       double shares = 0.0, dollars = 0.0;
       if (loss)
@@ -368,28 +420,16 @@ void HReportsScreen::refreshGroupDetails() {
         }
       const std::string lossDate = loss && loss->m_Close ? Date(loss->m_Close->m_TradeDate) : std::string();
       m_groupDetailsList->AddRow({"0", "BA-" + std::to_string(basis->m_nBasisEventNum), "Basis Adj.", lossDate,
-                                  Quantity(shares, true), Amount(dollars), Quantity(basis->m_fBasisAdjShares, false),
-                                  Amount(basis->m_fBasisAdjDollars)});
-      break;
+                                  Quantity(shares, true), Amount(dollars), groupQuantity, Amount(slice.basis)});
     }
   }
   const HTranItem* close = pair->m_GroupType == GroupTypeOpenOnly ? nullptr : pair->m_Close;
   if (close) {
     double whole = CalcTranItemAmount(close, true);
-    double part = close->m_Quantity != 0.0 ? q / close->m_Quantity * whole : 0.0;
-    ApplyActionSign(part, close->m_ActionType, 1);
     ApplyActionSign(whole, close->m_ActionType, 1);
     m_groupDetailsList->AddRow({close->m_Id, close->m_Id, "Closing", Date(close->m_TradeDate),
-                                Quantity(close->m_Quantity, true), Amount(whole), groupQuantity, Amount(part)});
-    if (m_selectedWashEvent != -1)
-      for (const HTaxSubGroupClose& part : pair->m_WashSubGroups) {
-        if (part.m_nWashEventNum != m_selectedWashEvent) continue;
-        const HTaxSubGroupClose* wash = &part;
-        m_groupDetailsList->AddRow({"-1", "WA-" + std::to_string(wash->m_nWashEventNum), "Wash Adj.",
-                                    Date(wash->m_ReplacementDate.GetValue()), groupQuantity, m_selectedAmountText,
-                                    groupQuantity, m_selectedAmountText});
-        break;
-      }
+                                Quantity(close->m_Quantity, true), Amount(whole), groupQuantity,
+                                Amount(slice.closing)});
   }
 }
 

@@ -106,6 +106,8 @@ class HReportsScreen : public HPage {
   double GetSelectedQuantity() const { return m_selectedQuantity; }
   int GetSelectedWashEvent() const { return m_selectedWashEvent; }
   int GetSelectedBasisEvent() const { return m_selectedBasisEvent; }
+  // Whether the chosen line is a "Wash Adj." line (its details: the wash part).
+  bool IsWashLineSelected() const { return m_selectedWashLine; }
   const std::string& GetSelectedAmountText() const { return m_selectedAmountText; }
   // Builds the table when a build of it is outstanding; true when it built.
   bool BuildIfStale(FormTable table);
@@ -239,6 +241,16 @@ class HReportsScreen : public HPage {
   int m_selectedWashEvent = -1;
   int m_selectedBasisEvent = -1;
   HTaxGroupPair* m_selectedPair = nullptr;
+  // Whether the chosen line is a "Wash Adj." line of m_selectedPair.
+  bool m_selectedWashLine = false;
+  // The pair and wash part of each "Wash Adj." line of the groups list, by
+  // the line's place in the rows as built (the list's stored index).
+  struct WashLine {
+    std::int64_t pairId = -1;
+    std::string symbol;
+    int washEvent = -1;
+  };
+  std::map<int, WashLine> m_washLines;
   bool m_groupsListFilling = false;
   std::string m_accountSelection;
 

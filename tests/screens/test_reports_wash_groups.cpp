@@ -393,28 +393,43 @@ TEST_F(ReportsWashGroups, DetailsShowTheTradesBehindTheChosenLine) {
   ASSERT_NE(loss, nullptr);
   const std::vector<HRow> lines = LinesOf("LOS");
   ASSERT_EQ(lines.size(), 4u);
+  // The washed slice: its trades add up to its loss of 400; the wash
+  // adjustment that cancels the loss is the detail of its "Wash Adj." line.
   const HTable washed = ChooseLine(lines[0]);
   EXPECT_EQ(m_page->GetSelectedPair(), loss);
-  ASSERT_EQ(washed.size(), 3u);
+  ASSERT_EQ(washed.size(), 2u);
   EXPECT_EQ(washed[0][7], "-2,000.00");
   EXPECT_EQ(washed[1][7], "1,600.00");
-  EXPECT_EQ(washed[2][0], "-1");
-  EXPECT_EQ(washed[2][1], "WA-" + std::to_string(loss->m_WashSubGroups[0].m_nWashEventNum));
-  EXPECT_EQ(washed[2][2], "Wash Adj.");
-  EXPECT_EQ(washed[2][7], lines[0][13]);
+  EXPECT_EQ(lines[0][6], "-400.00");
 
-  EXPECT_TRUE(ChooseLine(lines[1]).empty());  // a "Wash Adj." line
-  EXPECT_EQ(m_page->GetSelectedPair(), nullptr);
+  const HTable washLine = ChooseLine(lines[1]);
+  EXPECT_EQ(m_page->GetSelectedPair(), loss);
+  EXPECT_TRUE(m_page->IsWashLineSelected());
+  ASSERT_EQ(washLine.size(), 1u);
+  EXPECT_EQ(washLine[0][0], "-1");
+  EXPECT_EQ(washLine[0][1], "WA-" + std::to_string(loss->m_WashSubGroups[0].m_nWashEventNum));
+  EXPECT_EQ(washLine[0][2], "Wash Adj.");
+  EXPECT_EQ(washLine[0][3], "06/15/2004");
+  EXPECT_EQ(washLine[0][6], "40");
+  EXPECT_EQ(washLine[0][7], "400.00");
+  EXPECT_EQ(washLine[0][7], lines[1][6]);
+  EXPECT_EQ(washLine[0][7], lines[0][13]);
 
-  const HTable basis = ChooseLine(lines[3]);  // the open replacement
+  // The open replacement: 40 at 42 plus the 400 washed, a line of -2,080.00;
+  // the basis adjustment adds to the cost, so it counts against the line.
+  const HTable basis = ChooseLine(lines[3]);
+  EXPECT_FALSE(m_page->IsWashLineSelected());
   ASSERT_EQ(basis.size(), 2u);
   EXPECT_EQ(basis[0][2], "Opening");
+  EXPECT_EQ(basis[0][7], "-1,680.00");
   EXPECT_EQ(basis[1][1], "BA-" + lines[3][9]);
   EXPECT_EQ(basis[1][2], "Basis Adj.");
   EXPECT_EQ(basis[1][3], "06/01/2004");
   EXPECT_EQ(basis[1][4], "40");
   EXPECT_EQ(basis[1][5], "400.00");
-  EXPECT_EQ(basis[1][7], "400.00");
+  EXPECT_EQ(basis[1][6], "40");
+  EXPECT_EQ(basis[1][7], "-400.00");
+  EXPECT_EQ(lines[3][6], "-2,080.00");
 
   // After a regroup the chosen pair is gone: the details empty.
   m_manager->ReloadAndRegroup();

@@ -482,15 +482,33 @@ class TaxFiguresAgree : public ScreenEngineTest {
 
   // Every sold line of the Gain/Loss Group Details chosen in turn: its
   // closing and opening trades' group amounts are the line's sales price and
-  // cost, its incremental gain the gain, and a washed line's "Wash Adj." the
-  // adjustment.
+  // cost, its incremental gain the gain; the "Wash Adj." line after a washed
+  // line, chosen, gives the adjustment.
   std::vector<Line> GroupDetailsLines() {
     ChooseOnPage(*m_host, m_view, ReportsViewTypeGroups);
     const std::vector<HRow> shown = ListedRows(m_groups);
     std::vector<Line> lines;
+    bool afterSale = false;
     for (int item = 0; item < static_cast<int>(shown.size()); ++item) {
       const HRow& row = shown[item];
-      if (row.size() != 14 || StrToInt64(row[0]) < 0 || row[5].empty()) continue;
+      if (row.size() != 14) continue;
+      if (StrToInt64(row[0]) < 0) {
+        if (!afterSale || row[2] != "Wash Adj.") continue;
+        ChooseOnPage(*m_host, m_groups, item);
+        std::string washAmount;
+        for (const HRow& detail : ListedRows(m_details))
+          if (detail.size() == 8 && detail[2] == "Wash Adj.") washAmount = detail[7];
+        EXPECT_EQ(washAmount, row[6]) << row[1];
+        Line wash;
+        wash.wash = true;
+        wash.gain = Number(washAmount);
+        wash.cost = -wash.gain;
+        wash.hasGain = true;
+        lines.push_back(wash);
+        continue;
+      }
+      afterSale = !row[5].empty();
+      if (!afterSale) continue;
       ChooseOnPage(*m_host, m_groups, item);
       Line line;
       line.acquired = row[4].empty() ? row[3] : row[4];
@@ -498,7 +516,6 @@ class TaxFiguresAgree : public ScreenEngineTest {
       line.gain = Number(row[6]);
       line.hasGain = true;
       bool opening = false, closing = false;
-      std::string washAmount;
       for (const HRow& detail : ListedRows(m_details)) {
         if (detail.size() != 8) continue;
         if (detail[2] == "Opening") {
@@ -511,22 +528,12 @@ class TaxFiguresAgree : public ScreenEngineTest {
         } else if (detail[2] == "Closing") {
           closing = true;
           line.sales = Number(detail[7]);
-        } else if (detail[2] == "Wash Adj.") {
-          washAmount = detail[7];
         }
       }
       EXPECT_TRUE(opening && closing) << row[1];
       // A replacement lot's basis adjustment is part of its cost.
       if (row[2] == "Basis Adj.") line.cost = line.sales - line.gain;
       lines.push_back(line);
-      if (!washAmount.empty()) {
-        Line wash;
-        wash.wash = true;
-        wash.gain = Number(washAmount);
-        wash.cost = -wash.gain;
-        wash.hasGain = true;
-        lines.push_back(wash);
-      }
     }
     return lines;
   }
