@@ -125,7 +125,9 @@ int HGroupDAO::CollectTradeLots(DBQueryResult& out, const TransFilter& filter, d
   HTransDAO store;
   if (!store.GetTradeLots(trades, filter, false)) return -1;
   HSymbolCache* symbols = HSymbolCache::Instance();
-  const int p = g_nScreensPrecision;
+  // The amounts' decimals as FormatAmount shows them (6 while unset): the
+  // totals add the amounts as shown.
+  const int p = g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
   const int q = QuantityDecimals();
 
   for (const HRow& row : trades) {

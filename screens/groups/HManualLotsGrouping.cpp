@@ -520,13 +520,14 @@ int HManualLotsScreen::refreshGroupDetails() {
                        QuantityText(buy && sell ? item.m_QuantityUsed : item.m_Quantity), item.m_Account,
                        AmountText(shown), item.m_Id});
     };
+    // The term's gain is the difference of the two amounts as shown.
     if (buy) {
-      const double amount = sell ? CalcTranItemAmount(buy, false) : buy->m_Total;
+      const double amount = RoundTo(sell ? CalcTranItemAmount(buy, false) : buy->m_Total, Decimals());
       addRow(*buy, amount);
       terms[term] -= amount;
     }
     if (sell) {
-      const double amount = buy ? CalcTranItemAmount(sell, false) : sell->m_Total;
+      const double amount = RoundTo(buy ? CalcTranItemAmount(sell, false) : sell->m_Total, Decimals());
       addRow(*sell, amount);
       terms[term] += amount;
     }

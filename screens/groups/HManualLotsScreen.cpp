@@ -72,7 +72,6 @@ bool HGroupsLoaded::Read(HArchiveReader& archive) { return archive.ReadText(m_da
 namespace {
 
 int ScreenDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6; }
-int DefaultDecimals() { return g_nDefaultPrecision >= 0 && g_nDefaultPrecision <= 6 ? g_nDefaultPrecision : 6; }
 
 std::string Amount(double value) { return FormatAmount(value, ScreenDecimals(), false); }
 // Quantities and prices keep their decimals up to the rounding precision.
@@ -454,7 +453,9 @@ bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, const Lo
   EnumTexts actions("TransAction");
   EnumTexts positions("TransPos");
   const int mode = m_criteria.m_nSecurityFilter;
-  const int d = DefaultDecimals();
+  // The totals add the figures as the rows show them.
+  const int d = ScreenDecimals();
+  const int quantityDecimals = QuantityDecimals();
 
   // One row of the item, or false when it fails the period or has no quantity.
   auto addRow = [&](const HTaxGroupPair& pair, const HTranItem& item, const HTranItem* quantityOf) {
@@ -485,10 +486,10 @@ bool HManualLotsScreen::BuildGroupedRows(DBQueryResult& rows, int view, const Lo
     row.push_back(item.m_Account);
     row.push_back(item.m_Id);
     rows.addData(std::move(row));
-    totals.quantity += RoundTo(u, d);
-    totals.commission += RoundTo(item.m_Commission, d);
-    totals.fees += RoundTo(fees, d);
-    totals.amount += RoundTo(amount, d);
+    totals.quantity = RoundTo(totals.quantity + RoundTo(u, quantityDecimals), quantityDecimals);
+    totals.commission = RoundTo(totals.commission + RoundTo(item.m_Commission, d), d);
+    totals.fees = RoundTo(totals.fees + RoundTo(fees, d), d);
+    totals.amount = RoundTo(totals.amount + RoundTo(amount, d), d);
     return true;
   };
 

@@ -89,6 +89,8 @@ const HDateTime& WindowTo() {
 }
 
 std::string Amount(double value) { return FormatAmount(value, g_nScreensPrecision, false); }
+// The decimals Amount shows.
+int ShownDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6; }
 
 const void* Address(const IControl* control) { return control; }
 
@@ -742,7 +744,6 @@ void HReportsScreen::refreshContracts() {
     return;
   }
   const BuildScope scope = ReadScope();
-  const int precision = g_nDefaultPrecision;
   // Per account name: the gain and the post-May-5 gain.
   std::map<std::string, std::pair<double, double>> accounts;
   RunBuild(*groups, [&] {
@@ -767,19 +768,19 @@ void HReportsScreen::refreshContracts() {
       sums.second += postMay5;
     }
   });
+  // Each figure as it is shown; the 60 % part is the gain less the 40 % part,
+  // so the two parts add up to the gain; the totals add the figures shown.
+  const int d = ShownDecimals();
   double total[6] = {0, 0, 0, 0, 0, 0};
   HTable table;
   for (const auto& [name, sums] : accounts) {
-    const double g = RoundTo(sums.first, precision);
-    const double p = RoundTo(sums.second, precision);
-    total[0] += RoundTo(g, precision);
-    total[1] += RoundTo(g * 0.4, precision);
-    total[2] += RoundTo(g * 0.6, precision);
-    total[3] += RoundTo(p, precision);
-    total[4] += RoundTo(p * 0.4, precision);
-    total[5] += RoundTo(p * 0.6, precision);
-    table.push_back({name, name, Amount(g), Amount(p), Amount(g * 0.4), Amount(p * 0.4), Amount(g * 0.6),
-                     Amount(p * 0.6)});
+    const double g = RoundTo(sums.first, d);
+    const double p = RoundTo(sums.second, d);
+    const double g40 = RoundTo(g * 0.4, d), g60 = RoundTo(g - g40, d);
+    const double p40 = RoundTo(p * 0.4, d), p60 = RoundTo(p - p40, d);
+    const double shown[6] = {g, g40, g60, p, p40, p60};
+    for (int i = 0; i < 6; ++i) total[i] = RoundTo(total[i] + shown[i], d);
+    table.push_back({name, name, Amount(g), Amount(p), Amount(g40), Amount(p40), Amount(g60), Amount(p60)});
   }
   if (m_form6781List) m_form6781List->SetData(table);
   for (int i = 0; i < 6; ++i) SetText(kFields[i], Amount(total[i]));

@@ -106,15 +106,19 @@ void SumStatusSummaryTransactions(const std::string& selector, HStatusSummary& s
       const double a = Round6(StrToDouble(row[11]));
       const double g = groups ? Round6(groups->GetGroupedQuantity(row[0])) : 0.0;
       const double m = symbols ? symbols->GetMultiplier(row[9]) : 1.0;
-      const double t = StrToDouble(FormatAmount(Round6(StrToDouble(row[5])), p, false));
+      // Every amount is added as the lists show it, at the screen precision.
+      const double t = RoundTo(Round6(StrToDouble(row[5])), p);
+      const double shownAdjustment = RoundTo(a, p);
       const bool partly = q != 0.0 && g < q;
       double ungrouped = 0.0;
       if (partly) {
         const double u = 1.0 - g / q;
         // The ungrouped rest is the trade's last part: what the groups leave
         // of its stored total, as the Groups screen lists it.
-        ungrouped = TradePartAmount(action, Round6(StrToDouble(row[5])), CalcTransAmount(action, q, price, fees, a, m),
-                                    q, g, q, CalcTransAmount(action, q - g, price, fees * u, a * u, m));
+        ungrouped = RoundTo(TradePartAmount(action, Round6(StrToDouble(row[5])),
+                                            CalcTransAmount(action, q, price, fees, a, m), q, g, q,
+                                            CalcTransAmount(action, q - g, price, fees * u, a * u, m)),
+                            p);
       }
       const bool isShort = type == TransTypeShort;
       const bool isOpen = pos == TransPosOpen;
@@ -145,9 +149,9 @@ void SumStatusSummaryTransactions(const std::string& selector, HStatusSummary& s
         }
       }
       s.salesTotal += t;
-      s.salesAdjustments += a;
-      if (IsOptionType(secType)) s.optionSales += t + a;
-      if (grossTypes.count(secType)) s.grossProceedsSales += t + a;
+      s.salesAdjustments += shownAdjustment;
+      if (IsOptionType(secType)) s.optionSales += t + shownAdjustment;
+      if (grossTypes.count(secType)) s.grossProceedsSales += t + shownAdjustment;
     }
   }
   ComputeTaxReportTotals(selector, from, to, s.taxReportCost, s.taxReportSales, s.taxReportGain, s.closedLongSales,
@@ -165,6 +169,9 @@ void ComputeTaxReportTotals(const std::string& selector, const HDateTime& from, 
   HReportTotals totals(&t1, &t2, &t3);
   totals.m_nDecimals = g_nScreensPrecision;
   totals.m_nRoundPrecision = g_nDefaultPrecision;
+  // The sales totals add each trade's total as the lists show it.
+  const int p = g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
+  auto shown = [p](double value) { return RoundTo(value, p); };
   auto inPeriod = [&](const HDateTime& d) { return !(d < from) && !(d > to); };
 
   for (const auto& entry : *groups) {
@@ -177,7 +184,7 @@ void ComputeTaxReportTotals(const std::string& selector, const HDateTime& from, 
       if (!o || !pair->m_Included) continue;
       if (!inPeriod(HDateTime(o->m_TradeDate)) || !InSelector(selector, o->m_strAcctId)) continue;
       if (!IsScheduleDSymbol(pair->m_Equity, o->m_strAcctId)) continue;
-      if (o->m_Type == TransTypeShort) openCurrentShortSales += o->m_Total;
+      if (o->m_Type == TransTypeShort) openCurrentShortSales += shown(o->m_Total);
       continue;
     }
     if (!pair->m_Close || !pair->m_Open) continue;
@@ -193,15 +200,15 @@ void ComputeTaxReportTotals(const std::string& selector, const HDateTime& from, 
     if (!(closed > to)) {
       if (openShort) {
         if (opened < from)
-          closedPriorShortSales += o.m_Total;
+          closedPriorShortSales += shown(o.m_Total);
         else
-          closedCurrentShortSales += o.m_Total;
+          closedCurrentShortSales += shown(o.m_Total);
       } else {
-        closedLongSales += c.m_Total;
+        closedLongSales += shown(c.m_Total);
       }
       HGainLossLines::BuildDetail(totals, *pair);
     } else if (inPeriod(opened) && openShort) {
-      openCurrentShortSales += o.m_Total;
+      openCurrentShortSales += shown(o.m_Total);
     }
   }
   sales = cost = gain = 0.0;

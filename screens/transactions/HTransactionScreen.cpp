@@ -76,11 +76,18 @@ enum QueryCol {
 };
 
 int ScreenDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6; }
-int DefaultDecimals() { return g_nDefaultPrecision >= 0 && g_nDefaultPrecision <= 6 ? g_nDefaultPrecision : 6; }
 
 std::string Amount(double value) { return FormatAmount(value, ScreenDecimals(), g_nScreensPrecision < 0); }
 // Quantities keep their decimals up to the rounding precision.
 std::string Quantity(double value) { return QuantityText(value); }
+
+// A money cell of a search row as the list shows it: every decimal of the
+// screen precision, as the totals under it; "N/A" and empty cells stay.
+std::string MoneyCell(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty() || trimmed == "N/A") return text;
+  return Amount(StrToDouble(trimmed));
+}
 
 // The plain row of a search row.
 HRow PlainRow(const HRow& q) {
@@ -97,10 +104,10 @@ HRow PlainRow(const HRow& q) {
   row[kTransCellPrice] = q[qPrice];
   row[kTransCellCurrency] = q[qCurrency];
   row[kTransCellExchangeRate] = q[qExchangeRate];
-  row[kTransCellCommission] = q[qCommission];
-  row[kTransCellFees] = q[qFees];
-  row[kTransCellBasisAdj] = q[qBasisAdj];
-  row[kTransCellAmount] = q[qTotal];
+  row[kTransCellCommission] = MoneyCell(q[qCommission]);
+  row[kTransCellFees] = MoneyCell(q[qFees]);
+  row[kTransCellBasisAdj] = MoneyCell(q[qBasisAdj]);
+  row[kTransCellAmount] = MoneyCell(q[qTotal]);
   row[kTransCellAccount] = q[qAccount];
   row[kTransCellTransType] = q[qType];
   row[kTransCellTransId] = q[qId];
@@ -278,7 +285,8 @@ std::string DisplayDateTime(const HDateTime& d) {
 
 TransListTotals RunPositionsPass(HTable& rows, int view, bool alerts) {
   TransListTotals totals;
-  const int defaults = DefaultDecimals();
+  // The totals add the amounts as the rows show them.
+  const int shown = ScreenDecimals();
   std::vector<std::pair<PackedTime, std::size_t>> order;
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -310,10 +318,10 @@ TransListTotals RunPositionsPass(HTable& rows, int view, bool alerts) {
       subtracted += qty;
     }
     quantity += qty;
-    commission += RoundTo(StrToDouble(row[kTransCellCommission]), defaults);
-    fees += RoundTo(StrToDouble(row[kTransCellFees]), defaults);
-    basisAdj += RoundTo(StrToDouble(row[kTransCellBasisAdj]), defaults);
-    amount += RoundTo(StrToDouble(row[kTransCellAmount]), defaults);
+    commission = RoundTo(commission + RoundTo(StrToDouble(row[kTransCellCommission]), shown), shown);
+    fees = RoundTo(fees + RoundTo(StrToDouble(row[kTransCellFees]), shown), shown);
+    basisAdj = RoundTo(basisAdj + RoundTo(StrToDouble(row[kTransCellBasisAdj]), shown), shown);
+    amount = RoundTo(amount + RoundTo(StrToDouble(row[kTransCellAmount]), shown), shown);
     row[kTransCellPosition] = Quantity(position);
     totals.position = row[kTransCellPosition];
     if (alerts) {
