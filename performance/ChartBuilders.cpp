@@ -6,12 +6,14 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "performance/ChartData.h"
+#include "performance/PerfRealized.h"
 
 namespace chart {
 
 namespace {
 
-double TotalOf(const HTranItem* item) { return item ? item->m_Total : 0.0; }
+// An item's total as the lists show it.
+double TotalOf(const HTranItem* item) { return item ? PerfShownAmount(item->m_Total) : 0.0; }
 
 COleDateTime DayOf(PackedTime date) {
   const HDateTime value(date);
@@ -25,10 +27,7 @@ enum { kColDate = 1, kColPosition = 4, kColType = 5, kColTotal = 8, kColumnCount
 
 }  // namespace
 
-double PairGainLoss(const HTaxGroupPair& pair) {
-  const double open = TotalOf(pair.m_Open), close = TotalOf(pair.m_Close);
-  return pair.IsShort() ? open - close : close - open;
-}
+double PairGainLoss(const HTaxGroupPair& pair) { return PerfPairGainLoss(pair); }
 
 void AddToTotals(const HTaxGroupPair& pair, WinLossTotals& totals) {
   const double invested = TotalOf(pair.m_Open);
@@ -89,7 +88,7 @@ void AddSellBuyRows(const DBQueryResult& rows, DatedAmounts& amounts, double& sa
     if (row.size() < kColumnCount) continue;
     COleDateTime date;
     if (!date.ParseDateTime(row[kColDate]) || !date.IsValid()) continue;
-    double amount = StrToDouble(row[kColTotal]);
+    double amount = PerfShownAmount(StrToDouble(row[kColTotal]));
     const int type = StrToInt(row[kColType]);
     const int position = StrToInt(row[kColPosition]);
     const bool longSide = type == TransTypeLong, shortSide = type == TransTypeShort;

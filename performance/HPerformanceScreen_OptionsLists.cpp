@@ -270,10 +270,13 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       double price = 0.0, fee = 0.0;
       if (cache) cache->GetPriceAndFee(pair->m_Equity, price, fee);
       const bool shortPosition = open->m_Type == TransTypeShort;
-      const double value = price * open->m_dMulitplyFactor * q;
-      const double gain = shortPosition ? open->m_Total - value : value - open->m_Total;
-      const double change = open->m_Total == 0.0 ? 0.0 : gain / open->m_Total;
-      const std::string total = PerfAmountText(open->m_Total, p);
+      // The total and the value as the list shows them; the gain/loss is
+      // their difference, and the totals add the rows.
+      const double openTotal = PerfShownAmount(open->m_Total);
+      const double value = PerfShownAmount(price * open->m_dMulitplyFactor * q);
+      const double gain = PerfShownAmount(shortPosition ? openTotal - value : value - openTotal);
+      const double change = openTotal == 0.0 ? 0.0 : gain / openTotal;
+      const std::string total = PerfAmountText(openTotal, p);
 
       HRow row;
       row.reserve(15);
@@ -294,7 +297,7 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       row.push_back(open->m_strAcctId);
       optionRows[lookup.Of(pair->m_Equity)].push_back(std::move(row));
       optionSymbols.insert(pair->m_Equity);
-      (shortPosition ? totals.sales : totals.cost) += open->m_Total;
+      (shortPosition ? totals.sales : totals.cost) += openTotal;
       totals.optionGain += gain;
       totals.totalGain += gain;
     }
@@ -316,10 +319,10 @@ void HPerformanceScreen::refreshOptionUnrealized(HReportCriteria& criteria) {
       if (!window.Contains(date)) continue;
       const int action = StrToInt(r[kLotAction]);
       const double remaining = quantity - matched;
-      const double cost = remaining / quantity * StrToDouble(r[kLotTotal]);
+      const double cost = PerfShownAmount(remaining / quantity * StrToDouble(r[kLotTotal]));
       const bool shortLot = TransTypeOfAction(action) == TransTypeShort;
       const double price = StrToDouble(r[kLotPrice]);
-      double gain = remaining * price - cost;
+      double gain = PerfShownAmount(PerfShownAmount(remaining * price) - cost);
       if (shortLot) gain = -gain;
       const double change = cost > 0.0 ? gain / cost : 0.0;
       const std::string costText = PerfAmountText(cost, p);

@@ -82,16 +82,17 @@ bool HPerformanceScreen::compute1099Totals(const HReportCriteria& criteria, doub
   for (const HRow& row : rows) {
     if (row.size() < kSelColumns) continue;
     ++count;
-    commission += StrToDouble(row[kSelCommission]);
+    // Each amount as the lists show it.
+    commission += PerfShownAmount(StrToDouble(row[kSelCommission]));
     const int type = StrToInt(row[kSelType]);
     const int pos = StrToInt(row[kSelPos]);
     if ((type != TransTypeLong && type != TransTypeShort) || (pos != TransPosOpen && pos != TransPosClose)) continue;
     // A long opening and a short closing trade are purchases; a long closing
     // and a short opening trade are sales.
     if (pos == type)
-      purchases += StrToDouble(row[kSelTotal]);
+      purchases += PerfShownAmount(StrToDouble(row[kSelTotal]));
     else
-      sales += StrToDouble(row[kSelTotal]);
+      sales += PerfShownAmount(StrToDouble(row[kSelTotal]));
   }
   return true;
 }
@@ -136,8 +137,10 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
 
     purchaseIds.insert(buy->m_Id);
     saleIds.insert(sell->m_Id);
-    records.emplace_back(sell->m_Id, pair->m_Equity, DateToText(close->m_TradeDate), buy->m_Total, sell->m_Total,
-                         pair->m_Commission, pair->m_Quantity);
+    // The record's amounts as the rows show them, so that every total and
+    // subtotal adds the figures shown.
+    records.emplace_back(sell->m_Id, pair->m_Equity, DateToText(close->m_TradeDate), PerfShownAmount(buy->m_Total),
+                         PerfShownAmount(sell->m_Total), PerfShownAmount(pair->m_Commission), pair->m_Quantity);
     const HTradeResult* record = &records.back();
     // Ties keep the earlier pair.
     if (!best || record->m_GainLoss > best->m_GainLoss) best = record;

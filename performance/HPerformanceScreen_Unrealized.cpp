@@ -66,15 +66,17 @@ void HPerformanceScreen::refreshUnrealized(HReportCriteria& criteria) {
       }
       const double m = open->m_dMulitplyFactor;
       const double u = open->m_UnitPrice;
-      const double cost = q * m * u;
+      // The cost and the value as the list shows them; the gain/loss is
+      // their difference, so the row adds up and the totals add the rows.
+      const double cost = PerfShownAmount(q * m * u);
       const bool shortLot = open->m_Type == TransTypeShort;
       const double shownCost = shortLot ? cost : -cost;
       // Without a price the lot has no value: its value, gain/loss and
       // change are unknown (not a loss of all of it), and the totals leave
       // it out.
       const bool priced = price != 0.0;
-      const double value = price * m * q;
-      const double gain = shortLot ? cost - value : value - cost;
+      const double value = PerfShownAmount(price * m * q);
+      const double gain = PerfShownAmount(shortLot ? cost - value : value - cost);
       const double shownValue = shortLot ? -value : value;
       const double change = cost == 0.0 ? 0.0 : gain / cost;
       const double maxRisk = PerfMaxPositionRisk(risks, open->m_strAcctId);

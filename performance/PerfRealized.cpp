@@ -31,13 +31,17 @@ PerfPairValues ComputePairValues(const HTaxGroupPair& pair) {
   if (!pair.m_Open || !pair.m_Close) return v;
   const HTranItem& open = *pair.m_Open;
   const HTranItem& close = *pair.m_Close;
-  v.openTotal = open.m_Total;
-  v.closeTotal = close.m_Total;
+  // Each amount as the lists show it; the gain/loss is the difference of the
+  // two shown totals, so a row adds up and the totals add the rows.
+  const int d = PerfScreenDecimals();
+  v.openTotal = RoundTo(open.m_Total, d);
+  v.closeTotal = RoundTo(close.m_Total, d);
   v.isShort = open.m_Type == TransTypeShort;
-  v.gainLoss = v.isShort ? v.openTotal - v.closeTotal : v.closeTotal - v.openTotal;
+  v.gainLoss = RoundTo(v.isShort ? v.openTotal - v.closeTotal : v.closeTotal - v.openTotal, d);
   v.change = v.openTotal == 0.0 ? 0.0 : v.gainLoss / v.openTotal;
-  v.commissions = open.m_Commission + open.m_MiscFee + open.m_SecFee + open.m_FedTax + close.m_Commission +
-                  close.m_MiscFee + close.m_SecFee + close.m_FedTax;
+  v.commissions = RoundTo(open.m_Commission + open.m_MiscFee + open.m_SecFee + open.m_FedTax + close.m_Commission +
+                              close.m_MiscFee + close.m_SecFee + close.m_FedTax,
+                          d);
   v.sale = v.isShort ? &open : &close;
   v.cost = v.isShort ? &close : &open;
   return v;
@@ -50,6 +54,14 @@ double PerfMaxPositionRisk(const PerfRiskMap& risks, const std::string& accountI
 
 int PerfScreenDecimals() {
   return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
+}
+
+double PerfShownAmount(double value) { return RoundTo(value, PerfScreenDecimals()); }
+
+double PerfPairGainLoss(const HTaxGroupPair& pair) {
+  const double open = pair.m_Open ? PerfShownAmount(pair.m_Open->m_Total) : 0.0;
+  const double close = pair.m_Close ? PerfShownAmount(pair.m_Close->m_Total) : 0.0;
+  return RoundTo(pair.IsShort() ? open - close : close - open, PerfScreenDecimals());
 }
 
 std::string PerfQuantityText(double value, int decimals) {

@@ -30,7 +30,10 @@ struct PerfRealizedFilter {
 // the account filter; the closing item's trade date lies in the window.
 bool PerfRealizedPairPasses(const HTaxGroupPair* pair, const PerfRealizedFilter& filter);
 
-// The values of one realized pair. For a long pair the sale side is the
+// The values of one realized pair, each amount rounded as the lists show it
+// (the screen precision) and the gain/loss the difference of the two shown
+// totals; every total of the realized lists, charts and printouts adds these
+// shown figures. For a long pair the sale side is the
 // closing item and the cost side the opening item; for a short pair the
 // sale side is the opening item (the short sale) and the cost side the buy to
 // cover.
@@ -63,6 +66,11 @@ double PerfMaxPositionRisk(const PerfRiskMap& risks, const std::string& accountI
 // The screen precision: the client preference screens_precision, 0 to 6
 // (6 when unset or out of range).
 int PerfScreenDecimals();
+// An amount rounded as the screen shows it.
+double PerfShownAmount(double value);
+// A realized pair's gain/loss as the lists show it: the difference of its
+// two shown totals (long: close - open; short: open - close).
+double PerfPairGainLoss(const HTaxGroupPair& pair);
 
 // The number texts of the Performance screen's lists at p decimals.
 // A quantity: grouped, trailing zeros trimmed, with the decimals of the
