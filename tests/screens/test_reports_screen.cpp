@@ -384,6 +384,38 @@ TEST_F(ReportsScreen, Form4797IgnoresTheDisplayModeScheduleDDoesNot) {
             (std::vector<std::string>{Text(ctl::kMtoMSalesTotal), Text(ctl::kMtoMCostTotal), Text(ctl::kMtoMGainTotal)}));
 }
 
+// Form 6781 at two decimals: each row's 40 % and 60 % parts add up to its
+// gain, and each total is the sum of its column as shown, however the
+// accounts' cents fall (two accounts of 0.01 give 40 % parts of 0.00 each).
+TEST_F(ReportsScreen, Form6781TotalsAddTheRowsAsShown) {
+  BuildReportsFixture();
+  ASSERT_TRUE(InsertAccount(7, "Yota"));
+  AddSymbol("ZF2", SecurityTypeNonStockFuture);
+  ASSERT_FALSE(Trade("ZF2", TransActionBuy, 1, 200, "2004-03-01 12:00:00", 0.0, 7).empty());
+  ASSERT_FALSE(Trade("ZF2", TransActionSale, 1, 200.01, "2004-03-02 12:00:00", 0.0, 7).empty());
+  HSymbolCache::Destroy();
+  m_manager->ReloadAndRegroup();
+  g_nScreensPrecision = 2;
+  g_nDefaultPrecision = 6;
+  MakePage();
+  Choose(m_view, ReportsViewType1256);
+  const HTable& rows = Rows(m_form6781);
+  ASSERT_EQ(rows.size(), 4u);
+  // Cells 2 to 7: gain, post-May-5 gain, their 40 % parts, their 60 % parts.
+  const int totals[6] = {ctl::kContractsGainTotal,     ctl::kContractsGainPostMay5, ctl::kContractsShortTotal,
+                         ctl::kContractsShortPostMay5, ctl::kContractsLongTotal,    ctl::kContractsLongPostMay5};
+  double sums[6] = {};
+  for (const HRow& row : rows) {
+    for (int k = 0; k < 6; ++k) sums[k] += StrToDouble(row[2 + k]);
+    EXPECT_NEAR(StrToDouble(row[4]) + StrToDouble(row[6]), StrToDouble(row[2]), 1e-9) << row[0];
+    EXPECT_NEAR(StrToDouble(row[5]) + StrToDouble(row[7]), StrToDouble(row[3]), 1e-9) << row[0];
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Text(totals[k]), FormatAmount(sums[k], 2, false)) << k;
+  EXPECT_EQ(Text(ctl::kContractsGainTotal), "23.02");
+  EXPECT_EQ(Text(ctl::kContractsShortTotal), "9.20");
+  EXPECT_EQ(Text(ctl::kContractsLongTotal), "13.82");
+}
+
 // Form 6781: one row per account name in byte order, two accounts of one
 // name merged, the post-May-5 window's bounds, a short pair's gain, and the
 // 40/60 split of individually rounded parts.
