@@ -9,6 +9,10 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// A double holds this many decimal digits exactly: a longer number would be
+// stored as another one (or, past the range of a double, as nothing).
+constexpr std::size_t kMaxSignificantDigits = 15;
+
 std::string Named(const std::string& field) { return field.empty() ? "This field" : "The " + field + " field"; }
 
 }  // namespace
@@ -32,20 +36,41 @@ std::string NumberTextModel::Check(const std::string& text, const std::string& f
   bool digit = false;
   bool point = false;
   bool readable = at < end;
+  // Digits since the last grouping comma (or the start), and whether a comma
+  // was seen: a comma stands only between groups of three before the point.
+  std::size_t groupDigits = 0;
+  bool grouped = false;
+  bool misgrouped = false;
+  std::size_t significant = 0;
   for (std::size_t i = at; i < end && readable; ++i) {
     const char c = value[i];
     if (c >= '0' && c <= '9') {
       digit = true;
+      if (!point) ++groupDigits;
+      if (significant > 0 || c != '0') ++significant;
     } else if (c == '.' && !point) {
+      if (grouped && groupDigits != 3) misgrouped = true;
       point = true;
     } else if (c == ',' && !point && digit) {
-      // Thousands are grouped before the decimal point only.
+      // Thousands are grouped before the decimal point only: one to three
+      // digits before the first comma, three between and after the others.
+      if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3)) misgrouped = true;
+      grouped = true;
+      groupDigits = 0;
     } else {
       readable = false;
     }
   }
+  if (readable && grouped && !point && groupDigits != 3) misgrouped = true;
   if (!readable || !digit)
     return Named(field) + " takes a number; \"" + text + "\" is not one. Please correct it.";
+  if (misgrouped)
+    return Named(field) + " takes a number; in \"" + text +
+           "\" a comma does not stand between groups of three digits before the decimal point (as in "
+           "1,234.50). Please correct it.";
+  if (significant > kMaxSignificantDigits)
+    return Named(field) + " takes numbers of at most " + std::to_string(kMaxSignificantDigits) +
+           " significant digits; the number typed has " + std::to_string(significant) + ". Please correct it.";
   if (minus && !minusAllowed)
     return Named(field) + " takes no negative number; \"" + text + "\" is below zero. Please correct it.";
   return {};

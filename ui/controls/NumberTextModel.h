@@ -11,7 +11,10 @@ class NumberTextModel {
   // Empty when the text is a number: blanks around it, a leading minus
   // where the field takes one, a "$" before the digits, digits grouped by
   // "," with at most one decimal point, and a "%" after them. An empty text
-  // is no refusal (the field is simply not filled). Else the message.
+  // is no refusal (the field is simply not filled). A comma stands only
+  // between groups of three digits before the point ("1,5" and "5," are
+  // refused, never read as 15 or 5), and a number has at most 15
+  // significant digits. Else the message.
   static std::string Check(const std::string& text, const std::string& field, bool minusAllowed);
 
   // The same for an amount that is no share of anything (a price, a fee, a

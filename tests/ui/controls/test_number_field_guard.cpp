@@ -42,6 +42,12 @@ struct Case {
   std::string refusal;  // the message; empty when the field was left
 };
 
+std::string Misgrouped(const std::string& text) {
+  return "The Price field takes a number; in \"" + text +
+         "\" a comma does not stand between groups of three digits before the decimal point (as in 1,234.50). "
+         "Please correct it.";
+}
+
 class NumberFieldGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +74,17 @@ TEST_F(NumberFieldGuardTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName
       {"End then Shift+Home selects backwards", price, "99",
        {Press(Qt::Key_End), Press(Qt::Key_Home, Qt::ShiftModifier), Type("-3")}, "-3", ""},
       {"money with grouping and a dollar sign", price, "", {Type("$1,234.50")}, "$1,234.50", ""},
+      {"grouping in the integer part", price, "", {Type("12,345,678.25")}, "12,345,678.25", ""},
+      {"a comma as a decimal mark", price, "", {Type("1,5")}, "1,5", Misgrouped("1,5")},
+      {"a comma between two and two digits", price, "", {Type("12,34")}, "12,34", Misgrouped("12,34")},
+      {"a comma at the end", price, "", {Type("5,")}, "5,", Misgrouped("5,")},
+      {"a group of four", price, "", {Type("1,2345.5")}, "1,2345.5", Misgrouped("1,2345.5")},
+      {"four digits before the first comma", price, "", {Type("1234,567")}, "1234,567", Misgrouped("1234,567")},
+      {"fifteen significant digits", price, "", {Type("0.000123456789012345")}, "0.000123456789012345", ""},
+      {"sixteen significant digits", price, "", {Type("1234567890.123456")}, "1234567890.123456",
+       "The Price field takes numbers of at most 15 significant digits; the number typed has 16. Please correct it."},
+      {"four hundred digits", price, "", {Type(QString("9").repeated(400))}, QString("9").repeated(400),
+       "The Price field takes numbers of at most 15 significant digits; the number typed has 400. Please correct it."},
       {"two decimal points", price, "", {Type("1.2.3")}, "1.2.3",
        "The Price field takes a number; \"1.2.3\" is not one. Please correct it."},
       {"a minus where none is taken", positive, "", {Type("-5")}, "-5",
