@@ -226,6 +226,7 @@ void PriceUpdateDlg::OnApply() {
   RegisterDialogStrings();
   HSymbolCache* cache = HSymbolCache::Instance();
   std::set<std::string> rateSymbols;
+  std::vector<std::string> refused;
   bool stopped = false;
   for (size_t index = m_Rows.size(); index-- > 0;) {
     const Row& row = m_Rows[index];
@@ -263,12 +264,33 @@ void PriceUpdateDlg::OnApply() {
       }
     } else {
       HSymboDAO dao;
-      if (dao.SetConversionRate(row.symbol, valueText)) rateSymbols.insert(row.symbol);
+      if (!dao.SetConversionRate(row.symbol, valueText)) {
+        // The store takes no rate at or below its least one: the row stays
+        // listed with its reason, and the stored rate stays as it was.
+        Row& refusedRow = m_Rows[index];
+        const std::string reason = StrToDouble(valueText) > HSymboDAO::kLeastConversionRate
+                                       ? "not stored"
+                                       : "a rate must be above " + std::string(HSymboDAO::kLeastConversionRateText);
+        refusedRow.status = "Refused";
+        refusedRow.highlighted = true;
+        refused.insert(refused.begin(), row.symbol + " " + valueText + ": " + reason);
+        continue;
+      }
+      rateSymbols.insert(row.symbol);
     }
     m_Rows.erase(m_Rows.begin() + static_cast<long>(index));
     m_Applied = true;
   }
   if (m_Mode == 1 && !rateSymbols.empty()) HSymbolCache::Invalidate(SymbolReloadListed, rateSymbols);
+  if (!refused.empty()) {
+    if (m_Applied) HTransImporter::NotifyScreens();
+    std::string list;
+    for (const std::string& line : refused) list += "\n" + line;
+    ShowMessage("These rates were not applied; their stored rates stay as they were:" + list +
+                    "\nCorrect them and choose Apply again, or Close.",
+                kWarning);
+    return;
+  }
   if (m_Mode == 0 && stopped) return;
   HTransImporter::NotifyScreens();
   EndPage(kAnswerOk);

@@ -463,7 +463,7 @@ bool HSymboDAO::SetPriceAndFee(const HFieldRecord& priceRow) {
 
 bool HSymboDAO::SetConversionRate(const std::string& symbol, const std::string& rateText) {
   double rate = StrToDouble(rateText);
-  if (!(rate > 0.00001)) return false;
+  if (!(rate > kLeastConversionRate)) return false;
   DBData data(kSymSchema);
   data.SetField("sym_cur_conv_rate", rate);
   data.SetField("sym_verified", 1);

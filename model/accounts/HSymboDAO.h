@@ -128,8 +128,11 @@ class HSymboDAO {
   // Price (id 1) and fee (id 2) of the symbol in id 0; false, writing
   // nothing, for a negative price or fee.
   bool SetPriceAndFee(const HFieldRecord& priceRow);
+  // The least conversion rate stored is above this one.
+  static constexpr double kLeastConversionRate = 0.00001;
+  static constexpr const char* kLeastConversionRateText = "0.00001";
   // The conversion rate and the verified flag; false, writing nothing, for a
-  // rate at or below 0.00001.
+  // rate at or below kLeastConversionRate.
   bool SetConversionRate(const std::string& symbol, const std::string& rateText);
   bool SetShowRoi(bool show, const std::string& symbol);
   // cur_per_dollar of the currency.

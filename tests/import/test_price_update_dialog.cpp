@@ -297,6 +297,43 @@ TEST_F(PriceUpdateDialogTest, ApplyKeepsTheRateOfAPairTheDownloadDidNotCover) {
   EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'EUR/USD'"), "1.250000");
 }
 
+TEST_F(PriceUpdateDialogTest, ARateTheStoreRefusesStaysListedWithItsReasonAndTheDialogSaysSo) {
+  Serve("eod_fx_rate", "From,To,Rate\nUSD,EUR,0.8\n");
+  const char* const kGbp = "select group_concat(concat_ws('|', sym_name, sym_cur_conv_rate) order by sym_name) "
+                          "from sym_table where sym_name in ('GBP/USD', 'USD/GBP')";
+  const std::string before = ScalarOf(kGbp);
+  PriceUpdateDlg dialog(1);
+  dialog.OnInitDialog();
+  {
+    qmtest::RecordingProgress progress;
+    dialog.OnUpdate();
+  }
+  dialog.TypeIntoCell(IndexOf(dialog, "GBP/USD"), PriceUpdateDlg::kValue, "0");
+  dialog.TypeIntoCell(IndexOf(dialog, "USD/GBP"), PriceUpdateDlg::kValue, "0.000001");
+  dialog.OnApply();
+  // The rates taken are stored; the refused ones stay listed and named, and
+  // the dialog stays open for them.
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'EUR/USD'"), "1.250000");
+  EXPECT_EQ(ScalarOf(kGbp), before);
+  for (const char* pair : {"GBP/USD", "USD/GBP"}) {
+    ASSERT_NE(Find(dialog, pair), nullptr) << pair;
+    EXPECT_EQ(Find(dialog, pair)->status, "Refused") << pair;
+  }
+  EXPECT_EQ(Find(dialog, "EUR/USD"), nullptr);
+  EXPECT_EQ(Shown().back(),
+            "These rates were not applied; their stored rates stay as they were:\n"
+            "GBP/USD 0: a rate must be above 0.00001\nUSD/GBP 0.000001: a rate must be above 0.00001\n"
+            "Correct them and choose Apply again, or Close.");
+  // Corrected, they are applied and the dialog ends as applied.
+  dialog.TypeIntoCell(IndexOf(dialog, "GBP/USD"), PriceUpdateDlg::kValue, "1.3");
+  dialog.TypeIntoCell(IndexOf(dialog, "USD/GBP"), PriceUpdateDlg::kValue, "0.77");
+  dialog.OnApply();
+  EXPECT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(dialog.EndResult(), platform::kIdOk);
+  EXPECT_EQ(ScalarOf("select sym_cur_conv_rate from sym_table where sym_name = 'GBP/USD'"), "1.300000");
+}
+
 TEST_F(PriceUpdateDialogTest, CloseBeforeApplyCancelsThroughTheHost) {
   wizardtest::ScopedPages host;
   host.pages.Then([](WizardPageModel& page) {
