@@ -223,6 +223,19 @@ void CImportOfxDlg::ClearDuplicates() {
   m_DuplicateAccounts.clear();
 }
 
+namespace {
+// The number stored for the account; empty when it has none.
+std::string AccountNumberOf(int accountId) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select acct_num from accts_table where acct_id = " + std::to_string(accountId), rows, false,
+                         false, false) ||
+      rows.size() == 0 || rows[0].empty())
+    return {};
+  return Trim(rows[0][0]);
+}
+}  // namespace
+
 void CImportOfxDlg::ListStatements(HTag* root) {
   const std::vector<HTag*> sets = StatementSets(root);
   if (sets.size() == m_Statements.size()) return;
@@ -281,8 +294,21 @@ bool CImportOfxDlg::LoadFile(const std::string& path) {
   m_FileText.Seek(0);
   std::unique_ptr<HTag> tree(reader.Parse(m_FileText));
   ListStatements(tree.get());
-  // The statement's own account, whatever was preselected.
-  if (!m_Statements.empty() && m_Statements.front().account >= 0) m_Selection = m_Statements.front().account;
+  // The statement's own account, whatever was preselected. A statement
+  // whose number no account has is not put into an account numbered
+  // otherwise without the user choosing it.
+  m_AccountNotice.clear();
+  if (!m_Statements.empty()) {
+    const StatementChoice& first = m_Statements.front();
+    if (first.account >= 0) {
+      m_Selection = first.account;
+    } else if (!first.accountNumber.empty()) {
+      m_AccountNotice = "The statement is for account " + first.accountNumber +
+                        ", which matches none of your accounts' numbers. Please choose the account for its "
+                        "transactions.";
+      if (m_Selection >= 0 && !AccountNumberOf(m_Accounts[m_Selection].first).empty()) m_Selection = -1;
+    }
+  }
   return true;
 }
 

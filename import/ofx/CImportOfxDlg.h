@@ -66,8 +66,9 @@ class CImportOfxDlg : public WizardPageModel {
   // The account list is filled from the current client's accounts; the one
   // chosen on screen (CurrentAccountName, letter case ignored) is
   // preselected, else the only account, else none. A loaded file's first
-  // statement selects the account whose number is its ACCTID; a statement of
-  // no known account keeps the preselection.
+  // statement selects the account whose number is its ACCTID. A statement of
+  // no known account drops a preselected account that has another number
+  // (one without a number stays chosen), and AccountNotice says so.
   CImportOfxDlg();
   ~CImportOfxDlg() override;
   CImportOfxDlg(const CImportOfxDlg&) = delete;
@@ -95,6 +96,10 @@ class CImportOfxDlg : public WizardPageModel {
   const std::vector<std::pair<int, std::string>>& Accounts() const { return m_Accounts; }
   // The selected item; -1 when none is.
   int GetSelection() const { return m_Selection; }
+  // Empty unless the loaded file's first statement names an account number
+  // that none of the accounts has: then the line that tells the user so,
+  // naming the statement's number.
+  const std::string& AccountNotice() const { return m_AccountNotice; }
   // Selects an item by position (-1 for none); false for a position outside
   // the list.
   bool Select(int index);
@@ -160,6 +165,7 @@ class CImportOfxDlg : public WizardPageModel {
   std::string m_Source;
   std::vector<std::pair<int, std::string>> m_Accounts;
   int m_Selection = -1;
+  std::string m_AccountNotice;
   std::string m_AccountName;
   std::vector<DBData*> m_Duplicates;
   // The account name of each duplicate.

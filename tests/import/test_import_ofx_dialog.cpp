@@ -157,6 +157,38 @@ TEST_F(ImportOfxDialogTest, TheStatementsAccountNumberChoosesItsAccount) {
   EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"), "0");
 }
 
+TEST_F(ImportOfxDialogTest, AStatementOfAnotherAccountNumberIsNotPutIntoTheChosenAccount) {
+  // The account chosen on screen ("Main") carries a number of its own.
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = '123456789' where acct_id = 1"));
+  struct Case {
+    const char* secondNumber;  // the second account's number
+    int selected;
+    bool notice;
+  };
+  for (const Case& c : {Case{"", -1, true}, Case{"X123456", 1, false}}) {
+    SCOPED_TRACE(c.secondNumber);
+    ASSERT_TRUE(qmtest::Exec(std::string("update accts_table set acct_num = '") + c.secondNumber +
+                             "' where acct_id = 2"));
+    CImportOfxDlg dialog;
+    ASSERT_EQ(dialog.GetSelection(), 0);
+    ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    EXPECT_EQ(dialog.GetSelection(), c.selected);
+    if (c.notice)
+      EXPECT_EQ(dialog.AccountNotice(),
+                "The statement is for account X123456, which matches none of your accounts' numbers. Please choose "
+                "the account for its transactions.");
+    else
+      EXPECT_EQ(dialog.AccountNotice(), "");
+  }
+  // Nothing chosen: Finish asks for an account and stores nothing.
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = '' where acct_id = 2"));
+  CImportOfxDlg dialog;
+  ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+  dialog.OnFinish();
+  EXPECT_FALSE(dialog.HasEnded());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+}
+
 TEST_F(ImportOfxDialogTest, WithoutAChosenAccountFinishAsksForOne) {
   CurrentAccount("");
   CImportOfxDlg dialog;

@@ -22,6 +22,12 @@ class OfxImportForm : public ImportPageForm {
     m_ToolTips.SetToolTip(2, "Press to close the dialog.");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Please choose an account for these transactions."), this));
+    if (!m.AccountNotice().empty()) {
+      auto* notice = new QLabel(Q(m.AccountNotice()), this);
+      notice->setWordWrap(true);
+      notice->setObjectName("accountNotice");
+      layout->addWidget(notice);
+    }
     m_Account = AccountBox(this);
     m_ToolTips.SetToolTip(1000, "Select an Account.");
     SetDialogId(m_Account, 1000);
