@@ -126,10 +126,11 @@ inline std::vector<std::string> RegroupHistoryStatements(int client, unsigned se
 }
 
 // Writes `count` trades for the client into its three accounts (named
-// "<accountLabel> <acct_id>"), trade ids from firstId on; `seconds` is the
-// time of the inserts alone, once the tablespace has room for them.
+// "<accountLabel> <acct_id>"), trade ids from firstId on, into `table` (a
+// table like trans_table, which must exist); `seconds` is the time of the
+// inserts alone, once the tablespace has room for them.
 inline bool FillRegroupHistory(Database* db, int client, const std::string& accountLabel, unsigned seed, int count,
-                               long long firstId, double& seconds) {
+                               long long firstId, double& seconds, const std::string& table = "trans_table") {
   const int firstAccount = client * 10;
   for (int a = 0; a < 3; ++a) {
     if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
@@ -138,7 +139,12 @@ inline bool FillRegroupHistory(Database* db, int client, const std::string& acco
                      "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)"))
       return false;
   }
-  return TimedBareInsert(db, "trans_table", RegroupHistoryStatements(client, seed, count, firstId), seconds);
+  std::vector<std::string> statements = RegroupHistoryStatements(client, seed, count, firstId);
+  const std::string from = "insert into trans_table ";
+  if (table != "trans_table")
+    for (std::string& s : statements)
+      if (s.compare(0, from.size(), from) == 0) s = "insert into " + table + " " + s.substr(from.size());
+  return TimedBareInsert(db, table, statements, seconds);
 }
 
 // The shared server with the screen benchmarks' copy of the history: the

@@ -1,7 +1,8 @@
 // Speed of regrouping a broker-shaped history in a temporary home: random
 // buys and sells over 200 symbols in three accounts of one client.
 // - ReloadAndRegroup with the wash-sale pass, at 100,000 and at 10,000 trades
-//   (the cost should grow about linearly), each against its floor: the raw
+//   (the cost should grow about linearly; the 10,000 trades are alone in
+//   trans_table while theirs runs), each against its floor: the raw
 //   select of the rows it reads (its own statement as the server answers it,
 //   the rows fetched, nothing copied or converted), timed right after each
 //   regroup. A regroup that does not read in one pass fails the benchmark.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -45,8 +47,27 @@ using qmbench::Seconds;
 
 double g_insertSeconds[2] = {0, 0};  // bare insert of the 100,000 and the 10,000 rows
 
+const int kSmallTrades = qmbench::Size(10000, 200);
+
+// The 10,000 trades are kept in a table of their own, which takes
+// trans_table's place while their regroup runs: the regroup's select and its
+// floor then read a table of 10,000 trades (not the other client's 100,000
+// as well), so the two regroups show how the cost grows with the trades.
+const char* const kSmallTable = "qm_bench_regroup10k";
+const char* const kRestTable = "qm_bench_regroup_rest";
+
+// In one statement, the table of the 10,000 trades becomes trans_table (in)
+// or goes back (out); false when the server refused it.
+bool SwapInSmallTable(bool in) {
+  const std::string small = kSmallTable, rest = kRestTable;
+  return Database::Instance()->Execute(
+      in ? "rename table trans_table to " + rest + ", " + small + " to trans_table"
+         : "rename table trans_table to " + small + ", " + rest + " to trans_table");
+}
+
 // The server (shared with the other benchmarks of this program when one of
-// them started it first) with two clients: 100,000 and 10,000 trades.
+// them started it first) with two clients: 100,000 trades in trans_table and
+// 10,000 in a table of their own.
 bool Ready() {
   static int state = 0;
   if (state != 0) return state > 0;
@@ -58,8 +79,10 @@ bool Ready() {
     if (!qmbench::InsertBenchClient(db, client, "regroup" + std::to_string(client))) return false;
   }
   // Each client's history from its own seed.
-  if (!qmbench::FillRegroupHistory(db, 7, "Regroup", 7u, qmbench::Size(100000, 400), 7000001, g_insertSeconds[0]) ||
-      !qmbench::FillRegroupHistory(db, 8, "Regroup", 8u, qmbench::Size(10000, 200), 8000001, g_insertSeconds[1])) {
+  if (!db->Execute(std::string("drop table if exists ") + kSmallTable) ||
+      !db->Execute(std::string("create table ") + kSmallTable + " like trans_table") ||
+      !qmbench::FillRegroupHistory(db, 7, "Regroup", 7u, qmbench::Size(100000, 400), 7000001, g_insertSeconds[0]) ||
+      !qmbench::FillRegroupHistory(db, 8, "Regroup", 8u, kSmallTrades, 8000001, g_insertSeconds[1], kSmallTable)) {
     std::fprintf(stderr, "filling the regroup bench failed\n");
     return false;
   }
@@ -72,24 +95,24 @@ bool Ready() {
   return true;
 }
 
-// A trade the one-pass read cannot place (its symbol stored in another
-// letter case than the symbol table's name), so the regroup falls back to
-// reading symbol by symbol: the smoke run's refused one-pass read.
-bool RefuseOnePassRead(int clientAccount) {
-  Database* db = Database::Instance();
-  return db->Execute("delete from trans_table where trans_id = 6999999") &&
-         db->Execute("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, "
-                     "trans_unitprice, trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values "
-                     "(6999999, 0, 1, 1, 1000000, 1000000, 0, '2005-01-03 10:00:00', 1000000, " +
-                     std::to_string(clientAccount) + ", 'g000')");
-}
-
-void Regroup(benchmark::State& state, const char* client, int clientId) {
+// The regroup of the client's trades; with tableTrades above 0, trans_table
+// must hold that many trades, or the figure is not the one named.
+void Regroup(benchmark::State& state, const char* client, int clientId, int tableTrades) {
   if (!Ready() || !HSession::Instance()->SelectClient(client)) {
     qmbench::Refused(state, "no database");
     return;
   }
-  if (qmbench::RefusalAsked("one-pass-read") && !RefuseOnePassRead(clientId * 10)) {
+  if (tableTrades > 0) {
+    DBQueryResult count;
+    if (!Database::Instance()->Select("select count(*) from trans_table", count) || count.size() != 1 ||
+        count[0][0] != std::to_string(tableTrades)) {
+      qmbench::Refused(state, std::string("Regroup of ") + client + ": trans_table does not hold its " +
+                                  std::to_string(tableTrades) + " trades alone");
+      return;
+    }
+  }
+  if (qmbench::RefusalAsked("one-pass-read") &&
+      !qmbench::RefuseOnePassRead(Database::Instance(), 6999999, clientId * 10, "g000")) {
     qmbench::Refused(state, "Regroup: the trade that refuses the one-pass read was not written");
     return;
   }
@@ -143,10 +166,23 @@ void Regroup(benchmark::State& state, const char* client, int clientId) {
   state.counters["resident_after_MB"] = ResidentMegabytes();
 }
 
-void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 7); }
+void BM_ReloadAndRegroup100k(benchmark::State& state) { Regroup(state, "regroup7", 7, 0); }
 BENCHMARK(BM_ReloadAndRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-void BM_ReloadAndRegroup10k(benchmark::State& state) { Regroup(state, "regroup8", 8); }
+// On a trans_table of its own 10,000 trades, put back afterwards.
+void BM_ReloadAndRegroup10k(benchmark::State& state) {
+  if (!Ready()) {
+    qmbench::Refused(state, "no database");
+    return;
+  }
+  if (!SwapInSmallTable(true)) {
+    qmbench::Refused(state, "ReloadAndRegroup10k: its table of 10,000 trades could not take trans_table's place");
+    return;
+  }
+  Regroup(state, "regroup8", 8, kSmallTrades);
+  if (!SwapInSmallTable(false))
+    qmbench::Refused(state, "ReloadAndRegroup10k: trans_table could not be put back after it");
+}
 BENCHMARK(BM_ReloadAndRegroup10k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_TradeEditThenRegroup100k(benchmark::State& state) {

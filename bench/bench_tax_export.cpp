@@ -2,17 +2,23 @@
 // pairs of 200 stocks in one account, one in ten a washed loss whose
 // disallowed loss sits in the basis of the next pair.
 // - The TXF version 042 Schedule D file (id 34) and the gain/loss CSV (id 30),
-//   each with its ratio to its floor: the same records formatted with plain
-//   snprintf and written to a file.
+//   each the least of three runs, with its ratio to its floor: a plain writer
+//   of the same bytes (snprintf into a buffer made, every page of it
+//   touched, before the timing; one write), the least of three. The two
+//   files must be the same, or the benchmark fails.
 // Targets: the TXF file under 0.3 s and within 3 times the floor.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,41 +105,104 @@ HTaxGroup* MakeGrouping() {
   return groups;
 }
 
-// The floor: the same records (one per pair, its wash line where it has one)
-// formatted with plain snprintf into one buffer and written to a file, best
-// of three; seconds, or -1 when the file cannot be written.
-double PlainFormatterSeconds(const std::string& path) {
-  double best = -1;
-  for (int run = 0; run < 3; ++run) {
-    const auto t0 = Clock::now();
-    std::string text;
-    text.reserve(static_cast<size_t>(kPairs) * 80);
-    char line[256];
-    for (int i = 0; i < kPairs; ++i) {
+// The floor: a plain writer of the very file the export writes (its bytes
+// compared after the run), the records formatted with snprintf into one
+// buffer and written to a file, best of three. What it formats is made
+// before anything is timed: each pair's symbol, dates and amounts, in the
+// file's order (by symbol, then as the pairs were made), and the buffer,
+// every page of it written once: a buffer of this size comes from its own
+// mapping, which a new one would fault in afresh on every run, and that is
+// no part of the least work. Each run formats into that buffer again.
+struct PlainRecord {
+  int symbol;
+  int boughtMonth, boughtDay, boughtYear, soldMonth, soldDay, soldYear;
+  double cost, proceeds, wash;  // wash 0 when the pair has no wash line
+};
+
+std::vector<PlainRecord> PlainRecords() {
+  std::vector<PlainRecord> records;
+  records.reserve(static_cast<size_t>(kPairs));
+  for (int s = 0; s < kSymbols; ++s)
+    for (int i = s; i < kPairs; i += kSymbols) {
       PackedTime bought = 0, sold = 0;
       PairDates(i, bought, sold);
       const HDateTime b(bought), d(sold);
-      const int n = std::snprintf(line, sizeof line,
-                                  "TD\r\nN321\r\nC1\r\nL1\r\nP100 %s\r\nD%02d/%02d/%04d\r\nD%02d/%02d/%04d\r\n"
-                                  "$%.2f\r\n$%.2f\r\n",
-                                  SymbolName(i % kSymbols).c_str(), b.GetMonth(), b.GetDay(), b.GetYear(),
-                                  d.GetMonth(), d.GetDay(), d.GetYear(), 100 * BuyPrice(i) + 1,
-                                  100 * SellPrice(i) - 1);
-      text.append(line, static_cast<size_t>(n));
-      if (i % 10 == 0) {
-        const int w = std::snprintf(line, sizeof line, "$%.2f\r\n", 302.0);
-        text.append(line, static_cast<size_t>(w));
-      }
-      text.append("^\r\n");
+      // The commission of each trade is 1; the pair after a washed one
+      // carries its disallowed loss in its cost.
+      records.push_back({s, b.GetMonth(), b.GetDay(), b.GetYear(), d.GetMonth(), d.GetDay(), d.GetYear(),
+                         100 * BuyPrice(i) + 1 + (i % 10 == 1 ? 302.0 : 0.0), 100 * SellPrice(i) - 1,
+                         i % 10 == 0 ? 302.0 : 0.0});
     }
+  return records;
+}
+
+// Seconds, or -1 when the file cannot be written.
+double PlainWriterSeconds(int id, const std::string& path) {
+  const bool txf = id == 34;
+  const std::vector<PlainRecord> records = PlainRecords();
+  std::vector<std::string> symbols;
+  for (int s = 0; s < kSymbols; ++s) symbols.push_back(SymbolName(s));
+  const HDateTime today = HDateTime::Now();
+  char head[128];
+  if (txf)
+    std::snprintf(head, sizeof head, "V042\r\nAQuillmark\r\nD%02d/%02d/%04d\r\n^\r\n", today.GetMonth(),
+                  today.GetDay(), today.GetYear());
+  else
+    std::snprintf(head, sizeof head, "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n");
+  // Room for every record (one with its wash line is under 160 bytes).
+  std::vector<char> buffer(records.size() * 192 + sizeof head);
+  std::memset(buffer.data(), ' ', buffer.size());
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    char* const begin = buffer.data();
+    char* const end = begin + buffer.size();
+    char* at = begin + std::snprintf(begin, buffer.size(), "%s", head);
+    for (const PlainRecord& r : records) {
+      if (end - at < 192) return -1;  // the buffer was too small: no figure
+      const char* symbol = symbols[static_cast<size_t>(r.symbol)].c_str();
+      if (txf) {
+        at += std::snprintf(at, static_cast<size_t>(end - at),
+                            "TD\r\nN321\r\nC1\r\nL1\r\nP100 %s sh.\r\nD%02d/%02d/%04d\r\nD%02d/%02d/%04d\r\n$%.2f\r\n"
+                            "$%.2f\r\n",
+                            symbol, r.boughtMonth, r.boughtDay, r.boughtYear, r.soldMonth, r.soldDay, r.soldYear,
+                            r.cost, r.proceeds);
+        if (r.wash != 0.0) at += std::snprintf(at, static_cast<size_t>(end - at), "$%.2f\r\n", r.wash);
+        at += std::snprintf(at, static_cast<size_t>(end - at), "^\r\n");
+      } else {
+        at += std::snprintf(at, static_cast<size_t>(end - at),
+                            "\"100 %s sh.\",\"%02d/%02d/%04d\",\"%02d/%02d/%04d\",\"%.2f\",\"%.2f\",\"%.2f\"\r\n",
+                            symbol, r.boughtMonth, r.boughtDay, r.boughtYear, r.soldMonth, r.soldDay, r.soldYear,
+                            r.proceeds, r.cost, r.proceeds - r.cost);
+        if (r.wash != 0.0)
+          at += std::snprintf(at, static_cast<size_t>(end - at),
+                              "\"Wash Adj.\",\"%02d/%02d/%04d\",\"%02d/%02d/%04d\",\"\",\"%.2f\",\"%.2f\"\r\n",
+                              r.boughtMonth, r.boughtDay, r.boughtYear, r.soldMonth, r.soldDay, r.soldYear, -r.wash,
+                              r.wash);
+      }
+    }
+    const size_t size = static_cast<size_t>(at - begin);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return -1;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool written = std::fwrite(begin, 1, size, f) == size;
     if (std::fclose(f) != 0 || !written) return -1;
     const double seconds = Seconds(t0, Clock::now());
     if (best < 0 || seconds < best) best = seconds;
   }
   return best;
+}
+
+// The offset of the first byte where the two files differ (0 when either
+// cannot be read), -1 when they are the same.
+long long FirstDifference(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return 0;
+  const std::string ta((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
+  const std::string tb((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+  const size_t n = std::min(ta.size(), tb.size());
+  for (size_t i = 0; i < n; ++i)
+    if (ta[i] != tb[i]) return static_cast<long long>(i);
+  return ta.size() == tb.size() ? -1 : static_cast<long long>(n);
 }
 
 bool Ready() {
@@ -225,7 +294,8 @@ void ExportFile(benchmark::State& state, int id, const char* file) {
   request.m_DateFrom = HDateTime(2004, 1, 1, 0, 0, 0);
   request.m_DateTo = HDateTime(2004, 12, 31, 23, 59, 59);
   request.m_Precision = 2;
-  double total = 0;
+  // Each run's seconds; the figure is the least of them, as the floor's is.
+  std::vector<double> runs;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const int result = HExporter().Export(id, &request);
@@ -235,29 +305,42 @@ void ExportFile(benchmark::State& state, int id, const char* file) {
       return;
     }
     state.SetIterationTime(seconds);
-    total += seconds;
+    runs.push_back(seconds);
   }
-  const double perRun = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
-  const double floor = PlainFormatterSeconds(folder + "/plain_formatter.txt");
+  if (runs.empty()) return;
+  const double least = *std::min_element(runs.begin(), runs.end());
+  const std::string floorPath = folder + "/plain_writer_" + file;
+  const double floor = PlainWriterSeconds(id, floorPath);
   if (floor <= 0) {
     qmbench::Refused(state, "TaxExport: the floor's file could not be written");
     return;
   }
-  // An export that wrote fewer records than there are pairs has no figure to
-  // give (the floor writes each pair once).
-  const auto written = std::filesystem::file_size(request.m_FilePath);
-  if (written * 2 < std::filesystem::file_size(folder + "/plain_formatter.txt")) {
-    qmbench::Refused(state, "TaxExport: the export wrote " + std::to_string(written) + " bytes for " +
-                                std::to_string(kPairs) + " pairs");
+  // The floor is the least work only of the same file: an export that wrote
+  // other bytes (fewer records, other figures) has no figure to give.
+  const long long differs = FirstDifference(request.m_FilePath, floorPath);
+  if (differs >= 0) {
+    qmbench::Refused(state, std::string("TaxExport: the export's ") + file + " (" +
+                                std::to_string(std::filesystem::file_size(request.m_FilePath)) +
+                                " bytes) is not the floor's (" + std::to_string(std::filesystem::file_size(floorPath)) +
+                                " bytes) from byte " + std::to_string(differs) + " on");
     return;
   }
+  std::string each;
+  for (double r : runs) {
+    char one[32];
+    std::snprintf(one, sizeof one, "%s%.0f", each.empty() ? "" : " ", r * 1000.0);
+    each += one;
+  }
+  const auto bytes = std::filesystem::file_size(request.m_FilePath);
   state.counters["pairs"] = kPairs;
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(request.m_FilePath)) / 1048576.0;
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1048576.0;
   state.counters["floor_ms"] = floor * 1000.0;
-  state.counters["ratio"] = perRun / floor;
-  std::printf("export id %d (%s): %.3f s for %d pairs; floor (the same records formatted with plain snprintf and "
-              "written) %.3f s; ratio %.2f\n",
-              id, file, perRun, kPairs, floor, perRun / floor);
+  state.counters["ratio"] = least / floor;
+  std::printf("export id %d (%s, %llu bytes): %.0f ms for %d pairs (the least of its runs: %s ms); floor (a plain "
+              "writer of the same bytes: snprintf into a buffer made beforehand, one write) %.0f ms (the least of 3); "
+              "ratio %.2f\n",
+              id, file, static_cast<unsigned long long>(bytes), least * 1000.0, kPairs, each.c_str(), floor * 1000.0,
+              least / floor);
 }
 
 void BM_TxfScheduleD042_100k(benchmark::State& state) { ExportFile(state, 34, "schedule_d.txf"); }

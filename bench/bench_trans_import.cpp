@@ -595,6 +595,8 @@ void BM_TransFileImport100k(benchmark::State& state) {
   state.counters["import_ms"] = importSeconds * 1000.0;
   state.counters["floor_ms"] = floor * 1000.0;
   state.counters["ratio"] = importSeconds / floor;
+  state.counters["first_import_ms"] = imports[0].seconds * 1000.0;
+  state.counters["first_ratio"] = imports[0].seconds / floor;
   state.counters["peak_MB"] = peakKb / 1024.0;
   state.counters["server_alone_MB"] = baseKb / 1024.0;
   state.counters["beyond_server_MB"] = (peakKb - baseKb) / 1024.0;
@@ -643,11 +645,13 @@ void BM_TransFileImport100k(benchmark::State& state) {
     g_commitEnd = engineCommitEnd;
     PrintCommitPhases(engineClock.Marks());
   }
-  std::printf("transaction-file import, %d rows (%s stored): %.0f ms; floor (prebuilt 500-row INSERTs, one "
-              "transaction, commit included) %.0f ms (each the least of %d runs); ratio %.2f (target 1.5, under "
-              "6000 ms); peak memory %.1f MB, %.1f MB beyond the server's own %.1f MB (target 200)\n",
-              kRows, stored.c_str(), importSeconds * 1000.0, floor * 1000.0, kRuns, importSeconds / floor,
-              peakKb / 1024.0, (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
+  std::printf("transaction-file import, %d rows (%s stored): the first import of the process %.0f ms, ratio %.2f; "
+              "the least of %d imports %.0f ms, ratio %.2f; floor (prebuilt 500-row INSERTs, one transaction, "
+              "commit included; the least of %d runs) %.0f ms (target: ratio 1.5, under 6000 ms); peak memory %.1f "
+              "MB, %.1f MB beyond the server's own %.1f MB (target 200)\n",
+              kRows, stored.c_str(), imports[0].seconds * 1000.0, imports[0].seconds / floor, kRuns,
+              importSeconds * 1000.0, importSeconds / floor, kRuns, floor * 1000.0, peakKb / 1024.0,
+              (peakKb - baseKb) / 1024.0, baseKb / 1024.0);
 }
 BENCHMARK(BM_TransFileImport100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 

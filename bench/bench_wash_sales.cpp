@@ -23,6 +23,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "bench/BenchCheck.h"
+#include "bench/BenchRefusal.h"
 #include "bench/RawSelect.h"
 #include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
@@ -56,12 +58,14 @@ constexpr int kAccounts = 2;
 // rounds (one run of any of them can take half as long again on a shared
 // machine).
 constexpr int kRounds = 3;
+// Each history's accounts are numbered from ten times its client, its trade
+// ids from a million times its client, plus one.
 constexpr int kClient = 17;
-constexpr int kFirstAccount = 170;
-constexpr long long kFirstId = 17000001;
+constexpr int kFirstAccount = kClient * 10;
+constexpr long long kFirstId = kClient * 1000000LL + 1;
 constexpr int kBuildingClient = 13;
-constexpr int kBuildingFirstAccount = 130;
-constexpr long long kBuildingFirstId = 13000001;
+constexpr int kBuildingFirstAccount = kBuildingClient * 10;
+constexpr long long kBuildingFirstId = kBuildingClient * 1000000LL + 1;
 
 // The history as multi-row insert statements, built before anything is
 // timed.
@@ -168,6 +172,17 @@ double PeakSinceResetMegabytes() {
 void RegroupBoth(benchmark::State& state, int client, const std::string& symbolPrefix) {
   if (!HSession::Instance()->SelectClient("wash" + std::to_string(client))) {
     qmbench::Refused(state, "the wash-sale bench client cannot be selected");
+    return;
+  }
+  // The smoke run's refused one-pass read: a trade of the client's first
+  // account, under the id before its first, whose symbol is the history's
+  // first in lower case.
+  std::string otherCase = symbolPrefix + "0";
+  for (char& c : otherCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (qmbench::RefusalAsked("one-pass-read") &&
+      !qmbench::RefuseOnePassRead(Database::Instance(), client * 1000000LL, client * 10, otherCase)) {
+    qmbench::Refused(state,
+                     "WashSales (" + symbolPrefix + "): the trade that refuses the one-pass read was not written");
     return;
   }
   HGroupManager* manager = GetGroupManager();

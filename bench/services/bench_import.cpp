@@ -1,10 +1,16 @@
 // The broker-file import end to end: ImportFile of a 100,000-row Fidelity
 // version 2 file (2,000 symbols, stocks and options) into a fresh database,
-// beside a bare multi-row INSERT of the same 100,000 trans_table rows in one
-// transaction. Prints the median of several runs, the ratio, and the
-// process's peak memory during the first import.
+// beside its floor: a bare multi-row INSERT of the same 100,000 trans_table
+// rows in one transaction. The import and the floor run in turn, RUNS times
+// each (3); printed are the first import of the process (the one a user
+// meets: the process's first touch of that much memory) and the least of the
+// imports, each with its ratio to the least of the floor's runs, every run's
+// times, and the process's peak memory during the first import.
+//
+//   qm_bench_import [RUNS] [nosync]
 //
 // Target: within 3x of the bare insert and under 200 MB.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> imports, bares;
   long importPeakKb = 0;
+  const std::vector<Row> rows = MakeRows();
   for (int run = 0; run < runs; ++run) {
     if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
     auto t0 = Clock::now();
@@ -176,22 +183,29 @@ int main(int argc, char** argv) {
       return qmbench::PlainError("import failed");
     }
     if (run == 0) importPeakKb = PeakKb();
-  }
-  const std::vector<Row> rows = MakeRows();
-  for (int run = 0; run < runs; ++run) {
     if (!Fresh(db)) return qmbench::PlainError("a fresh database could not be made");
     const double ms = BareInsert(db, rows);
-    if (ms < 0) {
+    if (ms <= 0) {
       return qmbench::PlainError("bare insert failed");
     }
     bares.push_back(ms);
   }
-  const double import = qmbench::Median(imports), bare = qmbench::Median(bares);
-  std::printf("ImportFile, 100,000 rows: %.0f ms (median of %d%s)\n", import, runs, nosync ? ", no sync" : "");
-  std::printf("bare INSERT of the rows:  %.0f ms\n", bare);
-  std::printf("ratio:                    %.2f (target 3)\n", import / bare);
-  std::printf("peak memory:              %.1f MB (%.1f MB resident before the import; target 200 MB)\n",
-              importPeakKb / 1024.0, baseKb / 1024.0);
+  const double first = imports[0];
+  const double least = *std::min_element(imports.begin(), imports.end());
+  const double bare = *std::min_element(bares.begin(), bares.end());
+  std::string each;
+  for (int run = 0; run < runs; ++run) {
+    char one[64];
+    std::snprintf(one, sizeof one, "%s%.0f %.0f", run ? "; " : "", imports[run], bares[run]);
+    each += one;
+  }
+  std::printf("ImportFile, %d rows%s:\n", kRows, nosync ? " (no sync)" : "");
+  std::printf("  the first import of the process: %.0f ms, ratio %.2f\n", first, first / bare);
+  std::printf("  the least of %d imports:          %.0f ms, ratio %.2f\n", runs, least, least / bare);
+  std::printf("  floor (bare INSERT of the rows, one transaction; the least of %d): %.0f ms\n", runs, bare);
+  std::printf("  each run (import, floor): %s ms; target ratio 3\n", each.c_str());
+  std::printf("  peak memory: %.1f MB (%.1f MB resident before the import; target 200 MB)\n", importPeakKb / 1024.0,
+              baseKb / 1024.0);
   qmbench::EndPlainRun(plain);
   return 0;
 }

@@ -1,22 +1,27 @@
 // The program's start on a home that holds a trader's 100,000 trades, as the
 // user meets it on the display, each start a fresh qmpro process:
-//   - an ordinary start: from the process start to the main window showing,
-//     and to the window answering (File opens its menu on Alt+F, typed as a
+//   - an ordinary start: from the process start to the main window showing;
+//     to the window answering (File opens its menu on Alt+F, typed as a
 //     keyboard gives it from the moment the window shows); and, as the
-//     program reports it, to the end of its start (the engine started beside
-//     the window and the first screen showing its data);
+//     program reports it, to the first screen showing its data (the end of
+//     its start: the engine started beside the window, its first grouping
+//     shown), which is what the user waits for;
 //   - the first start of a new version on that home (the data are dumped and
-//     loaded back into new tables before the window shows), to the window
-//     answering.
+//     loaded back into new tables before the window shows), to the same two
+//     moments.
 // The home is built before anything is timed: the default client's three
 // accounts with the regrouping benchmarks' history (bench/RegroupHistory.h).
 // Floors, measured in each round beside the figures, in a process of its own
-// on the same home and the same display (bench/startup/LargeStartFloor.h):
-//   start:   from the process start, a Qt main window shown, the server's
-//            start on the home and a raw select of every trade (the rows the
-//            engine's first grouping reads);
-//   upgrade: that, and the same trades written again as prebuilt 1000-row
-//            INSERTs in one transaction (the least work of the reload).
+// on the same home and the same display (bench/startup/LargeStartFloor.h),
+// each counted from the process start:
+//   window answering:   a bare Qt main window shown and the server's start
+//                       on the home (the window answers before the engine's
+//                       first select is done);
+//   data showing:       that, and a raw select of every trade (the rows the
+//                       engine's first grouping reads);
+//   a new version's:    each of those and the same trades written again as
+//                       prebuilt 1000-row INSERTs in one transaction (the
+//                       least work of the reload).
 // Every round's ratios are printed with the medians.
 // A set-up that fails, a window that never shows or never answers prints
 // "ERROR" and ends the run non-zero. Without a display the benchmark runs
@@ -319,8 +324,8 @@ int main(int argc, char** argv) {
   const char* kEarlierVersion = "3.6.00";
 
   std::vector<double> upgradePeak, upgradeAnswered, upgradeShown, upgradeStarted, started, shown, answered, reported,
-      floorStart, floorSelect,
-      floorShown, floorInsert, startRatios, upgradeRatios;
+      floorServer, floorStart, floorSelect, floorShown, floorInsert, answerRatios, dataRatios, upgradeAnswerRatios,
+      upgradeDataRatios;
   for (int i = 0; i < runs; ++i) {
     WriteSettings(home, kEarlierVersion);
     StartTimes upgrade;
@@ -352,12 +357,16 @@ int main(int argc, char** argv) {
                     &rows) != 6)
       return qmbench::PlainError("the floor's window, server start, select or insert was refused");
     if (rows != trades) return qmbench::PlainError("the home does not hold the trades it was built with");
+    if (serverMs <= 0 || doneMs <= 0) return qmbench::PlainError("the floor's times were not counted");
     floorShown.push_back(windowMs);
+    floorServer.push_back(serverMs);
     floorStart.push_back(doneMs);
     floorSelect.push_back(selectMs);
     floorInsert.push_back(copyMs);
-    startRatios.push_back(start.answered / doneMs);
-    upgradeRatios.push_back(upgrade.answered / (doneMs + copyMs));
+    answerRatios.push_back(start.answered / serverMs);
+    dataRatios.push_back(start.started / doneMs);
+    upgradeAnswerRatios.push_back(upgrade.answered / (serverMs + copyMs));
+    upgradeDataRatios.push_back(upgrade.started / (doneMs + copyMs));
   }
   XCloseDisplay(d);
 
@@ -370,27 +379,38 @@ int main(int argc, char** argv) {
     }
     return text;
   };
-  std::vector<double> upgradeFloor;
-  for (size_t i = 0; i < floorStart.size(); ++i) upgradeFloor.push_back(floorStart[i] + floorInsert[i]);
-  const double sh = Median(shown), an = Median(answered), fl = Median(floorStart);
-  const double up = Median(upgradeAnswered), upFloor = Median(upgradeFloor);
-  std::printf("qmpro start on a home of %d trades: window shows %.0f ms, answers (File menu opens) %.0f ms, "
-              "%.0f ms after showing; event loop's first turn %.0f ms (median of %d)\n",
-              trades, sh, an, an - sh, Median(reported), runs);
-  std::printf("  the start ended (engine started, first screen showing its data) %.0f ms\n", Median(started));
-  std::printf("  floor: from the process start, a Qt window shown (%.0f ms), the server started on the home and a raw "
-              "select of every trade (select %.0f ms): %.0f ms   ratio %.2f (median of the rounds' ratios; each "
-              "round %s)\n",
-              Median(floorShown), Median(floorSelect), fl, Median(startRatios), each(startRatios).c_str());
-  std::printf("  targets: answers under 2000 ms after the process starts: %s; under 500 ms after showing: %s\n",
-              Met(an < 2000), Met(an - sh < 500));
-  std::printf("first start of a new version on that home (dump and reload): window shows %.0f ms, answers %.0f ms "
-              "(median of %d)\n",
-              Median(upgradeShown), up, runs);
-  std::printf("  the start ended %.0f ms\n", Median(upgradeStarted));
-  std::printf("  floor: that start's floor and the trades' bare 1000-row INSERTs in one transaction (%.0f ms) %.0f "
-              "ms   ratio %.2f (median of the rounds' ratios; each round %s)\n",
-              Median(floorInsert), upFloor, Median(upgradeRatios), each(upgradeRatios).c_str());
+  auto sum = [](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> v;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) v.push_back(a[i] + b[i]);
+    return v;
+  };
+  const double sh = Median(shown), an = Median(answered), data = Median(started);
+  const double up = Median(upgradeAnswered), upData = Median(upgradeStarted);
+  std::printf("qmpro start on a home of %d trades (median of %d): window shows %.0f ms; event loop's first turn "
+              "%.0f ms\n",
+              trades, runs, sh, Median(reported));
+  std::printf("  window answering (File menu opens): %.0f ms, %.0f ms after showing; floor (a bare Qt window shown "
+              "(%.0f ms) and the server started on the home) %.0f ms; ratio %.2f (median of the rounds' ratios; "
+              "each round %s)\n",
+              an, an - sh, Median(floorShown), Median(floorServer), Median(answerRatios), each(answerRatios).c_str());
+  std::printf("  first screen showing its data (the start ended: engine started, first grouping shown): %.0f ms; "
+              "floor (the bare window, the server's start and a raw select of every trade (select %.0f ms)) %.0f "
+              "ms; ratio %.2f (median of the rounds' ratios; each round %s)\n",
+              data, Median(floorSelect), Median(floorStart), Median(dataRatios), each(dataRatios).c_str());
+  std::printf("  targets: answers under 2000 ms after the process starts: %s; under 500 ms after showing: %s; data "
+              "showing under 2000 ms: %s\n",
+              Met(an < 2000), Met(an - sh < 500), Met(data < 2000));
+  std::printf("first start of a new version on that home (dump and reload; median of %d): window shows %.0f ms\n",
+              runs, Median(upgradeShown));
+  std::printf("  window answering: %.0f ms; floor (the start's window-answering floor and the trades' bare 1000-row "
+              "INSERTs in one transaction (%.0f ms)) %.0f ms; ratio %.2f (median of the rounds' ratios; each round "
+              "%s)\n",
+              up, Median(floorInsert), Median(sum(floorServer, floorInsert)), Median(upgradeAnswerRatios),
+              each(upgradeAnswerRatios).c_str());
+  std::printf("  first screen showing its data: %.0f ms; floor (the start's data-showing floor and those INSERTs) "
+              "%.0f ms; ratio %.2f (median of the rounds' ratios; each round %s)\n",
+              upData, Median(sum(floorStart, floorInsert)), Median(upgradeDataRatios),
+              each(upgradeDataRatios).c_str());
   const double peak = Median(upgradePeak);
   std::printf("  peak memory of that start: %.0f MB (median; each round %s)\n", peak, each(upgradePeak).c_str());
   std::printf("  target: answers under 8000 ms: %s; peak memory under 600 MB: %s\n", Met(up < 8000),
