@@ -40,6 +40,15 @@ void HFieldRecord::WriteCsv(std::ostream& out, char separator, const char* lineE
   out << lineEnd;
 }
 
+void HFieldRecord::WriteCsvExport(std::ostream& out, char separator, const char* lineEnd) const {
+  if (m_values.empty()) return;
+  for (size_t i = 0; i < m_values.size(); ++i) {
+    if (i) out << separator;
+    WriteCsvExportField(out, m_values[i], separator);
+  }
+  out << lineEnd;
+}
+
 HPriceRow::HPriceRow() {
   for (int id = 0; id < 6; ++id) AddField(id);
 }

@@ -29,6 +29,9 @@ class HFieldRecord {
   // the shared CSV field writer (WriteCsvField, core/TextConv.h), and ends it
   // with the line end. A record without fields writes nothing.
   void WriteCsv(std::ostream& out, char separator, const char* lineEnd = "\n") const;
+  // The same for a file written for the user's spreadsheet: each value
+  // through WriteCsvExportField, so no text is taken as a formula.
+  void WriteCsvExport(std::ostream& out, char separator, const char* lineEnd = "\n") const;
 
   bool HasField(int id) const { return m_ids.count(id) != 0; }
   std::size_t FieldCount() const { return m_values.size(); }

@@ -1,5 +1,6 @@
 #include "model/accounts/HTrackedPositions.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/EnumTypes.h"
@@ -327,8 +328,14 @@ bool HPositionDAO::ExportRiskRewardHistory(const HFieldRecord& row) {
   bool isNew = !FindFileExists(path);
   std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
   if (!out) return false;
+  // The user's trades: readable by the owner only, also a file an earlier
+  // build left readable by others.
+  std::error_code error;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, error);
+  if (error) return false;
   if (isNew) out << kHistoryHeader << '\n';
-  row.WriteCsv(out, ',');
+  row.WriteCsvExport(out, ',');
   out.flush();
   return static_cast<bool>(out);
 }

@@ -530,6 +530,23 @@ TEST_F(RiskRewardHistoryTest, TheFirstExportWritesTheHeaderLaterOnesAppend) {
   EXPECT_EQ(Contents(), kHeader + line1 + line2);
 }
 
+TEST_F(RiskRewardHistoryTest, TheHistoryIsTheOwnersAloneAndNoCellIsAFormula) {
+  HPositionDAO::GetDataFolder();
+  // A history an earlier build left readable by everyone.
+  std::ofstream(Path(), std::ios::binary) << kHeader;
+  std::filesystem::permissions(Path(), std::filesystem::perms::all);
+  HFieldRecord row = Row("ACME");
+  row.Set(19, "=HYPERLINK(\"http://example.invalid\",\"x\")");
+  row.Set(20, "-5");
+  HPositionDAO dao;
+  ASSERT_TRUE(dao.ExportRiskRewardHistory(row));
+  EXPECT_EQ(Contents(), std::string(kHeader) +
+                            "ACME,v1,v2,v3,v4,v5,v6,v7,v8,v9,v10,v11,v12,v13,v14,v15,v16,v17,v18,"
+                            "\"'=HYPERLINK(\"\"http://example.invalid\"\",\"\"x\"\")\",-5\n");
+  EXPECT_EQ(std::filesystem::status(Path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(RiskRewardHistoryTest, AFileThatCannotBeOpenedIsReported) {
   HPositionDAO::GetDataFolder();
   std::filesystem::create_directory(Path());  // a folder where the file should be
