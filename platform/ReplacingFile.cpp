@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +112,47 @@ void ReplacingFile::Discard() {
   if (!m_temp.empty()) ::unlink(m_temp.c_str());
   m_temp.clear();
   m_ok = false;
+}
+
+namespace {
+// The process id of a name ".<target>.new-<pid>-<count>", or 0 for any other
+// name.
+pid_t ReplacementOwner(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const std::size_t mark = name.rfind(".new-");
+  if (mark == std::string::npos || mark == 0) return 0;
+  const std::size_t dash = name.find('-', mark + 5);
+  if (dash == std::string::npos || dash == mark + 5 || dash + 1 >= name.size()) return 0;
+  long long pid = 0;
+  for (std::size_t i = mark + 5; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  for (std::size_t i = dash + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  return static_cast<pid_t>(pid);
+}
+}  // namespace
+
+int RemoveUnfinishedReplacements(const std::string& folder) {
+  const std::string native = NativePath(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = ReplacementOwner(name);
+    if (owner <= 0) continue;
+    // A file of a process that still runs is its own, unfinished yet.
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = native + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  if (removed > 0) SyncFolderOf(native + "/.");
+  return removed;
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -50,6 +50,12 @@ class ReplacingFile {
 // Writes the whole text as a ReplacingFile; false when it could not.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 
+// Removes from the folder the new files of replacing writes that a process
+// left unfinished (it was killed or lost its power before Commit or
+// Discard): files named as ReplacingFile names them whose process no longer
+// runs. The count removed.
+int RemoveUnfinishedReplacements(const std::string& folder);
+
 // Flushes a folder's entries (after a rename or removal in it) to disk.
 void SyncFolderOf(const std::string& path);
 

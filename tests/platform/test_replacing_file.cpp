@@ -120,3 +120,36 @@ TEST(ReplacingFile, AReplacedFileKeepsItsModeWithinTheModeAskedFor) {
     EXPECT_EQ(Slurp(path), "again\r\n");
   }
 }
+
+// A process killed in the middle of a replacing write leaves its new file;
+// the next start removes it, and nothing else: not a running process's new
+// file, not the files of the folder that only look alike.
+TEST(ReplacingFile, TheNewFilesOfAKilledWriterAreRemovedAndNothingElse) {
+  const std::string folder = qmtest::MakeTempFolder("replacing-left");
+  const std::string path = folder + "/quillmark.ini";
+  ASSERT_TRUE(platform::WriteFileReplacing(path, "kept\n"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::ReplacingFile file;
+    if (file.Open(path) && file.Write("half")) ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(EntriesIn(folder), 2u);  // the file and the killed writer's new file
+
+  platform::ReplacingFile mine;
+  ASSERT_TRUE(mine.Open(path));
+  ASSERT_TRUE(mine.Write("running"));
+  for (const char* name : {".notes.new-abc-1", "quillmark.ini.new-1-1", ".quillmark.ini.new-", "report.csv"})
+    std::ofstream(folder + "/" + name) << "x";
+
+  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder), 1);
+  EXPECT_EQ(Slurp(path), "kept\n");
+  EXPECT_EQ(EntriesIn(folder), 6u);  // the file, this process's new file and the four others
+  EXPECT_TRUE(mine.Commit());
+  EXPECT_EQ(Slurp(path), "running");
+  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder + "/none"), 0);
+}

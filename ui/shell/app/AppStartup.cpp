@@ -25,6 +25,8 @@
 #include "model/transactions/HTransDAO.h"
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SettingsStore.h"
 #include "screens/EngineStartup.h"
 #include "screens/framework/HPage.h"
@@ -83,6 +85,10 @@ bool StartDatabase(ISettings& settings, const std::string& host) {
     opened = Database::Instance()->init("qm_db", host.c_str(), "root", "", 0, created);
   if (!opened) return false;
   g_databaseOpen = true;
+  // This process alone runs on the home now: the new files that a killed
+  // start or write left behind in it go.
+  platform::RemoveUnfinishedReplacements(platform::ProgramHome());
+  platform::RemoveUnfinishedReplacements(GetDataFolderPath());
   const std::string currentVersion = settings.Get(g_strSettingCurrentVersion);
   if (currentVersion == kQuillmarkVersion) return true;
   if (!created && !HDataManager::Instance()->UpgradeDatabase()) {
