@@ -209,6 +209,8 @@ void HStatusSummaryPrinter::PlaceSection(HStatusSummarySection& section) {
       m_y = 1400;
     }
   }
+  // What follows the section starts below the last row's account lines.
+  m_y += extra;
   section.marks.emplace_back(pageFirstRow, count - 1);
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -108,24 +109,6 @@ std::vector<std::string> OddNumbers(const std::string& text, const std::vector<s
   return odd;
 }
 
-// Every account name printed whole on the lines that name an account, with a
-// blank between it and what follows.
-void ExpectNamesWhole(const std::string& text, const std::string& where) {
-  for (const std::string& line : Lines(text))
-    for (const Statement& s : kStatements) {
-      const std::string name = s.accountName;
-      // A name's first word starts it; the rest of the name must follow it.
-      const std::string first = name.substr(0, name.find(' '));
-      for (size_t at = line.find(first); at != std::string::npos; at = line.find(first, at + 1)) {
-        const std::string rest = line.substr(at);
-        EXPECT_EQ(rest.compare(0, name.size(), name), 0) << where << ": " << line;
-        if (rest.compare(0, name.size(), name) == 0 && rest.size() > name.size()) {
-          EXPECT_EQ(rest[name.size()], ' ') << where << ": the name runs into its neighbour: " << line;
-        }
-      }
-    }
-}
-
 // Every word of each account name printed whole where the name appears, no
 // name cut short ("..." or an ellipsis after its words), and the header's
 // "Range:" label standing apart from the account before it.
@@ -147,6 +130,41 @@ void ExpectNamesNotCut(const std::string& text, const std::string& where) {
     if (range != std::string::npos && range > 0) {
       EXPECT_EQ(line[range - 1], ' ') << where << ": " << line;
     }
+  }
+}
+
+// No two words of a page of the PDF are drawn over each other: their boxes
+// (as pdftotext -bbox gives them, less 2 points of leading at top and bottom)
+// do not meet.
+void ExpectNoWordsOverlap(const std::string& path, const std::string& where) {
+  QProcess process;
+  process.start("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+  ASSERT_TRUE(process.waitForFinished(60000) && process.exitCode() == 0) << where;
+  const std::string html = process.readAllStandardOutput().toStdString();
+  static const std::regex word(
+      R"rx(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)rx");
+  struct Box {
+    double x0, y0, x1, y1;
+    std::string text;
+  };
+  size_t pageAt = 0;
+  int page = 0;
+  while ((pageAt = html.find("<page ", pageAt)) != std::string::npos) {
+    ++page;
+    const size_t end = html.find("</page>", pageAt);
+    const std::string body = html.substr(pageAt, end - pageAt);
+    pageAt = end;
+    std::vector<Box> boxes;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), word); it != std::sregex_iterator(); ++it)
+      boxes.push_back({std::stod((*it)[1]), std::stod((*it)[2]) + 2.0, std::stod((*it)[3]), std::stod((*it)[4]) - 2.0,
+                       (*it)[5]});
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        const bool meet = a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 && b.y0 < a.y1;
+        EXPECT_FALSE(meet) << where << " page " << page << ": \"" << a.text << "\" runs over \"" << b.text << "\"";
+      }
   }
 }
 
@@ -221,6 +239,7 @@ class ThreeStatementsPrintouts : public shelltest::ScreenWindowTest {
     m_printer.setOutputFileName(QString::fromStdString(path));
     EXPECT_TRUE(m_frame->RouteCommand(CMainFrame::kCmdPrint)) << name;
     Settle();
+    ExpectNoWordsOverlap(path, name);
     if (const char* keep = std::getenv("QM_KEEP_PRINTOUTS"))
       std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".pdf",
                                  std::filesystem::copy_options::overwrite_existing);
