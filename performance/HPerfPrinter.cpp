@@ -9,6 +9,18 @@
 
 namespace {
 
+// The decimals of a percentage cell ("27.47%" 2, "110.3%" 1, "5%" 0); -1 for
+// any other text.
+int PercentDecimals(const std::string& text) {
+  if (text.size() < 2 || text.back() != '%') return -1;
+  const std::string number = text.substr(0, text.size() - 1);
+  if (number.find_first_not_of("-.0123456789") != std::string::npos) return -1;
+  if (number.find_first_of("0123456789") == std::string::npos) return -1;
+  const size_t dot = number.find('.');
+  return dot == std::string::npos ? 0 : static_cast<int>(number.size() - dot - 1);
+}
+
+
 constexpr int kLeft = platform::kPrintAlignLeft;
 constexpr int kRight = platform::kPrintAlignRight;
 
@@ -264,7 +276,13 @@ void HPerfPrinter::DrawHeaderBlock() {
     const int end2 = withRange ? DrawLabel(X(range + 10), Below(29), "Range:") : -1;
     const int end3 = withThird ? DrawLabel(X(printedLabelX), Below(29), label3) : -1;
     m_device->SelectFont(platform::kPrintFont14Bold);
-    m_device->TextOut(ValueX(X(140), end1), Below(30), value1);
+    // The account whole, on a second line when it would reach "Range:" and
+    // the page has no second header line; cut with "..." when it has.
+    if (withRange)
+      DrawHeaderValue(ValueX(X(140), end1), Below(30), X(range + 10) - X(10), static_cast<int>(20 * m_sy), value1,
+                      value1, chart ? 1 : 2);
+    else
+      m_device->TextOut(ValueX(X(140), end1), Below(30), value1);
     if (withRange) m_device->TextOut(ValueX(X(range + 100), end2), Below(30), header.period);
     if (withThird) m_device->TextOut(ValueX(X(printed + 130), end3), Below(30), value3);
   };
@@ -332,6 +350,15 @@ void HPerfPrinter::DrawBody() {
     return;
   }
   const size_t columns = std::min(m_alignments.size(), m_columnWidths.size());
+  // A column of percentages is written with one number of decimals, the
+  // most any of its cells shows (the lists trim trailing zeros).
+  std::vector<int> percentDecimals(columns + 1, -1);
+  if (model)
+    for (const HRow& row : model->rows)
+      for (size_t i = 1; i < row.size() && i <= columns; ++i) {
+        const int decimals = PercentDecimals(row[i]);
+        if (decimals > percentDecimals[i]) percentDecimals[i] = decimals;
+      }
   for (size_t r = first; r < end; ++r) {
     const HRow& row = model->rows[r];
     int count = static_cast<int>(row.size());
@@ -341,7 +368,9 @@ void HPerfPrinter::DrawBody() {
       const size_t c = static_cast<size_t>(i - 1);
       const int alignment = m_alignments[c];
       m_device->SetAlignment(alignment);
-      const std::string text = IsFormattedCell(m_viewKind, m_displayMode, i, count) ? Formatted(row[i]) : row[i];
+      std::string text = IsFormattedCell(m_viewKind, m_displayMode, i, count) ? Formatted(row[i]) : row[i];
+      if (PercentDecimals(text) >= 0)
+        text = FormatNumber(StrToDouble(text.substr(0, text.size() - 1)), false, percentDecimals[i], false) + "%";
       DrawCell(ColumnLeft(c), m_y, X(ColumnRight(c)), Below(17), text, alignment);
     }
     m_y += Y(17);

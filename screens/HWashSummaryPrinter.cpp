@@ -5,6 +5,7 @@
 
 #include "core/TextConv.h"
 #include "screens/HViewDataModel.h"
+#include "screens/printouts/HPrinterBase.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ std::string TextAt(const std::vector<std::string>& texts, size_t i) {
   return i < texts.size() ? texts[i] : std::string();
 }
 
+// The account cells (Account, Trigger Account): printed whole, on as many
+// lines of the row as they need.
+constexpr size_t kAccountCells[2] = {5, 9};
+constexpr int kMaxAccountLines = 3;
+bool IsAccountCell(size_t cell) { return cell == kAccountCells[0] || cell == kAccountCells[1]; }
+
+// The lines of a row: those its longest account name takes.
+int RowLines(const HRow& row) {
+  int lines = 1;
+  for (size_t cell : kAccountCells)
+    lines = std::max(lines, EstimatedTextLines(TextAt(row, cell), kColumns[cell - 1].width - kCellGap,
+                                               kMaxAccountLines));
+  return lines;
+}
+
 }  // namespace
 
 HWashSummaryPrinter::HWashSummaryPrinter() {
@@ -61,14 +77,35 @@ int HWashSummaryPrinter::PreparePrint(platform::PrintDevice* device) {
   HWashSaleViewModel* model = ModelOf(device);
   if (!model) return 0;
   const bool landscape = device->GetOrientation() == platform::kPrintLandscape;
-  model->Paginate(kFirstRowCounter, kRowHeight, (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve);
+  const int limit = (landscape ? kUsableHeightLandscape : kUsableHeightPortrait) - kPageReserve;
+  // A page takes rows while its counter stays within the limit, always at
+  // least one; a row of one line moves the counter by 17 and a row whose
+  // account names need more lines by 17 a line, taken only when it ends
+  // where a row of one line may end.
+  const size_t count = model->rows.size();
+  std::vector<int> heights(count);
+  for (size_t r = 0; r < count; ++r) heights[r] = kRowHeight * RowLines(model->rows[r]);
+  size_t row = 0;
+  while (row < count) {
+    model->pageStarts.push_back(static_cast<int>(row));
+    int counter = kFirstRowCounter;
+    do {
+      counter += heights[row];
+      ++row;
+    } while (row < count && counter + heights[row] <= limit + kRowHeight);
+  }
   // The last page also holds the subtotal and the carried line: its rows
   // (from 145 down) and those 68 below them end above the foot note at H - 80.
   if (!model->pageStarts.empty() && device->GetLogPixelsY() > 0) {
     const int footerTop = static_cast<int>(device->GetPhysicalHeight() * 100LL / device->GetLogPixelsY()) - 80;
-    const int fitting = std::max(1, (footerTop - 145 - 68) / kRowHeight);
-    const int last = model->pageStarts.back();
-    if (static_cast<int>(model->rows.size()) - last > fitting) model->pageStarts.push_back(last + fitting);
+    const int room = footerTop - 145 - 68;
+    size_t r = static_cast<size_t>(model->pageStarts.back());
+    int used = 0;
+    for (const size_t last = r; r < count; ++r) {
+      used += heights[r];
+      if (used > room && r > last) break;
+    }
+    if (r < count) model->pageStarts.push_back(static_cast<int>(r));
   }
   return 0;
 }
@@ -98,6 +135,9 @@ void HWashSummaryPrinter::PrintTitle() {
 void HWashSummaryPrinter::PrintHeader(const HWashSaleViewModel* model) {
   HReportHeader header;
   if (model) header = model->header;
+  // Without a device that measures, the account is cut after 17 of more
+  // than 20 characters; with one, it is printed whole, on a second line when
+  // it would reach "Range:".
   std::string account = header.account;
   if (Utf8Length(account) > 20) account = Utf8Left(account, 17) + "...";
 
@@ -106,7 +146,7 @@ void HWashSummaryPrinter::PrintHeader(const HWashSaleViewModel* model) {
   m_device->TextOut(X(335), m_y + Y(29), "Range:");
   m_device->TextOut(X(785), m_y + Y(29), "Printed:");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(125), m_y + Y(30), account);
+  DrawHeaderValue(X(125), m_y + Y(30), X(335) - X(10), Y(20), header.account, account, 2);
   m_device->TextOut(X(395), m_y + Y(30), header.period);
   m_device->TextOut(X(875), m_y + Y(30), DateToText(header.datePrinted));
 }
@@ -152,13 +192,23 @@ void HWashSummaryPrinter::PrintBody(const HWashSaleViewModel* model) {
     const bool normal = kStyleCell < row.size() && row[kStyleCell] == "Y";
     m_device->SelectFont(normal ? platform::kPrintFont10 : platform::kPrintFont10Bold);
     m_x = X(kLeft);
+    const int lines = RowLines(row);
     for (size_t c = 0; c < m_columnWidths.size(); ++c) {
       if (c + 1 == kHiddenCell) continue;
       m_device->SetAlignment(kColumns[c].alignment);
-      DrawCell(m_x, m_y, m_x + X(m_columnWidths[c] - kCellGap), m_y + Y(17), TextAt(row, c + 1), kColumns[c].alignment);
+      const int right = m_x + X(m_columnWidths[c] - kCellGap);
+      if (IsAccountCell(c + 1)) {
+        const std::vector<std::string> parts = WrapText(*m_device, TextAt(row, c + 1), right - m_x, lines);
+        for (size_t i = 0; i < parts.size(); ++i) {
+          const int top = m_y + Y(17) * static_cast<int>(i);
+          m_device->DrawText(m_x, top, right, top + Y(17), parts[i]);
+        }
+      } else {
+        DrawCell(m_x, m_y, right, m_y + Y(17), TextAt(row, c + 1), kColumns[c].alignment);
+      }
       m_x += X(m_columnWidths[c]);
     }
-    m_y += Y(17);
+    m_y += Y(17) * lines;
   }
   if (end == count) PrintTotals(model);
 }

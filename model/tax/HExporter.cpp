@@ -95,7 +95,8 @@ bool HExporter::BuildReportRows(int formKind, int precision, bool summary, const
   return BuildRows(rows, formKind, precision, summary, &sink);
 }
 
-bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink) {
+bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink,
+                          int sharePrecision) {
   // Rows collected before a batch goes to the sink: few enough to stay in the
   // processor's caches, each batch's rows made in the memory of the last.
   constexpr std::size_t kBatchRows = 256;
@@ -108,7 +109,7 @@ bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summar
   HReportTotals totals(&rows);
   totals.m_bKeepFormatting = false;
   totals.m_nDecimals = precision;
-  totals.m_nRoundPrecision = precision;
+  totals.m_nRoundPrecision = sharePrecision >= 0 ? sharePrecision : precision;
 
   const bool oneAccount = !request.m_AcctName.empty() && request.m_AcctName != kAllAccounts;
   if (oneAccount ? !LoadAccountReportTypes(formKind, request.m_AcctId) : !LoadAllReportTypes(formKind)) return false;

@@ -105,8 +105,10 @@ class HExporter {
   int WriteTransactionHistory();
 
   // The rows of BuildReportRows into the table; with a sink, handed over in
-  // batches.
-  bool BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink);
+  // batches. Shares and disallowed losses carried from line to line are
+  // rounded at sharePrecision (the precision itself when negative).
+  bool BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink,
+                 int sharePrecision = -1);
 
   // The four header lines of a TXF file, dated today.
   static void WriteTxfHeader(HTaxFileWriter& out, const char* version);

@@ -6,6 +6,7 @@
 #include "core/EnumTypes.h"
 #include "core/HTable.h"
 #include "core/TextConv.h"
+#include "model/accounts/CClientPreferences.h"
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
 #include "model/tax/HTaxFileWriter.h"
@@ -74,9 +75,12 @@ int HExporter::WriteTaxWise() {
   HTaxFileWriter out;
   if (!out.Open(m_pRequest->m_FilePath)) return -1;
   HTable rows;
-  // Amounts in cents, as every other view of the pairs shows them: whole
-  // dollars would lose the cents that make each lot add up.
-  if (!BuildReportRows(rows, ReportMethodScheduleD, 2, true)) return -1;
+  // The file's amounts are whole dollars: each line's sales price and cost
+  // rounded to the dollar, its gain the difference of those and its wash
+  // adjustment never more than that loss, so every line adds up as written.
+  // The shares and the disallowed loss carried between a pair's lines keep
+  // the program's precision, so that no line loses a part of a share.
+  if (!BuildRows(rows, ReportMethodScheduleD, 0, true, nullptr, g_nDefaultPrecision)) return -1;
   out.Line("36 1 0 0 0");
   int page = 0;
   for (std::size_t i = 0; i < rows.size(); i += kSlotsPerPage) out.Line("227 " + std::to_string(++page) + " 0 36 1");

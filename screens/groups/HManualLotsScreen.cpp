@@ -580,6 +580,14 @@ int HManualLotsScreen::processPreparePrint(platform::PrintDevice* device) {
   if (IsRefreshAllPending() || IsRefreshPending()) refresh();
   auto* model = device ? dynamic_cast<HViewDataModel*>(device->GetPrintModel()) : nullptr;
   if (model && m_lotList) m_lotList->CopyRows(model->rows);
+  // The totals the screen shows under the list, for the printout's last line.
+  if (model && m_host) {
+    model->texts.clear();
+    for (int id : {ctl::kTotalQuantity, ctl::kTotalCommission, ctl::kTotalFees, ctl::kTotalAmount}) {
+      const ITextControl* control = m_host->GetTextControl(id);
+      model->texts.push_back(control ? control->GetText() : std::string());
+    }
+  }
   HManualLotsPrinter printer;
   return printer.PreparePrint(device);
 }

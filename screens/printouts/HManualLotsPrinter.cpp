@@ -104,4 +104,26 @@ void HManualLotsPrinter::DrawRows() {
     DrawRowCells(kLeft, row, m_columns, kGap, 0, skipSymbol ? kSymbolCell : 0);
     m_y += Y(17);
   }
+  // Under the rows of the last page, the totals the screen shows: quantity,
+  // commission, fees and amount under their columns.
+  if (end != model->rows.size() || model->texts.size() != 4) return;
+  static const char* const kTotalColumns[4] = {"Quantity", "Comm.", "Fees", "Amount"};
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  m_device->SetAlignment(platform::kPrintAlignRight);
+  m_y += Y(4);
+  int x = kLeft;
+  int firstTotal = -1;
+  for (size_t c = 0; c < m_columns.size() && c < m_columnWidths.size(); ++c) {
+    for (int t = 0; t < 4; ++t) {
+      if (m_columns[c].lower != kTotalColumns[t]) continue;
+      if (firstTotal < 0) firstTotal = x;
+      const int right = x + m_columnWidths[c] - kGap;
+      m_device->DrawLine(X(x), m_y, X(right), m_y);
+      DrawCell(X(x), m_y + Y(2), X(right), m_y + Y(19), model->texts[static_cast<size_t>(t)],
+               platform::kPrintAlignRight);
+    }
+    x += m_columnWidths[c];
+  }
+  if (firstTotal > kLeft) DrawCell(X(kLeft), m_y + Y(2), X(firstTotal - kGap), m_y + Y(19), "Total:",
+                                   platform::kPrintAlignRight);
 }

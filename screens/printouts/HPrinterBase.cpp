@@ -1,6 +1,9 @@
 #include "screens/printouts/HPrinterBase.h"
 
 #include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/TextConv.h"
 #include "screens/HViewDataModel.h"
@@ -156,6 +159,16 @@ int HPrinterBase::ValueX(int valueX, int labelEnd) const {
   return std::max(valueX, labelEnd + X(6));
 }
 
+void HPrinterBase::DrawHeaderValue(int x, int y, int right, int lineHeight, const std::string& text,
+                                   const std::string& unmeasured, int maxLines) {
+  if (m_device->GetTextWidth(text) < 0) {
+    m_device->TextOut(x, y, unmeasured);
+    return;
+  }
+  const std::vector<std::string> lines = WrapText(*m_device, text, right - x, maxLines);
+  for (size_t i = 0; i < lines.size(); ++i) m_device->TextOut(x, y + lineHeight * static_cast<int>(i), lines[i]);
+}
+
 void HPrinterBase::DrawTwoLineHeadings(int left, const std::vector<Column>& columns, int gap, int extra) {
   m_x = X(left);
   for (size_t c = 0; c < columns.size() && c < m_columnWidths.size(); ++c) {
@@ -220,8 +233,9 @@ void HTablePrinter::DrawHeaderLine(int left, int accountX, int rangeX, int print
   const int rangeEnd = DrawLabel(X(left + R), m_y + Y(29), "Range:");
   const int printedEnd = DrawLabel(X(left + P), m_y + Y(29), "Printed:");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(ValueX(X(accountX), accountEnd), m_y + Y(30),
-                    accountChars ? Shorten(header.account, accountChars) : header.account);
+  // The account whole, on a second line when it would reach "Range:".
+  DrawHeaderValue(ValueX(X(accountX), accountEnd), m_y + Y(30), X(left + R) - X(10), Y(20), header.account,
+                  accountChars ? Shorten(header.account, accountChars) : header.account, R > 0 ? 2 : 1);
   m_device->TextOut(ValueX(X(rangeX + R), rangeEnd), m_y + Y(30), header.period);
   m_device->TextOut(ValueX(X(printedX + P), printedEnd), m_y + Y(30), DateToText(header.datePrinted));
 }
@@ -249,4 +263,69 @@ const HViewDataModel* HTablePrinter::PageRowsOrEmpty(int left, const char* empty
     m_device->TextOut(X(left), m_y + Y(16), emptyMessage);
   }
   return nullptr;
+}
+
+int EstimatedTextLines(const std::string& text, int widthHundredths, int maxLines) {
+  // A 10-point character taken as 32/600 inch wide.
+  const int perLine = std::max(1, widthHundredths * 6 / 32);
+  int lines = 1, used = 0;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    int length = static_cast<int>(Utf8Length(word));
+    if (used > 0 && used + 1 + length <= perLine) {
+      used += 1 + length;
+      continue;
+    }
+    if (used > 0) ++lines;
+    // A word longer than a line takes as many lines as it fills.
+    while (length > perLine) {
+      ++lines;
+      length -= perLine;
+    }
+    used = length;
+  }
+  return std::clamp(lines, 1, std::max(1, maxLines));
+}
+
+std::vector<std::string> WrapText(const platform::PrintDevice& device, const std::string& text, int width,
+                                  int maxLines) {
+  std::vector<std::string> lines;
+  if (device.GetTextWidth(text) < 0 || device.GetTextWidth(text) <= width) return {text};
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string line;
+  for (std::string w : words) {
+    std::string joined = line.empty() ? w : line + " " + w;
+    if (device.GetTextWidth(joined) <= width) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    // A word wider than the column is broken into pieces that fit.
+    while (device.GetTextWidth(w) > width && Utf8Length(w) > 1) {
+      size_t n = Utf8Length(w) - 1;
+      while (n > 1 && device.GetTextWidth(Utf8Left(w, n)) > width) --n;
+      const std::string head = Utf8Left(w, n);
+      lines.push_back(head);
+      w = w.substr(head.size());
+    }
+    line = w;
+  }
+  if (!line.empty()) lines.push_back(line);
+  if (static_cast<int>(lines.size()) > maxLines) {
+    lines.resize(static_cast<size_t>(maxLines));
+    std::string& last = lines.back();
+    while (!last.empty() && device.GetTextWidth(last + "...") > width) last = Utf8Left(last, Utf8Length(last) - 1);
+    last += "...";
+  }
+  return lines;
 }

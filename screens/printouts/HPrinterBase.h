@@ -6,6 +6,19 @@
 
 class HViewDataModel;
 
+// The lines a name takes in a column widthHundredths wide (1/100 inch) at 10
+// points, broken at blanks, as a layout estimates them before it has a font
+// to measure with: by its characters, each taken wider than an average one,
+// so that the lines drawn later fit what was reserved. Between 1 and
+// maxLines.
+int EstimatedTextLines(const std::string& text, int widthHundredths, int maxLines);
+// The text broken at blanks into lines the device measures as fitting the
+// width (device units); a word wider than the width is broken where it must
+// be. At most maxLines lines; what does not fit in them ends the last line
+// with "...". The text whole when the device cannot measure.
+std::vector<std::string> WrapText(const platform::PrintDevice& device, const std::string& text, int width,
+                                  int maxLines);
+
 // What every page printer of the screens holds, and the steps of a printed
 // page that they share. A printer is made on the stack for one call
 // (PreparePrint or PrintPage) and keeps nothing between pages: the page
@@ -80,6 +93,13 @@ class HPrinterBase {
   // The position of a header value: its own, or further right when the label
   // before it ends later (capitals are wide).
   int ValueX(int valueX, int labelEnd) const;
+  // A header value in the selected font from (x, y), kept left of right (all
+  // device units): whole on one line when it fits, else broken at blanks onto
+  // at most maxLines lines lineHeight apart, the last ending in "..." when
+  // even those do not hold it. A device that cannot measure gets unmeasured
+  // (the value as the layout's character limit leaves it).
+  void DrawHeaderValue(int x, int y, int right, int lineHeight, const std::string& text,
+                       const std::string& unmeasured, int maxLines);
   // One row of cells from cell 1 on, at most one per column; cells listed in
   // skip are passed over.
   void DrawRowCells(int left, const std::vector<std::string>& row, const std::vector<Column>& columns, int gap,

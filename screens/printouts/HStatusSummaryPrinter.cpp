@@ -1,6 +1,10 @@
 #include "screens/printouts/HStatusSummaryPrinter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
@@ -12,6 +16,7 @@
 #include "model/transactions/BaselineModel.h"
 #include "model/transactions/LongShortDiscovery.h"
 #include "platform/PrintDevice.h"
+#include "screens/printouts/HPrinterBase.h"
 
 namespace {
 
@@ -26,6 +31,35 @@ const int kSectionKinds[5] = {0, 1, 3, 4, 5};
 std::string Amount(double value) { return FormatAmount(value, 2, false); }
 
 bool IsSelectorId(int acctId) { return acctId < 0; }
+
+// Section rows come from more than one list, each writing its numbers its
+// own way: the printout writes each column one way. Money columns (Comm.,
+// Fees, Amount) as amounts with grouping and two decimals, quantities with
+// grouping and their own decimals, dates without their time; any other text
+// as it is.
+std::string SectionCell(const std::string& heading, const std::string& text) {
+  if (heading == "Date") return text.substr(0, text.find(' '));
+  const bool money = heading == "Comm." || heading == "Fees" || heading == "Amount";
+  const bool quantity = heading == "Quantity" || heading == "Position";
+  if (!money && !quantity) return text;
+  std::string plain;
+  for (char c : text)
+    if (c != ',') plain += c;
+  if (plain.empty() || plain.find_first_not_of("-.0123456789") != std::string::npos) return text;
+  const double value = StrToDouble(plain);
+  return money ? FormatAmount(value, 2, false) : FormatNumber(value, true, 6, true);
+}
+
+// The lines an account name of a section row takes in its column (510/600
+// inch), as the layout reserves them.
+constexpr int kMaxAccountLines = 3;
+int AccountLines(const std::string& account) { return EstimatedTextLines(account, 85, kMaxAccountLines); }
+// The account cell of a section row of the kind (the narrow set has no
+// Position column).
+std::string AccountOf(const HRow& row, int kind) {
+  const size_t cell = kind == 3 ? 11 : 12;
+  return row.size() > cell ? row[cell] : std::string();
+}
 
 }  // namespace
 
@@ -147,17 +181,23 @@ void HStatusSummaryPrinter::PlaceSection(HStatusSummarySection& section) {
 
   std::string symbol;
   int pageFirstRow = 0;
+  int extra = 0;  // the lines the account of the row before takes beyond its first
+  int kind = 0;
+  for (int s = 0; s < 5; ++s)
+    if (&m_model->sections[s] == &section) kind = kSectionKinds[s];
   const int count = static_cast<int>(section.rows.size());
   for (int row = 0; row < count; ++row) {
     const HRow& cells = section.rows[row];
     const std::string rowSymbol = cells.size() > 3 ? cells[3] : std::string();
+    m_y += extra;
+    extra = (AccountLines(AccountOf(cells, kind)) - 1) * 102;
     if (rowSymbol != symbol) {
       symbol = rowSymbol;
       m_y += 400;
     } else {
       m_y += 102;
     }
-    if (m_y >= m_pageHeight - 250) {
+    if (m_y + extra >= m_pageHeight - 250) {
       m_model->pages.emplace_back(m_pageFirstNote, m_noteCount);
       if (row > pageFirstRow) {
         section.marks.emplace_back(pageFirstRow, row - 1);
@@ -169,6 +209,8 @@ void HStatusSummaryPrinter::PlaceSection(HStatusSummarySection& section) {
       m_y = 1400;
     }
   }
+  // What follows the section starts below the last row's account lines.
+  m_y += extra;
   section.marks.emplace_back(pageFirstRow, count - 1);
 }
 
@@ -223,7 +265,7 @@ void HStatusSummaryPrinter::AddGeneralInformation() {
                  "each symbol.",
                  "Provide the missing transactions."});
     HistoryBlock(3, {"Invalid Transactions - Position History:"},
-                 "(Screen = Transactions, View = Positions && Corp. Events (by date))");
+                 "(Screen = Transactions, View = Positions & Corp. Events (by date))");
   } else {
     AnswerHeading(heading, "Yes");
     Explanation({"The Baseline Transactions are valid.", "",
@@ -377,7 +419,7 @@ void HStatusSummaryPrinter::AddReconciledCheck() {
     GetNotReconciledLines(lines);
     AddNotes(120, lines, kRight, 1, 0);
     HistoryBlock(4, {"Not Reconciled - Position History: "},
-                 "(Screen = Transactions, View = Positions && Corp. Events (by date))");
+                 "(Screen = Transactions, View = Positions & Corp. Events (by date))");
   } else {
     AnswerHeading(heading, "Yes");
     m_y += 80;
@@ -412,7 +454,7 @@ void HStatusSummaryPrinter::AddUnconfirmedCheck() {
                  "are unnecessary then delete them from QM.", "",
                  "Total Unconfirmed Transaction: " + IntToStr(m_summary.unconfirmedCount, false)});
     HistoryBlock(0, {"Unconfirmed Transactions - Position History: "},
-                 "(Screen = Transaction, view = Positions && Corp. Events (for Unconfirmed))");
+                 "(Screen = Transaction, view = Positions & Corp. Events (for Unconfirmed))");
   } else {
     AnswerHeading(heading, "Yes");
     m_y += 80;
@@ -461,9 +503,9 @@ void HStatusSummaryPrinter::AddUngroupedSalesCheck() {
                "inconsistent symbol name or a missing Expire event causing the circumstance.", "",
                "Total Ungrouped Sales: " +
                    IntToStr(m_summary.ungroupedSellCount + m_summary.ungroupedShortSellCount, false)});
-  HistoryBlock(2, {"Ungrouped Sales - Summary: "}, "(Screen = Groups, View = Not Grouped - Sales && Short Sales)");
+  HistoryBlock(2, {"Ungrouped Sales - Summary: "}, "(Screen = Groups, View = Not Grouped - Sells & Short Sells)");
   HistoryBlock(1, {"Ungrouped Sales - Position History: "},
-               "(Screen = Transaction, view = Positions && Corp. Events (for Not Grouped))");
+               "(Screen = Transaction, view = Positions & Corp. Events (for Not Grouped))");
 }
 
 void HStatusSummaryPrinter::AddGainLossCheck() {
@@ -656,9 +698,13 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
   GetSectionColumns(upper, lower, alignments, widths, kind);
   DrawSectionHeadings(widths, kind);
   std::string symbol;
+  int extra = 0;
   for (int r = firstRow; r <= lastRow && r < static_cast<int>(section.rows.size()); ++r) {
     const HRow& row = section.rows[r];
     const std::string rowSymbol = row.size() > 3 ? row[3] : std::string();
+    m_y += Y(extra);
+    const int accountLines = AccountLines(AccountOf(row, kind));
+    extra = (accountLines - 1) * 102;
     if (rowSymbol != symbol) {
       symbol = rowSymbol;
       m_y += Y(200);
@@ -675,7 +721,15 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
     for (size_t k = 0; k < widths.size() && k + 1 < row.size(); ++k) {
       if (k == 2) continue;
       m_device->SetAlignment(alignments[k]);
-      m_device->DrawText(X(x), m_y, X(x + widths[k]), m_y + Y(102), row[k + 1]);
+      if (lower[k] == "Account") {
+        // The whole name, on as many lines as the layout left it.
+        const std::vector<std::string> lines = WrapText(*m_device, row[k + 1], X(x + widths[k]) - X(x), accountLines);
+        for (size_t i = 0; i < lines.size(); ++i)
+          m_device->DrawText(X(x), m_y + Y(102) * static_cast<int>(i), X(x + widths[k]),
+                             m_y + Y(102) * static_cast<int>(i + 1), lines[i]);
+      } else {
+        m_device->DrawText(X(x), m_y, X(x + widths[k]), m_y + Y(102), SectionCell(lower[k], row[k + 1]));
+      }
       x += widths[k] + 60;
     }
   }

@@ -16,6 +16,7 @@
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
@@ -188,9 +189,21 @@ double BasisDollarsOf(const HTaxSubGroupOpen* basis, double q) {
   return basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
 }
 
-// The gain of n units of a pair in the wash summary, with the fees and
-// adjustments prorated over base units, the price field chosen, and the extra
-// basis x on the acquisition side.
+// The gain/loss the wash summary shows for n units of a pair with the extra
+// basis x on the acquisition side: the line of the tax reports for those
+// units (Schedule D's cost and proceeds per share, each amount rounded by the
+// line rule and the gain their difference), so the summary gives a washed
+// slice the loss Schedule D and the tax files give it.
+double ShownSliceGain(const HTaxGroupPair& pair, double n, double x) {
+  const double cost = HGainLossLines::BuyCostPerShare(pair) * n + x;
+  const double sales = HGainLossLines::SaleProceedsPerShare(pair) * n;
+  return HReportTotals::RoundLine(sales, cost, HReportTotals::LineDecimalsFor(g_nScreensPrecision)).gain;
+}
+
+// The gain of n units of a pair, with the fees and adjustments prorated over
+// base units, the price field chosen, and the extra basis x on the
+// acquisition side, unrounded: the wash summary's test whether a basis part
+// is a loss.
 double WashSliceGain(const HTaxGroupPair& pair, double n, double base, bool corporateEventPrice, double x) {
   const HTranItem* buy = pair.GetBuyItem();
   const HTranItem* sell = pair.GetSellItem();
@@ -581,14 +594,14 @@ void HReportsScreen::refreshWashSales() {
             if (!wash || wash->m_fWashShares == 0.0) continue;
             const double w = wash->m_fWashShares;
             const double b = w * d / s;
-            const double g = WashSliceGain(*pair, w, whole, false, b);
+            const double g = ShownSliceGain(*pair, w, b);
             washedLine(*wash, w, b, g, !outside0);
             rest -= w;
           }
         }
         if (rest > 0.0) {
           const double b = rest * d / s;
-          const double g = WashSliceGain(*pair, rest, whole, false, b);
+          const double g = ShownSliceGain(*pair, rest, b);
           rows.push_back({key, pair->m_Equity, quantityText(rest, whole), opened, Amount(b), open->m_Account, closed,
                           Amount(g), "", "", "", "", flag(outside)});
           if (outside) marked.insert(static_cast<int>(rows.size() - 1));
@@ -603,7 +616,7 @@ void HReportsScreen::refreshWashSales() {
         const HTaxSubGroupClose* wash = &washValue;
         if (!wash || wash->m_fWashShares == 0.0) continue;
         const double w = wash->m_fWashShares;
-        const double g = WashSliceGain(*pair, w, whole, false, 0.0);
+        const double g = ShownSliceGain(*pair, w, 0.0);
         // A sale line carries no basis share; its totals follow the current flag.
         washedLine(*wash, w, 0.0, g, !outside);
         left -= w;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -487,6 +489,63 @@ TEST(ManualLotsPrinterTest, TitlesByViewAndContinuation) {
   EXPECT_FALSE(HasText(second, "r31c1"));
   // A view without a title prints an empty one.
   EXPECT_EQ(QuotedText(Page(Kind::Lots, device, 1, 0, 99)[1]), "");
+}
+
+// The totals the screen shows end the last page, "Total:" before them and
+// each under its column (Quantity, Comm., Fees, Amount), in both modes; a
+// page before the last and a list without totals have no such line.
+TEST(ManualLotsPrinterTest, TheLastPageEndsWithTheScreensTotals) {
+  for (int mode : {0, static_cast<int>(ModeTypeBySymbol)}) {
+    SCOPED_TRACE(mode);
+    HViewDataModel model;
+    AddPlainRows(model.rows, 32, mode == ModeTypeBySymbol ? 11 : 12);
+    model.texts = {"120.95692", "114.28", "184.14", "-94.32"};
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    HManualLotsPrinter().PreparePrint(&device);
+    ASSERT_EQ(model.pageStarts, (std::vector<int>{0, 31}));
+    EXPECT_FALSE(HasText(Page(Kind::Lots, device, 1, mode, 5), "Total:"));
+    const auto last = Page(Kind::Lots, device, 2, mode, 5);
+    for (const std::string& text : {"Total:", "120.95692", "114.28", "184.14", "-94.32"})
+      EXPECT_TRUE(HasText(last, text)) << text;
+    // Each total in the box of its column: the amount's right edge is the
+    // Amount column's, the last but two of the row.
+    const auto quantityAt = std::find_if(last.begin(), last.end(), [](const std::string& call) {
+      return call.find("\"120.95692\"") != std::string::npos;
+    });
+    const auto amountAt = std::find_if(last.begin(), last.end(), [](const std::string& call) {
+      return call.find("\"-94.32\"") != std::string::npos;
+    });
+    ASSERT_NE(quantityAt, last.end());
+    ASSERT_NE(amountAt, last.end());
+    const auto cellAt = std::find_if(last.begin(), last.end(), [&](const std::string& call) {
+      return call.find(mode == ModeTypeBySymbol ? "\"r32c9\"" : "\"r32c10\"") != std::string::npos;
+    });
+    ASSERT_NE(cellAt, last.end());
+    const auto right = [](const std::string& call) {
+      // DrawText(left, top, right, bottom, "text")
+      std::vector<int> numbers;
+      std::string number;
+      for (char c : call.substr(0, call.find('"'))) {
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+          number += c;
+        } else if (!number.empty()) {
+          numbers.push_back(std::stoi(number));
+          number.clear();
+        }
+      }
+      return numbers.size() >= 3 ? numbers[2] : -1;
+    };
+    EXPECT_EQ(right(*amountAt), right(*cellAt)) << *amountAt << " / " << *cellAt;
+  }
+  HViewDataModel plain;
+  AddPlainRows(plain.rows, 3, 12);
+  RecordingPrintDevice device;
+  device.SetLetter(600, true);
+  device.SetPrintModel(&plain);
+  HManualLotsPrinter().PreparePrint(&device);
+  EXPECT_FALSE(HasText(Page(Kind::Lots, device, 1, 0, 5), "Total:"));
 }
 
 TEST(ManualLotsPrinterTest, EmptyListAndShortRows) {

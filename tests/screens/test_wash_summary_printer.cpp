@@ -138,6 +138,28 @@ TEST(WashSummaryPrinterTest, WithoutRowsShowsOnlyTheNoDataLine) {
                            [](const std::string& call) { return call.find("Subtotal:") != std::string::npos; }));
 }
 
+// Rows whose account names take three lines of their column (17 each) are
+// paginated by those lines: 12 fill a landscape page, 10 leave room on the
+// last page for the subtotal and the carried line.
+TEST(WashSummaryPrinterTest, RowsOfLongAccountNamesPaginateByTheirLines) {
+  struct Case {
+    int rows;
+    std::vector<int> starts;
+  };
+  const Case cases[] = {{10, {0}}, {11, {0, 10}}, {12, {0, 10}}, {13, {0, 12}}, {25, {0, 12, 24}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    HWashSaleViewModel model;
+    AddRows(model, c.rows);
+    for (HRow& row : model.rows) row[5] = "Beancount Brokerage Account";
+    RecordingPrintDevice device;
+    device.SetLetter(600, true);
+    device.SetPrintModel(&model);
+    EXPECT_EQ(HWashSummaryPrinter().PreparePrint(&device), 0);
+    EXPECT_EQ(model.pageStarts, c.starts);
+  }
+}
+
 TEST(WashSummaryPrinterTest, LongAccountIsCut) {
   struct Case {
     std::string account;

@@ -105,7 +105,7 @@ TEST_F(Exporter, TheGoldenFilesShowTheWashedLot) {
   const std::string taxWise = Write(31, Request("31.tw"));
   EXPECT_TRUE(Contains(taxWise, "227 1 31 0 0 100 CCC sh.\r\n"));
   EXPECT_TRUE(Contains(taxWise, "227 1 41 0 0 Wash Adj.\r\n227 1 42 0 0 03/01/2004\r\n"));
-  EXPECT_TRUE(Contains(taxWise, "227 1 44 0 0 0\r\n227 1 45 0 0 -1000.00\r\n"));
+  EXPECT_TRUE(Contains(taxWise, "227 1 44 0 0 0\r\n227 1 45 0 0 -1000\r\n"));
   // UltraTax: the adjustment line names the lot.
   EXPECT_TRUE(Contains(Write(42, Request("42.csv")), "\r\n100 CCC sh. Wash Adj.,03/01/2004,06/01/2004,,-1000.0000, \r\n"));
 }

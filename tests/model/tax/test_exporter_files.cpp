@@ -44,11 +44,11 @@ class ExporterFiles : public qmtest::ExporterTest {
 
   // A pair of the quantity bought at 10 on 01/05/2004 and sold at the price
   // on 03/10/2004, in account 1.
-  HTaxGroupPair* AddPair(double quantity, double salePrice) {
+  HTaxGroupPair* AddPair(double quantity, double salePrice, double buyPrice = 10.0) {
     auto* pair = new HTaxGroupPair("LONGSYMBOLNAME");
     pair->m_Quantity = quantity;
     pair->SetClose(MakeItem("2", TransActionSale, quantity, salePrice, MakePacked(2004, 3, 10, 12), "LONGSYMBOLNAME"));
-    pair->SetOpen(MakeItem("1", TransActionBuy, quantity, 10.0, MakePacked(2004, 1, 5, 12), "LONGSYMBOLNAME"));
+    pair->SetOpen(MakeItem("1", TransActionBuy, quantity, buyPrice, MakePacked(2004, 1, 5, 12), "LONGSYMBOLNAME"));
     m_groups->Add(pair);
     return pair;
   }
@@ -64,7 +64,7 @@ class ExporterFiles : public qmtest::ExporterTest {
 };
 
 // 51 sale rows: two page lines; the 51st entry is the first slot of page 2.
-// Descriptions are cut to 11 characters; amounts are in cents.
+// Descriptions are cut to 11 characters; amounts are whole dollars.
 TEST_F(ExporterFiles, TaxWisePagesAndFieldNumbers) {
   for (int i = 1; i <= 51; ++i) AddPair(i, 12.0);
   const std::vector<std::string> lines = Lines(Write(31, Request("pages.tw")));
@@ -76,20 +76,20 @@ TEST_F(ExporterFiles, TaxWisePagesAndFieldNumbers) {
   EXPECT_EQ(lines[3], "227 1 1 0 0 1 LONGSYMBO");
   EXPECT_EQ(lines[4], "227 1 2 0 0 01/05/2004");
   EXPECT_EQ(lines[5], "227 1 3 0 0 03/10/2004");
-  EXPECT_EQ(lines[6], "227 1 4 0 0 12.00");
-  EXPECT_EQ(lines[7], "227 1 5 0 0 10.00");
+  EXPECT_EQ(lines[6], "227 1 4 0 0 12");
+  EXPECT_EQ(lines[7], "227 1 5 0 0 10");
   // Slot 3 of page 1: fields 31 to 35.
   EXPECT_EQ(lines[3 + 15], "227 1 31 0 0 4 LONGSYMBO");
-  EXPECT_EQ(lines[3 + 19], "227 1 35 0 0 40.00");
+  EXPECT_EQ(lines[3 + 19], "227 1 35 0 0 40");
   // The 50th entry ends page 1 with fields 491 to 495.
-  EXPECT_EQ(lines[3 + 49 * 5 + 4], "227 1 495 0 0 500.00");
+  EXPECT_EQ(lines[3 + 49 * 5 + 4], "227 1 495 0 0 500");
   // The 51st: page 2, fields 1 to 5.
   const std::size_t last = 3 + 50 * 5;
   EXPECT_EQ(lines[last], "227 2 1 0 0 51 LONGSYMB");
   EXPECT_EQ(lines[last + 1], "227 2 2 0 0 01/05/2004");
   EXPECT_EQ(lines[last + 2], "227 2 3 0 0 03/10/2004");
-  EXPECT_EQ(lines[last + 3], "227 2 4 0 0 612.00");
-  EXPECT_EQ(lines[last + 4], "227 2 5 0 0 510.00");
+  EXPECT_EQ(lines[last + 3], "227 2 4 0 0 612");
+  EXPECT_EQ(lines[last + 4], "227 2 5 0 0 510");
 }
 
 // Page lines follow the number of rows, "Wash Adj." rows included: 25 washed
@@ -107,9 +107,48 @@ TEST_F(ExporterFiles, TaxWisePageLinesCountAdjustmentRows) {
     const std::string written = Write(31, Request("wash_pages.tw"));
     EXPECT_EQ(Contains(written, "227 2 0 36 1"), lots == 26) << lots;
     EXPECT_TRUE(Contains(written, "227 1 11 0 0 Wash Adj.\r\n227 1 12 0 0 01/05/2004\r\n227 1 13 0 0 03/10/2004\r\n"
-                                  "227 1 14 0 0 0\r\n227 1 15 0 0 -20.00\r\n"))
+                                  "227 1 14 0 0 0\r\n227 1 15 0 0 -20\r\n"))
         << lots;
   }
+}
+
+// The TaxWise entries of fractional lots in whole dollars, each adding up as
+// written: 8.2 shares bought at 62.37 (511.434) and sold at 10.2843
+// (84.33126) are 84 against 511, a loss of 427; a disallowed 427.60 is
+// adjusted by 427, never more than that loss. A lot whose first 3.6 shares
+// carry a basis adjustment of 100.40 is written as those 3.6 shares (37
+// against 325) and the other 4.6 (47 against 287): the shares left after a
+// part keep their fraction.
+TEST_F(ExporterFiles, TaxWiseWholeDollarsOfFractionalLotsAddUp) {
+  HTaxGroupPair* washed = AddPair(8.2, 10.2843, 62.37);
+  HTaxSubGroupClose wash;
+  wash.m_fWashShares = 8.2;
+  wash.m_fWashDollars = 427.60;
+  washed->m_WashSubGroups.push_back(wash);
+  const std::vector<std::string> lines = Lines(Write(31, Request("fractional.tw")));
+  ASSERT_EQ(lines.size(), 2u + 10u);
+  EXPECT_EQ(lines[2], "227 1 1 0 0 8 LONGSYMBO");
+  EXPECT_EQ(lines[5], "227 1 4 0 0 84");
+  EXPECT_EQ(lines[6], "227 1 5 0 0 511");
+  EXPECT_EQ(lines[7], "227 1 11 0 0 Wash Adj.");
+  EXPECT_EQ(lines[10], "227 1 14 0 0 0");
+  EXPECT_EQ(lines[11], "227 1 15 0 0 -427");
+
+  m_groups->Clear();
+  HTaxGroupPair* replacement = AddPair(8.2, 10.2843, 62.37);
+  HTaxSubGroupOpen basis;
+  basis.m_fBasisAdjShares = 3.6;
+  basis.m_fBasisAdjDollars = 100.40;
+  basis.m_AcquiredDate = HDateTime(2003, 12, 1, 12, 0, 0);
+  replacement->m_BasisSubGroups.push_back(basis);
+  const std::vector<std::string> parts = Lines(Write(31, Request("parts.tw")));
+  ASSERT_EQ(parts.size(), 2u + 10u);
+  EXPECT_EQ(parts[2], "227 1 1 0 0 4 LONGSYMBO");  // 3.6 shares at no decimals
+  EXPECT_EQ(parts[3], "227 1 2 0 0 12/01/2003");
+  EXPECT_EQ(parts[5], "227 1 4 0 0 37");
+  EXPECT_EQ(parts[6], "227 1 5 0 0 325");
+  EXPECT_EQ(parts[10], "227 1 14 0 0 47");
+  EXPECT_EQ(parts[11], "227 1 15 0 0 287");
 }
 
 // Fixed-width lines: description cut to 15, dates without slashes, amounts at

@@ -2,8 +2,9 @@
 // 30 days, imported through the OFX page and grouped with wash sales on; the
 // Reports screen's Schedule D tables, its Gain/Loss Group Details, the
 // printed Schedule D (a PDF read back with pdftotext) and every tax file give
-// each lot the same sales price, cost, gain and wash adjustment to the cent,
-// and every line adds up as shown.
+// each lot the same sales price, cost, gain and wash adjustment to the cent
+// (the TaxWise file, whose amounts are whole dollars, the same to the
+// dollar), and every line adds up as shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -585,7 +586,6 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
       {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }},
       {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }},
       {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }},
-      {"TaxWise", [&] { return TaxWiseLines(Export(31, 2)); }},
       {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }},
       {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }},
       {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }},
@@ -621,6 +621,28 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
       const Figures& g = it->second;
       EXPECT_TRUE(Same(f.sales, g.sales) && Same(f.cost, g.cost) && Same(f.gain, g.gain) && Same(f.wash, g.wash))
           << lot << "\n  " << referenceName << ": " << Show(f) << "\n  " << view.name << ": " << Show(g);
+    }
+  }
+
+  // The TaxWise file: the same lots in whole dollars, each line's figures
+  // the lot's rounded to the dollar, an adjustment never above the loss
+  // written.
+  {
+    SCOPED_TRACE("TaxWise");
+    const Lots lots = SumByLot("TaxWise", TaxWiseLines(Export(31, 2)));
+    EXPECT_EQ(lots.size(), reference.size());
+    for (const auto& [lot, f] : reference) {
+      auto it = lots.find(lot);
+      if (it == lots.end()) {
+        ADD_FAILURE() << "TaxWise lacks the lot " << lot;
+        continue;
+      }
+      const Figures& g = it->second;
+      for (double figure : {g.sales, g.cost, g.wash}) EXPECT_EQ(figure, std::round(figure)) << lot << ": " << Show(g);
+      EXPECT_LE(std::fabs(g.sales - f.sales), 0.505) << lot << ": " << Show(g);
+      EXPECT_LE(std::fabs(g.cost - f.cost), 0.505) << lot << ": " << Show(g);
+      EXPECT_LE(g.wash, std::max(0.0, g.cost - g.sales)) << lot << ": " << Show(g);
+      EXPECT_LE(std::fabs(g.wash - f.wash), 1.0) << lot << ": " << Show(g);
     }
   }
 
