@@ -108,6 +108,46 @@ RightNavigation DecideRight(const std::string& address, const std::string& servi
   return result;
 }
 
+bool AskedByServiceOrUser(const NavigationAsker& asker, const std::string& servicePage) {
+  if (servicePage.empty()) return false;
+  const bool redirected = asker.kind == NavigationKind::kRedirect || !asker.redirectedFrom.empty();
+  if (redirected && !SameOrigin(asker.redirectedFrom, servicePage)) return false;
+  if (!asker.initiator) return true;
+  if (!asker.initiator->empty()) return SameOrigin(*asker.initiator, servicePage);
+  switch (asker.kind) {
+    case NavigationKind::kTyped:
+    case NavigationKind::kHistory:
+    case NavigationKind::kReload:
+      return true;
+    case NavigationKind::kLink:
+    case NavigationKind::kForm:
+    case NavigationKind::kRedirect:
+    case NavigationKind::kOther:
+      return false;
+  }
+  return false;
+}
+
+std::string AskerName(const NavigationAsker& asker, const std::string& servicePage) {
+  const bool redirected = asker.kind == NavigationKind::kRedirect || !asker.redirectedFrom.empty();
+  if (redirected && !SameOrigin(asker.redirectedFrom, servicePage)) {
+    const std::string from = OriginOf(asker.redirectedFrom);
+    return from.empty() ? "a redirect from an unknown address" : from;
+  }
+  if (!asker.initiator) return "a page the web engine did not name";
+  const std::string origin = OriginOf(*asker.initiator);
+  return origin.empty() ? "a page without an address of its own" : origin;
+}
+
+std::string OriginOf(const std::string& address) {
+  Origin origin;
+  if (!ParseOrigin(address, origin)) return std::string();
+  const int standard = origin.scheme == "https" ? 443 : origin.scheme == "http" ? 80 : -1;
+  std::string text = origin.scheme + "://" + origin.host;
+  if (origin.port >= 0 && origin.port != standard) text += ":" + std::to_string(origin.port);
+  return text;
+}
+
 bool SameOrigin(const std::string& a, const std::string& b) {
   Origin x, y;
   if (!ParseOrigin(a, x) || !ParseOrigin(b, y)) return false;

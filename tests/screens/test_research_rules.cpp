@@ -2,6 +2,7 @@
 // right pane hands over for import, and a symbol's page address.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "screens/research/ResearchRules.h"
@@ -53,6 +54,64 @@ TEST(ResearchRules, NavigationDecisions) {
   // The default port counts as written.
   EXPECT_TRUE(research::SameOrigin("https://h.example/qm.ofx", "https://h.example:443/p"));
   EXPECT_FALSE(research::SameOrigin("https://h.example/", "not an address"));
+}
+
+// Only the service's own page or the user starts a take-over; a page of
+// another origin (or of none) that sends the pane to the service's reply is
+// refused and named.
+TEST(ResearchRules, OnlyTheServicesPageOrTheUserAsksForTheReply) {
+  using research::NavigationKind;
+  const std::string service = "https://portal.example:8443/convert/start";
+  const std::optional<std::string> unknown;
+  const std::string none;
+  struct Case {
+    const char* what;
+    NavigationKind kind;
+    std::optional<std::string> initiator;
+    std::string redirectedFrom;
+    bool asked;
+    const char* name;  // how a refused asker is named
+  } cases[] = {
+      {"the service's form", NavigationKind::kForm, "https://portal.example:8443/", none, true, ""},
+      {"the service's link", NavigationKind::kLink, "https://PORTAL.example:8443", none, true, ""},
+      {"the service's script", NavigationKind::kOther, "https://portal.example:8443/", none, true, ""},
+      {"an address given to the pane", NavigationKind::kTyped, "", none, true, ""},
+      {"back or forward", NavigationKind::kHistory, "", none, true, ""},
+      {"a reload", NavigationKind::kReload, "", none, true, ""},
+      {"not yet named", NavigationKind::kForm, unknown, none, true, ""},
+      {"the service's redirect", NavigationKind::kForm, "https://portal.example:8443", "https://portal.example:8443/convert",
+       true, ""},
+      {"the service's redirect of a typed address", NavigationKind::kTyped, "", "https://portal.example:8443/go", true,
+       ""},
+      // Another origin's page: its form, link or script, whatever it sends.
+      {"another site's form", NavigationKind::kForm, "https://other.example/", none, false, "https://other.example"},
+      {"another site's script", NavigationKind::kOther, "http://127.0.0.1:4000/", none, false, "http://127.0.0.1:4000"},
+      {"another port", NavigationKind::kLink, "https://portal.example:9443/", none, false, "https://portal.example:9443"},
+      {"another scheme", NavigationKind::kLink, "http://portal.example:8443/", none, false, "http://portal.example:8443"},
+      {"a typed address of another site's left page", NavigationKind::kTyped, "https://u:p@other.example:8080/left",
+       none, false, "https://other.example:8080"},
+      // A page without an origin of its own (a sandboxed frame).
+      {"an opaque page's form", NavigationKind::kForm, "", none, false, "a page without an address of its own"},
+      {"an opaque page's script", NavigationKind::kOther, "", none, false, "a page without an address of its own"},
+      // Sent on by another origin, even from an address the user gave.
+      {"another site's redirect", NavigationKind::kTyped, "", "https://other.example/go", false, "https://other.example"},
+      {"another site's redirect, not yet named", NavigationKind::kLink, unknown, "http://other.example:81/x", false,
+       "http://other.example:81"},
+      {"a redirect from nowhere", NavigationKind::kRedirect, unknown, none, false, "a redirect from an unknown address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const research::NavigationAsker asker{c.kind, c.initiator, c.redirectedFrom};
+    EXPECT_EQ(research::AskedByServiceOrUser(asker, service), c.asked);
+    if (!c.asked) EXPECT_EQ(research::AskerName(asker, service), c.name);
+    // Without a service page nobody asks for its reply.
+    EXPECT_FALSE(research::AskedByServiceOrUser(asker, ""));
+  }
+  EXPECT_EQ(research::AskerName(research::NavigationAsker{NavigationKind::kForm, unknown, none}, service),
+            "a page the web engine did not name");
+  EXPECT_EQ(research::OriginOf("https://h.example:443/x?y"), "https://h.example");
+  EXPECT_EQ(research::OriginOf("http://[::1]:8080/"), "http://[::1]:8080");
+  EXPECT_EQ(research::OriginOf("not an address"), "");
 }
 
 TEST(ResearchRules, TheSymbolGoesInByReplacementOnly) {

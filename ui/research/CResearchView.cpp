@@ -8,6 +8,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ const char* const CResearchView::kNoAccountMessage =
 const char* const CResearchView::kImportSuccessful = "Import Successful!";
 const char* const CResearchView::kForeignReplyMessage =
     "Nothing was imported: the reply came from an address outside the conversion service: ";
+const char* const CResearchView::kForeignAskerMessage =
+    "Nothing was imported: a page outside the conversion service asked for its reply: ";
 
 namespace {
 // How long a taken-over reply may take before it counts as failed.
@@ -43,6 +46,30 @@ constexpr int kReplyTimeoutMs = 120000;
 constexpr int kDownloadGraceMs = 3000;
 
 QUrl ToUrl(const std::string& address) { return QUrl(QString::fromStdString(address), QUrl::TolerantMode); }
+
+research::NavigationKind KindOf(int type) {
+  switch (static_cast<QWebEnginePage::NavigationType>(type)) {
+    case QWebEnginePage::NavigationTypeTyped:
+      return research::NavigationKind::kTyped;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+      return research::NavigationKind::kLink;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+      return research::NavigationKind::kForm;
+    case QWebEnginePage::NavigationTypeBackForward:
+      return research::NavigationKind::kHistory;
+    case QWebEnginePage::NavigationTypeReload:
+      return research::NavigationKind::kReload;
+    case QWebEnginePage::NavigationTypeRedirect:
+      return research::NavigationKind::kRedirect;
+    case QWebEnginePage::NavigationTypeOther:
+      break;
+  }
+  return research::NavigationKind::kOther;
+}
+
+bool SameRequest(const QUrl& a, const QUrl& b) {
+  return !a.isEmpty() && a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
 
 std::string PreferenceText(int key) {
   if (HSession* session = HSession::Instance())
@@ -126,9 +153,15 @@ void CResearchView::EnsurePanes() {
   };
   m_Left = makePane(kLeftPaneId, m_LeftPage);
   m_Right = makePane(kRightPaneId, m_RightPage);
-  m_LeftPage->SetBeforeNavigate([this](const QUrl& url, bool) { return OnLeftBeforeNavigate(url); });
-  m_RightPage->SetBeforeNavigate(
-      [this](const QUrl& url, bool isMainFrame) { return OnRightBeforeNavigate(url, isMainFrame); });
+  m_LeftPage->SetBeforeNavigate(
+      [this](const QUrl& url, QWebEnginePage::NavigationType, bool) { return OnLeftBeforeNavigate(url); });
+  m_RightPage->SetBeforeNavigate([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+    return OnRightBeforeNavigate(url, type, isMainFrame);
+  });
+  // The engine names the page that asked for a request only as the request
+  // is about to go: the take-over waits for that word.
+  m_RightPage->setUrlRequestInterceptor(
+      new ResearchRequestWatch([this](QWebEngineUrlRequestInfo& info) { OnRightRequest(info); }, m_RightPage));
   connect(m_RightPage, &QWebEnginePage::loadingChanged, this, &CResearchView::OnRightLoading);
   LayoutPanes();
 }
@@ -169,6 +202,7 @@ void CResearchView::OnWebBrowserData() {
 }
 
 void CResearchView::Navigate(QWebEngineView* pane, const std::string& address) {
+  if (pane == m_Right) m_HandOffBy.reset();
   if (pane && !address.empty()) pane->setUrl(ToUrl(address));
 }
 
@@ -223,13 +257,40 @@ bool CResearchView::OnLeftBeforeNavigate(const QUrl& url) {
   if (decision.load) return true;
   if (!decision.openRight.empty()) {
     const std::string address = decision.openRight;
-    QTimer::singleShot(0, this, [this, address] { Navigate(m_Right, address); });
+    // The right pane's navigation is the left page's asking: our own page's
+    // link is the user's; any other page is named by its address.
+    const QUrl left = m_Left ? m_Left->url() : QUrl();
+    const std::string by = left.scheme().compare(QLatin1String("res"), Qt::CaseInsensitive) == 0
+                               ? std::string()
+                               : left.toString().toStdString();
+    QTimer::singleShot(0, this, [this, address, by] {
+      Navigate(m_Right, address);
+      m_HandOffBy = by;
+    });
   }
   return false;
 }
 
-bool CResearchView::OnRightBeforeNavigate(const QUrl& url, bool isMainFrame) {
+bool CResearchView::OnRightBeforeNavigate(const QUrl& url, int type, bool isMainFrame) {
   const std::string address = url.toString().toStdString();
+  if (isMainFrame) {
+    // Who asked for the main frame's navigation: a redirect (a server's, or
+    // a page's script while it loads) keeps what its navigation began as and
+    // notes where it was sent on from, and the engine names its page again
+    // as its request goes; an address the left pane handed over is its
+    // page's asking.
+    const research::NavigationKind kind = KindOf(type);
+    if (kind == research::NavigationKind::kRedirect) {
+      const research::NavigationKind began = m_RightTarget.isEmpty() ? kind : m_RightAsker.kind;
+      m_RightAsker = research::NavigationAsker{began, std::nullopt, m_RightTarget.toString().toStdString()};
+      if (m_RightAsker.redirectedFrom.empty()) m_RightAsker.kind = research::NavigationKind::kRedirect;
+    } else {
+      m_RightAsker = research::NavigationAsker{kind, std::nullopt, std::string()};
+      if (kind == research::NavigationKind::kTyped && m_HandOffBy) m_RightAsker.initiator = *m_HandOffBy;
+      m_HandOffBy.reset();
+    }
+    m_RightTarget = url;
+  }
   const research::RightNavigation decision = research::DecideRight(address, m_ServicePage);
   // While a reply is awaited the main frame goes nowhere but the service's
   // own origin: a redirect or a page's script that leads elsewhere ends the
@@ -252,6 +313,12 @@ bool CResearchView::OnRightBeforeNavigate(const QUrl& url, bool isMainFrame) {
   // Only the pane's own page hands over a reply: a frame inside it (another
   // site's page may hold one pointing at the service) loads nothing there.
   if (!isMainFrame) return false;
+  // Only the service's own page or the user starts a take-over.
+  if (!research::AskedByServiceOrUser(m_RightAsker, m_ServicePage)) {
+    const research::NavigationAsker asker = m_RightAsker;
+    QTimer::singleShot(0, this, [this, asker] { RefuseAsker(asker); });
+    return false;
+  }
   if (!ClientHasAccount()) {
     QTimer::singleShot(0, this, [this] {
       ShowMessage(kNoAccountMessage, platform::kMbIconInformation);
@@ -269,11 +336,54 @@ bool CResearchView::OnRightBeforeNavigate(const QUrl& url, bool isMainFrame) {
   m_DownloadStarted = false;
   m_ReplyReady = false;
   m_ReplyPath.clear();
-  m_RefusedAddress.clear();
+  m_Refusal.clear();
   m_ReplyAddress = url;
+  m_TakeOverAsker = m_RightAsker;
+  m_AskerConfirmed = false;
   m_ReplyHost = research::HostOf(address);
   QTimer::singleShot(0, this, [this] { RunTakeOver(); });
   return true;
+}
+
+void CResearchView::OnRightRequest(QWebEngineUrlRequestInfo& info) {
+  if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+  const QUrl url = info.requestUrl();
+  const QUrl origin = info.initiator();
+  const std::string initiator = origin.isEmpty() ? std::string() : origin.toString().toStdString();
+  if (SameRequest(url, m_RightTarget) && !m_RightAsker.initiator) m_RightAsker.initiator = initiator;
+  const bool takeOver = m_TakingOver && !m_ReplyReady && SameRequest(url, m_ReplyAddress);
+  if (!takeOver &&
+      research::DecideRight(url.toString().toStdString(), m_ServicePage).action != research::RightAction::kIntercept)
+    return;
+  research::NavigationAsker asker =
+      takeOver ? m_TakeOverAsker : SameRequest(url, m_RightTarget) ? m_RightAsker : research::NavigationAsker{};
+  if (!asker.initiator) asker.initiator = initiator;
+  if (research::AskedByServiceOrUser(asker, m_ServicePage)) {
+    if (takeOver) {
+      m_TakeOverAsker = asker;
+      m_AskerConfirmed = true;
+    }
+    return;
+  }
+  // Nothing of it reaches the service.
+  info.block(true);
+  if (!takeOver) return;
+  QPointer<CResearchView> self(this);
+  QTimer::singleShot(0, this, [self, asker] {
+    if (self) self->RefuseAsker(asker);
+  });
+}
+
+void CResearchView::RefuseAsker(const research::NavigationAsker& asker) {
+  const std::string text = kForeignAskerMessage + research::AskerName(asker, m_ServicePage);
+  if (m_TakingOver) {
+    if (m_ReplyReady) return;
+    m_Refusal = text;
+    ReplyReady(std::string());
+    return;
+  }
+  ShowMessage(text, platform::kMbIconWarning);
+  ReturnToService();
 }
 
 void CResearchView::ReturnToService() {
@@ -299,9 +409,9 @@ void CResearchView::RunTakeOver() {
   timeout.stop();
   m_TakingOver = false;
   const std::string path = m_ReplyPath;
-  if (!m_RefusedAddress.empty()) {
-    ShowMessage(kForeignReplyMessage + m_RefusedAddress, platform::kMbIconWarning);
-    m_RefusedAddress.clear();
+  if (!m_Refusal.empty()) {
+    ShowMessage(m_Refusal, platform::kMbIconWarning);
+    m_Refusal.clear();
   }
   if (!path.empty()) {
     if (HTransImporter::ImportOfxFile(path, m_ReplyHost)) ShowMessage(kImportSuccessful, platform::kMbIconInformation);
@@ -318,6 +428,13 @@ void CResearchView::ReplyReady(const std::string& path) {
   }
   m_ReplyReady = true;
   m_ReplyPath = path;
+  // A reply is taken only once the engine has said that the service's page
+  // or the user asked for it.
+  if (!path.empty() && !m_AskerConfirmed) {
+    std::remove(path.c_str());
+    m_ReplyPath.clear();
+    m_Refusal = kForeignAskerMessage + research::AskerName(m_TakeOverAsker, m_ServicePage);
+  }
   if (m_Progress) m_Progress->End();
 }
 
@@ -328,7 +445,7 @@ bool CResearchView::OfService(const QUrl& url) const {
 void CResearchView::RefuseReply(const QUrl& url) {
   if (!m_TakingOver || m_ReplyReady) return;
   // The address as the user may see it: never a name or password in it.
-  m_RefusedAddress = url.toString(QUrl::RemoveUserInfo).toStdString();
+  m_Refusal = kForeignReplyMessage + url.toString(QUrl::RemoveUserInfo).toStdString();
   ReplyReady(std::string());
 }
 

@@ -5,12 +5,14 @@
 #include <map>
 #include <string>
 
+#include "screens/research/ResearchRules.h"
 #include "ui/shell/frame/GScreenView.h"
 
 class CProgressDialog;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
+class QWebEngineUrlRequestInfo;
 class QWebEngineView;
 class ResearchPage;
 
@@ -37,6 +39,9 @@ class CResearchView : public GScreenView, public ICommandTarget {
   // A reply of the take-over that came from outside the service's origin;
   // followed by its address.
   static const char* const kForeignReplyMessage;
+  // A navigation toward the service's reply that a page of another origin
+  // asked for; followed by that page's origin.
+  static const char* const kForeignAskerMessage;
 
   static void Register(CMainFrame& frame);
   explicit CResearchView(QWidget* parent = nullptr);
@@ -78,7 +83,14 @@ class CResearchView : public GScreenView, public ICommandTarget {
   void LayoutPanes();
   void Navigate(QWebEngineView* pane, const std::string& address);
   bool OnLeftBeforeNavigate(const QUrl& url);
-  bool OnRightBeforeNavigate(const QUrl& url, bool isMainFrame);
+  bool OnRightBeforeNavigate(const QUrl& url, int type, bool isMainFrame);
+  // A request of the right pane about to be sent: a main frame's request
+  // toward the service's reply goes only when the service's page or the
+  // user asked for it.
+  void OnRightRequest(QWebEngineUrlRequestInfo& info);
+  // Refuses a navigation toward the service's reply that a page of another
+  // origin asked for: said, and the pane back on the service page.
+  void RefuseAsker(const research::NavigationAsker& asker);
   void ReturnToService();
   void RunTakeOver();
   void OnDownloadRequested(QWebEngineDownloadRequest* download);
@@ -105,8 +117,19 @@ class CResearchView : public GScreenView, public ICommandTarget {
   bool m_ReplyReady = false;
   std::string m_ReplyPath;
   std::string m_ReplyHost;
-  // The address of a refused reply (empty when none was refused).
-  std::string m_RefusedAddress;
+  // Why the take-over was refused (empty when it was not).
+  std::string m_Refusal;
+  // The main frame's latest navigation and who asked for it, as far as the
+  // engine has said; while the left pane hands an address over, the address
+  // of the left page that handed it (empty for our own page).
+  QUrl m_RightTarget;
+  research::NavigationAsker m_RightAsker;
+  std::optional<std::string> m_HandOffBy;
+  // Who asked for the take-over's navigation, and whether the engine has
+  // confirmed it was the service's page or the user (no reply is taken
+  // before that).
+  research::NavigationAsker m_TakeOverAsker;
+  bool m_AskerConfirmed = false;
   // Where the main frame was last sent during the take-over (the reply's
   // address, or where the service redirected it): only that page is read as
   // the reply.

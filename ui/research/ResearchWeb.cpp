@@ -27,8 +27,8 @@ void PrepareWebEngine() {
 
 ResearchPage::ResearchPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
-bool ResearchPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-  return !m_Hook || m_Hook(url, isMainFrame);
+bool ResearchPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  return !m_Hook || m_Hook(url, type, isMainFrame);
 }
 
 void ResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

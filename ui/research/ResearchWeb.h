@@ -1,5 +1,6 @@
 #pragma once
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
 
@@ -14,11 +15,11 @@ namespace researchweb {
 void PrepareWebEngine();
 }  // namespace researchweb
 
-// A pane's page: every navigation first asks the hook (address, main frame);
-// false cancels it.
+// A pane's page: every navigation first asks the hook (address, how it came
+// about, main frame); false cancels it.
 class ResearchPage : public QWebEnginePage {
  public:
-  using Hook = std::function<bool(const QUrl& url, bool isMainFrame)>;
+  using Hook = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
   ResearchPage(QWebEngineProfile* profile, QObject* parent);
   void SetBeforeNavigate(Hook hook) { m_Hook = std::move(hook); }
 
@@ -27,6 +28,22 @@ class ResearchPage : public QWebEnginePage {
 
  private:
   Hook m_Hook;
+};
+
+// Shows a pane's every request, as it is about to be sent, to the watcher
+// (which may block it); the engine says there which page's origin asked for
+// it.
+class ResearchRequestWatch : public QWebEngineUrlRequestInterceptor {
+ public:
+  using Watcher = std::function<void(QWebEngineUrlRequestInfo& info)>;
+  ResearchRequestWatch(Watcher watcher, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_Watcher(std::move(watcher)) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (m_Watcher) m_Watcher(info);
+  }
+
+ private:
+  Watcher m_Watcher;
 };
 
 // Serves "res:" addresses from our own LEFT.HTM and RIGHT.HTM by file name,

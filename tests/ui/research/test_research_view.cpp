@@ -168,6 +168,24 @@ class ResearchViewTest : public shelltest::ScreenWindowTest {
     return done;
   }
 
+  // A real click on the page's element of that id.
+  static bool Click(QWebEngineView* pane, const char* id) {
+    auto centre = std::make_shared<std::optional<QPoint>>();
+    pane->page()->runJavaScript(
+        QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                       "return [r.left+r.width/2, r.top+r.height/2];})()")
+            .arg(QLatin1String(id)),
+        [centre](const QVariant& v) {
+          const QVariantList xy = v.toList();
+          if (xy.size() == 2)
+            *centre = QPoint(static_cast<int>(xy[0].toDouble()), static_cast<int>(xy[1].toDouble()));
+        });
+    QWidget* input = pane->focusProxy();
+    if (!WaitFor([&] { return centre->has_value(); }) || !input) return false;
+    QTest::mouseClick(input, Qt::LeftButton, {}, **centre);
+    return true;
+  }
+
   static int Trades() { return std::stoi(qmtest::ScalarOf("select count(*) from trans_table")); }
   static std::vector<std::string> Shown() {
     std::vector<std::string> texts;
@@ -472,6 +490,140 @@ TEST_F(ResearchViewTest, AReplyFromAnotherOriginIsRefusedAndTheServicesOwnIsImpo
   EXPECT_NE(std::find(shown.begin(), shown.end(), CResearchView::kImportSuccessful), shown.end())
       << ::testing::PrintToString(shown);
   EXPECT_EQ(CountRequests(m_peer, "POST", "/qm.ofx"), 3);
+  other.Stop();
+}
+
+// A page of another origin (a second loopback server on another port) that
+// sends the pane to the service's reply address itself: by posting its own
+// statement there, by setting the top window's address, by a link of its
+// own, through a redirect of its own server, or as the left pane's page
+// handing the address over. The service converts whatever it is sent, so a
+// take-over would import; each is refused with a message naming the other
+// origin, and the service hears nothing. The service's own page, through its
+// form, its own redirect, and an address the user gives, still imports.
+TEST_F(ResearchViewTest, APageOfAnotherOriginCannotStartTheTakeOver) {
+  const std::string statement = FixtureStatement();
+  ASSERT_NE(statement.find("<OFX>"), std::string::npos);
+  qmtest::PeerReply attachment;
+  attachment.headers = {{"Content-Type", "application/x-ofx"},
+                        {"Content-Disposition", "attachment; filename=\"statement.ofx\""}};
+  attachment.body = statement;
+  m_peer.SetReply("POST", "/qm.ofx", attachment);
+  m_peer.SetReply("GET", "/qm.ofx", attachment);
+  qmtest::PeerReply toReply;
+  toReply.status = 302;
+  toReply.headers = {{"Location", "/qm.ofx?from=convert"}};
+  m_peer.SetReply("POST", "/convert", toReply);
+  m_peer.SetReply("GET", "/portal2",
+                  Html("<form method='post' action='/convert'><input name='a' value='1'></form>"
+                       "<p>Conversion service, second form</p>"));
+  StartPeer();
+
+  const std::string reply = Peer("/qm.ofx");
+  const std::string escaped = HtmlEscaped(statement);
+  auto onLoad = [](const std::string& script) {
+    return "<script>window.addEventListener('load', function(){ setTimeout(function(){" + script +
+           "}, 50); });</script>";
+  };
+  qmtest::LoopbackPeer other;
+  other.SetReply("GET", "/post",
+                 Html("<form id='f' method='post' action='" + reply + "'><textarea name='statement'>" + escaped +
+                      "</textarea></form>" + onLoad("document.getElementById('f').submit();")));
+  other.SetReply("GET", "/top", Html("<p>Other</p>" + onLoad("top.location = '" + reply + "?statement=1';")));
+  other.SetReply("GET", "/link",
+                 Html("<a id='a' target='_top' href='" + reply + "?x=2'>Get</a>" +
+                      onLoad("document.getElementById('a').click();")));
+  other.SetReply("GET", "/redirect", Html("<p>Other</p>" + onLoad("location.href = '/go';")));
+  qmtest::PeerReply go;
+  go.status = 307;
+  go.headers = {{"Location", reply}};
+  other.SetReply("GET", "/go", go);
+  // The engine follows a "cmd:" address only from a click; the user clicks.
+  other.SetReply("GET", "/left", Html("<a id='go' href='cmd:" + reply + "?x=3'>Other menu</a>"));
+  ASSERT_TRUE(other.Start(qmtest::MakeTempFolder("research-other")));
+  ASSERT_NE(other.Port(), m_peer.Port());
+  const std::string otherOrigin = research::OriginOf(other.Url("/"));
+
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+  CResearchView* view = Open(true);
+  ASSERT_TRUE(view);
+  std::string caption;
+  m_pages.play = [&caption](WizardPageModel& page) {
+    caption = page.Caption();
+    auto* dialog = dynamic_cast<CImportOfxDlg*>(&page);
+    if (!dialog) return kAnswerCancel;
+    dialog->OnFinish();
+    return dialog->HasEnded() ? dialog->EndResult() : kAnswerCancel;
+  };
+  auto serviceHeard = [&] { return CountRequests(m_peer, "POST", "/qm.ofx") + CountRequests(m_peer, "GET", "/qm.ofx"); };
+
+  struct Case {
+    const char* what;
+    const char* page;
+    bool left;  // shown in the left pane (as the research page)
+  } cases[] = {
+      {"its own statement posted", "/post", false},
+      {"the top window sent", "/top", false},
+      {"its link followed", "/link", false},
+      {"its server's redirect", "/redirect", false},
+      {"handed over from the left pane", "/left", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qmtest::Messages().Clear();
+    m_frame->SwitchView(CMainFrame::kResearch);
+    QWebEngineView* pane = c.left ? view->LeftPane() : view->RightPane();
+    pane->setUrl(QUrl(QString::fromStdString(other.Url(c.page))));
+    if (c.left) {
+      ASSERT_TRUE(Shows(pane, "Other menu"));
+      ASSERT_TRUE(Click(pane, "go"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }, 60000));
+    EXPECT_EQ(Shown(), std::vector<std::string>{CResearchView::kForeignAskerMessage + otherOrigin});
+    EXPECT_EQ(m_pages.shown, 0);
+    EXPECT_EQ(Trades(), 0);
+    EXPECT_EQ(serviceHeard(), 0);
+    // As the other refusals: the pane back on the service page, the
+    // Transactions screen shown.
+    EXPECT_TRUE(WaitFor([&] { return m_frame->GetCurrentViewId() == CMainFrame::kTransactions; }));
+    EXPECT_TRUE(WaitFor([&] { return UrlOf(view->RightPane()) == Peer("/portal"); })) << UrlOf(view->RightPane());
+  }
+  EXPECT_EQ(CountRequests(m_peer, "POST", "/convert"), 0);
+
+  // The service's own page leading to its reply: its form, its form through
+  // its own redirect, and the reply's address given to the pane.
+  int imports = 0;
+  for (const char* portal : {"/portal", "/portal2", ""}) {
+    SCOPED_TRACE(portal);
+    qmtest::Messages().Clear();
+    m_frame->SwitchView(CMainFrame::kResearch);
+    if (*portal) {
+      bool loaded = false;
+      const QMetaObject::Connection connection =
+          QObject::connect(view->RightPane(), &QWebEngineView::loadFinished, [&](bool ok) {
+            if (ok && UrlOf(view->RightPane()) == Peer(portal)) loaded = true;
+          });
+      view->RightPane()->setUrl(QUrl(QString::fromStdString(Peer(portal))));
+      ASSERT_TRUE(WaitFor([&] { return loaded; }));
+      QObject::disconnect(connection);
+      ASSERT_TRUE(SubmitPortalForm(*view));
+    } else {
+      bool done = false;
+      view->SetTakeOverDone([&done] { done = true; });
+      view->RightPane()->setUrl(QUrl(QString::fromStdString(reply + "?typed=1")));
+      ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+      view->SetTakeOverDone({});
+    }
+    ++imports;
+    EXPECT_EQ(m_pages.shown, imports);
+    EXPECT_EQ(caption, "File Import... - 127.0.0.1");
+    EXPECT_GT(Trades(), 0);
+    const std::vector<std::string> shown = Shown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), CResearchView::kImportSuccessful), shown.end())
+        << ::testing::PrintToString(shown);
+    EXPECT_EQ(serviceHeard(), imports);
+  }
+  EXPECT_EQ(CountRequests(m_peer, "POST", "/convert"), 1);
   other.Stop();
 }
 
