@@ -116,8 +116,11 @@ Driven Drive(const std::string& home, const std::string& report, const std::vect
   if (xvfb.empty()) return run;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = qmtest::TestHome() + "/xdg-config";
+  // A desktop of its own: an import may make the program the default for
+  // its file type there, which the other tests' desktop must not see.
+  const std::string desktop = qmtest::MakeTempFolder(fs::path(home).filename().string() + "-desktop");
+  options.extraEnvironment["XDG_DATA_HOME"] = desktop + "/data";
+  options.extraEnvironment["XDG_CONFIG_HOME"] = desktop + "/config";
   options.extraEnvironment["QUILLMARK_STARTUP_REPORT"] = report;
   // The real X platform of the Xvfb display, not the tests' offscreen one.
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
