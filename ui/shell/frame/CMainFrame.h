@@ -186,8 +186,6 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // Told once the window has accepted a close (File > Exit, its close box):
   // the program is ending.
   void SetClosedObserver(std::function<void()> observer) { m_ClosedObserver = std::move(observer); }
-  // True once the window has accepted a close.
-  bool IsClosed() const { return m_Closed; }
   // The command's state along the route; disabled when no link has a rule.
   CommandState UpdateCommand(int id);
   // Runs the update rules of every action and pane now.
