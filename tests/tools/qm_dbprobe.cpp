@@ -26,6 +26,11 @@
 //   qm_dbprobe HOME state                  print the state only
 //   qm_dbprobe HOME data NAME N            replace the accounts and trades with
 //                                          account NAME holding N trades
+//   qm_dbprobe HOME history NAME N         replace the accounts and trades with
+//                                          account NAME holding N buys and sales
+//                                          of 200 symbols from 2005, with losses
+//                                          bought back within days (a long first
+//                                          grouping)
 //   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
 //                                          in YEAR to account 1 (a stock)
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
@@ -181,6 +186,49 @@ bool PutData(const std::string& name, int n) {
              "'!STOCK!', 'trade " + std::to_string(k) + " of " + name + "')";
     ok = Run(sql);
   }
+  return db->EndTransaction(ok ? 1 : 2) && ok;
+}
+
+// One account of the default client with n trades of a trader's shape in
+// place of all others: each of 200 symbols bought twice and then sold half
+// again as much, every third day, at prices that swing, so that the first
+// grouping matches lots and finds wash sales.
+bool PutHistory(const std::string& name, int n) {
+  Database* db = Database::Instance();
+  if (!db->BeginTransaction()) return false;
+  bool ok = Run("delete from accts_table") && Run("delete from trans_table") &&
+            Run("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+                "client_id, acct_start_cash) values (1, '" + name + "', 0, 0, 1, 1010, 1, 0)");
+  std::string symbols = "insert ignore into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
+  for (int symbol = 0; symbol < 200; ++symbol) {
+    char sym[8];
+    std::snprintf(sym, sizeof sym, "H%03d", symbol);
+    symbols += std::string(symbol ? ", " : "") + "('" + sym + "', '" + sym + "', 0, 'History')";
+  }
+  ok = ok && Run(symbols);
+  for (int i = 0; ok && i < n; i += 500) {
+    std::string sql =
+        "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+        "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
+    for (int k = i; k < n && k < i + 500; ++k) {
+      const int symbol = k % 200, round = k / 200;
+      const bool buy = round % 3 != 2;
+      const long long qty = buy ? 100 : 150;
+      const long long price = 40 + (k * 37 + round * 11) % 30;
+      const int day = round * 3;
+      char when[32];
+      std::snprintf(when, sizeof when, "%04d-%02d-%02d 10:%02d:00", 2005 + day / 336, 1 + day % 336 / 28,
+                    1 + day % 28, symbol % 60);
+      char sym[8];
+      std::snprintf(sym, sizeof sym, "H%03d", symbol);
+      const long long total = qty * price + (buy ? 1 : -1);
+      sql += std::string(k == i ? "" : ", ") + "(" + (buy ? "0, 1" : "2, 2") + ", 1, " +
+             std::to_string(qty * 1000000) + ", " + std::to_string(price * 1000000) + ", 1000000, '" + when +
+             "', " + std::to_string(total * 1000000) + ", 1, '" + sym + "')";
+    }
+    ok = Run(sql);
+  }
+  if (!ok) std::cerr << Database::Instance()->LastErrorText() << std::endl;
   return db->EndTransaction(ok ? 1 : 2) && ok;
 }
 
@@ -545,6 +593,9 @@ int main(int argc, char** argv) {
     std::cout << State() << std::endl;
   } else if (mode == "data") {
     std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
+  } else if (mode == "history") {
+    std::cout << (PutHistory(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: history")
+              << std::endl;
   } else if (mode == "closed") {
     std::cout << (PutClosedLot(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: closed")
               << std::endl;

@@ -81,6 +81,23 @@ TEST_F(JobCloseGuardTest, OutsideAJobOrForAnotherRequestTheWindowClosesAsUsual) 
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
 }
 
+TEST_F(JobCloseGuardTest, WhileTheWindowClosesAtOnceARequestDuringAJobGoesToItUnasked) {
+  // As during the load beside the window: a job runs, no modal window.
+  const auto window = static_cast<std::uint32_t>(m_frame->winId());
+  platform::JobScope job;
+  bool atOnce = true;
+  m_guard->SetClosesAtOnce([&atOnce] { return atOnce; });
+  EXPECT_FALSE(m_guard->HandleClientMessage(window, kProtocols, kDelete));
+  // Once it no longer holds, the request is answered with the question.
+  atOnce = false;
+  qmtest::Messages().Answer(platform::kIdNo);
+  EXPECT_TRUE(m_guard->HandleClientMessage(window, kProtocols, kDelete));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, JobCloseGuard::kWaitQuestion);
+  EXPECT_TRUE(m_frame->isVisible());
+}
+
 TEST_F(JobCloseGuardTest, AJobThatCanRollBackIsStoppedAndTheWindowClosesAfterIt) {
   struct Case {
     bool cancelable;

@@ -1,6 +1,7 @@
 #include "ui/shell/frame/CMainFrame.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QIcon>
@@ -397,6 +398,12 @@ ICommandTarget* CMainFrame::ActiveTarget() const {
 }
 
 bool CMainFrame::RouteCommand(int id) {
+  if (m_LoadingGate && id == kCmdExit) {
+    // Nothing to wait for: the exit waits for the load, and the start that
+    // would follow it does not run.
+    close();
+    return true;
+  }
   if (m_LoadingGate) {
     // The gate ends once the data have loaded; its copy runs the wait.
     const std::function<bool()> wait = m_LoadingGate;
@@ -545,6 +552,13 @@ void CMainFrame::OnCopyData(const std::string& path) {
   if (path.empty()) return;
   RaiseWindow();
   ImportStartupFile(path);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted() || m_Closed) return;
+  m_Closed = true;
+  if (m_ClosedObserver) m_ClosedObserver();
 }
 
 void CMainFrame::RaiseWindow() {

@@ -178,8 +178,14 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // and answers whether they did) and then runs only when its state allows
   // it; the states are not asked meanwhile (menus and toolbar keep the ones
   // they had). An empty function ends this.
+  // File > Exit does not wait: the window closes at once, as by its close
+  // box, and the program ends once the load has (nothing of the start that
+  // follows the load runs then).
   void SetLoadingGate(std::function<bool()> wait) { m_LoadingGate = std::move(wait); }
   bool IsLoading() const { return static_cast<bool>(m_LoadingGate); }
+  // Told once the window has accepted a close (File > Exit, its close box):
+  // the program is ending.
+  void SetClosedObserver(std::function<void()> observer) { m_ClosedObserver = std::move(observer); }
   // The command's state along the route; disabled when no link has a rule.
   CommandState UpdateCommand(int id);
   // Runs the update rules of every action and pane now.
@@ -219,6 +225,9 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   bool OnCommand(int id) override;
   bool OnUpdateCommand(int id, CommandState& state) override;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void BuildMenus();
   void BuildFileMenu(QMenu* file);
@@ -252,6 +261,8 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::map<std::string, std::string> m_ServiceTable;
   std::function<bool(const std::string&)> m_OpenUrl;
   std::function<bool()> m_LoadingGate;
+  std::function<void()> m_ClosedObserver;
+  bool m_Closed = false;
   std::unique_ptr<CFileCommands> m_FileCommands;
 };
 

@@ -57,7 +57,7 @@ bool JobCloseGuard::nativeEventFilter(const QByteArray& eventType, void* message
 bool JobCloseGuard::HandleClientMessage(std::uint32_t window, std::uint32_t type, std::uint32_t data0) {
   if (!m_frame || type != m_protocols || data0 != m_delete) return false;
   if (window != static_cast<std::uint32_t>(m_frame->winId())) return false;
-  if (!platform::IsJobRunning()) return false;
+  if (!platform::IsJobRunning() || (m_closesAtOnce && m_closesAtOnce())) return false;
   // Asked once the event's own handling is over; a second request while the
   // question is open, or once the answer was to close, changes nothing.
   if (!m_asking && !m_closing) {

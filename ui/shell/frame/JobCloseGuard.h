@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
@@ -28,6 +29,12 @@ class JobCloseGuard : public QAbstractNativeEventFilter {
   static JobCloseGuard* Install(QWidget* frame);
   static void Uninstall(JobCloseGuard* guard);
 
+  // While `when` holds, the close request reaches the window as it does when
+  // no job runs, although one runs: the data still load beside the shown
+  // window (no modal window is open), and the exit waits for the load and
+  // runs nothing of the start after it.
+  void SetClosesAtOnce(std::function<bool()> when) { m_closesAtOnce = std::move(when); }
+
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
   // A client message for a window: true when it is the frame's close
   // request during a job, which the guard then answers (after the call).
@@ -39,6 +46,7 @@ class JobCloseGuard : public QAbstractNativeEventFilter {
   QPointer<QWidget> m_frame;
   std::uint32_t m_protocols;
   std::uint32_t m_delete;
+  std::function<bool()> m_closesAtOnce;
   bool m_asking = false;
   bool m_closing = false;
 };

@@ -275,7 +275,8 @@ bool CQuillmarkShell::InitInstance() {
   if (!m_HandOff->Start(platform::ProgramHome(),
                         [this](const std::string& path) {
                           // Until the window is up (the user may still be
-                          // signing in) the second start is told to retry.
+                          // signing in), and once it has closed, the second
+                          // start is told the program is busy.
                           if (m_Exiting || !m_TakesHandOffs) return false;
                           PostToUiThread([this, path] { TakeHandOff(path); });
                           return true;
@@ -304,7 +305,14 @@ bool CQuillmarkShell::InitInstance() {
 
   m_Frame = std::make_unique<CMainFrame>(m_Settings.get());
   m_Frame->SetApplicationTarget(this);
+  // Once the window has closed the program is ending: no hand-over is taken
+  // and nothing of the start runs any more.
+  m_Frame->SetClosedObserver([this] { m_Exiting = true; });
   m_CloseGuard = JobCloseGuard::Install(m_Frame.get());
+  // The close box during the load beside the window closes it at once, as
+  // File > Exit does; under a job's modal window it asks as for any job.
+  if (m_CloseGuard)
+    m_CloseGuard->SetClosesAtOnce([this] { return IsLoading() && !QApplication::activeModalWidget(); });
   if (m_PageHost) m_PageHost->SetParent(m_Frame.get());
   CWelcomeView::Register(*m_Frame);
   CPerformanceView::Register(*m_Frame);
@@ -366,6 +374,9 @@ bool CQuillmarkShell::InitInstance() {
     loadingFrame->SetLoadingGate([load] { return load->Wait(); });
     loadingFrame->statusBar()->showMessage(QString::fromLatin1(kLoadingDataCaption));
     loadingFrame->show();
+    // A second start hands its file over from now on; the file waits for the
+    // load (a running job) and for the start after it, as for any job.
+    m_TakesHandOffs = true;
     WriteDesktopEntry();
     m_Load->Start();
     return true;
@@ -386,7 +397,9 @@ bool CQuillmarkShell::InitInstance() {
 bool CQuillmarkShell::IsLoading() const { return m_Load && m_Load->Loading(); }
 
 void CQuillmarkShell::EngineLoaded(bool started) {
-  if (!m_Frame) return;
+  // The window was closed during the load (File > Exit, its close box): the
+  // program ends without the rest of the start.
+  if (!m_Frame || m_Exiting) return;
   m_Frame->SetLoadingGate({});
   m_Frame->statusBar()->clearMessage();
   if (!started) {
@@ -420,8 +433,9 @@ void CQuillmarkShell::WriteDesktopEntry() {
 }
 
 void CQuillmarkShell::FinishStart() {
-  // From here on a second start hands its file over; one that comes while
-  // the greeting (or any later dialog) is open waits until it has closed.
+  // From here on (beside the window: from the moment it showed) a second
+  // start hands its file over; one that comes while the greeting (or any
+  // later dialog) is open waits until it has closed.
   m_TakesHandOffs = true;
   // The greeting: the next step to take, or the advice of the screen.
   m_Frame->UpdateAllCommands();
@@ -435,9 +449,11 @@ void CQuillmarkShell::FinishStart() {
 
 void CQuillmarkShell::TakeHandOff(const std::string& path) {
   if (m_Exiting || !m_Frame) return;
-  // A job's progress dialog or another modal window is open: the file waits
-  // until it has closed, so nothing it shows or changes is changed under it.
-  if (platform::IsJobRunning() || QApplication::activeModalWidget()) {
+  // A job's progress dialog, another modal window or a menu is open, or the
+  // data still load beside the window (a running job): the file waits until
+  // it has closed or ended, so nothing it shows or changes is changed under
+  // it.
+  if (platform::IsJobRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     QTimer::singleShot(kHandOffRetryMs, m_Frame.get(), [this, path] { TakeHandOff(path); });
     return;
   }

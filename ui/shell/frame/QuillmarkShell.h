@@ -43,10 +43,13 @@ class CQuillmarkShell : public ICommandTarget {
   // data runs) beside the shown main window instead of before it
   // (BesideWindowLoad). The window shows the Welcome screen meanwhile and
   // its menus open; a command waits for the engine behind the progress
-  // window. Once the engine has started, the start goes on as it does
-  // otherwise (first screen, greeting, command-line file, currencies); when
-  // it cannot start, "Unable to load data" shows and the event loop ends
-  // with 1.
+  // window. A second start hands its file over from the moment the window
+  // shows; it is opened once the start has ended. Once the engine has
+  // started, the start goes on as it does otherwise (first screen,
+  // greeting, command-line file, currencies); when it cannot start, "Unable
+  // to load data" shows and the event loop ends with 1. When the window was
+  // closed meanwhile (File > Exit, its close box), nothing of that runs and
+  // the exit waits for the engine.
   void LoadBesideWindow(bool beside) { m_LoadBesideWindow = beside; }
   // True while the engine still starts beside the window.
   bool IsLoading() const;
@@ -114,8 +117,9 @@ class CQuillmarkShell : public ICommandTarget {
   std::function<void()> m_StartedObserver;
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
+  // The program is ending: the window has closed or the exit order runs.
   std::atomic<bool> m_Exiting{false};
-  // The window is up and started: hand-overs are taken.
+  // The window is up: hand-overs are taken.
   std::atomic<bool> m_TakesHandOffs{false};
   int m_StartupState = -1;
 };

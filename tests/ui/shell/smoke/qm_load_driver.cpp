@@ -1,0 +1,370 @@
+// Starts qmpro on an X display (Xvfb) and acts on it from outside while its
+// data still load beside the window: opens menus by their Alt mnemonics and
+// chooses items by typed keys (the X test extension, as a keyboard gives
+// them), starts a second qmpro on the same home, and answers the windows
+// that open. Every step waits for the state it needs (a window mapped, a
+// pop-up shown, a process ended); the long limits are only guards against a
+// program that hangs.
+//
+//   qm_load_driver QMPRO HOME STEP...
+//
+// Steps, in order:
+//   window            waits for the main window (its title begins
+//                     "Quillmark - "); prints "window TITLE"
+//   menu:C            gives the main window the keyboard, types Alt+C and
+//                     waits for its pop-up; prints "menu C title=TITLE" with
+//                     the main window's title while the pop-up shows, or
+//                     "menu C blocked by TITLE" when a window opened instead
+//                     (which is then closed with Escape, and the menu opened
+//                     again)
+//   close             asks the main window to close as a window manager does
+//                     for its close box (WM_DELETE_WINDOW)
+//   key:NAME          types the key (an X key name: "x", "Escape")
+//   second:PATH       starts QMPRO --home HOME PATH beside the first and waits
+//                     for it to end; a window it shows meanwhile is printed
+//                     "second shows TITLE" and closed with Return; prints
+//                     "second CODE"
+//   dialog:PREFIX:KEY waits for a new window whose title begins with PREFIX,
+//                     prints "dialog TITLE", gives it the keyboard, types KEY
+//                     (Return, Escape) and waits for it to close
+//   see:PREFIX        waits for a window whose title begins with PREFIX and
+//                     prints "see TITLE" (the window stays)
+//   shot:PATH         saves the screen as the picture PATH (PNG)
+//   end               waits for the first program to end; a window that opens
+//                     meanwhile is printed "seen TITLE" and closed with
+//                     Escape; prints "exit CODE"
+// Ends with "driver ok", or "driver failed at STEP" (the program is then
+// stopped).
+// Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
+#include <QImage>
+#include <QString>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+FakeKey g_fakeKey = nullptr;
+// How long a step waits before it gives up on the program (a guard only).
+constexpr int kGuardMs = 180000;
+
+struct TopWindow {
+  Window id = 0;
+  bool overrideRedirect = false;
+  int w = 0, h = 0;
+  std::string name;
+};
+
+std::string WindowName(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+std::vector<TopWindow> MappedTopWindows(Display* d) {
+  std::vector<TopWindow> out;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+bool IsMainWindow(const TopWindow& w) { return !w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0; }
+
+bool FindMainWindow(Display* d, TopWindow& frame) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (IsMainWindow(w)) {
+      frame = w;
+      return true;
+    }
+  return false;
+}
+
+// A titled window other than the main window (a dialog, a message box).
+bool FindOtherWindow(Display* d, const std::string& prefix, TopWindow& found) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && !w.name.empty() && !IsMainWindow(w) && w.name.rfind(prefix, 0) == 0) {
+      found = w;
+      return true;
+    }
+  return false;
+}
+
+int Popups(Display* d) {
+  int n = 0;
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
+  return n;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Looks at the display until the condition holds; false once the guard has
+// run out.
+template <class F>
+bool WaitFor(F condition, int ms = kGuardMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return condition();
+}
+
+void Key(Display* d, KeySym sym, bool press) {
+  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
+  XFlush(d);
+}
+
+void Chord(Display* d, KeySym modifier, KeySym sym) {
+  if (modifier) Key(d, modifier, true);
+  Key(d, sym, true);
+  Key(d, sym, false);
+  if (modifier) Key(d, modifier, false);
+  XSync(d, False);
+}
+
+void Focus(Display* d, Window w) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+}
+
+// Types the key into the window and waits for the window to go.
+bool CloseWith(Display* d, const TopWindow& window, KeySym key) {
+  Focus(d, window.id);
+  Chord(d, 0, key);
+  return WaitFor([&] {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (w.id == window.id) return false;
+    return true;
+  });
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// The exit status of the process once it has ended (a shell's 128 + signal
+// for a killed one); -1 while it runs.
+int Ended(pid_t pid) {
+  int status = 0;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Waits for the process to end; each titled window that opens meanwhile is
+// printed with the label and closed with the key. The status, or -1.
+int AwaitEnd(Display* d, pid_t pid, const char* label, KeySym answer) {
+  int code = -1;
+  std::set<Window> answered;
+  WaitFor([&] {
+    code = Ended(pid);
+    if (code >= 0) return true;
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && !w.name.empty() && !IsMainWindow(w) && !answered.count(w.id)) {
+        answered.insert(w.id);
+        std::printf("%s %s\n", label, w.name.c_str());
+        std::fflush(stdout);
+        Focus(d, w.id);
+        Chord(d, 0, answer);
+      }
+    return false;
+  });
+  return code;
+}
+
+bool SaveScreen(Display* d, const std::string& path) {
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return false;
+  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  QImage out(a.width, a.height, QImage::Format_RGB32);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out.save(QString::fromStdString(path));
+}
+
+bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_t first, const std::string& step) {
+  if (step == "window") {
+    TopWindow frame;
+    if (!WaitFor([&] { return FindMainWindow(d, frame); })) return false;
+    std::printf("window %s\n", frame.name.c_str());
+    return true;
+  }
+  if (step.rfind("menu:", 0) == 0 && step.size() == 6) {
+    TopWindow frame;
+    if (!FindMainWindow(d, frame)) return false;
+    // No window manager runs here: the window gets the keyboard from us.
+    Focus(d, frame.id);
+    const int before = Popups(d);
+    const KeySym letter = XStringToKeysym(step.substr(5).c_str());
+    if (letter == NoSymbol) return false;
+    Chord(d, XK_Alt_L, letter);
+    TopWindow blocker;
+    bool blocked = false;
+    if (!WaitFor([&] {
+          if (Popups(d) > before) return true;
+          blocked = FindOtherWindow(d, "", blocker);
+          return blocked;
+        }))
+      return false;
+    if (blocked) {
+      // The start went on first (its greeting shows): closed as a person
+      // would, and the menu opened again.
+      std::printf("menu %s blocked by %s\n", step.substr(5).c_str(), blocker.name.c_str());
+      std::fflush(stdout);
+      return CloseWith(d, blocker, XK_Escape) && RunStep(d, qmpro, home, first, step);
+    }
+    // The title the window has while the pop-up shows (the program asked
+    // for both in this order).
+    FindMainWindow(d, frame);
+    std::printf("menu %s title=%s\n", step.substr(5).c_str(), frame.name.c_str());
+    return true;
+  }
+  if (step == "close") {
+    TopWindow frame;
+    if (!FindMainWindow(d, frame)) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = frame.id;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, frame.id, False, NoEventMask, &event);
+    XSync(d, False);
+    return true;
+  }
+  if (step.rfind("key:", 0) == 0) {
+    const KeySym sym = XStringToKeysym(step.substr(4).c_str());
+    if (sym == NoSymbol) return false;
+    Chord(d, 0, sym);
+    return true;
+  }
+  if (step.rfind("second:", 0) == 0) {
+    const pid_t second = Spawn({qmpro, "--home", home, step.substr(7)});
+    if (second < 0) return false;
+    const int code = AwaitEnd(d, second, "second shows", XK_Return);
+    if (code < 0) {
+      kill(second, SIGKILL);
+      waitpid(second, nullptr, 0);
+      return false;
+    }
+    std::printf("second %d\n", code);
+    return true;
+  }
+  if (step.rfind("dialog:", 0) == 0) {
+    const size_t colon = step.find(':', 7);
+    if (colon == std::string::npos) return false;
+    const std::string prefix = step.substr(7, colon - 7);
+    const KeySym key = XStringToKeysym(step.substr(colon + 1).c_str());
+    if (key == NoSymbol) return false;
+    TopWindow dialog;
+    if (!WaitFor([&] { return FindOtherWindow(d, prefix, dialog); })) return false;
+    std::printf("dialog %s\n", dialog.name.c_str());
+    std::fflush(stdout);
+    return CloseWith(d, dialog, key);
+  }
+  if (step.rfind("see:", 0) == 0) {
+    TopWindow window;
+    if (!WaitFor([&] { return FindOtherWindow(d, step.substr(4), window); })) return false;
+    std::printf("see %s\n", window.name.c_str());
+    return true;
+  }
+  if (step.rfind("shot:", 0) == 0) return SaveScreen(d, step.substr(5));
+  if (step == "end") {
+    const int code = AwaitEnd(d, first, "seen", XK_Escape);
+    if (code < 0) return false;
+    std::printf("exit %d\n", code);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: qm_load_driver QMPRO HOME STEP...\n");
+    return 2;
+  }
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  // A window may go between listing and reading it: not an error here.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!d || !g_fakeKey) {
+    std::printf("no display or no X test extension\ndriver failed at start\n");
+    return 1;
+  }
+  const std::string qmpro = argv[1], home = argv[2];
+  const pid_t first = Spawn({qmpro, "--home", home});
+  if (first < 0) {
+    std::printf("qmpro did not start\ndriver failed at start\n");
+    return 1;
+  }
+  bool ended = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string step = argv[i];
+    std::fflush(stdout);
+    if (!RunStep(d, qmpro, home, first, step)) {
+      std::printf("driver failed at %s\n", step.c_str());
+      if (Ended(first) < 0) {
+        kill(first, SIGTERM);
+        waitpid(first, nullptr, 0);
+      }
+      XCloseDisplay(d);
+      return 1;
+    }
+    ended = ended || step == "end";
+    std::fflush(stdout);
+  }
+  if (!ended) {
+    kill(first, SIGTERM);
+    waitpid(first, nullptr, 0);
+  }
+  std::printf("driver ok\n");
+  XCloseDisplay(d);
+  return 0;
+}
