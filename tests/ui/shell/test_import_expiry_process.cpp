@@ -72,9 +72,12 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
       "Quillmark: 1 option position closed after the import: 1 expired.|Expired: ACMEC20||To undo it, use Tools > "
       "Options - Undo Exercise/Assign.";
   ASSERT_TRUE(drive.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors,
-                           // File > Import > Transactions File, the statement typed into the file dialog.
-                           "main", "keys:alt+f", "menus:1", "keys:i", "menus:2", "keys:i",
-                           "window:Import Transactions File", "type:" + statement, "keys:Return",
+                           // Once the start has ended, File > Import > Transactions File by its
+                           // accelerator, Ctrl+I, and the statement typed into the file dialog: the
+                           // completion of its name shows (the text has arrived), Escape closes that
+                           // list and Enter opens the file.
+                           "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
+                           "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
                            // The account is the home's only one: Finish.
                            "window:File Import...", "keys:alt+f",
                            // The import's summary, then the expiry's message.

@@ -13,7 +13,9 @@
 //   main            the main window (title "Quillmark - ...") becomes it
 //   keys:KEYS       types blank-separated keys into it ("alt+f", "Return")
 //   type:TEXT       types the text, character by character
-//   menus:N         waits until N menus are open
+//   menus:N         waits until N menus (pop-ups: menus, completion lists)
+//                   are open
+//   nomenus         waits until none is
 //   log:TEXT        waits until a line of the message log holds TEXT
 //   dismiss:TITLE   waits for a window of exactly that title, presses Enter
 //                   in it and waits until it has gone
@@ -262,6 +264,8 @@ int main(int argc, char** argv) {
     } else if (verb == "menus") {
       const int n = std::atoi(value.c_str());
       ok = WaitFor([&] { return Menus(d) >= n; });
+    } else if (verb == "nomenus") {
+      ok = WaitFor([&] { return Menus(d) == 0; });
     } else if (verb == "log") {
       std::string line;
       ok = !log.empty() && WaitFor([&] { return LogHolds(log, value, line); });
