@@ -62,8 +62,10 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
   platform::ChildProcess drive;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = qmtest::TestHome() + "/xdg-config";
+  // The import makes the program the one for ".ofx" files: in folders of
+  // this test's own, not those the other tests look at.
+  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
+  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
   options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
   options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
   // The real X platform of the Xvfb display, not the tests' offscreen one.
