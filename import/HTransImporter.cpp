@@ -304,15 +304,12 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
   dialog.ImportTransactions();
   HSymbolCache::Invalidate(SymbolReloadAll, {});
   ReloadManagers();
-  // The automatic expiry may walk many option trades: a job of its own.
-  platform::RunWithProgress("Expiring Options...", [&dialog](const platform::ProgressReport& report) {
-    report.SetStatusText("Expiring Options...");
-    dialog.AutoExpireOptions();
-    return true;
-  });
   NotifyAllPages();
   // The import ends saying what it stored, over the refreshed screens.
   dialog.ShowImportSummary();
+  // Then the account's options past their expiry are expired, as a job of
+  // its own now that the import's have ended, and the user is told which.
+  if (dialog.AutoExpireOptions()) NotifyAllPages();
   return true;
 }
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -32,7 +36,156 @@ KeptWork& Kept() {
   return kept;
 }
 
+// ----------------------------------------------------------------- nesting
+
+// What the calling thread does for jobs: the depth of job work it runs (a
+// worker), the depth of jobs it waits for (a starter), and the caption of
+// the innermost of each.
+thread_local int t_workDepth = 0;
+thread_local int t_waitDepth = 0;
+thread_local std::string t_workCaption;
+thread_local std::string t_waitCaption;
+// The job that RunWithProgress has checked and hands to its runner: the
+// runner does not check the thread again for it.
+thread_local const ProgressJob* t_checkedJob = nullptr;
+
+// -1: not read from the environment yet; 0 or 1: whether nested starts are
+// refused.
+std::atomic<int> g_nestingCheck{-1};
+std::atomic<int> g_nestingReports{0};
+
+struct NestingObserver {
+  std::mutex mutex;
+  std::function<void(const std::string&)> observer;
+};
+
+NestingObserver& Observer() {
+  static NestingObserver observer;
+  return observer;
+}
+
+// The windows that running jobs show, with their jobs' captions.
+struct WindowsInUse {
+  std::mutex mutex;
+  std::map<ProgressWindow*, std::string> captions;
+};
+
+WindowsInUse& Windows() {
+  static WindowsInUse windows;
+  return windows;
+}
+
+// Marks the calling thread for the life of the object: it runs the job's
+// work, or it waits for the job.
+class ThreadMark {
+ public:
+  ThreadMark(bool work, const std::string& caption)
+      : m_work(work), m_saved(work ? t_workCaption : t_waitCaption) {
+    (m_work ? t_workDepth : t_waitDepth) += 1;
+    (m_work ? t_workCaption : t_waitCaption) = caption;
+  }
+  ~ThreadMark() {
+    (m_work ? t_workDepth : t_waitDepth) -= 1;
+    (m_work ? t_workCaption : t_waitCaption) = m_saved;
+  }
+  ThreadMark(const ThreadMark&) = delete;
+  ThreadMark& operator=(const ThreadMark&) = delete;
+
+ private:
+  bool m_work;
+  std::string m_saved;
+};
+
+std::string Quoted(const std::string& caption) { return "\"" + caption + "\""; }
+
+// Why a job started on the calling thread would nest; empty when it would
+// not.
+std::string ThreadNesting(const std::string& caption) {
+  if (t_workDepth > 0)
+    return Quoted(caption) + " was started from the worker of the job " + Quoted(t_workCaption);
+  if (t_waitDepth > 0)
+    return Quoted(caption) + " was started on the thread that runs the loop of the job " + Quoted(t_waitCaption);
+  return std::string();
+}
+
+// Takes the window for the job; why it cannot be taken (another job shows
+// it, or it cannot run its loop here), empty when it was taken.
+std::string ClaimWindow(ProgressWindow* window, const std::string& caption) {
+  if (!window) return std::string();
+  WindowsInUse& windows = Windows();
+  {
+    std::lock_guard<std::mutex> guard(windows.mutex);
+    auto found = windows.captions.find(window);
+    if (found != windows.captions.end())
+      return Quoted(caption) + " was started with the window of the running job " + Quoted(found->second);
+  }
+  std::string why;
+  try {
+    why = window->WhyNotModalHere();
+  } catch (...) {
+    why = "the window could not tell";
+  }
+  if (!why.empty()) return Quoted(caption) + " cannot show its window here: " + why;
+  std::lock_guard<std::mutex> guard(windows.mutex);
+  if (!windows.captions.emplace(window, caption).second)
+    return Quoted(caption) + " was started with the window of another running job";
+  return std::string();
+}
+
+void ReleaseWindow(ProgressWindow* window) {
+  if (!window) return;
+  std::lock_guard<std::mutex> guard(Windows().mutex);
+  Windows().captions.erase(window);
+}
+
+// A start that would nest: told, then refused or run at once on this thread
+// without a window.
+bool RunNested(const std::string& why, const ProgressJob& job) {
+  const bool refused = IsJobNestingRefused();
+  ReportJobNesting(why + (refused ? "; refused" : "; run at once on this thread"));
+  if (refused || !job) return false;
+  try {
+    return job(ProgressReport());
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
+
+bool IsJobNestingRefused() {
+  int check = g_nestingCheck.load();
+  if (check < 0) {
+    const char* setting = std::getenv("QUILLMARK_CHECK_JOBS");
+    check = setting && *setting && std::strcmp(setting, "0") != 0 ? 1 : 0;
+    int unread = -1;
+    if (!g_nestingCheck.compare_exchange_strong(unread, check)) check = g_nestingCheck.load();
+  }
+  return check == 1;
+}
+
+void SetJobNestingCheck(bool refuse) { g_nestingCheck = refuse ? 1 : 0; }
+
+void ReportJobNesting(const std::string& what) {
+  ++g_nestingReports;
+  std::fprintf(stderr, "nested job: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::function<void(const std::string&)> observer;
+  {
+    std::lock_guard<std::mutex> guard(Observer().mutex);
+    observer = Observer().observer;
+  }
+  if (observer) observer(what);
+}
+
+void SetJobNestingObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard<std::mutex> guard(Observer().mutex);
+  Observer().observer = std::move(observer);
+}
+
+int JobNestingReports() { return g_nestingReports.load(); }
+
+bool IsThreadInJob() { return t_workDepth > 0 || t_waitDepth > 0; }
 
 JobScope::JobScope() {
   std::lock_guard<std::mutex> guard(Kept().mutex);
@@ -137,6 +290,19 @@ void ProgressReport::SetPercent(int percent) const {
 
 bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& job) {
   ProgressWindow* window = m_window;
+  // RunWithProgress has looked at this thread already for its own start.
+  const bool threadChecked = t_checkedJob == &job;
+  t_checkedJob = nullptr;
+  if (!threadChecked) {
+    const std::string why = ThreadNesting(caption);
+    if (!why.empty()) return RunNested(why, job);
+  }
+  if (const std::string why = ClaimWindow(window, caption); !why.empty()) return RunNested(why, job);
+  struct Release {
+    ProgressWindow* window;
+    ~Release() { ReleaseWindow(window); }
+  } release{window};
+  ThreadMark waiting(false, caption);
   if (window) {
     try {
       window->Begin(caption);
@@ -145,8 +311,8 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
     }
   }
   bool result = false;
-  // Jobs may nest (a job's step may run one of its own): the innermost is the
-  // running one while it lasts.
+  // Jobs do not nest (see above), but a window of a job started without
+  // one stays the running one meanwhile.
   ProgressWindow* const outerWindow = g_runningWindow.exchange(window);
   const bool outerCancelable = g_cancelable.exchange(false);
   ++g_runningJobs;
@@ -160,6 +326,7 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
     }
   } restore{outerWindow, outerCancelable};
   auto work = [&]() {
+    ThreadMark working(true, caption);
     bool ok = false;
     try {
       ProgressReport report(window);
@@ -208,12 +375,26 @@ ProgressRunner* GetProgressRunner() {
 }
 
 bool RunWithProgress(const std::string& caption, const ProgressJob& job) {
+  if (const std::string why = ThreadNesting(caption); !why.empty()) return RunNested(why, job);
   JobScope running;
+  ThreadMark waiting(false, caption);
+  // Whatever runner runs it, the job's thread is marked as running one.
+  ProgressJob marked;
+  if (job)
+    marked = [&job, &caption](const ProgressReport& report) {
+      ThreadMark working(true, caption);
+      return job(report);
+    };
+  const ProgressJob* const outerChecked = t_checkedJob;
+  t_checkedJob = &marked;
+  bool ok = false;
   try {
-    return GetProgressRunner()->Run(caption, job);
+    ok = GetProgressRunner()->Run(caption, marked);
   } catch (...) {
-    return false;
+    ok = false;
   }
+  t_checkedJob = outerChecked;
+  return ok;
 }
 
 }  // namespace platform

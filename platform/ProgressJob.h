@@ -27,6 +27,10 @@ class ProgressWindow {
   virtual void OfferCancel() {}
   virtual void RequestCancel() {}
   virtual bool CancelRequested() const { return false; }
+  // Why the window cannot run its modal loop on the calling thread now (it
+  // belongs to another thread, or its loop already runs); empty when it can.
+  // The runner asks before it starts a job with the window.
+  virtual std::string WhyNotModalHere() const { return std::string(); }
 };
 
 // What a job reports its progress through, from its worker thread. Without a
@@ -62,7 +66,8 @@ class ProgressRunner {
 // Runs the job on a worker thread. With a window, the window is shown modally
 // on the calling thread meanwhile and always ended when the job is over;
 // without one the calling thread just waits. The shell gives it its progress
-// window; the window is not owned.
+// window; the window is not owned. A start inside another job is a nested
+// start (see below).
 class WorkerProgressRunner : public ProgressRunner {
  public:
   explicit WorkerProgressRunner(ProgressWindow* window = nullptr) : m_window(window) {}
@@ -80,8 +85,41 @@ void SetProgressRunner(ProgressRunner* runner);
 ProgressRunner* GetProgressRunner();
 
 // Runs the job through the installed runner; as ProgressRunner::Run. While it
-// runs, a job is running (JobScope).
+// runs, a job is running (JobScope). A start inside another job is a nested
+// start (see below).
 bool RunWithProgress(const std::string& caption, const ProgressJob& job);
+
+// ---------------------------------------------------------------------------
+// Jobs do not nest
+//
+// A job is never started inside another one: not from its worker (a worker
+// has no event loop to run a window in, and a window made or run there
+// hangs), not from the thread that waits for it while it runs (that thread
+// only runs the job's modal loop), and not with a window that another job
+// shows. Work that needs a job of its own runs after the job that wanted it
+// has ended; work that is part of a job runs inline on its worker.
+//
+// Such a start is a fault of the program. It is told on standard error and
+// to the observer. With the check on (QUILLMARK_CHECK_JOBS=1 in the
+// environment, as the tests set it for themselves and for the programs they
+// start) it is refused: the runner returns false and the job does not run.
+// Without it the job runs at once on the calling thread, without a window,
+// so that the program goes on.
+
+// Whether nested starts are refused (the environment's setting, unless
+// SetJobNestingCheck chose).
+bool IsJobNestingRefused();
+void SetJobNestingCheck(bool refuse);
+// Tells a nested start: "nested job: " and the text on standard error, then
+// the observer. Progress windows call it for a loop asked for where it
+// cannot run.
+void ReportJobNesting(const std::string& what);
+// Whoever wants to hear of nested starts (a test fails); empty for nobody.
+void SetJobNestingObserver(std::function<void(const std::string&)> observer);
+// How many nested starts were told since the process began.
+int JobNestingReports();
+// True on a thread that runs a job's work or waits for a job it started.
+bool IsThreadInJob();
 
 // ---------------------------------------------------------------------------
 // Work kept back while a job runs

@@ -31,6 +31,7 @@
 #include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "model/transactions/HTransDAO.h"
+#include "platform/ProgressJob.h"
 #include "platform/ReplacingFile.h"
 
 const char* const CImportOfxDlg::kFileNotFound = "File cannot be found.";
@@ -46,6 +47,7 @@ const char* const CImportOfxDlg::kMissingUnderlying =
 const char* const CImportOfxDlg::kAutoExpireFailed =
     "Error occurred in automatic processing of options. Please manually exercise, expire, or assign all imported "
     "options.";
+const char* const CImportOfxDlg::kAutoExpireCaption = "Expiring Options...";
 const char* const CImportOfxDlg::kStoreFailed =
     "The statement could not be stored in the database. Nothing of it was imported.";
 const char* const CImportOfxDlg::kDuplicatesNotWritten = "The file of duplicate transactions could not be written: ";
@@ -542,24 +544,55 @@ void CImportOfxDlg::ProcessAccountCanceledTrades() {
   processor.ProcessCanceledTrades(accounts, count, path);
 }
 
-void CImportOfxDlg::AutoExpireOptions() {
+bool CImportOfxDlg::AutoExpireOptions() {
+  m_AutoExpired.clear();
   HSession* session = HSession::Instance();
   CClientPreferences* preferences = session ? session->GetPreferences() : nullptr;
-  if (!preferences || !preferences->GetBool(kPrefAutoExpireOptions)) return;
-  DBQueryResult rows;
-  HTransDAO store;
-  if (!store.GetOptionTransactions(rows, std::to_string(m_AccountId), session->GetClientId())) return;
-  const HDateTime now = HDateTime::NowUtc();
+  if (!preferences || !preferences->GetBool(kPrefAutoExpireOptions)) return false;
+  const std::string account = std::to_string(m_AccountId);
+  const std::string client = session->GetClientId();
+  // The option trades are found and expired on the job's worker; the user
+  // is told on this thread once the job has ended.
   std::vector<AutoOptionEvent> events;
-  for (const HRow& row : rows) {
-    if (row.size() < 17) continue;
-    const std::string& quantity = row[5];
-    const int type = StrToInt(row[16]);
-    if (StrToInt(quantity) == 0 || type == 3 || type == 4) continue;
-    const HDateTime expiry(ParseDateTime(row[15]));
-    if (now >= expiry) events.emplace_back(EventTypeExpire, row[0], quantity, row[15], 0.0);
-  }
-  if (events.empty()) return;
+  std::vector<std::string> symbols;
   HOptionEventProcessor processor;
-  if (!processor.ProcessAutoEvents(events)) ShowMessage(kAutoExpireFailed, platform::kMbIconWarning);
+  const bool ok = platform::RunWithProgress(kAutoExpireCaption, [&](const platform::ProgressReport& report) {
+    report.SetStatusText(kAutoExpireCaption);
+    DBQueryResult rows;
+    HTransDAO store;
+    // A failed query expires nothing and tells nothing.
+    if (!store.GetOptionTransactions(rows, account, client)) return true;
+    const HDateTime now = HDateTime::NowUtc();
+    for (const HRow& row : rows) {
+      if (row.size() < 17) continue;
+      const std::string& quantity = row[5];
+      const int type = StrToInt(row[16]);
+      if (StrToInt(quantity) == 0 || type == 3 || type == 4) continue;
+      const HDateTime expiry(ParseDateTime(row[15]));
+      if (now >= expiry) {
+        events.emplace_back(EventTypeExpire, row[0], quantity, row[15], 0.0);
+        symbols.push_back(Trim(row[2]));
+      }
+    }
+    if (events.empty()) return true;
+    return processor.ApplyAutoEvents(events, report);
+  });
+  const std::vector<bool>& applied = processor.AppliedRows();
+  for (size_t i = 0; i < applied.size() && i < symbols.size(); ++i)
+    if (applied[i]) m_AutoExpired.push_back(symbols[i]);
+  if (!m_AutoExpired.empty()) ShowMessage(AutoExpiredMessage(m_AutoExpired), platform::kMbIconInformation);
+  if (!ok) ShowMessage(kAutoExpireFailed, platform::kMbIconWarning);
+  return !m_AutoExpired.empty();
+}
+
+std::string AutoExpiredMessage(const std::vector<std::string>& symbols) {
+  const size_t count = symbols.size();
+  if (count == 0) return std::string();
+  std::string names;
+  std::set<std::string> named;
+  for (const std::string& symbol : symbols)
+    if (named.insert(symbol).second) names += (names.empty() ? "" : ", ") + symbol;
+  const std::string positions = std::to_string(count) + (count == 1 ? " option position" : " option positions");
+  return positions + " closed after the import: " + std::to_string(count) + " expired.\nExpired: " + names +
+         "\n\nTo undo " + (count == 1 ? "it" : "them") + ", use Tools > Options - Undo Exercise/Assign.";
 }

@@ -44,6 +44,7 @@ class CImportOfxDlg : public WizardPageModel {
   static const char* const kDuplicatesFormat;      // duplicates found, with the file's path
   static const char* const kMissingUnderlying;     // options without underlying
   static const char* const kAutoExpireFailed;      // the automatic expiry failed
+  static const char* const kAutoExpireCaption;     // "Expiring Options...", its job's status
   static const char* const kStoreFailed;           // the statement could not be stored
   static const char* const kDuplicatesNotWritten;  // followed by the file's path
   static const char* const kNotImportedFormat;     // the count and the file's path
@@ -132,8 +133,14 @@ class CImportOfxDlg : public WizardPageModel {
   bool WriteNotImportedFile();
   void ProcessAccountCanceledTrades();
   // With the client preference "auto_expire_options" on: expires the chosen
-  // account's opening option trades whose expiry has come.
-  void AutoExpireOptions();
+  // account's opening option trades whose expiry has come. It runs as a job
+  // of its own (call it on the user-interface thread, after the import's
+  // jobs have ended) and then tells what it expired (AutoExpiredMessage),
+  // or that it failed. True when it expired an option.
+  bool AutoExpireOptions();
+  // The symbols of the option trades the last AutoExpireOptions expired, one
+  // per trade, in the order they were expired.
+  const std::vector<std::string>& GetAutoExpired() const { return m_AutoExpired; }
 
   // What the last Finish left for the follow-ups.
   const std::string& GetAccountName() const { return m_AccountName; }
@@ -176,6 +183,7 @@ class CImportOfxDlg : public WizardPageModel {
   std::vector<std::pair<std::string, long long>> m_Imported;
   std::string m_NotImportedPath;
   std::vector<std::string> m_OptionsWithoutUnderlying;
+  std::vector<std::string> m_AutoExpired;
   int m_AccountId = 0;
   std::string m_DuplicatesPath;
 };
@@ -189,6 +197,11 @@ std::string CurrentAccountName();
 // The message of a finished import: "N trades imported into ACCOUNT" for
 // each account ("1 trade" for one), one line each.
 std::string ImportedMessage(const std::vector<std::pair<std::string, long long>>& imported);
+
+// What the automatic expiry after an import tells: how many option
+// positions it closed and the symbols of the options it expired (each
+// once), and how to undo it. Empty for none.
+std::string AutoExpiredMessage(const std::vector<std::string>& symbols);
 
 // Whether the text starts as an OFX file (after a byte order mark and white
 // space): the SGML header "OFXHEADER:", an XML declaration followed by the

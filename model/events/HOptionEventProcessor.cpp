@@ -696,41 +696,53 @@ void HOptionEventProcessor::ResetRow() {
 }
 
 bool HOptionEventProcessor::ProcessAutoEvents(const std::vector<AutoOptionEvent>& rows) {
+  m_applied.assign(rows.size(), false);
+  return platform::RunWithProgress(kWorking, [this, &rows](const platform::ProgressReport& report) {
+    return ApplyAutoEvents(rows, report);
+  });
+}
+
+bool HOptionEventProcessor::ApplyAutoEvents(const std::vector<AutoOptionEvent>& rows,
+                                            const platform::ProgressReport& report) {
   m_bAutomatic = true;
   m_bSeveralTrades = true;
-  return platform::RunWithProgress(kWorking, [this, &rows](const platform::ProgressReport& report) {
-    report.SetPercent(0);
-    report.SetStatusText(kWorking);
-    bool all = true;
-    HTransDAO store;
-    for (const AutoOptionEvent& row : rows) {
-      TransRecord option;
-      std::string id;
-      if (!SqlWholeNumber(row.m_TradeId, id) || !store.GetTransaction(id, option) ||
-          Trim(option.Get(TransColumnId)).empty()) {
-        if (row.m_Kind >= EventTypeExercise && row.m_Kind <= EventTypeExpire) all = false;
-        ResetRow();
-        continue;
-      }
-      const int action = StrToInt(option.Get(TransColumnAction));
-      const double qty = StrToDouble(row.m_Quantity);
-      if (row.m_Kind != EventTypeExpire) {
-        if (action == TransActionBuyPut || action == TransActionSaleCallToOpen) m_bCovered = true;
-        if (action == TransActionBuyCall || action == TransActionSalePutToOpen) SetStockTrade(qty, id);
-      }
-      const HDateTime date(ParseDateTime(row.m_Date));
-      if (row.m_Kind == EventTypeExercise || row.m_Kind == EventTypeAssign) {
-        m_strUnderlyingTradeId = id;
-        if (!SetEvent(row.m_Kind, date, nullptr, id, qty, row.m_Price)) all = false;
-      } else if (row.m_Kind == EventTypeExpire) {
-        if (!SetEvent(EventTypeExpire, date, nullptr, id, 0, row.m_Price)) all = false;
-      }
+  m_applied.assign(rows.size(), false);
+  report.SetPercent(0);
+  report.SetStatusText(kWorking);
+  bool all = true;
+  HTransDAO store;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const AutoOptionEvent& row = rows[i];
+    TransRecord option;
+    std::string id;
+    if (!SqlWholeNumber(row.m_TradeId, id) || !store.GetTransaction(id, option) ||
+        Trim(option.Get(TransColumnId)).empty()) {
+      if (row.m_Kind >= EventTypeExercise && row.m_Kind <= EventTypeExpire) all = false;
       ResetRow();
+      continue;
     }
-    report.SetStatusText(kFinished);
-    report.SetPercent(100);
-    return all;
-  });
+    const int action = StrToInt(option.Get(TransColumnAction));
+    const double qty = StrToDouble(row.m_Quantity);
+    if (row.m_Kind != EventTypeExpire) {
+      if (action == TransActionBuyPut || action == TransActionSaleCallToOpen) m_bCovered = true;
+      if (action == TransActionBuyCall || action == TransActionSalePutToOpen) SetStockTrade(qty, id);
+    }
+    const HDateTime date(ParseDateTime(row.m_Date));
+    bool applied = false;
+    if (row.m_Kind == EventTypeExercise || row.m_Kind == EventTypeAssign) {
+      m_strUnderlyingTradeId = id;
+      applied = SetEvent(row.m_Kind, date, nullptr, id, qty, row.m_Price);
+      if (!applied) all = false;
+    } else if (row.m_Kind == EventTypeExpire) {
+      applied = SetEvent(EventTypeExpire, date, nullptr, id, 0, row.m_Price);
+      if (!applied) all = false;
+    }
+    m_applied[i] = applied;
+    ResetRow();
+  }
+  report.SetStatusText(kFinished);
+  report.SetPercent(100);
+  return all;
 }
 
 // ---------------------------------------------------------------------------

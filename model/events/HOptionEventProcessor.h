@@ -10,6 +10,9 @@
 
 class DBQueryResult;
 class HTaxGroupPair;
+namespace platform {
+class ProgressReport;
+}
 class HTransDAO;
 class TransRecord;
 
@@ -107,6 +110,12 @@ class HOptionEventProcessor {
   // Applies the rows as automatic events, as a progress job. False when a
   // row failed.
   bool ProcessAutoEvents(const std::vector<AutoOptionEvent>& rows);
+  // The same inside a job that already runs (on its worker), reporting
+  // through its report.
+  bool ApplyAutoEvents(const std::vector<AutoOptionEvent>& rows, const platform::ProgressReport& report);
+  // Which rows of the last ProcessAutoEvents or ApplyAutoEvents were
+  // applied, by their position.
+  const std::vector<bool>& AppliedRows() const { return m_applied; }
   // Erases from rows (trade id in the first column, quantity in the sixth)
   // the options that are fully grouped other than against an expired-worthless
   // reminder; the number of rows erased.
@@ -172,6 +181,7 @@ class HOptionEventProcessor {
   std::set<std::string> m_RemindersToDelete;
   std::string m_strAutoTradeList;
   int m_failed = 0;
+  std::vector<bool> m_applied;
 };
 
 // The texts that AutoExpire shows.

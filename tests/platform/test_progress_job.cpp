@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -109,13 +112,6 @@ TEST(ProgressJob, WorkHandedOverDuringAJobRunsOnceAfterTheLastJobEnds) {
   EXPECT_FALSE(platform::IsJobRunning());
 
   order.clear();
-  const bool ok = platform::RunWithProgress("outer", [&](const platform::ProgressReport&) {
-    // The job's own nested job ends before the outer one: nothing runs yet.
-    platform::RunWithProgress("inner", [](const platform::ProgressReport&) { return true; });
-    return true;
-  });
-  EXPECT_TRUE(ok);
-
   {
     platform::JobScope outer;
     EXPECT_TRUE(platform::IsJobRunning());
@@ -151,3 +147,168 @@ TEST(ProgressJob, WorkHandedOverDuringAJobRunsOnceAfterTheLastJobEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose modal loop runs a piece of work of its own first, as an
+// event handled in a real window's loop would, then waits for the job's end.
+class LoopWorkWindow : public qmtest::RecordingProgressWindow {
+ public:
+  std::function<void()> duringLoop;
+  std::string whyNot;
+  void RunModal() override {
+    if (duringLoop && !ranLoopWork) {
+      ranLoopWork = true;
+      duringLoop();
+    }
+    qmtest::RecordingProgressWindow::RunModal();
+  }
+  bool ranLoopWork = false;
+  std::string WhyNotModalHere() const override { return whyNot; }
+};
+
+bool Inner(const platform::ProgressReport&) { return true; }
+
+}  // namespace
+
+// A job is never started inside another: from the outer job's worker, from
+// the loop its starter runs meanwhile, with a window another job shows or
+// with a window that cannot run its loop here. Each such start is told
+// with both jobs' names; checked, it is refused and its work never runs;
+// unchecked, it runs at once on the thread that started it, and the outer
+// job goes on either way.
+TEST(ProgressJob, AJobStartedInsideAnotherIsToldAndRefusedOrRunAtOnce) {
+  struct Case {
+    const char* name;
+    // Starts the inner job inside an outer one; the inner job's result and
+    // the thread its work ran on, and what the start was told as.
+    std::function<bool(std::atomic<int>& ran, std::thread::id& ranOn)> run;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {"from the outer job's worker",
+       [](std::atomic<int>& ran, std::thread::id& ranOn) {
+         qmtest::RecordingProgress progress;
+         bool inner = true;
+         std::thread::id worker;
+         EXPECT_TRUE(platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport&) {
+           worker = std::this_thread::get_id();
+           inner = platform::RunWithProgress("Expiring Options...", [&](const platform::ProgressReport&) {
+             ++ran;
+             ranOn = std::this_thread::get_id();
+             return true;
+           });
+           return true;
+         }));
+         EXPECT_EQ(progress.Window().Captions(), std::vector<std::string>{"Importing File..."});
+         if (ran) EXPECT_EQ(ranOn, worker);
+         return inner;
+       },
+       "\"Expiring Options...\" was started from the worker of the job \"Importing File...\""},
+      {"from the outer job's worker, through a runner of its own",
+       [](std::atomic<int>& ran, std::thread::id& ranOn) {
+         bool inner = true;
+         EXPECT_TRUE(platform::RunWithProgress("Restoring data...", [&](const platform::ProgressReport&) {
+           inner = platform::WorkerProgressRunner().Run("Loading", [&](const platform::ProgressReport&) {
+             ++ran;
+             ranOn = std::this_thread::get_id();
+             return true;
+           });
+           return true;
+         }));
+         return inner;
+       },
+       "\"Loading\" was started from the worker of the job \"Restoring data...\""},
+      {"in the loop of the outer job's starter",
+       [](std::atomic<int>& ran, std::thread::id& ranOn) {
+         LoopWorkWindow window;
+         platform::WorkerProgressRunner runner(&window);
+         bool inner = true;
+         window.duringLoop = [&] {
+           inner = platform::RunWithProgress("Refreshing", [&](const platform::ProgressReport&) {
+             ++ran;
+             ranOn = std::this_thread::get_id();
+             return true;
+           });
+         };
+         platform::SetProgressRunner(&runner);
+         EXPECT_TRUE(platform::RunWithProgress("Recalculating", Inner));
+         platform::SetProgressRunner(nullptr);
+         return inner;
+       },
+       "\"Refreshing\" was started on the thread that runs the loop of the job \"Recalculating\""},
+      {"with the window another thread's job shows",
+       [](std::atomic<int>& ran, std::thread::id& ranOn) {
+         qmtest::RecordingProgressWindow window;
+         std::promise<void> started, release;
+         std::thread other([&] {
+           platform::WorkerProgressRunner(&window).Run("Sync", [&](const platform::ProgressReport&) {
+             started.set_value();
+             release.get_future().wait();
+             return true;
+           });
+         });
+         started.get_future().wait();
+         const bool inner = platform::WorkerProgressRunner(&window).Run("Backup", [&](const platform::ProgressReport&) {
+           ++ran;
+           ranOn = std::this_thread::get_id();
+           return true;
+         });
+         release.set_value();
+         other.join();
+         EXPECT_EQ(window.Captions(), std::vector<std::string>{"Sync"});
+         return inner;
+       },
+       "\"Backup\" was started with the window of the running job \"Sync\""},
+      {"with a window that cannot run its loop here",
+       [](std::atomic<int>& ran, std::thread::id& ranOn) {
+         LoopWorkWindow window;
+         window.whyNot = "the progress window belongs to the user-interface thread";
+         const bool inner = platform::WorkerProgressRunner(&window).Run("Expiring", [&](const platform::ProgressReport&) {
+           ++ran;
+           ranOn = std::this_thread::get_id();
+           return true;
+         });
+         EXPECT_TRUE(window.Captions().empty());
+         return inner;
+       },
+       "\"Expiring\" cannot show its window here: the progress window belongs to the user-interface thread"},
+  };
+  for (const Case& c : cases) {
+    for (const bool refuse : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (refuse ? ", refused" : ", run at once"));
+      qmtest::ExpectedJobNesting expected(refuse);
+      const int before = platform::JobNestingReports();
+      std::atomic<int> ran{0};
+      std::thread::id ranOn;
+      const bool inner = c.run(ran, ranOn);
+      EXPECT_EQ(inner, !refuse);
+      EXPECT_EQ(ran.load(), refuse ? 0 : 1);
+      EXPECT_EQ(platform::JobNestingReports(), before + 1);
+      ASSERT_EQ(expected.Told().size(), 1u);
+      EXPECT_EQ(expected.Told()[0], std::string(c.told) + (refuse ? "; refused" : "; run at once on this thread"));
+      EXPECT_FALSE(platform::IsThreadInJob());
+      EXPECT_FALSE(platform::IsJobRunning());
+    }
+  }
+}
+
+// One job after another, and jobs side by side on threads of their own with
+// windows of their own, are no nesting.
+TEST(ProgressJob, JobsAfterEachOtherOrSideBySideAreNotNested) {
+  const int before = platform::JobNestingReports();
+  qmtest::RecordingProgress progress;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform::RunWithProgress("Step", Inner));
+  std::vector<std::thread> threads;
+  std::vector<qmtest::RecordingProgressWindow> windows(4);
+  for (auto& window : windows)
+    threads.emplace_back([&window] {
+      EXPECT_FALSE(platform::IsThreadInJob());
+      EXPECT_TRUE(platform::WorkerProgressRunner(&window).Run("Side", [](const platform::ProgressReport&) {
+        return platform::IsThreadInJob();
+      }));
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(platform::JobNestingReports(), before);
+  EXPECT_EQ(progress.Window().Ends(), 3);
+}

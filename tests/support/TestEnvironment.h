@@ -78,4 +78,24 @@ class ScriptedMessages : public platform::MessagePresenter {
 // The presenter installed for every test; cleared before each test.
 ScriptedMessages& Messages();
 
+// Every test runs with nested job starts refused, and one told fails it. A
+// test that makes one on purpose holds this: meanwhile they are only
+// recorded, and the check is as chosen (refused, or run at once).
+class ExpectedJobNesting {
+ public:
+  explicit ExpectedJobNesting(bool refuse = true);
+  ~ExpectedJobNesting();
+  ExpectedJobNesting(const ExpectedJobNesting&) = delete;
+  ExpectedJobNesting& operator=(const ExpectedJobNesting&) = delete;
+  std::vector<std::string> Told() const;
+
+ private:
+  bool m_wasRefused;
+  mutable std::mutex m_mutex;
+  std::vector<std::string> m_told;
+};
+
+// Installs the observer that fails the running test on a nested start.
+void FailOnJobNesting();
+
 }  // namespace qmtest

@@ -6,6 +6,7 @@
 
 #include "core/TextConv.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
@@ -59,6 +60,28 @@ bool ScriptedMessages::AskNumber(const std::string& prompt, const std::string& c
 
 ScriptedMessages& Messages() { return g_messages; }
 
+void FailOnJobNesting() {
+  platform::SetJobNestingObserver([](const std::string& what) { ADD_FAILURE() << "nested job: " << what; });
+}
+
+ExpectedJobNesting::ExpectedJobNesting(bool refuse) : m_wasRefused(platform::IsJobNestingRefused()) {
+  platform::SetJobNestingCheck(refuse);
+  platform::SetJobNestingObserver([this](const std::string& what) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_told.push_back(what);
+  });
+}
+
+ExpectedJobNesting::~ExpectedJobNesting() {
+  platform::SetJobNestingCheck(m_wasRefused);
+  FailOnJobNesting();
+}
+
+std::vector<std::string> ExpectedJobNesting::Told() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_told;
+}
+
 }  // namespace qmtest
 
 int main(int argc, char** argv) {
@@ -80,11 +103,16 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(qmtest::g_home, ec);
     });
   setenv("QUILLMARK_HOME", qmtest::g_home.c_str(), 1);
+  // A job started inside another job is refused, here and in every program
+  // the tests start, and fails the test that made it.
+  setenv("QUILLMARK_CHECK_JOBS", "1", 0);
+  qmtest::FailOnJobNesting();
   platform::SetProgramHome(qmtest::g_home);
   platform::SettingsStore::Instance().Reload();
   platform::SetMessagePresenter(&qmtest::g_messages);
   ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::ClearMessagesListener);
   int rc = RUN_ALL_TESTS();
+  platform::SetJobNestingObserver({});
   qmtest::EndProcess();
   platform::SetMessagePresenter(nullptr);
   if (!std::getenv("QM_KEEP_TEST_HOME")) {

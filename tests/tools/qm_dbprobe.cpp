@@ -38,6 +38,8 @@
 //   qm_dbprobe HOME reminder SYMBOL YEAR   add a call SYMBOL on the stock ACME
 //                                          expiring in June of YEAR, bought in
 //                                          January, with its exercise reminder
+//   qm_dbprobe HOME call SYMBOL YEAR       the same call without a reminder:
+//                                          open past its expiry once June is over
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
 //   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
@@ -256,8 +258,8 @@ bool PutUnmatchedSale(const std::string& symbol, int year) {
 }
 
 // A call bought in January of the year in account 1, expiring in June, and
-// its "Call Exercised - Reminder" of March.
-bool PutReminder(const std::string& symbol, int year) {
+// (when asked) its "Call Exercised - Reminder" of March.
+bool PutReminder(const std::string& symbol, int year, bool reminder = true) {
   const std::string y = std::to_string(year);
   const std::string columns =
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
@@ -269,7 +271,8 @@ bool PutReminder(const std::string& symbol, int year) {
              "-06-19 12:00:00', 100000000, 'probe call')") &&
          Run(columns + "(5, 1, 1, 1000000, 2000000, '" + y + "-01-15 10:30:00', 200000000, 1, '" + symbol +
              "', 'bought')") &&
-         Run(columns + "(44, 0, 0, 1000000, 0, '" + y + "-03-16 10:30:00', 0, 1, '" + symbol + "', 'reminder')");
+         (!reminder ||
+          Run(columns + "(44, 0, 0, 1000000, 0, '" + y + "-03-16 10:30:00', 0, 1, '" + symbol + "', 'reminder')"));
 }
 
 // The removal step at which the probe kills itself.
@@ -602,8 +605,9 @@ int main(int argc, char** argv) {
   } else if (mode == "unmatched") {
     std::cout << (PutUnmatchedSale(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: unmatched")
               << std::endl;
-  } else if (mode == "reminder") {
-    std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: reminder")
+  } else if (mode == "reminder" || mode == "call") {
+    std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0, mode == "reminder") ? State()
+                                                                                                 : "error: " + mode)
               << std::endl;
   } else if (mode == "recreate" || mode == "empty" || mode == "upgrade" || mode == "restore" ||
              mode == "backup") {

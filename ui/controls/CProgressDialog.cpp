@@ -6,9 +6,17 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/ProgressJob.h"
+
 #include "ui/controls/DialogIds.h"
+
+namespace {
+// How many progress loops run now on the user-interface thread.
+int g_loopsRunning = 0;
+}  // namespace
 
 CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
   setWindowTitle(tr("Please Wait"));
@@ -55,6 +63,13 @@ bool CProgressDialog::OnInitDialog() {
   return true;
 }
 
+std::string CProgressDialog::WhyNotModalHere() const {
+  if (QThread::currentThread() != thread()) return "the progress window belongs to the user-interface thread";
+  if (m_inLoop) return "the progress window's loop already runs";
+  if (g_loopsRunning > 0) return "another progress window's loop runs on this thread";
+  return std::string();
+}
+
 void CProgressDialog::Begin(const std::string& caption) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -65,6 +80,9 @@ void CProgressDialog::Begin(const std::string& caption) {
     m_cancelOffered = false;
   }
   m_cancelRequested = false;
+  // Its widgets belong to their own thread, and a running loop keeps what
+  // it shows.
+  if (!WhyNotModalHere().empty()) return;
   m_cancel->setVisible(false);
   m_cancel->setEnabled(true);
   m_status->clear();
@@ -84,8 +102,11 @@ void CProgressDialog::SetPercent(int percent) {
 }
 
 void CProgressDialog::End() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_ended = true;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ended = true;
+  }
+  m_endedSignal.notify_all();
 }
 
 void CProgressDialog::OfferCancel() {
@@ -111,9 +132,24 @@ void CProgressDialog::RunModal() {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_ended) return;
   }
+  // A loop asked for where it cannot run is told as a nested job. Off its
+  // thread, or inside its own loop, it would hang: the job's end is waited
+  // for without the window. Inside another progress window's loop it runs.
+  if (const std::string why = WhyNotModalHere(); !why.empty()) {
+    platform::ReportJobNesting("a progress loop was asked for where it cannot run: " + why);
+    if (QThread::currentThread() != thread() || m_inLoop) {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_endedSignal.wait(lock, [this] { return m_ended; });
+      return;
+    }
+  }
+  m_inLoop = true;
+  ++g_loopsRunning;
   m_timer.start();
   exec();
   m_timer.stop();
+  --g_loopsRunning;
+  m_inLoop = false;
 }
 
 void CProgressDialog::Tick() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -23,7 +24,10 @@ class QPushButton;
 // job says what it undid once it has).
 //
 // One dialog serves one job at a time; Begin and RunModal are called on the
-// user-interface thread, the rest from the job's worker.
+// user-interface thread, the rest from the job's worker. Its loop never runs
+// inside another progress loop nor off the user-interface thread: the runner
+// asks WhyNotModalHere first, and a RunModal called there all the same is
+// told as a nested job and shows nothing (it only waits for the end).
 class CProgressDialog : public GDialog, public platform::ProgressWindow {
  public:
   static constexpr int kIdStatus = 1299;
@@ -41,6 +45,7 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   void OfferCancel() override;
   void RequestCancel() override;
   bool CancelRequested() const override { return m_cancelRequested.load(); }
+  std::string WhyNotModalHere() const override;
 
   // The status line waiting to be shown; clears the waiting mark.
   std::string TakePendingText();
@@ -63,10 +68,15 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   QTimer m_timer;
   std::atomic<bool> m_cancelRequested{false};
 
-  std::mutex m_lock;  // guards the four fields below
+  // Whether this dialog's loop runs now (user-interface thread only).
+  bool m_inLoop = false;
+
+  std::mutex m_lock;  // guards the fields below
   int m_percent = 0;
   bool m_textChanged = false;
   std::string m_pendingText;
   bool m_ended = false;
   bool m_cancelOffered = false;
+  // Signalled by End, for a RunModal that may not show the dialog.
+  std::condition_variable m_endedSignal;
 };

@@ -1,5 +1,7 @@
 #include "ui/controls/QtMessagePresenter.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <QInputDialog>
@@ -86,10 +88,28 @@ int MessageBoxAnswer(const QMessageBox& box, const QAbstractButton* clicked, uns
   return buttons.size() == 1 ? buttons.front().id : platform::DefaultAnswer(flags);
 }
 
+namespace {
+// With QUILLMARK_MESSAGE_LOG=FILE in the environment, each message box is
+// added to FILE as it is shown: one line "CAPTION: TEXT", the text's line
+// ends written as "|". Those who watch the program from outside (its process
+// tests) read what it told the user there.
+void LogShownMessage(const QMessageBox& box) {
+  const char* log = std::getenv("QUILLMARK_MESSAGE_LOG");
+  if (!log || !*log) return;
+  QString text = box.text();
+  text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+  if (std::FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s: %s\n", box.windowTitle().toUtf8().constData(), text.toUtf8().constData());
+    std::fclose(f);
+  }
+}
+}  // namespace
+
 int QtMessagePresenter::Show(const std::string& text, const std::string& caption, unsigned int flags) {
   int answer = platform::DefaultAnswer(flags);
   CallOnUiThread([&] {
     std::unique_ptr<QMessageBox> box = BuildMessageBox(text, caption, flags, m_parent);
+    LogShownMessage(*box);
     box->exec();
     answer = MessageBoxAnswer(*box, box->clickedButton(), flags);
   });

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
@@ -233,6 +234,73 @@ TEST_F(ProgressDialogTest, FunctionsRunOnTheUserInterfaceThreadFromAWorker) {
   EXPECT_EQ(caught, "refused");
   EXPECT_TRUE(qmtest::WaitUntil([&] { return posted == 1; }));
   EXPECT_TRUE(postedOnUi);
+}
+
+// The dialog's loop runs only on its own thread and never inside another
+// progress loop: a job started from a job's worker, from the dialog's own
+// loop or from a thread of its own is told and refused (or, unchecked, runs
+// at once on that thread), and a loop asked for off its thread waits for
+// the job's end without the window. Nothing hangs.
+TEST_F(ProgressDialogTest, ItsLoopNeverRunsOffItsThreadNorInsideAnotherJob) {
+  auto inner = [](std::atomic<int>& ran) {
+    return [&ran](const platform::ProgressReport&) {
+      ++ran;
+      return true;
+    };
+  };
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse ? "refused" : "run at once");
+    qmtest::ExpectedJobNesting expected(refuse);
+    std::atomic<int> ran{0};
+    // From the worker of a job that shows the dialog.
+    bool fromWorker = !refuse;
+    EXPECT_TRUE(platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport&) {
+      fromWorker = platform::RunWithProgress("Expiring Options...", inner(ran));
+      return true;
+    }));
+    EXPECT_EQ(fromWorker, !refuse);
+    // From the dialog's loop, on the user-interface thread.
+    std::atomic<bool> release{false};
+    bool fromLoop = !refuse;
+    WhileShown([&] {
+      fromLoop = platform::RunWithProgress("Refreshing", inner(ran));
+      release = true;
+    });
+    EXPECT_TRUE(platform::RunWithProgress("Recalculating", [&](const platform::ProgressReport&) {
+      while (!release) std::this_thread::yield();
+      return true;
+    }));
+    EXPECT_EQ(fromLoop, !refuse);
+    // From a thread of its own, with the dialog of the user-interface thread.
+    bool fromThread = !refuse;
+    std::thread([&] { fromThread = m_runner->Run("Loading", inner(ran)); }).join();
+    EXPECT_EQ(fromThread, !refuse);
+    EXPECT_EQ(ran.load(), refuse ? 0 : 3);
+    const std::vector<std::string> told = expected.Told();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].rfind("\"Expiring Options...\" was started from the worker of the job \"Importing File...\"", 0),
+              0u);
+    EXPECT_EQ(told[1].rfind("\"Refreshing\" was started on the thread that runs the loop of the job \"Recalculating\"",
+                            0),
+              0u);
+    EXPECT_EQ(told[2].rfind("\"Loading\" cannot show its window here: the progress window belongs to the "
+                            "user-interface thread",
+                            0),
+              0u);
+    EXPECT_FALSE(m_dialog->isVisible());
+  }
+  // Its loop asked for off its thread is told and waits for the end.
+  qmtest::ExpectedJobNesting expected;
+  m_dialog->Begin("Elsewhere");
+  std::thread waiting([&] { m_dialog->RunModal(); });
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return expected.Told().size() == 1u; }));
+  m_dialog->End();
+  waiting.join();
+  EXPECT_FALSE(m_dialog->isVisible());
+  ASSERT_EQ(expected.Told().size(), 1u);
+  EXPECT_EQ(expected.Told()[0],
+            "a progress loop was asked for where it cannot run: the progress window belongs to the user-interface "
+            "thread");
 }
 
 }  // namespace

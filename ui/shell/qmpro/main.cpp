@@ -6,6 +6,9 @@
 // imported once the program has started; when the program already runs on the
 // same home, the file is handed to it and this start ends.
 //
+// With QUILLMARK_CHECK_JOBS=1 set, a job started inside another job is
+// refused, told on standard error, and the program ends with status 3.
+//
 // With QUILLMARK_STARTUP_REPORT=FILE set, the program writes into FILE the
 // milliseconds from its process start to a usable main window (its event
 // loop's first turn), and on a second line those to the end of its start
@@ -27,6 +30,7 @@
 #include "ledgerbase/Database.h"
 #include "platform/InstanceHandOff.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
 #include "platform/TerminationWatch.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
@@ -125,5 +129,11 @@ int main(int argc, char** argv) {
     shell.ExitInstance();
   }
   AwaitDatabaseStart();
+  // With the job check on (as under the tests), a job started inside
+  // another one ends the program with a failure.
+  if (platform::IsJobNestingRefused() && platform::JobNestingReports() > 0) {
+    std::fprintf(stderr, "qmpro: %d nested job start(s) refused\n", platform::JobNestingReports());
+    if (code == 0) code = 3;
+  }
   return code;
 }

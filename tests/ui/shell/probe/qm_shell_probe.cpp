@@ -50,6 +50,7 @@
 #include "platform/InstanceHandOff.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgressJob.h"
 #include "platform/WizardPage.h"
 #include "screens/EngineStartup.h"
 #include "ui/shell/app/AppSettings.h"
@@ -230,6 +231,11 @@ int main(int argc, char** argv) {
       code = 1;
     }
     shell.ExitInstance();
+  }
+  // A job started inside another one fails the run (the check is on).
+  if (platform::IsJobNestingRefused() && platform::JobNestingReports() > 0) {
+    std::printf("nested jobs %d\n", platform::JobNestingReports());
+    if (code == 0) code = 3;
   }
   std::printf("ended engine=%d\n", IsEngineStarted() ? 1 : 0);
   return code;

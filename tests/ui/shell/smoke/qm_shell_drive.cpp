@@ -1,0 +1,325 @@
+// Starts qmpro on an X display (Xvfb) and plays a script of steps on it as a
+// person would, each step waiting for the state it needs (a window shown or
+// gone, a menu open, a line of the program's message log) rather than for a
+// time; a state that does not come within two minutes fails the step.
+//
+//   qm_shell_drive QMPRO HOME ERRFILE STEP...
+//
+// The program's standard error goes to ERRFILE. Its message log (each
+// message box it shows) is the file QUILLMARK_MESSAGE_LOG names in the
+// environment, which the program inherits. Steps:
+//   window:PREFIX   a shown window whose title starts with PREFIX becomes the
+//                   one the keys go to (it is given the keyboard)
+//   main            the main window (title "Quillmark - ...") becomes it
+//   keys:KEYS       types blank-separated keys into it ("alt+f", "Return")
+//   type:TEXT       types the text, character by character
+//   menus:N         waits until N menus (pop-ups: menus, completion lists)
+//                   are open
+//   nomenus         waits until none is
+//   log:TEXT        waits until a line of the message log holds TEXT
+//   dismiss:TITLE   waits for a window of exactly that title, presses Enter
+//                   in it and waits until it has gone
+//   gone:TITLE      waits until no window of exactly that title is shown
+//   title:TITLE     waits until the main window's title is TITLE
+//   exit            Alt+X in the main window, then waits for the program's
+//                   end
+// Prints one line per step ("window TITLE", "log LINE", "dismissed TITLE",
+// "gone TITLE", "title TITLE", "exit CODE", ...), then "drive ok", or "failed STEP" and
+// "drive failed" (the program is then ended).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+FakeKey g_fakeKey = nullptr;
+constexpr int kStateMs = 120000;
+
+struct TopWindow {
+  Window id;
+  bool popup;
+  int w, h;
+  std::string name;
+};
+
+std::string WindowName(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+std::vector<TopWindow> Shown(Display* d) {
+  std::vector<TopWindow> out;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+int Menus(Display* d) {
+  int n = 0;
+  for (const TopWindow& w : Shown(d))
+    if (w.popup && w.w > 20 && w.h > 20) ++n;
+  return n;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms = kStateMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+bool FindWindow(Display* d, const std::function<bool(const std::string&)>& match, TopWindow& found) {
+  for (const TopWindow& w : Shown(d))
+    if (!w.popup && match(w.name)) {
+      found = w;
+      return true;
+    }
+  return false;
+}
+
+void Key(Display* d, KeySym sym, bool press) {
+  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
+}
+
+void Chord(Display* d, KeySym modifier, KeySym sym) {
+  if (modifier) Key(d, modifier, true);
+  Key(d, sym, true);
+  Key(d, sym, false);
+  if (modifier) Key(d, modifier, false);
+  XSync(d, False);
+}
+
+bool TypeKeys(Display* d, const std::string& keys) {
+  size_t at = 0;
+  while (at < keys.size()) {
+    size_t end = keys.find(' ', at);
+    if (end == std::string::npos) end = keys.size();
+    std::string token = keys.substr(at, end - at);
+    at = end + 1;
+    if (token.empty()) continue;
+    KeySym modifier = 0;
+    const struct {
+      const char* prefix;
+      KeySym sym;
+    } modifiers[] = {{"alt+", XK_Alt_L}, {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}};
+    for (const auto& m : modifiers)
+      if (token.rfind(m.prefix, 0) == 0) {
+        modifier = m.sym;
+        token = token.substr(std::strlen(m.prefix));
+      }
+    const KeySym sym = XStringToKeysym(token.c_str());
+    if (sym == NoSymbol) return false;
+    Chord(d, modifier, sym);
+  }
+  return true;
+}
+
+// The text's characters as keys of a US keyboard: capitals and the
+// underscore with Shift.
+bool TypeText(Display* d, const std::string& text) {
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    KeySym modifier = 0;
+    KeySym sym = NoSymbol;
+    if (std::isalnum(u)) {
+      if (std::isupper(u)) modifier = XK_Shift_L;
+      const char lower[2] = {static_cast<char>(std::tolower(u)), 0};
+      sym = XStringToKeysym(lower);
+    } else {
+      switch (c) {
+        case '/': sym = XK_slash; break;
+        case '.': sym = XK_period; break;
+        case '-': sym = XK_minus; break;
+        case '_': sym = XK_minus, modifier = XK_Shift_L; break;
+        case ' ': sym = XK_space; break;
+        default: return false;
+      }
+    }
+    if (sym == NoSymbol) return false;
+    Chord(d, modifier, sym);
+  }
+  return true;
+}
+
+bool Focus(Display* d, const TopWindow& w) {
+  XSetInputFocus(d, w.id, RevertToParent, CurrentTime);
+  XSync(d, False);
+  // The keyboard is there once the server says so.
+  return WaitFor(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return focus == w.id;
+      },
+      10000);
+}
+
+bool LogHolds(const std::string& path, const std::string& text, std::string& line) {
+  std::ifstream in(path);
+  while (std::getline(in, line))
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: qm_shell_drive QMPRO HOME ERRFILE STEP...\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  // A window may go between listing and reading it: not an error here.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!d || !g_fakeKey) {
+    std::printf("no display or no X test extension\ndrive failed\n");
+    return 1;
+  }
+  const char* logSetting = std::getenv("QUILLMARK_MESSAGE_LOG");
+  const std::string log = logSetting ? logSetting : "";
+
+  std::vector<std::string> args = {argv[1], "--home", argv[2]};
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[1], &actions, nullptr, cargs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::printf("qmpro did not start\ndrive failed\n");
+    return 1;
+  }
+  bool ended = false;
+  int status = 0;
+
+  TopWindow current{};
+  auto mainWindow = [&](TopWindow& w) {
+    return FindWindow(d, [](const std::string& name) { return name.rfind("Quillmark - ", 0) == 0; }, w);
+  };
+  bool ok = true;
+  for (int i = 4; i < argc && ok; ++i) {
+    const std::string step = argv[i];
+    const size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string value = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+    if (verb == "window") {
+      ok = WaitFor([&] {
+        return FindWindow(d, [&](const std::string& name) { return name.rfind(value, 0) == 0; }, current);
+      }) && Focus(d, current);
+      if (ok) std::printf("window %s\n", current.name.c_str());
+    } else if (verb == "main") {
+      ok = WaitFor([&] { return mainWindow(current); }) && Focus(d, current);
+      if (ok) std::printf("main %s\n", current.name.c_str());
+    } else if (verb == "keys") {
+      ok = TypeKeys(d, value);
+    } else if (verb == "type") {
+      ok = TypeText(d, value);
+    } else if (verb == "menus") {
+      const int n = std::atoi(value.c_str());
+      ok = WaitFor([&] { return Menus(d) >= n; });
+    } else if (verb == "nomenus") {
+      ok = WaitFor([&] { return Menus(d) == 0; });
+    } else if (verb == "log") {
+      std::string line;
+      ok = !log.empty() && WaitFor([&] { return LogHolds(log, value, line); });
+      if (ok) std::printf("log %s\n", line.c_str());
+    } else if (verb == "dismiss") {
+      TopWindow box{};
+      ok = WaitFor([&] { return FindWindow(d, [&](const std::string& name) { return name == value; }, box); }) &&
+           Focus(d, box);
+      if (ok) {
+        Chord(d, 0, XK_Return);
+        ok = WaitFor([&] {
+          for (const TopWindow& w : Shown(d))
+            if (w.id == box.id) return false;
+          return true;
+        });
+      }
+      if (ok) std::printf("dismissed %s\n", value.c_str());
+    } else if (verb == "gone") {
+      ok = WaitFor([&] {
+        TopWindow w{};
+        return !FindWindow(d, [&](const std::string& name) { return name == value; }, w);
+      });
+      if (ok) std::printf("gone %s\n", value.c_str());
+    } else if (verb == "title") {
+      TopWindow frame{};
+      ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
+      if (ok) std::printf("title %s\n", frame.name.c_str());
+    } else if (verb == "exit") {
+      TopWindow frame{};
+      ok = WaitFor([&] { return mainWindow(frame); }) && Focus(d, frame);
+      if (ok) {
+        Chord(d, XK_Alt_L, XK_x);
+        ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+        ok = ended && WIFEXITED(status);
+        std::printf("exit %d\n", ok ? WEXITSTATUS(status) : -1);
+        ok = ok && WEXITSTATUS(status) == 0;
+      }
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::printf("failed %s\n", step.c_str());
+      for (const TopWindow& w : Shown(d))
+        if (!w.popup) std::printf("shown %s\n", w.name.c_str());
+    }
+  }
+  if (!ended) {
+    kill(pid, SIGTERM);
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+  XCloseDisplay(d);
+  std::printf(ok ? "drive ok\n" : "drive failed\n");
+  return ok ? 0 : 1;
+}
