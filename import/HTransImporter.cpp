@@ -1,8 +1,10 @@
 #include "import/HTransImporter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
@@ -176,6 +178,25 @@ const char* const HTransImporter::kCanceledMessage =
 
 bool HTransImporter::CommitImport() { return CommitImport(platform::ProgressReport()); }
 
+namespace {
+std::atomic<HTransImporter::PartHook> g_partHook{nullptr};
+
+// What the user is told of a failure of the storing's own work.
+std::string StoreFailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "There was not enough memory to prepare the transactions for storing.";
+  } catch (const std::exception& e) {
+    return std::string("The transactions could not be prepared for storing: ") + e.what();
+  } catch (...) {
+  }
+  return "The transactions could not be prepared for storing.";
+}
+}  // namespace
+
+void HTransImporter::SetPartHook(PartHook hook) { g_partHook.store(hook); }
+
 bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   ProgressTicker ticker(report);
   ticker.Phase("Updating Transactions Time");
@@ -210,53 +231,78 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   m_Refused.str(std::string());
   m_Refused.clear();
   m_RefuseCount = 0;
-  if (rows.empty()) {
-    HTable none;
-    ok = db->load(none, "trans_table");
-  }
-  DBTableBase* table = rows.empty() ? nullptr : db->GetTableMgr()->get("trans_table");
-  if (!rows.empty() && !table) ok = false;
-  std::optional<DBTableBase::Loader> loader;
-  if (table) loader.emplace(*table);
-  // Each part's rows get their times and are turned into statement values
-  // on a thread of their own while the part before them is stored.
-  DBTableBase::Loader::Part next;
-  if (ok && loader) {
-    moveTimes(std::min(rows.size(), kRowsPerLoad));
-    next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
-  }
-  for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
-    if (report.Canceled()) {
-      m_Canceled = true;
-      ok = false;
-      break;
+  // A failure of the storing's own work (an allocation failure), here or
+  // beside it, fails the import: the transaction rolls back.
+  std::exception_ptr failure;
+  try {
+    if (rows.empty()) {
+      HTable none;
+      ok = db->load(none, "trans_table");
     }
-    const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
-    DBTableBase::Loader::Part part = std::move(next);
-    next.clear();
-    std::optional<SideWork> prepare;
-    if (end < rows.size())
-      prepare.emplace([&] {
-        const std::size_t partEnd = std::min(rows.size(), end + kRowsPerLoad);
-        moveTimes(partEnd);
-        next = loader->Prepare(rows, end, partEnd);
+    DBTableBase* table = rows.empty() ? nullptr : db->GetTableMgr()->get("trans_table");
+    if (!rows.empty() && !table) ok = false;
+    std::optional<DBTableBase::Loader> loader;
+    if (table) loader.emplace(*table);
+    // Each part's rows get their times and are turned into statement values
+    // on a thread of their own while the part before them is stored.
+    DBTableBase::Loader::Part next;
+    if (ok && loader) {
+      moveTimes(std::min(rows.size(), kRowsPerLoad));
+      next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
+    }
+    for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
+      if (report.Canceled()) {
+        m_Canceled = true;
+        ok = false;
+        break;
+      }
+      const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
+      DBTableBase::Loader::Part part = std::move(next);
+      next.clear();
+      // The side work throws nothing: its failure is handed over here.
+      std::exception_ptr prepareFailure;
+      std::optional<SideWork> prepare;
+      if (end < rows.size())
+        prepare.emplace([&] {
+          try {
+            if (PartHook hook = g_partHook.load()) hook(end);
+            const std::size_t partEnd = std::min(rows.size(), end + kRowsPerLoad);
+            moveTimes(partEnd);
+            next = loader->Prepare(rows, end, partEnd);
+          } catch (...) {
+            prepareFailure = std::current_exception();
+          }
+        });
+      // A row the database refuses (a number beyond its column, a text over
+      // its length) is left out and named; the others are stored.
+      ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
+        WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
+        ++m_RefuseCount;
       });
-    // A row the database refuses (a number beyond its column, a text over
-    // its length) is left out and named; the others are stored.
-    ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
-      WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
-      ++m_RefuseCount;
-    });
-    if (prepare) prepare->Wait();
-    report.SetPercent(static_cast<int>(end * 100 / rows.size()));
+      if (prepare) prepare->Wait();
+      if (prepareFailure) std::rethrow_exception(prepareFailure);
+      report.SetPercent(static_cast<int>(end * 100 / rows.size()));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    ok = false;
   }
-  moveTimes(rows.size());
+  try {
+    moveTimes(rows.size());
+  } catch (...) {
+    // The rows keep the times given so far; the storing is decided apart.
+  }
   // A cancel that came with the last rows still rolls them back.
   if (ok && report.Canceled()) {
     m_Canceled = true;
     ok = false;
   }
-  if (!ok && !m_Canceled) m_StoreError = db->LastErrorText();
+  if (failure) {
+    m_StoreError = StoreFailureText(failure);
+    m_Canceled = false;
+  } else if (!ok && !m_Canceled) {
+    m_StoreError = db->LastErrorText();
+  }
   if (!db->EndTransaction(ok ? 1 : 2)) {
     if (ok) {
       m_StoreError = db->LastErrorText();

@@ -97,11 +97,21 @@ class HTransImporter {
   // applied or regrouped. The progress of the calling job goes to the report.
   // While the rows are stored the job offers Cancel; a cancel rolls the
   // transaction back, and WasCanceled tells it apart.
+  // A failure of the storing's own work (an allocation failure in giving
+  // out the times or preparing the rows, beside the storing or not) fails
+  // the commit the same way, with what failed in StoreError.
   bool CommitImport(const platform::ProgressReport& report);
   bool CommitImport();
+  // Called beside the storing before each part of the rows after the first
+  // gets its times and statement values, with the part's first row. A hook
+  // that throws makes that work fail as an allocation failure would, so
+  // that the failure paths can be followed. Null for none.
+  typedef void (*PartHook)(std::size_t firstRow);
+  static void SetPartHook(PartHook hook);
   bool WasCanceled() const { return m_Canceled; }
-  // The server's message when the last CommitImport failed in the database
-  // (everything of it rolled back); empty otherwise.
+  // The server's message when the last CommitImport failed in the database,
+  // or what failed in its own work (everything of it rolled back); empty
+  // otherwise.
   const std::string& StoreError() const { return m_StoreError; }
   // What the user is told after a cancelled import.
   static const char* const kCanceledMessage;

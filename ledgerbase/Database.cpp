@@ -661,7 +661,17 @@ bool Database::ReCreateDB(const std::function<bool()>& fill) {
   // live database is untouched: a process ending here leaves it as it was,
   // and the next start drops the staging database.
   if (!DBCreator(staging).create()) return abandon();
-  if (fill && !fill()) return abandon();
+  // A fill that throws (an allocation failure) fails as one that returns
+  // false: the live database stays.
+  bool filled = true;
+  if (fill) {
+    try {
+      filled = fill();
+    } catch (...) {
+      filled = false;
+    }
+  }
+  if (!filled) return abandon();
   if (!Execute("use " + live)) return abandon();
   // Triggers and views cannot move to another database; the program makes
   // none, and a new database has none, so they go first.

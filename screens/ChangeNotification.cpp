@@ -79,9 +79,13 @@ bool ApplyDataChanges() {
   CorpActionEngine* engine = CorpActionEngine::Instance();
   if (engine && engine->IsApplying()) return false;
   if (g_following.exchange(true)) return false;
+  // A failure on the way (a regroup that fails throws it on) leaves the
+  // next follow-up free to run.
+  struct Following {
+    ~Following() { g_following = false; }
+  } following;
   if (engine) engine->ApplyPending();
   if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
-  g_following = false;
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/EncryptedFile.h"
 #include "core/FileUtil.h"
+#include "core/HLog.h"
 #include "core/HChunkBuffer.h"
 #include "core/HDateTime.h"
 #include "core/HTag.h"
@@ -756,7 +757,14 @@ bool LoadDumpTree(HTag* tree) {
   bool ok = false;
   bool ended = false;
   if (db->BeginTransaction()) {
-    ok = MergeTables(merged, true) && db->load(tree, goOn) && MergeTables(merged, false) && goOn();
+    try {
+      ok = MergeTables(merged, true) && db->load(tree, goOn) && MergeTables(merged, false) && goOn();
+    } catch (...) {
+      // What was loaded rolls back, and the lock goes with the transaction.
+      db->EndTransaction(2);
+      for (auto& table : owned) tree->AddChild(table.release());
+      throw;
+    }
     ended = db->EndTransaction(ok ? 1 : 2);
   }
   // The caller's tree holds all its tables again.
@@ -1154,6 +1162,8 @@ std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize
 namespace {
 enum class StreamedLoad { Loaded, Failed, OtherShape };
 
+std::atomic<DumpStoreHook> g_dumpStoreHook{nullptr};
+
 // LoadOwnDump for a text of the data manager's own shape, in one transaction.
 StreamedLoad LoadOwnDumpInParts(const std::string& text, std::size_t partSize) {
   std::vector<DumpPart> parts;
@@ -1278,33 +1288,42 @@ StreamedLoad LoadOwnDumpInParts(const std::string& text, std::size_t partSize) {
   const auto goOn = [] { return !(t_report && t_report->Canceled()); };
   if (!db->BeginTransaction()) return StreamedLoad::Failed;
   StreamedLoad result = StreamedLoad::Loaded;
-  bool ok = MergeTables(merged, true);
-  size_t current = tables.size();
-  for (size_t k = 0; ok && k < streamed.size(); ++k) {
-    Table& table = tables[tableOf[streamed[k]]];
-    if (tableOf[streamed[k]] != current) {
-      current = tableOf[streamed[k]];
-      ok = goOn() && (!table.clear || table.target->clear());
-      if (!ok) break;
+  bool ok = false;
+  try {
+    ok = MergeTables(merged, true);
+    size_t current = tables.size();
+    for (size_t k = 0; ok && k < streamed.size(); ++k) {
+      Table& table = tables[tableOf[streamed[k]]];
+      if (tableOf[streamed[k]] != current) {
+        current = tableOf[streamed[k]];
+        ok = goOn() && (!table.clear || table.target->clear());
+        if (!ok) break;
+      }
+      Slot slot;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!slots[k].ready)
+          if (!prepareOne(lock)) changed.wait(lock);
+        slot = std::move(slots[k]);
+        slots[k] = Slot();
+        stored = k + 1;
+      }
+      changed.notify_all();
+      if (!slot.parsed) {
+        result = StreamedLoad::OtherShape;
+        ok = false;
+        break;
+      }
+      if (DumpStoreHook hook = g_dumpStoreHook.load()) hook(table.name);
+      ok = table.loader->Store(std::move(slot.rows), false);
     }
-    Slot slot;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!slots[k].ready)
-        if (!prepareOne(lock)) changed.wait(lock);
-      slot = std::move(slots[k]);
-      slots[k] = Slot();
-      stored = k + 1;
-    }
-    changed.notify_all();
-    if (!slot.parsed) {
-      result = StreamedLoad::OtherShape;
-      ok = false;
-      break;
-    }
-    ok = table.loader->Store(std::move(slot.rows), false);
+    ok = ok && MergeTables(merged, false) && goOn();
+  } catch (...) {
+    // What was stored rolls back, and the lock goes with the transaction;
+    // the threads are waited for on the way out.
+    db->EndTransaction(2);
+    throw;
   }
-  ok = ok && MergeTables(merged, false) && goOn();
   const bool ended = db->EndTransaction(ok ? 1 : 2);
   if (ok && ended) return StreamedLoad::Loaded;
   return result == StreamedLoad::OtherShape ? result : StreamedLoad::Failed;
@@ -1312,13 +1331,22 @@ StreamedLoad LoadOwnDumpInParts(const std::string& text, std::size_t partSize) {
 }  // namespace
 
 bool LoadOwnDump(const std::string& text, std::size_t partSize) {
-  const StreamedLoad load = LoadOwnDumpInParts(text, partSize);
-  if (load != StreamedLoad::OtherShape) return load == StreamedLoad::Loaded;
-  std::unique_ptr<HTag> tree = ParseText(text);
-  const bool ok = tree && LoadDumpTree(tree.get());
-  ReleaseTree(std::move(tree));
-  return ok;
+  try {
+    const StreamedLoad load = LoadOwnDumpInParts(text, partSize);
+    if (load != StreamedLoad::OtherShape) return load == StreamedLoad::Loaded;
+    std::unique_ptr<HTag> tree = ParseText(text);
+    const bool ok = tree && LoadDumpTree(tree.get());
+    ReleaseTree(std::move(tree));
+    return ok;
+  } catch (const std::exception& failure) {
+    if (HLog* log = HLog::Instance()) log->Write(1, std::string("The dump could not be loaded: ") + failure.what());
+  } catch (...) {
+    if (HLog* log = HLog::Instance()) log->Write(1, "The dump could not be loaded");
+  }
+  return false;
 }
+
+void SetDumpStoreHook(DumpStoreHook hook) { g_dumpStoreHook.store(hook); }
 
 bool HDataManager::UpgradeDatabase() {
   m_lastError = DataManagerError::None;
@@ -1339,6 +1367,13 @@ bool HDataManager::UpgradeDatabase() {
   const std::string passphrase = GetDataPassphrase();
   bool written = false;
   std::thread writer;
+  // However the load ends, the writer is waited for before the text goes.
+  struct JoinWriter {
+    std::thread& thread;
+    ~JoinWriter() {
+      if (thread.joinable()) thread.join();
+    }
+  } joinWriter{writer};
   try {
     // The accounts' sign-on names and numbers are in it: for the owner alone.
     writer = std::thread([&] { written = WriteEncryptedTextFile(path, text, passphrase, true); });
@@ -1346,11 +1381,16 @@ bool HDataManager::UpgradeDatabase() {
     written = WriteEncryptedTextFile(path, text, passphrase, true);
   }
   bool loadFailed = false;
-  const bool replaced = Database::Instance()->ReCreateDB([&] {
-    loadFailed = !LoadOwnDump(text);
-    if (writer.joinable()) writer.join();
-    return !loadFailed && written;
-  });
+  bool replaced = false;
+  try {
+    replaced = Database::Instance()->ReCreateDB([&] {
+      loadFailed = !LoadOwnDump(text);
+      if (writer.joinable()) writer.join();
+      return !loadFailed && written;
+    });
+  } catch (...) {
+    replaced = false;
+  }
   if (writer.joinable()) writer.join();
   if (!written) return Fail(DataManagerError::SafetyDumpFailed);
   m_lastSafetyDump = platform::NativePath(path);

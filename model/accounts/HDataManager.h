@@ -253,8 +253,15 @@ std::unique_ptr<HTag> ParseOwnDump(const std::string& text, std::size_t partSize
 // tables are read in parts of about partSize (on several threads, a few
 // parts ahead of the one stored) and each part's rows are stored and let go
 // before later parts are read. Text of another shape is parsed whole. False
-// (nothing changed) when the text does not parse or the load fails.
+// (nothing changed) when the text does not parse or the load fails, an
+// exception on the way (an allocation failure) included; it throws nothing.
 bool LoadOwnDump(const std::string& text, std::size_t partSize = 1u << 20);
+// Called by LoadOwnDump before each part of a table's rows is stored, inside
+// the load's transaction, with the table's name. A hook that throws makes
+// the load fail there as an allocation failure would, so that the failure
+// paths can be followed. Null for none.
+typedef void (*DumpStoreHook)(const std::string& table);
+void SetDumpStoreHook(DumpStoreHook hook);
 
 // Adapts a dump of an older version to the current tables: symbols without a
 // currency get "USD" and lose the columns that no longer exist; transactions

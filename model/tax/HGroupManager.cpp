@@ -53,7 +53,10 @@ HGroupManager::~HGroupManager() {
 
 void HGroupManager::SetGroupings(HTaxGroup* fixed, HTaxGroup* current) {
   if (fixed != m_pFixedGroups) delete m_pFixedGroups;
-  if (current != m_pGroups) delete m_pGroups;
+  if (current != m_pGroups) {
+    delete m_pGroups;
+    m_bRegroupAll = false;
+  }
   m_pFixedGroups = fixed;
   m_pGroups = current;
   MarkExclusions();
@@ -117,6 +120,10 @@ bool HGroupManager::IsShortTransaction(const std::string& transId) const {
 }
 
 bool HGroupManager::RegroupIfDirty() {
+  if (m_bRegroupAll) {
+    ReloadAndRegroup();
+    return true;
+  }
   if (m_dirtySymbols.empty()) return false;
   RegroupDirty(false);
   return true;
@@ -173,6 +180,26 @@ void AddMade(HTaxGroup& groups, const std::vector<HTaxGroupPair*>& pairs,
   for (HTaxGroupPair* pair : pairs) groups.Add(pair);
 }
 
+// After a failure part-way through adding the symbols' pairs to the
+// grouping, from the symbol at `adding` on (the symbols before it were
+// added whole): deletes the pairs the grouping did not take. Of the symbol
+// at `adding`, the grouping may have taken some; those are marked through
+// their numbers, which do not matter any more: the grouping is emptied
+// afterwards, and that deletes them.
+void DeleteUntaken(HTaxGroup& groups, std::vector<std::vector<HTaxGroupPair*>>& made, size_t adding) {
+  constexpr std::int64_t kTaken = std::numeric_limits<std::int64_t>::min();
+  for (size_t i = adding; i < made.size(); ++i) {
+    if (made[i].empty()) continue;
+    if (i == adding) {
+      auto range = groups.SymbolRange(made[i].front()->m_Equity);
+      for (auto it = range.first; it != range.second; ++it) it->second->m_Id = kTaken;
+    }
+    for (HTaxGroupPair* pair : made[i])
+      if (pair->m_Id != kTaken) delete pair;
+    made[i].clear();
+  }
+}
+
 // A name the statements over listed symbols send as it stands: its stored
 // form is the same text.
 bool StoredAsItStands(const std::string& symbol) {
@@ -182,6 +209,22 @@ bool StoredAsItStands(const std::string& symbol) {
 
 void HGroupManager::RegroupDirty(bool storedNamesOnly) {
   ++m_regroupsRun;
+  try {
+    RegroupDirtyWork(storedNamesOnly);
+  } catch (...) {
+    // A failure may leave pairs of the regrouped symbols half made, half
+    // indexed or washed against pairs it has since deleted: none of it may
+    // stay reachable. The grouping is emptied (which allocates nothing) and
+    // rebuilt whole by the next regroup; the dirty symbols stay dirty.
+    m_WashSaleEngine.Clear();
+    if (m_pGroups) m_pGroups->Clear();
+    m_bRegroupAll = true;
+    if (HLog* log = HLog::Instance()) log->Write(1, "Regroup failed: the grouping is rebuilt by the next regroup");
+    throw;
+  }
+}
+
+void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
   // The trades are read in batches of symbols, one statement per batch. Every
   // statement over many symbols reads all of the client's trades, so the
@@ -340,9 +383,15 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
   }
   // The pairs hold what they need of the rows.
   trades.Clear();
-  for (size_t i = 0; i < made.size(); ++i) {
-    AddMade(*groups, made[i], prepared[i]);
-    std::vector<HTaxGroupPair*>().swap(made[i]);
+  size_t adding = 0;
+  try {
+    for (; adding < made.size(); ++adding) {
+      AddMade(*groups, made[adding], prepared[adding]);
+      std::vector<HTaxGroupPair*>().swap(made[adding]);
+    }
+  } catch (...) {
+    DeleteUntaken(*groups, made, adding);
+    throw;
   }
   return false;
 }
@@ -385,7 +434,9 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
   std::condition_variable allMatched;
   size_t matched = 0;
   bool matchFailed = false;
+  // Once the adding started, the symbols before this one are the grouping's.
   bool added = false;
+  size_t adding = 0;
   std::mutex washFailureLock;
   std::exception_ptr washFailure;
   const size_t workers = WorkersFor(count + 1);
@@ -400,7 +451,7 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
     if (!waitAllMatched()) return;
     // The pairs hold what they need of the rows.
     trades.Clear();
-    // From here on the grouping owns the pairs.
+    // From here on the grouping owns the pairs of each symbol added.
     added = true;
     for (size_t i = 0; i < count; ++i) {
       int claim = kUnclaimed;
@@ -408,7 +459,10 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
         std::unique_lock<std::mutex> lock(preparedLock);
         preparedReady.wait(lock, [&] { return claims[i].load() == kPrepared; });
       }
+      adding = i;
       AddMade(*groups, made[i], prepared[i]);
+      std::vector<HTaxGroupPair*>().swap(made[i]);
+      adding = i + 1;
     }
   };
   auto prepareAside = [&](size_t i) {
@@ -436,7 +490,9 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
       try {
         std::vector<const MatchTrade*>& list = lists[worker];
         trades.TradesOf(position, list);
-        std::vector<HTaxGroupPair*> pairs = MatchHeld(listed[position], list, *groups);
+        // Kept where a failure finds them.
+        made[position] = MatchHeld(listed[position], list, *groups);
+        const std::vector<HTaxGroupPair*>& pairs = made[position];
         // The symbol's pairs as the grouping will hold them: those it holds
         // already, then the new ones in the order made.
         auto range = groups->SymbolRange(listed[position]);
@@ -456,7 +512,6 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
           prepared[position] = HTaxGroup::Prepare(pairs);
           claims[position] = kPrepared;
         }
-        made[position] = std::move(pairs);
       } catch (...) {
         {
           std::lock_guard<std::mutex> lock(matchedLock);
@@ -479,9 +534,9 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
       }
     });
   } catch (...) {
-    if (!added)
-      for (auto& pairs : made)
-        for (HTaxGroupPair* pair : pairs) delete pair;
+    // Pairs of the grouping may have been washed against the new pairs, so
+    // the caller empties the grouping; the new pairs it did not take go here.
+    DeleteUntaken(*groups, made, added ? adding : 0);
     throw;
   }
   // The final numbers, in the order of the list and of making, as adding
@@ -584,7 +639,9 @@ void HGroupManager::ReloadAndRegroup() {
 
   HGroupLocker* locker = HGroupLocker::Instance();
   if (!m_pKeptGroups) m_pKeptGroups = locker->GetKeptGroups();
-  if (m_pKeptGroups && m_pGroups) {
+  // After a failed regroup the current grouping is empty and the kept
+  // grouping holds the locked pairs as they were.
+  if (m_pKeptGroups && m_pGroups && !m_bRegroupAll) {
     m_pKeptGroups->Clear();
     for (const auto& [symbol, pair] : *m_pGroups) {
       if (pair->m_Locked != GroupLockStatusLocked || pair->m_GroupType != GroupTypeAuto) continue;
@@ -605,6 +662,8 @@ void HGroupManager::ReloadAndRegroup() {
   } else if (m_pGroups) {
     m_pGroups->Clear();
   }
+  // A failure sets it again.
+  m_bRegroupAll = false;
   if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
 }
 
@@ -708,6 +767,7 @@ void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
   m_pFixedGroups = fixed ? fixed : new HTaxGroup();
   m_pFixedGroups->Reindex();
   m_pGroups = new HTaxGroup(*m_pFixedGroups);
+  m_bRegroupAll = false;
   if (kept) {
     for (const auto& [symbol, pair] : *kept) m_pGroups->Add(pair->Clone());
     if (!kept->empty()) m_pGroups->SetLastId(HGroupDAO::GetLastGroupId() + 1);

@@ -89,7 +89,14 @@ class HGroupManager {
   bool IsShortTransaction(const std::string& transId) const;
 
   // Regroups the dirty symbols when there are any (true); false when none
-  // is dirty.
+  // is dirty. After a regroup that failed (see RegroupDirty) every symbol
+  // is regrouped, as ReloadAndRegroup does.
+  //
+  // A regroup that fails part-way (an exception of its own or of one of its
+  // workers, an allocation failure) throws that failure on, and leaves the
+  // current grouping empty with every symbol to be regrouped: no pair that
+  // was freed is reachable from it, and the next regroup rebuilds it whole.
+  // The fixed and kept groupings stay as they were.
   bool RegroupIfDirty();
   // Rebuilds the automatic pairs of each symbol from its trades up to the
   // date text (empty for all), without a wash-sale pass; the dirty symbols
@@ -97,6 +104,8 @@ class HGroupManager {
   bool RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate);
   // Marks every symbol of the symbol table dirty, keeps the locked automatic
   // pairs (the kept grouping), clears the current grouping and regroups.
+  // After a failed regroup the current grouping is empty: the kept grouping
+  // then stays as it is.
   void ReloadAndRegroup();
   // Loads the current client's stored groups: the locked automatic ones into
   // the kept grouping, the others into a new fixed grouping; then
@@ -160,6 +169,14 @@ class HGroupManager {
   int OnePassReads() const { return m_onePassReads.load(); }
   int PerSymbolReads() const { return m_perSymbolReads.load(); }
 
+  // Called at the end of the matching of each symbol (of each account's part
+  // where a large symbol's accounts are matched side by side), on the thread
+  // that matches it, with the symbol. A hook that throws makes that matching
+  // fail as an allocation failure would, so that the failure paths can be
+  // followed. Null for none.
+  typedef void (*MatchHook)(const std::string& symbol);
+  static void SetMatchHook(MatchHook hook);
+
   // What the matching of one symbol reads and fills: the quantity of a
   // trade that pairs hold so far, and the pairs it makes, in the order made.
   class MatchTarget {
@@ -174,8 +191,12 @@ class HGroupManager {
   void MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited);
   // PrepareFIFO, matching and (with the switch on) the wash pass of every
   // dirty symbol; the dirty set is emptied. storedNamesOnly: every dirty
-  // symbol is a name of the symbol table, as it reads back from there.
+  // symbol is a name of the symbol table, as it reads back from there. On a
+  // failure the current grouping is emptied, the dirty set kept, and every
+  // symbol is to be regrouped (m_bRegroupAll); the failure is thrown on.
   void RegroupDirty(bool storedNamesOnly);
+  // The work of RegroupDirty, which clears up after its failure.
+  void RegroupDirtyWork(bool storedNamesOnly);
   // The matching of GroupSymbol over trade rows already read (the columns of
   // HGroupDAO::GetSymbolTrades, in its order).
   void MatchTrades(const std::string& symbol, const std::vector<const std::vector<std::string>*>& rows);
@@ -224,6 +245,9 @@ class HGroupManager {
   HTaxGroup* m_pGroups = nullptr;       // owned
   HTaxGroup* m_pKeptGroups = nullptr;   // belongs to the group locker
   std::set<std::string> m_dirtySymbols;
+  // A regroup failed and emptied the current grouping: the next regroup
+  // rebuilds every symbol.
+  bool m_bRegroupAll = false;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};

@@ -1,4 +1,5 @@
 // The first-in-first-out matching pass of the group manager.
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType,
   return item;
 }
 
+std::atomic<HGroupManager::MatchHook> g_matchHook{nullptr};
 }  // namespace
 
 void HGroupManager::GroupSymbol(const std::string& symbol, const std::string& upToDate) {
@@ -225,4 +227,7 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
       target.Add(pair);
     }
   }
+  if (MatchHook hook = g_matchHook.load()) hook(symbol);
 }
+
+void HGroupManager::SetMatchHook(MatchHook hook) { g_matchHook.store(hook); }

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <regex>
 #include <thread>
 
 #include "core/FileUtil.h"
 #include "import/HTransImporter.h"
+#include "ledgerbase/Database.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
@@ -296,6 +298,46 @@ TEST_F(TransImportCommitTest, ALostTransactionLeavesTheTableAsItWas) {
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
   EXPECT_TRUE(engine.queued.empty());
   EXPECT_FALSE(Regrouped());
+}
+
+// The times and statement values of a later part of the rows, made beside
+// the storing of the part before it, fail as an allocation failure would:
+// the import fails with what failed, nothing of it is stored (the
+// transaction rolls back) and nothing is applied or regrouped; the same
+// import without the failure is stored whole.
+TEST_F(TransImportCommitTest, AFailureBesideTheStoringFailsTheImportAndStoresNothing) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values (0, 1, 1, 1000000, 1000000, '2009-03-05 10:00:00', 1000000, 1, "
+      "'IBM')"));
+  std::vector<HRow> file;
+  for (int i = 0; i < 2500; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", "IBM", "80", "80"));
+  static std::atomic<int> failedAt{-1};
+  // The part after the first (the last is the one after that).
+  HTransImporter::SetPartHook([](std::size_t firstRow) {
+    if (firstRow == 1000) {
+      failedAt = static_cast<int>(firstRow);
+      throw std::bad_alloc();
+    }
+  });
+  HTransImporter importer;
+  Prepare(importer, file);
+  EXPECT_FALSE(importer.CommitImport());
+  HTransImporter::SetPartHook(nullptr);
+  EXPECT_EQ(failedAt.load(), 1000);
+  EXPECT_FALSE(importer.WasCanceled());
+  EXPECT_EQ(importer.StoreError(), "There was not enough memory to prepare the transactions for storing.");
+  EXPECT_FALSE(Database::Instance()->InTransaction());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
+  EXPECT_TRUE(engine.queued.empty());
+  EXPECT_FALSE(Regrouped());
+
+  HTransImporter again;
+  Prepare(again, file);
+  EXPECT_TRUE(again.CommitImport());
+  EXPECT_TRUE(again.StoreError().empty());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "2501");
+  EXPECT_TRUE(Regrouped());
 }
 
 class ServicesImportTest : public TransImportCommitTest {

@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1030,6 +1032,66 @@ TEST_F(DataManagerTest, OwnDumpThatFailsInALaterPartChangesNothing) {
     EXPECT_FALSE(LoadOwnDump(bad, 300));
     EXPECT_EQ(Snapshot(AllDataTables()), kept);
   }
+}
+
+// The store of the trades fails as an allocation failure would: the load (alone, or the upgrade's with its safety dump written
+// beside it) fails, rolls back and leaves its transaction, and the upgrade
+// tells the start why; the data stay as they were and a load without the
+// failure goes through afterwards.
+TEST_F(DataManagerTest, ALoadThatThrowsPartWayFailsAndLeavesTheDataAsTheyWere) {
+  SeedData();
+  for (int id = 300; id < 340; ++id) AddTrans(id, 1, "ACME", 0, 0, "lot " + std::to_string(id));
+  ASSERT_TRUE(platform::SettingsStore::Instance().SetString(g_strSettingsSection, g_strSettingCurrentVersion,
+                                                            "3.6.00"));
+  Normalize();
+  const std::string before = Snapshot(AllDataTables());
+  std::string text;
+  {
+    std::ostringstream dump;
+    ASSERT_TRUE(Database::Instance()->dumpTables(dump, DBCreator::CreationOrder()));
+    text = dump.str();
+  }
+  static std::atomic<int> tradeParts{0};
+  // The first part of the trades fails, after the tables before them were
+  // stored in the same transaction.
+  const DumpStoreHook failing = [](const std::string& table) {
+    if (table == "trans_table" && ++tradeParts == 1) throw std::bad_alloc();
+  };
+  struct Case {
+    const char* title;
+    std::function<bool()> load;
+  };
+  const std::vector<Case> cases = {
+      {"the load", [&] { return LoadOwnDump(text, 300); }},
+      {"the load into a new database", [&] {
+         return Database::Instance()->ReCreateDB([&] { return LoadOwnDump(text, 300); });
+       }},
+      {"the upgrade", [&] { return Manager()->UpgradeDatabase(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    tradeParts = 0;
+    SetDumpStoreHook(failing);
+    EXPECT_FALSE(c.load());
+    SetDumpStoreHook(nullptr);
+    EXPECT_EQ(tradeParts.load(), 1);
+    EXPECT_FALSE(Database::Instance()->InTransaction());
+    EXPECT_EQ(Snapshot(AllDataTables()), before);
+    EXPECT_EQ(Count("select count(*) from information_schema.schemata where schema_name in ('qm_db_next', "
+                    "'qm_db_prev')"),
+              0);
+    EXPECT_TRUE(c.load());
+    EXPECT_EQ(Snapshot(AllDataTables()), before);
+  }
+  // The upgrade failed with its reason for the start, after its safety dump.
+  tradeParts = 0;
+  SetDumpStoreHook(failing);
+  EXPECT_FALSE(Manager()->UpgradeDatabase());
+  SetDumpStoreHook(nullptr);
+  EXPECT_EQ(Manager()->GetLastError(), DataManagerError::LoadFailed);
+  EXPECT_STREQ(DataManagerErrorText(Manager()->GetLastError()), "The data could not be loaded; nothing was changed.");
+  EXPECT_FALSE(Manager()->GetLastSafetyDump().empty());
+  EXPECT_NE(Decrypt(Manager()->GetLastSafetyDump()).find("lot 339"), std::string::npos);
 }
 
 TEST_F(DataManagerTest, LoadedOldDumpsAreAdaptedToTheCurrentTables) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +23,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HWashSaleEngine.h"
 #include "model/transactions/HTranItem.h"
+#include "screens/ChangeNotification.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/model/tax/PairTestSupport.h"
 
@@ -895,4 +899,120 @@ TEST_F(GroupMatching, AFullRegroupCountsWhetherItReadInOnePassOrSymbolBySymbol) 
   m_manager->ReloadAndRegroup();
   EXPECT_EQ(m_manager->OnePassReads(), onePass + 1);
   EXPECT_EQ(m_manager->PerSymbolReads(), perSymbol + 1);
+}
+
+namespace {
+// A matching hook that fails the matching of "F9" as an allocation failure
+// would, once the other symbols named "F" and a digit that the regroup
+// matches (g_othersToMatch of them) have been matched: they go on to their
+// wash passes meanwhile.
+std::mutex g_failLock;
+std::condition_variable g_failMatched;
+std::set<std::string> g_othersMatched;
+size_t g_othersToMatch = 0;
+void FailF9(const std::string& symbol) {
+  std::unique_lock<std::mutex> lock(g_failLock);
+  if (symbol != "F9") {
+    if (symbol.size() == 2 && symbol[0] == 'F') g_othersMatched.insert(symbol);
+    g_failMatched.notify_all();
+    return;
+  }
+  g_failMatched.wait(lock, [] { return g_othersMatched.size() >= g_othersToMatch; });
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// One symbol's matching fails in a regroup of several symbols, after the
+// others were matched and washed against the locked pairs the grouping
+// holds: nothing the failure freed stays reachable, the grouping is empty,
+// and the next regroup (whichever asks for it) gives what the regroup
+// without the failure gives, locked pairs included.
+TEST_F(GroupMatching, AFailedMatchingLeavesNoFreedPairReachableAndTheNextRegroupRebuildsAll) {
+  const int kSymbols = 10;
+  for (int s = 0; s < kSymbols; ++s) {
+    const std::string symbol = "F" + std::to_string(s);
+    AddSymbol(symbol);
+    // A loss sale (locked below) washed by a later purchase, and in every
+    // other symbol a purchase before the sale that washes part of it first.
+    Add("B" + symbol, symbol, TransActionBuy, 100 + s, "2003-01-02", 1, 10.0);
+    Add("S" + symbol, symbol, TransActionSale, 100 + s, "2003-03-03", 1, 7.5);
+    Add("R" + symbol, symbol, TransActionBuy, 100, "2003-03-20", 1, 8.0 + s * 0.25);
+    if (s % 2) Add("X" + symbol, symbol, TransActionBuy, 40, "2003-02-14", 1, 9.0);
+  }
+  // Each pair with its lock, gains and the pairs on the other side of its
+  // wash and basis steps (read through the steps).
+  auto everyPair = [&]() {
+    return RankedPairs(*m_manager->GetGroups(), [&](const HTaxGroupPair& pair) {
+      auto label = [&](const HTaxGroupPair* p) {
+        if (!p) return std::string("none");
+        std::string text = p->m_Open ? m_labels[p->m_Open->m_Id] : "?";
+        if (p->m_Close) text += "-" + m_labels[p->m_Close->m_Id];
+        return text;
+      };
+      std::string text = label(&pair) + ":" + FormatNumber(pair.m_Quantity, false, 6, true) + " lock " +
+                         std::to_string(pair.m_Locked) + " " + FormatNumber(pair.m_Gains.m_dShort, false, 2, true) +
+                         " wash " + FormatNumber(pair.m_WashAdj.m_dShort, false, 2, true);
+      for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+        text += " w>" + label(wash.m_OtherPair) + "@" + FormatNumber(wash.m_fWashDollars, false, 2, true);
+      for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+        text += " b<" + label(basis.m_OtherPair) + "@" + FormatNumber(basis.m_fBasisAdjDollars, false, 2, true);
+      return text;
+    });
+  };
+  m_manager->LoadGroups();
+  ASSERT_TRUE(m_manager->ApplyLockToggles(HDateTime(2003, 3, 4), 1));
+  const int onePass = m_manager->OnePassReads();
+  m_manager->ReloadAndRegroup();
+  ASSERT_EQ(m_manager->OnePassReads(), onePass + 1);
+  const std::vector<std::string> expected = everyPair();
+  // Every locked loss pair is washed by a pair the regroup made.
+  size_t lockedWashed = 0;
+  for (const auto& [symbol, pair] : *m_manager->GetGroups())
+    lockedWashed += pair->m_Locked == GroupLockStatusLocked && !pair->m_WashSubGroups.empty();
+  ASSERT_EQ(lockedWashed, static_cast<size_t>(kSymbols));
+
+  struct Case {
+    const char* title;
+    size_t othersToMatch;
+    std::function<void()> failing;
+    std::function<void()> next;
+  };
+  const std::vector<Case> cases = {
+      {"a full regroup, then the next regroup of dirty symbols", kSymbols - 1,
+       [&] { m_manager->ReloadAndRegroup(); }, [&] { EXPECT_TRUE(m_manager->RegroupIfDirty()); }},
+      {"a regroup of dirty symbols, then the next", 2,
+       [&] {
+         for (const char* symbol : {"F1", "F4", "F9"}) m_manager->MarkSymbolDirty(symbol);
+         m_manager->RegroupIfDirty();
+       },
+       [&] { EXPECT_TRUE(m_manager->RegroupIfDirty()); }},
+      {"a full regroup, then another", kSymbols - 1, [&] { m_manager->ReloadAndRegroup(); },
+       [&] { m_manager->ReloadAndRegroup(); }},
+      // The follow-up of a change regroups again after its own failure.
+      {"the follow-up of a change, then the next", 1,
+       [&] {
+         for (const char* symbol : {"F3", "F9"}) m_manager->MarkSymbolDirty(symbol);
+         ApplyDataChanges();
+       },
+       [&] { EXPECT_TRUE(ApplyDataChanges()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    {
+      std::lock_guard<std::mutex> lock(g_failLock);
+      g_othersMatched.clear();
+      g_othersToMatch = c.othersToMatch;
+    }
+    HGroupManager::SetMatchHook(&FailF9);
+    EXPECT_THROW(c.failing(), std::bad_alloc);
+    HGroupManager::SetMatchHook(nullptr);
+    ASSERT_NE(m_manager->GetGroups(), nullptr);
+    EXPECT_EQ(everyPair(), std::vector<std::string>());
+    EXPECT_FALSE(IsTransactionLocked(IdOf("SF0")));
+    c.next();
+    EXPECT_EQ(everyPair(), expected);
+    EXPECT_TRUE(IsTransactionLocked(IdOf("SF0")));
+    EXPECT_TRUE(m_manager->GetDirtySymbols().empty());
+    EXPECT_FALSE(m_manager->RegroupIfDirty());
+  }
 }
