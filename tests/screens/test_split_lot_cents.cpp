@@ -3,7 +3,8 @@
 // price is imported; one of its lots was partly sold in 2018. A Journal Out of
 // that lot, then an assignment of a sold call delivering shares of it, and the
 // deletion of both events leave the sale's cost, proceeds and gain as they
-// were, while the events' parts are really taken from the lot.
+// were, while the events' parts are really taken from the lot; so does a
+// split, after which the lot's parts still add up to its booked total.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
+#include "model/events/CorpEventTable.h"
 #include "platform/WizardPage.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
@@ -229,6 +231,43 @@ TEST_F(SplitLotCents, ASoldPartKeepsItsCentsThroughLaterEventsOnItsLot) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->m_GroupType, GroupTypeAuto);
   EXPECT_EQ(FiguresOf(lot, sale), reported) << "after both events were deleted";
+}
+
+// A 2:1 split of the fund on 09/01/2018 closes what is left of the lot: the
+// sale before it keeps its cents, and the lot's parts (the sales and the
+// split's) add up to the lot's booked total to the cent.
+TEST_F(SplitLotCents, ASplitOfTheLotLeavesTheSoldPartAndTheBookedTotalWhole) {
+  if (!std::filesystem::is_directory(QM_TESTDATA_DIR)) GTEST_SKIP() << "no shared test data at " << QM_TESTDATA_DIR;
+  ImportStatement();
+  const std::string lot = TradeOn(TransActionBuy, "2018-07-09");
+  const std::string sale = TradeOn(TransActionSale, "2018-08-03");
+  const Figures reported = FiguresOf(lot, sale);
+  ASSERT_EQ(reported, (Figures{"511.47", "84.33", "-427.14", "-427.14"}));
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "QTSAQ");
+  split.Set(CorpActionRow::kSymNameTo, "QTSAQ");
+  split.Set(CorpActionRow::kEventDate, "09/01/2018");
+  split.Set(CorpActionRow::kCaRecordDate, "09/01/2018");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  GetGroupManager()->RegroupIfDirty();
+  EXPECT_EQ(FiguresOf(lot, sale), reported) << "after the split";
+  double parts = 0.0, quantity = 0.0;
+  bool splitPart = false;
+  for (const auto& entry : *GetGroupManager()->GetGroups()) {
+    const HTaxGroupPair* pair = entry.second;
+    if (!pair->m_Open || pair->m_Open->m_Id != lot) continue;
+    splitPart = splitPart || pair->m_GroupType == GroupTypeQMManagedCA;
+    parts += RoundTo(CalcTranItemAmount(pair->m_Open, false), 2);
+    quantity += pair->m_Quantity;
+  }
+  EXPECT_TRUE(splitPart);
+  EXPECT_NEAR(quantity, 66.01722, 1e-6);
+  EXPECT_EQ(Cents(parts), Cents(StrToDouble(ScalarOf("select trans_total from trans_table where trans_id = " + lot))));
 }
 
 }  // namespace
