@@ -150,6 +150,9 @@ class HeldTarget : public HGroupManager::MatchTarget {
     if (pair->m_Close) Count(pair->m_Close->m_Id, pair->m_Close->m_QuantityUsed);
     if (pair->m_Open && HTaxGroup::CountsOpenAsGrouped(*pair)) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
   }
+  void HeldParts(const std::string& transId, std::vector<HTaxGroup::HeldPart>& parts) override {
+    m_groups.GetHeldParts(transId, parts);
+  }
   std::vector<HTaxGroupPair*> TakeMade() { return std::move(m_made); }
   // Makes room for the trades of that many rows and the pairs they make.
   void Reserve(std::size_t trades) {

@@ -8,6 +8,7 @@
 
 #include "core/HDateTime.h"
 #include "model/tax/HPairExclusions.h"
+#include "model/tax/HTaxGroup.h"
 #include "model/tax/HWashSaleEngine.h"
 
 class ClientTradeRows;
@@ -184,6 +185,9 @@ class HGroupManager {
     virtual ~MatchTarget() = default;
     virtual double Grouped(const std::string& transId) = 0;
     virtual void Add(HTaxGroupPair* pair) = 0;
+    // The parts of a trade that the pairs held when the matching began
+    // (HTaxGroup::GetHeldParts), none of the pairs added since.
+    virtual void HeldParts(const std::string& transId, std::vector<HTaxGroup::HeldPart>& parts) = 0;
   };
 
  private:

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -22,8 +23,8 @@
 namespace {
 
 // The item of the part `used` of the trade that ends `after` units into it
-// (its parts are allocated in the order they are matched, beginning with
-// what the grouping already held); avail is what stays free after the match.
+// (a trade's parts are placed in the order they were taken: see partEnd in
+// MatchTrades); avail is what stays free after the match.
 // The part's amount follows the stored total where the broker booked one of
 // its own (TradePartAmount); the effective unit price then carries the
 // difference, so amounts per unit give the same figure.
@@ -73,6 +74,11 @@ class GroupingTarget : public HGroupManager::MatchTarget {
   explicit GroupingTarget(HTaxGroup* groups) : m_groups(groups) {}
   double Grouped(const std::string& transId) override { return m_groups->GetGroupedQuantity(transId); }
   void Add(HTaxGroupPair* pair) override { m_groups->Add(pair); }
+  // Asked before the matching adds a pair of the trade, so the grouping
+  // holds only what it held when the matching began.
+  void HeldParts(const std::string& transId, std::vector<HTaxGroup::HeldPart>& parts) override {
+    m_groups->GetHeldParts(transId, parts);
+  }
 
  private:
   HTaxGroup* m_groups;
@@ -120,6 +126,26 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
   }
 
   auto free = [&](const MatchTrade& t) { return RoundTo(t.quantity - target.Grouped(t.id), 6); };
+
+  // Where a new part sits in its trade. The parts of a trade share its
+  // stored total in the order they were taken (TradePartAmount): by the date
+  // each part was closed, then by the date it was opened. The pairs the
+  // grouping held already (events, corporate actions, manual and locked
+  // pairs) may have been taken after the part made now; they come after it,
+  // so a part keeps its cents whatever is taken from the trade later, and
+  // the part still open carries the rest. The parts made by this pass are
+  // taken in date order, each after the ones before it. `reached` is how far
+  // into the trade the parts held so far and this one reach.
+  std::unordered_map<const MatchTrade*, std::vector<HTaxGroup::HeldPart>> held;
+  auto partEnd = [&](const MatchTrade& t, PackedTime closeDate, PackedTime openDate, double reached) {
+    auto [it, fresh] = held.try_emplace(&t);
+    if (fresh) target.HeldParts(t.id, it->second);
+    double later = 0.0;
+    for (const HTaxGroup::HeldPart& part : it->second)
+      if (part.closeDate > closeDate || (part.closeDate == closeDate && part.openDate > openDate))
+        later += part.quantity;
+    return later != 0.0 ? RoundTo(reached - later, 6) : reached;
+  };
 
   for (auto& [account, a] : accounts) {
     const std::vector<const MatchTrade*>& opens = a.opens;
@@ -200,12 +226,12 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
         closeMoves();
       }
 
-      const int held =
+      const int heldClass =
           LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
-      HTranItem* closeItem =
-          MakeItem(ct, symbol, symType, multiplier, TransPosClose, held, matched, close, ct.quantity - close);
-      HTranItem* openItem =
-          MakeItem(ot, symbol, symType, multiplier, ot.position, held, matched, open, ot.quantity - open);
+      HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, heldClass, matched, close,
+                                      partEnd(ct, ct.date, ot.date, ct.quantity - close));
+      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, heldClass, matched, open,
+                                     partEnd(ot, ct.date, ot.date, ot.quantity - open));
       auto* pair = new HTaxGroupPair(symbol, matched, closeItem);
       pair->SetOpen(openItem);
       if (ot.markToMarket) pair->SetMarkToMarket(true);

@@ -351,6 +351,26 @@ double HTaxGroup::GetQuantityClosedBy(const std::string& transId, const HDateTim
   return quantity;
 }
 
+void HTaxGroup::GetHeldParts(const std::string& transId, std::vector<HeldPart>& parts) const {
+  const TransEntry* entry = FindEntry(transId);
+  if (!entry || !entry->first) return;
+  auto add = [&](const HTaxGroupPair* pair) {
+    HeldPart part;
+    part.closeDate = pair->m_Close ? pair->m_Close->m_TradeDate : std::numeric_limits<PackedTime>::max();
+    part.openDate = pair->m_Open ? pair->m_Open->m_TradeDate : 0;
+    if (pair->m_Close && pair->m_Close->m_Id == transId) {
+      part.quantity = pair->m_Close->m_QuantityUsed;
+      parts.push_back(part);
+    }
+    if (pair->m_Open && pair->m_Open->m_Id == transId && CountsOpenAsGrouped(*pair)) {
+      part.quantity = pair->m_Open->m_QuantityUsed;
+      parts.push_back(part);
+    }
+  };
+  add(entry->first);
+  for (const HTaxGroupPair* pair : entry->later) add(pair);
+}
+
 bool HTaxGroup::LockPair(const std::string& symbol, const std::string& idText) {
   std::int64_t id = 0;
   if (!ReadId(idText, id)) return false;

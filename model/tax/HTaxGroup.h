@@ -137,6 +137,19 @@ class HTaxGroup : public ISerializable {
   // events); "Open Only" pairs close nothing.
   double GetQuantityClosedBy(const std::string& transId, const HDateTime& date) const;
 
+  // One part of a trade that the collection's pairs hold: the quantity the
+  // trade's item in the pair uses, and when that part was taken, by the
+  // pair's closing date and then its opening date (a pair without a closing
+  // item counts as taken last).
+  struct HeldPart {
+    PackedTime closeDate = 0;
+    PackedTime openDate = 0;
+    double quantity = 0.0;
+  };
+  // Appends the parts of the transaction that count in its grouped quantity
+  // ("Open Only" pairs hold none of it), in the order they were indexed.
+  void GetHeldParts(const std::string& transId, std::vector<HeldPart>& parts) const;
+
   // Locks the symbol's pair numbered by the id text: m_Locked 1, m_LockedId
   // its m_Id, and its quantity added to the locked quantity of each of its
   // transactions. False, with nothing changed, when the text is no number or

@@ -494,6 +494,10 @@ bool Sheet::LoadTransaction() {
     const auto amount = static_cast<Page::Amount>(field);
     m_Basic.SetValue(amount, StrToDouble(m_Basic.Text(Page::AmountControl(amount))));
   }
+  // The trade as stored, unless the sheet was opened to give it another
+  // exercise/assign adjustment (its total then has to follow).
+  if (!(m_Mode == 7 && m_HasExAssOverride && RoundTo(exAss - StrToDouble(row.Get(TransColumnExAssAdj)), 6) != 0.0))
+    m_Basic.KeepStoredFigures();
   if (!m_PosKey.empty() && InModes(m_Mode, {1, 3, 7, 10})) {
     m_RiskChecked = true;
     m_Basic.OnRiskMonitor();

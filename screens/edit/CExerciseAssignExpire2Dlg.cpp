@@ -1,5 +1,6 @@
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddTransPropDlg.h"
+#include "screens/edit/LotSharesOpen.h"
 
 namespace {
 
@@ -159,8 +161,21 @@ void CExerciseAssignExpire2Dlg::SetupSaleStage() {
   m_Shown[kSaleLabel] = true;
 }
 
+namespace {
+// Brings the grouping up to date before the lots are measured against it
+// (what each lot has open on the event date). Not while a stage is being
+// stored: the grouping then already holds what the stage changed, and the
+// trades the stage wrote are not committed yet.
+void RegroupBeforeMeasuring() {
+  Database* db = Database::Instance();
+  if (db && db->InTransaction()) return;
+  if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+}
+}  // namespace
+
 void CExerciseAssignExpire2Dlg::OnInitDialog() {
   SetupBuyStage(true);
+  RegroupBeforeMeasuring();
   LoadSymbols();
   LoadOptionRow();
   LoadEligibleTrades();
@@ -226,14 +241,24 @@ void CExerciseAssignExpire2Dlg::LoadEligibleTrades() {
     m_Eligible.clear();
     return;
   }
+  // Closings before the event date: a packed value one below the day's start
+  // lies at or after every earlier moment.
+  const HDateTime eventDay(m_EventDate);
+  const PackedTime dayBefore =
+      HDateTime(eventDay.GetYear(), eventDay.GetMonth(), eventDay.GetDay(), 0, 0, 0).GetValue() - 1;
   for (int i = 0; i < static_cast<int>(m_Eligible.size()); ++i) {
     const HRow& row = m_Eligible[i];
     if (row.size() <= kElAdj) continue;
     const std::string id = Trim(row[kElId]);
     const auto used = consumed.find(id);
-    const double available = Number(row, kElOpen) - (used != consumed.end() ? used->second : 0.0);
+    double available = Number(row, kElOpen) - (used != consumed.end() ? used->second : 0.0);
     if (available <= 0) continue;
     const PackedTime date = Packed(row, kElDate);
+    // A held lot offers only the shares still open on the event date: shares
+    // sold before that day belong to a sale already matched (as Journal Out
+    // counts them). A sale on the day itself may be the one that delivers.
+    if (!m_SaleStage) available = std::min(available, LotSharesOpenAfter(id, Number(row, kElQty), dayBefore));
+    if (available <= 0) continue;
     const bool p = std::fabs(Number(row, kElPrice) - m_Strike) < 1e-7 && date >= m_OptionDate && date <= m_AllowedEnd;
     bool listed;
     if (m_SaleStage)
@@ -348,6 +373,7 @@ void CExerciseAssignExpire2Dlg::ResetSelection() {
 }
 
 void CExerciseAssignExpire2Dlg::ReloadAll() {
+  RegroupBeforeMeasuring();
   LoadSymbols();
   LoadOptionRow();
   LoadEligibleTrades();

@@ -15,6 +15,7 @@
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/LotSharesOpen.h"
 
 const char* const CJournalOutDlg::kInvalidQuantityMessage = "The quantity that you entered is invalid.";
 const char* const CJournalOutDlg::kTooLargeMessage = "The quantity is too large.";
@@ -52,18 +53,6 @@ PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
 // Brings the grouping up to date before the lots are measured against it.
 void RegroupBeforeMeasuring() {
   if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
-}
-
-// The shares of the opening trade still open at the end of the day: its
-// whole quantity less what the current grouping closed of it by then (sales,
-// corporate actions, earlier events).
-double OpenSharesOn(const std::string& transId, double whole, PackedTime day) {
-  HGroupManager* manager = GetGroupManager();
-  if (!manager) return whole;
-  const HTaxGroup* groups = manager->GetGroups();
-  if (!groups) return whole;
-  const double open = whole - groups->GetQuantityClosedBy(transId, HDateTime(DayAt(day, 23, 59, 59)));
-  return open > 0.0 ? RoundTo(open, 6) : 0.0;
 }
 
 std::string EventTypeText(const std::string& stored) {
@@ -172,7 +161,9 @@ int CJournalOutDlg::FillLots() {
     // What no stored group uses and the grouping has not closed by the
     // event date: shares sold before it are not there to journal out.
     double available = StrToDouble(row[4]);
-    if (row.size() > 6) available = std::min(available, OpenSharesOn(row[0], StrToDouble(row[6]), m_EventDate));
+    if (row.size() > 6)
+      available =
+          std::min(available, LotSharesOpenAfter(row[0], StrToDouble(row[6]), DayAt(m_EventDate, 23, 59, 59)));
     if (!(available > 0.0)) continue;
     HRow cells(kLotColumns);
     cells[kLotId] = row[0];
@@ -375,7 +366,8 @@ bool CJournalOutDlg::CheckOpenOn(const HRow& lot, double quantity, const HDateTi
   double open = 0.0;
   for (const HRow& row : rows)
     if (row.size() > 6 && row[0] == lot[kLotTransId])
-      open = std::min(StrToDouble(row[4]), OpenSharesOn(row[0], StrToDouble(row[6]), eventDate.GetValue()));
+      open = std::min(StrToDouble(row[4]),
+                      LotSharesOpenAfter(row[0], StrToDouble(row[6]), DayAt(eventDate.GetValue(), 23, 59, 59)));
   if (RoundTo(quantity, 6) <= RoundTo(open, 6)) return true;
   std::string text = "Only " + QuantityOf(open) + " shares of the lot " + lot[kLotSymbol] + " bought " +
                      lot[kLotDate] + " (Trans. ID " + lot[kLotTransId] + ") are still open on " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <set>
 
 #include "core/EnumTypes.h"
@@ -620,8 +621,23 @@ bool Page::CheckConsistency() {
   const Cell cell = MarkedCell();
   double computed = 0.0;
   if (cell != kNoCell && Calc(cell, computed) && RoundTo(m_Values[fieldOf[cell]] - computed, 6) == 0.0) return true;
+  if (m_HasStoredFigures && cell != kNoCell) {
+    ReadAction();
+    bool asStored = m_Action == m_StoredAction && Adjustments() == m_StoredAdjustments;
+    for (int field = 0; asStored && field < kAmountCount; ++field)
+      asStored = m_Values[field] == m_StoredValues[field];
+    if (asStored) return true;
+  }
   ShowMessage(kInconsistentMessage, kWarning);
   return false;
+}
+
+void Page::KeepStoredFigures() {
+  ReadAction();
+  std::copy(std::begin(m_Values), std::end(m_Values), std::begin(m_StoredValues));
+  m_StoredAction = m_Action;
+  m_StoredAdjustments = Adjustments();
+  m_HasStoredFigures = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -172,7 +172,14 @@ class CPropAddTransBasicPage {
   bool CalcTotalAmount(double& out);
   bool CalcMiscFee(double& out);
   void Recalculate();
+  // True when the marked cell's figure is the one the others give (to the
+  // sixth decimal), and also for a stored trade whose figures, action and
+  // adjustments are as it was read (KeepStoredFigures): the total a broker
+  // booked stays as booked, though its price may have had more decimals
+  // than the sheet shows.
   bool CheckConsistency();
+  // Notes the figures, action and adjustments of the stored trade just read.
+  void KeepStoredFigures();
 
   // --------------------------------------------------------------- saving
   bool BuildTransactionRecord(TransRecord& record);
@@ -207,6 +214,11 @@ class CPropAddTransBasicPage {
   int m_AccountSel = -1;
   std::vector<std::string> m_SymbolItems;
   double m_Values[kAmountCount] = {};
+  // The stored trade's figures, action and adjustments as read.
+  bool m_HasStoredFigures = false;
+  double m_StoredValues[kAmountCount] = {};
+  int m_StoredAction = -1;
+  double m_StoredAdjustments = 0.0;
   int m_Action = -1;
   int m_ListChoice = kTransactionList;
   bool m_JournalIn = false;

@@ -4,7 +4,8 @@
 // delivered from a held lot, the filters and the one-contract check, a failing
 // event insert leaving nothing behind, expiries and index options, the
 // default underlying fixed through the security dialog, and the entries on a
-// trade, on an event and for a reminder.
+// trade, on an event and for a reminder; "Choose" offering the shares each
+// lot has open on the event date.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,6 +376,51 @@ TEST_F(OptionEventDlgTest, ABoughtPutDeliversAHeldLotAndTheSaleCarriesThePremium
   EXPECT_NEAR(pair->m_Close->m_Total, 4300, 0.005);
   EXPECT_NEAR(pair->m_Open->m_Total, 4000, 0.005);
   EXPECT_NEAR(pair->GetTotalGain(), 300, 0.005);
+}
+
+// "Choose" offers each held lot with the shares it still has open on the
+// event date: shares sold before it belong to a sale already matched, a lot
+// sold out by then is not offered, and a sale after the event date takes
+// nothing from what is offered.
+TEST_F(OptionEventDlgTest, ChooseOffersTheSharesOfEachLotStillOpenOnTheEventDate) {
+  const std::string put = Trade("XYZP", TransActionBuyPut, 1, 2, 200, "2008-12-01 10:00:00");
+  const std::string soldOut = Trade("XYZ", TransActionBuy, 30, 45, 1350, "2008-10-01 10:00:00");
+  const std::string lot = Trade("XYZ", TransActionBuy, 200, 45, 9000, "2008-11-03 10:00:00");
+  // 30 of the first lot and 50 of the second, before the event.
+  Trade("XYZ", TransActionSale, 80, 44, 3520, "2008-12-15 10:00:00");
+  // After the event.
+  const std::string after = Trade("XYZ", TransActionSale, 100, 46, 4600, "2009-02-02 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnOptionSelected(RowOf(dialog, put));
+  dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+  bool shown = false;
+  host.onSecond = [&](Dlg2& second) {
+    shown = true;
+    second.OnCovered();
+    ASSERT_EQ(second.EligibleRows().size(), 1u) << testing::PrintToString(second.EligibleRows());
+    EXPECT_EQ(second.EligibleTradeId(0), lot);
+    EXPECT_EQ(second.EligibleRows()[0][5], "150 of 200");
+    second.OnEligibleRowChanged(0);
+    EXPECT_EQ(second.Text(Dlg2::kSelectedLabel), "100 Shares Selected.");
+    second.OnOK();
+    second.OnOK();
+  };
+  dialog.OnAdd();
+  ASSERT_TRUE(shown);
+  const std::string delivered = ScalarOf(
+      "select trans_id from trans_table where trans_action = " + std::to_string(TransActionSale) +
+      " and date(trans_dttrade) = '2009-01-16'");
+  HTaxGroupPair* pair = PairClosedBy("XYZ", delivered);
+  ASSERT_NE(pair, nullptr) << testing::PrintToString(Texts());
+  EXPECT_EQ(pair->m_Open->m_Id, lot);
+  EXPECT_DOUBLE_EQ(pair->m_Quantity, 100);
+  // The sale after the event takes the lot's last 50 and nothing else.
+  HTaxGroupPair* last = PairClosedBy("XYZ", after);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->m_Open->m_Id, lot);
+  EXPECT_DOUBLE_EQ(last->m_Quantity, 50);
 }
 
 TEST_F(OptionEventDlgTest, AGeneratedTradeOutsideTheFiltersLeavesNothing) {

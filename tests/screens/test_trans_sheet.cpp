@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,47 @@ TEST_F(TransSheetTest, ModifyChangesTheStoredTradeAndRegroups) {
   EXPECT_EQ(sheet.GetSavedTransactionId(), -1);
   EXPECT_EQ(ScalarOf("select round(trans_qty / 1000000) from trans_table where trans_id = " + saleId), "60");
   EXPECT_EQ(Pairs("ABC"), (std::vector<std::string>{buyId + "-" + saleId + ":60", buyId + ":40 open"}));
+}
+
+// A trade read from a broker's statement whose price has more decimals than
+// the sheet shows: its booked total differs from the amount over the price as
+// shown by a few millionths. Left as it was read (or with only its note
+// changed), the sheet saves it with its booked total; a changed figure must
+// add up again.
+TEST_F(TransSheetTest, AStoredTradeLeftAsReadKeepsItsBookedTotal) {
+  const struct {
+    const char* name;
+    std::function<void(Page&)> edit;
+    bool saved;
+  } cases[] = {
+      {"left as read", [](Page&) {}, true},
+      {"note changed", [](Page& page) { page.OnTextChange(Page::kNoteEdit, "kept"); }, true},
+      {"price changed",
+       [](Page& page) {
+         page.OnTextChange(Page::kPriceEdit, "60.7662");
+         page.OnPriceKillFocus();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    TransRecord buy = qmtest::TradeRecord("ABC", TransActionBuy, 66.01722, 60.766111, "2009-06-01 09:00:00");
+    buy.Set(TransColumnCommission, "71.8997");
+    buy.Set(TransColumnMiscFee, "36.7175");
+    buy.Set(TransColumnTotal, "4120.226917");
+    const std::string id = qmtest::StoreTrade(buy);
+    Sheet sheet;
+    sheet.SetMode(1, id);
+    ASSERT_TRUE(sheet.OnInitDialog());
+    c.edit(sheet.BasicPage());
+    EXPECT_EQ(sheet.OnOK(), c.saved);
+    std::vector<std::string> shown;
+    for (const auto& m : qmtest::Messages().Messages()) shown.push_back(m.text);
+    EXPECT_EQ(shown, c.saved ? std::vector<std::string>{} : std::vector<std::string>{Page::kInconsistentMessage});
+    EXPECT_EQ(ScalarOf("select trans_total from trans_table where trans_id = " + id), "4120.226917");
+    EXPECT_EQ(ScalarOf("select trans_unitprice from trans_table where trans_id = " + id), "60.766111");
+  }
 }
 
 // The Modify sheet shows the stored amounts as the Add sheet took them:
