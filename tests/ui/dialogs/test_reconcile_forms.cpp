@@ -159,21 +159,21 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
       EXPECT_EQ(editor->text().toStdString(), typed);
     }
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "2,50");
+    QTest::keyClicks(editor, "2,500");
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(amounts->CellText(0, 1), "250");
+    EXPECT_EQ(amounts->CellText(0, 1), "2500");
     Alt(form, Qt::Key_U);
     Settle();
     EXPECT_TRUE(Shown().size() == 3) << "only the earlier question and the two refusals";
     EXPECT_EQ(qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = 0"),
-              "250.000000");
+              "2500.000000");
     EXPECT_EQ(qmtest::ScalarOf("select is_grs_prcd from acct_1099_table where acct_id = 1 and sec_type_grp = 1"), "1");
     // Back in the reconcile dialog: the rows loaded again with the stored
     // totals (Options now in the several-types figure); Escape closes it.
     QTimer::singleShot(300, reconcile, [this, reconcile] {
       Settle();
-      EXPECT_EQ(Control<QLabel>(reconcile, Dlg::kTotalStatic)->text(), "250.00");
+      EXPECT_EQ(Control<QLabel>(reconcile, Dlg::kTotalStatic)->text(), "2,500.00");
       QTest::keyClick(reconcile, Qt::Key_Escape);
     });
     Key(form, Qt::Key_Escape);
