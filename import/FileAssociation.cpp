@@ -84,7 +84,7 @@ bool DesktopFileAssociation::AssociateFileType(const std::string& extension, con
   if (type.empty() || programPath.empty()) return false;
   // The program's own extensions are file types the desktop does not know.
   if (type.find("/x-quillmark-") != std::string::npos &&
-      !platform::AddMimeType("quillmark", type, documentType, extension))
+      !platform::AddMimeType(kMimePackage, type, documentType, extension))
     return false;
   std::vector<std::string> types;
   for (const char* ext : {".qmqif", ".qmqfx", ".qmofx", ".qif", ".qfx", ".ofx"}) types.push_back(MimeTypeOf(ext));
@@ -95,6 +95,17 @@ bool DesktopFileAssociation::AssociateFileType(const std::string& extension, con
 bool DesktopFileAssociation::RemoveFileTypeAssociation(const std::string& extension) {
   const std::string type = MimeTypeOf(extension);
   return !type.empty() && platform::RemoveDefaultApplication(type, kDesktopId);
+}
+
+void DesktopFileAssociation::BeginChange() {
+  m_before.Take(kDesktopId, kMimePackage);
+  m_changing = true;
+}
+
+bool DesktopFileAssociation::UndoChange(std::vector<std::string>& stayed) {
+  if (!m_changing) return true;
+  m_changing = false;
+  return m_before.Restore(stayed);
 }
 
 IRunningSettings& GetRunningSettings() {
@@ -203,8 +214,20 @@ void PromptFileAssociation(const std::string& extension) {
   } else if (setting == FileAssociation::kTest) {
     if (associated) association->RemoveFileTypeAssociation(extension);
     CFileAssociationPromptDlg prompt(extension);
-    if (prompt.DoModal() == kAnswerOk && !association->AssociateFileType(extension, documentType, program, "1"))
-      ShowMessage(kFileAssociationFailed, platform::kMbIconError);
+    if (prompt.DoModal() == kAnswerOk) {
+      // A registration that fails half way takes back what it wrote.
+      association->BeginChange();
+      if (association->AssociateFileType(extension, documentType, program, "1")) {
+        association->EndChange();
+      } else {
+        std::vector<std::string> stayed;
+        association->UndoChange(stayed);
+        std::string text = kFileAssociationFailed;
+        if (!stayed.empty()) text += "\n\nThese changes to the desktop could not be put back and stayed:";
+        for (const std::string& item : stayed) text += "\n    " + item;
+        ShowMessage(text, platform::kMbIconError);
+      }
+    }
   } else if (associated) {
     association->RemoveFileTypeAssociation(extension);
   }

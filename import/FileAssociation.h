@@ -1,8 +1,10 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "import/wizard/WizardPage.h"
+#include "platform/MimeDefaults.h"
 
 // The program's settings of section "Settings" as they are kept while it
 // runs: read from the settings file at start and written back at exit. The
@@ -61,6 +63,18 @@ class FileAssociation {
                                  const std::string& programPath, const std::string& flag) = 0;
   virtual bool RemoveFileTypeAssociation(const std::string& extension) = 0;
 
+  // Before a change of several associations that may have to be undone:
+  // records what the associations write as it is now.
+  virtual void BeginChange() {}
+  // Puts back what was recorded by BeginChange; appends what could not be
+  // put back (a file's path) to stayed. True when nothing stayed.
+  virtual bool UndoChange(std::vector<std::string>& stayed) {
+    (void)stayed;
+    return true;
+  }
+  // The change is kept: what BeginChange recorded is dropped.
+  virtual void EndChange() {}
+
   // Makes the desktop agree with a state: Import associates the extension
   // (lowered and trimmed, as the document type "QM" + extension +
   // "Document") when it is not associated; Test and Ignore remove an
@@ -84,12 +98,23 @@ class FileAssociation {
 class DesktopFileAssociation : public FileAssociation {
  public:
   static constexpr const char* kDesktopId = "quillmark.desktop";
+  // The user's MIME package that declares the program's own file types.
+  static constexpr const char* kMimePackage = "quillmark";
   // The file type of an import extension; empty for any other.
   static std::string MimeTypeOf(const std::string& extension);
   bool IsFileTypeAssociatedWithProgram(const std::string& extension) override;
   bool AssociateFileType(const std::string& extension, const std::string& documentType, const std::string& programPath,
                          const std::string& flag) override;
   bool RemoveFileTypeAssociation(const std::string& extension) override;
+  // The user's MIME list, the desktop entry, the MIME package and the MIME
+  // database, as they were before the change, are put back.
+  void BeginChange() override;
+  bool UndoChange(std::vector<std::string>& stayed) override;
+  void EndChange() override { m_changing = false; }
+
+ private:
+  platform::DesktopFilesSnapshot m_before;
+  bool m_changing = false;
 };
 
 // The installed association object, else a default one (created on first

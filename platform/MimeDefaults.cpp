@@ -1,8 +1,11 @@
 #include "platform/MimeDefaults.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -220,6 +223,108 @@ bool AddMimeType(const std::string& packageName, const std::string& mimeType, co
     RunProcess({tool, XdgFolder("XDG_DATA_HOME", ".local/share") + "/mime"}, options);
   }
   return true;
+}
+
+namespace {
+
+// The text of a regular file; false for anything else (a folder in its
+// place included).
+bool ReadWhole(const std::string& path, std::string& text) {
+  text.clear();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    text.clear();
+    return false;
+  }
+}
+
+void RebuildMimeDatabase(const std::string& folder) {
+  const std::string tool = FindProgram("update-mime-database");
+  if (tool.empty() || folder.empty()) return;
+  ProcessOptions options;
+  options.discardOutput = true;
+  RunProcess({tool, folder}, options);
+}
+
+}  // namespace
+
+void DesktopFilesSnapshot::Take(const std::string& desktopId, const std::string& packageName) {
+  m_files.clear();
+  m_newFolders.clear();
+  m_databaseFolder.clear();
+  m_packagePath.clear();
+  std::error_code error;
+  const std::string dataFolder = XdgFolder("XDG_DATA_HOME", ".local/share");
+  if (!dataFolder.empty()) {
+    m_databaseFolder = dataFolder + "/mime";
+    m_databaseExisted = std::filesystem::exists(m_databaseFolder, error);
+  }
+  m_packagePath = Under(UserMimePackagesFolder(), packageName + ".xml");
+  for (const std::string& path : {MimeAppsListPath(), Under(UserApplicationsFolder(), desktopId), m_packagePath}) {
+    if (path.empty()) continue;
+    File file;
+    // A list that is a link is written where it leads: that file is the one
+    // to put back.
+    file.path = path;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+      const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+      if (!error && !target.empty()) file.path = target.string();
+    }
+    file.existed = std::filesystem::exists(std::filesystem::symlink_status(file.path, error));
+    // Something that is no file in its place is never written over: there
+    // is nothing to put back.
+    if (file.existed && !ReadWhole(file.path, file.text)) continue;
+    m_files.push_back(file);
+    // The folders that writing it would create.
+    for (std::filesystem::path folder = std::filesystem::path(file.path).parent_path();
+         !folder.empty() && folder != folder.root_path() && !std::filesystem::exists(folder, error);
+         folder = folder.parent_path())
+      if (std::find(m_newFolders.begin(), m_newFolders.end(), folder.string()) == m_newFolders.end())
+        m_newFolders.push_back(folder.string());
+  }
+  // Deepest first, so that a folder is empty before its parent is tried.
+  std::sort(m_newFolders.begin(), m_newFolders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+bool DesktopFilesSnapshot::Restore(std::vector<std::string>& stayed) const {
+  const std::size_t before = stayed.size();
+  bool packageChanged = false;
+  std::error_code error;
+  for (const File& file : m_files) {
+    std::string now;
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(file.path, error));
+    if (there == file.existed && (!there || (ReadWhole(file.path, now) && now == file.text))) continue;
+    if (file.path == m_packagePath) packageChanged = true;
+    bool back = false;
+    if (file.existed) {
+      back = WriteWhole(file.path, file.text);
+    } else {
+      std::filesystem::remove(file.path, error);
+      back = !error && !std::filesystem::exists(std::filesystem::symlink_status(file.path, error));
+    }
+    if (!back) stayed.push_back(file.path);
+  }
+  // The database folder the change created holds only what the database
+  // tool built; a database that was there is built again from the packages
+  // as they were.
+  if (!m_databaseFolder.empty() && !m_databaseExisted && std::filesystem::exists(m_databaseFolder, error)) {
+    std::filesystem::remove_all(m_databaseFolder, error);
+    if (error || std::filesystem::exists(m_databaseFolder, error)) stayed.push_back(m_databaseFolder);
+  } else if (packageChanged && m_databaseExisted) {
+    RebuildMimeDatabase(m_databaseFolder);
+  }
+  for (const std::string& folder : m_newFolders) {
+    if (!std::filesystem::exists(folder, error)) continue;
+    if (std::filesystem::is_empty(folder, error) && !error) std::filesystem::remove(folder, error);
+  }
+  return stayed.size() == before;
 }
 
 }  // namespace platform

@@ -49,4 +49,35 @@ bool WriteDesktopEntry(const std::string& desktopId, const std::string& name, co
 bool AddMimeType(const std::string& packageName, const std::string& mimeType, const std::string& comment,
                  const std::string& extension);
 
+// The user's desktop files that registering the program's file types may
+// write: the MIME applications list, the program's desktop entry, its MIME
+// package and the MIME database the desktop builds from the packages. Taken
+// before a change, Restore puts them back as they were.
+class DesktopFilesSnapshot {
+ public:
+  // Records the files as they are now (their text, or that they are not
+  // there) and which of their folders are not there.
+  void Take(const std::string& desktopId, const std::string& packageName);
+  // Writes each recorded file back as it was, or removes it when it was not
+  // there; removes the folders the change created (the MIME database folder
+  // with everything in it, the others when they are empty) and, when the
+  // package changed and the database folder was there, has the database
+  // built again. Appends what could not be put back (a path) to stayed;
+  // true when nothing stayed. Nothing when nothing was taken.
+  bool Restore(std::vector<std::string>& stayed) const;
+
+ private:
+  struct File {
+    std::string path;
+    bool existed = false;
+    std::string text;
+  };
+  std::vector<File> m_files;
+  // Folders that were not there, deepest first.
+  std::vector<std::string> m_newFolders;
+  std::string m_databaseFolder;
+  bool m_databaseExisted = false;
+  std::string m_packagePath;
+};
+
 }  // namespace platform

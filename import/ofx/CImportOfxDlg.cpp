@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/AppState.h"
+#include "core/EnumTypes.h"
 #include "core/HDateTime.h"
 #include "core/HTag.h"
 #include "core/Messages.h"
@@ -75,14 +76,31 @@ std::string DateField(const DBData& record, const char* column) {
 
 // The number of transactions stored for the account; -1 when it cannot be
 // read.
-long long StoredTransactions(int account) {
+// The account's stored transactions: its trades (openings and closings of a
+// position) and its other entries (dividends, interest, fees, cash). Both -1
+// when they cannot be counted.
+struct StoredCounts {
+  long long trades = -1;
+  long long others = -1;
+};
+
+StoredCounts StoredTransactions(int account) {
   Database* db = Database::Instance();
   DBQueryResult rows;
-  if (!db || !db->Select("select count(*) from trans_table where acct_id = " + std::to_string(account), rows, false,
-                         false, false) ||
-      rows.size() == 0 || rows[0].empty())
-    return -1;
-  return std::strtoll(rows[0][0].c_str(), nullptr, 10);
+  StoredCounts counts;
+  if (!db ||
+      !db->Select("select coalesce(sum(trans_pos in (" + std::to_string(TransPosOpen) + ", " +
+                      std::to_string(TransPosClose) + ", " + std::to_string(TransPosBoth) +
+                      ")), 0), count(*) from trans_table where acct_id = " + std::to_string(account),
+                  rows, false, false, false) ||
+      rows.size() == 0 || rows[0].size() < 2)
+    return counts;
+  const long long trades = std::strtoll(rows[0][0].c_str(), nullptr, 10);
+  const long long all = std::strtoll(rows[0][1].c_str(), nullptr, 10);
+  if (trades < 0 || all < trades) return counts;
+  counts.trades = trades;
+  counts.others = all - trades;
+  return counts;
 }
 
 }  // namespace
@@ -99,11 +117,14 @@ std::string CurrentAccountName() {
   return oneAccount ? criteria.m_AccountName : std::string();
 }
 
-std::string ImportedMessage(const std::vector<std::pair<std::string, long long>>& imported) {
+std::string ImportedMessage(const std::vector<ImportedCount>& imported) {
   std::string text;
-  for (const auto& [account, count] : imported) {
+  for (const ImportedCount& count : imported) {
     if (!text.empty()) text += "\n";
-    text += std::to_string(count) + (count == 1 ? " trade" : " trades") + " imported into " + account;
+    text += std::to_string(count.trades) + (count.trades == 1 ? " trade" : " trades");
+    if (count.others > 0)
+      text += " and " + std::to_string(count.others) + (count.others == 1 ? " other entry" : " other entries");
+    text += " imported into " + count.account;
   }
   return text;
 }
@@ -418,7 +439,7 @@ bool CImportOfxDlg::ParseAndStore() {
         statementUrl = own[0][1];
       }
     }
-    const long long before = StoredTransactions(account);
+    const StoredCounts before = StoredTransactions(account);
     std::vector<DBData*> duplicates;
     HOfxResponse response;
     response.m_brokerId = IsSqlInteger(statementBroker) ? StrToInt(statementBroker) : 0;
@@ -448,16 +469,18 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
-    const long long after = StoredTransactions(account);
-    if (before >= 0 && after >= before) {
+    const StoredCounts after = StoredTransactions(account);
+    if (before.trades >= 0 && after.trades >= before.trades && after.others >= before.others) {
       // Several statements of one account add up.
-      bool counted = false;
-      for (auto& [name, count] : m_Imported)
-        if (name == m_Accounts[choice].second) {
-          count += after - before;
-          counted = true;
-        }
-      if (!counted) m_Imported.emplace_back(m_Accounts[choice].second, after - before);
+      ImportedCount* counted = nullptr;
+      for (ImportedCount& count : m_Imported)
+        if (count.account == m_Accounts[choice].second) counted = &count;
+      if (!counted) {
+        m_Imported.push_back({m_Accounts[choice].second, 0, 0});
+        counted = &m_Imported.back();
+      }
+      counted->trades += after.trades - before.trades;
+      counted->others += after.others - before.others;
     }
   }
   // Bank and card statements in the file are not imported.

@@ -10,6 +10,15 @@
 class DBData;
 class HTag;
 
+// What a finished import stored in one account: its new trades (openings
+// and closings of positions) and its new other entries (dividends,
+// interest, fees, cash).
+struct ImportedCount {
+  std::string account;
+  long long trades = 0;
+  long long others = 0;
+};
+
 // The OFX/QFX file import dialog "File Import...": the model of the page on
 // which the user picks the program account a broker's OFX statement belongs
 // to. Finish parses the loaded file and stores the statement into that
@@ -153,9 +162,9 @@ class CImportOfxDlg : public WizardPageModel {
   const std::vector<OfxSkippedEntry>& GetNotImported() const { return m_NotImported; }
   // The path of the last file of entries not imported; empty when none was.
   const std::string& GetNotImportedPath() const { return m_NotImportedPath; }
-  // What the last Finish stored: each account's name and the number of its
-  // new transactions, in the order the statements came.
-  const std::vector<std::pair<std::string, long long>>& GetImported() const { return m_Imported; }
+  // What the last Finish stored: each account's name and the numbers of its
+  // new trades and other entries, in the order the statements came.
+  const std::vector<ImportedCount>& GetImported() const { return m_Imported; }
   // Tells the user what the last Finish stored (ImportedMessage); nothing
   // when it stored no statement.
   void ShowImportSummary() const;
@@ -180,7 +189,7 @@ class CImportOfxDlg : public WizardPageModel {
   std::vector<StatementChoice> m_Statements;
   std::vector<OfxSkippedEntry> m_NotImported;
   std::vector<int> m_StoredAccounts;
-  std::vector<std::pair<std::string, long long>> m_Imported;
+  std::vector<ImportedCount> m_Imported;
   std::string m_NotImportedPath;
   std::vector<std::string> m_OptionsWithoutUnderlying;
   std::vector<std::string> m_AutoExpired;
@@ -194,9 +203,10 @@ class CImportOfxDlg : public WizardPageModel {
 // "All Non-Taxable"); empty when there is none.
 std::string CurrentAccountName();
 
-// The message of a finished import: "N trades imported into ACCOUNT" for
-// each account ("1 trade" for one), one line each.
-std::string ImportedMessage(const std::vector<std::pair<std::string, long long>>& imported);
+// The message of a finished import, one line per account: "N trades imported
+// into ACCOUNT" ("1 trade" for one), with " and M other entries" ("1 other
+// entry") after the trades when the account got entries that are no trades.
+std::string ImportedMessage(const std::vector<ImportedCount>& imported);
 
 // What the automatic expiry after an import tells: how many option
 // positions it closed and the symbols of the options it expired (each

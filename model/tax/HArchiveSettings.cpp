@@ -460,50 +460,102 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   return ok ? 1 : 0;
 }
 
-bool HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
+int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
   HTag* trades = nullptr;
   HTag* accountTable = nullptr;
+  HTag* symbolTable = nullptr;
   for (HTag* table : tree->GetChildren("table")) {
     if (!table) continue;
-    if (table->GetAttribute("name") == "trans_table" && !trades) trades = table;
-    if (table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
+    const std::string& name = table->GetAttribute("name");
+    if (name == "trans_table" && !trades) trades = table;
+    if (name == "accts_table" && !accountTable) accountTable = table;
+    if (name == "sym_table" && !symbolTable) symbolTable = table;
   }
-  if (!trades || !accountTable) return true;
+  if (!trades || !accountTable) return kHeldGoOn;
   // The accounts the restore goes into: of the current client, by name, when
   // exactly one has the name (as the accounts' import finds them).
   std::string client;
-  if (!SqlWholeNumber(HSession::Instance()->GetClientId(), client)) return true;
+  if (!SqlWholeNumber(HSession::Instance()->GetClientId(), client)) return kHeldGoOn;
   ImportIds accounts;
   std::map<std::int64_t, std::string> names;
+  std::vector<std::string> newAccounts;
   for (HTag* element : accountTable->GetChildren("element")) {
     if (!element) continue;
     DBQueryResult matches;
     if (!Database::Instance()->Select("select acct_id from accts_table where acct_name = " +
                                           SqlText(element->GetAttribute("acct_name")) + " and client_id = " + client,
                                       matches, false, false, false) ||
-        matches.size() != 1 || matches[0].empty())
+        matches.size() != 1 || matches[0].empty()) {
+      newAccounts.push_back(element->GetAttribute("acct_name"));
       continue;
+    }
     const std::int64_t id = StrToInt64(matches[0][0]);
     accounts[StrToInt64(element->GetAttribute("acct_id"))] = id;
     names[id] = element->GetAttribute("acct_name");
   }
   std::vector<HTag*> held;
   std::set<std::int64_t> holding;
-  if (!FindHeldTrades(trades, accounts, held, holding) || held.empty()) return true;
-  std::string named;
-  for (const std::int64_t id : holding) named += (named.empty() ? "\"" : ", \"") + ReadStoredText(names[id]) + "\"";
+  if (!FindHeldTrades(trades, accounts, held, holding) || held.empty()) return kHeldGoOn;
+  const auto quoted = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) text += (text.empty() ? "\"" : ", \"") + ReadStoredText(name) + "\"";
+    return text;
+  };
+  std::vector<std::string> holdingNames;
+  for (const std::int64_t id : holding) holdingNames.push_back(names[id]);
+  const std::string named = quoted(holdingNames);
   const size_t total = trades->GetChildren("element").size();
-  const std::string question = std::to_string(held.size()) + " of the " + std::to_string(total) +
-                               " transaction(s) in this archive are already in the account(s) " + named +
-                               ": they were restored before, or their archiving did not finish. They will not be "
-                               "restored a second time.\n\nRestore the rest of the archive?";
+
+  // What the restore would still bring: the other trades, accounts it
+  // creates, the archive marks it lifts and symbols not stored yet.
+  std::vector<std::string> rest;
+  if (total > held.size()) rest.push_back(std::to_string(total - held.size()) + " other transaction(s)");
+  if (!newAccounts.empty()) rest.push_back("the account(s) " + quoted(newAccounts) + ", which are not here");
+  std::vector<std::string> archived;
+  for (const auto& [oldId, id] : accounts) {
+    DBQueryResult mark;
+    if (!Database::Instance()->Select("select acct_archived from accts_table where acct_id = " + std::to_string(id),
+                                      mark, false, false, false) ||
+        mark.size() != 1 || mark[0].empty() || StrToInt64(mark[0][0]) != 0)
+      archived.push_back(names[id]);
+  }
+  if (!archived.empty()) rest.push_back("the archived mark of the account(s) " + quoted(archived) + ", which goes");
+  size_t newSymbols = 0;
+  if (symbolTable)
+    for (HTag* element : symbolTable->GetChildren("element")) {
+      if (!element) continue;
+      DBQueryResult found;
+      if (!Database::Instance()->Select(
+              "select count(*) from sym_table where sym_name = " + SqlText(element->GetAttribute("sym_name")), found,
+              false, false, false) ||
+          found.size() != 1 || found[0].empty() || StrToInt64(found[0][0]) == 0)
+        ++newSymbols;
+    }
+  if (newSymbols > 0) rest.push_back(std::to_string(newSymbols) + " security(ies) not stored here");
+
+  const std::string before = " transaction(s) in this archive are already in the account(s) " + named +
+                             ": they were restored before, or their archiving did not finish.";
+  if (rest.empty()) {
+    ShowMessage("All " + std::to_string(total) + before +
+                    " Nothing else of the archive is left to restore, so nothing was restored.",
+                platform::kMbIconInformation);
+    return kHeldNothingLeft;
+  }
+  std::string left;
+  for (const std::string& item : rest) left += (left.empty() ? "" : "; ") + item;
+  const std::string question = std::to_string(held.size()) + " of the " + std::to_string(total) + before +
+                               " They will not be restored a second time.\n\nLeft to restore: " + left +
+                               ".\n\nRestore the rest of the archive?";
   return ShowMessage(question, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) ==
-         platform::kIdYes;
+                 platform::kIdYes
+             ? kHeldGoOn
+             : kHeldDeclined;
 }
 
 bool HArchiveSettings::Restore(const std::string& path) {
   m_bCancelled = false;
   m_bReported = false;
+  m_bNothingLeft = false;
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
@@ -523,10 +575,19 @@ bool HArchiveSettings::Restore(const std::string& path) {
   }
 
   // Trades of the archive that the accounts it goes to hold already are not
-  // restored again; the user is told and asked whether to restore the rest.
-  if (!AskAboutHeldTrades(tree.get())) {
-    m_bCancelled = true;
-    return false;
+  // restored again; the user is told what is left and asked whether to
+  // restore it, or told that nothing is left.
+  switch (AskAboutHeldTrades(tree.get())) {
+    case kHeldDeclined:
+      m_bCancelled = true;
+      return false;
+    case kHeldNothingLeft:
+      // The user has been told that the archive is here already.
+      m_bReported = true;
+      m_bNothingLeft = true;
+      return false;
+    default:
+      break;
   }
 
   // The symbols of the restored trades, read before the worker takes the tree.

@@ -58,7 +58,8 @@ class HArchiveSettings {
   // already (the same account, symbol, trade date and time, action,
   // position, type, quantity and price; as many as the account holds) are not
   // stored again: when there are such, the user is told and asked first
-  // (default No). After a restore the groupings are reopened,
+  // (default No), or, when nothing else is left to restore, told so and
+  // nothing is restored. After a restore the groupings are reopened,
   // the symbols of the restored trades are marked changed and brought up to
   // date (their corporate actions applied, regrouped), and the screens are
   // told (NotifyAllPages).
@@ -68,23 +69,32 @@ class HArchiveSettings {
   // True when the last Restore ended because the user answered No (a plain
   // archive, or trades the accounts hold already); nothing was restored.
   bool WasCancelled() const { return m_bCancelled; }
-  // The last Restore failed and has told the user why already.
+  // The last Restore restored nothing and has told the user why already (a
+  // failure, or an archive whose every trade the accounts hold, with
+  // nothing else left to restore).
   bool WasReported() const { return m_bReported; }
+  // The last Restore found every trade of the archive in its accounts and
+  // nothing else to restore; the user was told, nothing was restored.
+  bool NothingWasLeft() const { return m_bNothingLeft; }
   // -1 (the default) archives every account of the current client.
   void SetAccountId(int acctId) { m_nAccountId = acctId; }
   int GetAccountId() const { return m_nAccountId; }
 
  private:
   // When accounts of the current client (found by name) already hold trades
-  // of the archive, says how many and in which accounts, that they will not
-  // be restored again, and asks whether to restore the rest (default No).
-  // True to go on.
-  bool AskAboutHeldTrades(HTag* tree);
+  // of the archive, says how many and in which accounts and that they will
+  // not be restored again; when the archive still holds something to restore
+  // (other trades, accounts not here, accounts marked archived, securities
+  // not stored) it names that and asks whether to restore it (default No),
+  // else it says that nothing is left. kHeldGoOn also when no trade is held.
+  enum HeldAnswer { kHeldGoOn, kHeldDeclined, kHeldNothingLeft };
+  int AskAboutHeldTrades(HTag* tree);
 
   std::string m_strMessage;
   int m_nAccountId = -1;
   bool m_bCancelled = false;
   bool m_bReported = false;
+  bool m_bNothingLeft = false;
 };
 
 // The restore's import on its worker thread: every "table" child of the tree

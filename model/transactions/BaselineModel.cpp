@@ -1,6 +1,7 @@
 #include "model/transactions/BaselineModel.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "core/EnumTypes.h"
@@ -9,6 +10,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
 #include "model/accounts/HBrokerPositions.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
@@ -306,6 +308,8 @@ void BaselineModel::BuildMissingTransactions(int acctId, std::vector<TransRecord
 void BaselineModel::InsertMissingTransactions(int acctId) {
   std::vector<TransRecord*> records;
   BuildMissingTransactions(acctId, records);
+  m_lastAdded.clear();
+  m_lastRefused.clear();
   if (records.empty()) {
     m_nStatus = StatusNothingToAdd;
     return;
@@ -313,7 +317,16 @@ void BaselineModel::InsertMissingTransactions(int acctId) {
   size_t inserted = 0;
   HTransDAO dao;
   for (TransRecord* record : records) {
-    if (dao.Insert(*record)) ++inserted;
+    Gap gap;
+    gap.symbol = record->Get(TransColumnSymName);
+    gap.action = static_cast<int>(StrToInt64(record->Get(TransColumnAction)));
+    gap.qty = std::strtod(record->Get(TransColumnQty).c_str(), nullptr);
+    if (dao.Insert(*record)) {
+      ++inserted;
+      m_lastAdded.push_back(std::move(gap));
+    } else {
+      m_lastRefused.push_back(std::move(gap));
+    }
     delete record;
   }
   const size_t count = records.size();
@@ -321,6 +334,26 @@ void BaselineModel::InsertMissingTransactions(int acctId) {
   m_nStatus = inserted == count ? StatusAllAdded : inserted > 0 ? StatusSomeAdded : StatusNoneAdded;
   // The account's trades changed: its next refresh recalculates it.
   if (inserted > 0) HSelectionManager::Instance()->SetBaselineCheckPending(acctId, true);
+}
+
+void BaselineModel::GetGapsNotAdded(int acctId, std::vector<Gap>& out) const {
+  out.clear();
+  const SymbolMap* symbols = GetAccount(acctId);
+  if (!symbols) return;
+  for (const auto& item : *symbols) {
+    Proposals all, added;
+    ProposeTransactions(acctId, item.first, all, false);
+    ProposeTransactions(acctId, item.first, added, true);
+    for (const auto& [action, qty] : all)
+      if (!added.count(action)) out.push_back({item.first, action, qty});
+  }
+}
+
+std::string BaselineModel::GapText(const Gap& gap) {
+  const HEnum* actions = HEnum::GetEnum("TransAction");
+  std::string name = actions ? actions->GetFriendlyString(gap.action) : std::string();
+  if (name.empty()) name = "action " + std::to_string(gap.action);
+  return name + " " + QtyText(gap.qty) + " " + gap.symbol;
 }
 
 int BaselineModel::AddMissingTransactions(int acctId) {

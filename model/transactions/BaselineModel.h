@@ -99,11 +99,30 @@ class BaselineModel {
   // records of every symbol of the account.
   void BuildMissingTransactions(int acctId, std::vector<TransRecord*>& out) const;
   // Builds and inserts the records; sets the status and, when any went in,
-  // the account's baseline check pending.
+  // the account's baseline check pending. What was stored and what the
+  // store refused are kept for GetLastAdded and GetLastRefused.
   void InsertMissingTransactions(int acctId);
   // InsertMissingTransactions as a job with progress; the status afterwards.
   int AddMissingTransactions(int acctId);
   int GetStatus() const { return m_nStatus; }
+
+  // One transaction of a gap: its symbol, TransAction value and quantity.
+  struct Gap {
+    std::string symbol;
+    int action = 0;
+    double qty = 0.0;
+  };
+  // The transactions the last InsertMissingTransactions stored, and those
+  // the store refused, in the order they were built.
+  const std::vector<Gap>& GetLastAdded() const { return m_lastAdded; }
+  const std::vector<Gap>& GetLastRefused() const { return m_lastRefused; }
+  // The transactions the account's gaps need that Add Missing does not add
+  // (sales, short sales, every option trade): per symbol in map order, the
+  // proposals without buysOnly that buysOnly drops.
+  void GetGapsNotAdded(int acctId, std::vector<Gap>& out) const;
+  // "Buy 50 AAA", with the action's name ("Sell Call to Open") and the
+  // quantity text.
+  static std::string GapText(const Gap& gap);
 
   // Replaces the account's port_table position of the symbol by qty in one
   // database transaction, then updates the entry (when there is one). False,
@@ -123,4 +142,6 @@ class BaselineModel {
 
   std::map<int, SymbolMap> m_accounts;
   int m_nStatus = StatusUnset;
+  std::vector<Gap> m_lastAdded;
+  std::vector<Gap> m_lastRefused;
 };

@@ -39,6 +39,10 @@ const char* const CBaselineDiscoveryDlg::kNoAccountForMissing =
     "Please select an Account first: missing transactions are added to one account at a time.";
 const char* const CBaselineDiscoveryDlg::kNothingMissing =
     "Nothing is missing: every position of this account agrees with its transactions. No transaction was added.";
+const char* const CBaselineDiscoveryDlg::kGapsNotAdded =
+    "Not added: Add Missing adds only buys and buys to cover of securities that are not options. These gaps need "
+    "sales, short sales or option trades; enter them on the transaction sheet (the symbol's link in the \"Action "
+    "Required\" column):";
 
 namespace {
 
@@ -421,28 +425,44 @@ void CBaselineDiscoveryDlg::OnAddMissing() {
   BaselineModel* model = Fresh();
   if (model->CountUnreconciledSymbols(m_AcctId) == 0) {
     ShowMessage(kNothingMissing, platform::kMbIconInformation);
-  } else {
-    std::vector<std::string> symbols;
-    model->GetSymbols(m_AcctId, symbols);
-    const int result = model->AddMissingTransactions(m_AcctId);
-    if (result == BaselineModel::StatusNothingToAdd) ShowMessage(kNothingMissing, platform::kMbIconInformation);
-    // What was stored is grouped with the rest of its symbols' trades.
-    if (result == BaselineModel::StatusAllAdded || result == BaselineModel::StatusSomeAdded)
-      NotifyStoredChange(std::set<std::string>(symbols.begin(), symbols.end()));
-    bool added = false;
-    if (result == BaselineModel::StatusNoneAdded) {
-      ShowMessage(kAutoCompleteFailed, platform::kMbIconError);
-    } else if (result == BaselineModel::StatusAllAdded) {
-      added = true;
-    } else if (result != BaselineModel::StatusNothingToAdd) {
-      ShowMessage(kAutoCompleteFailed, platform::kMbIconError);
-      added = true;
-    }
-    if (added) {
-      ShowMessage(kAddedForReview, platform::kMbIconInformation);
-      Fresh();
-      NotifyAllPages();
-    }
+    AccountChanged();
+    return;
+  }
+  // The gaps that need what Add Missing does not add, read before the run
+  // changes the account.
+  std::vector<BaselineModel::Gap> notAdded;
+  model->GetGapsNotAdded(m_AcctId, notAdded);
+  std::vector<std::string> symbols;
+  model->GetSymbols(m_AcctId, symbols);
+  const int result = model->AddMissingTransactions(m_AcctId);
+  const std::vector<BaselineModel::Gap> added = model->GetLastAdded();
+  const std::vector<BaselineModel::Gap> refused = model->GetLastRefused();
+  // What was stored is grouped with the rest of its symbols' trades.
+  if (result == BaselineModel::StatusAllAdded || result == BaselineModel::StatusSomeAdded)
+    NotifyStoredChange(std::set<std::string>(symbols.begin(), symbols.end()));
+
+  const auto list = [](const std::vector<BaselineModel::Gap>& gaps) {
+    std::string text;
+    for (const auto& gap : gaps) text += "\n    " + BaselineModel::GapText(gap);
+    return text;
+  };
+  std::string text;
+  unsigned icon = platform::kMbIconInformation;
+  if (!added.empty()) text = std::string(kAddedForReview) + "\n\nAdded:" + list(added);
+  if (!refused.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + kAutoCompleteFailed + "\n\nNot stored:" + list(refused);
+    icon = platform::kMbIconError;
+  }
+  if (!notAdded.empty()) {
+    if (added.empty() && refused.empty()) text = "No transaction was added.";
+    text += std::string("\n\n") + kGapsNotAdded + list(notAdded);
+    if (icon == platform::kMbIconInformation) icon = platform::kMbIconWarning;
+  }
+  if (text.empty()) text = kNothingMissing;
+  ShowMessage(text, icon);
+  if (!added.empty()) {
+    Fresh();
+    NotifyAllPages();
   }
   AccountChanged();
 }

@@ -95,9 +95,12 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
   void OnPrint();
   // The commands without buttons: the automatic add of every missing trade,
   // and the Transactions screen's list of the trades added automatically.
-  // Adds the transactions that would close every gap of the chosen account
-  // (placeholders to review), stores them through the transaction store and
-  // regroups their symbols; says what it did, or why it did nothing.
+  // Adds the buys and buys to cover (of securities that are not options)
+  // that close gaps of the chosen account, as placeholders to review,
+  // stores them through the transaction store and regroups their symbols.
+  // One message says what was added (by symbol), what the store refused and
+  // which gaps it did not add because they need sales, short sales or
+  // option trades (by symbol); or that nothing is missing.
   void OnAddMissing();
   void OnFindMissing();
 
@@ -122,6 +125,8 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
   static std::string ControlTooltip(int id);
   static const char* const kNoAccountForMissing;
   static const char* const kNothingMissing;
+  // Heads the list of the gaps Add Missing does not add.
+  static const char* const kGapsNotAdded;
   std::string Caption() const override { return kCaption; }
 
  private:

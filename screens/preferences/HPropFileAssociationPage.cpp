@@ -1,5 +1,9 @@
 #include "screens/preferences/HPropFileAssociationPage.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "import/FileAssociation.h"
@@ -9,6 +13,12 @@
 const char* const HPropFileAssociationPage::kSettingsNotSaved =
     "The file type settings could not be saved in the settings file. The file associations were put back as they "
     "were.";
+
+const char* const HPropFileAssociationPage::kSettingsNotSavedPrefix =
+    "The file type settings could not be saved in the settings file.";
+
+const char* const HPropFileAssociationPage::kChangesStayed =
+    "\n\nThese changes to the desktop could not be put back and stayed:";
 
 const char* const HPropFileAssociationPage::kNoOptionMessage =
     "One or more extensions doesn't have any option selected against them.\nYou must select an option against each "
@@ -49,10 +59,21 @@ bool HPropFileAssociationPage::OnApply() {
     const std::string extension = Trim(row.text);
     before.emplace_back(extension, association->IsFileTypeAssociatedWithProgram(extension));
   }
+  association->BeginChange();
+  // Puts every association and every file the change wrote back; the text
+  // that names what could not be put back, empty when nothing stayed.
   auto putBack = [&]() {
     for (const auto& [extension, associated] : before)
       if (association->IsFileTypeAssociatedWithProgram(extension) != associated)
         association->ApplyState(extension, associated ? FileAssociation::kImport : FileAssociation::kTest);
+    std::vector<std::string> stayed;
+    association->UndoChange(stayed);
+    for (const auto& [extension, associated] : before)
+      if (association->IsFileTypeAssociatedWithProgram(extension) != associated)
+        stayed.push_back("the association of " + extension + (associated ? " (now removed)" : " (now made)"));
+    std::string text;
+    for (const std::string& item : stayed) text += "\n    " + item;
+    return text;
   };
   int packed = 0;
   for (const Row& row : m_rows) {
@@ -61,8 +82,12 @@ bool HPropFileAssociationPage::OnApply() {
       if (row.checks[static_cast<size_t>(column)]) state = column;
     const std::string extension = Trim(row.text);
     if (!association->ApplyState(extension, state)) {
-      putBack();
-      ShowMessage(kFileAssociationFailed, platform::kMbOk | platform::kMbIconError);
+      const std::string stayed = putBack();
+      std::string text = "The file type " + extension + " could not be " +
+                         (state == FileAssociation::kImport ? "associated with" : "taken away from") +
+                         " Quillmark on this desktop.\n\n" + kFileAssociationFailed;
+      text += stayed.empty() ? std::string("\n\nNothing was changed.") : kChangesStayed + stayed;
+      ShowMessage(text, platform::kMbOk | platform::kMbIconError);
       Fill();
       return false;
     }
@@ -75,12 +100,14 @@ bool HPropFileAssociationPage::OnApply() {
   }
   if (!association->SaveState(packed)) {
     // The states the desktop now follows were not stored: the desktop goes
-    // back to the stored ones, and the user is told.
-    putBack();
-    ShowMessage(kSettingsNotSaved, platform::kMbOk | platform::kMbIconError);
+    // back to the stored ones, and the user is told what could not.
+    const std::string stayed = putBack();
+    ShowMessage(stayed.empty() ? std::string(kSettingsNotSaved) : kSettingsNotSavedPrefix + (kChangesStayed + stayed),
+                platform::kMbOk | platform::kMbIconError);
     Fill();
     return false;
   }
+  association->EndChange();
   SetModified(false);
   return true;
 }

@@ -212,8 +212,9 @@ TEST(FileAssociationSettingTest, TwoBitsPerExtensionInTheListOrder) {
 
 TEST_F(ImportEntryTest, AFinishedOfxImportSaysWhatItStored) {
   const std::string path = WriteFile("statement.ofx", ofxtest::ReadBytes(ofxtest::FixturePath("statement-102.ofx")));
-  // The same statement twice: all of it, then only duplicates.
-  for (const char* told : {"17 trades imported into Main", "0 trades imported into Main"}) {
+  // The same statement twice: all of it, then only duplicates. Its income,
+  // expense and return-of-capital entries are counted apart from the trades.
+  for (const char* told : {"12 trades and 5 other entries imported into Main", "0 trades imported into Main"}) {
     SCOPED_TRACE(told);
     qmtest::Messages().Clear();
     wizardtest::ScopedPages scoped;
@@ -229,18 +230,23 @@ TEST_F(ImportEntryTest, AFinishedOfxImportSaysWhatItStored) {
     EXPECT_EQ(qmtest::Messages().Messages().back().flags & 0xF0u, unsigned(platform::kMbIconInformation));
   }
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), "17");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1 and trans_pos in (1, 2, 3)"), "12");
 }
 
-TEST(ImportedMessageTest, OneLinePerAccountWithItsCount) {
-  using Imported = std::vector<std::pair<std::string, long long>>;
+TEST(ImportedMessageTest, OneLinePerAccountWithItsTradesAndOtherEntriesApart) {
+  using Imported = std::vector<ImportedCount>;
   const struct {
     Imported imported;
     const char* text;
   } cases[] = {
       {{}, ""},
-      {{{"Main", 1}}, "1 trade imported into Main"},
-      {{{"Main", 0}}, "0 trades imported into Main"},
-      {{{"Main", 22}, {"IRA \"Roth\"", 3}}, "22 trades imported into Main\n3 trades imported into IRA \"Roth\""},
+      {{{"Main", 1, 0}}, "1 trade imported into Main"},
+      {{{"Main", 0, 0}}, "0 trades imported into Main"},
+      {{{"Main", 9, 10}}, "9 trades and 10 other entries imported into Main"},
+      {{{"Main", 1, 1}}, "1 trade and 1 other entry imported into Main"},
+      {{{"Main", 0, 3}}, "0 trades and 3 other entries imported into Main"},
+      {{{"Main", 22, 0}, {"IRA \"Roth\"", 3, 2}},
+       "22 trades imported into Main\n3 trades and 2 other entries imported into IRA \"Roth\""},
   };
   for (const auto& c : cases) EXPECT_EQ(ImportedMessage(c.imported), c.text);
 }

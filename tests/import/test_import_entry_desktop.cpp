@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,6 +162,70 @@ TEST(DesktopFileAssociationTest, AListThatIsALinkIsWrittenWhereItLeads) {
   ASSERT_TRUE(platform::RemoveDefaultApplication("application/x-ofx", DesktopFileAssociation::kDesktopId));
   EXPECT_TRUE(std::filesystem::is_symlink(xdg.config + "/mimeapps.list"));
   EXPECT_EQ(ofxtest::ReadBytes(kept).find("application/x-ofx"), std::string::npos);
+}
+
+// Every folder and file under the folder, with the files' texts; a link is
+// listed as where it leads.
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  if (!std::filesystem::exists(root)) return tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      tree[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      tree[name] = "<folder>";
+    else
+      tree[name] = ofxtest::ReadBytes(entry.path().string());
+  }
+  return tree;
+}
+
+// A change of the associations taken back: the user's MIME list (a file, a
+// link to one, or none), the desktop entry, the MIME package and the MIME
+// database are as they were, the files of other programs included.
+TEST(DesktopFileAssociationTest, AChangeTakenBackLeavesEveryFileAsItWas) {
+  const struct Case {
+    const char* name;
+    bool list, linkedList, entry, package;
+  } cases[] = {
+      {"nothing there", false, false, false, false},
+      {"a list of other programs", true, false, false, false},
+      {"a linked list, an older entry and package", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedXdg xdg;
+    const std::string root = std::filesystem::path(xdg.config).parent_path().string();
+    const std::string kept = root + "/dotfiles/mimeapps.list";
+    if (c.list) {
+      ASSERT_TRUE(platform::SetDefaultApplication("text/csv", "sheets.desktop"));
+      if (c.linkedList) {
+        std::filesystem::create_directories(root + "/dotfiles");
+        std::filesystem::rename(xdg.config + "/mimeapps.list", kept);
+        std::filesystem::create_symlink(kept, xdg.config + "/mimeapps.list");
+      }
+    }
+    if (c.entry)
+      ASSERT_TRUE(platform::WriteDesktopEntry(DesktopFileAssociation::kDesktopId, "Quillmark", "/opt/old/qmpro",
+                                              {"application/x-ofx"}));
+    if (c.package) ASSERT_TRUE(platform::AddMimeType("quillmark", "application/x-quillmark-qmofx", "QM", ".qmofx"));
+    const auto before = TreeOf(root);
+
+    DesktopFileAssociation association;
+    association.BeginChange();
+    for (const char* ext : {".qmqif", ".ofx"})
+      ASSERT_TRUE(association.AssociateFileType(ext, std::string("QM") + ext + "Document", "/opt/qm/qmpro", "1"));
+    ASSERT_TRUE(association.IsFileTypeAssociatedWithProgram(".qmqif"));
+    ASSERT_NE(TreeOf(root), before);
+    std::vector<std::string> stayed;
+    EXPECT_TRUE(association.UndoChange(stayed));
+    EXPECT_TRUE(stayed.empty());
+    EXPECT_EQ(TreeOf(root), before);
+    EXPECT_FALSE(association.IsFileTypeAssociatedWithProgram(".ofx"));
+    // Taken back once: a second undo has nothing to do.
+    EXPECT_TRUE(association.UndoChange(stayed));
+  }
 }
 
 TEST(DesktopFileAssociationTest, WithoutAHomeNothingIsWritten) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -400,7 +402,11 @@ class FileTypesPage : public AccountPreferencePages {
   void TearDown() override {
     SetFileAssociation(nullptr);
     platform::SettingsStore::Instance().Remove(g_strSettingsSection, g_strSettingAskFileAssociation);
-    std::filesystem::permissions(xdg.config, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    // A refused save that put the desktop back may have taken the folder
+    // away again.
+    std::error_code error;
+    std::filesystem::permissions(xdg.config, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 error);
     AccountPreferencePages::TearDown();
   }
   static std::vector<std::string> Checks(const HPropFileAssociationPage& page) {
@@ -414,6 +420,22 @@ class FileTypesPage : public AccountPreferencePages {
   }
   std::string Setting() const {
     return platform::SettingsStore::Instance().GetString(g_strSettingsSection, g_strSettingAskFileAssociation, "");
+  }
+  // Every folder and file under the test's XDG folders, with the files'
+  // texts.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    const std::filesystem::path root = std::filesystem::path(xdg.config).parent_path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string name = std::filesystem::relative(entry.path(), root).string();
+      if (entry.is_directory()) {
+        tree[name] = "<folder>";
+      } else {
+        std::ifstream in(entry.path(), std::ios::binary);
+        tree[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+    }
+    return tree;
   }
   ScopedXdg xdg;
   DesktopFileAssociation desktop;
@@ -464,8 +486,14 @@ TEST_F(FileTypesPage, ARowWithoutACheckOrADesktopThatCannotBeWrittenChangesNoSet
   page.SetCheck(0, 3, true);
   page.SetCheck(1, 2, true);
   page.SetCheck(3, 1, true);
+  // ".qmofx" stays Import: its file type, desktop entry and MIME database
+  // are written before the list refuses; all of them go again.
+  const auto before = Tree();
   EXPECT_FALSE(page.OnApply());
-  ASSERT_EQ(MessageTexts(), std::vector<std::string>{kFileAssociationFailed});
+  EXPECT_EQ(Tree(), before);
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{std::string("The file type .qmofx could not be associated with "
+                                                                 "Quillmark on this desktop.\n\n") +
+                                                     kFileAssociationFailed + "\n\nNothing was changed."});
   EXPECT_NE(MessageTexts()[0].find("administrative privileges"), std::string::npos);
   EXPECT_EQ(Messages().Messages()[0].flags & platform::kMbIconError, platform::kMbIconError);
   // The list is the stored setting again, which was not written.
@@ -475,31 +503,79 @@ TEST_F(FileTypesPage, ARowWithoutACheckOrADesktopThatCannotBeWrittenChangesNoSet
 }
 
 // Settings that cannot be written after the desktop was changed: the
-// desktop goes back to the stored states, and the user is told.
+// desktop goes back to the stored states, every file the change wrote (the
+// MIME list, the desktop entry, the MIME package and database) is as it was,
+// and the user is told. On a desktop the program never wrote to, and on one
+// it wrote before.
 TEST_F(FileTypesPage, ASettingsFileThatCannotBeWrittenPutsTheDesktopBack) {
+  const std::vector<std::string> stored = {" .qmqif:x..", " .qmqfx:x..", " .qmofx:x..",
+                                           " .qif:.x.",   " .qfx:.x.",   " .ofx:x.."};
+  for (const bool savedBefore : {false, true}) {
+    SCOPED_TRACE(savedBefore ? "saved before" : "a fresh desktop");
+    HPropFileAssociationPage page(*HSession::Instance()->GetPreferences());
+    page.Fill();
+    std::string setting;
+    if (savedBefore) {
+      ASSERT_TRUE(page.OnApply());
+      setting = Setting();
+      ASSERT_TRUE(desktop.IsFileTypeAssociatedWithProgram(".ofx"));
+      ASSERT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
+      page.SetCheck(5, 3, true);  // .ofx to Ignore: its association goes
+      page.SetCheck(3, 1, true);  // .qif to Import: it gets one
+      page.SetCheck(3, 2, false);
+    }
+    const auto before = Tree();
+    // A folder where the settings file's new copy would go.
+    const std::string blocked = platform::SettingsStore::Instance().FilePath() + ".tmp";
+    std::filesystem::create_directories(blocked);
+    Messages().Clear();
+    EXPECT_FALSE(page.OnApply());
+    std::filesystem::remove_all(blocked);
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{HPropFileAssociationPage::kSettingsNotSaved});
+    EXPECT_EQ(Messages().Messages()[0].flags & platform::kMbIconError, platform::kMbIconError);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(desktop.IsFileTypeAssociatedWithProgram(".ofx"), savedBefore);
+    EXPECT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
+    EXPECT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qmqif") && !savedBefore);
+    EXPECT_EQ(Setting(), setting);
+    EXPECT_EQ(Checks(page), stored);
+  }
+}
+
+// What cannot be put back is named: here the desktop entry, whose place a
+// folder with a file of its own took after the change wrote it.
+class StubbornDesktop : public DesktopFileAssociation {
+ public:
+  bool UndoChange(std::vector<std::string>& stayed) override {
+    std::filesystem::remove(entry);
+    std::filesystem::create_directories(entry);
+    std::ofstream(entry + "/other") << "another program's";
+    return DesktopFileAssociation::UndoChange(stayed);
+  }
+  std::string entry;
+};
+
+TEST_F(FileTypesPage, WhatCannotBePutBackIsNamed) {
+  StubbornDesktop stubborn;
+  stubborn.entry = platform::UserApplicationsFolder() + "/" + DesktopFileAssociation::kDesktopId;
+  SetFileAssociation(&stubborn);
   HPropFileAssociationPage page(*HSession::Instance()->GetPreferences());
   page.Fill();
-  ASSERT_TRUE(page.OnApply());
-  const std::string stored = Setting();
-  ASSERT_TRUE(desktop.IsFileTypeAssociatedWithProgram(".ofx"));
-  ASSERT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
-
-  // A folder where the settings file's new copy would go.
   const std::string blocked = platform::SettingsStore::Instance().FilePath() + ".tmp";
   std::filesystem::create_directories(blocked);
-  Messages().Clear();
-  page.SetCheck(5, 3, true);  // .ofx to Ignore: its association goes
-  page.SetCheck(3, 1, true);  // .qif to Import: it gets one
-  page.SetCheck(3, 2, false);
   EXPECT_FALSE(page.OnApply());
   std::filesystem::remove_all(blocked);
-  ASSERT_EQ(MessageTexts(), std::vector<std::string>{HPropFileAssociationPage::kSettingsNotSaved});
-  EXPECT_EQ(Messages().Messages()[0].flags & platform::kMbIconError, platform::kMbIconError);
-  EXPECT_TRUE(desktop.IsFileTypeAssociatedWithProgram(".ofx"));
-  EXPECT_FALSE(desktop.IsFileTypeAssociatedWithProgram(".qif"));
-  EXPECT_EQ(Setting(), stored);
-  EXPECT_EQ(Checks(page), (std::vector<std::string>{" .qmqif:x..", " .qmqfx:x..", " .qmofx:x..", " .qif:.x.",
-                                                     " .qfx:.x.", " .ofx:x.."}));
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  const std::string text = MessageTexts()[0];
+  EXPECT_EQ(text.rfind(std::string(HPropFileAssociationPage::kSettingsNotSavedPrefix) +
+                           HPropFileAssociationPage::kChangesStayed,
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("\n    " + stubborn.entry), std::string::npos) << text;
+  // The rest is back: the list names the program for no file type.
+  for (const char* ext : FileAssociation::kExtensions) EXPECT_FALSE(stubborn.IsFileTypeAssociatedWithProgram(ext)) << ext;
+  EXPECT_EQ(Setting(), "");
 }
 
 }  // namespace

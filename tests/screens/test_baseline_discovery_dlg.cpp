@@ -4,6 +4,7 @@
 // a row that differs (the transaction sheet, the position history).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -327,6 +328,70 @@ TEST_F(BaselineDialog, AddMissingStoresThePlaceholdersRegroupsAndFindMissingList
   EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountId, "4");
   EXPECT_TRUE(dialog.HasEnded());
   StopEngine();
+}
+
+// Add Missing adds only buys and buys to cover of securities that are not
+// options; its message names what it added, what the store refused and, by
+// symbol, the gaps that need a sale, a short sale or an option trade.
+TEST_F(BaselineDialog, AddMissingSaysWhatItAddedAndWhatItCouldNot) {
+  const std::string notAdded = std::string("\n\n") + Dlg::kGapsNotAdded;
+  const struct Case {
+    const char* name;
+    // The broker's quantities of T1 (100 bought), T2 (10 bought) and TP (10
+    // puts sold to open).
+    double t1, t2, tp;
+    const char* refusedSymbol;  // inserts of this symbol fail
+    const char* startsWith;
+    std::vector<std::string> contains;
+    unsigned icon;
+    const char* stored;  // placeholders stored
+  } cases[] = {
+      {"a gap that needs a sale", 50, 10, -10, nullptr, "No transaction was added.",
+       {notAdded + "\n    Sell 50 T1"}, platform::kMbIconWarning, "0"},
+      {"a gap that needs a sale and a short sale", -50, 10, -10, nullptr, "No transaction was added.",
+       {notAdded + "\n    Sell 100 T1\n    Short Sell 50 T1"}, platform::kMbIconWarning, "0"},
+      {"a buy added, a sale and an option trade not", 150, 0, 0, nullptr,
+       "Transactions have been added but their date and price require review.",
+       {"\n\nAdded:\n    Buy 50 T1\n\n", notAdded + "\n    Sell 10 T2\n    Buy Put to Close 10 TP"},
+       platform::kMbIconWarning, "1"},
+      {"a buy the store refuses", 150, 20, -10, "T1",
+       "Transactions have been added but their date and price require review.",
+       {"\n\nAdded:\n    Buy 10 T2\n\n", "Auto - Complete for some transactions was not possible",
+        "\n\nNot stored:\n    Buy 50 T1"},
+       platform::kMbIconError, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    ASSERT_TRUE(qmtest::Exec("delete from port_table"));
+    DropSingletons();
+    Trade(8001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100);
+    Trade(8002, "T2", TransActionBuy, "2010-03-01 10:00:00", 10);
+    Trade(8003, "TP", TransActionSalePutToOpen, "2010-03-01 10:00:00", 10);
+    if (c.refusedSymbol) FailInsertsOf("trans_table", c.refusedSymbol);
+    ASSERT_TRUE(StartEngine());
+    {
+      Dlg dialog;
+      Open(dialog, 4);
+      ASSERT_EQ(dialog.Rows().size(), 3u);
+      const double currents[] = {c.t1, c.t2, c.tp};
+      for (int row = 0; row < 3; ++row) {
+        dialog.SetCurrentText(row, std::to_string(static_cast<int>(std::fabs(currents[row]))));
+        dialog.SetCurrentPosition(row, currents[row] < 0 ? "Short" : "Long");
+      }
+      qmtest::Messages().Clear();
+      dialog.OnAddMissing();
+    }
+    DropFailTrigger("trans_table");
+    StopEngine();
+    ASSERT_EQ(Shown().size(), 1u);
+    const std::string text = Shown()[0];
+    EXPECT_EQ(text.rfind(c.startsWith, 0), 0u) << text;
+    for (const std::string& part : c.contains) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, c.icon);
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id not in (8001, 8002, 8003)"),
+              c.stored);
+  }
 }
 
 TEST_F(BaselineDialog, PositionHistoryAndPrintGoToTheMainWindow) {

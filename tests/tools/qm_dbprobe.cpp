@@ -66,7 +66,9 @@
 //   qm_dbprobe HOME restorearchive FILE STEP
 //                                        restore FILE, answering Yes, killed
 //                                        at STEP ("restore commit"); prints
-//                                        "restored" or "failed"
+//                                        "restored", "nothing left" (every
+//                                        trade there already, nothing else
+//                                        to restore) or "failed"
 //   qm_dbprobe HOME archivestate FILE    settle what a kill left and print
 //                                        "archive trades=N file=TRADES|absent
 //                                        pending=N"
@@ -389,9 +391,10 @@ int RestoreArchive(const std::string& path, const std::string& step) {
   SetRemovalStepHook(KillAtStep);
   HArchiveSettings archive;
   const bool ok = archive.Restore(path);
-  std::cout << (ok ? "restored" : "failed") << std::endl;
+  const bool nothingLeft = !ok && archive.NothingWasLeft();
+  std::cout << (ok ? "restored" : nothingLeft ? "nothing left" : "failed") << std::endl;
   DestroyGroupManager();
-  return ok ? 0 : 1;
+  return ok || nothingLeft ? 0 : 1;
 }
 
 // What a start finds of an archive: the trades stored and the trades the

@@ -73,6 +73,12 @@ TEST_F(BaselineModelTest, ActionTextsAndProposalsFollowTheGapBySecurityType) {
   EXPECT_EQ(Unreconciled(model, 4), (std::vector<std::string>{"T2", "T3", "T4", "TC"}));
   EXPECT_EQ(model->CountUnreconciledSymbols(4), 4);
   EXPECT_EQ(model->GetQtyDifference(4, "T2", 90), "Add 10 Sales or Remove 10 Buys");
+  // What Add Missing leaves to the user: every proposal it drops, by symbol.
+  std::vector<BaselineModel::Gap> gaps;
+  model->GetGapsNotAdded(4, gaps);
+  std::vector<std::string> gapTexts;
+  for (const auto& gap : gaps) gapTexts.push_back(BaselineModel::GapText(gap));
+  EXPECT_EQ(gapTexts, (std::vector<std::string>{"Sell 100 T3", "Short Sell 50 T3", "Buy Call 2 TC"}));
 
   HTable list;
   model->FillPositionList(list, 4);
@@ -172,6 +178,14 @@ TEST_F(BaselineModelTest, AddingMissingTransactionsReportsHowManyWentIn) {
     EXPECT_EQ(progress.Window().Texts().front(), "Adding missing Transactions....");
   }
   EXPECT_TRUE(HSelectionManager::Instance()->IsBaselineCheckPending(4));
+  // What went in and what the store refused, by symbol.
+  const auto texts = [](const std::vector<BaselineModel::Gap>& gaps) {
+    std::vector<std::string> out;
+    for (const auto& gap : gaps) out.push_back(BaselineModel::GapText(gap));
+    return out;
+  };
+  EXPECT_EQ(texts(model->GetLastAdded()), (std::vector<std::string>{"Buy to Cover 10 T1", "Buy 10 T2"}));
+  EXPECT_EQ(texts(model->GetLastRefused()), std::vector<std::string>{"Buy 20 T3"});
   model = BaselineModel::Instance(true);
   EXPECT_EQ(Unreconciled(model, 4), std::vector<std::string>{"T3"});
 

@@ -409,6 +409,36 @@ TEST_F(Archive, TradesTheAccountsHoldAlreadyAreNotRestoredAgain) {
     EXPECT_EQ(ScalarOf("select count(*) from trans_table"), everything);
     EXPECT_EQ(TradeRows("'Main', 'Ira'"), restored);
     EXPECT_EQ(Archived(1) + Archived(2), c.answer == platform::kIdYes ? "00" : "11");
+    // The question names what is left: here the accounts' archive marks.
+    EXPECT_NE(asked.text.find("Left to restore: the archived mark of the account(s) \"Main\", \"Ira\""),
+              std::string::npos)
+        << asked.text;
+    EXPECT_NE(asked.text.find("Restore the rest of the archive?"), std::string::npos) << asked.text;
+  }
+
+  // Nothing is left once the accounts hold every trade and are not marked:
+  // the user is told so, nothing is asked and nothing runs.
+  for (const char* file : {"Tax_YR_Archive_2024.ar", "unfinished.ar"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Archived(1) + Archived(2), "00");
+    qmtest::Messages().Clear();
+    const int jobs = progress.Window().Ends();
+    HArchiveSettings again;
+    EXPECT_FALSE(again.Restore(Path(file)));
+    EXPECT_FALSE(again.WasCancelled());
+    EXPECT_TRUE(again.WasReported());
+    EXPECT_TRUE(again.NothingWasLeft());
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    const auto& told = qmtest::Messages().Messages()[0];
+    EXPECT_EQ(told.text.rfind("All 4 transaction(s) in this archive are already in the account(s) \"Main\", \"Ira\"",
+                              0),
+              0u)
+        << told.text;
+    EXPECT_NE(told.text.find("Nothing else of the archive is left to restore"), std::string::npos) << told.text;
+    EXPECT_EQ(told.flags & platform::kMbYesNo, 0u);
+    EXPECT_EQ(progress.Window().Ends(), jobs);
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), everything);
+    EXPECT_EQ(TradeRows("'Main', 'Ira'"), restored);
   }
 }
 
@@ -431,6 +461,8 @@ TEST_F(Archive, OfTradesAlikeOnlyTheMissingOnesAreRestored) {
   ASSERT_TRUE(restore.Restore(Path()));
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
   EXPECT_EQ(qmtest::Messages().Messages()[0].text.rfind("1 of the 3 transaction(s)", 0), 0u);
+  EXPECT_NE(qmtest::Messages().Messages()[0].text.find("Left to restore: 2 other transaction(s)"), std::string::npos)
+      << qmtest::Messages().Messages()[0].text;
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_action = " + std::to_string(TransActionBuy)), "2");
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
 }

@@ -40,8 +40,9 @@ TEST(ArchiveKills, AnArchiveKilledBeforeItsDeletionCommitsLeavesTheTradesAndAWho
   // The deletion never committed: every trade is stored, and the file that
   // was already in place holds the four archived ones whole.
   EXPECT_EQ(RunProbe({home, "archivestate", file}), "archive trades=6 file=4 pending=0");
-  // Restoring that file stores none of them a second time.
-  EXPECT_EQ(RunProbe({home, "restorearchive", file, ""}), "restored");
+  // Restoring that file stores none of them a second time: nothing of it is
+  // left to restore.
+  EXPECT_EQ(RunProbe({home, "restorearchive", file, ""}), "nothing left");
   EXPECT_EQ(RunProbe({home, "archivestate", file}), "archive trades=6 file=4 pending=0");
 }
 
@@ -54,8 +55,8 @@ TEST(ArchiveKills, ARestoreKilledBeforeItsCommitLeavesNothingAndRestoresOnceAfte
   EXPECT_EQ(RunProbe({home, "archivestate", file}), "archive trades=2 file=4 pending=0");
   EXPECT_EQ(RunProbe({home, "restorearchive", file, ""}), "restored");
   EXPECT_EQ(RunProbe({home, "archivestate", file}), "archive trades=6 file=4 pending=0");
-  // A second restore of the same file adds nothing.
-  EXPECT_EQ(RunProbe({home, "restorearchive", file, ""}), "restored");
+  // A second restore of the same file adds nothing: nothing is left.
+  EXPECT_EQ(RunProbe({home, "restorearchive", file, ""}), "nothing left");
   EXPECT_EQ(RunProbe({home, "archivestate", file}), "archive trades=6 file=4 pending=0");
 }
 

@@ -291,7 +291,10 @@ TEST_F(AccountPreferenceForms, FileTypesSpaceTicksACellAndApplyingStoresTheState
   sheet.accept();
   std::filesystem::permissions(xdg.config, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
   EXPECT_TRUE(sheet.isVisible());
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{kFileAssociationFailed});
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0], std::string("The file type .ofx could not be associated with Quillmark on this "
+                                           "desktop.\n\n") +
+                                   kFileAssociationFailed + "\n\nNothing was changed.");
   EXPECT_EQ(list->GetCellCheck(5, 3), 1);
   EXPECT_EQ(list->GetCellCheck(5, 1), 0);
   EXPECT_EQ(IniSetting(), std::to_string(expected));
