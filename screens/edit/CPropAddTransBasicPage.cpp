@@ -69,6 +69,39 @@ bool DefinedWithoutDialog(int type) {
          type == SecurityTypeBond || type == SecurityTypeCash || type == SecurityTypeIndex;
 }
 
+// Whether the digits of an amount (its "$" taken out) read as the number
+// they show: a minus only in front, one decimal point at most, commas only
+// between groups of three digits before the point ("1,5" is no 15), and no
+// more significant digits than a double holds exactly.
+bool ReadsAsShown(const std::string& text) {
+  constexpr size_t kMaxSignificantDigits = 15;
+  size_t group = 0, significant = 0;
+  bool grouped = false, point = false, digit = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (!point) ++group;
+      if (significant > 0 || c != '0') ++significant;
+    } else if (c == '-') {
+      if (i != 0) return false;
+    } else if (c == '.') {
+      if (point || (grouped && group != 3)) return false;
+      point = true;
+    } else if (c == ',') {
+      if (point || !digit || group == 0 || group > 3 || (grouped && group != 3)) return false;
+      grouped = true;
+      group = 0;
+    } else {
+      return false;
+    }
+  }
+  if (grouped && !point && group != 3) return false;
+  // A text of signs and points alone holds no number.
+  if (!digit && !text.empty()) return false;
+  return significant <= kMaxSignificantDigits;
+}
+
 }  // namespace
 
 // The check of one amount field: its control, whether it is a money text,
@@ -469,9 +502,14 @@ void Page::Refuse(int id, const std::string& message) {
   m_FocusRequest = id;
 }
 
-bool Page::Validate(Amount field) {
+std::string Page::RangeText(Amount field) {
   const AmountRule& rule = RuleOf(field);
-  std::string text = Text(rule.id);
+  return "It takes " + FormatNumber(rule.low, true, 0, true) + " to " + FormatNumber(rule.high, true, 0, true) + ".";
+}
+
+std::string Page::Refusal(Amount field, const std::string& typed, double& value) {
+  const AmountRule& rule = RuleOf(field);
+  std::string text = typed;
   bool readable = true;
   if (!rule.money) {
     readable = OnlyOf(text, "0123456789.,");
@@ -486,17 +524,29 @@ bool Page::Validate(Amount field) {
     }
     readable = OnlyOf(text, rule.minus ? "0123456789.,-" : "0123456789.,");
   }
-  if (!readable) {
-    Refuse(rule.id, rule.invalid);
-    return false;
-  }
-  const double value = StrToDouble(text);
-  if (value > rule.high) {
-    Refuse(rule.id, rule.tooHigh);
-    return false;
-  }
-  if (rule.tooLow && value < rule.low) {
-    Refuse(rule.id, rule.tooLow);
+  const std::string range = " " + RangeText(field);
+  if (!readable || !ReadsAsShown(text)) return rule.invalid + range;
+  value = StrToDouble(text);
+  if (value > rule.high) return rule.tooHigh + range;
+  if (rule.tooLow && value < rule.low) return rule.tooLow + range;
+  return {};
+}
+
+std::string Page::AmountRefusal(int id, const std::string& text) {
+  for (int field = 0; field < kAmountCount; ++field)
+    if (RuleOf(static_cast<Amount>(field)).id == id) {
+      double value = 0;
+      return Refusal(static_cast<Amount>(field), text, value);
+    }
+  return {};
+}
+
+bool Page::Validate(Amount field) {
+  const AmountRule& rule = RuleOf(field);
+  double value = 0;
+  const std::string refusal = Refusal(field, Text(rule.id), value);
+  if (!refusal.empty()) {
+    Refuse(rule.id, refusal);
     return false;
   }
   m_Values[field] = value;
