@@ -35,6 +35,10 @@ using Adv = CPropAddTransAdvPage;
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The sheet's Add, Modify or OK button takes its first letter with Alt
+// (no other control of the sheet uses A, M or O).
+QString WithLetter(const std::string& caption) { return caption.empty() ? QString() : "&" + Q(caption); }
+
 // The detail entries of the second page, in their groups.
 const std::pair<const char*, std::vector<const char*>> kDetailGroups[] = {
     {"Adjustments", {"Basis Date", "Exercise/Assign Adj.", "Journaled Out"}},
@@ -261,7 +265,7 @@ void CAddTransPropForm::InitToolTips() {
 void CAddTransPropForm::Refresh() {
   if (m_Refreshing) return;
   m_Refreshing = true;
-  m_Ok->setText(Q(m.OkCaption()));
+  m_Ok->setText(WithLetter(m.OkCaption()));
   m_Ok->setEnabled(m.IsOkEnabled());
   m_Recalculate->setEnabled(m.IsRecalculateEnabled());
   m_RiskMonitor->setChecked(m.IsRiskMonitorChecked());
