@@ -486,6 +486,7 @@ void CAddSecurityDlg::LoadSelectedSymbol() {
 }
 
 void CAddSecurityDlg::ClearFields() {
+  m_Typed = {};
   for (int id : {kSymbolEdit, kResearchEdit, kDescriptionEdit, kCusipEdit, kStrikeEdit, kContractSizeEdit,
                  kLotSizeEdit, kMultiplierEdit, kConversionRateEdit, kUnderlyingCombo, kUnderlyingDescEdit,
                  kCurrencyDescEdit})
@@ -507,6 +508,7 @@ void CAddSecurityDlg::OnClear() {
 void CAddSecurityDlg::OnModeClicked(int mode) {
   if (m_Mode == kModeOneSymbol || (mode != kModeView && mode != kModeEdit && mode != kModeNew)) return;
   m_Mode = mode;
+  m_Typed = {};
   if (mode == kModeNew) {
     m_SelectedRows.clear();
     m_SelectedRow = -1;
@@ -526,6 +528,11 @@ void CAddSecurityDlg::OnTypeSelected(int index) {
 
 void CAddSecurityDlg::OnTypeChanged() {
   const int t = SelectedType();
+  const auto namedByUser = [](int type) { return type >= 0 && !IsForex(type) && !IsCash(type); };
+  // A new symbol typed before the type is chosen stays through the change.
+  const bool keepTyped = m_Mode == kModeNew && m_Initialised && !m_KeepEntrySymbol;
+  if (keepTyped && namedByUser(m_ShownType))
+    m_Typed = {Text(kSymbolEdit), Text(kDescriptionEdit), Text(kCusipEdit)};
   const HRow* listed = FindSymbolRow(Text(kSymbolEdit));
   const std::string typeText = t < 0 ? std::string() : m_TypeItems[static_cast<size_t>(m_TypeIndex)].second;
   const bool changed = listed && Cell(*listed, Rec::kSymType) != typeText;
@@ -585,6 +592,14 @@ void CAddSecurityDlg::OnTypeChanged() {
   if (m_Mode != kModeOneSymbol && !(m_KeepEntrySymbol && !Text(kResearchEdit).empty()))
     SetText(kResearchEdit, CutText(GetResearchSymbol(Text(kSymbolEdit), t), kResearchLimit));
   UpdateControlStates();
+  if (keepTyped && namedByUser(t) &&
+      !(m_Typed.symbol.empty() && m_Typed.description.empty() && m_Typed.cusip.empty())) {
+    SetText(kSymbolEdit, m_Typed.symbol);
+    SetText(kResearchEdit, CutText(GetResearchSymbol(m_Typed.symbol, t), kResearchLimit));
+    SetText(kDescriptionEdit, m_Typed.description);
+    SetText(kCusipEdit, m_Typed.cusip);
+    UpdateButtons();
+  }
 }
 
 // -------------------------------------------------------------- currencies
@@ -915,6 +930,7 @@ void CAddSecurityDlg::UpdateControlStates() {
       commonEnd();
     }
   }
+  m_ShownType = t;
   UpdateButtons();
 }
 

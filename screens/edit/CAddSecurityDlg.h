@@ -267,4 +267,12 @@ class CAddSecurityDlg : public WizardPageModel {
   PackedTime m_Expiry = 0;
   bool m_Leap = false;
   int m_FocusRequest = 0;
+  // What the user typed for a new symbol whose name is the user's own (any
+  // type but FOREX and Cash, which are named by their currencies): a change
+  // of type keeps it.
+  struct Typed {
+    std::string symbol, description, cusip;
+  } m_Typed;
+  // The type the fields were last set for; -1 before the first.
+  int m_ShownType = -1;
 };
