@@ -15,6 +15,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "screens/edit/AmountText.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "screens/edit/CTransSheet.h"
 
@@ -67,39 +68,6 @@ bool IsPicker(int id) {
 bool DefinedWithoutDialog(int type) {
   return type == SecurityTypeStock || type == SecurityTypeETF || type == SecurityTypeMutualFund ||
          type == SecurityTypeBond || type == SecurityTypeCash || type == SecurityTypeIndex;
-}
-
-// Whether the digits of an amount (its "$" taken out) read as the number
-// they show: a minus only in front, one decimal point at most, commas only
-// between groups of three digits before the point ("1,5" is no 15), and no
-// more significant digits than a double holds exactly.
-bool ReadsAsShown(const std::string& text) {
-  constexpr size_t kMaxSignificantDigits = 15;
-  size_t group = 0, significant = 0;
-  bool grouped = false, point = false, digit = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-      if (!point) ++group;
-      if (significant > 0 || c != '0') ++significant;
-    } else if (c == '-') {
-      if (i != 0) return false;
-    } else if (c == '.') {
-      if (point || (grouped && group != 3)) return false;
-      point = true;
-    } else if (c == ',') {
-      if (point || !digit || group == 0 || group > 3 || (grouped && group != 3)) return false;
-      grouped = true;
-      group = 0;
-    } else {
-      return false;
-    }
-  }
-  if (grouped && !point && group != 3) return false;
-  // A text of signs and points alone holds no number.
-  if (!digit && !text.empty()) return false;
-  return significant <= kMaxSignificantDigits;
 }
 
 }  // namespace
@@ -502,11 +470,6 @@ void Page::Refuse(int id, const std::string& message) {
   m_FocusRequest = id;
 }
 
-std::string Page::RangeText(Amount field) {
-  const AmountRule& rule = RuleOf(field);
-  return "It takes " + FormatNumber(rule.low, true, 0, true) + " to " + FormatNumber(rule.high, true, 0, true) + ".";
-}
-
 std::string Page::Refusal(Amount field, const std::string& typed, double& value) {
   const AmountRule& rule = RuleOf(field);
   std::string text = typed;
@@ -524,11 +487,10 @@ std::string Page::Refusal(Amount field, const std::string& typed, double& value)
     }
     readable = OnlyOf(text, rule.minus ? "0123456789.,-" : "0123456789.,");
   }
-  const std::string range = " " + RangeText(field);
-  if (!readable || !ReadsAsShown(text)) return rule.invalid + range;
+  if (!readable || !AmountReadsAsShown(text)) return WithAmountRange(rule.invalid, rule.low, rule.high);
   value = StrToDouble(text);
-  if (value > rule.high) return rule.tooHigh + range;
-  if (rule.tooLow && value < rule.low) return rule.tooLow + range;
+  if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
+  if (rule.tooLow && value < rule.low) return WithAmountRange(rule.tooLow, rule.low, rule.high);
   return {};
 }
 

@@ -188,8 +188,6 @@ class CPropAddTransBasicPage {
   struct AmountRule;
   static const AmountRule& RuleOf(Amount field);
   bool Validate(Amount field);
-  // "It takes 0 to 200,000." for the field.
-  static std::string RangeText(Amount field);
   // As AmountRefusal, with the value the text holds when it is taken.
   static std::string Refusal(Amount field, const std::string& typed, double& value);
   void Refuse(int id, const std::string& message);

@@ -65,7 +65,7 @@ TEST_F(AddSecurityFormTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName)
     QTest::keyClick(strike, Qt::Key_Tab);
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
     EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-              "The Strike Price field takes a number; \"1O.5\" is not one. Please correct it.");
+              "Invalid Strike Price. It takes 0 to 1,000,000.");
     EXPECT_TRUE(strike->hasFocus());
     qmtest::Messages().Clear();
     // Home and Shift+End select as anywhere; the number typed replaces it.
