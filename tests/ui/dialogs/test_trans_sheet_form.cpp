@@ -171,6 +171,23 @@ TEST_F(TransSheetFormTest, BadNumbersStopAtTheirFieldAndAltAAdds) {
       [] { return qmtest::ScalarOf("select count(*) from trans_table where sym_name = 'IBM'") == "1"; }, 30000));
   EXPECT_EQ(qmtest::ScalarOf("select coalesce(trans_note_user, '') from trans_table where sym_name = 'IBM'"), "");
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+
+  // A watched trade's risk change over 100% stops at its field too.
+  QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
+  ASSERT_TRUE(watch->isEnabled());
+  watch->click();
+  form->Tabs()->setCurrentIndex(1);
+  QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
+  QLineEdit* change = Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit);
+  ASSERT_FALSE(change->isReadOnly());
+  change->setFocus();
+  QTest::keyClick(change, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(change, "150");
+  QTest::keyClick(change, Qt::Key_Tab);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+            "Value of risk change should not be greater than 100%. It takes 0% to 100%.");
+  EXPECT_TRUE(change->hasFocus());
 }
 
 // A trade the sheet shows but may not move in time - the stock side of an

@@ -130,15 +130,26 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
     connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this] { Refresh(); });
 }
 
+CAddTransPropForm::~CAddTransPropForm() {
+  // The window closing under a field that has the focus makes the field
+  // lose it while the base class hides the window: by then this form's own
+  // part is gone, so nothing of it may answer the field's signals.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
 QLineEdit* CAddTransPropForm::RiskEdit(int id, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   SetDialogId(edit, id);
   if (id != Adv::kDiaryEdit) {
     edit->setAlignment(Qt::AlignRight);
     edit->installEventFilter(this);
-    // Every key reaches the field; what is no number, or a number below
-    // zero, is refused naming the field when the user leaves it.
-    NumberFieldGuard::Watch(edit, {true, false, 0});
+    // Every key reaches the field; what it does not take is refused with the
+    // risk page's message and the field's range when the user leaves it.
+    NumberFieldGuard::Rule rule{true, false, 0};
+    rule.check = [this, id](const std::string& text) {
+      return text.empty() ? std::string() : m.RiskPage().FieldRefusal(id, text);
+    };
+    NumberFieldGuard::Watch(edit, rule);
   } else {
     edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
   }
