@@ -1,4 +1,6 @@
 #include "screens/edit/CAddSecurityDlg.h"
+
+#include "screens/edit/AmountText.h"
 #include "screens/research/ResearchRules.h"
 
 #include <algorithm>
@@ -486,6 +488,7 @@ void CAddSecurityDlg::LoadSelectedSymbol() {
 }
 
 void CAddSecurityDlg::ClearFields() {
+  m_Typed = {};
   for (int id : {kSymbolEdit, kResearchEdit, kDescriptionEdit, kCusipEdit, kStrikeEdit, kContractSizeEdit,
                  kLotSizeEdit, kMultiplierEdit, kConversionRateEdit, kUnderlyingCombo, kUnderlyingDescEdit,
                  kCurrencyDescEdit})
@@ -507,6 +510,7 @@ void CAddSecurityDlg::OnClear() {
 void CAddSecurityDlg::OnModeClicked(int mode) {
   if (m_Mode == kModeOneSymbol || (mode != kModeView && mode != kModeEdit && mode != kModeNew)) return;
   m_Mode = mode;
+  m_Typed = {};
   if (mode == kModeNew) {
     m_SelectedRows.clear();
     m_SelectedRow = -1;
@@ -526,6 +530,11 @@ void CAddSecurityDlg::OnTypeSelected(int index) {
 
 void CAddSecurityDlg::OnTypeChanged() {
   const int t = SelectedType();
+  const auto namedByUser = [](int type) { return type >= 0 && !IsForex(type) && !IsCash(type); };
+  // A new symbol typed before the type is chosen stays through the change.
+  const bool keepTyped = m_Mode == kModeNew && m_Initialised && !m_KeepEntrySymbol;
+  if (keepTyped && namedByUser(m_ShownType))
+    m_Typed = {Text(kSymbolEdit), Text(kDescriptionEdit), Text(kCusipEdit)};
   const HRow* listed = FindSymbolRow(Text(kSymbolEdit));
   const std::string typeText = t < 0 ? std::string() : m_TypeItems[static_cast<size_t>(m_TypeIndex)].second;
   const bool changed = listed && Cell(*listed, Rec::kSymType) != typeText;
@@ -585,6 +594,14 @@ void CAddSecurityDlg::OnTypeChanged() {
   if (m_Mode != kModeOneSymbol && !(m_KeepEntrySymbol && !Text(kResearchEdit).empty()))
     SetText(kResearchEdit, CutText(GetResearchSymbol(Text(kSymbolEdit), t), kResearchLimit));
   UpdateControlStates();
+  if (keepTyped && namedByUser(t) &&
+      !(m_Typed.symbol.empty() && m_Typed.description.empty() && m_Typed.cusip.empty())) {
+    SetText(kSymbolEdit, m_Typed.symbol);
+    SetText(kResearchEdit, CutText(GetResearchSymbol(m_Typed.symbol, t), kResearchLimit));
+    SetText(kDescriptionEdit, m_Typed.description);
+    SetText(kCusipEdit, m_Typed.cusip);
+    UpdateButtons();
+  }
 }
 
 // -------------------------------------------------------------- currencies
@@ -915,6 +932,7 @@ void CAddSecurityDlg::UpdateControlStates() {
       commonEnd();
     }
   }
+  m_ShownType = t;
   UpdateButtons();
 }
 
@@ -1003,51 +1021,76 @@ void CAddSecurityDlg::Refuse(int id, const std::string& message) {
   m_FocusRequest = id;
 }
 
-bool CAddSecurityDlg::CheckValue(int id, bool amount, double low, double high, const char* invalid,
-                                 const char* tooHigh, const char* tooLow) {
-  std::string text = Text(id);
-  const bool readable = amount ? IsAmountText(text) : IsNumberText(text);
-  if (!readable) {
-    Refuse(id, invalid);
+namespace {
+// The check of one number field of the dialog: whether it is a money text
+// (a "$" may stand before it, an empty one is 0), its range and messages.
+struct NumberRule {
+  int id;
+  bool amount;
+  double low, high;
+  const char* invalid;
+  const char* tooHigh;
+  const char* tooLow;
+};
+
+const NumberRule* NumberRuleOf(int id) {
+  using Dlg = CAddSecurityDlg;
+  static const NumberRule rules[] = {
+      {Dlg::kStrikeEdit, true, 0.0, 1000000.0, "Invalid Strike Price", "Strike Price can not be greater than 1000,000.00",
+       nullptr},
+      {Dlg::kContractSizeEdit, false, 1.0, 1000000.0, "Invalid Contract Size",
+       "Contract Size can not be greater than 1,000,000.00", "Contract Size can never be less than 1"},
+      {Dlg::kLotSizeEdit, false, 1.0, 1000000.0, "Invalid Lot Size", "Lot Size can not be greater than 1,000,000",
+       "Lot Size can never be less than 1"},
+      {Dlg::kMultiplierEdit, false, 1.0, 1000000.0, "Invalid PIP/Multiplier",
+       "PIP/Multiplier can not be greater than 1,000,000", "PIP/Multiplier can never be less than 1"},
+      {Dlg::kConversionRateEdit, false, 0.00001, 1000.0, "Invalid Conversion Rate",
+       "Conversion Rate can not be greater than 1,000", "Conversion Rate can never be less than 0.00001"},
+  };
+  for (const NumberRule& rule : rules)
+    if (rule.id == id) return &rule;
+  return nullptr;
+}
+
+// The refusal of a number field's text with the range the field takes, or
+// empty with the value the text holds.
+std::string NumberRefusal(const NumberRule& rule, const std::string& typed, double& value) {
+  std::string text = typed;
+  const bool readable =
+      (rule.amount ? CAddSecurityDlg::IsAmountText(text) : CAddSecurityDlg::IsNumberText(text)) &&
+      AmountReadsAsShown(text);
+  if (!readable) return WithAmountRange(rule.invalid, rule.low, rule.high);
+  value = StrToDouble(text);
+  if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
+  if (rule.tooLow && value < rule.low) return WithAmountRange(rule.tooLow, rule.low, rule.high);
+  return {};
+}
+}  // namespace
+
+std::string CAddSecurityDlg::FieldRefusal(int id, const std::string& text) {
+  const NumberRule* rule = NumberRuleOf(id);
+  double value = 0;
+  return rule ? NumberRefusal(*rule, text, value) : std::string();
+}
+
+bool CAddSecurityDlg::CheckValue(int id) {
+  const NumberRule* rule = NumberRuleOf(id);
+  if (!rule) return true;
+  double value = 0;
+  const std::string refusal = NumberRefusal(*rule, Text(id), value);
+  if (!refusal.empty()) {
+    Refuse(id, refusal);
     return false;
   }
-  const double v = StrToDouble(text);
-  if (v > high) {
-    Refuse(id, tooHigh);
-    return false;
-  }
-  if (tooLow && v < low) {
-    Refuse(id, tooLow);
-    return false;
-  }
-  SetText(id, amount ? FormatAmount(v, 6, false) : FormatNumber(v, true, 6, true));
+  SetText(id, rule->amount ? FormatAmount(value, 6, false) : FormatNumber(value, true, 6, true));
   return true;
 }
 
-bool CAddSecurityDlg::ValidateStrikePrice() {
-  return CheckValue(kStrikeEdit, true, 0.0, 1000000.0, "Invalid Strike Price",
-                    "Strike Price can not be greater than 1000,000.00", nullptr);
-}
-
-bool CAddSecurityDlg::ValidateContractSize() {
-  return CheckValue(kContractSizeEdit, false, 1.0, 1000000.0, "Invalid Contract Size",
-                    "Contract Size can not be greater than 1,000,000.00", "Contract Size can never be less than 1");
-}
-
-bool CAddSecurityDlg::ValidateLotSize() {
-  return CheckValue(kLotSizeEdit, false, 1.0, 1000000.0, "Invalid Lot Size", "Lot Size can not be greater than 1,000,000",
-                    "Lot Size can never be less than 1");
-}
-
-bool CAddSecurityDlg::ValidateMultiplier() {
-  return CheckValue(kMultiplierEdit, false, 1.0, 1000000.0, "Invalid PIP/Multiplier",
-                    "PIP/Multiplier can not be greater than 1,000,000", "PIP/Multiplier can never be less than 1");
-}
-
-bool CAddSecurityDlg::ValidateConversionRate() {
-  return CheckValue(kConversionRateEdit, false, 0.00001, 1000.0, "Invalid Conversion Rate",
-                    "Conversion Rate can not be greater than 1,000", "Conversion Rate can never be less than 0.00001");
-}
+bool CAddSecurityDlg::ValidateStrikePrice() { return CheckValue(kStrikeEdit); }
+bool CAddSecurityDlg::ValidateContractSize() { return CheckValue(kContractSizeEdit); }
+bool CAddSecurityDlg::ValidateLotSize() { return CheckValue(kLotSizeEdit); }
+bool CAddSecurityDlg::ValidateMultiplier() { return CheckValue(kMultiplierEdit); }
+bool CAddSecurityDlg::ValidateConversionRate() { return CheckValue(kConversionRateEdit); }
 
 // ------------------------------------------------------------------ saving
 

@@ -187,6 +187,10 @@ class CAddSecurityDlg : public WizardPageModel {
   // percent-encoded research symbol; empty unless it is an http(s) address.
   static std::string ResearchAddress(const std::string& pattern, const std::string& research);
 
+  // The refusal of a text typed into a number field (strike price, contract
+  // size, lot size, multiplier, conversion rate): its message and the range
+  // the field takes; empty when the field takes the text and for others.
+  static std::string FieldRefusal(int id, const std::string& text);
   bool ValidateStrikePrice();
   bool ValidateContractSize();
   bool ValidateLotSize();
@@ -228,8 +232,7 @@ class CAddSecurityDlg : public WizardPageModel {
   bool IsUnderlyingOfAny(const std::string& name) const;
   bool IsDefaultSymbol(const std::string& name) const;
   std::string TypeText(int type) const;
-  bool CheckValue(int id, bool amount, double low, double high, const char* invalid, const char* tooHigh,
-                  const char* tooLow);
+  bool CheckValue(int id);
   void Refuse(int id, const std::string& message);
   bool KeepsEntrySymbol() const { return m_KeepEntrySymbol; }
 
@@ -267,4 +270,12 @@ class CAddSecurityDlg : public WizardPageModel {
   PackedTime m_Expiry = 0;
   bool m_Leap = false;
   int m_FocusRequest = 0;
+  // What the user typed for a new symbol whose name is the user's own (any
+  // type but FOREX and Cash, which are named by their currencies): a change
+  // of type keeps it.
+  struct Typed {
+    std::string symbol, description, cusip;
+  } m_Typed;
+  // The type the fields were last set for; -1 before the first.
+  int m_ShownType = -1;
 };

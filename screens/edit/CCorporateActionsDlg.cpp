@@ -1,5 +1,7 @@
 #include "screens/edit/CCorporateActionsDlg.h"
 
+#include "screens/edit/AmountText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -561,7 +563,7 @@ void CCorporateActionsDlg::OnTextEdited(int id, const std::string& text) {
       unsigned int messageId = 0;
       if (!IsPriceTextValid(text, messageId)) {
         SetText(id, "");
-        ShowMessageId(messageId, kWarning);
+        ShowMessage(PriceRefusal(messageId), kWarning);
         m_FocusRequest = id;
         return;
       }
@@ -593,7 +595,7 @@ void CCorporateActionsDlg::OnPriceFocusLost() {
   unsigned int messageId = 0;
   if (!IsPriceTextValid(Text(kPriceEdit), messageId)) {
     SetText(kPriceEdit, "");
-    ShowMessageId(messageId, kWarning);
+    ShowMessage(PriceRefusal(messageId), kWarning);
     m_FocusRequest = kPriceEdit;
     return;
   }
@@ -680,6 +682,11 @@ bool CCorporateActionsDlg::IsQuantityTextValid(const std::string& text, std::str
     }
   }
   return true;
+}
+
+// The price's refusal (its string) with the range the price takes.
+std::string CCorporateActionsDlg::PriceRefusal(unsigned int messageId) {
+  return WithAmountRange(platform::LoadStringById(messageId), 0, kMaxPrice);
 }
 
 bool CCorporateActionsDlg::IsPriceTextValid(const std::string& text, unsigned int& messageId) {

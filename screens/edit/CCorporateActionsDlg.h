@@ -168,6 +168,7 @@ class CCorporateActionsDlg : public WizardPageModel {
   static bool IsQuantityTextValid(const std::string& text, std::string& message);
   // A non-negative amount text up to 200000; false with the string-table id
   // of the refusal.
+  static std::string PriceRefusal(unsigned int messageId);
   static bool IsPriceTextValid(const std::string& text, unsigned int& messageId);
   bool ValidateRatios();
   bool SaveAction(bool isAdd);

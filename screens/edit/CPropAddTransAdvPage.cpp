@@ -8,6 +8,7 @@
 #include "core/TextConv.h"
 #include "performance/HPerfRow.h"
 #include "platform/MessageBox.h"
+#include "screens/edit/AmountText.h"
 #include "screens/edit/CPropAddTransBasicPage.h"
 
 using Adv = CPropAddTransAdvPage;
@@ -26,7 +27,8 @@ bool MoneyValue(std::string text, double& value) {
   if (text.empty()) text = "$0.00";
   const size_t dollar = text.find('$');
   if (dollar != std::string::npos) text = text.substr(dollar + 1);
-  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos) return false;
+  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos || !AmountReadsAsShown(text))
+    return false;
   value = StrToDouble(text);
   return true;
 }
@@ -35,7 +37,8 @@ bool PercentValue(std::string text, double& value) {
   if (text.empty()) text = "0.00%";
   const size_t percent = text.find('%');
   if (percent != std::string::npos) text = text.substr(0, percent);
-  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos) return false;
+  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos || !AmountReadsAsShown(text))
+    return false;
   value = StrToDouble(text);
   return true;
 }
@@ -51,6 +54,14 @@ struct Rule {
   const char* invalid;
   const char* tooHigh;
 };
+
+// The message with the range the field takes: a percentage's with "%".
+std::string WithRange(int id, const std::string& message, double low, double high) {
+  if (!IsPercent(id)) return WithAmountRange(message, low, high);
+  const bool stopped = !message.empty() && message.back() == '.';
+  return message + (stopped ? " " : ". ") + "It takes " + FormatNumber(low, true, 6, true) + "% to " +
+         FormatNumber(high, true, 6, true) + "%.";
+}
 
 const Rule* RuleOf(int id) {
   static const Rule rules[] = {
@@ -119,37 +130,41 @@ void Adv::OnKillFocus(int id) {
   }
 }
 
-bool Adv::Validate(int id) {
-  double value = 0;
-  const bool number = IsPercent(id) ? PercentValue(Text(id), value) : MoneyValue(Text(id), value);
+std::string Adv::Refusal(int id, const std::string& text, double& value) const {
+  const bool number = IsPercent(id) ? PercentValue(text, value) : MoneyValue(text, value);
   if (id == kStopLossEdit) {
-    if (!m_HasAction) return false;
-    if (!number) {
-      Refuse(id, "The Stop - Loss is not a valid number.");
-      return false;
-    }
     const double bound = std::min(m_UnitPrice, 100000.0);
     const double low = m_Short ? (m_UnitPrice <= 0 ? 0 : bound) : 0;
     const double high = m_Short ? 100000.0 : bound;
-    if (value > high) {
-      Refuse(id, "Value of Stop - Loss should not be greater than " + FormatAmount(high, 6, false));
-      return false;
-    }
-    if (value < low) {
-      Refuse(id, "Value of Stop - Loss should not be less than " + FormatAmount(low, 6, false));
-      return false;
-    }
-  } else {
-    const Rule* rule = RuleOf(id);
-    if (!rule) return false;
-    if (!number) {
-      Refuse(id, rule->invalid);
-      return false;
-    }
-    if (value > rule->high) {
-      Refuse(id, rule->tooHigh);
-      return false;
-    }
+    if (!number) return WithRange(id, "The Stop - Loss is not a valid number.", low, high);
+    if (value > high)
+      return WithRange(id, "Value of Stop - Loss should not be greater than " + FormatAmount(high, 6, false), low, high);
+    if (value < low)
+      return WithRange(id, "Value of Stop - Loss should not be less than " + FormatAmount(low, 6, false), low, high);
+    return {};
+  }
+  const Rule* rule = RuleOf(id);
+  if (!rule) return {};
+  if (!number) return WithRange(id, rule->invalid, 0, rule->high);
+  if (value > rule->high) return WithRange(id, rule->tooHigh, 0, rule->high);
+  return {};
+}
+
+std::string Adv::FieldRefusal(int id, const std::string& text) const {
+  // The stop-loss has no range until the trade has an action.
+  if (id == kStopLossEdit && !m_HasAction) return {};
+  double value = 0;
+  return Refusal(id, text, value);
+}
+
+bool Adv::Validate(int id) {
+  if (id == kStopLossEdit && !m_HasAction) return false;
+  if (id != kStopLossEdit && !RuleOf(id)) return false;
+  double value = 0;
+  const std::string refusal = Refusal(id, Text(id), value);
+  if (!refusal.empty()) {
+    Refuse(id, refusal);
+    return false;
   }
   m_Values[id] = value;
   m_Texts[id] = IsPercent(id) ? PercentText(value) : MoneyText(value);

@@ -66,6 +66,10 @@ class CPropAddTransAdvPage {
   // until the user edited it), the risk computed again.
   void ApplyDefaultStop(double percent);
 
+  // The refusal of a text typed into a risk field: its message and the
+  // range the field takes (the stop-loss's follows the trade's side and
+  // price); empty when the field takes the text.
+  std::string FieldRefusal(int id, const std::string& text) const;
   bool ValidateStopLoss();
   bool ValidateRiskPoints();
   bool ValidateRiskChange();
@@ -94,6 +98,7 @@ class CPropAddTransAdvPage {
 
  private:
   bool Validate(int id);
+  std::string Refusal(int id, const std::string& text, double& value) const;
   void Refuse(int id, const std::string& message);
 
   std::map<int, std::string> m_Texts;

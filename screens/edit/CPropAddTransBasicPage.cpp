@@ -16,6 +16,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "screens/edit/AmountText.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "screens/edit/CTransSheet.h"
 
@@ -470,9 +471,9 @@ void Page::Refuse(int id, const std::string& message) {
   m_FocusRequest = id;
 }
 
-bool Page::Validate(Amount field) {
+std::string Page::Refusal(Amount field, const std::string& typed, double& value) {
   const AmountRule& rule = RuleOf(field);
-  std::string text = Text(rule.id);
+  std::string text = typed;
   bool readable = true;
   if (!rule.money) {
     readable = OnlyOf(text, "0123456789.,");
@@ -487,17 +488,28 @@ bool Page::Validate(Amount field) {
     }
     readable = OnlyOf(text, rule.minus ? "0123456789.,-" : "0123456789.,");
   }
-  if (!readable) {
-    Refuse(rule.id, rule.invalid);
-    return false;
-  }
-  const double value = StrToDouble(text);
-  if (value > rule.high) {
-    Refuse(rule.id, rule.tooHigh);
-    return false;
-  }
-  if (rule.tooLow && value < rule.low) {
-    Refuse(rule.id, rule.tooLow);
+  if (!readable || !AmountReadsAsShown(text)) return WithAmountRange(rule.invalid, rule.low, rule.high);
+  value = StrToDouble(text);
+  if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
+  if (rule.tooLow && value < rule.low) return WithAmountRange(rule.tooLow, rule.low, rule.high);
+  return {};
+}
+
+std::string Page::AmountRefusal(int id, const std::string& text) {
+  for (int field = 0; field < kAmountCount; ++field)
+    if (RuleOf(static_cast<Amount>(field)).id == id) {
+      double value = 0;
+      return Refusal(static_cast<Amount>(field), text, value);
+    }
+  return {};
+}
+
+bool Page::Validate(Amount field) {
+  const AmountRule& rule = RuleOf(field);
+  double value = 0;
+  const std::string refusal = Refusal(field, Text(rule.id), value);
+  if (!refusal.empty()) {
+    Refuse(rule.id, refusal);
     return false;
   }
   m_Values[field] = value;

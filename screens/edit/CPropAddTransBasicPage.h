@@ -163,6 +163,10 @@ class CPropAddTransBasicPage {
   bool ValidateFedTax();
   bool ValidateBasisAdjustment();
   bool ValidateAll();
+  // The refusal of a text typed into an amount field (by its control id):
+  // the field's message and the range it takes; empty when the field takes
+  // the text (an empty one counts as 0) and for other controls.
+  static std::string AmountRefusal(int id, const std::string& text);
   bool ValidateAllButTotal();
   // One cell from the current values; false (nothing computed) while no
   // action is selected.
@@ -191,6 +195,8 @@ class CPropAddTransBasicPage {
   struct AmountRule;
   static const AmountRule& RuleOf(Amount field);
   bool Validate(Amount field);
+  // As AmountRefusal, with the value the text holds when it is taken.
+  static std::string Refusal(Amount field, const std::string& typed, double& value);
   void Refuse(int id, const std::string& message);
   void ParseAndReformat(Amount field);
   void ReadAction();

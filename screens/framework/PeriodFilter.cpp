@@ -110,6 +110,12 @@ void FillPeriodChoices(HDataControl* yearChooser, HDataControl* periodChooser, s
   if (blocked.count(period)) periodChooser->SetCurSel(yearIndex == lastIndex ? 5 : 0);
 }
 
+std::string RangeFollowedNote(bool fromMoved, const COleDateTime& day) {
+  const std::string shown = day.Format(COleDateTime::kDateOnly);
+  return fromMoved ? "From is after To, so To moved to " + shown + " with it."
+                   : "To is before From, so From moved to " + shown + " with it.";
+}
+
 bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromMoved) {
   if (!(to < from)) return false;
   const COleDateTime& moved = fromMoved ? from : to;

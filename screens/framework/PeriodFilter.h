@@ -88,3 +88,8 @@ void FillPeriodChoices(HDataControl* yearChooser, HDataControl* periodChooser, s
 // After one end of a date range moved: when the two are inverted the other
 // end takes the moved end's day at 00:00:00; true when it did.
 bool KeepRangeInOrder(COleDateTime& from, COleDateTime& to, bool fromMoved);
+
+// What the user is told when KeepRangeInOrder moved the other end: "From is
+// after To, so To moved to 3/15/2026 with it." (or To before From, so From
+// moved), with the day the other end took.
+std::string RangeFollowedNote(bool fromMoved, const COleDateTime& day);

@@ -155,17 +155,20 @@ TEST_F(AddSecurityTest, ValueChecksRewriteOrRefuseWithTheirMessage) {
       {SecurityTypeCall, Dlg::kStrikeEdit, "$25", "25.000000", nullptr},
       {SecurityTypeCall, Dlg::kStrikeEdit, "", "0.000000", nullptr},
       {SecurityTypeCall, Dlg::kStrikeEdit, "1,000,000", "1,000,000.000000", nullptr},
-      {SecurityTypeCall, Dlg::kStrikeEdit, "1,000,000.01", nullptr, "Strike Price can not be greater than 1000,000.00"},
-      {SecurityTypeCall, Dlg::kStrikeEdit, "-5", nullptr, "Invalid Strike Price"},
-      {SecurityTypeCall, Dlg::kContractSizeEdit, "0.5", nullptr, "Contract Size can never be less than 1"},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "1,000,000.01", nullptr, "Strike Price can not be greater than 1000,000.00. It takes 0 to 1,000,000."},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "-5", nullptr, "Invalid Strike Price. It takes 0 to 1,000,000."},
+      {SecurityTypeCall, Dlg::kStrikeEdit, "123456789012345678901234567890", nullptr,
+       "Invalid Strike Price. It takes 0 to 1,000,000."},
+      {SecurityTypeCall, Dlg::kContractSizeEdit, "0.5", nullptr, "Contract Size can never be less than 1. It takes 1 to 1,000,000."},
       {SecurityTypeCall, Dlg::kContractSizeEdit, "1", "1", nullptr},
       {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "0.00001", "0.00001", nullptr},
       {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "0", nullptr,
-       "Conversion Rate can never be less than 0.00001"},
+       "Conversion Rate can never be less than 0.00001. It takes 0.00001 to 1,000."},
       {SecurityTypeForCurContract, Dlg::kConversionRateEdit, "1000.5", nullptr,
-       "Conversion Rate can not be greater than 1,000"},
+       "Conversion Rate can not be greater than 1,000. It takes 0.00001 to 1,000."},
       {SecurityTypeForCurContract, Dlg::kLotSizeEdit, "2500", "2,500", nullptr},
-      {SecurityTypeNonStockFuture, Dlg::kMultiplierEdit, "0", nullptr, "PIP/Multiplier can never be less than 1"},
+      {SecurityTypeForCurContract, Dlg::kLotSizeEdit, "2,50", nullptr, "Invalid Lot Size. It takes 1 to 1,000,000."},
+      {SecurityTypeNonStockFuture, Dlg::kMultiplierEdit, "0", nullptr, "PIP/Multiplier can never be less than 1. It takes 1 to 1,000,000."},
   };
   for (const Case& c : cases) {
     qmtest::Messages().Clear();
@@ -182,6 +185,8 @@ TEST_F(AddSecurityTest, ValueChecksRewriteOrRefuseWithTheirMessage) {
       default: ok = dialog.ValidateConversionRate(); break;
     }
     EXPECT_EQ(ok, c.rewritten != nullptr) << c.text;
+    // The field refuses the same when it is left.
+    if (*c.text) EXPECT_EQ(Dlg::FieldRefusal(c.field, c.text), c.message ? c.message : "") << c.text;
     if (c.rewritten) {
       EXPECT_EQ(dialog.Text(c.field), c.rewritten) << c.text;
       EXPECT_EQ(Shown(), Strings{}) << c.text;

@@ -265,8 +265,8 @@ TEST_F(CorporateActionsTest, EntryChecksRefuseAndEmptyTheirField) {
       {Dlg::kNewQtyEdit, "12a", "Invalid Quantity"},
       {Dlg::kNewQtyEdit, "1.2.", "Invalid Quantity"},
       {Dlg::kOldQtyEdit, "999.999999", ""},
-      {Dlg::kPriceEdit, "200000.01", "The price is too large."},
-      {Dlg::kPriceEdit, "12x", "The price is not a valid number."},
+      {Dlg::kPriceEdit, "200000.01", "The price is too large. It takes 0 to 200,000."},
+      {Dlg::kPriceEdit, "12x", "The price is not a valid number. It takes 0 to 200,000."},
       {Dlg::kPriceEdit, "200000", ""},
   };
   for (const Typing& t : typings) {

@@ -112,24 +112,24 @@ TEST_F(TransEntryPageTest, ValidatorsTakeTheirRangesAndRefuseWithTheirTexts) {
   } cases[] = {
       {Page::kQuantityEdit, &Page::ValidateQuantity, "", true, "0.00", 0},
       {Page::kQuantityEdit, &Page::ValidateQuantity, "1,000,000,000", true, "1,000,000,000", 1e9},
-      {Page::kQuantityEdit, &Page::ValidateQuantity, "1000000000.5", false, "The quantity is too large.", 0},
-      {Page::kQuantityEdit, &Page::ValidateQuantity, "-1", false, "The quantity that you entered is invalid.", 0},
+      {Page::kQuantityEdit, &Page::ValidateQuantity, "1000000000.5", false, "The quantity is too large. It takes 0 to 1,000,000,000.", 0},
+      {Page::kQuantityEdit, &Page::ValidateQuantity, "-1", false, "The quantity that you entered is invalid. It takes 0 to 1,000,000,000.", 0},
       {Page::kCommissionEdit, &Page::ValidateCommission, "$1,250.5", true, "1,250.5", 1250.5},
-      {Page::kCommissionEdit, &Page::ValidateCommission, "-$5", false, "Commission is not a valid number.", 0},
+      {Page::kCommissionEdit, &Page::ValidateCommission, "-$5", false, "Commission is not a valid number. It takes 0 to 100,000.", 0},
       {Page::kCommissionEdit, &Page::ValidateCommission, "", true, "0.00", 0},
       {Page::kPriceEdit, &Page::ValidatePrice, "200,000", true, "200000", 200000},
-      {Page::kPriceEdit, &Page::ValidatePrice, "200,000.01", false, "The price is too large.", 0},
-      {Page::kPriceEdit, &Page::ValidatePrice, "$5", false, "The price is not a valid number.", 0},
-      {Page::kFxEdit, &Page::ValidateFx, "1,500", false, "FX is not a valid number.", 0},
+      {Page::kPriceEdit, &Page::ValidatePrice, "200,000.01", false, "The price is too large. It takes 0 to 200,000.", 0},
+      {Page::kPriceEdit, &Page::ValidatePrice, "$5", false, "The price is not a valid number. It takes 0 to 200,000.", 0},
+      {Page::kFxEdit, &Page::ValidateFx, "1,500", false, "FX is not a valid number. It takes 0 to 1,000.", 0},
       {Page::kFxEdit, &Page::ValidateFx, "1,000", true, "1,000", 1000},
-      {Page::kTotalEdit, &Page::ValidateTotalAmount, "1,000,000,000.01", false, "The total amount is too large.", 0},
-      {Page::kMiscEdit, &Page::ValidateMiscFee, "-1", false, "MISC Fee is not a valid number.", 0},
-      {Page::kSecEdit, &Page::ValidateSecFee, "100,000.5", false, "The SEC Fee is too large.", 0},
-      {Page::kFedTaxEdit, &Page::ValidateFedTax, "x", false, "Fed. Tax is not a valid number.", 0},
+      {Page::kTotalEdit, &Page::ValidateTotalAmount, "1,000,000,000.01", false, "The total amount is too large. It takes 0 to 1,000,000,000.", 0},
+      {Page::kMiscEdit, &Page::ValidateMiscFee, "-1", false, "MISC Fee is not a valid number. It takes 0 to 100,000.", 0},
+      {Page::kSecEdit, &Page::ValidateSecFee, "100,000.5", false, "The SEC Fee is too large. It takes 0 to 100,000.", 0},
+      {Page::kFedTaxEdit, &Page::ValidateFedTax, "x", false, "Fed. Tax is not a valid number. It takes 0 to 100,000.", 0},
       {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "-100,000.01", false,
-       "Basis Adjustment can not be less than -100,000.00.", 0},
+       "Basis Adjustment can not be less than -100,000.00. It takes -100,000 to 100,000.", 0},
       {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "100,000.01", false,
-       "The Basis Adjusted can not be greater than 100,000.00.", 0},
+       "The Basis Adjusted can not be greater than 100,000.00. It takes -100,000 to 100,000.", 0},
       {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "-100,000", true, "-100,000", -100000},
       {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "-$5", true, "-5", -5},
   };
@@ -158,6 +158,59 @@ TEST_F(TransEntryPageTest, ValidatorsTakeTheirRangesAndRefuseWithTheirTexts) {
       EXPECT_EQ(page.TakeFocusRequest(), c.id);
     }
   }
+}
+
+// What a field refuses when it is left is what its validator refuses at
+// Recalculate or Add, with the same message and the range the field takes:
+// signs where none stands, commas out of their groups of three, and more
+// digits than a number keeps are refused, never read as another number.
+TEST_F(TransEntryPageTest, TheFieldRefusesWhatItsValidatorRefusesWithItsRange) {
+  const std::string thirty = "123456789012345678901234567890";
+  const struct {
+    int id;
+    bool (Page::*validate)();
+    std::string typed;
+    const char* refusal;  // empty when taken
+  } cases[] = {
+      {Page::kPriceEdit, &Page::ValidatePrice, "-5", "The price is not a valid number. It takes 0 to 200,000."},
+      {Page::kPriceEdit, &Page::ValidatePrice, "199,999.999999", ""},
+      {Page::kPriceEdit, &Page::ValidatePrice, "1234567.5", "The price is too large. It takes 0 to 200,000."},
+      {Page::kCommissionEdit, &Page::ValidateCommission, thirty,
+       "Commission is not a valid number. It takes 0 to 100,000."},
+      {Page::kCommissionEdit, &Page::ValidateCommission, "0." + std::string(20, '0') + "1", ""},
+      {Page::kCommissionEdit, &Page::ValidateCommission, "1.00000000000000001",
+       "Commission is not a valid number. It takes 0 to 100,000."},
+      {Page::kCommissionEdit, &Page::ValidateCommission, "12,34",
+       "Commission is not a valid number. It takes 0 to 100,000."},
+      {Page::kFxEdit, &Page::ValidateFx, thirty, "FX is not a valid number. It takes 0 to 1,000."},
+      {Page::kFxEdit, &Page::ValidateFx, "1,5", "FX is not a valid number. It takes 0 to 1,000."},
+      {Page::kFxEdit, &Page::ValidateFx, "1.5", ""},
+      {Page::kQuantityEdit, &Page::ValidateQuantity, "1,0000",
+       "The quantity that you entered is invalid. It takes 0 to 1,000,000,000."},
+      {Page::kQuantityEdit, &Page::ValidateQuantity, "1,000.5", ""},
+      {Page::kQuantityEdit, &Page::ValidateQuantity, ".",
+       "The quantity that you entered is invalid. It takes 0 to 1,000,000,000."},
+      {Page::kMiscEdit, &Page::ValidateMiscFee, "5,", "MISC Fee is not a valid number. It takes 0 to 100,000."},
+      {Page::kSecEdit, &Page::ValidateSecFee, "$1.5.0", "SEC Fee is not a valid number. It takes 0 to 100,000."},
+      {Page::kFedTaxEdit, &Page::ValidateFedTax, "100,000", ""},
+      {Page::kTotalEdit, &Page::ValidateTotalAmount, "-1",
+       "Total amount is not valid. It takes 0 to 1,000,000,000."},
+      {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "5-",
+       "Basis Adjustment is not a valid number. It takes -100,000 to 100,000."},
+      {Page::kBasisAdjEdit, &Page::ValidateBasisAdjustment, "-$5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+    EXPECT_EQ(Page::AmountRefusal(c.id, c.typed), c.refusal);
+    qmtest::Messages().Clear();
+    page.SetText(c.id, c.typed);
+    const bool refused = *c.refusal != '\0';
+    EXPECT_EQ((page.*c.validate)(), !refused);
+    EXPECT_EQ(Shown(), refused ? Strings{c.refusal} : Strings{});
+    page.TakeFocusRequest();
+  }
+  // A control that holds no amount has nothing to refuse here.
+  EXPECT_EQ(Page::AmountRefusal(Page::kNoteEdit, "-5"), "");
 }
 
 TEST_F(TransEntryPageTest, RecalculateSolvesTheMarkedCell) {

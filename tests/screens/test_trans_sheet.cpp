@@ -574,9 +574,9 @@ TEST_F(TransSheetTest, RiskPageKeepsEachTripleConsistentAndRefusesOutOfRange) {
   } cases[] = {
       {false, Adv::kPrice, "45", true, "45", "5", "10%"},
       {false, Adv::kChange, "10", true, "45", "5", "10%"},
-      {true, Adv::kPrice, "45", false, "", "", "Value of Stop - Loss should not be less than 50.000000"},
+      {true, Adv::kPrice, "45", false, "", "", "Value of Stop - Loss should not be less than 50.000000. It takes 50 to 100,000."},
       {true, Adv::kPrice, "55", true, "55", "5", "10%"},
-      {false, Adv::kPrice, "60", false, "", "", "Value of Stop - Loss should not be greater than 50.000000"},
+      {false, Adv::kPrice, "60", false, "", "", "Value of Stop - Loss should not be greater than 50.000000. It takes 0 to 50."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.shortSide ? " short" : " long"));
@@ -603,7 +603,36 @@ TEST_F(TransSheetTest, RiskPageKeepsEachTripleConsistentAndRefusesOutOfRange) {
   page.SetText(Adv::kGoalChangeEdit, "150");
   EXPECT_FALSE(page.CalcReward());
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
-  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Value of goal change should not be greater than 100%.");
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Value of goal change should not be greater than 100%. It takes 0% to 100%.");
+}
+
+// A risk field left holding what it does not take is refused with the
+// message its check at Recalculate gives and the range the field takes.
+TEST_F(TransSheetTest, RiskFieldsRefuseWithTheirRange) {
+  const struct {
+    bool hasAction;
+    int id;
+    std::string typed;
+    const char* refusal;  // empty when taken
+  } cases[] = {
+      {true, Adv::kStopLossEdit, "60", "Value of Stop - Loss should not be greater than 50.000000. It takes 0 to 50."},
+      {true, Adv::kStopLossEdit, "-5", "The Stop - Loss is not a valid number. It takes 0 to 50."},
+      {true, Adv::kStopLossEdit, "$45", ""},
+      {false, Adv::kStopLossEdit, "60", ""},
+      {true, Adv::kRiskPointsEdit, std::string(30, '7'), "The risk points is not a valid number. It takes 0 to 100,000."},
+      {true, Adv::kRiskChangeEdit, "150%",
+       "Value of risk change should not be greater than 100%. It takes 0% to 100%."},
+      {true, Adv::kMarginEdit, "1,5", "The Percentage provided is not a valid number. It takes 0% to 100%."},
+      {true, Adv::kPriceGoalEdit, "$250,000",
+       "Value of Price Goal should not be greater than 200,000.00. It takes 0 to 200,000."},
+      {true, Adv::kInitialStopEdit, "12.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Adv page;
+    page.SetTrade(50, false, 50, c.hasAction);
+    EXPECT_EQ(page.FieldRefusal(c.id, c.typed), c.refusal);
+  }
 }
 
 TEST_F(TransSheetTest, RiskFiguresFollowTheStopTheProfileAndTheMargin) {

@@ -55,6 +55,11 @@ std::string NumericInputModel::Format(double value) {
   return std::string(buf, result.ptr);
 }
 
+std::string NumericInputModel::Refusal(const char* reason, bool negative) {
+  return std::string(reason) + (std::string(reason).back() == '.' ? " " : ". ") + "It takes " +
+         FormatNumber(negative ? -kLimit : 0.0, true, 0, true) + " to " + FormatNumber(kLimit, true, 0, true) + ".";
+}
+
 std::string NumericInputModel::Check(const std::string& text, double& value, bool negative) {
   // Blanks around; a sign; digits with an optional fraction (or a fraction
   // alone); an optional exponent.
@@ -70,23 +75,23 @@ std::string NumericInputModel::Check(const std::string& text, double& value, boo
     ++p;
     while (p < number.size() && IsDigit(number[p])) ++p, ++digits;
   }
-  if (digits == 0) return kNotANumber;
+  if (digits == 0) return Refusal(kNotANumber, negative);
   if (p < number.size() && (number[p] == 'e' || number[p] == 'E')) {
     ++p;
     if (p < number.size() && (number[p] == '+' || number[p] == '-')) ++p;
     std::size_t expDigits = 0;
     while (p < number.size() && IsDigit(number[p])) ++p, ++expDigits;
-    if (expDigits == 0) return kNotANumber;
+    if (expDigits == 0) return Refusal(kNotANumber, negative);
   }
-  if (p != number.size()) return kNotANumber;
+  if (p != number.size()) return Refusal(kNotANumber, negative);
   // Read without the locale: the point is the decimal point everywhere.
   const std::size_t from = (number[0] == '+') ? 1 : 0;
   double read = 0.0;
   const auto [end, error] = std::from_chars(number.data() + from, number.data() + number.size(), read);
-  if (error == std::errc::result_out_of_range) return kTooLarge;
-  if (error != std::errc() || end != number.data() + number.size()) return kNotANumber;
-  if (!std::isfinite(read) || read < -kLimit || read > kLimit) return kTooLarge;
-  if (!negative && read < 0) return kNegative;
+  if (error == std::errc::result_out_of_range) return Refusal(kTooLarge, negative);
+  if (error != std::errc() || end != number.data() + number.size()) return Refusal(kNotANumber, negative);
+  if (!std::isfinite(read) || read < -kLimit || read > kLimit) return Refusal(kTooLarge, negative);
+  if (!negative && read < 0) return Refusal(kNegative, negative);
   value = read;
   return {};
 }

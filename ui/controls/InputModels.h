@@ -43,6 +43,9 @@ class NumericInputModel {
 
   // The prompt: the caller's label, or the default one when it is empty.
   static std::string Prompt(const std::string& label);
+  // A reason followed by the range the value takes ("It takes 0 to
+  // 1,000,000,000." when negative is off).
+  static std::string Refusal(const char* reason, bool negative);
   // The value as the field shows it (up to 15 significant digits, "0" for 0).
   static std::string Format(double value);
   // Empty with the number in value when the text is taken, else the reason

@@ -76,6 +76,7 @@ std::string NumberFieldGuard::Refusal() const {
     std::string refusal = NumberTextModel::CheckLength(text, field, m_rule.limit);
     if (!refusal.empty()) return refusal;
   }
+  if (m_rule.check) return m_rule.check(text);
   if (m_rule.number && m_rule.whole) return NumberTextModel::CheckWhole(text, field);
   if (m_rule.number) return NumberTextModel::Check(text, field, m_rule.minusAllowed);
   return {};

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <QObject>
@@ -21,6 +22,10 @@ class NumberFieldGuard : public QObject {
     bool minusAllowed = true;  // a number may be below zero
     std::size_t limit = 0;     // the most characters; 0 for no limit
     bool whole = false;        // a number must be whole and not below zero
+    // The field's own check, in place of the number rule above: the form's
+    // model judges the text and its refusal (naming the field and the range
+    // it takes) is what the user is told; empty when the field takes it.
+    std::function<std::string(const std::string& text)> check = nullptr;
   };
 
   // The guard belongs to the edit. The field's name comes from the edit's

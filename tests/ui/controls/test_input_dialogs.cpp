@@ -23,8 +23,9 @@ namespace {
 using qmtest::Messages;
 
 constexpr const char* kInvalid = "Please enter a valid number.";
-constexpr const char* kNotANumber = "Please enter a number.";
-constexpr const char* kTooLarge = "Value exceeds the maximum limit, Please modify";
+constexpr const char* kNotANumber = "Please enter a number. It takes -1,000,000,000 to 1,000,000,000.";
+constexpr const char* kTooLarge =
+    "Value exceeds the maximum limit, Please modify. It takes -1,000,000,000 to 1,000,000,000.";
 
 class InputDialogTest : public ::testing::Test {
  protected:
@@ -111,8 +112,9 @@ TEST_F(InputDialogTest, ATotalThatCannotBeNegativeRefusesAMinusWithAMessage) {
     bool accepted;
     std::string message;
   } cases[] = {
-      {"-5.00", false, NumericInputModel::kNegative},
-      {"-0.01", false, NumericInputModel::kNegative},
+      {"-5.00", false, "A total cannot be negative. Please enter 0 or more. It takes 0 to 1,000,000,000."},
+      {"-0.01", false, "A total cannot be negative. Please enter 0 or more. It takes 0 to 1,000,000,000."},
+      {"1e10", false, "Value exceeds the maximum limit, Please modify. It takes 0 to 1,000,000,000."},
       {"0", true, ""},
       {"5.00", true, ""},
   };

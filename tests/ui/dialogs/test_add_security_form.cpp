@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "model/accounts/HSymbolCache.h"
 #include "performance/COptionsROIEntryDlg.h"
@@ -64,7 +65,7 @@ TEST_F(AddSecurityFormTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName)
     QTest::keyClick(strike, Qt::Key_Tab);
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
     EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-              "The Strike Price field takes a number; \"1O.5\" is not one. Please correct it.");
+              "Invalid Strike Price. It takes 0 to 1,000,000.");
     EXPECT_TRUE(strike->hasFocus());
     qmtest::Messages().Clear();
     // Home and Shift+End select as anywhere; the number typed replaces it.
@@ -102,6 +103,51 @@ TEST_F(AddSecurityFormTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName)
   Dlg dialog;
   EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
   EXPECT_FALSE(dialog.WasSaved());
+}
+
+// A new symbol typed before its type is chosen stays through every change
+// of type; FOREX and Cash show the symbol their currencies make, and the
+// typed one comes back with a type named by the user.
+TEST_F(AddSecurityFormTest, ChangingTheTypeKeepsTheSymbolTyped) {
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* type = Control<QComboBox>(form, Dlg::kTypeCombo);
+    auto* symbol = Control<QLineEdit>(form, Dlg::kSymbolEdit);
+    auto* description = Control<QLineEdit>(form, Dlg::kDescriptionEdit);
+    ASSERT_TRUE(symbol->isEnabled());
+    symbol->setFocus();
+    QTest::keyClicks(symbol, "newco");
+    description->setFocus();
+    QTest::keyClicks(description, "New Company");
+    const struct {
+      int type;
+      const char* symbol;
+      const char* description;
+    } steps[] = {
+        {SecurityTypeCall, "NEWCO", "New Company"},          {SecurityTypeStockFuture, "NEWCO", "New Company"},
+        {SecurityTypeIndex, "NEWCO", "New Company"},         {SecurityTypeForCurContract, "USD/USD", ""},
+        {SecurityTypeStock, "NEWCO", "New Company"},         {SecurityTypeCash, "USD", ""},
+        {SecurityTypeMutualFund, "NEWCO", "New Company"},    {SecurityTypeETF, "NEWCO", "New Company"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.type);
+      type->setCurrentIndex(step.type);
+      emit type->activated(step.type);
+      EXPECT_EQ(type->currentIndex(), step.type);
+      EXPECT_EQ(symbol->text().toStdString(), step.symbol);
+      EXPECT_EQ(description->text().toStdString(), step.description);
+    }
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    // New empties what was typed: the next symbol starts afresh.
+    Click(form, Dlg::kNewRadio);
+    EXPECT_EQ(symbol->text(), "");
+    type->setCurrentIndex(SecurityTypeStock);
+    emit type->activated(SecurityTypeStock);
+    EXPECT_EQ(symbol->text(), "");
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
 }
 
 TEST_F(AddSecurityFormTest, AnUndefinedOptionTypedIntoTheRoiDialogIsDefinedHere) {

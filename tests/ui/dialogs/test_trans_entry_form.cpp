@@ -119,20 +119,56 @@ TEST_F(TransEntryFormTest, TheSymbolIsUpperCaseRefusedOverItsLimitAndLookedUpOnL
   EXPECT_EQ(Edit(Page::kDescriptionEdit)->text(), "");
 }
 
-TEST_F(TransEntryFormTest, AmountEditsTakeEveryKeyRefuseNoNumberByNameAndAreReformattedOnLeaving) {
+TEST_F(TransEntryFormTest, AmountEditsTakeEveryKeyRefuseAtTheFieldWithItsRangeAndAreReformattedOnLeaving) {
+  // Each amount left holding what it does not take: the message names the
+  // field and its range, the text stays as typed (never read as another
+  // number) and the field keeps the focus.
+  const QString thirty = QStringLiteral("123456789012345678901234567890");
+  const struct {
+    int id;
+    QString typed;
+    const char* message;
+  } cases[] = {
+      {Page::kQuantityEdit, "1O.5", "The quantity that you entered is invalid. It takes 0 to 1,000,000,000."},
+      {Page::kPriceEdit, "-5", "The price is not a valid number. It takes 0 to 200,000."},
+      {Page::kPriceEdit, "1234567.5", "The price is too large. It takes 0 to 200,000."},
+      {Page::kCommissionEdit, thirty, "Commission is not a valid number. It takes 0 to 100,000."},
+      {Page::kFxEdit, thirty, "FX is not a valid number. It takes 0 to 1,000."},
+      {Page::kFxEdit, "1,5", "FX is not a valid number. It takes 0 to 1,000."},
+      {Page::kTotalEdit, "x", "Total amount is not valid. It takes 0 to 1,000,000,000."},
+      {Page::kMiscEdit, "5,", "MISC Fee is not a valid number. It takes 0 to 100,000."},
+      {Page::kSecEdit, "-1", "SEC Fee is not a valid number. It takes 0 to 100,000."},
+      {Page::kFedTaxEdit, "100,000.01", "The Fed. Tax is too large. It takes 0 to 100,000."},
+      {Page::kBasisAdjEdit, "-100,000.01",
+       "Basis Adjustment can not be less than -100,000.00. It takes -100,000 to 100,000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    qmtest::Messages().Clear();
+    QLineEdit* edit = Edit(c.id);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(edit->text(), c.typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.message);
+    EXPECT_EQ(edit->text(), c.typed);
+    EXPECT_EQ(page.Text(c.id), c.typed.toStdString());
+    EXPECT_TRUE(edit->hasFocus());
+    // Emptied, the field is left without a word.
+    qmtest::Messages().Clear();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    EXPECT_FALSE(edit->hasFocus());
+  }
+
+  // Ctrl+A selects it all as anywhere; a number the field takes replaces it
+  // and is reformatted on leaving.
   QLineEdit* quantity = Edit(Page::kQuantityEdit);
   quantity->setFocus();
-  QTest::keyClicks(quantity, "1O.5");
-  EXPECT_EQ(quantity->text(), "1O.5");
-  QTest::keyClick(quantity, Qt::Key_Tab);
-  // Refused by name, kept as typed, the focus kept.
-  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
-  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-            "The Quantity field takes a number; \"1O.5\" is not one. Please correct it.");
-  EXPECT_EQ(quantity->text(), "1O.5");
-  EXPECT_TRUE(quantity->hasFocus());
-  qmtest::Messages().Clear();
-  // Ctrl+A selects it all as anywhere; the typed number replaces it.
   QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(quantity, "1234567.5");
   EXPECT_EQ(quantity->text(), "1234567.5");
@@ -140,33 +176,35 @@ TEST_F(TransEntryFormTest, AmountEditsTakeEveryKeyRefuseNoNumberByNameAndAreRefo
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(quantity->text(), "1,234,567.5");
   EXPECT_DOUBLE_EQ(page.Value(Page::kQuantity), 1234567.5);
-
   QLineEdit* price = Edit(Page::kPriceEdit);
   EXPECT_TRUE(price->hasFocus());
-  QTest::keyClicks(price, "1234567.5");
+  QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(price, "199999.5");
   QTest::keyClick(price, Qt::Key_Tab);
-  EXPECT_EQ(price->text(), "1234567.5");
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(price->text(), "199999.5");
 
-  // A minus sign passes the filter; the validators refuse it but in the basis
-  // adjustment, and the refused field gets the focus with its text selected.
-  QLineEdit* commission = Edit(Page::kCommissionEdit);
-  commission->setFocus();
-  QTest::keyClick(commission, Qt::Key_Minus);
-  QTest::keyClicks(commission, "5");
-  EXPECT_EQ(commission->text(), "-5");
+  // A minus sign reaches the basis adjustment, which takes it; a text the
+  // page holds that Recalculate or Add refuses gets the same message, and the
+  // refused field the focus with its text selected.
   QLineEdit* basis = Edit(Page::kBasisAdjEdit);
   basis->setFocus();
+  QTest::keyClick(basis, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(basis, Qt::Key_Minus, Qt::KeypadModifier);
   QTest::keyClicks(basis, "7");
   EXPECT_EQ(basis->text(), "-7");
   Edit(Page::kNoteEdit)->setFocus();
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
   EXPECT_TRUE(page.ValidateBasisAdjustment());
+  page.SetText(Page::kCommissionEdit, "-5");
+  form->Refresh();
   EXPECT_FALSE(page.ValidateCommission());
   form->ApplyFocusRequest();
+  QLineEdit* commission = Edit(Page::kCommissionEdit);
   EXPECT_TRUE(commission->hasFocus());
   EXPECT_EQ(commission->selectedText(), commission->text());
-  EXPECT_EQ(qmtest::Messages().Messages().size(), 1u);
-  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Commission is not a valid number.");
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, "Commission is not a valid number. It takes 0 to 100,000.");
 }
 
 TEST_F(TransEntryFormTest, DoubleClicksMoveTheMarkerExceptOntoPriceForCash) {

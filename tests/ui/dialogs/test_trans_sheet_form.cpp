@@ -70,7 +70,7 @@ class TransSheetFormTest : public importui::FormTest {
 
 TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForTheNext) {
   EXPECT_EQ(form->windowTitle(), "Add Transactions");
-  EXPECT_EQ(form->OkButton()->text(), "Add");
+  EXPECT_EQ(form->OkButton()->text(), "&Add");
   EXPECT_FALSE(form->OkButton()->isEnabled());
   Type(Page::kQuantityEdit, "100");
   Type(Page::kPriceEdit, "50");
@@ -128,6 +128,66 @@ TEST_F(TransSheetFormTest, ATradeTypedWithKeysIsStoredAndTheSheetStaysOpenForThe
   QTest::keyClick(Control<QLineEdit>(form.get(), Page::kNoteEdit), Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(sheet.HasEnded());
+}
+
+// The numbers of the sheet are refused where they are typed, naming the
+// field's range, and Alt+A is the Add button's letter (no "a" typed).
+TEST_F(TransSheetFormTest, BadNumbersStopAtTheirFieldAndAltAAdds) {
+  const struct {
+    int id;
+    QString bad, good;
+    const char* message;
+  } cases[] = {
+      {Page::kQuantityEdit, "1,0", "100", "The quantity that you entered is invalid. It takes 0 to 1,000,000,000."},
+      {Page::kPriceEdit, "-5", "50", "The price is not a valid number. It takes 0 to 200,000."},
+      {Page::kCommissionEdit, QString("9").repeated(30), "1", "Commission is not a valid number. It takes 0 to 100,000."},
+      {Page::kFxEdit, QString("1").repeated(30), "1", "FX is not a valid number. It takes 0 to 1,000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad.toStdString());
+    qmtest::Messages().Clear();
+    Type(c.id, c.bad);
+    QLineEdit* edit = Control<QLineEdit>(form.get(), c.id);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.message);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), c.bad);
+    qmtest::Messages().Clear();
+    Type(c.id, c.good);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  }
+  QTest::mouseClick(form->RecalculateButton(), Qt::LeftButton);
+  ASSERT_TRUE(form->OkButton()->isEnabled());
+  EXPECT_EQ(form->OkButton()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+  QLineEdit* note = Control<QLineEdit>(form.get(), Page::kNoteEdit);
+  note->setFocus();
+  // Through the window, as the keyboard delivers it.
+  QTest::keyClick(form->windowHandle(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(note->text(), "");
+  // The button shows itself pressed before it clicks: wait for the trade.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return qmtest::ScalarOf("select count(*) from trans_table where sym_name = 'IBM'") == "1"; }, 30000));
+  EXPECT_EQ(qmtest::ScalarOf("select coalesce(trans_note_user, '') from trans_table where sym_name = 'IBM'"), "");
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+
+  // A watched trade's risk change over 100% stops at its field too.
+  QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
+  ASSERT_TRUE(watch->isEnabled());
+  watch->click();
+  form->Tabs()->setCurrentIndex(1);
+  QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
+  QLineEdit* change = Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit);
+  ASSERT_FALSE(change->isReadOnly());
+  change->setFocus();
+  QTest::keyClick(change, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(change, "150");
+  QTest::keyClick(change, Qt::Key_Tab);
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+            "Value of risk change should not be greater than 100%. It takes 0% to 100%.");
+  EXPECT_TRUE(change->hasFocus());
 }
 
 // A trade the sheet shows but may not move in time - the stock side of an

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -182,12 +183,20 @@ TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
   struct Case {
     bool moveFrom;
     COleDateTime moved, expected;
+    const char* said;  // what the status bar says afterwards
   };
   const Case cases[] = {
-      {true, COleDateTime(2010, 3, 4, 15, 30, 0), COleDateTime(2010, 3, 4, 0, 0, 0)},
-      {false, COleDateTime(2008, 7, 8, 9, 10, 0), COleDateTime(2008, 7, 8, 0, 0, 0)},
+      {true, COleDateTime(2010, 3, 4, 15, 30, 0), COleDateTime(2010, 3, 4, 0, 0, 0),
+       "From is after To, so To moved to 3/4/2010 with it."},
+      {false, COleDateTime(2008, 7, 8, 9, 10, 0), COleDateTime(2008, 7, 8, 0, 0, 0),
+       "To is before From, so From moved to 7/8/2008 with it."},
+      // Within the range nothing else moves and nothing is said.
+      {true, COleDateTime(2009, 6, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0), ""},
+      {false, COleDateTime(2009, 6, 1, 0, 0, 0), COleDateTime(2009, 1, 1, 0, 0, 0), ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    m_frame->statusBar()->clearMessage();
     ASSERT_TRUE(from->SetTime(COleDateTime(2009, 1, 1, 0, 0, 0)));
     ASSERT_TRUE(to->SetTime(COleDateTime(2009, 12, 31, 0, 0, 0)));
     if (c.moveFrom) {
@@ -202,6 +211,7 @@ TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
     EXPECT_TRUE(other == c.expected) << c.moveFrom;
     const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
     EXPECT_TRUE((c.moveFrom ? criteria.m_To : criteria.m_From) == c.expected) << c.moveFrom;
+    EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), c.said);
   }
 }
 

@@ -265,7 +265,13 @@ QLineEdit* CAddSecurityForm::MakeEdit(int id, int maxLength, bool rightAligned) 
   // Every key reaches the field. What is no number in a number field, and a
   // symbol longer than its limit, is refused naming the field when the user
   // leaves it, the text kept as typed.
-  if (rightAligned) NumberFieldGuard::Watch(edit, {true, false, 0});
+  if (rightAligned) {
+    // The dialog's own check: what the field does not take is refused with
+    // the field's message and its range (an empty field is left alone here).
+    NumberFieldGuard::Rule rule{true, false, 0};
+    rule.check = [id](const std::string& text) { return text.empty() ? std::string() : Dlg::FieldRefusal(id, text); };
+    NumberFieldGuard::Watch(edit, rule);
+  }
   if (id == Dlg::kSymbolEdit) NumberFieldGuard::Watch(edit, {false, false, Dlg::kSymbolLimit});
   connect(edit, &QLineEdit::textEdited, this, [this, id, edit](const QString& text) {
     const int caret = edit->cursorPosition();

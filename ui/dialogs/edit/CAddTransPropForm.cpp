@@ -35,6 +35,10 @@ using Adv = CPropAddTransAdvPage;
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The sheet's Add, Modify or OK button takes its first letter with Alt
+// (no other control of the sheet uses A, M or O).
+QString WithLetter(const std::string& caption) { return caption.empty() ? QString() : "&" + Q(caption); }
+
 // The detail entries of the second page, in their groups.
 const std::pair<const char*, std::vector<const char*>> kDetailGroups[] = {
     {"Adjustments", {"Basis Date", "Exercise/Assign Adj.", "Journaled Out"}},
@@ -126,15 +130,26 @@ CAddTransPropForm::CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent) :
     connect(picker, &QDateTimeEdit::dateTimeChanged, this, [this] { Refresh(); });
 }
 
+CAddTransPropForm::~CAddTransPropForm() {
+  // The window closing under a field that has the focus makes the field
+  // lose it while the base class hides the window: by then this form's own
+  // part is gone, so nothing of it may answer the field's signals.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
 QLineEdit* CAddTransPropForm::RiskEdit(int id, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   SetDialogId(edit, id);
   if (id != Adv::kDiaryEdit) {
     edit->setAlignment(Qt::AlignRight);
     edit->installEventFilter(this);
-    // Every key reaches the field; what is no number, or a number below
-    // zero, is refused naming the field when the user leaves it.
-    NumberFieldGuard::Watch(edit, {true, false, 0});
+    // Every key reaches the field; what it does not take is refused with the
+    // risk page's message and the field's range when the user leaves it.
+    NumberFieldGuard::Rule rule{true, false, 0};
+    rule.check = [this, id](const std::string& text) {
+      return text.empty() ? std::string() : m.RiskPage().FieldRefusal(id, text);
+    };
+    NumberFieldGuard::Watch(edit, rule);
   } else {
     edit->setMaxLength(static_cast<int>(Adv::kDiaryLimit));
   }
@@ -261,7 +276,7 @@ void CAddTransPropForm::InitToolTips() {
 void CAddTransPropForm::Refresh() {
   if (m_Refreshing) return;
   m_Refreshing = true;
-  m_Ok->setText(Q(m.OkCaption()));
+  m_Ok->setText(WithLetter(m.OkCaption()));
   m_Ok->setEnabled(m.IsOkEnabled());
   m_Recalculate->setEnabled(m.IsRecalculateEnabled());
   m_RiskMonitor->setChecked(m.IsRiskMonitorChecked());

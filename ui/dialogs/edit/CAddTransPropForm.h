@@ -25,6 +25,7 @@ class CAddTransPropForm : public GDialog {
  public:
   enum Control { kUpdatePriceButton = 1543, kRiskProfileButton = 1865 };
   explicit CAddTransPropForm(CAddTransPropDlg& model, QWidget* parent = nullptr);
+  ~CAddTransPropForm() override;
   bool OnInitDialog() override;
   void InitToolTips() override;
 

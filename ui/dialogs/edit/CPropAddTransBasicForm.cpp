@@ -250,9 +250,12 @@ QLineEdit* CPropAddTransBasicForm::MakeEdit(int id, bool amount) {
   if (amount) {
     edit->setAlignment(Qt::AlignRight);
     edit->installEventFilter(this);
-    // Every key reaches the amount as in any field; what is no number is
-    // refused, naming the field, when the user leaves it.
-    NumberFieldGuard::Watch(edit, {});
+    // Every key reaches the amount as in any field; what the field does not
+    // take (no number, a number out of its range) is refused with the
+    // page's own message and range when the user leaves it.
+    NumberFieldGuard::Rule rule;
+    rule.check = [id](const std::string& text) { return Page::AmountRefusal(id, text); };
+    NumberFieldGuard::Watch(edit, rule);
     m_AmountEdits.push_back(edit);
   }
   connect(edit, &QLineEdit::textEdited, this, [this, id, edit](const QString& text) {

@@ -2,12 +2,20 @@
 
 #include <cstdlib>
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "core/AppState.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/framework/ReportCriteria.h"
 #include "ui/controls/GDateCell.h"
+
+namespace {
+// How long the status bar tells that one end of a range followed the other.
+constexpr int kRangeNoteMs = 15000;
+}  // namespace
 
 void StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
   HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
@@ -20,6 +28,11 @@ bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTi
   if (KeepRangeInOrder(fromOut, toOut, fromMoved)) {
     from.SetTime(fromOut);
     to.SetTime(toOut);
+    // The other end moved without the user touching it: the status bar of
+    // the window says so.
+    if (auto* window = qobject_cast<QMainWindow*>(from.window()))
+      window->statusBar()->showMessage(
+          QString::fromStdString(RangeFollowedNote(fromMoved, fromMoved ? toOut : fromOut)), kRangeNoteMs);
   }
   return true;
 }
