@@ -375,6 +375,8 @@ bool CQuillmarkShell::InitInstance() {
   if (!platform::RunWithProgress(kLoadingDataCaption,
                                  [](const platform::ProgressReport&) { return StartEngine(kDefaultDataSet); }))
     return Fail("Unable to load data");
+  // The screens take the loaded data set here, on this thread.
+  SendHandedOverPageMessages();
   ShowFirstScreen();
   PlaceMainWindow(*m_Frame, geometry);
   m_Frame->show();
@@ -396,6 +398,9 @@ void CQuillmarkShell::EngineLoaded(bool started) {
     QCoreApplication::exit(1);
     return;
   }
+  // The load's thread left the screens' part of the new data set to this
+  // thread: they take it before the first of them shows.
+  SendHandedOverPageMessages();
   ShowFirstScreen();
   FinishStart();
 }
