@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -120,6 +122,23 @@ TEST_F(BesideWindowLoadTest, WaitReturnsTheOutcomeOnceTheFollowUpHasRunAndItRuns
     EXPECT_EQ(m_order.size(), 1u);
     m_load.reset();
   }
+}
+
+TEST_F(BesideWindowLoadTest, APopupMenuKeptOpenWhenTheLoadEndsIsClosedAndTheFollowUpRuns) {
+  // The user opens a menu during the load and leaves it open (or opens it
+  // again and again): the start still ends, once the menu has been closed
+  // for the user.
+  Make(true);
+  m_load->Start();
+  QMenu menu(m_window.get());
+  menu.addAction(QStringLiteral("Import"));
+  menu.popup(m_window->mapToGlobal(QPoint(0, 0)));
+  ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+  EndLoad();
+  EXPECT_EQ(m_order, (std::vector<std::string>{"finished ok"}));
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(platform::IsJobRunning());
 }
 
 TEST_F(BesideWindowLoadTest, AnExitDuringTheLoadWaitsForItAndRunsNoFollowUp) {

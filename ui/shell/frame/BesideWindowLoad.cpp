@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -14,6 +15,12 @@ namespace {
 // How long a finish that cannot run now (a popup menu or a modal window is
 // open) waits before it looks again.
 constexpr int kRetryMs = 50;
+// How long a finish leaves a popup menu open for the user to close; then it
+// closes the menu itself. A menu that the user keeps open, or opens again
+// and again, must not hold the start for good.
+constexpr qint64 kPopupPatienceMs = 1000;
+// At most this many popups (a menu and its open sub-menus) are closed.
+constexpr int kMostPopups = 16;
 
 bool IsInput(QEvent::Type type) {
   switch (type) {
@@ -93,9 +100,22 @@ void BesideWindowLoad::Finish(bool fromWait) {
   if (m_ended || m_closing || !m_done.load()) return;
   // Wait finishes once its progress window has closed.
   if (m_waiting) return;
-  // Not inside a popup menu's or a question's loop: the follow-up switches
-  // screens and may open the greeting.
-  if (!fromWait && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
+  // Not while a popup menu is open nor inside a question's loop: the
+  // follow-up switches screens and may open the greeting. A popup menu is
+  // given a moment, then closed here and the follow-up runs at once (keys
+  // that keep opening menus would otherwise hold it for good); a question
+  // waits for its answer.
+  if (!fromWait && QApplication::activePopupWidget()) {
+    if (!m_popupWait.isValid()) m_popupWait.start();
+    if (!m_popupWait.hasExpired(kPopupPatienceMs)) {
+      QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
+      return;
+    }
+    for (int i = 0; i < kMostPopups && QApplication::activePopupWidget(); ++i)
+      QApplication::activePopupWidget()->close();
+  }
+  m_popupWait.invalidate();
+  if (!fromWait && QApplication::activeModalWidget()) {
     QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
     return;
   }
