@@ -26,6 +26,9 @@
 //   qm_dbprobe HOME state                  print the state only
 //   qm_dbprobe HOME data NAME N            replace the accounts and trades with
 //                                          account NAME holding N trades
+//   qm_dbprobe HOME history N              replace the accounts and trades with a
+//                                          broker-shaped history of N buys and
+//                                          sells over 50 stocks in three accounts
 //   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
 //                                          in YEAR to account 1 (a stock)
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
@@ -68,6 +71,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +80,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -179,6 +184,57 @@ bool PutData(const std::string& name, int n) {
     for (int k = i; k < n && k < i + 100; ++k)
       sql += std::string(k == i ? "" : ", ") + "(0, 1, 1, 1000000, 12000000, '2009-01-15 10:30:00', 12000000, 1, " +
              "'!STOCK!', 'trade " + std::to_string(k) + " of " + name + "')";
+    ok = Run(sql);
+  }
+  return db->EndTransaction(ok ? 1 : 2) && ok;
+}
+
+// Three accounts of the default client ("History 1" to "History 3") with n
+// random buys and sells over the stocks H00 to H49 from 2005 on, in place of
+// all other accounts: mostly buys while little is held, sales otherwise, now
+// and then one larger than the position. The same n gives the same trades.
+bool PutHistory(int n) {
+  Database* db = Database::Instance();
+  if (!db->BeginTransaction()) return false;
+  constexpr int kStocks = 50;
+  auto stock = [](int s) {
+    char name[8];
+    std::snprintf(name, sizeof name, "H%02d", s);
+    return std::string(name);
+  };
+  bool ok = Run("delete from accts_table");
+  std::string symbols = "insert ignore into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
+  for (int s = 0; s < kStocks; ++s)
+    symbols += std::string(s ? ", " : "") + "('" + stock(s) + "', '" + stock(s) + "', 0, 'probe stock')";
+  ok = ok && Run(symbols);
+  for (int a = 1; ok && a <= 3; ++a)
+    ok = Run("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+             "client_id, acct_start_cash) values (" +
+             std::to_string(a) + ", 'History " + std::to_string(a) + "', 0, 0, 1, 1010, 1, 0)");
+  std::mt19937 random(7u);
+  std::vector<long long> held(kStocks * 3, 0);
+  for (int i = 0; ok && i < n; i += 1000) {
+    std::string sql =
+        "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+        "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
+    for (int k = i; k < n && k < i + 1000; ++k) {
+      const int s = static_cast<int>(random() % kStocks);
+      const int account = 1 + static_cast<int>(random() % 3);
+      long long& position = held[s * 3 + account - 1];
+      const long long qty = 10 * (1 + static_cast<long long>(random() % 20));
+      const bool buy = position < qty || random() % 5 < 2;
+      position = buy ? position + qty : std::max(0LL, position - qty);
+      const long long price = (20 + s % 40) * 1000000LL + static_cast<long long>(random() % 1000) * 10000LL;
+      const int day = static_cast<int>(static_cast<long long>(k) * 2000 / std::max(n, 1));
+      char when[32];
+      std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", 2005 + day / 360, 1 + (day / 30) % 12,
+                    1 + day % 28, 9 + static_cast<int>(random() % 7), static_cast<int>(random() % 60),
+                    static_cast<int>(random() % 60));
+      const long long total = qty * price + (buy ? 1000000LL : -1000000LL);
+      sql += std::string(k == i ? "" : ", ") + "(" + (buy ? "0, 1" : "2, 2") + ", 1, " +
+             std::to_string(qty * 1000000LL) + ", " + std::to_string(price) + ", 1000000, '" + when + "', " +
+             std::to_string(total) + ", " + std::to_string(account) + ", '" + stock(s) + "')";
+    }
     ok = Run(sql);
   }
   return db->EndTransaction(ok ? 1 : 2) && ok;
@@ -545,6 +601,8 @@ int main(int argc, char** argv) {
     std::cout << State() << std::endl;
   } else if (mode == "data") {
     std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
+  } else if (mode == "history") {
+    std::cout << (PutHistory(std::atoi(arg.c_str())) ? State() : "error: history") << std::endl;
   } else if (mode == "closed") {
     std::cout << (PutClosedLot(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: closed")
               << std::endl;
