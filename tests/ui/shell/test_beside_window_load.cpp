@@ -115,7 +115,7 @@ TEST_F(BesideWindowLoadTest, WaitReturnsTheOutcomeOnceTheFollowUpHasRunAndItRuns
     release.join();
     EXPECT_FALSE(m_load->Loading());
     EXPECT_EQ(m_order, (std::vector<std::string>{c.finished}));
-    // The follow-up the load's thread queued finds nothing left to do.
+    // The event loop finds nothing left to do.
     QCoreApplication::processEvents();
     EXPECT_EQ(m_order, (std::vector<std::string>{c.finished}));
     EXPECT_EQ(m_load->Wait(), c.outcome);

@@ -12,9 +12,9 @@
 #include "platform/ProgressJob.h"
 
 namespace {
-// How long a finish that cannot run now (a popup menu or a modal window is
-// open) waits before it looks again.
-constexpr int kRetryMs = 50;
+// How often the user-interface thread looks whether the load has ended (and
+// whether a popup menu or a modal window that held its finish has closed).
+constexpr int kPollMs = 20;
 // How long a finish leaves a popup menu open for the user to close; then it
 // closes the menu itself. A menu that the user keeps open, or opens again
 // and again, must not hold the start for good.
@@ -45,6 +45,7 @@ BesideWindowLoad::BesideWindowLoad(QWidget* screens, std::string caption, std::f
 BesideWindowLoad::~BesideWindowLoad() {
   // The follow-up no longer runs, also not from the loop below.
   m_closing = true;
+  if (m_poll) m_poll->stop();
   if (m_thread.joinable()) {
     // The load may be handing a call to this thread: it keeps answering.
     while (!m_done.load()) {
@@ -74,10 +75,13 @@ void BesideWindowLoad::Start() {
     }
     m_ok = ok;
     m_done = true;
-    // This object outlives the thread (its destructor joins it); the call is
-    // dropped when the object is gone by then.
-    QMetaObject::invokeMethod(this, [this] { Finish(false); }, Qt::QueuedConnection);
   });
+  // The end of the load is found from this thread's event loop: the load's
+  // thread hands nothing over to it.
+  m_poll = new QTimer(this);
+  m_poll->setInterval(kPollMs);
+  connect(m_poll, &QTimer::timeout, this, [this] { Finish(false); });
+  m_poll->start();
 }
 
 bool BesideWindowLoad::Wait() {
@@ -107,18 +111,13 @@ void BesideWindowLoad::Finish(bool fromWait) {
   // waits for its answer.
   if (!fromWait && QApplication::activePopupWidget()) {
     if (!m_popupWait.isValid()) m_popupWait.start();
-    if (!m_popupWait.hasExpired(kPopupPatienceMs)) {
-      QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
-      return;
-    }
+    if (!m_popupWait.hasExpired(kPopupPatienceMs)) return;
     for (int i = 0; i < kMostPopups && QApplication::activePopupWidget(); ++i)
       QApplication::activePopupWidget()->close();
   }
   m_popupWait.invalidate();
-  if (!fromWait && QApplication::activeModalWidget()) {
-    QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
-    return;
-  }
+  if (!fromWait && QApplication::activeModalWidget()) return;
+  if (m_poll) m_poll->stop();
   if (m_thread.joinable()) m_thread.join();
   m_ended = true;
   if (qApp) qApp->removeEventFilter(this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+class QTimer;
 class QWidget;
 namespace platform {
 class JobScope;
@@ -55,8 +56,8 @@ class BesideWindowLoad : public QObject {
 
  private:
   // Runs `finished` once the load's thread is done; from the event loop
-  // (fromWait false) it waits for a modal window to close and for a popup
-  // menu to close, closing the menu itself after a second.
+  // (fromWait false, the poll) it waits for a modal window to close and for
+  // a popup menu to close, closing the menu itself after a second.
   void Finish(bool fromWait);
 
   QPointer<QWidget> m_screens;
@@ -73,4 +74,6 @@ class BesideWindowLoad : public QObject {
   bool m_closing = false;
   // Since when the finish has found a popup menu open; invalid when none.
   QElapsedTimer m_popupWait;
+  // Looks for the load's end from the event loop until `finished` has run.
+  QTimer* m_poll = nullptr;
 };
