@@ -153,6 +153,7 @@ void CQuillmarkShell::InstallServices() {
   // Work handed to the user-interface thread by the screens and the model.
   // While a job runs, its progress dialog's loop runs nothing of it: the work
   // waits and runs once, after the last job has ended.
+  PrepareUiThreadPosts();
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
