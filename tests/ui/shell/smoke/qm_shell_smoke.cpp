@@ -879,8 +879,15 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   std::string title;
   std::string dialog;
   if (!failure) {
-    TopWindow now{};
-    if (FindMainWindow(d, now)) title = now.name;
+    // The first screen's title reaches the display a moment after the
+    // report.
+    WaitFor(
+        [&] {
+          TopWindow now{};
+          if (FindMainWindow(d, now)) title = now.name;
+          return title != "Quillmark - Welcome";
+        },
+        20000);
   }
   // The command chosen opens its window once the start has ended; Escape
   // closes it.
