@@ -1,6 +1,7 @@
 // A load beside the shown window: it counts as a running job (work handed
 // over meanwhile waits for its end), the screens take no input meanwhile,
-// its follow-up runs once, and a caller that needs the data waits for it.
+// its follow-up runs once (also when a popup menu is kept open), and a
+// caller that needs the data waits for it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -807,7 +807,8 @@ pid_t SpawnWithReport(const std::string& qmpro, const std::string& home, const s
 // One start of --menus-during-load; true when it ended and answered.
 bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& home, const std::string& log,
                     const std::string& keys, int n) {
-  const std::string report = home + "/../menus-start-report.txt";
+  // Beside the home, so that runs on other homes keep their own.
+  const std::string report = home + "-start-report.txt";
   std::remove(report.c_str());
   const auto t0 = Clock::now();
   const pid_t pid = SpawnWithReport(qmpro, home, report, log);
