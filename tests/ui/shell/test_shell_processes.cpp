@@ -571,8 +571,9 @@ TEST(ShellProcesses, EveryStartOnALargeHomeEndsWithTheFileMenuOpenedAndClosedThr
   LargeHomeStarts run;
   ASSERT_NO_FATAL_FAILURE(StartOnALargeHome("menus-during-load", 3, "", run));
   ASSERT_FALSE(run.lines.empty());
-  // Each start ended (its report's end line), and every Alt+F opened the
-  // menu and every Escape closed it again while it loaded.
+  // Each start ended (its report's end line), also the first, whose menu
+  // was left open from the moment the window showed; every Alt+F opened the
+  // menu and every Escape closed it again while the others loaded.
   EXPECT_EQ(run.lines.back(), "menus ok") << testing::PrintToString(run.lines);
   EXPECT_EQ(run.Count("start "), 3) << testing::PrintToString(run.lines);
   for (const std::string& l : run.lines)

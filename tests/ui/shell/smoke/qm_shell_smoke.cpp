@@ -42,7 +42,8 @@
 // appended to LOG. From the moment its main window shows until the report's
 // second line is written (the start has ended), the File menu is opened with
 // Alt+F and closed with Escape, again and again (at least once); each must
-// open and close within 20 s (the window answers). With KEYS (as above)
+// open and close within 20 s (the window answers). The first start's menu
+// is left open from the moment the window shows until the start has ended. With KEYS (as above)
 // those keys are typed into the window once it shows instead (a command
 // chosen during the load), and the start must end; the window the command
 // opens then is named and closed with Escape. BUSY threads spin meanwhile (a
@@ -868,6 +869,18 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
       break;
     }
     ++menus;
+    if (n == 1) {
+      // The first start's menu stays open until the start has ended.
+      while (ReportLines(report) < 2 && Clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          exited = true;
+          failure = "exited";
+          break;
+        }
+        Sleep(20);
+      }
+      if (ReportLines(report) < 2) continue;
+    }
     Sleep(static_cast<int>(random() % 120));
     Chord(d, 0, XK_Escape);
     if (!WaitFor([&] { return Popups(d) <= before; }, 20000)) {
