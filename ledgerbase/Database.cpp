@@ -277,6 +277,14 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
       "--sort-buffer-size=32M",
       "--log-warnings=0",
   };
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer's build leaves no room for the address range the
+  // buffer pool reserves to grow into by default (terabytes): it may not
+  // grow there. Its statements take several times the stack the server
+  // allows them by default (threads have 8 MB).
+  args.push_back("--innodb-buffer-pool-size-max=" + std::to_string(BufferPoolMegabytes()) + "M");
+  args.push_back("--thread-stack=4M");
+#endif
   if (!g_durable) {
     // Throw-away databases (tests): no flushing to disk.
     args.push_back("--innodb-flush-log-at-trx-commit=0");

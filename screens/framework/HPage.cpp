@@ -1,5 +1,7 @@
 #include "screens/framework/HPage.h"
 
+#include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,32 @@ void ReadPrecisions() {
   g_nDefaultPrecision = prefs->GetInt(ClientPrefDefaultPrecision);
 }
 
+// Page messages from other threads, waiting for the user-interface thread.
+struct HandedOverMessage {
+  int page;
+  int code;
+  std::intptr_t arg;
+};
+struct HandedOver {
+  std::mutex mutex;
+  std::deque<HandedOverMessage> messages;
+};
+HandedOver& Waiting() {
+  static HandedOver waiting;
+  return waiting;
+}
+
+void HandOver(int page, int code, std::intptr_t arg) {
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> guard(Waiting().mutex);
+    first = Waiting().messages.empty();
+    Waiting().messages.push_back({page, code, arg});
+  }
+  // One call sends every message waiting by then.
+  if (first) RunOnUiThread([] { SendHandedOverPageMessages(); });
+}
+
 }  // namespace
 
 HPage::HPage(int id, std::string name) : m_id(id), m_name(std::move(name)) {
@@ -56,6 +84,10 @@ HPage::~HPage() {
 }
 
 int HPage::processMessage(int code, std::intptr_t arg) {
+  if (!OnUiThread()) {
+    HandOver(m_id, code, arg);
+    return 0;
+  }
   switch (code) {
     case PageMsgActivatePage:
       return processActivatePage();
@@ -112,6 +144,24 @@ int HPage::processFileLoaded() {
 }
 
 HPage* FindPage(int id) { return dynamic_cast<HPage*>(FindPageHandler(id)); }
+
+int SendHandedOverPageMessages() {
+  if (!OnUiThread()) return 0;
+  int sent = 0;
+  for (;;) {
+    HandedOverMessage message{};
+    {
+      std::lock_guard<std::mutex> guard(Waiting().mutex);
+      if (Waiting().messages.empty()) break;
+      message = Waiting().messages.front();
+      Waiting().messages.pop_front();
+    }
+    // A page that went away meanwhile is not told.
+    if (HPage* page = FindPage(message.page)) page->processMessage(message.code, message.arg);
+    ++sent;
+  }
+  return sent;
+}
 
 void InstallPageHooks() {
   MarkUiThread();

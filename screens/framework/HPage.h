@@ -42,6 +42,12 @@ class HPage : public IPageMessageHandler {
   HPage& operator=(const HPage&) = delete;
 
   // Codes 20, 21 and 23 are handled here, every other code by HandleMessage.
+  // A message that comes from another thread than the user-interface thread
+  // (a new data set loaded by a job's worker or by the start's load beside
+  // the window) is handed over to that thread and answers 0 here: a page
+  // drives its screen's widgets, which that thread alone touches. It is sent
+  // from there once, by SendHandedOverPageMessages; its argument must stay
+  // valid until then (FileLoaded, the one broadcast from workers, has none).
   int processMessage(int code, std::intptr_t arg) override;
   // Stores the host, fetches the controls, fills the first choice lists and
   // ends with requestRefreshAll.
@@ -115,6 +121,13 @@ HPage* FindPage(int id);
 // never replaced. The calling thread becomes the user-interface thread. Every
 // page does this when it is made.
 void InstallPageHooks();
+
+// On the user-interface thread: sends the page messages that other threads
+// handed over, in the order they came, to the pages still registered, and
+// returns how many were sent (0 elsewhere). Each hand-over also asks for this
+// through RunOnUiThread; the start calls it as soon as its load has ended,
+// so the screens build from the loaded data before the first one shows.
+int SendHandedOverPageMessages();
 
 // requestRefreshAll on every registered page in ascending id order, run on
 // the user-interface thread (from a worker it is handed over, RunOnUiThread).

@@ -200,6 +200,38 @@ TEST_F(PageFramework, NotificationFromAWorkerRunsNothingThereAndRefreshesOnceFro
   for (std::thread::id id : page.threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+TEST_F(PageFramework, ANewDataSetLoadedOnAWorkerReachesThePagesOnTheUiThreadOnce) {
+  // A data set selected off this thread (a job's worker, the start's load
+  // beside the window): the pages, which drive their screens' widgets, take
+  // it on this thread, once, whether the handed-over call or the start's own
+  // send comes first.
+  for (const bool startSendsFirst : {false, true}) {
+    FakePage a(0, "Accounts Screen");
+    FakePage b(5, "Reports Screen");
+    ScriptedPageHost hostA, hostB;
+    hostA.SetPage(&a);
+    hostB.SetPage(&b);
+    a.attach(&hostA);
+    b.attach(&hostB);
+    hostA.SendPageMessage(PageMsgActivatePage, 0);
+    const int before = a.refreshAlls;
+    std::thread worker([] { ResetPageData("c9"); });
+    worker.join();
+    EXPECT_EQ(hostA.restores + hostB.restores, 0);
+    EXPECT_EQ(a.refreshAlls, before);
+    EXPECT_EQ(b.GetCurrentOp(), nullptr);
+    if (startSendsFirst) EXPECT_EQ(SendHandedOverPageMessages(), 2);
+    RunQueue();
+    EXPECT_EQ(SendHandedOverPageMessages(), 0);
+    EXPECT_EQ(hostA.restores, 1);
+    EXPECT_EQ(hostB.restores, 1);
+    EXPECT_EQ(a.refreshAlls, before + 1);
+    EXPECT_EQ(*b.GetCurrentOp(), "processFileLoaded");
+    EXPECT_TRUE(b.IsRefreshAllPending());
+    for (std::thread::id id : a.threads) EXPECT_EQ(id, std::this_thread::get_id());
+  }
+}
+
 TEST_F(PageFramework, WithoutAPosterWorkerCallsWaitForTheNextPageMessage) {
   SetUiThreadPoster(nullptr);
   FakePage page(1, "Transaction Screen");

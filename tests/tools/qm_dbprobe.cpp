@@ -31,6 +31,9 @@
 //                                          of 200 symbols from 2005, with losses
 //                                          bought back within days (a long first
 //                                          grouping)
+//   qm_dbprobe HOME histories N            replace the accounts and trades with a
+//                                          broker-shaped history of N buys and
+//                                          sells over 50 stocks in three accounts
 //   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
 //                                          in YEAR to account 1 (a stock)
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
@@ -77,6 +80,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -85,6 +89,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -233,6 +238,57 @@ bool PutHistory(const std::string& name, int n) {
     ok = Run(sql);
   }
   if (!ok) std::cerr << Database::Instance()->LastErrorText() << std::endl;
+  return db->EndTransaction(ok ? 1 : 2) && ok;
+}
+
+// Three accounts of the default client ("History 1" to "History 3") with n
+// random buys and sells over the stocks H00 to H49 from 2005 on, in place of
+// all other accounts: mostly buys while little is held, sales otherwise, now
+// and then one larger than the position. The same n gives the same trades.
+bool PutHistories(int n) {
+  Database* db = Database::Instance();
+  if (!db->BeginTransaction()) return false;
+  constexpr int kStocks = 50;
+  auto stock = [](int s) {
+    char name[8];
+    std::snprintf(name, sizeof name, "H%02d", s);
+    return std::string(name);
+  };
+  bool ok = Run("delete from accts_table");
+  std::string symbols = "insert ignore into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
+  for (int s = 0; s < kStocks; ++s)
+    symbols += std::string(s ? ", " : "") + "('" + stock(s) + "', '" + stock(s) + "', 0, 'probe stock')";
+  ok = ok && Run(symbols);
+  for (int a = 1; ok && a <= 3; ++a)
+    ok = Run("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+             "client_id, acct_start_cash) values (" +
+             std::to_string(a) + ", 'History " + std::to_string(a) + "', 0, 0, 1, 1010, 1, 0)");
+  std::mt19937 random(7u);
+  std::vector<long long> held(kStocks * 3, 0);
+  for (int i = 0; ok && i < n; i += 1000) {
+    std::string sql =
+        "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+        "trans_commission, trans_dttrade, trans_total, acct_id, sym_name) values ";
+    for (int k = i; k < n && k < i + 1000; ++k) {
+      const int s = static_cast<int>(random() % kStocks);
+      const int account = 1 + static_cast<int>(random() % 3);
+      long long& position = held[s * 3 + account - 1];
+      const long long qty = 10 * (1 + static_cast<long long>(random() % 20));
+      const bool buy = position < qty || random() % 5 < 2;
+      position = buy ? position + qty : std::max(0LL, position - qty);
+      const long long price = (20 + s % 40) * 1000000LL + static_cast<long long>(random() % 1000) * 10000LL;
+      const int day = static_cast<int>(static_cast<long long>(k) * 2000 / std::max(n, 1));
+      char when[32];
+      std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", 2005 + day / 360, 1 + (day / 30) % 12,
+                    1 + day % 28, 9 + static_cast<int>(random() % 7), static_cast<int>(random() % 60),
+                    static_cast<int>(random() % 60));
+      const long long total = qty * price + (buy ? 1000000LL : -1000000LL);
+      sql += std::string(k == i ? "" : ", ") + "(" + (buy ? "0, 1" : "2, 2") + ", 1, " +
+             std::to_string(qty * 1000000LL) + ", " + std::to_string(price) + ", 1000000, '" + when + "', " +
+             std::to_string(total) + ", " + std::to_string(account) + ", '" + stock(s) + "')";
+    }
+    ok = Run(sql);
+  }
   return db->EndTransaction(ok ? 1 : 2) && ok;
 }
 
@@ -602,6 +658,8 @@ int main(int argc, char** argv) {
   } else if (mode == "history") {
     std::cout << (PutHistory(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: history")
               << std::endl;
+  } else if (mode == "histories") {
+    std::cout << (PutHistories(std::atoi(arg.c_str())) ? State() : "error: histories") << std::endl;
   } else if (mode == "closed") {
     std::cout << (PutClosedLot(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: closed")
               << std::endl;

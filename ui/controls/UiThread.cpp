@@ -2,13 +2,16 @@
 
 #include "platform/ProgressJob.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -81,19 +84,82 @@ void CallOnUiThread(const std::function<void()>& fn) {
   if (thrown) std::rethrow_exception(thrown);
 }
 
+namespace {
+
+// Functions posted to the user-interface thread wait in this queue, under a
+// lock of its own, and a timer of that thread runs them: what a function
+// holds reaches that thread through the lock, and the call that starts the
+// timer is made by Qt itself (the thread sanitizer sees through neither Qt's
+// own event queue nor what it allocates; objects that another thread made
+// and that thread deletes or reads would show as races).
+struct PostedCalls {
+  std::mutex lock;
+  std::deque<std::function<void()>> queue;
+};
+
+PostedCalls& Posted() {
+  static PostedCalls posted;
+  return posted;
+}
+
+std::atomic<QTimer*> g_runTimer{nullptr};
+
+void RunPostedCalls() {
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> guard(Posted().lock);
+      if (Posted().queue.empty()) return;
+      fn = std::move(Posted().queue.front());
+      Posted().queue.pop_front();
+    }
+    try {
+      fn();
+    } catch (...) {
+      // A posted function has nobody to report to.
+    }
+  }
+}
+
+}  // namespace
+
+void PrepareUiThreadPosts() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !IsUiThread() || g_runTimer.load()) return;
+  auto* timer = new QTimer(app);
+  timer->setSingleShot(true);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [] { RunPostedCalls(); });
+  g_runTimer = timer;
+}
+
 void PostToUiThread(std::function<void()> fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !fn) return;
-  QMetaObject::invokeMethod(
-      app,
-      [fn = std::move(fn)]() {
-        try {
-          fn();
-        } catch (...) {
-          // A posted function has nobody to report to.
-        }
-      },
-      Qt::QueuedConnection);
+  PrepareUiThreadPosts();
+  QTimer* timer = g_runTimer.load();
+  if (!timer) {
+    // Not prepared yet, and called from another thread: the event loop
+    // takes the function itself.
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)]() {
+          try {
+            fn();
+          } catch (...) {
+          }
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> guard(Posted().lock);
+    first = Posted().queue.empty();
+    Posted().queue.push_back(std::move(fn));
+  }
+  // One run takes every function waiting by then.
+  if (first) QMetaObject::invokeMethod(timer, "start", Qt::QueuedConnection);
 }
 
 void PostWhenNoJob(std::function<void()> fn) {

@@ -21,6 +21,10 @@ void CallOnUiThread(const std::function<void()>& fn);
 // returns at once (also on that thread); dropped when there is no application
 // object. It is the poster the screen framework's hand-off is given.
 void PostToUiThread(std::function<void()> fn);
+// Made once on the user-interface thread (the shell does it at its start;
+// the first post from that thread does too): the queue and timer through
+// which PostToUiThread hands functions over from other threads.
+void PrepareUiThreadPosts();
 
 // Queues the function on the user-interface thread's event loop like
 // PostToUiThread; there, while a job runs (its progress dialog's loop), it

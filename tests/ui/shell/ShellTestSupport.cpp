@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/controls/UiThread.h"
 #include "ui/research/ResearchWeb.h"
 
 namespace shelltest {
@@ -21,6 +22,8 @@ void EnsureWidgetsApplication() {
   static char* argv[] = {name, nullptr};
   researchweb::PrepareWebEngine();
   new QApplication(argc, argv);
+  // As the program does at its start.
+  PrepareUiThreadPosts();
 }
 
 namespace {

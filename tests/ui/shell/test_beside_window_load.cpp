@@ -1,10 +1,13 @@
 // A load beside the shown window: it counts as a running job (work handed
 // over meanwhile waits for its end), the screens take no input meanwhile,
-// its follow-up runs once, and a caller that needs the data waits for it.
+// its follow-up runs once (also when a popup menu is kept open), and a
+// caller that needs the data waits for it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -113,13 +116,30 @@ TEST_F(BesideWindowLoadTest, WaitReturnsTheOutcomeOnceTheFollowUpHasRunAndItRuns
     release.join();
     EXPECT_FALSE(m_load->Loading());
     EXPECT_EQ(m_order, (std::vector<std::string>{c.finished}));
-    // The follow-up the load's thread queued finds nothing left to do.
+    // The event loop finds nothing left to do.
     QCoreApplication::processEvents();
     EXPECT_EQ(m_order, (std::vector<std::string>{c.finished}));
     EXPECT_EQ(m_load->Wait(), c.outcome);
     EXPECT_EQ(m_order.size(), 1u);
     m_load.reset();
   }
+}
+
+TEST_F(BesideWindowLoadTest, APopupMenuKeptOpenWhenTheLoadEndsIsClosedAndTheFollowUpRuns) {
+  // The user opens a menu during the load and leaves it open (or opens it
+  // again and again): the start still ends, once the menu has been closed
+  // for the user.
+  Make(true);
+  m_load->Start();
+  QMenu menu(m_window.get());
+  menu.addAction(QStringLiteral("Import"));
+  menu.popup(m_window->mapToGlobal(QPoint(0, 0)));
+  ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+  EndLoad();
+  EXPECT_EQ(m_order, (std::vector<std::string>{"finished ok"}));
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(platform::IsJobRunning());
 }
 
 TEST_F(BesideWindowLoadTest, AnExitDuringTheLoadWaitsForItAndRunsNoFollowUp) {

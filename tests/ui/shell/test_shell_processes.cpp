@@ -1,10 +1,12 @@
 // The program in processes of its own on temporary homes: starts and exits,
 // the version upgrade, a failed start, the hand-over from a second start to
-// the running one, and the smoke run of qmpro under Xvfb.
+// the running one, the smoke run of qmpro under Xvfb, and starts on a large
+// home with menus and commands chosen by keys during the load.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <regex>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -513,6 +516,86 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
   EXPECT_GE(colours, 16) << testing::PrintToString(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << testing::PrintToString(lines);
   EXPECT_TRUE(fs::exists(picture));
+}
+
+// Starts qmpro under Xvfb on a home of 20,000 trades in three accounts, the
+// given number of times, through the smoke driver's --menus-during-load mode
+// (the File menu opened and closed by keys throughout each start's load, or
+// the keys typed once the window shows), with one thread spinning per
+// processor beside it; the driver's lines and what the program wrote to its
+// error output.
+struct LargeHomeStarts {
+  std::vector<std::string> lines;
+  std::string errors;
+  int Count(const std::string& prefix) const {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  }
+};
+
+void StartOnALargeHome(const std::string& name, int starts, const std::string& keys, LargeHomeStarts& run) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = FreshHome(name);
+  const std::string made = qmtest::RunProbe({home, "histories", "20000"});
+  ASSERT_EQ(made.rfind("state History 1:", 0), 0u) << made;
+  // No greeting, and no upgrade: the data are of the version that runs.
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\ncurrent_qm_ver=3.7.00.10.12.09\n";
+  const std::string log = home + "-errors.txt";
+  platform::ChildProcess driver;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  const unsigned busy = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, "--menus-during-load",
+                                   QM_QMPRO, home, log, std::to_string(starts), std::to_string(busy)};
+  if (!keys.empty()) args.push_back(keys);
+  ASSERT_TRUE(driver.Start(args, options));
+  std::string line;
+  // Each start ends within three minutes or counts as not ended.
+  while (driver.ReadLine(line, 240000)) run.lines.push_back(line);
+  EXPECT_EQ(driver.WaitAtMost(60000), 0) << testing::PrintToString(run.lines);
+  run.errors = qmtest::ReadBytes(log);
+}
+
+// What the program must never write: a widget or timer used off its thread,
+// a modal loop entered inside another, a thread sanitizer's report.
+void ExpectNoThreadFaults(const std::string& errors) {
+  for (const char* fault : {"ThreadSanitizer", "Timers cannot be started from another thread",
+                            "Recursive call detected", "different thread", "outside the GUI thread"})
+    EXPECT_EQ(errors.find(fault), std::string::npos) << fault << "\n" << errors;
+}
+
+TEST(ShellProcesses, EveryStartOnALargeHomeEndsWithTheFileMenuOpenedAndClosedThroughoutItsLoad) {
+  LargeHomeStarts run;
+  ASSERT_NO_FATAL_FAILURE(StartOnALargeHome("menus-during-load", 3, "", run));
+  ASSERT_FALSE(run.lines.empty());
+  // Each start ended (its report's end line), also the first, whose menu
+  // was left open from the moment the window showed; every Alt+F opened the
+  // menu and every Escape closed it again while the others loaded.
+  EXPECT_EQ(run.lines.back(), "menus ok") << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("start "), 3) << testing::PrintToString(run.lines);
+  for (const std::string& l : run.lines)
+    if (l.rfind("start ", 0) == 0) EXPECT_NE(l.find(" ended "), std::string::npos) << l;
+  ExpectNoThreadFaults(run.errors);
+}
+
+TEST(ShellProcesses, ACommandChosenByKeysWhileALargeHomeLoadsRunsOnceTheStartHasEnded) {
+  // Help > About, chosen as the window shows: it waits for the load and the
+  // rest of the start, then opens.
+  LargeHomeStarts run;
+  ASSERT_NO_FATAL_FAILURE(StartOnALargeHome("command-during-load", 2, "alt+h a", run));
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "menus ok") << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("start "), 2) << testing::PrintToString(run.lines);
+  for (const std::string& l : run.lines)
+    if (l.rfind("start ", 0) == 0) {
+      EXPECT_NE(l.find(" ended "), std::string::npos) << l;
+      EXPECT_NE(l.find("title=Quillmark - Accounts"), std::string::npos) << l;
+      EXPECT_NE(l.find("dialog=About Quillmark"), std::string::npos) << l;
+    }
+  ExpectNoThreadFaults(run.errors);
 }
 
 TEST(ShellProcesses, WashSalesSwitchedOverTheReportsScreenShowThereAtOnceUnderXvfb) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -11,9 +12,15 @@
 #include "platform/ProgressJob.h"
 
 namespace {
-// How long a finish that cannot run now (a popup menu or a modal window is
-// open) waits before it looks again.
-constexpr int kRetryMs = 50;
+// How often the user-interface thread looks whether the load has ended (and
+// whether a popup menu or a modal window that held its finish has closed).
+constexpr int kPollMs = 20;
+// How long a finish leaves a popup menu open for the user to close; then it
+// closes the menu itself. A menu that the user keeps open, or opens again
+// and again, must not hold the start for good.
+constexpr qint64 kPopupPatienceMs = 1000;
+// At most this many popups (a menu and its open sub-menus) are closed.
+constexpr int kMostPopups = 16;
 
 bool IsInput(QEvent::Type type) {
   switch (type) {
@@ -38,6 +45,7 @@ BesideWindowLoad::BesideWindowLoad(QWidget* screens, std::string caption, std::f
 BesideWindowLoad::~BesideWindowLoad() {
   // The follow-up no longer runs, also not from the loop below.
   m_closing = true;
+  if (m_poll) m_poll->stop();
   if (m_thread.joinable()) {
     // The load may be handing a call to this thread: it keeps answering.
     while (!m_done.load()) {
@@ -67,10 +75,13 @@ void BesideWindowLoad::Start() {
     }
     m_ok = ok;
     m_done = true;
-    // This object outlives the thread (its destructor joins it); the call is
-    // dropped when the object is gone by then.
-    QMetaObject::invokeMethod(this, [this] { Finish(false); }, Qt::QueuedConnection);
   });
+  // The end of the load is found from this thread's event loop: the load's
+  // thread hands nothing over to it.
+  m_poll = new QTimer(this);
+  m_poll->setInterval(kPollMs);
+  connect(m_poll, &QTimer::timeout, this, [this] { Finish(false); });
+  m_poll->start();
 }
 
 bool BesideWindowLoad::Wait() {
@@ -93,12 +104,20 @@ void BesideWindowLoad::Finish(bool fromWait) {
   if (m_ended || m_closing || !m_done.load()) return;
   // Wait finishes once its progress window has closed.
   if (m_waiting) return;
-  // Not inside a popup menu's or a question's loop: the follow-up switches
-  // screens and may open the greeting.
-  if (!fromWait && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
-    QTimer::singleShot(kRetryMs, this, [this] { Finish(false); });
-    return;
+  // Not while a popup menu is open nor inside a question's loop: the
+  // follow-up switches screens and may open the greeting. A popup menu is
+  // given a moment, then closed here and the follow-up runs at once (keys
+  // that keep opening menus would otherwise hold it for good); a question
+  // waits for its answer.
+  if (!fromWait && QApplication::activePopupWidget()) {
+    if (!m_popupWait.isValid()) m_popupWait.start();
+    if (!m_popupWait.hasExpired(kPopupPatienceMs)) return;
+    for (int i = 0; i < kMostPopups && QApplication::activePopupWidget(); ++i)
+      QApplication::activePopupWidget()->close();
   }
+  m_popupWait.invalidate();
+  if (!fromWait && QApplication::activeModalWidget()) return;
+  if (m_poll) m_poll->stop();
   if (m_thread.joinable()) m_thread.join();
   m_ended = true;
   if (qApp) qApp->removeEventFilter(this);

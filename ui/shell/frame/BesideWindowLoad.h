@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <string>
 #include <thread>
 
+class QTimer;
 class QWidget;
 namespace platform {
 class JobScope;
@@ -27,8 +29,10 @@ class JobScope;
 //
 // When the load has ended, `finished` runs once on the user-interface thread
 // with the load's outcome, after the job has ended: from the event loop (not
-// inside another modal loop, a popup menu or a question; it is retried a
-// little later then), or from Wait.
+// inside another modal loop or a question, which it waits for, nor while a
+// popup menu is open, which it closes when the user has not closed it within
+// a second), or from Wait. So a start always ends, however the menus are
+// used meanwhile.
 class BesideWindowLoad : public QObject {
  public:
   BesideWindowLoad(QWidget* screens, std::string caption, std::function<bool()> load,
@@ -52,7 +56,8 @@ class BesideWindowLoad : public QObject {
 
  private:
   // Runs `finished` once the load's thread is done; from the event loop
-  // (fromWait false) it waits for a popup menu or a modal window to close.
+  // (fromWait false, the poll) it waits for a modal window to close and for
+  // a popup menu to close, closing the menu itself after a second.
   void Finish(bool fromWait);
 
   QPointer<QWidget> m_screens;
@@ -67,4 +72,8 @@ class BesideWindowLoad : public QObject {
   bool m_ended = false;
   bool m_waiting = false;
   bool m_closing = false;
+  // Since when the finish has found a popup menu open; invalid when none.
+  QElapsedTimer m_popupWait;
+  // Looks for the load's end from the event loop until `finished` has run.
+  QTimer* m_poll = nullptr;
 };

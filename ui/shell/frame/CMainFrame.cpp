@@ -24,6 +24,7 @@
 #include "core/ProgramGlobals.h"
 #include "model/accounts/HSession.h"
 #include "platform/Process.h"
+#include "platform/ProgressJob.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "screens/ChangeNotification.h"
@@ -125,10 +126,13 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   BuildStatusBar();
   // The menu commands that open the preferences sheet on one of its pages.
   dialogcommands::FrameServices().showPreferences = [this](int page) { ShowPreferences(page); };
-  // The toolbar's and the panes' states follow while the program is idle.
+  // The toolbar's and the panes' states follow while the program is idle;
+  // not while a job runs, whose worker may be changing what they read.
   m_IdleTimer = new QTimer(this);
   m_IdleTimer->setInterval(250);
-  connect(m_IdleTimer, &QTimer::timeout, this, [this] { UpdateAllCommands(); });
+  connect(m_IdleTimer, &QTimer::timeout, this, [this] {
+    if (!platform::IsJobRunning()) UpdateAllCommands();
+  });
   m_IdleTimer->start();
 }
 

@@ -153,6 +153,7 @@ void CQuillmarkShell::InstallServices() {
   // Work handed to the user-interface thread by the screens and the model.
   // While a job runs, its progress dialog's loop runs nothing of it: the work
   // waits and runs once, after the last job has ended.
+  PrepareUiThreadPosts();
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
@@ -386,6 +387,8 @@ bool CQuillmarkShell::InitInstance() {
   if (!platform::RunWithProgress(kLoadingDataCaption,
                                  [](const platform::ProgressReport&) { return StartEngine(kDefaultDataSet); }))
     return Fail("Unable to load data");
+  // The screens take the loaded data set here, on this thread.
+  SendHandedOverPageMessages();
   ShowFirstScreen();
   PlaceMainWindow(*m_Frame, geometry);
   m_Frame->show();
@@ -409,6 +412,9 @@ void CQuillmarkShell::EngineLoaded(bool started) {
     QCoreApplication::exit(1);
     return;
   }
+  // The load's thread left the screens' part of the new data set to this
+  // thread: they take it before the first of them shows.
+  SendHandedOverPageMessages();
   ShowFirstScreen();
   FinishStart();
 }

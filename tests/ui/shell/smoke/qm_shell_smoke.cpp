@@ -34,6 +34,25 @@
 // size (its least size as it asks of a window manager), "focus" gives it the
 // keyboard back and "shot:NAME" saves the screen as NAME in OUTDIR on the
 // way, so that one run can picture every screen at several sizes.
+// With --menus-during-load it starts qmpro on HOME again and again instead:
+//
+//   qm_shell_smoke --menus-during-load QMPRO HOME LOG STARTS BUSY [KEYS]
+//
+// Each start runs with QUILLMARK_STARTUP_REPORT set and its error output
+// appended to LOG. From the moment its main window shows until the report's
+// second line is written (the start has ended), the File menu is opened with
+// Alt+F and closed with Escape, again and again (at least once); each must
+// open and close within 20 s (the window answers). The first start's menu
+// is left open from the moment the window shows until the start has ended. With KEYS (as above)
+// those keys are typed into the window once it shows instead (a command
+// chosen during the load), and the start must end; the window the command
+// opens then is named and closed with Escape. BUSY threads spin meanwhile (a
+// CPU load). Each start is ended with SIGTERM. Prints per start "start N
+// ended MS menus=K title=T [keys=loading] [dialog=D]" (keys=loading: every
+// key was typed before the start ended), or "start N no window", "start N no
+// answer", "start N menu stays open", "start N exited" or "start N not
+// ended"; then "menus ok" or "menus failed".
+
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
 #include <QColor>
 #include <QImage>
@@ -44,18 +63,23 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+#include <random>
 
 extern char** environ;
 
@@ -746,9 +770,223 @@ bool EndProgram(Display* d, TopWindow frame, pid_t pid) {
   std::printf("exit %d\n", code);
   return code == 0;
 }
+
+// The start report's lines: the event loop's first turn and the end of the
+// start.
+int ReportLines(const std::string& report) {
+  std::ifstream in(report);
+  int lines = 0;
+  double value = 0;
+  while (in >> value) ++lines;
+  return lines;
+}
+
+// qmpro on the home with its start report, its error output appended to the
+// log; -1 when it cannot be started.
+pid_t SpawnWithReport(const std::string& qmpro, const std::string& home, const std::string& report,
+                      const std::string& log) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "QUILLMARK_STARTUP_REPORT=", 25) != 0) env.emplace_back(*e);
+  env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
+  std::vector<char*> cenv;
+  for (std::string& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  std::vector<std::string> args = {qmpro, "--home", home};
+  std::vector<char*> cargs;
+  for (std::string& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, qmpro.c_str(), &actions, nullptr, cargs.data(), cenv.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned ? pid : -1;
+}
+
+// One start of --menus-during-load; true when it ended and answered.
+bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& home, const std::string& log,
+                    const std::string& keys, int n) {
+  // Beside the home, so that runs on other homes keep their own.
+  const std::string report = home + "-start-report.txt";
+  std::remove(report.c_str());
+  const auto t0 = Clock::now();
+  const pid_t pid = SpawnWithReport(qmpro, home, report, log);
+  if (pid < 0) {
+    std::printf("start %d no window\n", n);
+    return false;
+  }
+  const char* wait = std::getenv("QM_START_DEADLINE_S");
+  const auto deadline = t0 + std::chrono::seconds(wait ? std::atoi(wait) : 180);
+  TopWindow frame{};
+  bool ok = WaitFor([&] { return FindMainWindow(d, frame); }, 120000);
+  int menus = 0;
+  const char* failure = ok ? nullptr : "no window";
+  std::mt19937 random(static_cast<unsigned>(n));
+  bool duringLoad = false;
+  if (ok && !keys.empty()) {
+    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    if (!TypeKeys(d, keys)) failure = "no answer";
+    // Every key was typed before the start ended.
+    duringLoad = ReportLines(report) < 2;
+  }
+  int status = 0;
+  bool exited = false;
+  // The menu opens at least once, as soon as the window shows.
+  bool first = true;
+  while (!failure && (first || ReportLines(report) < 2)) {
+    first = false;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      failure = "exited";
+      break;
+    }
+    if (Clock::now() > deadline) {
+      failure = "not ended";
+      break;
+    }
+    if (!keys.empty()) {
+      Sleep(20);
+      continue;
+    }
+    if (const char* every = std::getenv("QM_ALT_F_EVERY_MS")) {
+      // By hand: Alt+F alone at a fixed pace, whatever it opened or closed.
+      XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+      XSync(d, False);
+      Chord(d, XK_Alt_L, XK_f);
+      ++menus;
+      Sleep(std::atoi(every));
+      continue;
+    }
+    const int before = Popups(d);
+    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Chord(d, XK_Alt_L, XK_f);
+    if (!WaitFor([&] { return Popups(d) > before; }, 20000)) {
+      failure = "no answer";
+      break;
+    }
+    ++menus;
+    if (n == 1) {
+      // The first start's menu stays open until the start has ended.
+      while (ReportLines(report) < 2 && Clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          exited = true;
+          failure = "exited";
+          break;
+        }
+        Sleep(20);
+      }
+      if (ReportLines(report) < 2) continue;
+    }
+    Sleep(static_cast<int>(random() % 120));
+    Chord(d, 0, XK_Escape);
+    if (!WaitFor([&] { return Popups(d) <= before; }, 20000)) {
+      failure = "menu stays open";
+      break;
+    }
+    Sleep(static_cast<int>(random() % 120));
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  std::string title;
+  std::string dialog;
+  if (!failure) {
+    // The first screen's title reaches the display a moment after the
+    // report.
+    WaitFor(
+        [&] {
+          TopWindow now{};
+          if (FindMainWindow(d, now)) title = now.name;
+          return title != "Quillmark - Welcome";
+        },
+        20000);
+  }
+  // The command chosen opens its window once the start has ended; Escape
+  // closes it.
+  if (!failure && !keys.empty()) {
+    TopWindow opened{};
+    const bool shown = WaitFor(
+        [&] {
+          for (const TopWindow& w : MappedTopWindows(d))
+            if (!w.overrideRedirect && !w.name.empty() && w.id != frame.id) {
+              opened = w;
+              return true;
+            }
+          return false;
+        },
+        20000);
+    if (shown) {
+      dialog = opened.name;
+      XSetInputFocus(d, opened.id, RevertToParent, CurrentTime);
+      XSync(d, False);
+      Chord(d, 0, XK_Escape);
+      WaitFor(
+          [&] {
+            for (const TopWindow& w : MappedTopWindows(d))
+              if (w.id == opened.id) return false;
+            return true;
+          },
+          20000);
+    }
+  }
+  if (failure && std::string(failure) == "not ended" && std::getenv("QM_HUNG_BACKTRACE")) {
+    const std::string command = "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' > " +
+                                std::getenv("QM_HUNG_BACKTRACE") + "." + std::to_string(n) + " 2>&1";
+    if (std::system(command.c_str()) != 0) std::printf("no backtrace\n");
+  }
+  if (!exited) {
+    kill(pid, SIGTERM);
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+  if (failure)
+    std::printf("start %d %s menus=%d\n", n, failure, menus);
+  else
+    std::printf("start %d ended %.0f menus=%d title=%s%s%s%s\n", n, ms, menus, title.c_str(),
+                duringLoad ? " keys=loading" : "", dialog.empty() ? "" : " dialog=", dialog.c_str());
+  std::fflush(stdout);
+  return !failure;
+}
+
+int MenusDuringLoad(int argc, char** argv) {
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr, "usage: qm_shell_smoke --menus-during-load QMPRO HOME LOG STARTS BUSY [KEYS]\n");
+    return 2;
+  }
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (!d || !g_fakeKey) {
+    std::printf("no display or no X test extension\nmenus failed\n");
+    return 1;
+  }
+  const int starts = std::atoi(argv[5]);
+  const int busy = std::atoi(argv[6]);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < busy; ++i)
+    spinners.emplace_back([&stop] {
+      volatile unsigned long spin = 0;
+      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  bool ok = true;
+  for (int n = 1; n <= starts; ++n)
+    ok = StartWithMenus(d, argv[2], argv[3], argv[4], argc == 8 ? argv[7] : "", n) && ok;
+  stop = true;
+  for (std::thread& t : spinners) t.join();
+  XCloseDisplay(d);
+  std::printf("%s\n", ok ? "menus ok" : "menus failed");
+  return ok ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--menus-during-load") return MenusDuringLoad(argc, argv);
   if (argc != 4 && argc != 6) {
     std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]\n");
     return 2;
