@@ -161,7 +161,8 @@ class ConfirmActionsForm : public ImportPageForm {
     for (const std::string& line : m.Instructions()) layout->addWidget(MakeLabel(line));
     layout->addLayout(WizardButtons([this] { m.OnBack(); },
                                     [this] {
-                                      ApplyKeywords();
+                                      // Every keyword typed counts, an editor open or not.
+                                      m_Rows.ApplyKeywords();
                                       m.OnContinue();
                                     }));
     m_List->setFocus();
