@@ -63,6 +63,13 @@ int ColumnHeaded(QTableView* grid, const QString& heading) {
   return -1;
 }
 
+// The row of the action list whose first column reads the word; -1 when none.
+int RowOf(QTableView* list, const QString& word) {
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    if (list->model()->index(r, 0).data().toString() == word) return r;
+  return -1;
+}
+
 TEST_F(ImportWizardFormsTest, AnUnknownLayoutGoesThroughEveryPageToStoredTrades) {
   const std::string path = Write("acme-march.csv", kAcmeStatement);
   FormScript script;
@@ -129,11 +136,7 @@ TEST_F(ImportWizardFormsTest, AnUnknownLayoutGoesThroughEveryPageToStoredTrades)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "buy");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
-    bool grouped = false;
-    for (int r = 0; r < list->model()->rowCount(); ++r)
-      grouped |= list->model()->index(r, 0).data().toString() == "buy*";
-    EXPECT_TRUE(grouped);
+    EXPECT_TRUE(qmtest::WaitUntil([list] { return RowOf(list, "buy*") >= 0; }));
     Click(form, 1);
   });
   // The main page: the counts, then Continue runs the timed steps.
@@ -197,13 +200,6 @@ class QtWarnings {
   }
   QtMessageHandler m_previous;
 };
-
-// The row of the action list whose first column reads the word; -1 when none.
-int RowOf(QTableView* list, const QString& word) {
-  for (int r = 0; r < list->model()->rowCount(); ++r)
-    if (list->model()->index(r, 0).data().toString() == word) return r;
-  return -1;
-}
 
 // True while an in-place editor of the list is open.
 bool OpenEditor(QTableView* list) {
