@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/MessageBox.h"
@@ -107,7 +108,8 @@ TEST_F(JobCloseGuardTest, AJobThatCanRollBackIsStoppedAndTheWindowClosesAfterIt)
     const bool ok = platform::RunWithProgress(
         "Working", [&](const platform::ProgressReport& report) { return Job(report, c.cancelable, stopped); });
     // Work kept back for the end of the job runs from the event loop.
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken; }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(taken);
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
     EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.question);
