@@ -1,8 +1,12 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +43,26 @@ bool WaitUntil(const std::function<bool()>& condition) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void PressMnemonic(QWidget* widget, Qt::Key key) {
+  auto buttonsDown = [] {
+    std::vector<QPointer<QAbstractButton>> down;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isDown()) down.emplace_back(button);
+    return down;
+  };
+  const std::vector<QPointer<QAbstractButton>> before = buttonsDown();
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : widget, key, Qt::AltModifier);
+  std::vector<QPointer<QAbstractButton>> pressed;
+  for (const QPointer<QAbstractButton>& button : buttonsDown())
+    if (std::find(before.begin(), before.end(), button) == before.end()) pressed.push_back(button);
+  WaitUntil([&pressed] {
+    for (const QPointer<QAbstractButton>& button : pressed)
+      if (button && button->isDown()) return false;
+    return true;
+  });
 }
 
 }  // namespace qmtest

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+#include <Qt>
+
 class QWidget;
 
 namespace qmtest {
@@ -18,5 +20,11 @@ void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> 
 // Runs the event loop until the condition holds or a generous time passed;
 // the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition);
+
+// Presses Alt with the key where the keyboard focus is (at the widget when
+// nothing has it), as a person types a mnemonic. A button clicks itself a
+// moment after its letter: when the key set off such a click, waits until
+// the button has clicked, however busy the machine.
+void PressMnemonic(QWidget* widget, Qt::Key key);
 
 }  // namespace qmtest

@@ -166,7 +166,8 @@ TEST_F(CheckListTest, NewRowsWidenTheColumnsTheyDoNotFit) {
   EXPECT_FALSE(list.wordWrap());
   // A row added later widens once the event loop runs.
   list.AddRow(HRow{"04/02/2024", "A SYMBOL LONGER STILL THAN THAT", "1"});
-  QApplication::processEvents();
+  EXPECT_TRUE(WaitUntil(
+      [&] { return list.columnWidth(1) > metrics.horizontalAdvance("A SYMBOL LONGER STILL THAN THAT"); }));
   EXPECT_GT(list.columnWidth(1), metrics.horizontalAdvance("A SYMBOL LONGER STILL THAN THAT"));
 }
 

@@ -282,8 +282,13 @@ class ChooserTest : public ::testing::Test {
     m_chooser.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_chooser));
   }
-  // Lets the queued notifications arrive.
-  void Settle() { QTest::qWait(20); }
+  // Lets the queued notifications arrive: once the log holds as many
+  // entries as expected, whatever else was queued by then as well.
+  void Settle(size_t expected = 0) {
+    EXPECT_TRUE(WaitUntil([&] { return m_log.size() >= expected; })) << m_log.size() << " of " << expected;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
 
   ApplicationFirst m_app;
   ShippedPictures m_pictures;
@@ -308,7 +313,7 @@ TEST_F(ChooserTest, SetCurSelTakesTheNearestEnabledChoiceAboveElseBelow) {
     m_chooser.GetItemText(c.current, shown);
     EXPECT_EQ(m_chooser.GetText(), shown) << c.asked;
   }
-  Settle();
+  Settle(std::size(cases));
   // Every call told the owner, also those that showed no choice.
   EXPECT_EQ(m_log.size(), std::size(cases));
 }
@@ -320,7 +325,7 @@ TEST_F(ChooserTest, EveryCallNotifiesAfterTheCallingCodeInCallOrder) {
   m_log.push_back("after second");
   m_chooser.SetCurSel(3);
   m_log.push_back("after third");
-  Settle();
+  Settle(6);
   EXPECT_EQ(m_log, (std::vector<std::string>{"after first", "after second", "after third", "notified 3", "notified 3",
                                              "notified 3"}));
 }
@@ -361,7 +366,7 @@ TEST_F(ChooserTest, ANoticeDuringAJobWaitsUntilTheJobEndsSoNoJobStartsInsideIt) 
   EXPECT_TRUE(ran);
   EXPECT_TRUE(chosen);
   EXPECT_TRUE(m_log.empty());
-  Settle();
+  Settle(1);
   qInstallMessageHandler(previous);
   platform::SetKeptWorkPoster({});
   platform::SetProgressRunner(nullptr);
@@ -384,7 +389,7 @@ TEST_F(ChooserTest, TheMenuOffersEveryChoiceAndAChangedChoiceNotifiesOnce) {
   m_chooser.SetDisabledRows({2});
   m_chooser.AddSeparator(3);
   m_chooser.SetCurSel(0);
-  Settle();
+  Settle(1);
   m_log.clear();
   int menuWidth = 0;
   std::vector<std::pair<int, int>> flagsAndImages;
@@ -402,13 +407,13 @@ TEST_F(ChooserTest, TheMenuOffersEveryChoiceAndAChangedChoiceNotifiesOnce) {
   EXPECT_EQ(flagsAndImages, (std::vector<std::pair<int, int>>{{0, 1}, {0, -1}, {10, 2}, {1, -1}, {0, -1}, {0, -1}}));
   EXPECT_EQ(m_chooser.GetCurSel(), 3);
   EXPECT_EQ(m_chooser.GetText(), "Delta");
-  Settle();
+  Settle(1);
   EXPECT_EQ(m_log, (std::vector<std::string>{"notified 3"}));
 }
 
 TEST_F(ChooserTest, TheCurrentChoiceAgainOrNoChoiceSendsNothing) {
   m_chooser.SetCurSel(1);
-  Settle();
+  Settle(1);
   m_log.clear();
   WhenMenu([&](GPopupMenu& menu) { Click(menu, 1); });
   QTest::mouseClick(&m_chooser, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));

@@ -364,8 +364,8 @@ TEST_F(DataListTest, SetDataSignalsTheSelectionOnceAndAScrollEndSignals) {
   m_list.SetData(SixRows());
   EXPECT_EQ(selectionCalls, 1);
   m_list.setColumnWidth(0, 1500);
-  QApplication::processEvents();
   QScrollBar* scroll = m_list.horizontalScrollBar();
+  EXPECT_TRUE(WaitUntil([scroll] { return scroll->maximum() > 0; }));
   ASSERT_GT(scroll->maximum(), 0);
   scroll->setSliderDown(true);
   scroll->setValue(scroll->maximum() / 2);
@@ -604,7 +604,7 @@ TEST_F(FlatHeaderTest, PaintsItsOwnFaceUntilThePaletteChanges) {
   QPalette changed = before;
   changed.setColor(QPalette::Button, QColor(90, 10, 10));
   QApplication::setPalette(changed);
-  QApplication::processEvents();
+  EXPECT_TRUE(WaitUntil([header] { return header->FaceColor() == QColor(90, 10, 10); }));
   EXPECT_EQ(header->FaceColor(), QColor(90, 10, 10));
   QApplication::setPalette(before);
 }

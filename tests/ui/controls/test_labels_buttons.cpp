@@ -89,10 +89,11 @@ TEST(FontStaticTest, ALongerThenAShorterTextLeavesNoTrace) {
   label->SetColors(QColor(222, 223, 165), Qt::black);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // Each text painted before the next comes.
   label->SetText("WWWWWWWWWWWWWWWWWW");
-  QTest::qWait(20);
+  QApplication::processEvents();
   label->SetText("i");
-  QTest::qWait(20);
+  QApplication::processEvents();
   const QImage picture = form.Of(*label);
   EXPECT_EQ(DarkPixels(picture, QRect(20, 0, picture.width() - 20, picture.height())), 0);
 }

@@ -121,9 +121,11 @@ TEST_F(ListBoxTest, HeldArrowsScrollTwoRowsDownOrOneRowUpEachTick) {
   QTest::mouseRelease(&m_list, Qt::LeftButton, Qt::NoModifier, m_list.UpArrowRect().center());
   EXPECT_EQ(tops[0], bottom - 1);
   for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], std::max(tops[i - 1] - 1, 0)) << i;
-  // Released, the list stays where it is.
+  // Released, the list stays where it is: the repeat has stopped, and
+  // nothing queued moves it.
   const int stopped = m_list.GetTopIndex();
-  QTest::qWait(3 * GListBox::kRepeatMilliseconds);
+  EXPECT_FALSE(m_list.IsRepeating());
+  QApplication::processEvents();
   EXPECT_EQ(m_list.GetTopIndex(), stopped);
 }
 

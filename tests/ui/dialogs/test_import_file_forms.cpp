@@ -66,8 +66,8 @@ void ChooseAction(QTableView* list, const QString& word, const QString& action) 
     QTest::keyClick(box, Qt::Key_Return);
     // The editor goes once the choice is committed; the next choice must not
     // find it still there, however busy the machine.
-    for (int i = 0; i < 500 && editor; ++i) QTest::qWait(10);
-    EXPECT_TRUE(editor.isNull()) << "the choice list of " << word.toStdString() << " stayed open";
+    EXPECT_TRUE(qmtest::WaitUntil([&editor] { return editor.isNull(); }))
+        << "the choice list of " << word.toStdString() << " stayed open";
     return;
   }
   ADD_FAILURE() << "no action word " << word.toStdString();

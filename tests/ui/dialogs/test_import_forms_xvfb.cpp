@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include "core/HTable.h"
 #include "import/sync/SyncProgressDlg.h"
 #include "import/wizard/CImportDesignateColumnsDlg.h"
@@ -43,9 +45,13 @@ int Colours(const QImage& image) {
 void Photograph(QDialog* form, const std::string& name) {
   form->resize(760, 520);
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-  QTest::qWait(300);
-  QPixmap shot = form->screen()->grabWindow(form->winId());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 20000));
+  // The screen shows the form once it has painted.
+  QPixmap shot;
+  qmtest::WaitUntil([&] {
+    shot = form->screen()->grabWindow(form->winId());
+    return Colours(shot.toImage()) > 8;
+  });
   const std::string path = std::string(std::getenv(kShotsVariable)) + "/" + name;
   ASSERT_TRUE(shot.save(QString::fromStdString(path)));
   EXPECT_GT(Colours(shot.toImage()), 8) << path;
@@ -85,7 +91,8 @@ TEST(ImportFormScreens, DesignationPageAndSyncProgress) {
   progress.SetAccountProgress(1, 40);
   progress.AddMessage(1, "The server asked for a new password.", 15000);
   progress.RunEnded();
-  QTest::qWait(150);
+  // The notifications reach the form through its event loop.
+  QApplication::processEvents();
   Photograph(sync.get(), "sync-progress.png");
   progress.OnClose();
 }
@@ -94,9 +101,10 @@ TEST(ImportFormScreens, UnderXvfbTheFormsArePhotographed) {
   if (std::getenv(kShotsVariable)) GTEST_SKIP() << "the inner run";
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
-  const std::string folder = ShotsFolder();
-  fs::create_directories(folder);
-  for (const char* name : {"import-designation.png", "sync-progress.png"}) fs::remove(folder + "/" + name);
+  // The inner run photographs into a folder of this run's own (copies of
+  // this program may run at once); the pictures are then put beside the
+  // program, each replaced whole.
+  const std::string folder = qmtest::MakeTempFolder("importshots");
   platform::ProcessOptions options;
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
   options.extraEnvironment[kShotsVariable] = folder;
@@ -105,10 +113,17 @@ TEST(ImportFormScreens, UnderXvfbTheFormsArePhotographed) {
       {xvfb, "-a", "-s", "-screen 0 1280x800x24", self, "--gtest_filter=ImportFormScreens.DesignationPageAndSyncProgress"},
       options);
   EXPECT_EQ(status, 0);
+  const std::string beside = ShotsFolder();
+  fs::create_directories(beside);
   for (const char* name : {"import-designation.png", "sync-progress.png"}) {
     QImage shot(QString::fromStdString(folder + "/" + name));
     ASSERT_FALSE(shot.isNull()) << name;
     EXPECT_GT(Colours(shot), 8) << name;
+    std::error_code ec;
+    const std::string part = beside + "/." + name + "." + std::to_string(getpid());
+    fs::copy_file(folder + "/" + name, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, beside + "/" + name, ec);
+    EXPECT_FALSE(ec) << name << ": " << ec.message();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
@@ -125,14 +126,21 @@ TEST_F(ImportKeyboardTest, EveryPageIsCompletedWithTheKeyboard) {
     ASSERT_EQ(grid->currentIndex().column(), shares);
     Key(form, Qt::Key_Backtab);
     ASSERT_EQ(FocusId(), 1197);
-    QTimer::singleShot(50, [form, quantity] {
+    // The button's menu, once it is open, by keys.
+    auto* poll = new QTimer(form);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, quantity] {
       QWidget* menu = QApplication::activePopupWidget();
-      ASSERT_NE(menu, nullptr);
+      if (!menu || !menu->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
       for (int i = 0; i <= quantity - 2; ++i) QTest::keyClick(menu, Qt::Key_Down);
       QTest::keyClick(menu, Qt::Key_Return);
     });
+    poll->start();
     Key(form, Qt::Key_Space);
-    QTest::qWait(100);
+    EXPECT_TRUE(qmtest::WaitUntil(
+        [grid, shares] { return grid->model()->headerData(shares, Qt::Horizontal).toString() == "Quantity"; }));
     EXPECT_EQ(grid->model()->headerData(shares, Qt::Horizontal).toString(), "Quantity");
     Key(form, Qt::Key_Return);
   });
@@ -148,7 +156,8 @@ TEST_F(ImportKeyboardTest, EveryPageIsCompletedWithTheKeyboard) {
     Key(form, Qt::Key_F2);
     Type(form, "buy");
     Key(form, Qt::Key_Return);
-    QTest::qWait(20);
+    // The keyword's editor closes and hands the keys back to the list.
+    ASSERT_TRUE(qmtest::WaitUntil([] { return FocusId() == 1302; }));
     Key(form, Qt::Key_Return);
   });
   script.Then([](QDialog* form) { Key(form, Qt::Key_Return); });

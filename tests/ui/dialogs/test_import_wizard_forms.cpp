@@ -2,6 +2,7 @@
 // the profile choice to stored trades, and a QIF file, each page driven with
 // clicks and keys on the offscreen platform.
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/ProgramGlobals.h"
 #include "import/HTransImporter.h"
 #include "import/ImportEntry.h"
+#include "import/wizard/CImportConfirmTransActionsDlg.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "tests/support/TestHelpers.h"
@@ -58,6 +60,13 @@ class ImportWizardFormsTest : public importui::ImportFormTest {
 int ColumnHeaded(QTableView* grid, const QString& heading) {
   for (int c = 0; c < grid->model()->columnCount(); ++c)
     if (grid->model()->headerData(c, Qt::Horizontal).toString() == heading) return c;
+  return -1;
+}
+
+// The row of the action list whose first column reads the word; -1 when none.
+int RowOf(QTableView* list, const QString& word) {
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    if (list->model()->index(r, 0).data().toString() == word) return r;
   return -1;
 }
 
@@ -127,11 +136,7 @@ TEST_F(ImportWizardFormsTest, AnUnknownLayoutGoesThroughEveryPageToStoredTrades)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "buy");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
-    bool grouped = false;
-    for (int r = 0; r < list->model()->rowCount(); ++r)
-      grouped |= list->model()->index(r, 0).data().toString() == "buy*";
-    EXPECT_TRUE(grouped);
+    EXPECT_TRUE(qmtest::WaitUntil([list] { return RowOf(list, "buy*") >= 0; }));
     Click(form, 1);
   });
   // The main page: the counts, then Continue runs the timed steps.
@@ -176,6 +181,104 @@ TEST_F(ImportWizardFormsTest, AnUnknownLayoutGoesThroughEveryPageToStoredTrades)
                                        "imp_profile_name = 'Acme Trades'"));
   EXPECT_EQ("Total", qmtest::ScalarOf("select imp_end_kword from imp_profile_table where "
                                       "imp_profile_name = 'Acme Trades'"));
+}
+
+
+// The warnings Qt prints while it lives.
+class QtWarnings {
+ public:
+  QtWarnings() : m_previous(qInstallMessageHandler(&QtWarnings::Record)) { Texts().clear(); }
+  ~QtWarnings() { qInstallMessageHandler(m_previous); }
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+
+ private:
+  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) Texts().push_back(text.toStdString());
+  }
+  QtMessageHandler m_previous;
+};
+
+// True while an in-place editor of the list is open.
+bool OpenEditor(QTableView* list) {
+  for (QWidget* child : list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isVisible()) return true;
+  return false;
+}
+
+// Edits on the action page that come one right after another, faster than
+// the form's event loop comes round (a fast typist, a busy machine): the
+// next cell's editor is open, and its choice made, before anything the last
+// commit may have left for later has run. Every choice and keyword is kept,
+// in the row it was made in, and no editor's commit goes astray.
+TEST_F(ImportWizardFormsTest, ActionWordEditsInQuickSuccessionAreAllKept) {
+  const std::map<std::string, std::string> guesses = {
+      {"Bought", GuessTransAction("Bought")}, {"Div", GuessTransAction("Div")},
+      {"ReinvDiv", GuessTransAction("ReinvDiv")}, {"Sold", GuessTransAction("Sold")},
+      {"Sold Short", GuessTransAction("Sold Short")}};
+  CImportConfirmTransActionsDlg page;
+  page.m_FileKind = 1;
+  page.m_Guesses = &guesses;
+  QtWarnings warnings;
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* list = Control<QTableView>(form, 1302);
+    ASSERT_NE(list, nullptr);
+    // Opens the cell's editor by F2.
+    auto open = [list](const QString& word, int column) -> QWidget* {
+      const int row = RowOf(list, word);
+      EXPECT_GE(row, 0) << word.toStdString();
+      if (row < 0) return nullptr;
+      list->setFocus();
+      list->setCurrentIndex(list->model()->index(row, column));
+      QTest::keyClick(list, Qt::Key_F2);
+      QWidget* editor = QApplication::focusWidget();
+      EXPECT_TRUE(editor && list->viewport()->isAncestorOf(editor)) << word.toStdString();
+      return editor && list->viewport()->isAncestorOf(editor) ? editor : nullptr;
+    };
+    // Ends the edit by the key; then what was posted so far is delivered
+    // once, in the order posted: anything the earlier edits left for later,
+    // then this editor's commit. What the commit posts waits for the next
+    // edit.
+    auto end = [](QWidget* editor, Qt::Key key) {
+      QTest::keyClick(editor, key);
+      QCoreApplication::sendPostedEvents();
+    };
+    auto choose = [&](QWidget* editor, const QString& action, Qt::Key key = Qt::Key_Return) {
+      auto* box = qobject_cast<QComboBox*>(editor);
+      ASSERT_NE(box, nullptr);
+      ASSERT_GE(box->findText(action), 0) << action.toStdString();
+      box->setCurrentIndex(box->findText(action));
+      end(box, key);
+    };
+    choose(open("Div", 2), "Income Dividend");
+    choose(open("ReinvDiv", 2), "Buy - Reinvest");
+    // A keyword ended by Tab, which opens the action of its row; the action
+    // chosen there goes with the keyword's group.
+    QWidget* keyword = open("Sold", 1);
+    ASSERT_NE(keyword, nullptr);
+    QTest::keyClicks(keyword, "sold");
+    end(keyword, Qt::Key_Tab);
+    choose(QApplication::focusWidget(), "Short Sell");
+    ASSERT_GE(RowOf(list, "sold*"), 0);
+    EXPECT_EQ(list->model()->index(RowOf(list, "sold*"), 2).data().toString(), "Short Sell");
+    // The next choice finds the rows the list shows.
+    choose(open("Bought", 2), "Buy to Cover");
+    // Whatever was left for later runs now; then Continue.
+    ASSERT_TRUE(qmtest::WaitUntil([list] { return !OpenEditor(list); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->model()->index(RowOf(list, "ReinvDiv"), 2).data().toString(), "Buy - Reinvest");
+    Click(form, 1);
+  });
+  EXPECT_EQ(page.DoModal(), kAnswerOk);
+  EXPECT_EQ(page.m_ActionMap, (std::map<std::string, std::string>{{"bought", "Buy to Cover"},
+                                                                  {"div", "Income Dividend"},
+                                                                  {"reinvdiv", "Buy - Reinvest"},
+                                                                  {"sold", "Short Sell"}}));
+  for (const std::string& text : QtWarnings::Texts())
+    EXPECT_EQ(text.find("editor"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -41,11 +41,9 @@ using importui::Key;
 using importui::Shown;
 using importui::Type;
 
-// A mnemonic: the button clicks itself a moment after the key.
-void Alt(QWidget* form, Qt::Key key) {
-  Key(form, key, Qt::AltModifier);
-  QTest::qWait(250);
-}
+// A mnemonic: the button clicks itself a moment after the key; the step
+// goes on once it has.
+void Alt(QWidget* form, Qt::Key key) { qmtest::PressMnemonic(form, key); }
 
 class PositionRepairForms : public importui::FormTest {
  protected:
@@ -308,10 +306,23 @@ TEST_F(PositionRepairForms, NothingLiesOverTheInconsistentTradesList) {
     QTableView* list = f->Candidates();
     ASSERT_EQ(list->model()->rowCount(), 30);
     auto rectIn = [form](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+    // The layout has come to rest as the checks below want it.
+    auto laidOut = [&] {
+      if (!list->verticalScrollBar()->isVisible()) return false;
+      for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->isVisible() && w != list && !list->isAncestorOf(w) && !w->isAncestorOf(list) &&
+            rectIn(w).intersects(rectIn(list)))
+          return false;
+      for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->isVisible() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+          return false;
+      return true;
+    };
     for (const bool narrowest : {false, true}) {
       SCOPED_TRACE(narrowest ? "narrowest" : "as opened");
       if (narrowest) form->resize(1, form->height());
-      for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
+      QApplication::processEvents();
+      qmtest::WaitUntil(laidOut);
       ASSERT_TRUE(list->verticalScrollBar()->isVisible());
       const QRect listRect = rectIn(list);
       // Every other control of the form lies beside the list, none over it.

@@ -204,8 +204,7 @@ TEST_F(PriceUpdateFormTest, ApplyTakesTheOpenEditOrStopsAtItsRefusalAndCloseLets
       Key(form, Qt::Key_F2);
       Key(form, Qt::Key_A, Qt::ControlModifier);
       Type(form, "12,5O");
-      Key(form, Qt::Key_A, Qt::AltModifier);
-      QTest::qWait(250);
+      qmtest::PressMnemonic(form, Qt::Key_A);
       EXPECT_EQ(Shown(), std::vector<std::string>{
                              "The Market Rate field takes a number; \"12,5O\" is not one. Please correct it."});
       EXPECT_TRUE(form->isVisible());
@@ -215,8 +214,7 @@ TEST_F(PriceUpdateFormTest, ApplyTakesTheOpenEditOrStopsAtItsRefusalAndCloseLets
       // Mended in place, Apply stores it and closes the form.
       Key(form, Qt::Key_A, Qt::ControlModifier);
       Type(form, "12.50");
-      Key(form, Qt::Key_A, Qt::AltModifier);
-      QTest::qWait(250);
+      qmtest::PressMnemonic(form, Qt::Key_A);
       EXPECT_FALSE(form->isVisible());
     });
     EXPECT_TRUE(qmui::RunPriceUpdate(0));

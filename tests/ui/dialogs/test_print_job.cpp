@@ -231,11 +231,10 @@ TEST_F(PrintJobTest, EveryFieldOfThePrintDialogHasALetterOfItsOwn) {
   };
   for (const Case& c : {Case{Qt::Key_N, "printers"}, Case{Qt::Key_I, "filename"}, Case{Qt::Key_G, "printRange"},
                         Case{Qt::Key_T, "to"}, Case{Qt::Key_C, "copies"}, Case{Qt::Key_A, "printAll"}}) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, c.key, Qt::AltModifier);
     // A radio button's letter checks it after its animated click, which
     // lets the page range's fields take the focus.
+    qmtest::PressMnemonic(&dialog, c.key);
     EXPECT_TRUE(qmtest::WaitUntil([&] { return focused() == c.field; })) << c.field << " " << focused();
-    QTest::qWait(200);
   }
   dialog.reject();
 }

@@ -58,18 +58,9 @@ class ReconcileFormsTest : public importui::FormTest {
     platform::ClearStandardBiasOverride();
     importui::FormTest::TearDown();
   }
-  static void Settle() {
-    for (int i = 0; i < 5; ++i) {
-      QApplication::processEvents();
-      QTest::qWait(5);
-    }
-  }
-  // A mnemonic: a button clicks itself a moment later, as on screen.
-  static void Alt(QWidget* form, Qt::Key key) {
-    QTest::keyClick(form, key, Qt::AltModifier);
-    QTest::qWait(250);
-    Settle();
-  }
+  // A mnemonic: a button clicks itself a moment later, as on screen; the
+  // step goes on once it has.
+  static void Alt(QWidget* form, Qt::Key key) { qmtest::PressMnemonic(form, key); }
   qmtest::PinnedClock m_clock{2010, 6, 15, 12, 0, 0};
 };
 
@@ -135,7 +126,8 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     Key(form, Qt::Key_Home, Qt::ControlModifier);
     Key(form, Qt::Key_Down);
     Key(form, Qt::Key_Space);
-    Settle();
+    // The list is filled again once the tick has been handled.
+    EXPECT_TRUE(qmtest::WaitUntil([amounts] { return amounts->CellText(7, 0) == "Gross Proceeds (several types)"; }));
     ASSERT_EQ(amounts->rowCount(), 8) << "Options out, the several-types row in";
     EXPECT_EQ(amounts->CellText(7, 0), "Gross Proceeds (several types)");
     // The Stocks amount typed: every key gets in; a letter or a minus is
@@ -143,7 +135,7 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     amounts->setFocus();
     amounts->setCurrentCell(0, 1);
     Key(form, Qt::Key_F2);
-    Settle();
+    EXPECT_TRUE(qmtest::WaitUntil([amounts] { return amounts->ActiveEditor() != nullptr; }));
     auto* editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
     ASSERT_TRUE(editor);
     const std::vector<std::pair<std::string, std::string>> refused = {
@@ -152,8 +144,10 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     for (const auto& [typed, refusal] : refused) {
       QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(editor, QString::fromStdString(typed));
+      const size_t shown = Shown().size();
       QTest::keyClick(editor, Qt::Key_Return);
-      Settle();
+      EXPECT_TRUE(qmtest::WaitUntil([shown] { return Shown().size() > shown; }));
+      ASSERT_FALSE(Shown().empty());
       EXPECT_EQ(Shown().back(), refusal);
       ASSERT_EQ(amounts->ActiveEditor(), editor);
       EXPECT_EQ(editor->text().toStdString(), typed);
@@ -161,21 +155,24 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "2,500");
     QTest::keyClick(editor, Qt::Key_Return);
-    Settle();
+    EXPECT_TRUE(qmtest::WaitUntil([amounts] { return amounts->CellText(0, 1) == "2500"; }));
     EXPECT_EQ(amounts->CellText(0, 1), "2500");
     Alt(form, Qt::Key_U);
-    Settle();
     EXPECT_TRUE(Shown().size() == 3) << "only the earlier question and the two refusals";
     EXPECT_EQ(qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = 0"),
               "2500.000000");
     EXPECT_EQ(qmtest::ScalarOf("select is_grs_prcd from acct_1099_table where acct_id = 1 and sec_type_grp = 1"), "1");
     // Back in the reconcile dialog: the rows loaded again with the stored
     // totals (Options now in the several-types figure); Escape closes it.
-    QTimer::singleShot(300, reconcile, [this, reconcile] {
-      Settle();
-      EXPECT_EQ(Control<QLabel>(reconcile, Dlg::kTotalStatic)->text(), "2,500.00");
-      QTest::keyClick(reconcile, Qt::Key_Escape);
-    });
+    qmtest::WhenModal(
+        [reconcile](QWidget*) {
+          QApplication::setActiveWindow(reconcile);
+          auto* total = Control<QLabel>(reconcile, Dlg::kTotalStatic);
+          EXPECT_TRUE(qmtest::WaitUntil([total] { return total && total->text() == "2,500.00"; }));
+          EXPECT_EQ(total->text(), "2,500.00");
+          QTest::keyClick(reconcile, Qt::Key_Escape);
+        },
+        [reconcile](QWidget* modal) { return modal == reconcile; });
     Key(form, Qt::Key_Escape);
   });
   Dlg dialog;

@@ -133,13 +133,14 @@ class ScriptedPages : public WizardPageHost {
   }
 };
 
-// Once a modal window is active, runs act on it from the event loop.
-inline void WhenModal(std::function<void(QWidget*)> act) {
+// Once a modal window is active (and ready holds, when given), runs act on
+// it from the event loop.
+inline void WhenModal(std::function<void(QWidget*)> act, std::function<bool()> ready = {}) {
   auto* timer = new QTimer(qApp);
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act), ready = std::move(ready)] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
+    if (!modal || !modal->isVisible() || (ready && !ready())) return;
     timer->stop();
     timer->deleteLater();
     act(modal);

@@ -730,13 +730,13 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   // Alt+F, then I and I again: Import, then Transactions File.
   QMenu* file = frame->Popups().front();
   QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 20000));
   QMenu* import = frame->findChild<QMenu*>("ImportMenu");
   ASSERT_NE(import, nullptr);
   QTest::keyClick(file, Qt::Key_I);
-  ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 20000));
   QTest::keyClick(import, Qt::Key_I);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 20000));
   HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 2);
   HSession::Instance()->SaveClientData();
 }

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/MessageBox.h"
@@ -43,24 +45,41 @@ class JobCloseGuardTest : public ::testing::Test {
   }
 
   // The window manager asks the frame to close once the progress dialog
-  // shows; whether the guard took the request.
-  void CloseWhileShown(bool& taken) {
-    shelltest::WhenModal([this, &taken](QWidget* modal) {
-      EXPECT_EQ(modal, m_dialog.get());
-      taken = m_guard->HandleClientMessage(static_cast<std::uint32_t>(m_frame->winId()), kProtocols, kDelete);
-    });
+  // shows (and a job that can roll back has offered Cancel); whether the
+  // guard took the request. answered is set once the guard's question has
+  // been answered and the answer acted on (both happen in one turn of the
+  // event loop).
+  void CloseWhileShown(bool& taken, bool cancelable, std::atomic<bool>& answered) {
+    shelltest::WhenModal(
+        [this, &taken, &answered](QWidget* modal) {
+          EXPECT_EQ(modal, m_dialog.get());
+          taken = m_guard->HandleClientMessage(static_cast<std::uint32_t>(m_frame->winId()), kProtocols, kDelete);
+          if (!taken) {
+            answered = true;
+            return;
+          }
+          auto* poll = new QTimer(qApp);
+          poll->setInterval(5);
+          QObject::connect(poll, &QTimer::timeout, poll, [poll, &answered] {
+            if (qmtest::Messages().Messages().empty()) return;
+            poll->stop();
+            poll->deleteLater();
+            answered = true;
+          });
+          poll->start();
+        },
+        [cancelable] { return !cancelable || platform::IsRunningJobCancelable(); });
   }
 
-  // A job of about two seconds that offers Cancel when asked to and stops
-  // at a cancel.
-  static bool Job(const platform::ProgressReport& report, bool cancelable, std::atomic<bool>& stopped) {
+  // A job that offers Cancel when asked to, runs until the close request
+  // has been answered, and stops at a cancel.
+  static bool Job(const platform::ProgressReport& report, bool cancelable, std::atomic<bool>& stopped,
+                  const std::atomic<bool>& answered) {
     if (cancelable) report.OfferCancel();
-    for (int i = 0; i < 200; ++i) {
-      if (report.Canceled()) {
-        stopped = true;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!answered.load() && !report.Canceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (report.Canceled()) {
+      stopped = true;
+      return false;
     }
     return true;
   }
@@ -119,12 +138,14 @@ TEST_F(JobCloseGuardTest, AJobThatCanRollBackIsStoppedAndTheWindowClosesAfterIt)
     m_frame->show();
     m_guard = std::make_unique<JobCloseGuard>(m_frame.get(), kProtocols, kDelete);
     bool taken = false;
-    std::atomic<bool> stopped{false};
-    CloseWhileShown(taken);
-    const bool ok = platform::RunWithProgress(
-        "Working", [&](const platform::ProgressReport& report) { return Job(report, c.cancelable, stopped); });
+    std::atomic<bool> stopped{false}, answered{false};
+    CloseWhileShown(taken, c.cancelable, answered);
+    const bool ok = platform::RunWithProgress("Working", [&](const platform::ProgressReport& report) {
+      return Job(report, c.cancelable, stopped, answered);
+    });
     // Work kept back for the end of the job runs from the event loop.
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken; }, 20000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(taken);
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
     EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.question);

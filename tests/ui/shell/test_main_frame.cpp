@@ -326,9 +326,9 @@ TEST_F(MainFrameTest, EachPopupOpensByItsAltMnemonic) {
   for (size_t i = 0; i < 6; ++i) {
     QMenu* popup = frame->Popups()[i];
     QTest::keyClick(frame.get(), static_cast<Qt::Key>(Qt::Key_A + (letters[i] - 'A')), Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000)) << letters[i];
+    EXPECT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 20000)) << letters[i];
     popup->close();
-    QTest::qWaitFor([popup] { return !popup->isVisible(); }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 20000)) << letters[i];
   }
 }
 

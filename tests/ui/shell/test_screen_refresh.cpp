@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -183,6 +184,8 @@ TEST_F(ScreenRefreshTest, AFollowUpAskedForDuringAJobRunsOnceAfterItsProgressDia
   EXPECT_FALSE(handedOverRan);
   EXPECT_EQ(m_view->refreshes, 0);
 
+  // The follow-up runs from the event loop once the dialog has closed.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handedOverRan && m_view->refreshes >= 1; }, 20000));
   Settle();
   EXPECT_EQ(groups->RegroupsRun(), before + 1);
   EXPECT_TRUE(handedOverRan);
