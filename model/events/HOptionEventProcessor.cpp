@@ -669,7 +669,9 @@ bool HOptionEventProcessor::AutoExpire() {
     report.SetPercent(100);
     return ok;
   });
-  // Told on the calling thread, once the job is over.
+  // Told on the calling thread, once the job is over: the screens show the
+  // expiries before the message comes up.
+  NotifyAllPages();
   if (done) {
     ShowMessage(kAutoExpireComplete, platform::kMbOk | platform::kMbIconInformation);
   } else {

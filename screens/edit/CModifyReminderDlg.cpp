@@ -117,6 +117,6 @@ void Dlg::ExpireAll() {
   if (ShowMessageCaption(kExpiredQuestion, kExpiredQuestionCaption,
                          platform::kMbOkCancel | platform::kMbIconWarning) != platform::kIdOk)
     return;
+  // The expiry refreshes the screens itself, before its closing message.
   HOptionEventProcessor().AutoExpire();
-  NotifyAllPages();
 }

@@ -1,6 +1,7 @@
 #include "screens/framework/HPage.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -168,8 +169,58 @@ void InstallPageHooks() {
   SetPageRefreshFallback(RequestRefreshAllOnAllPages);
 }
 
+namespace {
+
+struct RefreshListeners {
+  std::mutex mutex;
+  int next = 0;
+  std::map<int, std::function<void()>> listeners;
+};
+
+RefreshListeners& Listeners() {
+  static RefreshListeners listeners;
+  return listeners;
+}
+
+// Each listener in the order added; one removed meanwhile (by an earlier
+// listener) is not called.
+void TellListeners() {
+  std::vector<int> ids;
+  {
+    std::lock_guard<std::mutex> guard(Listeners().mutex);
+    for (const auto& entry : Listeners().listeners) ids.push_back(entry.first);
+  }
+  for (int id : ids) {
+    std::function<void()> listener;
+    {
+      std::lock_guard<std::mutex> guard(Listeners().mutex);
+      auto it = Listeners().listeners.find(id);
+      if (it == Listeners().listeners.end()) continue;
+      listener = it->second;
+    }
+    if (listener) listener();
+  }
+}
+
+}  // namespace
+
+int AddScreensRefreshListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> guard(Listeners().mutex);
+  const int id = ++Listeners().next;
+  Listeners().listeners[id] = std::move(listener);
+  return id;
+}
+
+void RemoveScreensRefreshListener(int id) {
+  std::lock_guard<std::mutex> guard(Listeners().mutex);
+  Listeners().listeners.erase(id);
+}
+
 void RequestRefreshAllOnAllPages() {
-  RunOnUiThread([] { ForEachPage([](HPage& page) { page.requestRefreshAll(); }); });
+  RunOnUiThread([] {
+    ForEachPage([](HPage& page) { page.requestRefreshAll(); });
+    TellListeners();
+  });
 }
 
 void RequestRefreshOnAllPages() {

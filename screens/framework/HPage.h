@@ -134,6 +134,13 @@ int SendHandedOverPageMessages();
 // The shell's refresh of all screens calls it once per change.
 void RequestRefreshAllOnAllPages();
 
+// Windows that show figures drawn from the stored data beside the screens
+// (the reconciliation wizard) are told after every refresh of all screens:
+// RequestRefreshAllOnAllPages calls each listener on the user-interface
+// thread once the pages have had their refresh. The id removes it again.
+int AddScreensRefreshListener(std::function<void()> listener);
+void RemoveScreensRefreshListener(int id);
+
 // requestRefresh on every registered page, on the user-interface thread as
 // above.
 void RequestRefreshOnAllPages();

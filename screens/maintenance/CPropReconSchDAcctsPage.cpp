@@ -228,7 +228,9 @@ void CPropReconSchDAcctsPage::OnShowDetails(int row) {
   SaveCriteria();
   const Detail& detail = RowDetail(row);
   m_sheet.NoteSteppedAside();
+  m_sheet.BeginAction();
   if (m_sheet.m_Seams.showScreen) m_sheet.m_Seams.showScreen(detail.screen, detail.command);
+  m_sheet.EndAction();
 }
 
 void CPropReconSchDAcctsPage::Refresh() {

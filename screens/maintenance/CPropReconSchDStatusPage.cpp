@@ -143,10 +143,7 @@ void CPropReconSchDStatusPage::RefreshSteps() {
   bool allDone = true;
   const int acct = m_sheet.AccountNumber();
   m_sheet.BuildDisplayValues();
-  auto set = [&](int step, int state) {
-    m_steps[step].state = state;
-    if (state != ReconStep::kDone) allDone = false;
-  };
+  auto set = [&](int step, int state) { m_steps[step].state = state; };
 
   // 1: the 1099 difference reads as exactly zero at the screens' decimals.
   const bool reconciled = StrToDouble(m_sheet.Value(CReconSchDPropDlg::kDifference1099)) == 0.0;
@@ -178,6 +175,8 @@ void CPropReconSchDStatusPage::RefreshSteps() {
     set(4, ReconStep::kWarning);
     set(6, ReconStep::kNotDone);
   }
+  for (int step = 0; step < kStepCount; ++step)
+    if (!Passes(step)) allDone = false;
   m_allDone = allDone;
 
   ShowStep(m_selected);
@@ -200,7 +199,7 @@ void CPropReconSchDStatusPage::ShowStep(int step) {
   if (step < 0 || step >= kStepCount) return;
   m_selected = step;
   const ReconStep& rec = m_steps[step];
-  m_sheet.m_ContinueEnabled = rec.state == ReconStep::kDone;
+  m_sheet.m_ContinueEnabled = Passes(step);
   m_notes = rec.notes;
   if (step == 4) {
     CorpEventTable* events = CorpEventTable::Instance();
@@ -214,6 +213,14 @@ void CPropReconSchDStatusPage::ShowStep(int step) {
   // Continue walks the steps; on the last one, once every step is done, it
   // finishes.
   if (m_active) m_sheet.m_ContinueCaption = m_allDone && step == kStepCount - 1 ? "Finish" : "Continue >";
+}
+
+bool CPropReconSchDStatusPage::Passes(int step) const {
+  auto it = m_steps.find(step);
+  if (it == m_steps.end()) return false;
+  if (it->second.state == ReconStep::kDone) return true;
+  if (it->second.state != ReconStep::kWarning) return false;
+  return step == kStepCount - 1 || m_reviewed.count(step) != 0;
 }
 
 int CPropReconSchDStatusPage::FirstPendingStep() const {
@@ -232,8 +239,8 @@ void CPropReconSchDStatusPage::OnSetActive() {
 void CPropReconSchDStatusPage::OnSelectStep(int step) { ShowStep(step); }
 
 void CPropReconSchDStatusPage::OnWizardNext() {
-  // Continue is on only while the shown step is done.
-  if (m_steps[m_selected].state != ReconStep::kDone) return;
+  // Continue is on only while the shown step passes.
+  if (!Passes(m_selected)) return;
   if (m_selected < kStepCount - 1) {
     ShowStep(m_selected + 1);
     return;

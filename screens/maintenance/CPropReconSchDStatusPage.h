@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 
 class CReconSchDPropDlg;
@@ -50,6 +51,12 @@ class CPropReconSchDStatusPage {
   void ShowStep(int step);
   // The first step that is not done (a warning is pending); 6 when all are.
   int FirstPendingStep() const;
+  // Whether Continue passes the step: it is done, or its warning is
+  // accepted: step 7's (a difference within a unit is rounding) always,
+  // step 5's once the corporate actions were reviewed (its "Show Details").
+  bool Passes(int step) const;
+  // The user reviewed what the step's warning asks to look at.
+  void NoteReviewed(int step) { m_reviewed.insert(step); }
 
   // Continue from the account page: opens on the first pending step.
   void OnSetActive();
@@ -77,6 +84,7 @@ class CPropReconSchDStatusPage {
 
   CReconSchDPropDlg& m_sheet;
   std::map<int, ReconStep> m_steps;
+  std::set<int> m_reviewed;
   bool m_allDone = false;
   bool m_active = false;
   int m_selected = 0;

@@ -12,6 +12,7 @@
 #include "model/transactions/InvalidTransFinder.h"
 #include "model/transactions/LongShortDiscovery.h"
 #include "platform/ProgressJob.h"
+#include "screens/framework/HPage.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 
@@ -44,9 +45,11 @@ CReconSchDPropDlg::CReconSchDPropDlg()
       m_accountPage(std::make_unique<CPropReconSchDAcctsPage>(*this)) {
   if (!g_current) g_current = this;
   m_statusPage->InitSteps();
+  m_listener = AddScreensRefreshListener([this] { OnDataChanged(); });
 }
 
 CReconSchDPropDlg::~CReconSchDPropDlg() {
+  RemoveScreensRefreshListener(m_listener);
   if (g_current == this) {
     g_current = nullptr;
     // The selection that Print handed over ends with the wizard.
@@ -133,6 +136,7 @@ void CReconSchDPropDlg::BuildDisplayValues() {
 }
 
 void CReconSchDPropDlg::RefreshWizard() {
+  ++m_refreshes;
   m_accountPage->Refresh();
   m_statusPage->RefreshSteps();
 }
@@ -142,6 +146,41 @@ bool CReconSchDPropDlg::OnComeBack() {
   m_steppedAside = false;
   RefreshWizard();
   return true;
+}
+
+void CReconSchDPropDlg::OnDataChanged() {
+  if (!m_initialised || m_acctId.empty() || HasEnded()) return;
+  if (m_actions > 0) {
+    m_changedInAction = true;
+    return;
+  }
+  // A change told while the totals load (the progress window lets events
+  // through) is followed by one more load.
+  do {
+    m_changedInAction = false;
+    ++m_actions;
+    RefreshWizard();
+    --m_actions;
+  } while (m_changedInAction);
+  // On the account page Continue stays on with an account; on the status
+  // page the step shown decides.
+  if (!m_statusPage->IsActive()) m_ContinueEnabled = true;
+  if (m_Shown) m_Shown();
+}
+
+void CReconSchDPropDlg::BeginAction() {
+  if (m_actions++ == 0) {
+    m_changedInAction = false;
+    m_refreshesAtAction = m_refreshes;
+  }
+}
+
+void CReconSchDPropDlg::EndAction() {
+  if (m_actions == 0 || --m_actions > 0) return;
+  if (!m_changedInAction) return;
+  m_changedInAction = false;
+  if (m_refreshes != m_refreshesAtAction) return;
+  OnDataChanged();
 }
 
 void CReconSchDPropDlg::OnInitDialog() {

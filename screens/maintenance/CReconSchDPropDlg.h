@@ -116,6 +116,20 @@ class CReconSchDPropDlg : public WizardPageModel {
   // steps are recomputed from the data (the rows may have changed meanwhile)
   // and true is answered; otherwise nothing happens.
   bool OnComeBack();
+  // The stored data changed (the screens were told to refresh, whoever made
+  // the change: a detail's screen, a menu of the main window, another
+  // dialog). Once started with an account, the wizard recomputes its totals
+  // and steps at once and tells its window (m_Shown). While one of its own
+  // actions runs, the recompute waits for the action's end.
+  void OnDataChanged();
+  // One of the wizard's own actions (a button of a page) runs: a change it
+  // causes is followed by one recompute when it ends, unless the action
+  // refreshed the wizard itself meanwhile.
+  void BeginAction();
+  void EndAction();
+  // Called after the wizard recomputed itself on a change made elsewhere,
+  // so that its window shows it.
+  std::function<void()> m_Shown;
 
   // The sheet's start: loads the totals under the progress window, refreshes
   // both pages and marks the sheet initialised; Continue and Print are on
@@ -171,6 +185,11 @@ class CReconSchDPropDlg : public WizardPageModel {
   std::unique_ptr<CPropReconSchDAcctsPage> m_accountPage;
   bool m_initialised = false;
   bool m_steppedAside = false;
+  int m_listener = 0;
+  int m_actions = 0;
+  bool m_changedInAction = false;
+  unsigned m_refreshes = 0;
+  unsigned m_refreshesAtAction = 0;
   double m_user1099Sales = 0.0;
   HDateTime m_from;
   HDateTime m_to;

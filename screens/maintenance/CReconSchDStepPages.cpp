@@ -150,7 +150,11 @@ void UnconfirmedDetails(Sheet& s) { ShowScreen(s, Page::kTransactionsScreen, 328
 
 // Page 5.
 void CorporateActions(Sheet& s) {
-  if (s.m_Seams.corporateActions && s.m_Seams.corporateActions()) NotifyAll(s);
+  const bool changed = s.m_Seams.corporateActions && s.m_Seams.corporateActions();
+  // The account's corporate actions were looked at: a difference that stays
+  // is the user's to accept.
+  if (s.m_Seams.corporateActions) s.StatusPage().NoteReviewed(4);
+  if (changed) NotifyAll(s);
   s.RefreshWizard();
 }
 
@@ -211,7 +215,9 @@ const std::vector<ReconStepButton>& ReconStepButtons(int step) {
 bool PressReconStepButton(CReconSchDPropDlg& sheet, int step, int id) {
   for (const ReconStepButton& button : ReconStepButtons(step))
     if (button.id == id) {
+      sheet.BeginAction();
       button.press(sheet);
+      sheet.EndAction();
       return true;
     }
   return false;

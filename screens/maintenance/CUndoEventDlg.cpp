@@ -120,9 +120,10 @@ void CUndoEventDlg::OnOK() {
     }
     return count;
   };
+  bool anySucceeded = false;
   platform::RunWithProgress(kWorkingText, [&](const platform::ProgressReport& report) {
     report.SetStatusText(kWorkingText);
-    bool anySucceeded = false, anyFailed = false;
+    bool anyFailed = false;
     before = countEvents();
     for (int each : types) {
       if (UndoOptionEvents(account, each, from, to))
@@ -131,12 +132,13 @@ void CUndoEventDlg::OnOK() {
         anyFailed = true;
     }
     after = countEvents();
-    if (anySucceeded) NotifyAllPages();
     if (anyFailed) failure = kFailureMessage;
     report.SetStatusText(kFinishedText);
     report.SetPercent(100);
     return !anyFailed;
   });
+  // The screens show what was taken back before the message comes up.
+  if (anySucceeded) NotifyAllPages();
   const long long undone = before > after ? before - after : 0;
   const std::string what = type == EventTypeExercise ? "exercise"
                            : type == EventTypeAssign ? "assignment"

@@ -15,8 +15,12 @@
 #include "core/TextConv.h"
 #include "model/accounts/Acct1099.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
 #include "model/transactions/InvalidTransFinder.h"
 #include "model/transactions/TransActionRules.h"
+#include "screens/ChangeNotification.h"
+#include "screens/framework/HPage.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
@@ -732,6 +736,157 @@ TEST_F(ReconWizardTest, AnIgnoredLongShortRowStaysIgnored) {
   ASSERT_TRUE(FindLongShortForAccounts({"1"}, found, messages));
   EXPECT_TRUE(found.empty());
   EXPECT_TRUE(messages.empty());
+}
+
+// An account with a split and a symbol change, its 1099 typed in: one trade
+// still "Unconfirmed" keeps step 4 red. The note edited as the transaction
+// sheet stores it (the change told to the screens) turns step 4 green in the
+// open wizard, without a reopening and whichever page is shown. Step 5 stays
+// yellow while a difference remains until the corporate actions were
+// reviewed through its "Show Details"; then Continue walks the steps from 1
+// to 7 and Finish ends the wizard with OK.
+TEST_F(ReconWizardTest, AnAccountWithCorporateActionsIsWalkedToItsEnd) {
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc, sym_exp_date, "
+                   "sym_cont_size) values ('CCC', 'CCC', 0, 'gamma', NULL, 1000000)"));
+  Add("AAA", TransActionBuy, 101, 50.00, "2009-03-02 10:00:00", 5.00, 1.0);
+  Add("AAA", TransActionSale, 151, 30.00, "2009-05-04 10:00:00", 5.00, 1.0);
+  Add("BBB", TransActionBuy, 100, 20.00, "2009-02-02 10:00:00", 5.00, 1.0);
+  Add("CCC", TransActionSale, 100, 25.00, "2009-08-03 10:00:00", 5.00, 1.0);
+  ASSERT_TRUE(Exec("update trans_table set trans_note_user = 'Unconfirmed' where sym_name = 'BBB'"));
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "04/01/2009", "3", "2");
+  split.Set(CorpActionRow::kFracMgmtType, std::to_string(FractMgmtSellFractions));
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  CorpActionRow change = qmtest::SplitRow("BBB", "CCC", "06/01/2009", "1", "1");
+  change.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(change));
+  ASSERT_TRUE(StartEngine());
+  ASSERT_TRUE(CorpActionEngine::Instance()->ApplyAll());
+  GetGroupManager()->ReloadAndRegroup();
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+
+  // The screens' refresh as the program runs it without its main window.
+  InstallPageHooks();
+  CReconSchDPropDlg sheet;
+  int reviews = 0;
+  sheet.m_Seams.corporateActions = [&] {
+    ++reviews;
+    return false;
+  };
+  sheet.m_Seams.notifyAllPages = [] { NotifyAllPages(); };
+  int shown = 0;
+  sheet.m_Shown = [&] { ++shown; };
+  Open2009(sheet);
+  // The 1099 as the user reads it off the broker's form.
+  Type1099(StrToDouble(sheet.Value(CReconSchDPropDlg::kCalculated1099)), 0.0);
+  sheet.RefreshWizard();
+  CPropReconSchDStatusPage& page = sheet.StatusPage();
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kUnconfirmedCount), "1");
+  EXPECT_EQ(page.State(3), ReconStep::kNotDone);
+
+  // The account page shown: the note edited on the Transactions screen.
+  ASSERT_TRUE(Exec("update trans_table set trans_note_user = '' where sym_name = 'BBB'"));
+  NotifyStoredChange({"BBB"});
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(sheet.AccountPage().Row(8), "0");
+  EXPECT_EQ(page.State(3), ReconStep::kDone);
+  EXPECT_TRUE(sheet.m_ContinueEnabled);
+
+  // And on the status page: marked again, then edited with step 4 shown.
+  ASSERT_TRUE(Exec("update trans_table set trans_note_user = 'Unconfirmed' where sym_name = 'CCC'"));
+  NotifyStoredChange({"CCC"});
+  page.OnSetActive();
+  page.OnSelectStep(3);
+  EXPECT_EQ(page.State(3), ReconStep::kNotDone);
+  EXPECT_FALSE(sheet.m_ContinueEnabled);
+  ASSERT_TRUE(Exec("update trans_table set trans_note_user = '' where sym_name = 'CCC'"));
+  NotifyStoredChange({"CCC"});
+  EXPECT_EQ(page.State(3), ReconStep::kDone);
+  EXPECT_TRUE(sheet.m_ContinueEnabled);
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kStatusText), "There are no Unconfirmed Transactions.");
+
+  // Step 5 counts the range's corporate actions; the split (its half share
+  // sold) and the symbol change leave no difference in sells.
+  page.OnSelectStep(4);
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kStatusText), "There are 2 Corporate Actions.");
+  EXPECT_EQ(sheet.Value(CReconSchDPropDlg::kDifferenceInSells), "0.00");
+  EXPECT_EQ(States(page), "GGGGGGG");
+
+  page.OnSelectStep(0);
+  for (int step = 1; step < CPropReconSchDStatusPage::kStepCount; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(sheet.m_ContinueEnabled) << States(page);
+    page.OnWizardNext();
+    ASSERT_FALSE(sheet.HasEnded());
+    EXPECT_EQ(page.SelectedStep(), step);
+  }
+  EXPECT_EQ(sheet.m_ContinueCaption, "Finish");
+  page.OnWizardNext();
+  EXPECT_TRUE(sheet.HasEnded());
+  EXPECT_EQ(sheet.EndResult(), kAnswerOk);
+}
+
+// Yellow steps: step 7's (a difference within a unit) is accepted as it
+// stands and Finish ends the wizard; step 5's keeps Continue off until its
+// "Show Details" reviewed the corporate actions, whether or not they changed.
+TEST_F(ReconWizardTest, AYellowStepIsPassedOnceAcceptedAsItsNotesSay) {
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+  auto judge = [](CReconSchDPropDlg& sheet, double taxReportSales) {
+    HStatusSummary s;
+    s.notComputed = false;
+    s.salesTotal = 100.0;
+    s.taxReportSales = taxReportSales;
+    sheet.SetSummary(s);
+    sheet.SetUser1099Sales(100.0);
+    sheet.StatusPage().RefreshSteps();
+  };
+  {
+    CReconSchDPropDlg sheet;
+    sheet.SetAccountId("1");
+    judge(sheet, 99.5);
+    CPropReconSchDStatusPage& page = sheet.StatusPage();
+    EXPECT_EQ(States(page), "GGGGGGY");
+    page.OnSetActive();
+    EXPECT_EQ(page.SelectedStep(), 6);
+    EXPECT_TRUE(sheet.m_ContinueEnabled);
+    EXPECT_EQ(sheet.m_ContinueCaption, "Finish");
+    page.OnWizardNext();
+    EXPECT_TRUE(sheet.HasEnded());
+    EXPECT_EQ(sheet.EndResult(), kAnswerOk);
+  }
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    CReconSchDPropDlg sheet;
+    sheet.SetAccountId("1");
+    int reviews = 0;
+    sheet.m_Seams.notifyAllPages = [] {};
+    sheet.m_Seams.corporateActions = [&] {
+      ++reviews;
+      return changed;
+    };
+    judge(sheet, 98.0);
+    CPropReconSchDStatusPage& page = sheet.StatusPage();
+    EXPECT_EQ(States(page), "GGGGYGR");
+    page.OnSetActive();
+    EXPECT_EQ(page.SelectedStep(), 4);
+    EXPECT_FALSE(sheet.m_ContinueEnabled);
+    page.OnWizardNext();
+    EXPECT_EQ(page.SelectedStep(), 4);
+    PressReconStepButton(sheet, 4, 1709);
+    EXPECT_EQ(reviews, 1);
+    // The refresh after the review recomputes from the data; the figures
+    // set here stand in for it.
+    judge(sheet, 98.0);
+    EXPECT_EQ(page.State(4), ReconStep::kWarning);
+    EXPECT_TRUE(sheet.m_ContinueEnabled);
+    page.OnWizardNext();
+    EXPECT_EQ(page.SelectedStep(), 5);
+    page.OnWizardNext();
+    EXPECT_EQ(page.SelectedStep(), 6);
+    // Step 7 red: no Finish.
+    EXPECT_FALSE(sheet.m_ContinueEnabled);
+    page.OnWizardNext();
+    EXPECT_FALSE(sheet.HasEnded());
+  }
 }
 
 }  // namespace

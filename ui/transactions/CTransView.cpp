@@ -352,6 +352,15 @@ void CTransView::InitSelectors() {
 
 // ---------------------------------------------------------------- messages
 
+void CTransView::RefreshScreen() {
+  // A hidden screen builds its list when shown again.
+  if (!m_Active || !m_ActivatedOnce) return;
+  // The model has refilled its selectors; the list follows them and the
+  // data (a list already built for them since is not built twice).
+  SendSelChange(Chooser(kViewChooser));
+  UpdateStatusText();
+}
+
 void CTransView::OnActivateView(bool active) {
   m_Active = active;
   if (active) {

@@ -91,6 +91,9 @@ class CTransView : public GScreenView, public ICommandTarget {
   // ScreenView.
   void OnInitialUpdate() override;
   void OnActivateView(bool active) override;
+  // Every screen told to refresh (a change of stored data): the shown list
+  // is built again from the trades as now stored.
+  void RefreshScreen() override;
   // The count of the status pane again (the shown duplicates may differ).
   void ApplyPreferences() override { UpdateStatusText(); }
   // HViewHost: the selectors follow the program's report criteria.

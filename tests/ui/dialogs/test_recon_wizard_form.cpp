@@ -11,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/EnumTypes.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/InvalidTransFinder.h"
+#include "screens/ChangeNotification.h"
+#include "screens/framework/HPage.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
@@ -156,6 +159,37 @@ TEST_F(ReconWizardFormTest, TheRangeListsAndTheButtonsWorkByKeyboard) {
   // The export prompt shows once step 7 is yellow or green.
   form.StepTabs()->setCurrentIndex(6);
   EXPECT_EQ(form.StepButton(6, 1713)->isVisibleTo(&form), model.StatusPage().State(6) != ReconStep::kNotDone);
+}
+
+// A trade's "Unconfirmed" note taken away on the Transactions screen while
+// the wizard is open on step 4: once the screens are told of the change, the
+// window shows the count 0, the step's square green and Continue on, without
+// a reopening or a click in the wizard.
+TEST_F(ReconWizardFormTest, AChangeMadeElsewhereShowsInTheOpenWizard) {
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values "
+                           "('AAA', 'AAA', 0, 'alpha')"));
+  TransRecord buy = qmtest::TradeRecord("AAA", TransActionBuy, 100, 10, "2009-01-05 10:00:00", 1);
+  buy.Set(TransColumnNoteUser, "Unconfirmed");
+  qmtest::StoreTrade(buy);
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+  InstallPageHooks();
+  CReconSchDPropDlg model;
+  CReconSchDPropForm form(model);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+  ASSERT_EQ(model.AccountId(), "1");
+  form.ContinueButton()->click();
+  form.StepTabs()->setCurrentIndex(3);
+  ASSERT_EQ(model.StatusPage().SelectedStep(), 3);
+  EXPECT_FALSE(form.ContinueButton()->isEnabled());
+  EXPECT_EQ(TabColour(form.StepTabs(), 3), QColor(255, 0, 0));
+
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_note_user = ''"));
+  NotifyAllPages();
+  EXPECT_EQ(model.AccountPage().Row(8), "0");
+  EXPECT_EQ(TabColour(form.StepTabs(), 3), QColor(0, 255, 0));
+  EXPECT_TRUE(form.ContinueButton()->isEnabled());
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
   connect(m_print, &QPushButton::clicked, this, [this] { m.OnPrintSummary(); });
   connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
 
+  // A change of the account's trades or events made anywhere while the
+  // wizard is open: the model has recomputed itself, the window shows it.
+  m.m_Shown = [this] { Sync(); };
   // The start: the totals under the progress window, then both pages.
   m.OnInitDialog();
   ShowStatusPage(false);
@@ -126,6 +129,8 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
   resize(unit * 125, unit * 75);
   m_account->setFocus();
 }
+
+CReconSchDPropForm::~CReconSchDPropForm() { m.m_Shown = nullptr; }
 
 void CReconSchDPropForm::reject() {
   if (!m.m_CloseEnabled) return;

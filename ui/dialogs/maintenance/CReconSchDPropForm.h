@@ -21,6 +21,7 @@ class QTextEdit;
 class CReconSchDPropForm : public GPropertySheet {
  public:
   CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent = nullptr);
+  ~CReconSchDPropForm() override;
 
   // Shows the model as it is now.
   void Sync();
