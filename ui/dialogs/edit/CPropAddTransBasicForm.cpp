@@ -23,6 +23,7 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/NumberFieldGuard.h"
+#include "ui/controls/TimeFieldGuard.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 
 namespace {
@@ -96,6 +97,7 @@ CPropAddTransBasicForm::CPropAddTransBasicForm(CPropAddTransBasicPage& page, QWi
     SetDialogId(edit, id);
     edit->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
     connect(edit, &QTimeEdit::timeChanged, this, [this, id] { TimeChanged(id); });
+    TimeFieldGuard::Watch(edit, id == Page::kTradeTime ? "Transacted time" : "Settled/Journaled time");
     return edit;
   };
   dates->addWidget(new QLabel(tr("Transacted:"), this), 0, 0);
