@@ -68,8 +68,9 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
       m_edit->setTime(before);
       m_edit->setCurrentSection(back);
       ShowMessage(refusal, platform::kMbOk | platform::kMbIconWarning);
+      // The section is selected again, so what is typed next replaces it.
       m_edit->setFocus(Qt::OtherFocusReason);
-      m_edit->setCurrentSection(back);
+      m_edit->setSelectedSection(back);
       return true;
     }
   }

@@ -221,11 +221,46 @@ TEST_F(TransSheetFormTest, ATypedHourOrMinuteOutOfRangeIsRefused) {
       ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
       EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.message);
       EXPECT_EQ(time->currentSection(), c.section);
+      // Typed again, the section takes the new digits.
+      QTest::keyClicks(time, "10");
+      EXPECT_EQ(time->sectionText(c.section), "10");
     } else {
       EXPECT_TRUE(qmtest::Messages().Messages().empty());
     }
+    if (const char* out = std::getenv("QM_TIME_PICTURE"))
+      form->grab().save(QString::fromUtf8(out) + "." + c.typed + ".png");
   }
-  if (const char* out = std::getenv("QM_TIME_PICTURE")) form->grab().save(QString::fromUtf8(out));
+}
+
+// A field that takes no typing looks it: the description of a symbol typed
+// new is drawn on the window's colour and refuses keys; the quantity beside
+// it is white and takes them.
+TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
+  auto* combo = Control<QComboBox>(form.get(), Page::kSymbolCombo);
+  ASSERT_TRUE(combo && combo->lineEdit());
+  QLineEdit* symbol = combo->lineEdit();
+  symbol->setFocus();
+  symbol->selectAll();
+  QTest::keyClicks(symbol, "NEWSYM");
+  auto* description = Control<QLineEdit>(form.get(), Page::kDescriptionEdit);
+  auto* quantity = Control<QLineEdit>(form.get(), Page::kQuantityEdit);
+  const QColor window = form->palette().color(QPalette::Window);
+  EXPECT_TRUE(description->isReadOnly());
+  EXPECT_EQ(description->palette().color(QPalette::Base), window);
+  EXPECT_FALSE(quantity->isReadOnly());
+  EXPECT_NE(quantity->palette().color(QPalette::Base), window);
+  description->setFocus();
+  QTest::keyClicks(description, "typed");
+  EXPECT_EQ(description->text(), "");
+  // The risk figures not chosen look read-only too, the chosen one white.
+  form->Tabs()->setCurrentIndex(1);
+  QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
+  form->Tabs()->setCurrentIndex(0);
+  watch->click();
+  form->Tabs()->setCurrentIndex(1);
+  QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
+  EXPECT_EQ(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->palette().color(QPalette::Base), window);
+  EXPECT_NE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->palette().color(QPalette::Base), window);
 }
 
 // A trade the sheet shows but may not move in time - the stock side of an
