@@ -15,8 +15,7 @@ class ClientTradeRows;
 struct MatchTrade;
 
 // The note that records a trade's old time when Smart Time moves it: an
-// empty note becomes that time; another note gets " - " and the time
-// appended when that fits the column, and stays as it is otherwise.
+// empty note becomes that time; a note the user wrote stays as written.
 std::string SmartTimeNote(const std::string& note, const std::string& oldTime);
 
 class DBQueryResult;

@@ -12,7 +12,6 @@
 #include "core/HTag.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
-#include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/tax/HGroupManager.h"
@@ -34,21 +33,11 @@ struct StoredTrade {
   int action = 0;
 };
 
-// The most characters the user note column takes.
-size_t NoteLimit() {
-  if (Database* db = Database::Instance())
-    if (DBSchemaMgr* schemas = db->GetSchemaMgr())
-      if (const DBSchemaDef* schema = schemas->get("trans_schema"))
-        if (const DBSchemaNode* node = schema->node("trans_note_user"))
-          if (node->m_maxChars > 0) return static_cast<size_t>(node->m_maxChars);
-  return 250;
-}
 }  // namespace
 
 std::string SmartTimeNote(const std::string& note, const std::string& oldTime) {
-  if (note.empty()) return oldTime;
-  const std::string longer = note + " - " + oldTime;
-  return StoredTextLength(StoredText(longer)) <= NoteLimit() ? longer : note;
+  // The user's own note is left as written.
+  return note.empty() ? oldTime : note;
 }
 
 bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* failed) {

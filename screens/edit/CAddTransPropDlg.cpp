@@ -474,6 +474,9 @@ bool Sheet::LoadTransaction() {
   // "5.000000"), as on the sheet that added them.
   for (const auto& [id, column] : amounts)
     m_Basic.SetText(id, FormatAmount(StrToDouble(row.Get(column)), 6, true));
+  // A stored rate of 0 (or none) is counted as 1: the sheet shows what counts,
+  // so saving the trade again is not refused for a rate the user never typed.
+  if (StrToDouble(row.Get(TransColumnFx)) <= 0) m_Basic.SetText(Page::kFxEdit, FormatAmount(1.0, 6, true));
   const int rowAction = StrToInt(row.Get(TransColumnAction));
   if (securityType == SecurityTypeUndefined) {
     Page::Items items = m_Basic.ActionItems();

@@ -396,6 +396,7 @@ void CExerciseAssignExpireDlg::OnOptionSelected(int row) {
   m_OpeningDate = Packed(option, kOptDate);
   m_LimitDate = Packed(option, kOptExpiry);
   m_PickerDate = m_LimitDate;
+  m_DateTyped = false;
   m_ContractSize = Number(option, kOptContSize);
   if (!(m_Reminder && presetAction == TransActionExpireBuyCall))
     SelectAction(m_AllowedType == EventTypeExercise ? EventTypeExercise
@@ -448,6 +449,7 @@ void CExerciseAssignExpireDlg::OnEventSelected(int row) {
   }
   m_TransIdText = Id(event, kEvTradeId);
   m_PickerDate = eventDate;
+  m_DateTyped = false;
   double grouped = 0;
   if (HGroupManager* manager = GetGroupManager())
     if (HTaxGroup* fixed = manager->GetFixedGroups()) grouped = fixed->GetGroupedQuantity(Id(event, kEvOpenId));
@@ -489,12 +491,28 @@ void CExerciseAssignExpireDlg::ApplyActionRules() {
     }
   }
   const int now = SelectedEventType();
-  if (now == EventTypeExpire || now == EventTypeAssign) m_PickerDate = m_LimitDate;
+  if (now != EventTypeExpire && now != EventTypeAssign) return;
+  // An event date the user typed stays for an assignment: the limit date is
+  // only offered when none was typed. An expiry is recorded on the limit
+  // date, so a typed day other than it is replaced, and the user told so.
+  if (!m_DateTyped) {
+    m_PickerDate = m_LimitDate;
+  } else if (now == EventTypeExpire) {
+    const bool otherDay = DateToText(m_PickerDate) != DateToText(m_LimitDate);
+    const std::string typed = DateToText(m_PickerDate);
+    m_PickerDate = m_LimitDate;
+    m_DateTyped = false;
+    if (otherDay)
+      ShowMessage("Event Date: an Expire event is recorded on the option's expiration date (" +
+                      DateToText(m_LimitDate) + "), not on " + typed + " as typed.",
+                  platform::kMbOk | platform::kMbIconInformation);
+  }
 }
 
 // ---------------------------------------------------------------- dates
 
 void CExerciseAssignExpireDlg::OnDateChanged(PackedTime date) {
+  m_DateTyped = true;
   const HDateTime day(date), kept(m_PickerDate);
   m_PickerDate =
       HDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), kept.GetHour(), kept.GetMinute(), kept.GetSecond())
@@ -662,6 +680,7 @@ void CExerciseAssignExpireDlg::OnClear() {
   if (!m_Reminder) {
     m_Quantity = 0;
     m_PickerDate = GetNowValue();
+    m_DateTyped = false;
     m_QuantityText = "0";
   }
 }

@@ -210,6 +210,8 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   PackedTime m_ReminderDate = 0;
 
   PackedTime m_PickerDate = 0;
+  // True once the user changed the event date since a row set it.
+  bool m_DateTyped = false;
   PackedTime m_PickerMin = 0;
   PackedTime m_PickerMax = 0;
   std::map<int, bool> m_Enabled;

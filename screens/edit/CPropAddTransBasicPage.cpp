@@ -95,8 +95,10 @@ const CPropAddTransBasicPage::AmountRule& Page::RuleOf(Amount field) {
        AmountRule::kPlain},
       {kCommissionEdit, true, false, 0, 100000, "Commission is not a valid number.", "The commission is too large.",
        nullptr, AmountRule::kMoney},
-      {kFxEdit, true, false, 0, 1000, "FX is not a valid number.", "FX is not a valid number.", nullptr,
-       AmountRule::kMoney},
+      // A rate of 0 would be read as 1 everywhere the trade is counted: it is
+      // refused rather than stored as something else than it means.
+      {kFxEdit, true, false, 0.000001, 1000, "FX is not a valid number.", "FX is not a valid number.",
+       "FX must be more than 0.", AmountRule::kMoney},
       {kTotalEdit, true, false, 0, 1e9, "Total amount is not valid.", "The total amount is too large.", nullptr,
        AmountRule::kMoney},
       {kMiscEdit, true, false, 0, 100000, "MISC Fee is not a valid number.", "The MISC Fee is too large.", nullptr,
@@ -491,7 +493,10 @@ std::string Page::Refusal(Amount field, const std::string& typed, double& value)
   if (!readable || !AmountReadsAsShown(text)) return WithAmountRange(rule.invalid, rule.low, rule.high);
   value = StrToDouble(text);
   if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
-  if (rule.tooLow && value < rule.low) return WithAmountRange(rule.tooLow, rule.low, rule.high);
+  // An emptied field is left without a word (the sheet waits for it before
+  // it saves); a 0 typed where the field takes only more is refused.
+  if (rule.tooLow && value < rule.low && !(rule.low > 0 && typed.empty()))
+    return WithAmountRange(rule.tooLow, rule.low, rule.high);
   return {};
 }
 

@@ -217,7 +217,7 @@ void CLockToggleDialog::OkSmartTime() {
     ShowMessage("Smart Time moved the trade time of " + std::to_string(moved) +
                     (moved == 1 ? " transaction" : " transactions") + " of " +
                     m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +
-                    "; the old time is kept in each one's note.",
+                    "; the old time is written in the note of each one that had none.",
                 platform::kMbOk | platform::kMbIconInformation);
   else
     ShowMessage("No transactions of " + m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +

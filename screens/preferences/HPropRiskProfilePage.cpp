@@ -39,7 +39,18 @@ bool HPropRiskProfilePage::IsValidPercent(const std::string& text) {
 }
 
 bool HPropRiskProfilePage::AllowsKey(int keyCode, bool ctrlOrAlt) {
-  if (ctrlOrAlt) return false;
+  if (ctrlOrAlt) {
+    // The editing keys of every field: select all, copy, cut, paste, undo,
+    // redo, and the word moves and deletes. A pasted text meets the check
+    // when the field is left or applied.
+    switch (keyCode) {
+      case 'A': case 'C': case 'V': case 'X': case 'Y': case 'Z':
+      case 8: case 35: case 36: case 37: case 39: case 46:
+        return true;
+      default:
+        return false;
+    }
+  }
   switch (keyCode) {
     case 8:    // backspace
     case 9:    // tab

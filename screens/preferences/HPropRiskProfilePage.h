@@ -38,7 +38,8 @@ class HPropRiskProfilePage : public HPreferencePage {
   bool OnApply() override;
 
   // Only in Starting Cash and Max %: whether a key (its Windows key code)
-  // reaches the edit; never with Ctrl or Alt.
+  // reaches the edit; with Ctrl or Alt only the editing keys (select all,
+  // copy, cut, paste, undo, redo, word moves and deletes).
   static bool AllowsKey(int keyCode, bool ctrlOrAlt);
   static bool FiltersKeys(Field field) { return field == kStartCash || field == kMaxPercent; }
   // "$" and the number grouped with up to 6 decimals; the number with up to

@@ -371,7 +371,7 @@ TEST_F(RiskProfilePage, TextsFormatWhenLeftAndSwitchingDiscards) {
   EXPECT_TRUE(page.OnApply());
 }
 
-TEST(RiskProfileKeys, OnlyDigitsPointsAndMovesReachTheCashAndPercent) {
+TEST(RiskProfileKeys, OnlyDigitsPointsMovesAndEditingKeysReachTheCashAndPercent) {
   using P = HPropRiskProfilePage;
   struct Case {
     int key;
@@ -383,7 +383,11 @@ TEST(RiskProfileKeys, OnlyDigitsPointsAndMovesReachTheCashAndPercent) {
                         {46, false, true},  {48, false, true},   {57, false, true},   {96, false, true},
                         {105, false, true}, {110, false, true},  {190, false, true},  {188, false, false},
                         {189, false, false}, {109, false, false}, {38, false, false}, {65, false, false},
-                        {32, false, false}, {86, true, false},   {48, true, false}};
+                        {32, false, false}, {48, true, false},   {190, true, false},  {32, true, false},
+                        // Ctrl with the editing keys: A, C, V, X, Y, Z, word moves and deletes.
+                        {65, true, true},   {67, true, true},    {86, true, true},    {88, true, true},
+                        {89, true, true},   {90, true, true},    {37, true, true},    {39, true, true},
+                        {8, true, true},    {46, true, true},    {66, true, false}};
   for (const Case& c : cases) EXPECT_EQ(P::AllowsKey(c.key, c.ctrlOrAlt), c.allowed) << c.key;
   EXPECT_TRUE(P::FiltersKeys(P::kStartCash));
   EXPECT_TRUE(P::FiltersKeys(P::kMaxPercent));

@@ -238,7 +238,7 @@ TEST_F(SmartTimeDialogTest, MovesTheAccountsTradesOfTheRangeSoThatTheyPair) {
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
   // One message says what moved.
   EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 2 transactions of Tools from 5/1/2009 to "
-                             "5/31/2009; the old time is kept in each one's note."});
+                             "5/31/2009; the old time is written in the note of each one that had none."});
   EXPECT_EQ(Trade(2002), "05/04/2009 09:00:00 | 05/04/2009 11:00:00");
   EXPECT_EQ(Trade(2001), "05/04/2009 15:00:00 | 05/04/2009 10:00:00");
   GetGroupManager()->RegroupIfDirty();

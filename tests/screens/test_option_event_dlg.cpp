@@ -241,6 +241,44 @@ TEST_F(OptionEventDlgTest, RefusalsShowTheirTextsAndChangeNothing) {
   }
 }
 
+// A typed event date and a changed action: an assignment keeps the typed day,
+// an expiry takes its expiration date and says so; untyped, both offer the
+// limit.
+TEST_F(OptionEventDlgTest, ATypedEventDateStaysWhenTheActionChanges) {
+  const std::string sold = Trade("XYZP", TransActionSalePutToOpen, 1, 2, 200, "2008-12-01 10:00:00");
+  Start();
+  const PackedTime typed = HDateTime(2009, 1, 9, 12, 0, 0).GetValue();
+  const PackedTime limit = HDateTime(2009, 1, 17, 12, 0, 0).GetValue();
+  const struct {
+    const char* name;
+    bool type;
+    int action;
+    PackedTime date;
+    std::string message;
+  } cases[] = {
+      {"assign, typed", true, EventTypeAssign, typed, ""},
+      {"expire, typed", true, EventTypeExpire, limit,
+       "Event Date: an Expire event is recorded on the option's expiration date (01/17/2009), not on 01/09/2009 "
+       "as typed."},
+      {"assign, untyped", false, EventTypeAssign, limit, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnOptionSelected(RowOf(dialog, sold));
+    if (c.type) dialog.OnDateChanged(HDateTime(2009, 1, 9).GetValue());
+    Messages().Clear();
+    Choose(dialog, c.action);
+    EXPECT_EQ(dialog.SelectedEventType(), c.action);
+    EXPECT_EQ(DateTimeToString(dialog.PickerDate()), DateTimeToString(c.date));
+    const std::vector<std::string> expected = c.message.empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{c.message};
+    EXPECT_EQ(Texts(), expected);
+  }
+}
+
 TEST_F(OptionEventDlgTest, AnAssignOnTheLimitDayAfterItsTimeIsTaken) {
   const std::string sold = Trade("XYZP", TransActionSalePutToOpen, 1, 2, 200, "2008-12-01 10:00:00");
   Start();

@@ -80,8 +80,7 @@ TEST_F(SmartTimeTest, OpeningTradesMoveBeforeTheClosingTradeOfTheirDay) {
        true},
       {"two buys after one sell, with notes",
        {{1, "ACME", S, "01/05/2009 09:30:00", "", "01/05/2009 09:30:00", ""},
-        {1, "ACME", B, "01/05/2009 11:00:00", "Added by hand", "01/05/2009 09:29:59",
-         "Added by hand - 01/05/2009 11:00:00"},
+        {1, "ACME", B, "01/05/2009 11:00:00", "Added by hand", "01/05/2009 09:29:59", "Added by hand"},
         {1, "ACME", B, "01/05/2009 15:00:00", longNote.c_str(), "01/05/2009 09:29:59", longNote}},
        true},
       {"sell at midnight",
@@ -144,11 +143,10 @@ TEST_F(SmartTimeTest, NoIdsOrUnknownIdsWriteNothing) {
             before);
 }
 
-TEST(SmartTimeNotes, OldTimeJoinsTheNoteWhenItFits) {
+// The old time fills an empty note only: the user's own note is left as
+// written, short or long.
+TEST(SmartTimeNotes, OldTimeFillsOnlyAnEmptyNote) {
   EXPECT_EQ(SmartTimeNote("", "01/05/2009 10:00:00"), "01/05/2009 10:00:00");
-  EXPECT_EQ(SmartTimeNote("O'Hare", "01/05/2009 10:00:00"), "O'Hare - 01/05/2009 10:00:00");
-  const std::string fits(228, 'x');  // 228 + 3 + 19 = 250
-  EXPECT_EQ(SmartTimeNote(fits, "01/05/2009 10:00:00"), fits + " - 01/05/2009 10:00:00");
-  const std::string tooLong(229, 'x');
-  EXPECT_EQ(SmartTimeNote(tooLong, "01/05/2009 10:00:00"), tooLong);
+  for (const std::string& note : {std::string("O'Hare"), std::string(228, 'x'), std::string(250, 'x')})
+    EXPECT_EQ(SmartTimeNote(note, "01/05/2009 10:00:00"), note);
 }

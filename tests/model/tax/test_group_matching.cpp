@@ -612,9 +612,9 @@ class SmartTime : public GroupMatching {
 TEST_F(SmartTime, StoresTheNewTimesAndKeepsSettleDatesAndNotes) {
   const std::string buySettle = Stored(IdOf("B")).substr(22);
   EXPECT_TRUE(m_manager->RunSmartTimePass(m_listing));
-  // The buy collides with the stored 09:00:00 buy and takes the next second.
-  EXPECT_EQ(Stored(IdOf("B")), "03/01/2010 09:00:01 | " + buySettle.substr(0, 19) +
-                                   " | bought on a tip - 03/01/2010 10:30:00");
+  // The buy collides with the stored 09:00:00 buy and takes the next second;
+  // its user's note stays as written, the empty one gets the old time.
+  EXPECT_EQ(Stored(IdOf("B")), "03/01/2010 09:00:01 | " + buySettle.substr(0, 19) + " | bought on a tip");
   EXPECT_EQ(Stored(IdOf("S")), "03/01/2010 15:00:00 | " + buySettle.substr(0, 19) + " | 03/01/2010 11:00:00");
   EXPECT_EQ(Stored(IdOf("X")).substr(0, 19), "03/01/2010 09:00:00");
   EXPECT_EQ(m_manager->GetDirtySymbols().count("ST"), 1u);

@@ -125,6 +125,39 @@ TEST_F(OptionEventFormTest, AnOptionChosenInTheListIsExpiredByAdd) {
             std::vector<std::string>{"6|1"});
 }
 
+// A typed event date and then Expire chosen: the expiry takes its expiration
+// date, and the user is told the typed day is not the one recorded; back on
+// Exercise, a newly typed date stays.
+TEST_F(OptionEventFormTest, ATypedDateMeetsAChangedActionWithAWord) {
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    SelectFirstOption(form);
+    auto* date = Control<GDateCell>(form, Dlg::kDatePicker);
+    auto* action = Control<QComboBox>(form, Dlg::kActionCombo);
+    date->setFocus();
+    date->setDate(QDate(2009, 1, 9));
+    action->setCurrentIndex(2);
+    emit action->activated(2);
+    EXPECT_EQ(action->currentText(), "Expire");
+    EXPECT_EQ(date->date(), QDate(2009, 1, 17));
+    EXPECT_EQ(importui::Shown(),
+              std::vector<std::string>{"Event Date: an Expire event is recorded on the option's expiration date "
+                                       "(01/17/2009), not on 01/09/2009 as typed."});
+    if (const char* out = std::getenv("QM_EVENT_PICTURE")) form->grab().save(QString::fromUtf8(out));
+    action->setCurrentIndex(0);
+    emit action->activated(0);
+    date->setDate(QDate(2009, 1, 12));
+    action->setCurrentIndex(0);
+    emit action->activated(0);
+    EXPECT_EQ(date->date(), QDate(2009, 1, 12));
+    EXPECT_EQ(importui::Shown().size(), 1u);
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "0");
+}
+
 TEST_F(OptionEventFormTest, AnExerciseReachesTheShareDesignationForm) {
   FormScript script;
   script.Then([&](QDialog* form) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QTest>
 
 #include "core/EnumTypes.h"
@@ -141,7 +142,8 @@ TEST_F(TransSheetFormTest, BadNumbersStopAtTheirFieldAndAltAAdds) {
       {Page::kQuantityEdit, "1,0", "100", "The quantity that you entered is invalid. It takes 0 to 1,000,000,000."},
       {Page::kPriceEdit, "-5", "50", "The price is not a valid number. It takes 0 to 200,000."},
       {Page::kCommissionEdit, QString("9").repeated(30), "1", "Commission is not a valid number. It takes 0 to 100,000."},
-      {Page::kFxEdit, QString("1").repeated(30), "1", "FX is not a valid number. It takes 0 to 1,000."},
+      {Page::kFxEdit, QString("1").repeated(30), "1", "FX is not a valid number. It takes 0.000001 to 1,000."},
+      {Page::kFxEdit, "0", "1", "FX must be more than 0. It takes 0.000001 to 1,000."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bad.toStdString());
@@ -188,6 +190,77 @@ TEST_F(TransSheetFormTest, BadNumbersStopAtTheirFieldAndAltAAdds) {
   EXPECT_EQ(qmtest::Messages().Messages()[0].text,
             "Value of risk change should not be greater than 100%. It takes 0% to 100%.");
   EXPECT_TRUE(change->hasFocus());
+}
+
+// Two digits typed into a section of a time are that section's value: out of
+// its range they are refused naming the field, the time as it was; in range
+// the time takes them.
+TEST_F(TransSheetFormTest, ATypedHourOrMinuteOutOfRangeIsRefused) {
+  const struct {
+    QDateTimeEdit::Section section;
+    const char* typed;
+    const char* time;  // shown afterwards
+    const char* message;
+  } cases[] = {
+      {QDateTimeEdit::HourSection, "99", "09:00:00 AM", "Transacted time: 99 is not an hour. The hour takes 1 to 12."},
+      {QDateTimeEdit::MinuteSection, "75", "09:00:00 AM",
+       "Transacted time: 75 is not a minute. The minute takes 0 to 59."},
+      {QDateTimeEdit::HourSection, "11", "11:00:00 AM", nullptr},
+      {QDateTimeEdit::MinuteSection, "45", "09:45:00 AM", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qmtest::Messages().Clear();
+    auto* time = Control<QTimeEdit>(form.get(), Page::kTradeTime);
+    time->setTime(QTime(9, 0, 0));
+    time->setFocus();
+    time->setSelectedSection(c.section);
+    QTest::keyClicks(time, c.typed);
+    EXPECT_EQ(time->text(), c.time);
+    if (c.message) {
+      ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+      EXPECT_EQ(qmtest::Messages().Messages()[0].text, c.message);
+      EXPECT_EQ(time->currentSection(), c.section);
+      // Typed again, the section takes the new digits.
+      QTest::keyClicks(time, "10");
+      EXPECT_EQ(time->sectionText(c.section), "10");
+    } else {
+      EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    }
+    if (const char* out = std::getenv("QM_TIME_PICTURE"))
+      form->grab().save(QString::fromUtf8(out) + "." + c.typed + ".png");
+  }
+}
+
+// A field that takes no typing looks it: the description of a symbol typed
+// new is drawn on the window's colour and refuses keys; the quantity beside
+// it is white and takes them.
+TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
+  auto* combo = Control<QComboBox>(form.get(), Page::kSymbolCombo);
+  ASSERT_TRUE(combo && combo->lineEdit());
+  QLineEdit* symbol = combo->lineEdit();
+  symbol->setFocus();
+  symbol->selectAll();
+  QTest::keyClicks(symbol, "NEWSYM");
+  auto* description = Control<QLineEdit>(form.get(), Page::kDescriptionEdit);
+  auto* quantity = Control<QLineEdit>(form.get(), Page::kQuantityEdit);
+  const QColor window = form->palette().color(QPalette::Window);
+  EXPECT_TRUE(description->isReadOnly());
+  EXPECT_EQ(description->palette().color(QPalette::Base), window);
+  EXPECT_FALSE(quantity->isReadOnly());
+  EXPECT_NE(quantity->palette().color(QPalette::Base), window);
+  description->setFocus();
+  QTest::keyClicks(description, "typed");
+  EXPECT_EQ(description->text(), "");
+  // The risk figures not chosen look read-only too, the chosen one white.
+  form->Tabs()->setCurrentIndex(1);
+  QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
+  form->Tabs()->setCurrentIndex(0);
+  watch->click();
+  form->Tabs()->setCurrentIndex(1);
+  QTest::mouseClick(Control<QRadioButton>(form.get(), Adv::kRiskChangeRadio), Qt::LeftButton);
+  EXPECT_EQ(Control<QLineEdit>(form.get(), Adv::kStopLossEdit)->palette().color(QPalette::Base), window);
+  EXPECT_NE(Control<QLineEdit>(form.get(), Adv::kRiskChangeEdit)->palette().color(QPalette::Base), window);
 }
 
 // A trade the sheet shows but may not move in time - the stock side of an

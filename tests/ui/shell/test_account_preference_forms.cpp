@@ -225,8 +225,19 @@ TEST_F(AccountPreferenceForms, RiskProfileFiltersKeysAndARefusalKeepsTheFieldFoc
   cash->clear();
   QTest::keyClicks(cash, "1,5-0a0");
   EXPECT_EQ(cash->text().toStdString(), "1500");
-  QTest::keyClick(cash, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(cash->text().toStdString(), "1500");
+  // Ctrl+A selects the field's text, so what is typed next replaces it.
+  for (QLineEdit* edit : {cash, percent}) {
+    const QString before = edit->text();
+    edit->setText(edit == cash ? "$25,000" : "2,150%");
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), edit->text());
+    QTest::keyClicks(edit, "3");
+    EXPECT_EQ(edit->text().toStdString(), "3");
+    edit->setText(before);
+    emit edit->textEdited(before);
+  }
+  cash->setText("1500");
   stop->clear();
   QTest::keyClicks(stop, "1,5x");
   EXPECT_EQ(stop->text().toStdString(), "1,5x");

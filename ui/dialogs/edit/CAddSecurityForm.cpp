@@ -22,6 +22,7 @@
 #include "screens/edit/CAddSecurityDlg.h"
 #include "ui/controls/ComboBoxes.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/ReadOnlyLook.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/NumberFieldGuard.h"
@@ -445,7 +446,7 @@ void CAddSecurityForm::Refresh() {
     const int id = DialogId(edit);
     if (edit->text() != Q(m.Text(id))) edit->setText(Q(m.Text(id)));
     edit->setEnabled(m.IsEnabled(id));
-    edit->setReadOnly(m.IsReadOnly(id) || id == Dlg::kUnderlyingDescEdit);
+    SetReadOnlyLook(edit, m.IsReadOnly(id) || id == Dlg::kUnderlyingDescEdit);
   }
   {
     const QSignalBlocker block(m_Type);

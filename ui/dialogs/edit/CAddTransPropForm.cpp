@@ -25,6 +25,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/NumberFieldGuard.h"
+#include "ui/controls/ReadOnlyLook.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/CPropAddTransBasicForm.h"
@@ -302,13 +303,15 @@ void CAddTransPropForm::Refresh() {
   const std::pair<Adv::Form, int> goalEdits[] = {
       {Adv::kPrice, Adv::kPriceGoalEdit}, {Adv::kPoints, Adv::kGoalPointsEdit}, {Adv::kChange, Adv::kGoalChangeEdit}};
   for (const auto& [form, id] : stopEdits)
-    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id))) edit->setReadOnly(risk.StopForm() != form);
+    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id)))
+      SetReadOnlyLook(edit, risk.StopForm() != form);
   for (const auto& [form, id] : goalEdits)
-    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id))) edit->setReadOnly(risk.GoalForm() != form);
+    if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, id)))
+      SetReadOnlyLook(edit, risk.GoalForm() != form);
   m_NoMargin->setChecked(!risk.IsMargin());
   m_Margin->setChecked(risk.IsMargin());
   if (auto* edit = qobject_cast<QLineEdit*>(FindDialogControl(this, Adv::kMarginEdit)))
-    edit->setReadOnly(!risk.IsMargin());
+    SetReadOnlyLook(edit, !risk.IsMargin());
   for (int group = 0; group < m_Details->topLevelItemCount(); ++group) {
     QTreeWidgetItem* item = m_Details->topLevelItem(group);
     for (int i = 0; i < item->childCount(); ++i)

@@ -23,6 +23,8 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/controls/NumberFieldGuard.h"
+#include "ui/controls/ReadOnlyLook.h"
+#include "ui/controls/TimeFieldGuard.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 
 namespace {
@@ -96,6 +98,7 @@ CPropAddTransBasicForm::CPropAddTransBasicForm(CPropAddTransBasicPage& page, QWi
     SetDialogId(edit, id);
     edit->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
     connect(edit, &QTimeEdit::timeChanged, this, [this, id] { TimeChanged(id); });
+    TimeFieldGuard::Watch(edit, id == Page::kTradeTime ? "Transacted time" : "Settled/Journaled time");
     return edit;
   };
   dates->addWidget(new QLabel(tr("Transacted:"), this), 0, 0);
@@ -166,7 +169,7 @@ CPropAddTransBasicForm::CPropAddTransBasicForm(CPropAddTransBasicPage& page, QWi
   adjustRows->addWidget(new QLabel(tr("Exercise/\nAssign Adj.:"), adjustments), 1, 0);
   QLineEdit* exercise = MakeEdit(Page::kExAssAdjEdit, false);
   exercise->setAlignment(Qt::AlignRight);
-  exercise->setReadOnly(true);
+  SetReadOnlyLook(exercise, true);
   adjustRows->addWidget(exercise, 1, 1);
   lower->addWidget(adjustments, 1);
 
@@ -246,7 +249,8 @@ CPropAddTransBasicForm::CPropAddTransBasicForm(CPropAddTransBasicPage& page, QWi
 QLineEdit* CPropAddTransBasicForm::MakeEdit(int id, bool amount) {
   auto* edit = new QLineEdit(this);
   SetDialogId(edit, id);
-  if (id == Page::kDescriptionEdit) edit->setReadOnly(true);
+  // The symbol's description is shown, never typed.
+  if (id == Page::kDescriptionEdit) SetReadOnlyLook(edit, true);
   if (amount) {
     edit->setAlignment(Qt::AlignRight);
     edit->installEventFilter(this);

@@ -1,0 +1,14 @@
+#include "ui/controls/ReadOnlyLook.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+void SetReadOnlyLook(QLineEdit* edit, bool readOnly) {
+  if (!edit) return;
+  edit->setReadOnly(readOnly);
+  const QPalette around = edit->parentWidget() ? edit->parentWidget()->palette() : QApplication::palette();
+  QPalette own = edit->palette();
+  own.setBrush(QPalette::Base, around.brush(readOnly ? QPalette::Window : QPalette::Base));
+  edit->setPalette(own);
+}

@@ -1,0 +1,86 @@
+#include "ui/controls/TimeFieldGuard.h"
+
+#include <utility>
+
+#include <QKeyEvent>
+
+#include "core/Messages.h"
+#include "platform/MessageBox.h"
+
+TimeFieldGuard* TimeFieldGuard::Watch(QDateTimeEdit* edit, std::string field) {
+  return new TimeFieldGuard(edit, std::move(field));
+}
+
+TimeFieldGuard::TimeFieldGuard(QDateTimeEdit* edit, std::string field)
+    : QObject(edit), m_edit(edit), m_field(std::move(field)) {
+  edit->installEventFilter(this);
+}
+
+std::string TimeFieldGuard::Refusal(const std::string& field, QDateTimeEdit::Section section, bool twelveHours,
+                                    int value) {
+  const std::string typed = std::to_string(value);
+  switch (section) {
+    case QDateTimeEdit::HourSection:
+      if (twelveHours ? (value >= 1 && value <= 12) : value <= 23) return {};
+      return field + ": " + typed + " is not an hour. The hour takes " + (twelveHours ? "1 to 12." : "0 to 23.");
+    case QDateTimeEdit::MinuteSection:
+      if (value <= 59) return {};
+      return field + ": " + typed + " is not a minute. The minute takes 0 to 59.";
+    case QDateTimeEdit::SecondSection:
+      if (value <= 59) return {};
+      return field + ": " + typed + " is not a second. The second takes 0 to 59.";
+    default:
+      return {};
+  }
+}
+
+void TimeFieldGuard::Forget() {
+  m_section = QDateTimeEdit::NoSection;
+  m_count = 0;
+}
+
+bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_edit) return QObject::eventFilter(watched, event);
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+    Forget();
+    return QObject::eventFilter(watched, event);
+  }
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const QString text = key->text();
+  const bool digit = text.size() == 1 && text[0].isDigit() &&
+                     !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (!digit) {
+    Forget();
+    return QObject::eventFilter(watched, event);
+  }
+  const int value = text[0].digitValue();
+  const QDateTimeEdit::Section section = m_edit->currentSection();
+  if (m_count == 1 && m_section != QDateTimeEdit::NoSection && section != m_section) {
+    // The edit moved on after the first digit: this one is its second.
+    const QString format = m_edit->displayFormat();
+    const bool twelveHours = format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+    const std::string refusal = Refusal(m_field, m_section, twelveHours, m_first * 10 + value);
+    if (!refusal.empty()) {
+      const QDateTimeEdit::Section back = m_section;
+      const QTime before = m_before;
+      Forget();
+      m_edit->setTime(before);
+      m_edit->setCurrentSection(back);
+      ShowMessage(refusal, platform::kMbOk | platform::kMbIconWarning);
+      // The section is selected again, so what is typed next replaces it.
+      m_edit->setFocus(Qt::OtherFocusReason);
+      m_edit->setSelectedSection(back);
+      return true;
+    }
+  }
+  if (section != m_section) {
+    m_section = section;
+    m_count = 0;
+  }
+  if (++m_count == 1) {
+    m_first = value;
+    m_before = m_edit->time();
+  }
+  return QObject::eventFilter(watched, event);
+}

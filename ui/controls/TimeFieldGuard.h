@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+#include <QDateTimeEdit>
+#include <QObject>
+#include <QTime>
+
+// Keeps a time field from reading two typed digits as two sections. The
+// time edit moves on to the next section after one digit that no second
+// digit could complete ("9" in the hour), so "99" would become 09:09. The
+// guard takes a digit typed right after such a move as the second digit of
+// the section it came from: out of that section's range it is refused with
+// a message naming the field and the range, and the time is put back as it
+// was before the first digit.
+class TimeFieldGuard : public QObject {
+ public:
+  // The guard belongs to the edit; field is the name the message uses.
+  static TimeFieldGuard* Watch(QDateTimeEdit* edit, std::string field);
+
+  // The refusal of a two-digit value typed in the section; empty when the
+  // section takes it.
+  static std::string Refusal(const std::string& field, QDateTimeEdit::Section section, bool twelveHours,
+                             int value);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TimeFieldGuard(QDateTimeEdit* edit, std::string field);
+  void Forget();
+
+  QDateTimeEdit* m_edit;
+  std::string m_field;
+  // The section of the last digit typed, the digits typed in it in a row,
+  // the first of them and the time before it.
+  QDateTimeEdit::Section m_section = QDateTimeEdit::NoSection;
+  int m_count = 0;
+  int m_first = 0;
+  QTime m_before;
+};
