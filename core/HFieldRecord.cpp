@@ -31,22 +31,25 @@ void HFieldRecord::ClearValues() {
   m_ids.clear();
 }
 
-void HFieldRecord::WriteCsv(std::ostream& out, char separator, const char* lineEnd) const {
-  if (m_values.empty()) return;
-  for (size_t i = 0; i < m_values.size(); ++i) {
+namespace {
+// The values as one line of the file, each written by the field writer.
+void WriteLine(std::ostream& out, const std::vector<std::string>& values, char separator, const char* lineEnd,
+               void (*writeField)(std::ostream&, const std::string&, char)) {
+  if (values.empty()) return;
+  for (size_t i = 0; i < values.size(); ++i) {
     if (i) out << separator;
-    WriteCsvField(out, m_values[i], separator);
+    writeField(out, values[i], separator);
   }
   out << lineEnd;
 }
+}  // namespace
+
+void HFieldRecord::WriteCsv(std::ostream& out, char separator, const char* lineEnd) const {
+  WriteLine(out, m_values, separator, lineEnd, WriteCsvField);
+}
 
 void HFieldRecord::WriteCsvExport(std::ostream& out, char separator, const char* lineEnd) const {
-  if (m_values.empty()) return;
-  for (size_t i = 0; i < m_values.size(); ++i) {
-    if (i) out << separator;
-    WriteCsvExportField(out, m_values[i], separator);
-  }
-  out << lineEnd;
+  WriteLine(out, m_values, separator, lineEnd, WriteCsvExportField);
 }
 
 HPriceRow::HPriceRow() {

@@ -34,7 +34,6 @@
 // Qt is not used here; Xlib's macros stay in this file.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -62,6 +61,7 @@
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/Database.h"
 #include "platform/ProgramFolder.h"
+#include "tests/ui/shell/smoke/XWindows.h"
 #include "ui/shell/app/AppStartup.h"
 
 extern char** environ;
@@ -142,65 +142,10 @@ bool RunSelf(const std::vector<std::string>& words, std::string& out) {
 // ---------------------------------------------------------------------------
 // The display, looked at from outside as the smoke driver does.
 
-using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-FakeKey g_fakeKey = nullptr;
-
-struct TopWindow {
-  Window id;
-  bool overrideRedirect;
-  int w, h;
-  std::string name;
-};
-
-std::string WindowName(Display* d, Window w) {
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    name.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return name;
-}
-
-std::vector<TopWindow> MappedTopWindows(Display* d) {
-  std::vector<TopWindow> out;
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
-  }
-  if (children) XFree(children);
-  return out;
-}
-
-int Popups(Display* d) {
-  int n = 0;
-  for (const TopWindow& w : MappedTopWindows(d))
-    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
-  return n;
-}
-
-void Key(Display* d, KeySym sym, bool press) {
-  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
-  XFlush(d);
-}
-
-void Chord(Display* d, KeySym modifier, KeySym sym) {
-  if (modifier) Key(d, modifier, true);
-  Key(d, sym, true);
-  Key(d, sym, false);
-  if (modifier) Key(d, modifier, false);
-  XSync(d, False);
-}
+using qmx::Chord;
+using qmx::MappedTopWindows;
+using qmx::Popups;
+using qmx::TopWindow;
 
 // One start of qmpro on the home: milliseconds from the process start to the
 // main window showing and to its File menu opening, and the program's own
@@ -234,7 +179,7 @@ bool StartOnce(Display* d, const std::string& home, StartTimes& times) {
   Window frame = 0;
   while (!frame && Clock::now() < deadline) {
     for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) frame = w.id;
+      if (qmx::IsMainWindow(w)) frame = w.id;
     if (!frame) Sleep(5);
   }
   if (frame) times.shown = Ms(t0, Clock::now());
@@ -300,11 +245,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int trades = qmbench::Size(100000, 400);
 
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  Display* d = XOpenDisplay(nullptr);
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  if (!d || !g_fakeKey) return qmbench::PlainError("no display or no X test extension");
+  Display* d = qmx::OpenDisplay();
+  if (!d) return qmbench::PlainError("no display or no X test extension");
 
   const std::string base =
       std::filesystem::temp_directory_path() / ("qm-bench-large-start-" + std::to_string(getpid()));

@@ -42,7 +42,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,62 +54,19 @@
 #include <thread>
 #include <vector>
 
+#include "XWindows.h"
+
 extern char** environ;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-FakeKey g_fakeKey = nullptr;
+using qmx::Chord;
+using qmx::FindMainWindow;
+using qmx::IsMainWindow;
+using qmx::MappedTopWindows;
+using qmx::Popups;
+using qmx::TopWindow;
 // How long a step waits before it gives up on the program (a guard only).
 constexpr int kGuardMs = 180000;
-
-struct TopWindow {
-  Window id = 0;
-  bool overrideRedirect = false;
-  int w = 0, h = 0;
-  std::string name;
-};
-
-std::string WindowName(Display* d, Window w) {
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    name.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return name;
-}
-
-std::vector<TopWindow> MappedTopWindows(Display* d) {
-  std::vector<TopWindow> out;
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
-  }
-  if (children) XFree(children);
-  return out;
-}
-
-bool IsMainWindow(const TopWindow& w) { return !w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0; }
-
-bool FindMainWindow(Display* d, TopWindow& frame) {
-  for (const TopWindow& w : MappedTopWindows(d))
-    if (IsMainWindow(w)) {
-      frame = w;
-      return true;
-    }
-  return false;
-}
 
 // A titled window other than the main window (a dialog, a message box).
 bool FindOtherWindow(Display* d, const std::string& prefix, TopWindow& found) {
@@ -122,38 +78,11 @@ bool FindOtherWindow(Display* d, const std::string& prefix, TopWindow& found) {
   return false;
 }
 
-int Popups(Display* d) {
-  int n = 0;
-  for (const TopWindow& w : MappedTopWindows(d))
-    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
-  return n;
-}
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Looks at the display until the condition holds; false once the guard has
 // run out.
 template <class F>
 bool WaitFor(F condition, int ms = kGuardMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    Sleep(20);
-  }
-  return condition();
-}
-
-void Key(Display* d, KeySym sym, bool press) {
-  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
-  XFlush(d);
-}
-
-void Chord(Display* d, KeySym modifier, KeySym sym) {
-  if (modifier) Key(d, modifier, true);
-  Key(d, sym, true);
-  Key(d, sym, false);
-  if (modifier) Key(d, modifier, false);
-  XSync(d, False);
+  return qmx::PollUntil(condition, ms, 20);
 }
 
 void Focus(Display* d, Window w) {
@@ -329,12 +258,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qm_load_driver QMPRO HOME STEP...\n");
     return 2;
   }
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  Display* d = XOpenDisplay(nullptr);
-  // A window may go between listing and reading it: not an error here.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  if (!d || !g_fakeKey) {
+  Display* d = qmx::OpenDisplay();
+  if (!d) {
     std::printf("no display or no X test extension\ndriver failed at start\n");
     return 1;
   }

@@ -29,7 +29,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,111 +46,32 @@
 #include <thread>
 #include <vector>
 
+#include "XWindows.h"
+
 extern char** environ;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-FakeKey g_fakeKey = nullptr;
+using qmx::Chord;
+using qmx::MappedTopWindows;
+using qmx::Popups;
+using qmx::TopWindow;
 constexpr int kStateMs = 120000;
 
-struct TopWindow {
-  Window id;
-  bool popup;
-  int w, h;
-  std::string name;
-};
-
-std::string WindowName(Display* d, Window w) {
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    name.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return name;
-}
-
-std::vector<TopWindow> Shown(Display* d) {
-  std::vector<TopWindow> out;
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    out.push_back({children[i], a.override_redirect != 0, a.width, a.height, WindowName(d, children[i])});
-  }
-  if (children) XFree(children);
-  return out;
-}
-
-int Menus(Display* d) {
-  int n = 0;
-  for (const TopWindow& w : Shown(d))
-    if (w.popup && w.w > 20 && w.h > 20) ++n;
-  return n;
-}
-
 bool WaitFor(const std::function<bool()>& condition, int ms = kStateMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
+  return qmx::PollUntil(condition, ms, 50);
 }
 
 bool FindWindow(Display* d, const std::function<bool(const std::string&)>& match, TopWindow& found) {
-  for (const TopWindow& w : Shown(d))
-    if (!w.popup && match(w.name)) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && match(w.name)) {
       found = w;
       return true;
     }
   return false;
 }
 
-void Key(Display* d, KeySym sym, bool press) {
-  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
-}
-
-void Chord(Display* d, KeySym modifier, KeySym sym) {
-  if (modifier) Key(d, modifier, true);
-  Key(d, sym, true);
-  Key(d, sym, false);
-  if (modifier) Key(d, modifier, false);
-  XSync(d, False);
-}
-
 bool TypeKeys(Display* d, const std::string& keys) {
-  size_t at = 0;
-  while (at < keys.size()) {
-    size_t end = keys.find(' ', at);
-    if (end == std::string::npos) end = keys.size();
-    std::string token = keys.substr(at, end - at);
-    at = end + 1;
-    if (token.empty()) continue;
-    KeySym modifier = 0;
-    const struct {
-      const char* prefix;
-      KeySym sym;
-    } modifiers[] = {{"alt+", XK_Alt_L}, {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}};
-    for (const auto& m : modifiers)
-      if (token.rfind(m.prefix, 0) == 0) {
-        modifier = m.sym;
-        token = token.substr(std::strlen(m.prefix));
-      }
-    const KeySym sym = XStringToKeysym(token.c_str());
-    if (sym == NoSymbol) return false;
-    Chord(d, modifier, sym);
-  }
-  return true;
+  return qmx::ForEachWord(keys, [d](const std::string& key) { return qmx::TypeKey(d, key); });
 }
 
 // The text's characters as keys of a US keyboard: capitals and the
@@ -210,12 +130,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  Display* d = XOpenDisplay(nullptr);
-  // A window may go between listing and reading it: not an error here.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  if (!d || !g_fakeKey) {
+  Display* d = qmx::OpenDisplay();
+  if (!d) {
     std::printf("no display or no X test extension\ndrive failed\n");
     return 1;
   }
@@ -240,9 +156,7 @@ int main(int argc, char** argv) {
   int status = 0;
 
   TopWindow current{};
-  auto mainWindow = [&](TopWindow& w) {
-    return FindWindow(d, [](const std::string& name) { return name.rfind("Quillmark - ", 0) == 0; }, w);
-  };
+  auto mainWindow = [&](TopWindow& w) { return qmx::FindMainWindow(d, w); };
   bool ok = true;
   for (int i = 4; i < argc && ok; ++i) {
     const std::string step = argv[i];
@@ -263,9 +177,9 @@ int main(int argc, char** argv) {
       ok = TypeText(d, value);
     } else if (verb == "menus") {
       const int n = std::atoi(value.c_str());
-      ok = WaitFor([&] { return Menus(d) >= n; });
+      ok = WaitFor([&] { return Popups(d) >= n; });
     } else if (verb == "nomenus") {
-      ok = WaitFor([&] { return Menus(d) == 0; });
+      ok = WaitFor([&] { return Popups(d) == 0; });
     } else if (verb == "log") {
       std::string line;
       ok = !log.empty() && WaitFor([&] { return LogHolds(log, value, line); });
@@ -277,7 +191,7 @@ int main(int argc, char** argv) {
       if (ok) {
         Chord(d, 0, XK_Return);
         ok = WaitFor([&] {
-          for (const TopWindow& w : Shown(d))
+          for (const TopWindow& w : MappedTopWindows(d))
             if (w.id == box.id) return false;
           return true;
         });
@@ -308,8 +222,8 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::printf("failed %s\n", step.c_str());
-      for (const TopWindow& w : Shown(d))
-        if (!w.popup) std::printf("shown %s\n", w.name.c_str());
+      for (const TopWindow& w : MappedTopWindows(d))
+        if (!w.overrideRedirect) std::printf("shown %s\n", w.name.c_str());
     }
   }
   if (!ended) {

@@ -81,80 +81,24 @@
 #include <vector>
 #include <random>
 
+#include "XWindows.h"
+
 extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-FakeKey g_fakeKey = nullptr;
-
-std::string WindowName(Display* d, Window w) {
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string name;
-  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      data) {
-    name.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return name;
-}
-
-struct TopWindow {
-  Window id;
-  bool overrideRedirect;
-  int x, y, w, h;
-  std::string name;
-};
-
-std::vector<TopWindow> MappedTopWindows(Display* d) {
-  std::vector<TopWindow> out;
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    out.push_back({children[i], a.override_redirect != 0, a.x, a.y, a.width, a.height, WindowName(d, children[i])});
-  }
-  if (children) XFree(children);
-  return out;
-}
-
-int Popups(Display* d) {
-  int n = 0;
-  for (const TopWindow& w : MappedTopWindows(d))
-    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
-  return n;
-}
-
-void Key(Display* d, KeySym sym, bool press) {
-  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
-  XFlush(d);
-}
-
-void Chord(Display* d, KeySym modifier, KeySym sym) {
-  if (modifier) Key(d, modifier, true);
-  Key(d, sym, true);
-  Key(d, sym, false);
-  if (modifier) Key(d, modifier, false);
-  XSync(d, False);
-}
+using qmx::Chord;
+using qmx::FindMainWindow;
+using qmx::MappedTopWindows;
+using qmx::Popups;
+using qmx::TopWindow;
+using qmx::WindowName;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 template <class F>
 bool WaitFor(F condition, int ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    Sleep(50);
-  }
-  return condition();
+  return qmx::PollUntil(condition, ms, 50);
 }
 
 QImage Screenshot(Display* d) {
@@ -201,16 +145,6 @@ bool Click(Display* d, int x, int y) {
 // Where "shot:NAME" saves its pictures.
 std::string g_out = ".";
 
-// The program's main window (its title begins "Quillmark - ").
-bool FindMainWindow(Display* d, TopWindow& frame) {
-  for (const TopWindow& w : MappedTopWindows(d))
-    if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) {
-      frame = w;
-      return true;
-    }
-  return false;
-}
-
 // Gives the main window the size, as a person dragging its corner would;
 // "min" is the least size the window asks of the window manager.
 bool ResizeMainWindow(Display* d, const std::string& size) {
@@ -239,23 +173,14 @@ bool ResizeMainWindow(Display* d, const std::string& size) {
 // keyboard, "shot:NAME" saves the screen as NAME in the output folder);
 // false for a key name X does not know.
 bool TypeKeys(Display* d, const std::string& keys) {
-  size_t at = 0;
-  while (at < keys.size()) {
-    size_t end = keys.find(' ', at);
-    if (end == std::string::npos) end = keys.size();
-    std::string token = keys.substr(at, end - at);
-    at = end + 1;
-    if (token.empty()) continue;
+  return qmx::ForEachWord(keys, [d](const std::string& token) {
     // "wait:MS" gives the program time (a window that loads first).
     int waitMs = 0;
     if (std::sscanf(token.c_str(), "wait:%d", &waitMs) == 1) {
       Sleep(waitMs);
-      continue;
+      return true;
     }
-    if (token.rfind("size:", 0) == 0) {
-      if (!ResizeMainWindow(d, token.substr(5))) return false;
-      continue;
-    }
+    if (token.rfind("size:", 0) == 0) return ResizeMainWindow(d, token.substr(5));
     // "focus" gives the main window the keyboard again, as a click on its
     // title would where a window manager runs (a progress window that came
     // and went leaves the keyboard nowhere without one).
@@ -265,7 +190,7 @@ bool TypeKeys(Display* d, const std::string& keys) {
       XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
       XSync(d, False);
       Sleep(300);
-      continue;
+      return true;
     }
     if (token.rfind("shot:", 0) == 0) {
       Sleep(1000);
@@ -273,31 +198,19 @@ bool TypeKeys(Display* d, const std::string& keys) {
       const QImage shot = Screenshot(d);
       shot.save(QString::fromStdString(path));
       std::printf("screen %s %d\n", path.c_str(), Colours(shot, shot.rect()));
-      continue;
+      return true;
     }
     // "click:X,Y" presses the first button at that point of the screen.
     int clickX = 0, clickY = 0;
     if (std::sscanf(token.c_str(), "click:%d,%d", &clickX, &clickY) == 2) {
       if (!Click(d, clickX, clickY)) return false;
       Sleep(600);
-      continue;
+      return true;
     }
-    KeySym modifier = 0;
-    const struct {
-      const char* prefix;
-      KeySym sym;
-    } modifiers[] = {{"alt+", XK_Alt_L}, {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}};
-    for (const auto& m : modifiers)
-      if (token.rfind(m.prefix, 0) == 0) {
-        modifier = m.sym;
-        token = token.substr(std::strlen(m.prefix));
-      }
-    const KeySym sym = XStringToKeysym(token.c_str());
-    if (sym == NoSymbol) return false;
-    Chord(d, modifier, sym);
+    if (!qmx::TypeKey(d, token)) return false;
     Sleep(400);
-  }
-  return true;
+    return true;
+  });
 }
 
 // Types the keys, waits for a new titled window and saves the screen with it.
@@ -957,11 +870,8 @@ int MenusDuringLoad(int argc, char** argv) {
     std::fprintf(stderr, "usage: qm_shell_smoke --menus-during-load QMPRO HOME LOG STARTS BUSY [KEYS]\n");
     return 2;
   }
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  Display* d = XOpenDisplay(nullptr);
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  if (!d || !g_fakeKey) {
+  Display* d = qmx::OpenDisplay();
+  if (!d) {
     std::printf("no display or no X test extension\nmenus failed\n");
     return 1;
   }
@@ -991,12 +901,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]\n");
     return 2;
   }
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-  Display* d = XOpenDisplay(nullptr);
-  // A window may go between listing and reading it: not an error here.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  if (!d || !g_fakeKey) {
+  Display* d = qmx::OpenDisplay();
+  if (!d) {
     std::printf("no display or no X test extension\nsmoke failed\n");
     return 1;
   }
@@ -1017,7 +923,7 @@ int main(int argc, char** argv) {
   bool found = WaitFor(
       [&] {
         for (const TopWindow& w : MappedTopWindows(d))
-          if (!w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0) {
+          if (qmx::IsMainWindow(w)) {
             frame = w;
             return true;
           }

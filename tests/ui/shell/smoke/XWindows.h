@@ -1,0 +1,156 @@
+// The X display as the drivers of qmpro see it from outside: the shown
+// top-level windows and their titles, the pop-ups among them, and keys typed
+// through the X test extension (loaded when the driver starts, so that a
+// machine without it only loses the drivers, not the build).
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qmx {
+
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+inline FakeKey g_fakeKey = nullptr;
+
+// Opens the display with the X test extension's key call loaded; null when
+// there is no display or no extension. X errors are ignored from then on: a
+// window may go between listing and reading it.
+inline Display* OpenDisplay() {
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst) g_fakeKey = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  if (d && !g_fakeKey) {
+    XCloseDisplay(d);
+    d = nullptr;
+  }
+  return d;
+}
+
+struct TopWindow {
+  Window id = 0;
+  bool overrideRedirect = false;  // a pop-up: a menu, a completion list
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string name;
+};
+
+// The window's title (_NET_WM_NAME), empty when it has none.
+inline std::string WindowName(Display* d, Window w) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return name;
+}
+
+// The top-level windows shown on the screen, bottom first.
+inline std::vector<TopWindow> MappedTopWindows(Display* d) {
+  std::vector<TopWindow> out;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    out.push_back({children[i], a.override_redirect != 0, a.x, a.y, a.width, a.height, WindowName(d, children[i])});
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The pop-ups shown (menus, completion lists; not the tiny helper windows).
+inline int Popups(Display* d) {
+  int n = 0;
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (w.overrideRedirect && w.w > 20 && w.h > 20) ++n;
+  return n;
+}
+
+// The program's main window: its title begins "Quillmark - ".
+inline bool IsMainWindow(const TopWindow& w) { return !w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0; }
+
+inline bool FindMainWindow(Display* d, TopWindow& frame) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (IsMainWindow(w)) {
+      frame = w;
+      return true;
+    }
+  return false;
+}
+
+inline void Key(Display* d, KeySym sym, bool press) {
+  g_fakeKey(d, XKeysymToKeycode(d, sym), press ? True : False, 0);
+  XFlush(d);
+}
+
+// The key, with the modifier held (0: none).
+inline void Chord(Display* d, KeySym modifier, KeySym sym) {
+  if (modifier) Key(d, modifier, true);
+  Key(d, sym, true);
+  Key(d, sym, false);
+  if (modifier) Key(d, modifier, false);
+  XSync(d, False);
+}
+
+// Types one key named as X names it, with an optional "alt+", "ctrl+" or
+// "shift+" in front ("alt+f", "Return"); false for a name X does not know.
+inline bool TypeKey(Display* d, std::string token) {
+  KeySym modifier = 0;
+  const struct {
+    const char* prefix;
+    KeySym sym;
+  } modifiers[] = {{"alt+", XK_Alt_L}, {"ctrl+", XK_Control_L}, {"shift+", XK_Shift_L}};
+  for (const auto& m : modifiers)
+    if (token.rfind(m.prefix, 0) == 0) {
+      modifier = m.sym;
+      token = token.substr(std::strlen(m.prefix));
+    }
+  const KeySym sym = XStringToKeysym(token.c_str());
+  if (sym == NoSymbol) return false;
+  Chord(d, modifier, sym);
+  return true;
+}
+
+// Calls each with every blank-separated word of the text ("alt+e s"), in
+// order; false as soon as a call is.
+template <class F>
+bool ForEachWord(const std::string& text, F each) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!word.empty() && !each(word)) return false;
+  }
+  return true;
+}
+
+// Looks every pollMs until the condition holds; false once ms have passed
+// without it (a guard against a program that hangs).
+template <class F>
+bool PollUntil(F condition, int ms, int pollMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+  }
+  return condition();
+}
+
+}  // namespace qmx
