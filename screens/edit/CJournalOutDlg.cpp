@@ -424,8 +424,27 @@ void CJournalOutDlg::OnJournal() {
 
 // ----------------------------------------------------------------------- Delete
 
+std::string CJournalOutDlg::DeleteQuestion() const {
+  std::vector<int> rows;
+  for (int row : m_SelectedEvents)
+    if (row >= 0 && row < static_cast<int>(m_Events.size())) rows.push_back(row);
+  if (rows.empty()) return {};
+  if (rows.size() == 1) {
+    const HRow& event = m_Events[rows.front()];
+    return "Delete the Journal Out event of " + event[kEventQty] + " shares of " + event[kEventSymbol] + " on " +
+           event[kEventDate] + " (Trans. ID " + event[kEventTransId] +
+           ")?\nThe shares return to their lot and its later sales are matched again.";
+  }
+  return "Delete the " + std::to_string(rows.size()) +
+         " selected Journal Out events?\nTheir shares return to their lots and the lots' later sales are matched "
+         "again.";
+}
+
 void CJournalOutDlg::OnDelete() {
   if (m_SelectedEvents.empty()) return;
+  if (ShowMessage(DeleteQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+      platform::kIdYes)
+    return;
   std::set<int> deleted;
   std::set<std::string> symbols;
   bool failed = false;
