@@ -311,7 +311,14 @@ bool CJournalOutDlg::ReadQuantity(double& quantity) {
   quantity = StrToDouble(plain);
   const double available = m_SelectedLot >= 0 ? StrToDouble(m_Lots[m_SelectedLot][kLotAvailable]) : 0.0;
   if (quantity > available) {
-    RefuseQuantity(kTooLargeMessage);
+    // Names the lot and what it still has, so the user knows what to type.
+    std::string text = kTooLargeMessage;
+    if (m_SelectedLot >= 0) {
+      const HRow& lot = m_Lots[m_SelectedLot];
+      text += "\nThe lot " + lot[kLotSymbol] + " bought " + lot[kLotDate] + " (Trans. ID " + lot[kLotTransId] +
+              ") has " + lot[kLotAvailable] + " shares open to journal out.";
+    }
+    RefuseQuantity(text.c_str());
     return false;
   }
   quantity = RoundTo(quantity, 6);

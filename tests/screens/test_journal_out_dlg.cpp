@@ -80,6 +80,7 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
       {"rounds to nothing", lot, "0.0000001", Day(2009, 4, 1), invalid, 0},
       {"all available", lot, "2000", Day(2009, 4, 1), "", 2000},
       {"a hair more", lot, "2000.000001", Day(2009, 4, 1), tooLarge, 0},
+      {"twice the lot", lot, "4,000", Day(2009, 4, 1), tooLarge, 0},
       {"on the trade date", lot, "100", Day(2009, 3, 2), "", 100},
       {"a day before the trade", lot, "100", Day(2009, 3, 1), Dlg::kBeforeTradeMessage, 0},
       {"merged before the day", merged, "10", Day(2009, 6, 2),
@@ -100,7 +101,12 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
     const HTable lotsBefore = dialog.Lots();
     Journal(dialog, c.trade, c.qty, c.day);
     if (!c.message.empty()) {
-      EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+      // A quantity above the lot names the lot and what it has open.
+      const std::string expected =
+          c.message == tooLarge ? tooLarge + "\nThe lot XYZ bought 03/02/2009 (Trans. ID " + lot +
+                                      ") has 2000 shares open to journal out."
+                                : c.message;
+      EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
       EXPECT_EQ(Count("event_table"), "0");
       EXPECT_EQ(dialog.Lots().size(), lotsBefore.size());
       EXPECT_EQ(dialog.QuantityText(), c.qty) << "a refused text stays as typed";
