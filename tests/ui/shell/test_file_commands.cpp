@@ -341,6 +341,37 @@ TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolde
   EXPECT_TRUE(settings.writes.empty());
 }
 
+TEST_F(FileCommandsTest, AWrongBackupPassphraseIsAnErrorAndKeepsTheData) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  const std::string path = folder + "/private/data.bk";
+  qmtest::Messages().AnswerText("s3cret phrase");
+  qmtest::Messages().AnswerText("s3cret phrase");
+  Run(C::kCmdBackupWithPasswords, path);
+  ASSERT_TRUE(fs::exists(path));
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Later"));
+  const struct {
+    const char* name;
+    std::optional<std::string> typed;  // nullopt: the question cancelled
+  } cases[] = {{"a wrong passphrase", std::string("a guess")}, {"no passphrase", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    if (c.typed)
+      qmtest::Messages().AnswerText(*c.typed);
+    else
+      qmtest::Messages().CancelText();
+    Run(C::kCmdRestoreBackup, path);
+    ASSERT_EQ(Shown().size(), 2u) << testing::PrintToString(Shown());
+    if (c.typed) {
+      EXPECT_EQ(Shown()[1].first.rfind("Error restoring data!\n", 0), 0u) << Shown()[1].first;
+      EXPECT_EQ(Shown()[1].second, kStop);
+    }
+    EXPECT_NE(Shown()[1].second, kInfo) << Shown()[1].first;
+    EXPECT_EQ(Accounts(), "2");
+  }
+}
+
 TEST_F(FileCommandsTest, ATaxArchiveThatCannotBeReadGetsOneMessageNamingIt) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
   for (const std::string& text : {std::string("not an archive"), std::string("ICWV\x10\x00\x00\x00<Data")}) {
@@ -388,8 +419,8 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
   EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"restore", folder + "/Mixed Case"}}));
   EXPECT_GE(refreshes, 1);
 
-  // A damaged copy and a cut one: the failure with the information icon, the
-  // data as it was.
+  // A damaged copy and a cut one: the failure with the error icon, the data
+  // as it was.
   const std::string bytes = qmtest::ReadBytes(saved);
   std::string damaged = bytes;
   damaged[damaged.size() / 2] ^= 0x5A;
@@ -401,7 +432,7 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
     Run(C::kCmdRestoreBackup, Write("bad/copy.bk", text));
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].first.rfind("Error restoring data!", 0), 0u) << Shown()[1].first;
-    EXPECT_EQ(Shown()[1].second, kInfo);
+    EXPECT_EQ(Shown()[1].second, kStop);
     EXPECT_EQ(Accounts(), "2");
     EXPECT_TRUE(settings.writes.empty());
   }

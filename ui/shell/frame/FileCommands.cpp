@@ -437,7 +437,8 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
     return;
   }
   if (!ok) {
-    ShowMessage(WithReason("Error restoring data!"), kMbIconInformation);
+    // A failure (a wrong passphrase, a damaged copy) is an error, not news.
+    ShowMessage(WithReason("Error restoring data!"), kMbIconError);
     return;
   }
   FullRefresh(false);
