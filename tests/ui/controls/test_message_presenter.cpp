@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,6 +69,27 @@ TEST_F(PresenterTest, FlagsGiveIconButtonsDefaultAndCaption) {
     EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
     EXPECT_EQ(box->windowTitle().toStdString(), c.title);
     EXPECT_EQ(box->text().toStdString(), "Text");
+  }
+}
+
+// A box with a short text is never narrower than its title.
+TEST_F(PresenterTest, TheTitleIsNeverCutByAShortText) {
+  const struct {
+    std::string text;
+    std::string caption;
+  } cases[] = {
+      {"Finished!", "Invalid Baseline Transaction"},
+      {"OK", "Undo Exercise/Assign/Expire Events"},
+      {"A text far longer than its title, which sets the width of the box on its own.", "Quillmark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    auto box = BuildMessageBox(c.text, c.caption, kMbOk | kMbIconInformation);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(box->width(), metrics.horizontalAdvance(QString::fromStdString(c.caption)) + 100);
+    box->hide();
   }
 }
 
