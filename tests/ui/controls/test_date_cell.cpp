@@ -359,6 +359,9 @@ TEST(DateTextModel, APartTypedToItsFullWidthFinishesAWholeDate) {
   for (const Case& c : cases) EXPECT_EQ(DateTextModel::FinishesPart(c.text, c.caret), c.finishes) << c.text;
   EXPECT_EQ(DateTextModel::FieldName("&From:"), "From");
   EXPECT_EQ(DateTextModel::FieldName("P&&L date"), "P&L date");
+  // A label over two lines names one field on one line.
+  EXPECT_EQ(DateTextModel::FieldName("Manual \nBasis Adj.:"), "Manual Basis Adj");
+  EXPECT_EQ(DateTextModel::FieldName("Exercise/Assign\r\n  &Adj.:"), "Exercise/Assign Adj");
 }
 
 TEST(DateCellNow, IsTheLocalDateWestOfUtcLateInTheEvening) {
