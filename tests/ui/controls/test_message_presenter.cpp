@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/GDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
 
 namespace {
@@ -90,6 +93,36 @@ TEST_F(PresenterTest, TheTitleIsNeverCutByAShortText) {
     const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(box->width(), metrics.horizontalAdvance(QString::fromStdString(c.caption)) + 100);
     box->hide();
+  }
+}
+
+// A dialog whose controls need less room than its title is widened to it;
+// one that is wider already keeps its width.
+TEST(DialogTitle, ADialogIsNeverNarrowerThanItsTitle) {
+  qmtest::EnsureApplication();
+  const struct {
+    QString title;
+    int contentWidth;  // the fixed width of its only control
+  } cases[] = {
+      {"Undo Exercise/Assign/Expire Events", 40},
+      {"Reconcile an Account (Missing Position Discovery)", 60},
+      {"Short", 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    GDialog dialog;
+    dialog.setWindowTitle(c.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* content = new QLabel("x", &dialog);
+    content->setFixedWidth(c.contentWidth);
+    layout->addWidget(content);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(dialog.width(), metrics.horizontalAdvance(c.title) + 100);
+    EXPECT_GE(dialog.width(), c.contentWidth);
+    EXPECT_GE(dialog.height(), content->height()) << "the height still fits the controls";
+    dialog.hide();
   }
 }
 
