@@ -358,8 +358,9 @@ bool CJournalOutDlg::CheckDates(const HRow& lot, const HDateTime& eventDate) {
     PackedTime expiry = 0;
     const bool afterExpiry = HSymboDAO().IsExpiredBefore(symbol, eventDate.GetValue(), expiry);
     if (expired == 1 || (expired == -1 && afterExpiry)) {
+      // A refusal, with the icon of every other refusal here.
       ShowMessage("Event date cannot be greater than the expire date (" + DateToText(expiry) + ") of the symbol.",
-                  platform::kMbOk | platform::kMbIconInformation);
+                  platform::kMbOk | platform::kMbIconWarning);
       return false;
     }
   }

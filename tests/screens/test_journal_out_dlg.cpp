@@ -107,6 +107,8 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
                                       ") has 2000 shares open to journal out."
                                 : c.message;
       EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
+      // Every refusal carries the warning icon.
+      EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, static_cast<unsigned>(platform::kMbIconWarning));
       EXPECT_EQ(Count("event_table"), "0");
       EXPECT_EQ(dialog.Lots().size(), lotsBefore.size());
       EXPECT_EQ(dialog.QuantityText(), c.qty) << "a refused text stays as typed";
