@@ -240,14 +240,21 @@ void PriceUpdateDlg::OnApply() {
     const double value = StrToDouble(valueSource);
     const double fee = m_Mode == 0 ? StrToDouble(row.fee) : 0.0;
     // The limit guards what the user typed; a kept stored price is not his.
+    // The refusals name the row and the range it takes.
+    const auto refuse = [&row](unsigned int id, double limit) {
+      std::string text = platform::LoadStringById(id);
+      const size_t at = text.find(" is too large");
+      if (at != std::string::npos) text.insert(at, " of " + row.symbol);
+      ShowMessage(text + " It takes 0 to " + FormatNumber(limit, true, 0, true) + ".", kWarning);
+    };
     if (value > kMaxPrice && !row.keepStoredValue) {
-      ShowMessageId(kStrPriceTooLarge, kWarning);
+      refuse(kStrPriceTooLarge, kMaxPrice);
       stopped = true;
       break;
     }
     const std::string valueText = value < 0 ? std::string("0") : valueSource;
     if (fee > kMaxFee) {
-      ShowMessageId(kStrFeeTooLarge, kWarning);
+      refuse(kStrFeeTooLarge, kMaxFee);
       stopped = true;
       break;
     }

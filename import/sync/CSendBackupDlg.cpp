@@ -147,16 +147,28 @@ bool CSendBackupDlg::SendBackup() {
     return manager->GetTableList(tables, false) && !tables.empty() &&
            manager->WriteBackupFile(path, tables, false);
   });
-  if (!written) return false;
+  if (!written) {
+    std::string text = "The support copy could not be written to:\n" + path;
+    const DataManagerError error = manager->GetLastError();
+    if (error != DataManagerError::None) text += "\n" + std::string(DataManagerErrorText(error));
+    text += "\n\nNothing was sent.";
+    ShowMessage(text, platform::kMbOk | platform::kMbIconError);
+    return false;
+  }
   m_BackupPath = path;
   return MailBackup(path);
 }
 
 std::string CSendBackupDlg::ChooseBackupPath() {
+  const auto refuse = [](const std::string& folder) {
+    ShowMessage("The folder for the support copy could not be made:\n" + folder + "\n\nNothing was sent.",
+                platform::kMbOk | platform::kMbIconError);
+    return std::string();
+  };
   const std::string data = GetProgramFolder() + "/" + kDataFolder;
-  if (!DirectoryExists(data) && !MakeDirectory(data)) return std::string();
+  if (!DirectoryExists(data) && !MakeDirectory(data)) return refuse(data);
   const std::string folder = BackupFolder();
-  if (!DirectoryExists(folder) && !MakeDirectory(folder)) return std::string();
+  if (!DirectoryExists(folder) && !MakeDirectory(folder)) return refuse(folder);
   const std::string name = DefaultFileName();
   FileDialogRequest request;
   request.save = true;
@@ -180,5 +192,8 @@ bool CSendBackupDlg::MailBackup(const std::string& path) {
   message.subject = Subject();
   message.attachments.push_back(path);
   message.attachmentNames.push_back(FileNameOf(path));
-  return HandOffMail(message);
+  // Not sent: the copy stays, and the user is told where to find it to
+  // attach it by hand.
+  return HandOffMail(message, "The support copy was written to:\n" + path + "\nAttach it to a mail to " + m_Address +
+                                  ".");
 }

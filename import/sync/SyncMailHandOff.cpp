@@ -77,17 +77,23 @@ std::shared_ptr<CMapiMailer> AcquireMailer() {
   return std::make_shared<DesktopMailer>();
 }
 
-bool HandOffMail(const MapiMailMessage& message) {
+bool HandOffMail(const MapiMailMessage& message, const std::string& failureNote) {
   if (platform::LoadStringById(kStrNoMailProgram).empty())
     platform::RegisterStrings({{kStrNoMailProgram, kNoMailProgramText}});
+  const auto withNote = [&failureNote](const std::string& text) {
+    return failureNote.empty() ? text : text + "\n\n" + failureNote;
+  };
   std::shared_ptr<CMapiMailer> mailer = AcquireMailer();
   bool sent = false;
   if (!mailer->Load() || !mailer->IsLoaded()) {
-    ShowMessageId(kStrNoMailProgram, platform::kMbOk | platform::kMbIconWarning);
+    if (failureNote.empty())
+      ShowMessageId(kStrNoMailProgram, platform::kMbOk | platform::kMbIconWarning);
+    else
+      ShowMessage(withNote(platform::LoadStringById(kStrNoMailProgram)), platform::kMbOk | platform::kMbIconWarning);
   } else if (!mailer->Logon()) {
-    ShowMessage(kMailLogonFailedText, platform::kMbOk | platform::kMbIconError);
+    ShowMessage(withNote(kMailLogonFailedText), platform::kMbOk | platform::kMbIconError);
   } else if (!mailer->Send(message)) {
-    ShowMessage(kMailSendFailedText, platform::kMbOk | platform::kMbIconError);
+    ShowMessage(withNote(kMailSendFailedText), platform::kMbOk | platform::kMbIconError);
   } else {
     sent = true;
   }

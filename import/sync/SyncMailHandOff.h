@@ -70,7 +70,9 @@ std::shared_ptr<CMapiMailer> AcquireMailer();
 // load, log on, send, unload on every path, each failure shown in its own
 // message ("no mail program" as string 61316 with the exclamation icon, the
 // logon and send failures with the stop icon). True when it was handed over.
-bool HandOffMail(const MapiMailMessage& message);
+// A failure's message ends with failureNote when one is given (what was kept
+// and where).
+bool HandOffMail(const MapiMailMessage& message, const std::string& failureNote = std::string());
 
 // The texts of the hand-off's failures.
 inline constexpr unsigned int kStrNoMailProgram = 61316;

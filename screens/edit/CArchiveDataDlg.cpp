@@ -1,6 +1,8 @@
 #include "screens/edit/CArchiveDataDlg.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/Messages.h"
 #include "core/TextConv.h"
@@ -13,6 +15,7 @@
 #include "model/transactions/LongShortDiscovery.h"
 #include "core/AppState.h"
 #include "platform/FileChooser.h"
+#include "platform/ProgramFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
@@ -74,7 +77,14 @@ const std::map<std::string, std::string>& CArchiveDataDlg::ToolTips() {
 }
 
 std::string CArchiveDataDlg::ArchiveFolder(const std::string& chosen) {
-  return chosen.empty() ? GetDataFolder() : chosen;
+  // A folder that is not there (the default "Backup" beside the program
+  // before any backup was made, a removed or unplugged folder) would leave
+  // the chooser in whatever folder the program was started from.
+  if (!chosen.empty()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(platform::NativePath(chosen), error)) return chosen;
+  }
+  return GetDataFolder();
 }
 
 int CArchiveDataDlg::DoModal() {

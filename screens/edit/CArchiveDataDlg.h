@@ -36,7 +36,8 @@ class CArchiveDataDlg : public WizardPageModel {
   void SetFileDialogs(IFileDialogs* dialogs) { m_Dialogs = dialogs; }
   void SetStartFolder(std::string folder) { m_StartFolder = std::move(folder); }
   // The folder where tax archives are written and looked for: the chosen
-  // one (the "backup" setting) or, with none, the data folder of the home.
+  // one (the "backup" setting) when it is a folder that exists, else the data
+  // folder of the home.
   // The archive's save dialog and the restore's open dialog both start here.
   static std::string ArchiveFolder(const std::string& chosen);
 

@@ -311,7 +311,14 @@ bool CJournalOutDlg::ReadQuantity(double& quantity) {
   quantity = StrToDouble(plain);
   const double available = m_SelectedLot >= 0 ? StrToDouble(m_Lots[m_SelectedLot][kLotAvailable]) : 0.0;
   if (quantity > available) {
-    RefuseQuantity(kTooLargeMessage);
+    // Names the lot and what it still has, so the user knows what to type.
+    std::string text = kTooLargeMessage;
+    if (m_SelectedLot >= 0) {
+      const HRow& lot = m_Lots[m_SelectedLot];
+      text += "\nThe lot " + lot[kLotSymbol] + " bought " + lot[kLotDate] + " (Trans. ID " + lot[kLotTransId] +
+              ") has " + lot[kLotAvailable] + " shares open to journal out.";
+    }
+    RefuseQuantity(text.c_str());
     return false;
   }
   quantity = RoundTo(quantity, 6);
@@ -351,8 +358,9 @@ bool CJournalOutDlg::CheckDates(const HRow& lot, const HDateTime& eventDate) {
     PackedTime expiry = 0;
     const bool afterExpiry = HSymboDAO().IsExpiredBefore(symbol, eventDate.GetValue(), expiry);
     if (expired == 1 || (expired == -1 && afterExpiry)) {
+      // A refusal, with the icon of every other refusal here.
       ShowMessage("Event date cannot be greater than the expire date (" + DateToText(expiry) + ") of the symbol.",
-                  platform::kMbOk | platform::kMbIconInformation);
+                  platform::kMbOk | platform::kMbIconWarning);
       return false;
     }
   }
@@ -424,8 +432,27 @@ void CJournalOutDlg::OnJournal() {
 
 // ----------------------------------------------------------------------- Delete
 
+std::string CJournalOutDlg::DeleteQuestion() const {
+  std::vector<int> rows;
+  for (int row : m_SelectedEvents)
+    if (row >= 0 && row < static_cast<int>(m_Events.size())) rows.push_back(row);
+  if (rows.empty()) return {};
+  if (rows.size() == 1) {
+    const HRow& event = m_Events[rows.front()];
+    return "Delete the Journal Out event of " + event[kEventQty] + " shares of " + event[kEventSymbol] + " on " +
+           event[kEventDate] + " (Trans. ID " + event[kEventTransId] +
+           ")?\nThe shares return to their lot and its later sales are matched again.";
+  }
+  return "Delete the " + std::to_string(rows.size()) +
+         " selected Journal Out events?\nTheir shares return to their lots and the lots' later sales are matched "
+         "again.";
+}
+
 void CJournalOutDlg::OnDelete() {
   if (m_SelectedEvents.empty()) return;
+  if (ShowMessage(DeleteQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+      platform::kIdYes)
+    return;
   std::set<int> deleted;
   std::set<std::string> symbols;
   bool failed = false;

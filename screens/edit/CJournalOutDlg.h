@@ -124,6 +124,8 @@ class CJournalOutDlg : public WizardPageModel {
   void OnEventDateChanged(PackedTime date);
   void OnJournal();
   void OnDelete();
+  // The question asked before the selected events are deleted.
+  std::string DeleteQuestion() const;
   void OnClose() { EndPage(kAnswerCancel); }
 
  private:

@@ -15,6 +15,8 @@
 using Dlg = CModifyReminderDlg;
 
 const char* const Dlg::kNote = "(Note: Please delete the Reminder Transaction after adding an event manually.)";
+// An expiry stored from here replaces the reminder itself.
+const char* const Dlg::kExpiredNote = "(Note: Expiring the contract deletes this Reminder Transaction.)";
 const char* const Dlg::kExpiredQuestion =
     "Quillmark will automatically resolve Expired Options.  There are Expired Options that must be resolved before "
     "the Gain/Loss results are accurate.";

@@ -29,6 +29,8 @@ class CModifyReminderDlg : public WizardPageModel {
   };
 
   static const char* const kNote;
+  // The note of the expired-option mode: expiring deletes the reminder.
+  static const char* const kExpiredNote;
   static const char* const kExpiredQuestion;
   static const char* const kExpiredQuestionCaption;
 
@@ -51,6 +53,8 @@ class CModifyReminderDlg : public WizardPageModel {
   const std::string& TitleText() const { return m_Title; }
   const std::string& FirstChoiceText() const { return m_FirstChoice; }
   bool IsExpireThisShown() const { return m_Expired; }
+  // The note under the choices: what becomes of the reminder trade.
+  const char* NoteText() const { return m_Expired ? kExpiredNote : kNote; }
   // The checked radio (kFirstRadio, kHistoryRadio, kExpireThisRadio).
   int Choice() const { return m_Choice; }
   void SetChoice(int radio);

@@ -1,4 +1,5 @@
 #include "screens/framework/PeriodFilter.h"
+#include "core/TextConv.h"
 
 #include "model/transactions/HTranItem.h"
 #include "screens/framework/ControlInterfaces.h"
@@ -111,7 +112,8 @@ void FillPeriodChoices(HDataControl* yearChooser, HDataControl* periodChooser, s
 }
 
 std::string RangeFollowedNote(bool fromMoved, const COleDateTime& day) {
-  const std::string shown = day.Format(COleDateTime::kDateOnly);
+  // Written as every date of the program: MM/DD/YYYY.
+  const std::string shown = DateToText(HDateTime(day.GetYear(), day.GetMonth(), day.GetDay()));
   return fromMoved ? "From is after To, so To moved to " + shown + " with it."
                    : "To is before From, so From moved to " + shown + " with it.";
 }

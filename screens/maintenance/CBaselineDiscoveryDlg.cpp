@@ -1,4 +1,5 @@
 #include "screens/maintenance/CBaselineDiscoveryDlg.h"
+#include "model/transactions/HTransDAO.h"
 
 #include <cmath>
 #include <map>
@@ -468,12 +469,24 @@ void CBaselineDiscoveryDlg::OnAddMissing() {
 }
 
 void CBaselineDiscoveryDlg::OnFindMissing() {
+  // Nothing to review: said here, rather than switching to an empty list.
+  const int unconfirmed = HTransDAO().CountUnconfirmed(m_AcctId >= 0 ? std::to_string(m_AcctId) : "-1");
+  if (unconfirmed == 0) {
+    ShowMessage(NothingToFindText(), platform::kMbIconInformation);
+    return;
+  }
   if (m_AcctId >= 0) {
     ShowOnTransactionsScreen(32862, std::to_string(m_AcctId), AccountName(), "", "");
   } else if (EditDialogs().showTransactions) {
     EditDialogs().showTransactions(32862);
   }
   OnClose();
+}
+
+std::string CBaselineDiscoveryDlg::NothingToFindText() const {
+  const std::string where = m_AcctId >= 0 ? "the account " + AccountName() : std::string("any account");
+  return "No added transaction waits for review in " + where +
+         ": Find Missing lists the transactions that Add Missing stored (their notes begin with \"Unconfirmed\").";
 }
 
 std::string CBaselineDiscoveryDlg::AccountName() const {

@@ -103,6 +103,8 @@ class CBaselineDiscoveryDlg : public WizardPageModel {
   // option trades (by symbol); or that nothing is missing.
   void OnAddMissing();
   void OnFindMissing();
+  // What Find Missing says when no added transaction waits for review.
+  std::string NothingToFindText() const;
 
   const std::vector<Account>& Accounts() const { return m_Accounts; }
   int AccountIndex() const { return m_AccountIndex; }

@@ -30,6 +30,9 @@ HDateTime At(const COleDateTime& day, int hour, int minute, int second) {
   return HDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), hour, minute, second);
 }
 
+// A day in a message, as every date of the program is written: MM/DD/YYYY.
+std::string DayText(const COleDateTime& day) { return DateToText(At(day, 0, 0, 0)); }
+
 }  // namespace
 
 CLockToggleDialog::CLockToggleDialog(int mode) { SetMode(mode); }
@@ -178,7 +181,7 @@ void CLockToggleDialog::OkLock() {
   const int count = static_cast<int>(toggled.size());
   bool failed = false;
   const bool changed = manager && manager->ApplyLockToggles(upTo, lock ? 1 : 0, &failed);
-  const std::string shownDay = day.Format(COleDateTime::kDateOnly);
+  const std::string shownDay = DayText(day);
   if (failed)
     ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
   else if (changed)
@@ -209,7 +212,7 @@ void CLockToggleDialog::OkSmartTime() {
   bool failed = false;
   if (HGroupManager* manager = GetGroupManager(); manager && trades.size() > 0)
     manager->RunSmartTimePass(trades, &moved, &failed);
-  const std::string range = m_first.Format(COleDateTime::kDateOnly) + " to " + m_second.Format(COleDateTime::kDateOnly);
+  const std::string range = DayText(m_first) + " to " + DayText(m_second);
   if (failed)
     ShowMessage("Smart Time could not store the new trade times; nothing was changed.",
                 platform::kMbOk | platform::kMbIconError);

@@ -1,4 +1,5 @@
 #include "screens/maintenance/CReconcileTransDlg.h"
+#include "model/accounts/DisplayPrecision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,7 +429,8 @@ bool Dlg::FormatRow(HRow& row, bool& reconciled) const {
   reconciled = row[kColReconciled] == "Reconciled";
   row[kColReconciled].clear();
   row[kColClick] = "0";
-  row[kColQuantity] = FormatNumber(StrToDouble(row[kColQuantity]), true, 2, true);
+  // A quantity is no amount: 0.035 shares stay 0.035.
+  row[kColQuantity] = QuantityText(StrToDouble(row[kColQuantity]));
   row[kColPrice] = FormatAmount(StrToDouble(row[kColPrice]), 4, false);
   for (int column : {kCol1099, kColAdjustments, kColAmount}) row[column] = Money(StrToDouble(row[column]));
   return true;

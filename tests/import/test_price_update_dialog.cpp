@@ -146,11 +146,11 @@ TEST_F(PriceUpdateDialogTest, ApplyStoresFromTheLastRowAndStopsAtTheLimits) {
        "ACME|200000000000|100000000000 BETA|0|0 GONE|1500000|250000"},
       {"price too large",
        {{"ACME", {"200000.01", "0"}}, {"BETA", {"2", "0"}}, {"GONE", {"3", "0"}}},
-       "The price is too large.",
+       "The price of ACME is too large. It takes 0 to 200,000.",
        nullptr},
       {"fee too large",
        {{"ACME", {"1", "100000.01"}}, {"BETA", {"2", "0"}}, {"GONE", {"3", "0"}}},
-       "The estimated fee is too large.",
+       "The estimated fee of ACME is too large. It takes 0 to 100,000.",
        nullptr},
   };
   for (const Case& c : cases) {

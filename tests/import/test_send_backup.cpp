@@ -292,13 +292,65 @@ TEST_F(SendBackupTest, TheHandOffsOutcomeIsShownAndTheBackupStays) {
     EXPECT_TRUE(dialog.HasEnded());
     EXPECT_TRUE(fs::exists(dialogs.answer));
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
-    EXPECT_EQ(qmtest::Messages().Messages()[0].text.substr(0, c.message.size()), c.message);
+    const std::string& text = qmtest::Messages().Messages()[0].text;
+    EXPECT_EQ(text.substr(0, c.message.size()), c.message);
     EXPECT_EQ(LastIcon(), c.icon);
+    // A failed hand-off says where the copy lies, to be attached by hand.
+    const std::string where =
+        "\n\nThe support copy was written to:\n" + dialogs.answer + "\nAttach it to a mail to " + c.address + ".";
+    if (c.icon == platform::kMbIconInformation)
+      EXPECT_EQ(text, c.message + "\n" + dialogs.answer);
+    else
+      EXPECT_EQ(text, c.message + where);
     if (c.standIn) {
       const std::vector<std::string> recorded = mail.Recorded();
       ASSERT_FALSE(recorded.empty());
       EXPECT_EQ(recorded.back(), c.recipient);
     }
+  }
+}
+
+TEST_F(SendBackupTest, ACopyThatCannotBeWrittenSaysWhereAndSendsNothing) {
+  Seed();
+  StandInMailProgram mail(m_folder);
+  mail.Write("exit 0");
+  // A plain file where a folder should be: neither the chosen place nor the
+  // support folder can take the copy.
+  const std::string blocker = m_folder + "/not_a_folder";
+  std::ofstream(blocker) << "x";
+  const struct {
+    const char* name;
+    std::string answer;  // the save dialog's path
+    bool blockSupportFolder;
+    std::string message;
+  } cases[] = {
+      {"the chosen path", blocker + "/copy.bk", false,
+       "The support copy could not be written to:\n" + blocker + "/copy.bk"},
+      {"the support folder", "", true,
+       "The folder for the support copy could not be made:\n" + CSendBackupDlg::BackupFolder() +
+           "\n\nNothing was sent."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    fs::remove_all(CSendBackupDlg::BackupFolder());
+    if (c.blockSupportFolder) {
+      fs::create_directories(fs::path(CSendBackupDlg::BackupFolder()).parent_path());
+      std::ofstream(CSendBackupDlg::BackupFolder()) << "x";
+    }
+    SaveDialogs dialogs;
+    dialogs.answer = c.answer;
+    CSendBackupDlg dialog;
+    dialog.SetAddress("help@quillmark.com");
+    dialog.OnOK();
+    EXPECT_TRUE(dialog.HasEnded());
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << testing::PrintToString(Shown());
+    const std::string& text = qmtest::Messages().Messages()[0].text;
+    EXPECT_EQ(text.substr(0, c.message.size()), c.message);
+    EXPECT_NE(text.find("Nothing was sent."), std::string::npos);
+    EXPECT_EQ(LastIcon(), static_cast<unsigned>(platform::kMbIconError));
+    EXPECT_FALSE(fs::exists(mail.RecordPath())) << "no mail was handed over";
+    if (c.blockSupportFolder) fs::remove(CSendBackupDlg::BackupFolder());
   }
 }
 

@@ -305,6 +305,20 @@ TEST_F(BaselineDialog, AddMissingStoresThePlaceholdersRegroupsAndFindMissingList
   EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kNothingMissing});
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
 
+  // Find Missing with nothing added to review: said so, the dialog stays
+  // and no screen is switched to an empty list.
+  {
+    std::vector<int> commands;
+    EditDialogs().showTransactions = [&](int command) { commands.push_back(command); };
+    qmtest::Messages().Clear();
+    dialog.OnFindMissing();
+    EXPECT_EQ(Shown(), std::vector<std::string>{dialog.NothingToFindText()});
+    EXPECT_NE(dialog.NothingToFindText().find("the account "), std::string::npos);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_FALSE(dialog.HasEnded());
+    EditDialogs().showTransactions = nullptr;
+  }
+
   // The broker holds 150: a placeholder buy of 50 is stored and grouped.
   qmtest::Messages().Clear();
   dialog.SetCurrentText(0, "150");

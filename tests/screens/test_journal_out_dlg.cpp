@@ -80,6 +80,7 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
       {"rounds to nothing", lot, "0.0000001", Day(2009, 4, 1), invalid, 0},
       {"all available", lot, "2000", Day(2009, 4, 1), "", 2000},
       {"a hair more", lot, "2000.000001", Day(2009, 4, 1), tooLarge, 0},
+      {"twice the lot", lot, "4,000", Day(2009, 4, 1), tooLarge, 0},
       {"on the trade date", lot, "100", Day(2009, 3, 2), "", 100},
       {"a day before the trade", lot, "100", Day(2009, 3, 1), Dlg::kBeforeTradeMessage, 0},
       {"merged before the day", merged, "10", Day(2009, 6, 2),
@@ -100,7 +101,14 @@ TEST_F(JournalOutDialog, JournalChecksTheQuantityAndTheDate) {
     const HTable lotsBefore = dialog.Lots();
     Journal(dialog, c.trade, c.qty, c.day);
     if (!c.message.empty()) {
-      EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+      // A quantity above the lot names the lot and what it has open.
+      const std::string expected =
+          c.message == tooLarge ? tooLarge + "\nThe lot XYZ bought 03/02/2009 (Trans. ID " + lot +
+                                      ") has 2000 shares open to journal out."
+                                : c.message;
+      EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
+      // Every refusal carries the warning icon.
+      EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, static_cast<unsigned>(platform::kMbIconWarning));
       EXPECT_EQ(Count("event_table"), "0");
       EXPECT_EQ(dialog.Lots().size(), lotsBefore.size());
       EXPECT_EQ(dialog.QuantityText(), c.qty) << "a refused text stays as typed";
@@ -166,8 +174,10 @@ TEST_F(JournalOutDialog, AJournaledLotLeavesTheBooksUntilItsEventIsDeleted) {
   // Deleting the event gives the whole lot back.
   dialog.OnInitDialog();
   dialog.OnEventSelectionChanged({0});
+  qmtest::Messages().Clear();
   dialog.OnDelete();
-  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  ASSERT_EQ(MessageTexts().size(), 1u) << "only the question";
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & platform::kMbButtonsMask, platform::kMbYesNo);
   EXPECT_EQ(Count("event_table"), "0");
   EXPECT_EQ(Count("trans_table where trans_id = " + gen), "0");
   EXPECT_EQ(Count("grp_table where trans_id_close = " + gen), "0");
@@ -267,12 +277,63 @@ TEST_F(JournalOutDialog, DeletingSeveralEventsKeepsTheLockedOneWithOneMessage) {
   EXPECT_EQ(dialog.SelectedEvent(), 0);
   dialog.OnDelete();
   EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{"Cannot delete event.\nOne or more groups related to this event are Locked.",
+            (std::vector<std::string>{"Delete the 2 selected Journal Out events?\nTheir shares return to their lots and "
+                                      "the lots' later sales are matched again.",
+                                      "Cannot delete event.\nOne or more groups related to this event are Locked.",
                                       Dlg::kDeleteFailedMessage}));
   ASSERT_EQ(dialog.Events().size(), 1u);
   EXPECT_EQ(dialog.Events()[0][Dlg::kEventId], locked);
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked);
   EXPECT_EQ(Available(dialog, buy), "90");
+}
+
+TEST_F(JournalOutDialog, DeletingAsksFirstAndANoKeepsTheEvents) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Journal(dialog, buy, "10", Day(2009, 4, 1));
+  Journal(dialog, buy, "20", Day(2009, 4, 2));
+  ASSERT_EQ(dialog.Events().size(), 2u);
+  const std::string first = dialog.Events()[0][Dlg::kEventId];
+  const struct {
+    const char* name;
+    std::set<int> rows;
+    int answer;
+    std::string question;  // empty: the question for several events
+    size_t eventsLeft;
+    std::string available;
+  } cases[] = {
+      {"one event, answered No", {0}, platform::kIdNo,
+       "Delete the Journal Out event of 10 shares of XYZ on 04/01/2009 (Trans. ID " + buy +
+           ")?\nThe shares return to their lot and its later sales are matched again.",
+       2, "70"},
+      {"two events, answered No", {0, 1}, platform::kIdNo, "", 2, "70"},
+      {"one event, answered Yes", {1}, platform::kIdYes,
+       "Delete the Journal Out event of 20 shares of XYZ on 04/02/2009 (Trans. ID " + buy +
+           ")?\nThe shares return to their lot and its later sales are matched again.",
+       1, "90"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    dialog.OnEventSelectionChanged(c.rows);
+    qmtest::Messages().Answer(c.answer);
+    dialog.OnDelete();
+    const auto& shown = qmtest::Messages().Messages();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(MessageTexts());
+    if (c.question.empty())
+      EXPECT_EQ(shown[0].text, "Delete the 2 selected Journal Out events?\nTheir shares return to their lots and the "
+                               "lots' later sales are matched again.");
+    else
+      EXPECT_EQ(shown[0].text, c.question);
+    EXPECT_EQ(shown[0].flags & platform::kMbButtonsMask, platform::kMbYesNo);
+    EXPECT_EQ(shown[0].flags & platform::kMbDefButton2, platform::kMbDefButton2) << "No is the default";
+    EXPECT_EQ(dialog.Events().size(), c.eventsLeft);
+    EXPECT_EQ(Count("event_table"), std::to_string(c.eventsLeft));
+    EXPECT_EQ(Available(dialog, buy), c.available);
+  }
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), first);
 }
 
 TEST_F(JournalOutDialog, EachWayOfOpeningPreselectsItsRows) {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -113,11 +115,11 @@ TEST_F(LockToggleDialogTest, LocksAndUnlocksThePairsClosedUpToTheDate) {
   };
   const Step steps[] = {
       {"lock the first half", true, Day(2009, 6, 30), platform::kIdOk, {"1001-1002 locked", "1003-1004"},
-       "3 groups closed on or before 6/30/2009 locked."},
+       "3 groups closed on or before 06/30/2009 locked."},
       {"again", true, Day(2009, 6, 30), platform::kIdCancel, {"1001-1002 locked", "1003-1004"},
-       "No unlocked groups closed on or before 6/30/2009 were found; nothing was changed."},
+       "No unlocked groups closed on or before 06/30/2009 were found; nothing was changed."},
       {"before every close", true, Day(2009, 1, 1), platform::kIdCancel, {"1001-1002 locked", "1003-1004"},
-       "No unlocked groups closed on or before 1/1/2009 were found; nothing was changed."},
+       "No unlocked groups closed on or before 01/01/2009 were found; nothing was changed."},
       {"unlock the year", false, Day(2009, 12, 31), platform::kIdOk, {"1001-1002", "1003-1004"},
        "3 groups closed on or before 12/31/2009 unlocked."},
       {"lock the year", true, Day(2009, 12, 31), platform::kIdOk, {"1001-1002 locked", "1003-1004 locked"},
@@ -125,7 +127,7 @@ TEST_F(LockToggleDialogTest, LocksAndUnlocksThePairsClosedUpToTheDate) {
       {"unlock the year again", false, Day(2009, 12, 31), platform::kIdOk, {"1001-1002", "1003-1004"},
        "4 groups closed on or before 12/31/2009 unlocked."},
       {"the close's own day is on or before", true, Day(2009, 3, 31), platform::kIdOk,
-       {"1001-1002 locked", "1003-1004"}, "3 groups closed on or before 3/31/2009 locked."},
+       {"1001-1002 locked", "1003-1004"}, "3 groups closed on or before 03/31/2009 locked."},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.title);
@@ -237,8 +239,8 @@ TEST_F(SmartTimeDialogTest, MovesTheAccountsTradesOfTheRangeSoThatTheyPair) {
   Messages().Clear();
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
   // One message says what moved.
-  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 2 transactions of Tools from 5/1/2009 to "
-                             "5/31/2009; the old time is written in the note of each one that had none."});
+  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 2 transactions of Tools from 05/01/2009 to "
+                             "05/31/2009; the old time is written in the note of each one that had none."});
   EXPECT_EQ(Trade(2002), "05/04/2009 09:00:00 | 05/04/2009 11:00:00");
   EXPECT_EQ(Trade(2001), "05/04/2009 15:00:00 | 05/04/2009 10:00:00");
   GetGroupManager()->RegroupIfDirty();
@@ -261,15 +263,21 @@ TEST_F(SmartTimeDialogTest, ARangeOutsideTheTradesOrBackwardsChangesNothing) {
     EXPECT_EQ(RunSmartTime(c.from, c.to), platform::kIdOk);
     EXPECT_EQ(Trade(2001), sell);
     EXPECT_EQ(Trade(2002), buy);
-    EXPECT_EQ(Shown(), Strings{"No transactions of Tools from " + c.from.Format(COleDateTime::kDateOnly) + " to " +
-                               c.to.Format(COleDateTime::kDateOnly) + " needed a new trade time; nothing was changed."});
+    // Both days written MM/DD/YYYY.
+    const auto shown = [](const COleDateTime& d) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.GetMonth(), d.GetDay(), d.GetYear());
+      return std::string(text);
+    };
+    EXPECT_EQ(Shown(), Strings{"No transactions of Tools from " + shown(c.from) + " to " + shown(c.to) +
+                               " needed a new trade time; nothing was changed."});
   }
   // The same range again: the trades already have their times.
   Messages().Clear();
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
   Messages().Clear();
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
-  EXPECT_EQ(Shown(), Strings{"No transactions of Tools from 5/1/2009 to 5/31/2009 needed a new trade time; nothing "
+  EXPECT_EQ(Shown(), Strings{"No transactions of Tools from 05/01/2009 to 05/31/2009 needed a new trade time; nothing "
                              "was changed."});
 }
 

@@ -81,6 +81,9 @@ TEST_F(ModifyReminder, TheModeAndTextsFollowTheActionAndTheExpiry) {
     EXPECT_EQ(dialog.IsExpireThisShown(), c.expiredMode);
     EXPECT_EQ(dialog.TitleText(), c.title);
     EXPECT_EQ(dialog.FirstChoiceText(), c.first);
+    // Only an expiry from here deletes the reminder; the other events leave
+    // it to the user.
+    EXPECT_STREQ(dialog.NoteText(), c.expiredMode ? Dlg::kExpiredNote : Dlg::kNote);
     EXPECT_EQ(dialog.Choice(), Dlg::kHistoryRadio);
     if (!c.expiredMode) {
       // The first choice: OK, not applied; the caller opens the event's

@@ -255,6 +255,34 @@ TEST_F(ReconcileDialog, SignsAndFigures) {
   EXPECT_EQ(opened, std::vector<std::string>{"view 32895"});
 }
 
+TEST_F(ReconcileDialog, QuantitiesKeepTheirDecimalsAsTheScreensShowThem) {
+  const struct {
+    int id;
+    double qty;
+    const char* shown;
+  } cases[] = {{200, 0.035, "0.035"}, {201, 1234.5, "1,234.5"}, {202, 10, "10"}, {203, 8.195215, "8.195215"}};
+  for (const auto& c : cases) {
+    Trade t;
+    t.id = c.id;
+    t.symbol = "XYZ";
+    t.action = TransActionSale;
+    t.when = "2010-03-0" + std::to_string(c.id - 199) + " 10:00:00";
+    t.qty = c.qty;
+    t.price = 10;
+    t.total = c.qty * 10;
+    t.account = 1;
+    EventStoreTest::Add(t);
+  }
+  Dlg dialog;
+  Open(dialog);
+  Choose(dialog, Dlg::kAllTypes, Dlg::kKindAll);
+  for (const auto& c : cases) {
+    const int row = RowOf(dialog, std::to_string(c.id));
+    ASSERT_GE(row, 0) << c.id;
+    EXPECT_EQ(dialog.TransRows()[row].cells[Dlg::kColQuantity], c.shown) << "not rounded like an amount";
+  }
+}
+
 TEST_F(ReconcileDialog, TicksAreCountedInTurn) {
   for (int i = 0; i < 3; ++i) Add(100 + i, "XYZ", TransActionSale, 100, 0, "2010-03-0" + std::to_string(i + 1) + " 10:00:00");
   Dlg dialog;

@@ -120,7 +120,11 @@ std::string DateTextModel::FieldName(const std::string& label) {
       }
       continue;
     }
-    name += label[i];
+    // A label set over two lines is one name in a message: its line break
+    // and the spaces around it become one space.
+    const char c = (label[i] == '\n' || label[i] == '\r' || label[i] == '\t') ? ' ' : label[i];
+    if (c == ' ' && !name.empty() && name.back() == ' ') continue;
+    name += c;
   }
   name = Trimmed(name);
   while (!name.empty() && (name.back() == ':' || name.back() == '.')) name.pop_back();

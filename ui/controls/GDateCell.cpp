@@ -185,7 +185,8 @@ void GDateCell::paintEvent(QPaintEvent* event) {
   QDateEdit::paintEvent(event);
   if (m_cover == nullptr) return;
   COleDateTime value;
-  m_text = GetTime(value) ? value.Format(COleDateTime::kDateOnly) : std::string();
+  // Read-only, the date reads as it does while editable: MM/DD/YYYY.
+  m_text = GetTime(value) ? value.Format(std::string("%m/%d/%Y")) : std::string();
   const QString shown = m_state == kReadOnly ? QString::fromStdString(m_text) : QString();
   if (m_cover->text() != shown) m_cover->setText(shown);
 }

@@ -1,6 +1,11 @@
 #include "ui/controls/GDialog.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "ui/controls/HelpSupport.h"
 
@@ -20,7 +25,28 @@ void GDialog::setVisible(bool visible) {
     m_initialised = true;
     if (!OnInitDialog()) return;
   }
+  if (visible && !isVisible()) KeepTitleWhole();
   QDialog::setVisible(visible);
+}
+
+int GDialog::WholeTitleWidth() const {
+  // The title bar's text in its own font, and its icon, buttons and margins.
+  constexpr int kTitleBarAllowance = 120;
+  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  int wanted = metrics.horizontalAdvance(windowTitle()) + kTitleBarAllowance;
+  if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width());
+  return wanted;
+}
+
+void GDialog::KeepTitleWhole() {
+  // A dialog sized by its controls alone can be narrower than its title,
+  // which the window manager then cuts in the middle ("Undo Exercise/A...
+  // n/Expire Events").
+  const int wanted = WholeTitleWidth();
+  if (minimumWidth() < wanted && !(windowFlags() & Qt::MSWindowsFixedSizeDialogHint)) {
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    if (width() < wanted) resize(wanted, height());
+  }
 }
 
 void HostDialogPages(QTabWidget* tabs) {

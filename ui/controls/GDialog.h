@@ -33,10 +33,14 @@ class GDialog : public QDialog {
   bool IsInitialised() const { return m_initialised; }
 
   void setVisible(bool visible) override;
+  // The width that shows the window's title whole in its title bar (at most
+  // the screen's).
+  int WholeTitleWidth() const;
 
   GToolTipMap m_ToolTips;
 
  private:
+  void KeepTitleWhole();
   bool m_initialised = false;
 };
 

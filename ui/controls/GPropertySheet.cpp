@@ -36,7 +36,9 @@ GPropertySheet::GPropertySheet(const QString& caption, QWidget* parent, int sele
   layout->addWidget(m_buttons);
   connect(m_buttons, &QDialogButtonBox::accepted, this, &GPropertySheet::accept);
   connect(m_buttons, &QDialogButtonBox::rejected, this, &GPropertySheet::reject);
-  connect(m_apply, &QPushButton::clicked, this, [this] { ApplyPages(); });
+  connect(m_apply, &QPushButton::clicked, this, [this] {
+    if (ApplyPages() && m_onApplied) m_onApplied();
+  });
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
     if (m_initialised) PageShown(tab);
   });

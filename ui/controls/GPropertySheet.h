@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ class GPropertySheet : public QDialog {
   // True once a page's changes were taken (by Apply or OK): they stay taken
   // when the sheet is cancelled afterwards.
   bool WasApplied() const { return m_applied; }
+  // Called after the Apply button's run took every page's changes, while the
+  // sheet stays open (OK's run is followed up by whoever opened the sheet).
+  void SetAppliedHandler(std::function<void()> handler) { m_onApplied = std::move(handler); }
   // The page of a number, or null.
   GPropertyPage* PageOfIndex(int index) const;
 
@@ -102,4 +106,5 @@ class GPropertySheet : public QDialog {
   bool m_initialised = false;
   bool m_applied = false;
   bool m_wizard = false;
+  std::function<void()> m_onApplied;
 };

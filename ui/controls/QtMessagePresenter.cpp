@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -51,6 +54,10 @@ QMessageBox::Icon IconOf(unsigned int flags) {
   }
 }
 
+// The title bar's own parts beside its text: the icon, the minimise and
+// close buttons and the margins.
+constexpr int kTitleBarAllowance = 120;
+
 std::string CaptionOr(const std::string& caption) {
   return caption.empty() ? platform::ApplicationTitle() : caption;
 }
@@ -73,6 +80,15 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const std::string& text, const std:
   for (const ButtonSpec& b : buttons)
     if (b.button == QMessageBox::Cancel) box->setEscapeButton(QMessageBox::Cancel);
   if (buttons.size() == 1) box->setEscapeButton(buttons.front().button);
+  // A short text would leave the box narrower than its title, which the
+  // window manager then cuts ("Invalid ... saction"): a strut as wide as the
+  // title and the title bar's buttons keeps it whole.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const int wanted = metrics.horizontalAdvance(box->windowTitle()) + kTitleBarAllowance;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   return box;
 }
 

@@ -100,7 +100,7 @@ TEST_F(DateCellTest, ReadOnlyCoverShowsTheDateCentredAndGoesWhenWritable) {
   EXPECT_TRUE(cover->isReadOnly());
   EXPECT_TRUE(cover->isEnabled());  // its text can be selected and copied
   EXPECT_EQ(cover->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-  EXPECT_EQ(cover->text().toStdString(), "3/10/2024");
+  EXPECT_EQ(cover->text().toStdString(), "03/10/2024") << "as the editable cell writes it";
   // The drop button stays uncovered.
   EXPECT_LT(cover->geometry().right(), m_cell.width() - 10);
   // A read-only cell takes no typed change.
@@ -131,7 +131,7 @@ TEST_F(DateCellTest, ReadOnlyCoverShowsANewDateAtTheNextPaint) {
   m_cell.repaint();
   ASSERT_TRUE(m_cell.SetTime(COleDateTime(2025, 12, 1, 0, 0, 0)));
   m_cell.repaint();
-  EXPECT_EQ(m_cell.CoverBox()->text().toStdString(), "12/1/2025");
+  EXPECT_EQ(m_cell.CoverBox()->text().toStdString(), "12/01/2025");
   EXPECT_EQ(m_changes, 0);  // a value set by the program is not a change
 }
 
@@ -359,6 +359,9 @@ TEST(DateTextModel, APartTypedToItsFullWidthFinishesAWholeDate) {
   for (const Case& c : cases) EXPECT_EQ(DateTextModel::FinishesPart(c.text, c.caret), c.finishes) << c.text;
   EXPECT_EQ(DateTextModel::FieldName("&From:"), "From");
   EXPECT_EQ(DateTextModel::FieldName("P&&L date"), "P&L date");
+  // A label over two lines names one field on one line.
+  EXPECT_EQ(DateTextModel::FieldName("Manual \nBasis Adj.:"), "Manual Basis Adj");
+  EXPECT_EQ(DateTextModel::FieldName("Exercise/Assign\r\n  &Adj.:"), "Exercise/Assign Adj");
 }
 
 TEST(DateCellNow, IsTheLocalDateWestOfUtcLateInTheEvening) {

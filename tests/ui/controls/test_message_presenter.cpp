@@ -5,7 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/GDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
 
 namespace {
@@ -68,6 +72,57 @@ TEST_F(PresenterTest, FlagsGiveIconButtonsDefaultAndCaption) {
     EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
     EXPECT_EQ(box->windowTitle().toStdString(), c.title);
     EXPECT_EQ(box->text().toStdString(), "Text");
+  }
+}
+
+// A box with a short text is never narrower than its title.
+TEST_F(PresenterTest, TheTitleIsNeverCutByAShortText) {
+  const struct {
+    std::string text;
+    std::string caption;
+  } cases[] = {
+      {"Finished!", "Invalid Baseline Transaction"},
+      {"OK", "Undo Exercise/Assign/Expire Events"},
+      {"A text far longer than its title, which sets the width of the box on its own.", "Quillmark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    auto box = BuildMessageBox(c.text, c.caption, kMbOk | kMbIconInformation);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(box->width(), metrics.horizontalAdvance(QString::fromStdString(c.caption)) + 100);
+    box->hide();
+  }
+}
+
+// A dialog whose controls need less room than its title is widened to it;
+// one that is wider already keeps its width.
+TEST(DialogTitle, ADialogIsNeverNarrowerThanItsTitle) {
+  qmtest::EnsureApplication();
+  const struct {
+    QString title;
+    int contentWidth;  // the fixed width of its only control
+  } cases[] = {
+      {"Undo Exercise/Assign/Expire Events", 40},
+      {"Reconcile an Account (Missing Position Discovery)", 60},
+      {"Short", 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    GDialog dialog;
+    dialog.setWindowTitle(c.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* content = new QLabel("x", &dialog);
+    content->setFixedWidth(c.contentWidth);
+    layout->addWidget(content);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(dialog.width(), metrics.horizontalAdvance(c.title) + 100);
+    EXPECT_GE(dialog.width(), c.contentWidth);
+    EXPECT_GE(dialog.height(), content->height()) << "the height still fits the controls";
+    dialog.hide();
   }
 }
 

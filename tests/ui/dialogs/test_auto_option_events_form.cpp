@@ -175,6 +175,7 @@ TEST_F(AutoOptionFormTest, TheReminderFormShowsTheHistoryAndStaysOpen) {
     EXPECT_EQ(Control<QLabel>(form, Reminder::kTitleText)->text(), "This is an Expired Option Reminder Transaction.");
     EXPECT_EQ(Control<QRadioButton>(form, Reminder::kFirstRadio)->text(), "Expire all Old Options Contracts.");
     EXPECT_TRUE(Control<QRadioButton>(form, Reminder::kExpireThisRadio)->isVisible());
+    EXPECT_EQ(Control<QLabel>(form, Reminder::kNoteText)->text().toStdString(), Reminder::kExpiredNote);
     Click(form, Reminder::kExpireThisRadio);
     Click(form, Reminder::kOkButton);
   });

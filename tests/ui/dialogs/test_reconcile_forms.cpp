@@ -26,6 +26,7 @@
 #include "ui/controls/GEditListCtrl.h"
 #include "ui/dialogs/maintenance/CReconcileTransForm.h"
 #include "ui/dialogs/maintenance/CTotalInput1099Form.h"
+#include "ui/controls/ColumnFit.h"
 
 namespace {
 
@@ -121,6 +122,10 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
     ASSERT_TRUE(checks && amounts);
     ASSERT_EQ(amounts->rowCount(), 8);
+    // Headings and values whole in both lists.
+    for (QTableView* list : std::initializer_list<QTableView*>{checks, amounts})
+      for (int c = 0; c < list->model()->columnCount(); ++c)
+        EXPECT_GE(list->columnWidth(c), columnfit::WholeWidth(*list, c)) << c;
     // Options (all) into the several-types figure.
     checks->setFocus();
     Key(form, Qt::Key_Home, Qt::ControlModifier);

@@ -280,14 +280,14 @@ TEST_F(TransSheetFormTest, TradesWhoseDatesCannotChangeStillShowThem) {
     CAddTransPropForm shown(viewed);
     shown.show();
     shown.grab();
-    const std::pair<int, const char*> cells[] = {{Page::kTradeDate, "3/2/2009"}, {Page::kSettleDate, "3/5/2009"}};
+    const std::pair<int, const char*> cells[] = {{Page::kTradeDate, "03/02/2009"}, {Page::kSettleDate, "03/05/2009"}};
     for (const auto& [cellId, day] : cells) {
       GDateCell* cell = Control<GDateCell>(&shown, cellId);
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell->GetState(), GDateCell::kReadOnly);
       COleDateTime value;
       ASSERT_TRUE(cell->GetTime(value));
-      EXPECT_EQ(value.Format(COleDateTime::kDateOnly), day);
+      EXPECT_EQ(value.Format(std::string("%m/%d/%Y")), day);
       QLineEdit* cover = cell->findChild<QLineEdit*>("dateCellCover");
       ASSERT_NE(cover, nullptr);
       EXPECT_TRUE(cover->isVisible());

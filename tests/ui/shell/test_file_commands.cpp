@@ -40,6 +40,7 @@
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolExports.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/CArchiveDataDlg.h"
 #include "tests/import/WizardTestSupport.h"
 #include "model/tax/HTaxGroup.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -172,6 +173,7 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
   const std::string data = GetDataFolder();
   const std::string backups = folder + "/backups";
   const std::string restores = folder + "/restores";
+  fs::create_directories(backups);
   struct Case {
     int id;
     bool save;
@@ -184,9 +186,9 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
   };
   const Case cases[] = {
       {C::kCmdBackupNoPasswords, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
-       "QM_Backup_20260304 050607"},
+       "QM_Backup_20260304_050607"},
       {C::kCmdBackupWithPasswords, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
-       "QM_Backup_20260304 050607"},
+       "QM_Backup_20260304_050607"},
       {C::kCmdBackupAllClients, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
        "QMO_BackupAll20260304_050607"},
       {C::kCmdBackupClient, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
@@ -201,7 +203,7 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
       {C::kCmdImportTransactions, false, "Import Transactions File", "All Supported Formats",
        "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx", "csv", "", ""},
       {C::kCmdViewRemoved, false, "View Removed Transaction(s)", "Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV", "csv",
-       "", ""},
+       data, ""},
       {C::kCmdExportPrices, true, "Export Prices & Currency Rates", "CSV File (*.CSV)", "*.CSV", "CSV", data,
        "Market_Prices_20260304_050607.csv"},
       {C::kCmdExportSymbolDetails, true, "Export Symbol Details", "CSV File (*.CSV)", "*.CSV", "CSV", data,
@@ -235,6 +237,62 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(settings.writes.empty());
   EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(FileCommandsTest, ArchiveRestoreAndRemovedChoosersOpenWhereTheirFilesAre) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  const std::string data = GetDataFolder();
+  const std::string made = folder + "/archives";
+  fs::create_directories(made);
+  const struct {
+    const char* name;
+    std::string backup;  // the "backup" setting
+    std::string archives;  // where Archive and Restore Tax Archive open
+  } cases[] = {
+      {"no setting", "", data},
+      {"a folder that is not there", folder + "/never_made", data},
+      {"a file, not a folder", Write("plain.txt", "x"), data},
+      {"an existing folder", made, made},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.Set("backup", c.backup);
+    EXPECT_EQ(CArchiveDataDlg::ArchiveFolder(c.backup), c.archives);
+
+    dialogs.requests.clear();
+    CArchiveDataDlg archive;
+    archive.SetFileDialogs(&dialogs);
+    archive.SetStartFolder(c.backup);
+    archive.OnInitDialog();
+    dialogs.answers.push_back(std::nullopt);
+    archive.OnOK();
+    Run(C::kCmdRestoreTaxArchive, std::nullopt);
+    Run(C::kCmdViewRemoved, std::nullopt);
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[0].title, "Archive Prior Year(s) Data As...");
+    EXPECT_EQ(dialogs.requests[0].startFolder, c.archives);
+    EXPECT_EQ(dialogs.requests[1].startFolder, c.archives) << "restore looks where archive writes";
+    // Removed transactions are always written to the data folder.
+    EXPECT_EQ(dialogs.requests[2].startFolder, data);
+  }
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(FileCommandsTest, ProposedBackupNamesHoldNoSpaces) {
+  qmtest::PinnedClock clock(2026, 3, 4, 5, 6, 7);
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {CFileCommands::BackupName(), "QM_Backup_20260304_050607"},
+      {CFileCommands::AllClientsBackupName(), "QMO_BackupAll20260304_050607"},
+      {CFileCommands::ClientBackupName("default"), "QMO_Backup_default20260304_050607"},
+      {CFileCommands::ClientBackupName("Smith and Sons"), "QMO_Backup_Smith_and_Sons20260304_050607"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.name, c.expected);
+    EXPECT_EQ(c.name.find(' '), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolder) {
@@ -281,6 +339,37 @@ TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolde
   EXPECT_EQ(Shown()[0].first.rfind("Error backing up data!", 0), 0u) << Shown()[0].first;
   EXPECT_EQ(Shown()[0].second, kStop);
   EXPECT_TRUE(settings.writes.empty());
+}
+
+TEST_F(FileCommandsTest, AWrongBackupPassphraseIsAnErrorAndKeepsTheData) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  const std::string path = folder + "/private/data.bk";
+  qmtest::Messages().AnswerText("s3cret phrase");
+  qmtest::Messages().AnswerText("s3cret phrase");
+  Run(C::kCmdBackupWithPasswords, path);
+  ASSERT_TRUE(fs::exists(path));
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Later"));
+  const struct {
+    const char* name;
+    std::optional<std::string> typed;  // nullopt: the question cancelled
+  } cases[] = {{"a wrong passphrase", std::string("a guess")}, {"no passphrase", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    if (c.typed)
+      qmtest::Messages().AnswerText(*c.typed);
+    else
+      qmtest::Messages().CancelText();
+    Run(C::kCmdRestoreBackup, path);
+    ASSERT_EQ(Shown().size(), 2u) << testing::PrintToString(Shown());
+    if (c.typed) {
+      EXPECT_EQ(Shown()[1].first.rfind("Error restoring data!\n", 0), 0u) << Shown()[1].first;
+      EXPECT_EQ(Shown()[1].second, kStop);
+    }
+    EXPECT_NE(Shown()[1].second, kInfo) << Shown()[1].first;
+    EXPECT_EQ(Accounts(), "2");
+  }
 }
 
 TEST_F(FileCommandsTest, ATaxArchiveThatCannotBeReadGetsOneMessageNamingIt) {
@@ -330,8 +419,8 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
   EXPECT_EQ(settings.writes, (std::vector<std::pair<std::string, std::string>>{{"restore", folder + "/Mixed Case"}}));
   EXPECT_GE(refreshes, 1);
 
-  // A damaged copy and a cut one: the failure with the information icon, the
-  // data as it was.
+  // A damaged copy and a cut one: the failure with the error icon, the data
+  // as it was.
   const std::string bytes = qmtest::ReadBytes(saved);
   std::string damaged = bytes;
   damaged[damaged.size() / 2] ^= 0x5A;
@@ -343,7 +432,7 @@ TEST_F(FileCommandsTest, ARestoreBringsTheBackedUpDataBack) {
     Run(C::kCmdRestoreBackup, Write("bad/copy.bk", text));
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[1].first.rfind("Error restoring data!", 0), 0u) << Shown()[1].first;
-    EXPECT_EQ(Shown()[1].second, kInfo);
+    EXPECT_EQ(Shown()[1].second, kStop);
     EXPECT_EQ(Accounts(), "2");
     EXPECT_TRUE(settings.writes.empty());
   }

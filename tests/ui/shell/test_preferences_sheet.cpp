@@ -325,4 +325,68 @@ TEST_F(PreferencesCommandTest, WhatFollowsTheSheetRunsAfterOkAndAfterApplyThenCa
   EXPECT_EQ(Stored(ClientPrefWashSale), "true");
 }
 
+TEST_F(PreferencesCommandTest, ApplyBringsTheProgramInLineWhileTheSheetStaysOpen) {
+  RecordingFollowUp followUp;
+  struct Case {
+    const char* what;
+    std::function<void(CPropDlg&)> drive;
+    std::vector<std::string> atApply;  // carried over while the sheet is open
+    std::vector<std::string> calls;    // all, once the sheet closed
+  } cases[] = {
+      {"apply wash sales, then ok",
+       [](CPropDlg& s) {
+         s.Tabs()->setCurrentWidget(s.WashPage());
+         Control<QRadioButton>(s.WashPage(), 1137)->click();
+         s.ApplyButton()->click();
+         s.accept();
+       },
+       {"AcquiredColumn", "ResearchHome", "ApplyAll", "Regroup", "Notify"},
+       // OK after it compares with what Apply left: nothing to regroup again.
+       {"AcquiredColumn", "ResearchHome", "ApplyAll", "Regroup", "Notify", "AcquiredColumn", "ResearchHome",
+        "Notify"}},
+      {"apply twice, then cancel",
+       [](CPropDlg& s) {
+         s.Tabs()->setCurrentWidget(s.WashPage());
+         Control<QRadioButton>(s.WashPage(), 1136)->click();
+         s.ApplyButton()->click();
+         Control<QRadioButton>(s.WashPage(), 1137)->click();
+         s.ApplyButton()->click();
+         s.reject();
+       },
+       {"AcquiredColumn", "ResearchHome", "ApplyAll", "Regroup", "Notify"},
+       {"AcquiredColumn", "ResearchHome", "ApplyAll", "Regroup", "Notify", "AcquiredColumn", "ResearchHome",
+        "ApplyAll", "Regroup", "Notify"}},
+      {"column page applied: its lists read once",
+       [](CPropDlg& s) {
+         s.Tabs()->setCurrentWidget(s.ColumnPage());
+         s.ColumnPage()->SetModified(true);
+         s.ApplyButton()->click();
+         s.reject();
+       },
+       {"AcquiredColumn", "ResearchHome", "Sync127", "Sync130", "Sync129", "Notify"},
+       {"AcquiredColumn", "ResearchHome", "Sync127", "Sync130", "Sync129", "Notify"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    followUp.calls.clear();
+    std::vector<std::string> atApply;
+    bool open = false;
+    prefsmenu::SetSheetObserver([&](CPropDlg& sheet) {
+      // The first Apply's follow-up, seen before the sheet goes on.
+      bool first = true;
+      QObject::connect(sheet.ApplyButton(), &QPushButton::clicked, &sheet, [&, first]() mutable {
+        if (!first) return;
+        first = false;
+        atApply = followUp.calls;
+        open = sheet.isVisible();
+      });
+      c.drive(sheet);
+    });
+    prefsmenu::ShowPreferences(*frame, 0, &followUp);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(atApply, c.atApply);
+    EXPECT_EQ(followUp.calls, c.calls);
+  }
+}
+
 }  // namespace

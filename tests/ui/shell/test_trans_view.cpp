@@ -187,9 +187,9 @@ TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
   };
   const Case cases[] = {
       {true, COleDateTime(2010, 3, 4, 15, 30, 0), COleDateTime(2010, 3, 4, 0, 0, 0),
-       "From is after To, so To moved to 3/4/2010 with it."},
+       "From is after To, so To moved to 03/04/2010 with it."},
       {false, COleDateTime(2008, 7, 8, 9, 10, 0), COleDateTime(2008, 7, 8, 0, 0, 0),
-       "To is before From, so From moved to 7/8/2008 with it."},
+       "To is before From, so From moved to 07/08/2008 with it."},
       // Within the range nothing else moves and nothing is said.
       {true, COleDateTime(2009, 6, 1, 0, 0, 0), COleDateTime(2009, 12, 31, 0, 0, 0), ""},
       {false, COleDateTime(2009, 6, 1, 0, 0, 0), COleDateTime(2009, 1, 1, 0, 0, 0), ""},

@@ -43,7 +43,7 @@ CModifyReminderForm::CModifyReminderForm(CModifyReminderDlg& model, QWidget* par
   m_ExpireThis->setVisible(model.IsExpireThisShown());
   top->addWidget(box);
 
-  auto* note = new QLabel(Q(Dlg::kNote), this);
+  auto* note = new QLabel(Q(model.NoteText()), this);
   note->setWordWrap(true);
   SetDialogId(note, Dlg::kNoteText);
   top->addWidget(note);

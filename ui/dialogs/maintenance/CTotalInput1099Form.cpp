@@ -13,6 +13,7 @@
 
 #include "core/HTable.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GEditListCtrl.h"
@@ -148,6 +149,9 @@ void CTotalInput1099Form::Fill() {
   m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
   m_Amounts->setRowCount(0);
   for (const Dlg::AmountRow& row : m.AmountRows()) m_Amounts->AddRow({row.text, row.amount});
+  // Headings and values whole (the check heading, the security types).
+  columnfit::WidenToContent(*m_Checks);
+  columnfit::WidenToContent(*m_Amounts);
   m_Total->setText(Q(m.TotalText()));
 }
 

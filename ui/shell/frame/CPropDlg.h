@@ -40,6 +40,8 @@ class CPropDlg : public GPropertySheet {
 
   // What the pages set when they applied.
   const PreferenceSheetFlags& Flags() const { return m_flags; }
+  // Forgets the flags once what they asked for was done (after an Apply).
+  void ClearFlags() { m_flags = PreferenceSheetFlags(); }
 
   CPropUrlPage* UrlPage() const { return m_url; }
   CPropWashPage* WashPage() const { return m_wash; }

@@ -1,4 +1,5 @@
 #include "ui/shell/frame/FileCommands.h"
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -160,12 +161,16 @@ CFileCommands::CFileCommands(CMainFrame& frame, ISettings* settings) : m_Frame(f
 
 CFileCommands::~CFileCommands() = default;
 
-std::string CFileCommands::BackupName() { return "QM_Backup_" + StampNow(" "); }
+// Proposed file names hold no spaces: a name with one is cut at the space by
+// mail programs and command lines it is handed to.
+std::string CFileCommands::BackupName() { return "QM_Backup_" + StampNow("_"); }
 
 std::string CFileCommands::AllClientsBackupName() { return "QMO_BackupAll" + StampNow("_"); }
 
 std::string CFileCommands::ClientBackupName(const std::string& clientName) {
-  return "QMO_Backup_" + clientName + StampNow("_");
+  std::string name = clientName;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return "QMO_Backup_" + name + StampNow("_");
 }
 
 std::string CFileCommands::CsvExportName(const std::string& prefix) { return prefix + StampNow("_") + ".csv"; }
@@ -432,7 +437,8 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
     return;
   }
   if (!ok) {
-    ShowMessage(WithReason("Error restoring data!"), kMbIconInformation);
+    // A failure (a wrong passphrase, a damaged copy) is an error, not news.
+    ShowMessage(WithReason("Error restoring data!"), kMbIconError);
     return;
   }
   FullRefresh(false);
@@ -537,6 +543,9 @@ bool CFileCommands::ImportTransactions(int kind) {
   request.defaultExtension = "csv";
   if (kind == 4) {
     request.filters = {{"Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV"}};
+    // Removed transactions are written to the data folder: the chooser opens
+    // where they are.
+    request.startFolder = GetDataFolder();
   } else {
     request.filters = {{"All Supported Formats", "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx"},
                        {".CSV (Comma Separated)", "*.csv"},

@@ -53,18 +53,27 @@ void SetSheetObserver(std::function<void(CPropDlg&)> observer) { SheetObserver()
 void ShowPreferences(CMainFrame& frame, int startPage, IPreferenceFollowUp* followUp) {
   CClientPreferences* prefs = HSession::Instance()->GetPreferences();
   if (!prefs || !HSession::Instance()->HasClient()) return;
-  const PreferenceSnapshot before = PreferenceSnapshot::Take(*prefs);
+  PreferenceSnapshot before = PreferenceSnapshot::Take(*prefs);
   CPropDlg sheet(*prefs, &frame, startPage, frame.GetCurrentViewId());
+  FrameFollowUp own(frame);
+  IPreferenceFollowUp& carry = followUp ? *followUp : own;
+  // Apply brings the program in line at once, as OK does: the screens behind
+  // the sheet show the applied values while it stays open. What a later
+  // Apply or OK compares with is then what this one left.
+  sheet.SetAppliedHandler([&] {
+    CarryPreferencesOver(*prefs, before, sheet.Flags(), carry);
+    before = PreferenceSnapshot::Take(*prefs);
+    sheet.ClearFlags();
+  });
   if (SheetObserver()) {
     auto observer = SheetObserver();
     QTimer::singleShot(0, &sheet, [&sheet, observer] { observer(sheet); });
   }
   const bool accepted = sheet.exec() == QDialog::Accepted;
-  // What Apply took stays taken when the sheet is cancelled afterwards, and
-  // so takes effect too.
-  if (!accepted && !sheet.WasApplied()) return;
-  FrameFollowUp own(frame);
-  CarryPreferencesOver(*prefs, before, sheet.Flags(), followUp ? *followUp : own);
+  sheet.SetAppliedHandler(nullptr);
+  // Cancelled: what Apply took was carried over when it was applied.
+  if (!accepted) return;
+  CarryPreferencesOver(*prefs, before, sheet.Flags(), carry);
 }
 
 bool OnPreferencesCommand(CMainFrame& frame, int id) {
