@@ -24,6 +24,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "ui/controls/GXListCtrl.h"
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/edit/CAccountSelectionDlg.h"
@@ -194,6 +195,33 @@ TEST_F(AutoOptionFormTest, TheReminderFormShowsTheHistoryAndStaysOpen) {
   EXPECT_EQ(cancelled.DoModal(), platform::kIdCancel);
   EXPECT_FALSE(cancelled.WasApplied());
   EXPECT_EQ(histories, 1);
+}
+
+TEST_F(AutoOptionFormTest, FoundRowsShowLongSymbolsAndAmountsWhole) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
+      "sym_cont_size, cur_name) values ('XYZ   090117C00052500', 'XYZ   090117C00052500', 1, 'XYZ', 52500000, "
+      "'2009-01-17 12:00:00', 100000000, 'USD')"));
+  HSymbolCache::Destroy();
+  TransRecord rec = qmtest::TradeRecord("XYZ   090117C00052500", TransActionBuyCall, 1234, 30, "2008-12-02 10:00:00");
+  qmtest::StoreTrade(rec);
+  FormScript script;
+  Dlg dialog;
+  script.Then([&](QDialog* form) {
+    // Find runs the account chooser (below) and fills the list before it returns.
+    QTimer::singleShot(0, form, [form] {
+      Click(form, Dlg::kFindButton);
+      auto* list = Control<GXListCtrl>(form, Dlg::kList);
+      ASSERT_GE(list->GetItemCount(), 2);
+      importui::ExpectColumnsWhole(*list, {Dlg::kSymbol, Dlg::kStrike, Dlg::kOpened, Dlg::kAction, Dlg::kQty,
+                                           Dlg::kAmount, Dlg::kTransId});
+      Click(form, Dlg::kCloseButton);
+    });
+  });
+  script.Then([&](QDialog* form) {
+    QTest::mouseClick(static_cast<CAccountSelectionDlg*>(form)->ContinueButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
 }
 
 }  // namespace

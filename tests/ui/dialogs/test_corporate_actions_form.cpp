@@ -14,6 +14,7 @@
 #include "model/events/CorpEventTable.h"
 #include "screens/edit/CCorporateActionsDlg.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/edit/CCorporateActionsForm.h"
 
@@ -140,6 +141,29 @@ TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain
   EXPECT_EQ(importui::Rows("select sym_name, event_type, event_divisor, event_multiple, event_desc, ca_applied "
                            "from corp_event_table where event_type is not null"),
             std::vector<std::string>{"XYZ|0|1.000000|3.000000|three for one|0"});
+}
+
+TEST_F(CorporateActionsFormTest, TheDetailsShowTheDateAndSymbolsWhole) {
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
+    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
+    Choose(Control<QComboBox>(form, Dlg::kActionCombo), "Split");
+    auto* oldQty = Control<QLineEdit>(form, Dlg::kOldQtyEdit);
+    oldQty->setFocus();
+    QTest::keyClicks(oldQty, "2");
+    auto* newQty = Control<QLineEdit>(form, Dlg::kNewQtyEdit);
+    newQty->setFocus();
+    QTest::keyClicks(newQty, "3");
+    Click(form, Dlg::kAddButton);
+    ASSERT_EQ(details->GetRowCount(), 1);
+    importui::ExpectColumnsWhole(*details, {Dlg::kDetDate, Dlg::kDetAction, Dlg::kDetOldSymbol, Dlg::kDetNewQty});
+    importui::ExpectColumnsWhole(*summary, {Dlg::kSumSymbol, Dlg::kSumType});
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "screens/maintenance/CUndoEventDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/maintenance/CRenameSymbolForm.h"
@@ -207,6 +208,26 @@ TEST_F(MoveTradesFormsTest, UndoByKeyboardUndoesTheChosenAccountsExpiries) {
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[0]), "1");
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_id = " + expiring[1]), "0");
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "1");
+}
+
+TEST_F(MoveTradesFormsTest, TransferListShowsDatesAndQuantitiesWhole) {
+  // A large quantity and a date in each row: found, they show whole.
+  Trade("AAA", TransActionBuy, 1234567.5, 1, "2010-12-28 10:00:00");
+  Trade("AAB", TransActionBuy, 98765, 1, "2010-11-30 10:00:00");
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CTransferAcctDlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* list = Control<GCheckListCtrl>(form, Dlg::kTransactionList);
+    ASSERT_TRUE(list);
+    Control<QComboBox>(form, Dlg::kToCombo)->setCurrentIndex(1);
+    importui::Click(form, Dlg::kFindButton);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    importui::ExpectColumnsWhole(*list, {Dlg::kColDate, Dlg::kColSymbol, Dlg::kColQuantity, Dlg::kColAmount});
+    Key(form, Qt::Key_Escape);
+  });
+  CTransferAcctDlg dialog;
+  dialog.DoModal();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GDateCell.h"
@@ -194,6 +195,27 @@ TEST_F(OptionEventFormTest, AnExerciseReachesTheShareDesignationForm) {
   EXPECT_TRUE(importui::Shown().empty()) << testing::PrintToString(importui::Shown());
   EXPECT_EQ(importui::Rows("select count(*) from event_table"), std::vector<std::string>{"0"});
   EXPECT_EQ(importui::Rows("select count(*) from trans_table"), std::vector<std::string>{"1"});
+}
+
+TEST_F(OptionEventFormTest, TheOptionListShowsALongSymbolWhole) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
+      "sym_cont_size, cur_name) values ('XYZ   090117C00052500', 'XYZ   090117C00052500', 1, 'XYZ', 52500000, "
+      "'2009-01-17 12:00:00', 100000000, 'USD')"));
+  HSymbolCache::Destroy();
+  HSymbolCache::Instance(false)->LoadAll();
+  TransRecord rec = qmtest::TradeRecord("XYZ   090117C00052500", TransActionBuyCall, 1234, 3, "2008-12-02 10:00:00");
+  qmtest::StoreTrade(rec);
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* list = Control<GCheckListCtrl>(form, Dlg::kOptionList);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    // Trans. ID., Date, Transaction, Symbol, Strike, Price, Open.
+    importui::ExpectColumnsWhole(*list, {1, 2, 3, 4, 6});
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
@@ -417,6 +418,9 @@ TEST_F(DuplicatesDialogTest, TheFormOpensFromTheDuplicatesPageSeam) {
     if (!form || form->List()->GetRowCount() == 0) return;
     poll.stop();
     listed = form->List()->GetRowCount();
+    // Filled: the dates, amounts and the check columns' headings whole.
+    importui::ExpectColumnsWhole(*form->List(), {Dlg::kColDate, Dlg::kColAction, Dlg::kColQuantity, Dlg::kColSymbol, Dlg::kColAmount});
+    importui::ExpectHeadingsWhole(*form->List(), {Dlg::kColIgnore, Dlg::kColDelete, Dlg::kColClear});
     expected = {form->List(), form->FindButton(), form->UpdateButton(), form->CloseButton()};
     order.push_back(form->List());
     for (QWidget* w = form->List()->nextInFocusChain(); w && w != form->List() && order.size() < 4;

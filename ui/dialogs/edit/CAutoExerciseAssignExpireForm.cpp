@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "screens/edit/CAutoExerciseAssignExpireDlg.h"
+#include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GXListCtrl.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -147,6 +148,9 @@ void CAutoExerciseAssignExpireForm::FillList() {
     shown.push_back(std::move(data));
   }
   m_List->SetAllRows(shown);
+  // Symbols, dates and amounts whole once the rows are in; a column the user
+  // widened keeps its width.
+  columnfit::WidenToContent(*m_List);
   ShowHeaderImages();
 }
 
