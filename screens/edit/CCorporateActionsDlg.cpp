@@ -610,11 +610,29 @@ void CCorporateActionsDlg::OnClear() {
   ClearFields();
 }
 
+std::string CCorporateActionsDlg::DeleteQuestion() const {
+  const DetailRow* detail = nullptr;
+  if (m_DetailRow >= 0 && m_DetailRow < static_cast<int>(m_DetailRows.size()) &&
+      m_DetailRows[static_cast<size_t>(m_DetailRow)].eventId == m_ActionId)
+    detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
+  if (!detail) return "Delete the selected corporate action?";
+  const std::vector<std::string>& cells = detail->cells;
+  std::string action = Trim(cells[kDetAction]);
+  if (action.empty()) action = "corporate action";
+  std::string symbols = cells[kDetOldSymbol];
+  const std::string& to = cells[kDetNewSymbol];
+  if (!to.empty() && to != symbols) symbols += " into " + to;
+  std::string question = "Delete the " + action + " of " + symbols + " on " + cells[kDetDate] + "?";
+  if (cells[kDetApplied] == "Yes") question += "\nThe trades it changed are restored.";
+  return question;
+}
+
 void CCorporateActionsDlg::OnDelete() {
   if (!m_MayDelete) {
     ShowMessage("Cannot delete event. Only the event with latest date can be deleted.", kInformation);
     return;
   }
+  if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
   if (!CorpEventTable::Instance()->erase(m_ActionId)) {
     ShowMessage("Unable to delete event. ", kError);
     return;

@@ -157,6 +157,8 @@ class CCorporateActionsDlg : public WizardPageModel {
   void OnAdd() { SaveAction(true); }
   void OnModify() { SaveAction(false); }
   void OnDelete();
+  // The question asked before the selected action is deleted.
+  std::string DeleteQuestion() const;
   void OnApplyCA();
   // Opens the help page; false when there is no http(s) address to open.
   bool OnHelpLink();

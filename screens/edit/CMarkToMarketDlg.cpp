@@ -351,6 +351,13 @@ void CMarkToMarketDlg::OnEventSelectionChanged(int row) {
   }
 }
 
+std::string CMarkToMarketDlg::DeleteQuestion() const {
+  if (m_SelectedEvent < 0 || m_SelectedEvent >= static_cast<int>(m_Events.size())) return {};
+  const HRow& event = m_Events[static_cast<size_t>(m_SelectedEvent)];
+  return "Delete the Mark-to-Market event of account " + event[kEventAccount] + " on " + event[kEventDay] +
+         "?\nIts end-of-period sales and next-day buys are removed and the later sales are matched again.";
+}
+
 void CMarkToMarketDlg::OnDelete() {
   if (m_SelectedEvent < 0 || m_SelectedEvent >= static_cast<int>(m_Events.size())) return;
   const HRow event = m_Events[m_SelectedEvent];
@@ -369,6 +376,9 @@ void CMarkToMarketDlg::OnDelete() {
     m_DeleteEnabled = false;
     return;
   }
+  if (ShowMessage(DeleteQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+      platform::kIdYes)
+    return;
   if (!HM2MEventDAO().UndoEvent(event[kEventId])) {
     ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconError);
     return;

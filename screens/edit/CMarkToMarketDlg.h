@@ -102,6 +102,8 @@ class CMarkToMarketDlg : public WizardPageModel {
   // The event list's selection: the row, -1 when none is selected.
   void OnEventSelectionChanged(int row);
   void OnDelete();
+  // The question asked before the selected event is deleted.
+  std::string DeleteQuestion() const;
   void OnClose() { EndPage(kAnswerCancel); }
   // A cell of the symbol list typed in place ("Not Found*" or "Price"):
   // false, with the cell unchanged, for a text with anything but digits and

@@ -449,8 +449,9 @@ TEST_F(CorporateActionsTest, ListsShowCountsAppliedFlagsAndTheRightsOfEachAction
   EXPECT_FALSE(dialog.IsEnabled(Dlg::kOldQtyEdit));
   EXPECT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
   dialog.OnModify();
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnDelete();
-  EXPECT_EQ(Shown(), Strings{});
+  EXPECT_EQ(Shown(), Strings{"Delete the Merge of ABC into XYZ on 03/10/2008?"});
   EXPECT_TRUE(dialog.IsModified());
   EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_id = " + std::to_string(merge)), "0");
   EXPECT_TRUE(dialog.DetailRows().empty());
@@ -530,8 +531,9 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
     dialog.OnDetailSelected(0);
     ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
     qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
     dialog.OnDelete();
-    EXPECT_EQ(Shown(), Strings{});
+    EXPECT_EQ(Shown(), Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
     EXPECT_TRUE(dialog.IsModified());
   }
   NotifyAllPages();
@@ -543,6 +545,46 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
 
 // With the engine running, an added split is applied by the change it
 // causes; the lists say so at once instead of a stale "No".
+TEST_F(CorporateActionsTest, DeletingAsksFirstAndANoKeepsTheAction) {
+  for (const char* symbol : {"ABC", "XYZ"}) Define(symbol);
+  const int split = Store(CorpEventTypeRevSplit, "XYZ", "XYZ", "02/10/2008");
+  const int merge = Store(CorpEventTypeMerge, "ABC", "XYZ", "03/10/2008");
+  const struct {
+    const char* name;
+    const char* symbol;
+    int eventId;
+    int answer;
+    std::string question;
+    bool deleted;
+  } cases[] = {
+      {"reverse split, No", "XYZ", split, platform::kIdNo, "Delete the Reverse Split of XYZ on 02/10/2008?", false},
+      {"merge, No", "ABC", merge, platform::kIdNo, "Delete the Merge of ABC into XYZ on 03/10/2008?", false},
+      {"merge, Yes", "ABC", merge, platform::kIdYes, "Delete the Merge of ABC into XYZ on 03/10/2008?", true},
+      {"reverse split, Yes", "XYZ", split, platform::kIdYes, "Delete the Reverse Split of XYZ on 02/10/2008?", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dlg dialog;
+    dialog.OnInitDialog();
+    SelectSymbol(dialog, c.symbol);
+    const size_t listed = dialog.DetailRows().size();
+    dialog.OnDetailSelected(DetailRowOf(dialog, c.eventId));
+    ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(c.answer);
+    dialog.OnDelete();
+    const auto& shown = qmtest::Messages().Messages();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(Shown());
+    EXPECT_EQ(shown[0].text, c.question);
+    EXPECT_EQ(shown[0].flags & platform::kMbButtonsMask, platform::kMbYesNo);
+    EXPECT_EQ(shown[0].flags & platform::kMbDefButton2, platform::kMbDefButton2) << "No is the default";
+    EXPECT_EQ(dialog.IsModified(), c.deleted);
+    EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_id = " + std::to_string(c.eventId)),
+              c.deleted ? "0" : "1");
+    EXPECT_EQ(dialog.DetailRows().size(), c.deleted ? listed - 1 : listed);
+  }
+}
+
 TEST_F(CorporateActionsTest, AfterAddTheListsShowTheStoredAppliedState) {
   Define("XYZ");
   TransRecord buy = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 50, "2009-01-05 10:00:00");
@@ -601,8 +643,10 @@ TEST_F(CorporateActionsTest, SymbolsWithApostrophesAreListedSavedAndDeleted) {
   EXPECT_EQ(Shown(), Strings{"The sequence number must be unique for the symbol O'NEIL and date 2008-3-5 00:00:00"});
   dialog.OnDetailSelected(0);
   EXPECT_EQ(qmtest::Messages().Messages().size(), 1u);
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnDelete();
-  EXPECT_EQ(Shown().size(), 1u);
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1], "Delete the Reverse Split of O'NEIL on 03/05/2008?");
   EXPECT_EQ(SummaryOf(dialog, symbol)[Dlg::kSumCount], "0");
   EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
 }

@@ -49,6 +49,11 @@ class MarkToMarketDialog : public eventdialogtest::EventDialogTest {
     return ScalarOf("select max(m." + column + "_trans_id) from m2m_trans_table m, trans_table t where t.trans_id = m." +
                     column + "_trans_id and t.sym_name = '" + symbol + "'");
   }
+  // The question asked before an event of the account on the day is deleted.
+  static std::string Question(const std::string& account, const std::string& day) {
+    return "Delete the Mark-to-Market event of account " + account + " on " + day +
+           "?\nIts end-of-period sales and next-day buys are removed and the later sales are matched again.";
+  }
   static std::string TradeOf(const std::string& id) {
     return ScalarOf("select concat(trans_action, ' ', trans_qty, ' ', trans_unitprice, ' ', "
                     "date_format(trans_dttrade, '%Y-%m-%d %H:%i:%s')) from trans_table where trans_id = " + id);
@@ -142,8 +147,9 @@ TEST_F(MarkToMarketDialog, AnEventClosesAndReopensTheLotAndItsDeletionRestoresTh
   qmtest::Messages().Clear();
   dialog.OnEventSelectionChanged(0);
   EXPECT_TRUE(dialog.IsDeleteEnabled());
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnDelete();
-  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Question("Marked", "12/31/2009")});
   EXPECT_TRUE(dialog.Events().empty());
   EXPECT_FALSE(dialog.IsDeleteEnabled());
   EXPECT_EQ(dialog.LastEventDate(), Day(1900, 1, 1));
@@ -256,8 +262,9 @@ TEST_F(MarkToMarketDialog, OnlyAnAccountsLastEventIsDeletedAlsoAfterARename) {
 
   qmtest::Messages().Clear();
   dialog.OnEventSelectionChanged(0);
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnDelete();
-  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Question("Renamed", "03/31/2010")});
   EXPECT_EQ(Count("m2m_event_table"), "1");
   ASSERT_EQ(dialog.Events().size(), 1u);
   EXPECT_EQ(dialog.LastEventDate(), HDateTime(2009, 12, 31, 23, 59, 59).GetValue());
@@ -266,12 +273,52 @@ TEST_F(MarkToMarketDialog, OnlyAnAccountsLastEventIsDeletedAlsoAfterARename) {
   ASSERT_TRUE(Exec("update grp_table set grp_locked = 1 where grp_type = 5"));
   qmtest::Messages().Clear();
   dialog.OnEventSelectionChanged(0);
+  qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnDelete();
   EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{"Cannot delete event.\nOne or more groups related to this event are Locked.",
+            (std::vector<std::string>{Question("Renamed", "12/31/2009"),
+                                      "Cannot delete event.\nOne or more groups related to this event are Locked.",
                                       Dlg::kDeleteFailedMessage}));
   EXPECT_EQ(Count("m2m_event_table"), "1");
   EXPECT_EQ(dialog.Events().size(), 1u);
+}
+
+TEST_F(MarkToMarketDialog, DeletingAsksFirstAndANoKeepsTheEvent) {
+  Trade("ABC", TransActionBuy, 100, 10, "2009-03-02 10:00:00", 2);
+  Start();
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Refreshed(dialog, Day(2009, 12, 31)));
+  Price(dialog, "ABC", "15");
+  const std::string before = Count("trans_table");
+  dialog.OnApply();
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  const std::string trades = Count("trans_table");
+  ASSERT_NE(trades, before);
+  const struct {
+    const char* name;
+    int answer;
+    size_t eventsLeft;
+    std::string trades;  // the count of stored trades after the answer
+  } cases[] = {
+      {"answered No", platform::kIdNo, 1, trades},
+      {"answered Yes", platform::kIdYes, 0, before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::Messages().Clear();
+    dialog.OnEventSelectionChanged(0);
+    qmtest::Messages().Answer(c.answer);
+    dialog.OnDelete();
+    const auto& shown = qmtest::Messages().Messages();
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(shown[0].text, Question("Marked", "12/31/2009"));
+    EXPECT_EQ(shown[0].flags & platform::kMbButtonsMask, platform::kMbYesNo);
+    EXPECT_EQ(shown[0].flags & platform::kMbDefButton2, platform::kMbDefButton2) << "No is the default";
+    EXPECT_EQ(dialog.Events().size(), c.eventsLeft);
+    EXPECT_EQ(Count("m2m_event_table"), std::to_string(c.eventsLeft));
+    EXPECT_EQ(Count("m2m_trans_table"), c.eventsLeft ? "1" : "0");
+    EXPECT_EQ(Count("trans_table"), c.trades);
+  }
 }
 
 TEST_F(MarkToMarketDialog, ImportFillsPricesFromThePriceServer) {
