@@ -246,25 +246,13 @@ void CImportOfxDlg::ClearDuplicates() {
   m_DuplicateAccounts.clear();
 }
 
-namespace {
-// The number stored for the account; empty when it has none.
-std::string AccountNumberOf(int accountId) {
-  Database* db = Database::Instance();
-  DBQueryResult rows;
-  if (!db || !db->Select("select acct_num from accts_table where acct_id = " + std::to_string(accountId), rows, false,
-                         false, false) ||
-      rows.size() == 0 || rows[0].empty())
-    return {};
-  return Trim(rows[0][0]);
-}
-}  // namespace
-
 void CImportOfxDlg::ListStatements(HTag* root) {
   const std::vector<HTag*> sets = StatementSets(root);
   if (sets.size() == m_Statements.size()) return;
   m_Statements.clear();
   // The account numbers of the listed accounts, to find each statement's own.
-  std::vector<std::string> numbers(m_Accounts.size());
+  std::vector<std::string>& numbers = m_AccountNumbers;
+  numbers.assign(m_Accounts.size(), std::string());
   if (Database* db = Database::Instance()) {
     DBQueryResult rows;
     if (db->Select("select acct_id, acct_num from accts_table", rows, false, false, false)) {
@@ -329,7 +317,8 @@ bool CImportOfxDlg::LoadFile(const std::string& path) {
       m_AccountNotice = "The statement is for account " + first.accountNumber +
                         ", which matches none of your accounts' numbers. Please choose the account for its "
                         "transactions.";
-      if (m_Selection >= 0 && !AccountNumberOf(m_Accounts[m_Selection].first).empty()) m_Selection = -1;
+      if (m_Selection >= 0 && static_cast<std::size_t>(m_Selection) < m_AccountNumbers.size() &&
+          !m_AccountNumbers[m_Selection].empty()) m_Selection = -1;
     }
   }
   return true;

@@ -187,6 +187,8 @@ class CImportOfxDlg : public WizardPageModel {
   // The account name of each duplicate.
   std::vector<std::string> m_DuplicateAccounts;
   std::vector<StatementChoice> m_Statements;
+  // The stored number of each listed account, as ListStatements read them.
+  std::vector<std::string> m_AccountNumbers;
   std::vector<OfxSkippedEntry> m_NotImported;
   std::vector<int> m_StoredAccounts;
   std::vector<ImportedCount> m_Imported;
