@@ -54,7 +54,9 @@ class EventTable {
   bool DeleteEvent(const std::string& eventId, const std::string& genTransId, const std::string& symbol);
   // Deletes an option event with its closing trade and option group (and,
   // with children, the underlying trades it generated); with useTransaction
-  // false the caller holds the transaction.
+  // false the caller holds the transaction. Its cover event and cover groups
+  // go, the covering lot stays; only with covered (the covering lot is the
+  // trade the user deletes) does the lot go too, with the events it covers.
   bool DeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
                          bool useTransaction);
   // Deletes an index option's event through its trade, in one unit; refuses

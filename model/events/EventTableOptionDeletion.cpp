@@ -10,6 +10,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableUnit.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
@@ -111,69 +112,75 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   const bool automatic = IsAutomatic(optionAction);
 
   if (IsIndexOption(symbol)) {
-    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes) return -1;
-    events.DeleteIndexOptionEvent(eventId, true);
-    return 0;
+    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+        platform::kIdYes)
+      return kOptionEventDeclined;
+    // A locked trade was refused with the store's own message.
+    if (events.DeleteIndexOptionEvent(eventId, true)) return 0;
+    return IsTransactionLocked(tradeId) ? kOptionEventDeclined : -1;
   }
 
   const bool buyOrSell = action == TransActionBuy || action == TransActionSale;
-  bool covered = events.FindEventsByTrade(tradeId);
-  const bool child = buyOrSell && !covered;
+  // The trade is the covering lot of a cover event: the user deletes that lot
+  // itself, so it goes with the event. Any other deletion keeps the covering
+  // lot, which the user chose or entered.
+  const bool coveringLot = buyOrSell && events.FindEventsByTrade(tradeId);
+  const bool child = buyOrSell && !coveringLot;
   bool withChildren = child;
   int cover = -1;
 
   DBQueryResult coverRows;
   if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty()) {
     if (!buyOrSell) {
-      if (ShowMessageId(kStrRemoveCoverEvent, platform::kMbYesNo) != platform::kIdYes) return -1;
+      if (ShowMessageId(kStrRemoveCoverEvent, platform::kMbYesNo) != platform::kIdYes) return kOptionEventDeclined;
     } else if (ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo) {
-      return -1;
+      return kOptionEventDeclined;
     }
     cover = StrToInt(coverRows[0][0]);
   }
 
   if (buyOrSell && events.IsGeneratedTradeGrouped(eventId)) {
     ShowMessage(kManualGroups, platform::kMbIconWarning);
-    return -1;
+    return kOptionEventDeclined;
   }
 
   if (child) {
-    if (cover == -1) {
-      if (ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo)
-        return -1;
-    } else {
-      covered = true;
-    }
+    if (cover == -1 &&
+        ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo)
+      return kOptionEventDeclined;
   } else if (IsExpiry(action) || automatic) {
     // An expiry, or an automatic exercise or assignment: nothing was carried
     // into an underlying trade and no child goes.
     if (cover == -1 &&
-        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
-      return -1;
+        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+            platform::kIdYes)
+      return kOptionEventDeclined;
     withChildren = false;
   } else {
     const int answer = ShowMessageId(kStrDeleteChildren, platform::kMbYesNo | platform::kMbIconQuestion);
     if (answer == platform::kIdYes) {
       withChildren = true;
-      if (cover != -1) covered = true;
     } else {
-      if (buyOrSell) return -1;
+      if (buyOrSell) return kOptionEventDeclined;
       withChildren = false;
     }
   }
+  const bool covered = coveringLot && cover != -1;
 
   if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered)) {
     ShowMessage(kRefused, platform::kMbIconWarning);
-    return -1;
+    return kOptionEventDeclined;
   }
-  const bool removePremium = !IsExpiry(action) && !automatic && !(withChildren && cover == -1);
+  // A kept underlying trade loses the premium the event carried into it; a
+  // deleted one needs no change.
+  const bool removePremium = !IsExpiry(action) && !automatic && !withChildren;
   // The caller refreshes its screens; a failed deletion was rolled back whole.
-  DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction);
-  return 0;
+  return DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction) ? 0 : -1;
 }
 
 bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,
-                     bool useTransaction) {
+                     bool useTransaction, std::string* keptTrade) {
+  if (keptTrade) keptTrade->clear();
   if (Trim(eventId).empty()) return true;
   EventTable events;
   if (IsIndexOption(symbol)) return events.DeleteIndexOptionEvent(eventId, false);
@@ -182,17 +189,29 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
   if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
     cover = StrToInt(coverRows[0][0]);
   if (!events.CanDeleteOptionEvent(eventId, cover, false, false)) return false;
-  // An automatic exercise or assignment carried no premium.
-  const bool removePremium = removeAdjustment && !IsAutomatic(action) && !IsExpiry(action);
-  if (!useTransaction) {
-    if (removePremium && !RemovePremium(events, eventId, action)) return false;
-    return events.DeleteOptionEvent(eventId, cover, false, false, false);
+  // The underlying trade the event was carried into stays. An automatic
+  // exercise or assignment names the option trade itself and carried no
+  // premium; an expiry has no underlying trade.
+  const bool underlying = !IsAutomatic(action) && !IsExpiry(action);
+  std::string kept;
+  if (underlying) {
+    DBQueryResult rows;
+    if (events.GetEventAdjustment(eventId, rows) && rows.size() > 0 && !rows[0].empty()) kept = Trim(rows[0][0]);
   }
-  return DeleteWithPremium(events, eventId, cover, false, false, removePremium, action);
+  const bool removePremium = removeAdjustment && underlying;
+  bool done;
+  if (!useTransaction) {
+    done = (!removePremium || RemovePremium(events, eventId, action)) &&
+           events.DeleteOptionEvent(eventId, cover, false, false, false);
+  } else {
+    done = DeleteWithPremium(events, eventId, cover, false, false, removePremium, action);
+  }
+  if (done && keptTrade) *keptTrade = kept;
+  return done;
 }
 
 bool UndoOptionEvents(const std::string& accountSelector, int eventType, const HDateTime& from,
-                      const HDateTime& to) {
+                      const HDateTime& to, std::vector<std::string>* keptTrades) {
   std::string selector;
   if (!SqlWholeNumber(accountSelector, selector)) return false;
   if (selector != "-1" && selector != "-2" && selector != "-3") {
@@ -214,7 +233,11 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
   bool all = true;
   for (const HRow& row : rows) {
     if (row.size() < 4) continue;
-    if (!UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, true)) all = false;
+    std::string kept;
+    if (!UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, true, &kept))
+      all = false;
+    else if (keptTrades && !kept.empty())
+      keptTrades->push_back(kept);
   }
   return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 
@@ -7,25 +8,36 @@
 // expiry, and undoing such events: each turns into one deletion of the whole
 // event through EventTable.
 
+// What DeleteOptionEventTrade did when it deleted nothing and has nothing
+// more to report: the user answered No, or a refusal was shown with its
+// reason.
+constexpr int kOptionEventDeclined = 1;
+
 // Asks the user (through the message presenter) what to do with the
-// underlying trades and deletes the event of the trade. 0 when the deletion
-// was carried out, -1 when no event was found, the user declined or the
-// deletion was refused. When the kept underlying trade loses the event's
-// premium, that change is written in the deletion's own transaction: a
-// refused or failed deletion leaves the trade as it was. The last argument is
-// accepted and ignored.
+// underlying trades and deletes the event of the trade. 0 when the event was
+// deleted; kOptionEventDeclined when the user declined or the refusal was
+// shown; -1 when no event was found or the deletion failed (the caller says
+// so). Only what the program generated for the event goes with it: a
+// covering lot stays unless it is the trade being deleted, and an underlying
+// trade goes only when the user says the program generated it (else it stays
+// without the event's premium). The premium change is written in the
+// deletion's own transaction: a refused or failed deletion leaves the trade
+// as it was. The last argument is accepted and ignored.
 int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string symbol, int unused = 0);
 
 // Undoes one event without questions: the option's closing trade, its
-// option group, the event and its cover event go; the underlying trade stays
-// (with the premium taken out when removeAdjustment is set). True when the
-// event is gone or the id is empty.
+// option group, the event and its cover event go; the underlying trade and
+// the covering lot stay (the underlying trade without the premium when
+// removeAdjustment is set). True when the event is gone or the id is empty;
+// then keptTrade, when given, holds the id of the underlying trade that
+// stayed (empty for an expiry or an automatic event).
 bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,
-                     bool useTransaction);
+                     bool useTransaction, std::string* keptTrade = nullptr);
 
 // Undoes every event of the type in the date range (no filter unless both
 // dates are set) of the selected accounts ("-1", "-2", "-3" or one of the
 // current client's account ids). True when every selected event was undone;
-// the others are still undone after one fails.
+// the others are still undone after one fails. keptTrades, when given,
+// gains the ids of the underlying trades that stayed, in event order.
 bool UndoOptionEvents(const std::string& accountSelector, int eventType, const HDateTime& from,
-                      const HDateTime& to);
+                      const HDateTime& to, std::vector<std::string>* keptTrades = nullptr);

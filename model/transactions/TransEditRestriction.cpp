@@ -142,7 +142,9 @@ int DeleteEventManagedTrade(std::string transId, std::string symbol, int action)
   if (action != TransActionBuy && action != TransActionSale && !IsEventResult(action)) return 0;
   const int code = GetTransEditRestriction(transId);
   if (code != 6 && code != 7) return 0;
-  if (DeleteOptionEventTrade(transId, action, symbol, 0) != 0) return 2;
+  const int result = DeleteOptionEventTrade(transId, action, symbol, 0);
+  if (result == kOptionEventDeclined) return 3;
+  if (result != 0) return 2;
   NotifyRecordChanged(symbol);
   return 1;
 }

@@ -53,8 +53,9 @@ bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool show
 // Deletes a trade that an option event manages through that event: 0 when
 // the trade is not such a trade (only Buy, Sell, the exercise, assignment and
 // expiry results 13 to 20 and the automatic ones 53 to 56, with code 6 or 7)
-// and nothing was done; 1 when it was deleted; 2 when the deletion failed or
-// the user declined.
+// and nothing was done; 1 when it was deleted; 2 when the deletion failed
+// (the caller says so); 3 when the user declined or was shown why it was
+// refused (nothing more to say).
 int DeleteEventManagedTrade(std::string transId, std::string symbol, int action);
 
 // Makes GetTransEditRestriction the answer of TransEditGuard, so that the

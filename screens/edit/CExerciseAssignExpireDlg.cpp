@@ -113,6 +113,7 @@ const char* const Dlg::kAssignLateFormat =
 const char* const Dlg::kOneYearMessage =
     "The Expiration date of this option is more than 1 year from the Transaction date.  \nTo suppress this warning "
     "change the Expiration Date or set the Leap checkbox in the Add/Modify Symbol dialog.";
+const char* const Dlg::kDeleteFailedMessage = "The selected event could not be deleted; nothing was changed.";
 const char* const Dlg::kUnderlyingFormat =
     "Cannot exercise/assign an option transaction with an underlying security of '%s'.  This underlying security "
     "symbol is a default used by QM to simplify the import of options.  Use Add/Modify Security Symbol and Choose "
@@ -656,8 +657,25 @@ bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
 
 void CExerciseAssignExpireDlg::OnDelete() {
   if (m_EventListRow < 0 || m_EventListRow >= static_cast<int>(m_Events.size())) return;
-  const HRow& event = m_Events[m_EventListRow];
-  DeleteOptionEventTrade(Id(event, kEvTradeId), EventEnum(event, kEvAction, "TransAction"), Cell(event, kEvSymbol), 1);
+  const HRow* event = &m_Events[m_EventListRow];
+  // Delete removes the selected event. The row of a covering lot (its trade
+  // is not the event's generated trade) stands for the event of that lot:
+  // the event is deleted from its option row, and the lot, which the user
+  // chose, stays.
+  const auto isStock = [](const HRow& row) {
+    const int action = EventEnum(row, kEvAction, "TransAction");
+    return action == TransActionBuy || action == TransActionSale;
+  };
+  if (isStock(*event) && Id(*event, kEvTradeId) != Id(*event, kEvGenId)) {
+    for (const HRow& row : m_Events)
+      if (Id(row, kEvId) == Id(*event, kEvId) && !isStock(row)) {
+        event = &row;
+        break;
+      }
+  }
+  if (DeleteOptionEventTrade(Id(*event, kEvTradeId), EventEnum(*event, kEvAction, "TransAction"),
+                             Cell(*event, kEvSymbol), 1) == -1)
+    ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconWarning);
   RefreshAll();
 }
 

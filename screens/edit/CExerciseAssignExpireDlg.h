@@ -58,6 +58,7 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   static const char* const kAssignLateFormat;
   static const char* const kOneYearMessage;
   static const char* const kUnderlyingFormat;
+  static const char* const kDeleteFailedMessage;
 
   CExerciseAssignExpireDlg();
   ~CExerciseAssignExpireDlg() override;

@@ -1,6 +1,8 @@
 #include "screens/maintenance/CUndoEventDlg.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -10,6 +12,8 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableOptionDeletion.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 
@@ -32,6 +36,24 @@ PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
 }
 
 }  // namespace
+
+std::string CUndoEventDlg::KeptTradesText(const std::vector<std::string>& ids) {
+  std::string lines;
+  std::set<std::string> listed;
+  HTransDAO store;
+  for (const std::string& id : ids) {
+    if (!listed.insert(id).second) continue;
+    TransRecord trade;
+    if (!store.GetTransaction(id, trade, true) || Trim(trade.Get(TransColumnId)).empty()) continue;
+    lines += "\n" + trade.Get(TransColumnAction) + " " + FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) +
+             " " + trade.Get(TransColumnSymName) + " on " +
+             DateToText(static_cast<PackedTime>(StrToInt64(trade.Get(TransColumnDtTrade)))) + " (Trans. ID " +
+             Trim(trade.Get(TransColumnId)) + ")";
+  }
+  if (lines.empty()) return "";
+  return std::string(listed.size() == 1 ? "This trade of the underlying was" : "These trades of the underlying were") +
+         " kept, without the option premium; delete on the Transactions screen any you did not make:" + lines;
+}
 
 int CUndoEventDlg::DoModal() {
   ResetEnd();
@@ -105,7 +127,7 @@ void CUndoEventDlg::OnOK() {
   }
   const int type = m_Events[static_cast<size_t>(m_EventIndex)].first;
 
-  std::string failure;
+  std::string failure, keptText;
   // The events of the choice counted before and after the run: the message
   // says how many were taken back.
   long long before = 0, after = 0;
@@ -121,17 +143,19 @@ void CUndoEventDlg::OnOK() {
     return count;
   };
   bool anySucceeded = false;
+  std::vector<std::string> kept;
   platform::RunWithProgress(kWorkingText, [&](const platform::ProgressReport& report) {
     report.SetStatusText(kWorkingText);
     bool anyFailed = false;
     before = countEvents();
     for (int each : types) {
-      if (UndoOptionEvents(account, each, from, to))
+      if (UndoOptionEvents(account, each, from, to, &kept))
         anySucceeded = true;
       else
         anyFailed = true;
     }
     after = countEvents();
+    keptText = KeptTradesText(kept);
     if (anyFailed) failure = kFailureMessage;
     report.SetStatusText(kFinishedText);
     report.SetPercent(100);
@@ -150,6 +174,7 @@ void CUndoEventDlg::OnOK() {
            " undone; their trades and groups were taken back.";
   else if (failure.empty())
     done = "No option " + what + " events were found; nothing was changed.";
+  if (!keptText.empty()) done += (done.empty() ? "" : "\n\n") + keptText;
   if (!failure.empty())
     ShowMessage(done.empty() ? failure : done + "\n\n" + failure, platform::kMbOk | platform::kMbIconWarning);
   else

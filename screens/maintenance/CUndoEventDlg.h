@@ -11,7 +11,9 @@
 // exercise, assignment and expiry events of one account or of every account
 // of the current client, of one event type or all three, either all of them
 // or those dated within a range of whole days. Each event goes with its
-// generated trade and group, and the trades it adjusted are recomputed; an
+// option closing trade and groups; the underlying trade it was carried into
+// stays without the premium, and the closing message names every such trade
+// kept, so that the user can delete one the program generated. An
 // event that cannot be undone (a locked or manual group, a mark-to-market or
 // Journal Out event) stays, the others are undone, and the failure is told
 // once at the end. The run goes behind the progress window; afterwards the
@@ -75,6 +77,10 @@ class CUndoEventDlg : public WizardPageModel {
   // without valid dates stops silently, one whose From day lies after its
   // To day is refused with a message.
   void OnOK();
+
+  // The closing message's list of the kept underlying trades (action,
+  // shares, symbol, date and id, each once); empty when there is none.
+  static std::string KeptTradesText(const std::vector<std::string>& ids);
 
  private:
   bool ValidDay(PackedTime day) const;

@@ -49,6 +49,8 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
       return 0;
     }
     if (result == 2) return kStrUnableToDelete;
+    // Declined, or refused with its reason shown: nothing more to say.
+    if (result == 3) return 0;
   }
   std::set<std::string> symbols;
   std::vector<std::string> ids;

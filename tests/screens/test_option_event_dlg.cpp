@@ -18,6 +18,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/EventTableOptionDeletion.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -28,6 +29,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
+#include "screens/transactions/TransactionRemoval.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -768,3 +770,149 @@ TEST_F(OptionEventDlgTest, AnExpireEventRowAllowsOnlyExpire) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ deleting a covered assignment
+
+// A sold call assigned through "Choose" on both stages: the held lot delivers
+// the shares and an existing sale at the strike receives the premium. Each
+// path that deletes or undoes the event removes the event, the option's
+// closing trade and what the program generated, and keeps the user's lot
+// exactly as it was before the event; the sale stays as it was before the
+// event when the answer (or the undo) keeps it.
+enum class DeletePath { WindowOption, WindowLot, WindowSale, ScreenSale, ScreenClosing, Undo };
+
+struct CoveredDeleteCase {
+  const char* name;
+  DeletePath path;
+  std::vector<int> answers;
+  bool saleKept;
+  bool cancelled;
+};
+
+class CoveredAssignmentDeletion : public OptionEventDlgTest,
+                                  public testing::WithParamInterface<CoveredDeleteCase> {
+ protected:
+  // Everything of a trade that the deletion may touch (an empty amount reads
+  // as 0).
+  static std::string Snapshot(const std::string& id) {
+    std::string columns = "trans_action, trans_dttrade, acct_id, sym_name, ifnull(lock_id, 0)";
+    for (const char* amount : {"trans_qty", "trans_unitprice", "trans_total", "trans_exassadj", "trans_baseadj",
+                               "trans_commission", "trans_sec_fee", "trans_misc_fee", "trans_fed_tax"})
+      columns += std::string(", ifnull(") + amount + ", 0)";
+    return ScalarOf("select concat_ws('|', " + columns + ") from trans_table where trans_id = " + id);
+  }
+  static std::string ActionText(int action) { return HEnum::GetEnum("TransAction")->GetFriendlyString(action); }
+
+  // Assigns one of the two contracts; the lot, the sale, the option trade.
+  void Assign(std::string& lot, std::string& sale, std::string& call) {
+    call = Trade("XYZC", TransActionSaleCallToOpen, 2, 3, 600, "2008-12-01 10:00:00");
+    lot = Trade("XYZ", TransActionBuy, 100, 45, 4500, "2008-11-03 10:00:00");
+    sale = Trade("XYZ", TransActionSale, 100, 50, 5000, "2009-01-16 16:00:00");
+    Start();
+    m_lotBefore = Snapshot(lot);
+    m_saleBefore = Snapshot(sale);
+    // The chosen trade's sheet shows the new adjustment beside the old total:
+    // the user recalculates before OK.
+    host.onSheet = [](Sheet& sheet) {
+      if (sheet.GetMode() == 7) sheet.OnRecalculateButton();
+      return true;
+    };
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnOptionSelected(RowOf(dialog, call));
+    dialog.OnQuantityEdited("1");
+    dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+    auto choose = [](Dlg2& second, const std::string& id) {
+      second.OnCovered();
+      for (int i = 0; i < static_cast<int>(second.EligibleRows().size()); ++i)
+        if (second.EligibleTradeId(i) == id) second.OnEligibleRowChanged(i);
+      second.OnOK();
+    };
+    host.onSecond = [&](Dlg2& second) {
+      choose(second, lot);
+      ASSERT_TRUE(second.IsSaleStage());
+      choose(second, sale);
+    };
+    dialog.OnAdd();
+    ASSERT_EQ(Count("event_table"), "2") << testing::PrintToString(Texts());
+    ASSERT_EQ(Snapshot(lot), m_lotBefore);
+    ASSERT_DOUBLE_EQ(Amount("select trans_exassadj/1000000 from trans_table where trans_id = " + sale), 300);
+  }
+
+  std::string m_lotBefore, m_saleBefore;
+};
+
+TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
+  const CoveredDeleteCase& c = GetParam();
+  std::string lot, sale, call;
+  ASSERT_NO_FATAL_FAILURE(Assign(lot, sale, call));
+  const std::string closing =
+      ScalarOf("select trans_id from trans_table where trans_action = " + std::to_string(TransActionAssignCall));
+  const std::string saleAfterEvent = Snapshot(sale);
+  Messages().Clear();
+  for (int answer : c.answers) Messages().Answer(answer);
+
+  const auto inWindow = [&](const std::string& rowTrade) {
+    Dlg window;
+    window.OnInitDialog();
+    window.OnOptionSelected(RowOf(window, call));
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(window.EventRows().size()); ++i)
+      if (window.EventRows()[i][0] == rowTrade) row = i;
+    ASSERT_GE(row, 0) << rowTrade << testing::PrintToString(window.EventRows()) << testing::PrintToString(window.OptionRows());
+    window.OnEventSelected(row);
+    window.OnDelete();
+  };
+  const auto onScreen = [&](const std::string& id, const std::string& symbol, int action) {
+    TransactionSelection selection;
+    selection[id] = {symbol, ActionText(action)};
+    EXPECT_EQ(RemoveSelectedTransactions(selection, false, true), 0u);
+  };
+  std::vector<std::string> kept;
+  switch (c.path) {
+    case DeletePath::WindowOption: ASSERT_NO_FATAL_FAILURE(inWindow(closing)); break;
+    case DeletePath::WindowLot: ASSERT_NO_FATAL_FAILURE(inWindow(lot)); break;
+    case DeletePath::WindowSale: ASSERT_NO_FATAL_FAILURE(inWindow(sale)); break;
+    case DeletePath::ScreenSale: onScreen(sale, "XYZ", TransActionSale); break;
+    case DeletePath::ScreenClosing: onScreen(closing, "XYZC", TransActionAssignCall); break;
+    case DeletePath::Undo:
+      EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &kept));
+      EXPECT_EQ(kept, std::vector<std::string>{sale});
+      break;
+  }
+  // Only the questions were shown: no failure message.
+  EXPECT_EQ(Messages().Messages().size(), c.answers.size()) << testing::PrintToString(Texts());
+
+  EXPECT_EQ(Snapshot(lot), m_lotBefore);
+  EXPECT_NE(Snapshot(call), "<none>");
+  if (c.cancelled) {
+    EXPECT_EQ(Count("event_table"), "2");
+    EXPECT_EQ(Snapshot(sale), saleAfterEvent);
+    EXPECT_NE(Snapshot(closing), "<none>");
+    return;
+  }
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(Snapshot(closing), "<none>");
+  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_EQ(Snapshot(sale), c.saleKept ? m_saleBefore : std::string("<none>"));
+  // The grouping pairs the kept trades again, the lot whole.
+  GetGroupManager()->RegroupIfDirty();
+  EXPECT_EQ(PairClosedBy("XYZ", sale) != nullptr, c.saleKept);
+}
+
+const int kYes = platform::kIdYes;
+const int kNo = platform::kIdNo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CoveredAssignmentDeletion,
+    testing::Values(
+        CoveredDeleteCase{"WindowOptionRowYes", DeletePath::WindowOption, {kYes, kYes}, false, false},
+        CoveredDeleteCase{"WindowOptionRowNo", DeletePath::WindowOption, {kYes, kNo}, true, false},
+        CoveredDeleteCase{"WindowLotRowNo", DeletePath::WindowLot, {kYes, kNo}, true, false},
+        CoveredDeleteCase{"WindowSaleRow", DeletePath::WindowSale, {kYes}, false, false},
+        CoveredDeleteCase{"ScreenGeneratedChild", DeletePath::ScreenSale, {kYes}, false, false},
+        CoveredDeleteCase{"ScreenGeneratedChildDeclined", DeletePath::ScreenSale, {kNo}, true, true},
+        CoveredDeleteCase{"ScreenClosingTradeYes", DeletePath::ScreenClosing, {kYes, kYes}, false, false},
+        CoveredDeleteCase{"ScreenClosingTradeNo", DeletePath::ScreenClosing, {kYes, kNo}, true, false},
+        CoveredDeleteCase{"UndoWindow", DeletePath::Undo, {}, true, false}),
+    [](const testing::TestParamInfo<CoveredDeleteCase>& info) { return std::string(info.param.name); });

@@ -38,9 +38,11 @@ TEST_F(TransactionEventTrades, ASingleExercisedOptionTradeGoesToItsEventsDeletio
 
   TransactionSelection selection;
   selection["7021"] = {"XYZC", ActionText(TransActionAutoExerciseCall)};
-  // Declined in the event's own question: nothing removed, 61343.
+  // Declined in the event's own question: nothing removed and no failure
+  // reported.
   Messages().Answer(platform::kIdNo);
-  EXPECT_EQ(RemoveSelectedTransactions(selection, false, true), kStrUnableToDelete);
+  EXPECT_EQ(RemoveSelectedTransactions(selection, false, true), 0u);
+  EXPECT_EQ(Messages().Messages().size(), 1u);
   EXPECT_TRUE(Exists(7021));
 
   Messages().Clear();

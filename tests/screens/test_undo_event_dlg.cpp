@@ -1,7 +1,7 @@
 // "Undo Exercise/Assign/Expire Events" over the embedded database with the
 // engine running: every option event of the client undone with its closing
-// trade and group and the premium taken out of the underlying trade, the
-// other client's kept; a one-day range; a locked generated trade reported at
+// trade and group and the premium taken out of the underlying trade, which
+// stays and is named in the closing message, the other client's kept; a one-day range; a locked generated trade reported at
 // the end while the others go; nothing matching; the range checks; the
 // progress window's texts.
 #include <gtest/gtest.h>
@@ -56,6 +56,14 @@ class UndoEventDlgTest : public movetest::MoveTradesTest {
     return made;
   }
   static bool Exists(const std::string& id) { return Stored(id, "trans_id") != "<none>"; }
+  // The closing message's part that names the kept underlying trades.
+  static std::string Kept(const std::vector<std::string>& lines) {
+    std::string text = std::string(lines.size() == 1 ? "This trade of the underlying was"
+                                                     : "These trades of the underlying were") +
+                       " kept, without the option premium; delete on the Transactions screen any you did not make:";
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
+  }
   // An amount column in units, as the store reads it.
   static double Amount(const std::string& id, const std::string& column) { return std::stod(Stored(id, column)); }
   // Runs the dialog's OK with the choices; its end code.
@@ -100,8 +108,13 @@ TEST_F(UndoEventDlgTest, AllAccountsAndEventsUndoEveryEventOfTheClient) {
   qmtest::RecordingProgress progress;
   EXPECT_EQ(Run(0, 0), platform::kIdOk);
   // One message says how many were taken back (the other client's left out).
+  // The underlying trades kept are named, each once, so that the user can
+  // delete one the program generated.
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "3 option exercise, assignment or expiry events undone; their trades and groups were taken back."});
+                                "3 option exercise, assignment or expiry events undone; their trades and groups were "
+                                "taken back.\n\n" +
+                                Kept({"Buy 100 XYZ on 02/01/2010 (Trans. ID " + exercise.under + ")",
+                                      "Sell 100 XYZ on 02/02/2010 (Trans. ID " + assign.under + ")"})});
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), theirs.event);
   for (const OptionEvent* gone : {&exercise, &assign, &expire}) {
     EXPECT_FALSE(Exists(gone->close)) << gone->event;
@@ -136,7 +149,8 @@ TEST_F(UndoEventDlgTest, ARangeOfOneDayUndoesThatDaysEventsOnly) {
   EXPECT_FALSE(Exists(after.close));
   EXPECT_TRUE(Exists(before.close));
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                "1 option exercise, assignment or expiry event undone; their trades and groups were taken back.",
+                                "1 option exercise, assignment or expiry event undone; their trades and groups were "
+                                "taken back.\n\n" + Kept({"Buy 100 XYZ on 02/01/2010 (Trans. ID " + on.under + ")"}),
                                 "1 option expiry event undone; their trades and groups were taken back."}));
 }
 
@@ -149,8 +163,11 @@ TEST_F(UndoEventDlgTest, ALockedGeneratedTradeIsReportedAtTheEndAndTheOthersAreU
   Start();
   EXPECT_EQ(Run(0, 0), platform::kIdOk);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "2 option exercise, assignment or expiry events undone; their trades and groups were taken back.\n\n" +
-                                std::string(Dlg::kFailureMessage)});
+                                "2 option exercise, assignment or expiry events undone; their trades and groups were "
+                                "taken back.\n\n" +
+                                Kept({"Buy 100 XYZ on 02/01/2010 (Trans. ID " + first.under + ")",
+                                      "Sell 100 XYZ on 02/03/2010 (Trans. ID " + last.under + ")"}) +
+                                "\n\n" + std::string(Dlg::kFailureMessage)});
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked.event);
   EXPECT_TRUE(Exists(locked.close));
   EXPECT_FALSE(Exists(first.close));

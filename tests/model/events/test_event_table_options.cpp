@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -104,7 +106,8 @@ TEST_F(OptionEventTest, AFailedDeletionLeavesThePremiumInPlace) {
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
   ASSERT_NO_FATAL_FAILURE(Refuse("keep_302", "before delete", "trans_table", "old.trans_id = 302"));
   Messages().Answer(platform::kIdNo);
-  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), 0);
+  // The failure is reported to the caller, which says so.
+  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), -1);
   EXPECT_TRUE(Exists(302));
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 200.0);
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5200.0);
@@ -127,11 +130,67 @@ TEST_F(OptionEventTest, CoveredBuyAnsweredNoCancels) {
   Event(EventTypeAssign, 302, 303, 1, 21);
   Messages().Answer(platform::kIdYes);
   Messages().Answer(platform::kIdNo);
-  EXPECT_EQ(DeleteOptionEventTrade("304", TransActionBuy, "XYZ"), -1);
+  EXPECT_EQ(DeleteOptionEventTrade("304", TransActionBuy, "XYZ"), kOptionEventDeclined);
   EXPECT_TRUE(Asked("Delete all children associated with the Parent Option?"));
   for (int id : {301, 302, 303, 304}) EXPECT_TRUE(Exists(id)) << id;
   EXPECT_EQ(Count("event_table"), "2");
   EXPECT_EQ(Count("grp_table"), "2");
+}
+
+// A sold call assigned from a covering lot: the lot (304) stays exactly as it
+// was whichever trade of the event is deleted and whatever the answer, unless
+// it is itself the trade being deleted; the generated sale (303) goes with
+// Yes and stays without the premium with No.
+TEST_F(OptionEventTest, TheCoveringLotStaysUnlessItIsTheTradeDeleted) {
+  struct Case {
+    const char* name;
+    int trade, action;
+    std::vector<int> answers;
+    int result;
+    std::set<int> gone;
+  };
+  const Case cases[] = {
+      {"closing trade, Yes", 302, TransActionAssignCall, {platform::kIdYes, platform::kIdYes}, 0, {302, 303}},
+      {"closing trade, No", 302, TransActionAssignCall, {platform::kIdYes, platform::kIdNo}, 0, {302}},
+      {"generated sale", 303, TransActionSale, {platform::kIdYes}, 0, {302, 303}},
+      {"generated sale, declined", 303, TransActionSale, {platform::kIdNo}, kOptionEventDeclined, {}},
+      {"the lot itself", 304, TransActionBuy, {platform::kIdYes, platform::kIdYes}, 0, {302, 303, 304}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Exec("delete from event_table"));
+    ASSERT_TRUE(Exec("delete from grp_table"));
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    Messages().Clear();
+    Add({.id = 304, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4010, .commission = 10});
+    Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
+         .total = 5200, .exAssAdj = 200});
+    Group(301, 302, GroupTypeQMManagedOption);
+    Group(304, 303, GroupTypeQMManagedCover, false, 100);
+    Event(EventTypeCoveredCall, 301, 304, 100, 20);
+    Event(EventTypeAssign, 302, 303, 1, 21);
+    const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
+                                     "trans_commission, trans_exassadj, trans_baseadj) from trans_table "
+                                     "where trans_id = 304");
+    for (int answer : c.answers) Messages().Answer(answer);
+    EXPECT_EQ(DeleteOptionEventTrade(std::to_string(c.trade), c.action, c.trade == 302 ? "XYZC" : "XYZ"), c.result);
+    EXPECT_EQ(Messages().Messages().size(), c.answers.size());
+    for (int id : {301, 302, 303, 304}) EXPECT_EQ(Exists(id), !c.gone.count(id)) << id;
+    EXPECT_EQ(Count("event_table"), c.gone.empty() ? "2" : "0");
+    EXPECT_EQ(Count("grp_table"), c.gone.empty() ? "2" : "0");
+    if (!c.gone.count(304)) {
+      EXPECT_EQ(ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, trans_commission, "
+                         "trans_exassadj, trans_baseadj) from trans_table where trans_id = 304"),
+                lot);
+    }
+    if (!c.gone.empty() && !c.gone.count(303)) {
+      EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 0.0);
+      EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5000.0);
+    }
+  }
 }
 
 TEST_F(OptionEventTest, ExpiredOptionAsksThePlainQuestion) {
@@ -159,7 +218,10 @@ TEST_F(OptionEventTest, UndoingAnAutomaticAssignmentKeepsTheOptionTrade) {
        .price = 0, .total = 0});
   Group(301, 302, GroupTypeQMManagedOption);
   const std::string event = Event(EventTypeAssign, 302, 301);
-  ASSERT_TRUE(UndoOptionEvent(event, TransActionAutoAssignPut, "XYZP", true, true));
+  std::string kept = "stale";
+  ASSERT_TRUE(UndoOptionEvent(event, TransActionAutoAssignPut, "XYZP", true, true, &kept));
+  // The option trade the automatic event names is no underlying trade kept.
+  EXPECT_EQ(kept, "");
   EXPECT_FALSE(Exists(302));
   ASSERT_TRUE(Exists(301));
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 301"), 300.0);
@@ -177,7 +239,11 @@ TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
   Add({.id = 399, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 55,
        .total = 5500});
   Group(313, 399, GroupTypeManual, false, 100);
-  EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime()));
+  std::vector<std::string> kept;
+  EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
+  // The underlying trades of the undone events stayed; the refused one is not
+  // among them.
+  EXPECT_EQ(kept, (std::vector<std::string>{"303", "323"}));
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), refused);
   EXPECT_FALSE(Exists(302));
   EXPECT_TRUE(Exists(312));

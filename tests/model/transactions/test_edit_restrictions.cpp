@@ -147,10 +147,11 @@ TEST_F(EditRestrictionTest, EventManagedTradesAreDeletedThroughTheirEvent) {
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 7020"), 300.0);
   EXPECT_EQ(Count("event_table where event_id = 70"), "0");
 
-  // Declining leaves the trade: 2.
+  // Declining leaves the trade, with nothing more to say: 3.
   Messages().Clear();
   Messages().Answer(platform::kIdNo);
-  EXPECT_EQ(DeleteEventManagedTrade("7012", "XYZ", TransActionBuy), 2);
+  EXPECT_EQ(DeleteEventManagedTrade("7012", "XYZ", TransActionBuy), 3);
+  EXPECT_EQ(Messages().Messages().size(), 1u);
   EXPECT_TRUE(Exists(7012));
 }
 
