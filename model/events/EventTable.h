@@ -59,6 +59,13 @@ class EventTable {
   // trade the user deletes) does the lot go too, with the events it covers.
   bool DeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
                          bool useTransaction);
+  // The other exercises and assignments whose option closing trade a
+  // deletion with these flags removes (their covering lot, or the trade they
+  // generated, goes with it) while their own underlying trade stays: columns
+  // event_id and the closing trade's action as a number. Their premium is
+  // to be taken out of that trade. No rows without children.
+  bool EventsRemovedAlong(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
+                          DBQueryResult& result);
   // Deletes an index option's event through its trade, in one unit; refuses
   // while the trade is locked (with the message when asked).
   bool DeleteIndexOptionEvent(const std::string& eventId, bool showMessage);

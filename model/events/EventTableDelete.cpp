@@ -204,6 +204,30 @@ bool EventTable::DeleteOptionEvent(const std::string& eventId, int coverEventId,
   return true;
 }
 
+bool EventTable::EventsRemovedAlong(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
+                                    DBQueryResult& result) {
+  result.clear();
+  std::string event;
+  if (!withChildren) return true;
+  if (!SqlWholeNumber(eventId, event)) return false;
+  DBQueryResult head;
+  if (!Select("select e.gen_trans_id from event_table e where e.event_id = " + event, head, false, false, false))
+    return false;
+  const std::string g = head.size() > 0 && !head[0].empty() ? Trim(head[0][0]) : std::string();
+  if (g.empty()) return true;
+  // The trades the deletion removes, as DeleteOptionEvent collects them.
+  std::set<std::string> trades;
+  if (!ChildTrades(g, coverEventId, covered, trades)) return false;
+  if (trades.empty()) return true;
+  std::set<std::string> gone = trades;
+  gone.insert(g);
+  return Select("select e.event_id, t.trans_action from event_table e, trans_table t where e.trans_id IN ( " +
+                    Joined(trades, ", ") + " ) and e.event_type IN ( 4, 5 ) and e.event_id <> " + event +
+                    " and t.trans_id = e.trans_id and e.gen_trans_id IS NOT NULL and e.gen_trans_id NOT IN ( " +
+                    Joined(gone, ", ") + " )",
+                result, false, false, false);
+}
+
 bool EventTable::DeleteIndexOptionEvent(const std::string& eventId, bool showMessage) {
   std::string event;
   if (!m_db || !SqlWholeNumber(eventId, event) || !IsClientEvent(event)) return false;

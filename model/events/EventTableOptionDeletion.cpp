@@ -84,12 +84,21 @@ bool RemovePremium(EventTable& events, const std::string& eventId, int optionAct
   return store.ModifyTransaction(trade);
 }
 
-// The premium step and the deletion as one unit of the database.
+// The premium step and the deletion as one unit of the database. The other
+// events the deletion takes along (their covering lot or generated trade
+// goes) leave their own underlying trade without their premium.
 bool DeleteWithPremium(EventTable& events, const std::string& eventId, int coverEventId, bool withChildren,
                        bool covered, bool removePremium, int optionAction) {
   EventWriteUnit unit(Database::Instance());
   if (!unit.Begin()) return false;
-  if (removePremium && !RemovePremium(events, eventId, optionAction)) {
+  DBQueryResult along;
+  bool ok = events.EventsRemovedAlong(eventId, coverEventId, withChildren, covered, along);
+  for (const HRow& row : along) {
+    if (!ok || row.size() < 2) break;
+    const int action = StrToInt(row[1]);
+    if (!IsAutomatic(action)) ok = RemovePremium(events, Trim(row[0]), action);
+  }
+  if (!ok || (removePremium && !RemovePremium(events, eventId, optionAction))) {
     unit.Rollback();
     return false;
   }

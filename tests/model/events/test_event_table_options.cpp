@@ -193,6 +193,31 @@ TEST_F(OptionEventTest, TheCoveringLotStaysUnlessItIsTheTradeDeleted) {
   }
 }
 
+// A Buy the program generated for a call exercise (303) later covered the
+// assignment of a sold call, whose sale (313) received that premium. Deleting
+// the exercise with its Buy takes the assignment along; the sale stays as it
+// was before the assignment, without its premium.
+TEST_F(OptionEventTest, AnEventTakenAlongLeavesItsSaleWithoutThePremium) {
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
+  Add({.id = 311, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 3, .total = 300});
+  Add({.id = 312, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-03-01 10:00:00", .qty = 1,
+       .price = 0, .total = 0});
+  Add({.id = 313, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 50, .total = 5300,
+       .exAssAdj = 300});
+  Group(311, 312, GroupTypeQMManagedOption);
+  Group(303, 313, GroupTypeQMManagedCover, false, 100);
+  Event(EventTypeCoveredCall, 311, 303, 100, 40);
+  Event(EventTypeAssign, 312, 313, 1, 41);
+  Messages().Answer(platform::kIdYes);
+  EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), 0);
+  for (int id : {302, 303, 312}) EXPECT_FALSE(Exists(id)) << id;
+  for (int id : {301, 311, 313}) EXPECT_TRUE(Exists(id)) << id;
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 0.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 313"), 5000.0);
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(Count("grp_table"), "0");
+}
+
 TEST_F(OptionEventTest, ExpiredOptionAsksThePlainQuestion) {
   Add({.id = 301, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
   Add({.id = 302, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
