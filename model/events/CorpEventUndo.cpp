@@ -11,6 +11,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/CorpEventUndoGuard.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
@@ -40,6 +41,13 @@ std::string Joined(const std::vector<std::string>& ids) {
 bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   undo = CorpEventUndo();
   if (eventId < 1) return false;
+  // A lot it generated that another event uses stays until that event goes.
+  bool used = false;
+  if (!CorpEventTradesUsedElsewhere(*m_Db, eventId, used)) return false;
+  if (used) {
+    undo.m_Refusal = kCorpEventTradesUsedRefusal;
+    return false;
+  }
 
   // Each generated trade of the event's link rows, with every stored pair
   // that holds the link's closing trade as its close or the link's opening

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ledgerbase/Database.h"
+#include "model/events/CorpEventUndoGuard.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -181,6 +182,54 @@ TEST_F(CorpEventUndoTest, ALockedPairRefusesAfterTheRollbackAlsoOnAWorker) {
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
   EXPECT_EQ(qmtest::Messages().Messages()[0].text, kLocked);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// The reopened lot used by another event (the covering lot of an assigned
+// call, the source of a Journal Out, a lot a mark-to-market pair closes):
+// undoing the split would delete it and leave that event without it, so the
+// undo is refused and nothing changes; once the other event is gone it runs.
+TEST_F(CorpEventUndoTest, ALotAnotherEventUsesRefusesTheUndo) {
+  const std::string later = Trade("IBM", TransActionJournalOut, "09/01/2004", 151, 22);
+  const struct {
+    const char* name;
+    std::function<void()> use;
+  } uses[] = {
+      {"covering lot", [&] {
+         ASSERT_TRUE(qmtest::Exec("insert into event_table (event_type, event_date, event_qty, trans_id, "
+                                  "gen_trans_id) values (2, '2004-09-01 10:00:00', 100000000, " + later + ", " +
+                                  m_reopened + ")"));
+       }},
+      {"chosen trade", [&] {
+         ASSERT_TRUE(qmtest::Exec("insert into event_table (event_type, event_date, event_qty, trans_id, "
+                                  "gen_trans_id) values (4, '2004-09-01 10:00:00', 1000000, " + later + ", " +
+                                  m_reopened + ")"));
+       }},
+      {"Journal Out", [&] { ASSERT_FALSE(AddPair(m_reopened, later, GroupTypeQMManagedJournalOut).empty()); }},
+      {"mark to market", [&] { ASSERT_FALSE(AddPair(m_reopened, later, GroupTypeQMManagedM2M).empty()); }},
+  };
+  for (const auto& u : uses) {
+    SCOPED_TRACE(u.name);
+    qmtest::Messages().Clear();
+    ASSERT_NO_FATAL_FAILURE(u.use());
+    const std::string before = Snapshot() + "/" + Count("event_table");
+    EXPECT_FALSE(Table()->SetApplied(std::to_string(m_event), false));
+    EXPECT_FALSE(Table()->erase(m_event));
+    EXPECT_EQ(Snapshot() + "/" + Count("event_table"), before);
+    EXPECT_TRUE(Table()->IsApplied(m_event));
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 2u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text, kCorpEventTradesUsedRefusal);
+    // The other event deleted.
+    ASSERT_TRUE(qmtest::Exec("delete from event_table"));
+    for (const auto& [symbol, pair] : *m_manager->GetFixedGroups())
+      if (pair->m_Close && pair->m_Close->m_Id == later) {
+        ASSERT_TRUE(qmtest::Exec("delete from grp_table where grp_id = " + std::to_string(pair->m_Id)));
+        m_manager->RemoveFixedGroup("IBM", std::to_string(pair->m_Id));
+        break;
+      }
+  }
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(Table()->erase(m_event));
+  ExpectUndone();
 }
 
 TEST_F(CorpEventUndoTest, ATradeListedTwiceIsDeletedOnce) {
