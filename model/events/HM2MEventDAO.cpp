@@ -141,6 +141,20 @@ bool HM2MEventDAO::UndoEvent(const std::string& eventId) {
       ShowMessage(kOtherGroups, platform::kMbIconInformation);
       return false;
     }
+  // A generated trade that an option or Journal Out event names (a chosen
+  // or covering lot, a Journal Out's source) stays until that event goes.
+  DBQueryResult namedRows;
+  std::string namedSql;
+  for (const char* named : {"e.trans_id", "e.gen_trans_id"})
+    for (const char* trade : {"m.open_trans_id", "m.close_trans_id"})
+      namedSql += std::string(namedSql.empty() ? "" : " union ") +
+                  "select e.event_id from event_table e, m2m_trans_table m where m.event_id = " + event + " and " +
+                  named + " = " + trade;
+  if (!m_db->Select(namedSql + " limit 1", namedRows, false, false, false)) return false;
+  if (namedRows.size() > 0) {
+    ShowMessage(kOtherGroups, platform::kMbIconInformation);
+    return false;
+  }
   DBQueryResult rows;
   if (!m_db->Select("select g.grp_id, m.open_trans_id, m.close_trans_id, t.sym_name" + from + " order by g.grp_id",
                     rows, false, false, false))

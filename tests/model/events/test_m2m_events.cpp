@@ -171,6 +171,35 @@ TEST_F(M2MEventTest, UndoRefusesLockedGroupsAndOtherClientsEvents) {
   EXPECT_FALSE(HM2MEventDAO().HasEventsForTrades("101) or (1=1"));
 }
 
+// The reopened lot chosen for an option exercise (or the mark's sale chosen
+// for an assignment): undoing the mark would delete it under that event, so
+// the undo is refused until the event is deleted.
+TEST_F(M2MEventTest, UndoRefusesWhileAnOptionEventNamesItsTrades) {
+  HM2MEventProcessor processor;
+  std::map<std::string, double> open;
+  int eventId = 0;
+  ASSERT_TRUE(processor.CollectOpenPositions(open, "1", kYearEnd2004));
+  ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{"XYZ", 25.0}}, 1, kYearEnd2004, eventId));
+  const std::string event = std::to_string(eventId);
+  Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .when = "2005-01-05 10:00:00", .qty = 1,
+       .price = 2, .total = 200});
+  for (const char* column : {"open_trans_id", "close_trans_id"}) {
+    SCOPED_TRACE(column);
+    qmtest::Messages().Clear();
+    const std::string trade = ScalarOf(std::string("select ") + column + " from m2m_trans_table where event_id = " +
+                                       event);
+    Event(EventTypeExercise, 301, std::stoi(trade));
+    EXPECT_FALSE(HM2MEventDAO().UndoEvent(event));
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text.rfind("A few of the transactions have events", 0), 0u);
+    EXPECT_TRUE(Exists(std::stoi(trade)));
+    EXPECT_EQ(Count("m2m_event_table"), "1");
+    EXPECT_EQ(Count("event_table"), "1");
+    ASSERT_TRUE(Exec("delete from event_table"));
+  }
+  EXPECT_TRUE(HM2MEventDAO().UndoEvent(event));
+}
+
 TEST_F(M2MEventTest, ImportHooksRenumberEventsAndLinks) {
   auto events = qmtest::ReadTagText(
       "<m2m_event_table><element event_id=\"4\" event_date=\"2004-12-31 23:59:59\" acct_id=\"9\"/>"
