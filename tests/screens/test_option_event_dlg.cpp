@@ -5,7 +5,8 @@
 // event insert leaving nothing behind, expiries and index options, the
 // default underlying fixed through the security dialog, and the entries on a
 // trade, on an event and for a reminder; "Choose" offering the shares each
-// lot has open on the event date.
+// lot has open on the event date; a covered assignment deleted or undone on
+// every path, keeping the lot the user chose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -787,6 +788,8 @@ struct CoveredDeleteCase {
   std::vector<int> answers;
   bool saleKept;
   bool cancelled;
+  // The deletion fails in the database: the failure is reported.
+  const char* failure = nullptr;
 };
 
 class CoveredAssignmentDeletion : public OptionEventDlgTest,
@@ -849,6 +852,12 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
   const std::string closing =
       ScalarOf("select trans_id from trans_table where trans_action = " + std::to_string(TransActionAssignCall));
   const std::string saleAfterEvent = Snapshot(sale);
+  if (c.failure) {
+    m_triggers.push_back("keep_closing");
+    ASSERT_TRUE(Exec("create trigger keep_closing before delete on trans_table for each row begin if "
+                     "old.trans_id = " + closing + " then signal sqlstate '45000' set message_text = "
+                     "'refused by test'; end if; end"));
+  }
   Messages().Clear();
   for (int answer : c.answers) Messages().Answer(answer);
 
@@ -866,7 +875,8 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
   const auto onScreen = [&](const std::string& id, const std::string& symbol, int action) {
     TransactionSelection selection;
     selection[id] = {symbol, ActionText(action)};
-    EXPECT_EQ(RemoveSelectedTransactions(selection, false, true), 0u);
+    // As the screen's Delete runs it: a failure is shown.
+    EXPECT_EQ(ProcessDeleteSelection(&selection), c.failure ? -1 : 0);
   };
   std::vector<std::string> kept;
   switch (c.path) {
@@ -880,12 +890,18 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
       EXPECT_EQ(kept, std::vector<std::string>{sale});
       break;
   }
-  // Only the questions were shown: no failure message.
-  EXPECT_EQ(Messages().Messages().size(), c.answers.size()) << testing::PrintToString(Texts());
+  // Only the questions were shown, and the failure when there was one.
+  std::vector<std::string> shown = Texts();
+  if (c.failure) {
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), c.failure);
+    shown.pop_back();
+  }
+  EXPECT_EQ(shown.size(), c.answers.size()) << testing::PrintToString(Texts());
 
   EXPECT_EQ(Snapshot(lot), m_lotBefore);
   EXPECT_NE(Snapshot(call), "<none>");
-  if (c.cancelled) {
+  if (c.cancelled || c.failure) {
     EXPECT_EQ(Count("event_table"), "2");
     EXPECT_EQ(Snapshot(sale), saleAfterEvent);
     EXPECT_NE(Snapshot(closing), "<none>");
@@ -914,5 +930,9 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredDeleteCase{"ScreenGeneratedChildDeclined", DeletePath::ScreenSale, {kNo}, true, true},
         CoveredDeleteCase{"ScreenClosingTradeYes", DeletePath::ScreenClosing, {kYes, kYes}, false, false},
         CoveredDeleteCase{"ScreenClosingTradeNo", DeletePath::ScreenClosing, {kYes, kNo}, true, false},
-        CoveredDeleteCase{"UndoWindow", DeletePath::Undo, {}, true, false}),
+        CoveredDeleteCase{"UndoWindow", DeletePath::Undo, {}, true, false},
+        CoveredDeleteCase{"WindowFailure", DeletePath::WindowOption, {kYes, kYes}, false, false,
+                          Dlg::kDeleteFailedMessage},
+        CoveredDeleteCase{"ScreenFailure", DeletePath::ScreenClosing, {kYes, kYes}, false, false,
+                          "Unable to Delete Transaction(s)."}),
     [](const testing::TestParamInfo<CoveredDeleteCase>& info) { return std::string(info.param.name); });
