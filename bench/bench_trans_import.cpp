@@ -31,6 +31,7 @@
 #include "bench/BenchCheck.h"
 #include "bench/BenchDatabase.h"
 #include "bench/BenchRefusal.h"
+#include "bench/OwnLayoutImport.h"
 #include "bench/RawSelect.h"
 
 #include <sys/resource.h>
@@ -81,93 +82,7 @@ int RowsAsked() {
 }
 const bool kSizeAsked = RowsAsked() > 0;
 const int kRows = kSizeAsked ? RowsAsked() : qmbench::Size(100000, 200);
-const int kSymbols = qmbench::Size(2000, 4);
-
-struct Row {
-  std::string date, settle, symbol;
-  bool buy;
-  int qty;
-  double price, commission, total;
-};
-
-std::string SymbolName(int s) {
-  char name[16];
-  std::snprintf(name, sizeof name, "TI%04d", s);
-  return name;
-}
-
-std::vector<Row> MakeRows() {
-  std::vector<Row> rows;
-  rows.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) {
-    Row r;
-    const int day = 1 + (i / 4000) % 28;
-    const int second = i % 4000;
-    char text[32];
-    std::snprintf(text, sizeof text, "01/%02d/2009 %02d:%02d:%02d", day, 9 + second / 3600, (second / 60) % 60,
-                  second % 60);
-    r.date = text;
-    std::snprintf(text, sizeof text, "01/%02d/2009 00:00:00", day + 3 > 28 ? 28 : day + 3);
-    r.settle = text;
-    r.symbol = SymbolName(i % kSymbols);
-    r.buy = (i / kSymbols) % 2 == 0;
-    r.qty = 1 + i % 50;
-    r.price = 20.0 + (i % 13) * 0.25;
-    r.commission = 7.95;
-    r.total = r.buy ? r.qty * r.price + r.commission : r.qty * r.price - r.commission;
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-std::string Money(double v) { return FormatNumber(v, true, 2, false); }
-
-// The file as the program writes its own transaction files.
-std::string WriteFile(const std::vector<Row>& rows) {
-  const std::string path = qmbench::Home() + "/own_layout_100k.csv";
-  std::ofstream out(path, std::ios::binary);
-  out << "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,"
-         "Fed. Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note\r\n";
-  for (const Row& r : rows)
-    out << r.date << ',' << r.settle << ',' << (r.buy ? "Buy" : "Sell") << ',' << r.qty << ',' << r.symbol << ','
-        << r.symbol << " CORP," << Money(r.price) << ',' << Money(r.commission) << ",0.00,0.00,0.00,0.00,0.00,\""
-        << (r.buy ? "-" : "") << Money(r.total) << "\",Bench,,\r\n";
-  return path;
-}
-
-bool Fresh(Database* db) {
-  HSymbolCache::Destroy();
-  DestroyGroupManager();
-  return db->ReCreateDB() &&
-         db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-                     "client_id, acct_start_cash) values (1, 'Bench', 0, 0, 1, 1010, 1, 0)");
-}
-
-// The program as it runs: the client selected, the corporate-action engine
-// and the group manager in place, so the commit regroups what it stored.
-bool StartEngine() {
-  DBQueryResult client;
-  if (!Database::Instance()->Select("select client_name from client_table where client_id = 1", client) ||
-      client.size() != 1 || !HSession::Instance()->SelectClient(client[0][0]))
-    return false;
-  CorpActionEngine::Create();
-  HGroupManager* groups = CreateGroupManager();
-  if (!groups) return false;
-  groups->LoadGroups();
-  return true;
-}
-
-// The designations of the built-in profile: column name -> file field.
-bool ProfileDesignation(Database* db, std::map<std::string, int>& designation) {
-  DBQueryResult result;
-  if (!db->Select("select imp_col_order from imp_profile_table where imp_profile_name = 'QM 3.X file'", result) ||
-      result.size() != 1)
-    return false;
-  std::vector<std::string> names;
-  SplitList(result[0][0], names);
-  for (size_t i = 0; i < names.size(); ++i) designation[Trim(names[i])] = static_cast<int>(i);
-  return !designation.empty();
-}
+const int kSymbols = qmbench::OwnLayoutSymbols();
 
 long ResidentKb() {
   std::ifstream in("/proc/self/status");
@@ -246,56 +161,15 @@ bool ImportSteps(Database* db, const std::string& path, const platform::Progress
   auto last = Clock::now();
   auto step = [&](const char* name) {
     const auto now = Clock::now();
-    g_steps.push_back({name, Seconds(last, now), ResidentKb()});
+    const std::string done = name;
+    if (done == "CommitImport") g_commitEnd = now;
+    g_steps.push_back({done, Seconds(last, now), ResidentKb()});
     last = now;
+    if (done == "CheckRowAmount walk") g_commitStart = Clock::now();
   };
-  std::map<std::string, int> designation;
-  if (!ProfileDesignation(db, designation)) return false;
-  HTransImporter importer;
-  std::multimap<std::string, std::string*> actionCells;
-  // The wizard holds the file's text for its whole life, and the working
-  // text cut out of it by the profile until the rows are built.
-  HChunkBuffer fileText;
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> block(1 << 16);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-      fileText.Append(block.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  {
-    HChunkBuffer working;
-    working.Append(fileText.Substring(0, fileText.GetSize()));
-    HTransFileSource source(new HLineReader(','));
-    if (!source.Load(working)) return false;
-    step("source load");
-    // As the wizard does: the source's rows move into the importer's.
-    importer.BuildRowsTaking(source.GetDataRows(), designation, actionCells, {}, {});
-  }
-  step("BuildRows");
-  if (!importer.Parse()) return false;
-  step("Parse");
-
-  std::map<int, std::set<std::string>> classification;
-  classification[0] = importer.m_NewSymbols;
-  if (!importer.SaveNewSymbols(classification)) return false;
-  step("SaveNewSymbols");
-
-  // The wizard puts the chosen account's id in place of the file's account.
-  for (HRow& row : importer.m_Rows) row[TransColumnAcctId] = "1";
-  for (std::size_t position = 0; position < importer.m_Rows.size();) {
-    double computed = 0.0;
-    const int result = importer.CheckRowAmount(position, importer.m_Rows[position], computed);
-    if (result != 2) ++position;
-  }
-  step("CheckRowAmount walk");
-  g_commitStart = Clock::now();
-  const bool committed = importer.CommitImport(report);
-  g_commitEnd = Clock::now();
-  step("CommitImport");
   // Kept (outside the timing) for the split of the literal building.
   g_committedRows = std::make_unique<HTable>();
-  g_committedRows->m_Rows.swap(importer.m_Rows.m_Rows);
-  return committed;
+  return qmbench::ImportOwnLayoutFile(db, path, report, step, g_committedRows.get());
 }
 
 bool RunImport(Database* db, const std::string& path, PhaseClock& clock) {
@@ -430,10 +304,10 @@ bool ReadStoredRows(Database* db, std::string& columns, std::vector<std::string>
 }
 
 bool FreshWithSymbols(Database* db) {
-  if (!Fresh(db)) return false;
+  if (!qmbench::FreshWithBenchAccount(db)) return false;
   std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type) values ";
   for (int s = 0; s < kSymbols; ++s)
-    symbols += std::string(s ? ", " : "") + "('" + SymbolName(s) + "', '" + SymbolName(s) + "', 0)";
+    symbols += std::string(s ? ", " : "") + "('" + qmbench::OwnLayoutSymbol(s) + "', '" + qmbench::OwnLayoutSymbol(s) + "', 0)";
   return db->Execute(symbols);
 }
 
@@ -486,7 +360,7 @@ struct ImportRun {
 };
 
 bool TimedImport(Database* db, const std::string& path, ImportRun& run) {
-  if (!Fresh(db)) return false;
+  if (!qmbench::FreshWithBenchAccount(db)) return false;
   PhaseClock clock;
   const auto t0 = Clock::now();
   const bool ok = RunImport(db, path, clock);
@@ -515,7 +389,7 @@ void BM_TransFileImport100k(benchmark::State& state) {
   // What the process holds with the server running, before any row exists.
   const long baseKb = ResidentKb();
   // The generated rows are not kept during the import.
-  const std::string path = WriteFile(MakeRows());
+  const std::string path = qmbench::WriteOwnLayoutFile(kRows);
   std::vector<ImportRun> imports(kRuns);
   long peakKb = 0;
   std::string stored = "?";
@@ -568,7 +442,7 @@ void BM_TransFileImport100k(benchmark::State& state) {
   double engineSeconds = -1;
   PhaseClock engineClock;
   if (!kSizeAsked) {
-    if (!Fresh(db) || !StartEngine()) {
+    if (!qmbench::FreshWithBenchAccount(db) || !qmbench::StartImportEngine()) {
       qmbench::Refused(state, "TransFileImport: the engine could not be started for the second import");
       return;
     }

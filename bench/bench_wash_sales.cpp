@@ -35,6 +35,7 @@
 #include "bench/RawSelect.h"
 #include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
+#include "bench/WashHistories.h"
 #include "model/tax/HGroupDAO.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
@@ -50,99 +51,15 @@ using qmbench::Clock;
 using qmbench::PeakMegabytes;
 using qmbench::ResidentMegabytes;
 using qmbench::Seconds;
+using qmbench::kBuildingClient;
+using qmbench::kBuildingFirstAccount;
+using qmbench::kDenseClient;
+using qmbench::kDenseFirstAccount;
 
-const int kTrades = qmbench::Size(100000, 400);
-constexpr int kSymbols = 5;
-constexpr int kAccounts = 2;
 // Rounds of the two regroups and the floor; each figure is the least of its
 // rounds (one run of any of them can take half as long again on a shared
 // machine).
 constexpr int kRounds = 3;
-// Each history's accounts are numbered from ten times its client, its trade
-// ids from a million times its client, plus one.
-constexpr int kClient = 17;
-constexpr int kFirstAccount = kClient * 10;
-constexpr long long kFirstId = kClient * 1000000LL + 1;
-constexpr int kBuildingClient = 13;
-constexpr int kBuildingFirstAccount = kBuildingClient * 10;
-constexpr long long kBuildingFirstId = kBuildingClient * 1000000LL + 1;
-
-// The history as multi-row insert statements, built before anything is
-// timed.
-std::vector<std::string> History() {
-  std::mt19937 random(20241212u);
-  std::normal_distribution<double> step(0.0, 0.01);
-  std::vector<double> price(kSymbols, 50.0);
-  std::vector<double> held(kSymbols * kAccounts, 0.0);
-  qmbench::TradeInserts inserts;
-  for (int i = 0; i < kTrades; ++i) {
-    const int symbol = static_cast<int>(random() % kSymbols);
-    const int account = static_cast<int>(random() % kAccounts);
-    double& position = held[symbol * kAccounts + account];
-    price[symbol] = std::max(1.0, price[symbol] * std::exp(step(random)));
-    const double unit = std::round(price[symbol] * 100.0) / 100.0;
-    double qty = 10.0 * (1 + random() % 30);
-    // Buys while little is held, otherwise buys and sales alike: every sale
-    // of a falling price is a loss, and the next buy within days replaces it.
-    const bool buy = position < 100.0 || random() % 2 == 0;
-    if (!buy && qty > position) qty = position;
-    position += buy ? qty : -qty;
-    const int day = static_cast<int>(static_cast<long long>(i) * 730 / kTrades);
-    const int seconds = 9 * 3600 + 30 * 60 + static_cast<int>(random() % (6 * 3600 + 1800));
-    const std::string when = qmtest::HistoryDateTime(day, seconds);
-    inserts.Add(qmbench::TradeValues(kFirstId + i, buy, qty, unit, when, kFirstAccount + account,
-                                     "WS" + std::to_string(symbol)));
-  }
-  return inserts.Take();
-}
-
-// The history's symbols, its client and accounts, and its trades written;
-// false, with the reason on the error output, when any of it is refused.
-bool FillHistory(int client, int firstAccount, const std::string& accountLabel, const std::string& symbolPrefix,
-                 const std::vector<std::string>& rows) {
-  Database* db = Database::Instance();
-  if (!qmbench::StartSharedDatabase()) return false;
-  std::string symbols = "insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ";
-  for (int s = 0; s < kSymbols; ++s) {
-    const std::string name = symbolPrefix + std::to_string(s);
-    symbols += std::string(s ? ", " : "") + "('" + name + "', '" + name + "', 0, 'Wash bench')";
-  }
-  if (!db->Execute(symbols) || !qmbench::InsertBenchClient(db, client, "wash" + std::to_string(client))) {
-    std::fprintf(stderr, "ERROR: the wash-sale bench's symbols or client were refused\n");
-    return false;
-  }
-  for (int a = 0; a < kAccounts; ++a) {
-    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
-                     "client_id, acct_start_cash) values (" +
-                     std::to_string(firstAccount + a) + ", '" + accountLabel + " " + std::to_string(a) +
-                     "', 0, 0, 1, 1010, " + std::to_string(client) + ", 0)")) {
-      std::fprintf(stderr, "ERROR: the wash-sale bench's accounts were refused\n");
-      return false;
-    }
-  }
-  double insertSeconds = 0;
-  if (!qmbench::TimedBareInsert(db, "trans_table", rows, insertSeconds)) {
-    std::fprintf(stderr, "ERROR: filling the wash-sale bench failed\n");
-    return false;
-  }
-  // A cache loaded by an earlier benchmark of this run reads the new
-  // symbols again.
-  HSymbolCache::Invalidate(SymbolReloadAll, {});
-  HSymbolCache::Instance();
-  CreateGroupManager();
-  return true;
-}
-
-// The position-building history as multi-row insert statements.
-std::vector<std::string> BuildingHistory() {
-  qmbench::TradeInserts inserts;
-  long long id = kBuildingFirstId;
-  for (const qmtest::BuiltTrade& t : qmtest::PositionBuildingHistory(kTrades, 20261213u, kAccounts, kSymbols))
-    inserts.Add(qmbench::TradeValues(id++, t.buy, t.quantity, t.price, t.when, kBuildingFirstAccount + t.account,
-                                     "WP" + std::to_string(t.symbol)));
-  return inserts.Take();
-}
-
 // The high-water mark of resident memory set back to what is resident now,
 // after the freed heap went back to the system: the peak read afterwards is
 // that of the work done since.
@@ -259,17 +176,19 @@ void RegroupBoth(benchmark::State& state, int client, const std::string& symbolP
 }
 
 void BM_WashSalesDense100k(benchmark::State& state) {
-  static const bool ready = FillHistory(kClient, kFirstAccount, "Wash", "WS", History());
+  static const bool ready =
+      qmbench::FillWashHistory(kDenseClient, kDenseFirstAccount, "Wash", "WS", qmbench::DenseWashHistory());
   if (!ready) {
     qmbench::Refused(state, "the dense history could not be written");
     return;
   }
-  RegroupBoth(state, kClient, "WS");
+  RegroupBoth(state, kDenseClient, "WS");
 }
 BENCHMARK(BM_WashSalesDense100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_WashSalesBuilding100k(benchmark::State& state) {
-  static const bool ready = FillHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP", BuildingHistory());
+  static const bool ready = qmbench::FillWashHistory(kBuildingClient, kBuildingFirstAccount, "Build", "WP",
+                                                     qmbench::BuildingWashHistory());
   if (!ready) {
     qmbench::Refused(state, "the position-building history could not be written");
     return;

@@ -1,10 +1,28 @@
 #pragma once
+#include <cstdint>
 
 // Keeps the memory a job frees for the jobs after it. The engine regroups,
 // reads and lets go of whole histories over and over; by default the heap
 // gives the freed top of each arena back to the system, and the next job
 // gets it again page by page, each page costing a fault, which on virtual
 // machines costs many times the work done in it. Once set, freed memory
-// stays in the process (an explicit malloc_trim still gives it back). Safe
-// to call more than once; only the first call counts.
+// stays in the process until GiveBackFreedHeap (or an explicit malloc_trim)
+// gives it back. It also keeps the threads to two heap arenas: a job's
+// worker and the threads it starts then take their memory where the jobs
+// before them freed theirs, instead of each thread filling an arena of its
+// own that later jobs may never use again. Safe to call more than once;
+// only the first call counts.
 void KeepFreedHeapForReuse();
+
+// Asks for the memory the heap holds freed to go back to the system, on a
+// thread of its own, so that the caller does not wait for it. Called when a
+// job has ended: what the job let go of (its read's blocks, its buffers,
+// the grouping it replaced) is then no longer held beside what the next
+// job takes, and a session holds the memory of its largest job rather than
+// the sum of its jobs.
+void GiveBackFreedHeap();
+
+// Waits until every give-back asked for so far has been done; the number of
+// times since the process started that freed memory was given back (a
+// give-back is passed over when little is held freed).
+std::uint64_t WaitForFreedHeapGivenBack();

@@ -1,5 +1,7 @@
 #include "platform/ProgressJob.h"
 
+#include "core/HeapReuse.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -394,6 +396,8 @@ bool RunWithProgress(const std::string& caption, const ProgressJob& job) {
     ok = false;
   }
   t_checkedJob = outerChecked;
+  // What the job let go of goes back before the next job takes its own.
+  GiveBackFreedHeap();
   return ok;
 }
 

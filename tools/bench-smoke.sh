@@ -28,6 +28,7 @@ run ./qm_bench_import 1 nosync
 run ./qm_bench_old_import 1 nosync
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_auto_options
+run ./qm_bench_session cores=2 busy
 run ./qm_bench_qmpro_start 1
 run ./qm_bench_qmpro_large_start 1
 # A benchmark whose edit, read or floor the server refuses (or whose read

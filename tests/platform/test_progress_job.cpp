@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/HeapReuse.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "tests/support/RecordingProgress.h"
@@ -311,4 +312,20 @@ TEST(ProgressJob, JobsAfterEachOtherOrSideBySideAreNotNested) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(platform::JobNestingReports(), before);
   EXPECT_EQ(progress.Window().Ends(), 3);
+}
+
+// A job that let go of much leaves it to be given back once it has ended,
+// without the caller waiting for it.
+TEST(ProgressJob, WhatAJobLetGoOfIsGivenBackAfterItEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep a heap of their own";
+#endif
+  KeepFreedHeapForReuse();
+  const std::uint64_t before = WaitForFreedHeapGivenBack();
+  ASSERT_TRUE(platform::RunWithProgress("Let go", [](const platform::ProgressReport&) {
+    std::vector<std::vector<char>> blocks(64 * 1024);
+    for (std::vector<char>& block : blocks) block.assign(1024, 'x');
+    return true;
+  }));
+  EXPECT_GT(WaitForFreedHeapGivenBack(), before);
 }
