@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/NumberText.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
@@ -46,26 +47,20 @@ int RunProgram(const std::string& folder, const std::string& program,
   return platform::RunProcess(argv);
 }
 
-namespace {
-bool AllOf(const std::string& text, const std::string& allowed) {
-  return text.find_first_not_of(allowed) == std::string::npos;
-}
-}  // namespace
-
 bool IsValidAmountText(std::string& text, bool negativeAllowed) {
-  if (text.empty()) text = "$0.00";
-  size_t dollar = text.find('$');
-  if (dollar != std::string::npos) text.erase(0, dollar + 1);
-  return AllOf(text, negativeAllowed ? "0123456789.,-" : "0123456789.,");
+  if (NumberText::Read(text, NumberText::Money(negativeAllowed)) != NumberText::Fault::kNone) return false;
+  text = NumberText::Plain(text);
+  if (text.empty()) text = "0.00";
+  return true;
 }
 
 bool IsValidPercentText(std::string& text) {
-  if (text.empty()) text = "0.00%";
-  size_t pct = text.find('%');
-  if (pct != std::string::npos) text.erase(pct);
-  return AllOf(text, "0123456789.,");
+  if (NumberText::Read(text, NumberText::Percent(false)) != NumberText::Fault::kNone) return false;
+  text = NumberText::Plain(text);
+  if (text.empty()) text = "0.00";
+  return true;
 }
 
 bool IsNumericText(const std::string& text, bool negativeAllowed) {
-  return text.empty() || AllOf(text, negativeAllowed ? "0123456789.,-" : "0123456789.,");
+  return NumberText::Read(text, NumberText::Bare(negativeAllowed)) == NumberText::Fault::kNone;
 }

@@ -22,7 +22,10 @@ std::string GetDefaultBrowserPath();
 int RunProgram(const std::string& folder, const std::string& program,
                const std::vector<std::string>& arguments);
 
-// Checks of number texts typed into dialogs.
+// Checks of number texts typed into dialogs, by the one number rule
+// (NumberText): an amount of money, a percentage and a bare number. An
+// amount or a percentage that passes is rewritten plainly ("0.00" for an
+// empty text).
 bool IsValidAmountText(std::string& text, bool negativeAllowed);
 bool IsValidPercentText(std::string& text);
 bool IsNumericText(const std::string& text, bool negativeAllowed);

@@ -20,6 +20,12 @@ int PercentDecimals(const std::string& text) {
   return dot == std::string::npos ? 0 : static_cast<int>(number.size() - dot - 1);
 }
 
+// A percentage cell written with the decimals given; a zero too ("0.00%").
+std::string PercentWithDecimals(const std::string& text, int decimals) {
+  const double value = StrToDouble(text.substr(0, text.size() - 1));
+  if (value != 0.0) return FormatNumber(value, false, decimals, false) + "%";
+  return (decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : std::string("0")) + "%";
+}
 
 constexpr int kLeft = platform::kPrintAlignLeft;
 constexpr int kRight = platform::kPrintAlignRight;
@@ -368,9 +374,10 @@ void HPerfPrinter::DrawBody() {
       const size_t c = static_cast<size_t>(i - 1);
       const int alignment = m_alignments[c];
       m_device->SetAlignment(alignment);
-      std::string text = IsFormattedCell(m_viewKind, m_displayMode, i, count) ? Formatted(row[i]) : row[i];
-      if (PercentDecimals(text) >= 0)
-        text = FormatNumber(StrToDouble(text.substr(0, text.size() - 1)), false, percentDecimals[i], false) + "%";
+      // The percentage's decimals first, then a negative one in parentheses.
+      std::string text = row[i];
+      if (PercentDecimals(text) >= 0) text = PercentWithDecimals(text, percentDecimals[i]);
+      if (IsFormattedCell(m_viewKind, m_displayMode, i, count)) text = Formatted(text);
       DrawCell(ColumnLeft(c), m_y, X(ColumnRight(c)), Below(17), text, alignment);
     }
     m_y += Y(17);

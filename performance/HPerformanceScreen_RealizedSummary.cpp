@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -116,9 +115,6 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
   filter.chosenSymbol = m_SecurityKey;
   filter.accounts = PerfAccountMatcher(nullptr, true);
   filter.window = PerfDateWindow(criteria);
-  std::unordered_set<std::string> purchaseIds, saleIds;
-  purchaseIds.reserve(groups->size());
-  saleIds.reserve(groups->size());
   // Records stay where they are made: the sections point at them.
   std::deque<HTradeResult> records;
   HTradeResult totals;
@@ -131,16 +127,15 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
     if (!PerfRealizedPairPasses(pair, filter)) continue;
     const HTranItem* close = pair->m_Close;
     if (!accounts.Matches(close->m_strAcctId)) continue;
-    const HTranItem* buy = pair->GetBuyItem();
-    const HTranItem* sell = pair->GetSellItem();
-    if (!buy || !sell) continue;
+    if (!pair->GetBuyItem() || !pair->GetSellItem()) continue;
 
-    purchaseIds.insert(buy->m_Id);
-    saleIds.insert(sell->m_Id);
-    // The record's amounts as the rows show them, so that every total and
+    // The trade's figures are those the details list shows for the pair:
+    // its sales and cost as shown, their difference, and the commission of
+    // its two trades as the Groups screen shows each; so every total and
     // subtotal adds the figures shown.
-    records.emplace_back(sell->m_Id, pair->m_Equity, DateToText(close->m_TradeDate), PerfShownAmount(buy->m_Total),
-                         PerfShownAmount(sell->m_Total), PerfShownAmount(pair->m_Commission), pair->m_Quantity);
+    const PerfPairValues v = ComputePairValues(*pair);
+    records.emplace_back(v.sale->m_Id, pair->m_Equity, DateToText(close->m_TradeDate), v.CostTotal(),
+                         v.SaleTotal(), v.commissions, pair->m_Quantity);
     const HTradeResult* record = &records.back();
     // Ties keep the earlier pair.
     if (!best || record->m_GainLoss > best->m_GainLoss) best = record;
@@ -167,8 +162,10 @@ void HPerformanceScreen::refreshGLSummary(HReportCriteria& criteria) {
   title[1] = "Total for Period";
   result.addData(std::move(title));
 
+  // The grouped trades are counted as Average/Trade divides by them: one
+  // for each pair listed below.
   result.addData(FigureRow(
-      "Grouped:", {std::to_string(purchaseIds.size() + saleIds.size()), PerfAmountText(totals.m_Sales, p),
+      "Grouped:", {std::to_string(n), PerfAmountText(totals.m_Sales, p),
                    PerfAmountText(totals.m_Cost, p), PerfAmountText(totals.m_Commission, p),
                    PercentText(totals.m_Commission, totals.m_GainLoss), PerfAmountText(totals.m_GainLoss, p),
                    PercentText(totals.m_GainLoss, totals.m_Cost), kNA}));

@@ -26,6 +26,9 @@ bool GreaterGainLoss(const HTradeResult* a, const HTradeResult* b) { return a->m
 bool LessGainLoss(const HTradeResult* a, const HTradeResult* b) { return a->m_GainLoss < b->m_GainLoss; }
 
 std::string PercentText(double a, double b) {
-  if (b == 0.0) return "0.0%";
-  return FormatNumber(a / b * 100.0, false, 2, true) + "%";
+  // Every percentage of the summary with the same two decimals, so that a
+  // column (on the screen and on paper) reads alike from row to row.
+  const double percent = b == 0.0 ? 0.0 : a / b * 100.0;
+  if (percent == 0.0) return "0.00%";
+  return FormatNumber(percent, false, 2, false) + "%";
 }

@@ -3,8 +3,9 @@
 
 // One realized pair of the realized gain/loss summary: the sale side's
 // transaction id, the symbol, the closing date ("MM/DD/YYYY"), the buy side's
-// and the sale side's totals, the pair's commission and quantity, and the
-// gain/loss (sales minus cost). Amounts are kept rounded to 6 decimals.
+// and the sale side's totals, the commission of its two trades, the pair's
+// quantity, and the gain/loss (sales minus cost). Amounts are kept rounded
+// to 6 decimals.
 class HTradeResult {
  public:
   HTradeResult() = default;
@@ -31,6 +32,6 @@ class HTradeResult {
 bool GreaterGainLoss(const HTradeResult* a, const HTradeResult* b);
 bool LessGainLoss(const HTradeResult* a, const HTradeResult* b);
 
-// a / b * 100 with 2 decimals, trimmed, without grouping, followed by "%";
-// "0.0%" when b is 0.
+// a / b * 100 with exactly 2 decimals, without grouping, followed by "%";
+// "0.00%" when b is 0.
 std::string PercentText(double a, double b);

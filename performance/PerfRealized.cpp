@@ -39,9 +39,9 @@ PerfPairValues ComputePairValues(const HTaxGroupPair& pair) {
   v.isShort = open.m_Type == TransTypeShort;
   v.gainLoss = RoundTo(v.isShort ? v.openTotal - v.closeTotal : v.closeTotal - v.openTotal, d);
   v.change = v.openTotal == 0.0 ? 0.0 : v.gainLoss / v.openTotal;
-  v.commissions = RoundTo(open.m_Commission + open.m_MiscFee + open.m_SecFee + open.m_FedTax + close.m_Commission +
-                              close.m_MiscFee + close.m_SecFee + close.m_FedTax,
-                          d);
+  // "Comm." is the commission alone, in every view: each trade's share as
+  // the Groups screen shows it, the two added.
+  v.commissions = RoundTo(RoundTo(open.m_Commission, d) + RoundTo(close.m_Commission, d), d);
   v.sale = v.isShort ? &open : &close;
   v.cost = v.isShort ? &close : &open;
   return v;

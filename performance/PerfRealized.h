@@ -44,7 +44,7 @@ struct PerfPairValues {
   bool isShort = false;
   double gainLoss = 0.0;       // long: close - open; short: open - close
   double change = 0.0;         // gain/loss / open total; 0 for an open total of 0
-  double commissions = 0.0;    // commission, misc fee, SEC fee and federal tax of both items
+  double commissions = 0.0;    // the commission of both items, each rounded as shown
   const HTranItem* sale = nullptr;
   const HTranItem* cost = nullptr;
   double SaleTotal() const { return isShort ? openTotal : closeTotal; }

@@ -9,6 +9,7 @@
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
+#include "core/NumberText.h"
 #include "core/TextConv.h"
 #include "import/prices/ServiceUrls.h"
 #include "ledgerbase/Database.h"
@@ -50,10 +51,6 @@ bool IsCash(int t) { return t == SecurityTypeCash; }
 bool IsIndex(int t) { return t == SecurityTypeIndex; }
 
 const std::string& Cell(const HRow& row, size_t column) { return column < row.size() ? row[column] : kEmpty; }
-
-bool OnlyOf(const std::string& text, const char* allowed) {
-  return text.find_first_not_of(allowed) == std::string::npos;
-}
 
 // The text cut to the limit on a character boundary.
 std::string CutText(const std::string& text, size_t limit) {
@@ -979,35 +976,6 @@ bool CAddSecurityDlg::AreRequiredFieldsFilled() {
 
 // ------------------------------------------------------------------ checks
 
-bool CAddSecurityDlg::IsKeyAllowed(int key, bool ctrl, bool alt, bool shift, bool tabDown) {
-  if (tabDown) return true;
-  if (ctrl || alt || shift) return false;
-  switch (key) {
-    case 9:
-    case 13:
-    case 27:
-    case 36:
-    case 37:
-    case 39:
-    case 46:
-    case 8:
-    case 110:
-    case 190:
-      return true;
-    default:
-      return (key >= 48 && key <= 57) || (key >= 96 && key <= 105);
-  }
-}
-
-bool CAddSecurityDlg::IsAmountText(std::string& text) {
-  if (text.empty()) text = "$0.00";
-  const size_t dollar = text.find('$');
-  if (dollar != std::string::npos) text.erase(0, dollar + 1);
-  return OnlyOf(text, "0123456789.,");
-}
-
-bool CAddSecurityDlg::IsNumberText(const std::string& text) { return text.empty() || OnlyOf(text, "0123456789.,"); }
-
 PackedTime CAddSecurityDlg::MakeExpiryValue(PackedTime date) {
   const HDateTime day(date);
   if (date == 0 || day.GetYear() == 0 || day.GetMonth() < 1 || day.GetMonth() > 12 || day.GetDay() < 1 ||
@@ -1055,12 +1023,11 @@ const NumberRule* NumberRuleOf(int id) {
 // The refusal of a number field's text with the range the field takes, or
 // empty with the value the text holds.
 std::string NumberRefusal(const NumberRule& rule, const std::string& typed, double& value) {
-  std::string text = typed;
-  const bool readable =
-      (rule.amount ? CAddSecurityDlg::IsAmountText(text) : CAddSecurityDlg::IsNumberText(text)) &&
-      AmountReadsAsShown(text);
-  if (!readable) return WithAmountRange(rule.invalid, rule.low, rule.high);
-  value = StrToDouble(text);
+  // An amount may be written with a "$"; no value here is negative.
+  const NumberText::Form form = rule.amount ? NumberText::Money(false) : NumberText::Bare(false);
+  if (NumberText::Read(typed, form) != NumberText::Fault::kNone)
+    return WithAmountRange(rule.invalid, rule.low, rule.high);
+  value = StrToDouble(NumberText::Plain(typed));
   if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
   if (rule.tooLow && value < rule.low) return WithAmountRange(rule.tooLow, rule.low, rule.high);
   return {};

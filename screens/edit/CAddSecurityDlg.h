@@ -174,13 +174,6 @@ class CAddSecurityDlg : public WizardPageModel {
   void OnClose() { EndPage(kAnswerCancel); }
 
   // ------------------------------------------------------------------- rules
-  // The key filter of the numeric fields: whether a key (its virtual-key
-  // code) passes, given the modifiers held and whether Tab is down.
-  static bool IsKeyAllowed(int virtualKey, bool ctrl, bool alt, bool shift, bool tabDown);
-  // A strike price text: "" becomes "$0.00", everything up to the first "$"
-  // is dropped; then only "0123456789.,".
-  static bool IsAmountText(std::string& text);
-  static bool IsNumberText(const std::string& text);
   // The expiry value of a date: that day at 23:59:59; all ones for no date.
   static PackedTime MakeExpiryValue(PackedTime date);
   // The research page: the address with its first "%s" replaced by the

@@ -5,6 +5,7 @@
 
 #include "core/HFieldRecord.h"
 #include "core/Messages.h"
+#include "core/NumberText.h"
 #include "core/TextConv.h"
 #include "performance/HPerfRow.h"
 #include "platform/MessageBox.h"
@@ -21,26 +22,20 @@ bool IsPercent(int id) {
   return id == Adv::kRiskChangeEdit || id == Adv::kGoalChangeEdit || id == Adv::kMarginEdit;
 }
 
-// The number a money text holds ("$" and grouping allowed): false when it
-// is not one.
-bool MoneyValue(std::string text, double& value) {
-  if (text.empty()) text = "$0.00";
-  const size_t dollar = text.find('$');
-  if (dollar != std::string::npos) text = text.substr(dollar + 1);
-  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos || !AmountReadsAsShown(text))
-    return false;
-  value = StrToDouble(text);
+// The number a text of the form holds (an empty text is 0): false when it
+// is not one. No figure of the page is negative.
+bool FormValue(const std::string& text, const NumberText::Form& form, double& value) {
+  if (NumberText::Read(text, form) != NumberText::Fault::kNone) return false;
+  value = StrToDouble(NumberText::Plain(text));
   return true;
 }
 
-bool PercentValue(std::string text, double& value) {
-  if (text.empty()) text = "0.00%";
-  const size_t percent = text.find('%');
-  if (percent != std::string::npos) text = text.substr(0, percent);
-  if (text.empty() || text.find_first_not_of("0123456789.,") != std::string::npos || !AmountReadsAsShown(text))
-    return false;
-  value = StrToDouble(text);
-  return true;
+// A money text: "$" and grouping allowed.
+bool MoneyValue(const std::string& text, double& value) { return FormValue(text, NumberText::Money(false), value); }
+
+// A percentage: "%" and grouping allowed.
+bool PercentValue(const std::string& text, double& value) {
+  return FormValue(text, NumberText::Percent(false), value);
 }
 
 std::string MoneyText(double value) { return value == 0 ? std::string("$0.00") : FormatAmount(value, 6, true); }
@@ -238,12 +233,6 @@ bool Adv::CalcReward() {
   m_Texts[kGoalPointsEdit] = FormatAmount(points, 6, true);
   m_Texts[kGoalChangeEdit] = FormatNumber(change, false, 2, true) + "%";
   return ValidatePriceGoal() && ValidateGoalChange() && ValidateGoalPoints();
-}
-
-bool Adv::IsKeyAccepted(int key, bool ctrl, bool alt) {
-  // The amount keys of the entry page, less the minus of either keyboard.
-  if (key == 189 || key == 109) return false;
-  return CPropAddTransBasicPage::IsKeyAccepted(key, ctrl, alt);
 }
 
 void Adv::ApplyDefaultStop(double percent) {

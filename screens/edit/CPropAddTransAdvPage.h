@@ -39,12 +39,6 @@ class CPropAddTransAdvPage {
 
   CPropAddTransAdvPage();
 
-  // The keys the numeric edits take (virtual-key codes): digits, the
-  // decimal point, Backspace, Delete, Tab, Enter, Escape, Left, Right and
-  // Home; no minus (no value of the page is negative), nothing with Ctrl or
-  // Alt held.
-  static bool IsKeyAccepted(int key, bool ctrl, bool alt);
-
   // The trade the figures are computed for.
   void SetTrade(double purchasePrice, bool shortSide, double unitPrice, bool hasAction);
 

@@ -9,6 +9,7 @@
 #include "core/EnumTypes.h"
 #include "core/HFieldRecord.h"
 #include "core/Messages.h"
+#include "core/NumberText.h"
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymboDAO.h"
@@ -34,10 +35,6 @@ namespace {
 const std::string kEmpty;
 constexpr unsigned kWarning = platform::kMbOk | platform::kMbIconWarning;
 constexpr unsigned kInformation = platform::kMbOk | platform::kMbIconInformation;
-
-bool OnlyOf(const std::string& text, const char* allowed) {
-  return text.find_first_not_of(allowed) == std::string::npos;
-}
 
 // The first `count` characters of a UTF-8 text.
 std::string FirstCharacters(const std::string& text, size_t count) {
@@ -154,27 +151,6 @@ const std::map<int, std::string>& Page::ToolTips() {
       {kMiscMarker, "Double Click to select Misc. Fee to be Recalculated."},
   };
   return tips;
-}
-
-bool Page::IsKeyAccepted(int key, bool ctrl, bool alt) {
-  if (ctrl || alt) return false;
-  switch (key) {
-    case 9:    // Tab
-    case 13:   // Enter
-    case 37:   // Left
-    case 39:   // Right
-    case 36:   // Home
-    case 27:   // Escape
-    case 46:   // Delete
-    case 190:  // period
-    case 110:  // keypad decimal point
-    case 8:    // Backspace
-    case 189:  // minus
-    case 109:  // keypad subtract
-      return true;
-    default:
-      return (key >= 48 && key <= 57) || (key >= 96 && key <= 105);
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -475,23 +451,13 @@ void Page::Refuse(int id, const std::string& message) {
 
 std::string Page::Refusal(Amount field, const std::string& typed, double& value) {
   const AmountRule& rule = RuleOf(field);
-  std::string text = typed;
-  bool readable = true;
-  if (!rule.money) {
-    readable = OnlyOf(text, "0123456789.,");
-  } else {
-    if (text.empty()) text = "$0.00";
-    const size_t dollar = text.find('$');
-    if (dollar != std::string::npos) {
-      // What stands before the "$" is checked like the rest: a sign there is
-      // kept where the field takes one and refused elsewhere, never dropped.
-      const std::string before = text.substr(0, dollar);
-      text = before + text.substr(dollar + 1);
-    }
-    readable = OnlyOf(text, rule.minus ? "0123456789.,-" : "0123456789.,");
-  }
-  if (!readable || !AmountReadsAsShown(text)) return WithAmountRange(rule.invalid, rule.low, rule.high);
-  value = StrToDouble(text);
+  // A quantity and a price are bare numbers; the other fields are money,
+  // written with a "$" or without. A minus is kept where the field takes one
+  // and refused elsewhere, never dropped.
+  const NumberText::Form form = rule.money ? NumberText::Money(rule.minus) : NumberText::Bare(false);
+  if (NumberText::Read(typed, form) != NumberText::Fault::kNone)
+    return WithAmountRange(rule.invalid, rule.low, rule.high);
+  value = StrToDouble(NumberText::Plain(typed));
   if (value > rule.high) return WithAmountRange(rule.tooHigh, rule.low, rule.high);
   // An emptied field is left without a word (the sheet waits for it before
   // it saves); a 0 typed where the field takes only more is refused.

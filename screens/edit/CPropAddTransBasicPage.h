@@ -80,9 +80,6 @@ class CPropAddTransBasicPage {
   static int AmountControl(Amount field);
   static int CellMarker(Cell cell);
   static const std::map<int, std::string>& ToolTips();
-  // The key filter of the amount edits: whether a key (its virtual-key code)
-  // reaches the edit while Ctrl or Alt is or is not held.
-  static bool IsKeyAccepted(int virtualKey, bool ctrl, bool alt);
 
   // ------------------------------------------------------------------ state
   const std::string& Text(int id) const;

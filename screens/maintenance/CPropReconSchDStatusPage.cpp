@@ -220,8 +220,14 @@ bool CPropReconSchDStatusPage::Passes(int step) const {
   if (it == m_steps.end()) return false;
   if (it->second.state == ReconStep::kDone) return true;
   if (it->second.state != ReconStep::kWarning) return false;
-  return step == kStepCount - 1 || m_reviewed.count(step) != 0;
+  return step == kStepCount - 1 || m_reviewed.count(ReviewNow(step)) != 0;
 }
+
+CPropReconSchDStatusPage::Review CPropReconSchDStatusPage::ReviewNow(int step) const {
+  return {step, m_sheet.AccountId(), m_sheet.From().GetValue(), m_sheet.To().GetValue()};
+}
+
+void CPropReconSchDStatusPage::NoteReviewed(int step) { m_reviewed.insert(ReviewNow(step)); }
 
 int CPropReconSchDStatusPage::FirstPendingStep() const {
   for (const auto& [index, step] : m_steps)

@@ -2,6 +2,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+
+#include "core/HDateTime.h"
 
 class CReconSchDPropDlg;
 
@@ -53,10 +56,12 @@ class CPropReconSchDStatusPage {
   int FirstPendingStep() const;
   // Whether Continue passes the step: it is done, or its warning is
   // accepted: step 7's (a difference within a unit is rounding) always,
-  // step 5's once the corporate actions were reviewed (its "Show Details").
+  // step 5's once the corporate actions were reviewed (its "Show Details")
+  // for the account and range now chosen.
   bool Passes(int step) const;
-  // The user reviewed what the step's warning asks to look at.
-  void NoteReviewed(int step) { m_reviewed.insert(step); }
+  // The user reviewed what the step's warning asks to look at, for the
+  // account and range now chosen; another account or range asks again.
+  void NoteReviewed(int step);
 
   // Continue from the account page: opens on the first pending step.
   void OnSetActive();
@@ -82,9 +87,13 @@ class CPropReconSchDStatusPage {
   // the account's pending check decides.
   bool ShortSalesPending(int acct) const;
 
+  // What a review looked at: the step, the account id and the range.
+  using Review = std::tuple<int, std::string, PackedTime, PackedTime>;
+  Review ReviewNow(int step) const;
+
   CReconSchDPropDlg& m_sheet;
   std::map<int, ReconStep> m_steps;
-  std::set<int> m_reviewed;
+  std::set<Review> m_reviewed;
   bool m_allDone = false;
   bool m_active = false;
   int m_selected = 0;

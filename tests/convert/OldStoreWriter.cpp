@@ -341,7 +341,7 @@ Bytes TradeRecord(int transId, const std::string& symbol, std::int64_t dttrade, 
 
 Archive FiveTables(int trades) {
   Archive a;
-  // Tables in the order the old program kept them (by name).
+  // Tables in the order the previous version kept them (by name).
   {
     Table t{"accts_table", "", 0, 0, AcctsSchema(), {}, {}};
     Bytes r(192, 0);

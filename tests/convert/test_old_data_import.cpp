@@ -52,7 +52,7 @@ std::string Text(const HTag& tree) {
 }
 
 // The tree of SmallSet, checked column by column against the current
-// tables: the Part's column values, the trade codes 0, 1, 4 and 12, the
+// tables: the expected column values, the trade codes 0, 1, 4 and 12, the
 // call's option columns, the untraded symbol trimmed and Undefined, the group
 // on the old trade ids. Attributes are written in name order.
 const char* const kGolden = R"(<tables>

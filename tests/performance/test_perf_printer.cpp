@@ -214,6 +214,19 @@ TEST_F(PerfPrinterTest, RoiListAndSummaryPrintNoTotals) {
   }
 }
 
+// A column of percentages prints with one number of decimals, the most any
+// of its cells shows, a zero and a negative one too.
+TEST_F(PerfPrinterTest, APercentageColumnPrintsWithOneNumberOfDecimals) {
+  for (const char* cell : {"0%", "12.5%", "-3%", "27.47%", "0.00%"})
+    m_model.rows.push_back({"N/A", "Winners:", "T", "04/01/2015", "5", "210.30", "100.00", "0.00", cell, "110.30",
+                            cell, "22"});
+  const Calls page = PrintAll(PerfViewTypeGLSummary)[0];
+  for (const char* printed : {"\"12.50%\"", "\"(3.00%)\"", "\"27.47%\""})
+    EXPECT_EQ(CountContaining(page, printed), 2u) << printed;
+  EXPECT_EQ(CountContaining(page, "\"0.00%\""), 4u);
+  for (const char* odd : {"\"0%\"", "\"12.5%\"", "\"(3%)\""}) EXPECT_EQ(CountContaining(page, odd), 0u) << odd;
+}
+
 TEST_F(PerfPrinterTest, BySymbolUnrealizedPrintsFiveTotals) {
   m_model.rows.push_back({"k", "LNG", "Long Co", "100", "10.00", "1,000.00", "12.00", "1,200.00", "200.00", "20%",
                           "2.0", "hidden1", "hidden2"});

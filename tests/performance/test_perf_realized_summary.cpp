@@ -45,7 +45,8 @@ TEST(PerfTradeResult, RoundsAddsAndFormatsPercentages) {
   struct Case {
     double a, b;
     const char* text;
-  } cases[] = {{10, 250, "4%"}, {1, 3, "33.33%"}, {-250, 1000, "-25%"}, {5, 0, "0.0%"}, {0, 0, "0.0%"}};
+  } cases[] = {{10, 250, "4.00%"}, {1, 3, "33.33%"}, {1, 8, "12.50%"}, {-250, 1000, "-25.00%"},
+               {5, 0, "0.00%"},   {0, 0, "0.00%"}, {0, 7, "0.00%"}};
   for (const Case& c : cases) EXPECT_EQ(PercentText(c.a, c.b), c.text) << c.a << " " << c.b;
 }
 
@@ -65,20 +66,20 @@ TEST_F(PerfRealizedSummary, OneLongPairWithCommission) {
   Show(PerfViewTypeGLSummary);
   const std::vector<HRow> expected = {
       {"N/A", "Total for Period", "", "", "", "", "", "", "", "", "", ""},
-      {"N/A", "Grouped:", "N/A", "N/A", "2", "1,250.00", "1,000.00", "10.00", "4%", "250.00", "25%", "N/A"},
-      {"N/A", "1099 Sales - Buys:", "N/A", "N/A", "2", "1,250.00", "1,000.00", "10.00", "4%", "250.00", "25%",
-       "N/A"},
+      {"N/A", "Grouped:", "N/A", "N/A", "1", "1,250.00", "1,000.00", "10.00", "4.00%", "250.00", "25.00%", "N/A"},
+      {"N/A", "1099 Sales - Buys:", "N/A", "N/A", "2", "1,250.00", "1,000.00", "10.00", "4.00%", "250.00",
+       "25.00%", "N/A"},
       kEmpty,
       {"N/A", "Average/Share:", "N/A", "N/A", "N/A", "12.50", "10.00", "0.10", "N/A", "2.50", "N/A", "N/A"},
       {"N/A", "Average/Trade:", "N/A", "N/A", "N/A", "1,250.00", "1,000.00", "10.00", "N/A", "250.00", "N/A", "N/A"},
       kEmpty,
-      TradeRow("Best Trade:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4%", "250.00", "25%",
-               sale),
-      TradeRow("Worst Trade:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4%", "250.00", "25%",
-               sale),
+      TradeRow("Best Trade:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4.00%", "250.00",
+               "25.00%", sale),
+      TradeRow("Worst Trade:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4.00%", "250.00",
+               "25.00%", sale),
       kEmpty,
-      TradeRow("Winners:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4%", "250.00", "25%",
-               sale),
+      TradeRow("Winners:", "LNG", "03/10/2024", "100", "1,250.00", "1,000.00", "10.00", "4.00%", "250.00",
+               "25.00%", sale),
       Subtotal("250.00")};
   EXPECT_EQ(Rows(m_summary), expected);
 }
@@ -89,9 +90,9 @@ TEST_F(PerfRealizedSummary, OnlyOpeningsShowTheTotalsWithoutAverages) {
   Show(PerfViewTypeGLSummary);
   const std::vector<HRow> expected = {
       {"N/A", "Total for Period", "", "", "", "", "", "", "", "", "", ""},
-      {"N/A", "Grouped:", "N/A", "N/A", "0", "0.00", "0.00", "0.00", "0.0%", "0.00", "0.0%", "N/A"},
-      {"N/A", "1099 Sales - Buys:", "N/A", "N/A", "1", "0.00", "1,001.00", "1.00", "-0.1%", "-1,001.00", "-100%",
-       "N/A"},
+      {"N/A", "Grouped:", "N/A", "N/A", "0", "0.00", "0.00", "0.00", "0.00%", "0.00", "0.00%", "N/A"},
+      {"N/A", "1099 Sales - Buys:", "N/A", "N/A", "1", "0.00", "1,001.00", "1.00", "-0.10%", "-1,001.00",
+       "-100.00%", "N/A"},
       kEmpty,
       {"N/A", "Average/Share:", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A"},
       {"N/A", "Average/Trade:", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A"},
@@ -127,7 +128,7 @@ TEST_F(PerfRealizedSummary, SectionsSortWinnersAndLosersAndKeepFlatTradesInWalkO
   Show(PerfViewTypeGLSummary);
   const std::vector<HRow> rows = Rows(m_summary);
   ASSERT_EQ(rows.size(), 9u + 4 + 4 + 4);
-  EXPECT_EQ(rows[1][4], "12");
+  EXPECT_EQ(rows[1][4], "6");
   EXPECT_EQ(rows[1][9], "110.00");  // 50 + 200 - 50 - 90 + 0 + 0
   EXPECT_EQ(rows[7][2], "A2");
   EXPECT_EQ(rows[8][2], "B2");
@@ -151,15 +152,17 @@ TEST_F(PerfRealizedSummary, TradeCountsShortPairsAndThe1099Row) {
   Trade("SHO", TransActionBuyToCover, 100, 15, "2024-02-05", 1);
   Start();
 
-  // Only TWO: two buys closed by one sale are three trades.
+  // Only TWO: two buys closed by one sale are two grouped trades, as many
+  // as Average/Trade divides by.
   Show(PerfViewTypeGLSummary, ModeTypeBySymbol, "TWO");
-  EXPECT_EQ(Rows(m_summary)[1][4], "3");
+  EXPECT_EQ(Rows(m_summary)[1][4], "2");
+  EXPECT_EQ(Rows(m_summary)[5][5], "599.50");
   // Only SHO: the cost is the cover, the sales the short sale, the id the
   // short sale's.
   Show(PerfViewTypeGLSummary, ModeTypeBySymbol, "SHO");
   const HRow best = Rows(m_summary)[7];
   EXPECT_EQ(Strings(best.begin() + 5, best.end()),
-            (Strings{"1,999.00", "1,501.00", "2.00", "0.4%", "498.00", "33.18%", shortSale}));
+            (Strings{"1,999.00", "1,501.00", "2.00", "0.40%", "498.00", "33.18%", shortSale}));
 
   // Both: purchases are the long buys and the cover, sales the long sale and
   // the short sale; every trade counts with its commission.
@@ -167,6 +170,37 @@ TEST_F(PerfRealizedSummary, TradeCountsShortPairsAndThe1099Row) {
   const HRow row1099 = Rows(m_summary)[2];
   EXPECT_EQ(Strings(row1099.begin() + 4, row1099.end()),
             (Strings{"5", "3,198.00", "2,503.00", "5.00", "0.72%", "695.00", "27.77%", "N/A"}));
+}
+
+// A trade's Comm. is the commission alone, its two trades' shares added as
+// each is shown, on the summary and in the details alike: three buys of one
+// share with 0.125 commission each, closed by one sale whose 0.375
+// commission falls 0.125 to each pair and which also pays a fee. Each pair
+// shows 0.13 + 0.13 = 0.26 (not 0.25 rounded once, nor the fee with it); the
+// Grouped row counts the three pairs Average/Trade divides by.
+TEST_F(PerfRealizedSummary, ATradesCommissionIsItsTradesCommissionsAsShown) {
+  for (const char* day : {"2024-01-05", "2024-01-06", "2024-01-07"}) Trade("LNG", TransActionBuy, 1, 10, day, 0.125);
+  const std::string sale = Trade("LNG", TransActionSale, 3, 12.125, "2024-03-10", 0.375);
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_sec_fee = " + perftest::Scaled(0.05) +
+                           ", trans_misc_fee = " + perftest::Scaled(0.02) + " where trans_id = " + sale));
+  Start();
+
+  Show(PerfViewTypeGLDetails);
+  const std::vector<HRow> details = Rows(m_details);
+  ASSERT_EQ(details.size(), 3u);
+  for (const HRow& row : details) EXPECT_EQ(row[12], "0.26") << row[11];
+
+  Show(PerfViewTypeGLSummary);
+  const std::vector<HRow> rows = Rows(m_summary);
+  ASSERT_EQ(rows.size(), 9u + 5);
+  EXPECT_EQ(Strings(rows[1].begin() + 4, rows[1].begin() + 8), (Strings{"3", "36.00", "30.39", "0.78"}));
+  EXPECT_EQ(Strings(rows[5].begin() + 5, rows[5].begin() + 8), (Strings{"12.00", "10.13", "0.26"}));
+  for (std::size_t i = 7; i < rows.size(); ++i) {
+    if (rows[i][0] != "N/A") continue;
+    SCOPED_TRACE(rows[i][1]);
+    EXPECT_EQ(Strings(rows[i].begin() + 5, rows[i].end()),
+              (Strings{"12.00", "10.13", "0.26", "13.90%", "1.87", "18.46%", sale}));
+  }
 }
 
 }  // namespace

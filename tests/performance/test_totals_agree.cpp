@@ -4,11 +4,13 @@
 // Performance screen's realized views and charts, and the Status Summary)
 // read as a reader would: each money cell shows the screen's decimals, each
 // total is the sum of the figures of its column, and each line of the Group
-// Details is the sum of the trades and adjustments listed under it. With wash
-// sales off, the Groups screen, the Performance screen and Schedule D give
+// Details is the sum of the trades and adjustments listed under it. Each
+// trade of the Realized Gain/Loss Summary shows its pair's figures of the
+// realized details and of the Groups screen. With wash sales off, the Groups screen, the Performance screen and Schedule D give
 // each account the same gain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -220,7 +222,10 @@ class TotalsAgree : public perftest::PerfListsTest {
           for (const HRow& row : rows) c.cells.push_back(row[cell]);
           out.push_back(c);
         }
-        if (view == GroupsViewTypeAllGrouped) m_groupsGain[account] = Number(texts[ctl::kTotalAmount]->text);
+        if (view == GroupsViewTypeAllGrouped) {
+          m_groupsGain[account] = Number(texts[ctl::kTotalAmount]->text);
+          m_groupedRows[account] = rows;
+        }
       }
     }
   }
@@ -359,6 +364,7 @@ class TotalsAgree : public perftest::PerfListsTest {
   void PerformanceColumns(std::vector<Shown>& out) {
     for (const char* account : kAccountKeys) {
       ChooseAccount(account);
+      m_account = account;
       const std::string where = "Performance, account " + std::string(account);
       // The realized details: every row adds up, the totals add the rows.
       Show(PerfViewTypeGLDetails);
@@ -385,6 +391,12 @@ class TotalsAgree : public perftest::PerfListsTest {
       bool inSections = false;
       for (const HRow& row : summary) {
         if (row.size() < 12) continue;
+        // Each percentage with two decimals, in every row and on paper.
+        for (int cell : {8, 10}) {
+          if (row[cell].empty() || row[cell] == "N/A") continue;
+          EXPECT_TRUE(std::regex_match(row[cell], std::regex("-?[0-9]+\\.[0-9]{2}%")))
+              << where << ", summary " << row[1] << " \"" << row[cell] << "\"";
+        }
         if (row[1] == "Grouped:") grouped = &row;
         if (row[1] == "Winners:" || row[1] == "Losers:" || row[1] == "Flat:") inSections = true;
         if (!inSections) continue;
@@ -405,6 +417,15 @@ class TotalsAgree : public perftest::PerfListsTest {
           out.push_back(c);
         }
         EXPECT_EQ((*grouped)[9], detailsGain) << where;
+        // In total the summary is the details list: its sales, cost and
+        // commissions, and as many trades as the list has pairs.
+        EXPECT_EQ((*grouped)[5], Total(ctl::kPerfSalesTotal)) << where;
+        EXPECT_EQ((*grouped)[6], Total(ctl::kPerfCostTotal)) << where;
+        Shown comm{where + ", summary Grouped Comm. against the details", {}, (*grouped)[7]};
+        for (const HRow& row : details) comm.cells.push_back(row[12]);
+        out.push_back(comm);
+        EXPECT_EQ((*grouped)[4], std::to_string(details.size())) << where;
+        SummaryAgreesPairByPair(where, summary, trades, details);
       } else {
         EXPECT_TRUE(details.empty()) << where;
       }
@@ -456,6 +477,70 @@ class TotalsAgree : public perftest::PerfListsTest {
         }
       }
     }
+  }
+
+  // Each trade of the realized summary is a pair of the details list (its
+  // sales, cost, commission and gain/loss cells the same texts) and a pair of
+  // the Groups screen's grouped trades (its sale's and its purchase's Amount
+  // and Commission cells); the averages per trade divide by the Grouped
+  // count.
+  void SummaryAgreesPairByPair(const std::string& where, const std::vector<HRow>& summary,
+                               const std::vector<const HRow*>& trades, const std::vector<HRow>& details) {
+    const int p = g_nScreensPrecision;
+    // The details rows not yet matched, by sale id.
+    std::multimap<std::string, std::vector<std::string>> detailPairs;
+    for (const HRow& row : details) detailPairs.emplace(row[7], std::vector<std::string>{row[5], row[9], row[12], row[13]});
+    // The Groups screen lists each pair as its purchase then its sale.
+    struct GroupsPair {
+      double sales, cost, commission, gain;
+    };
+    std::multimap<std::string, GroupsPair> groupsPairs;
+    const std::vector<HRow>& grouped = m_groupedRows[m_account];
+    ASSERT_EQ(grouped.size() % 2, 0u) << where;
+    for (std::size_t i = 0; i + 1 < grouped.size(); i += 2) {
+      const HRow& buy = grouped[i];
+      const HRow& sell = grouped[i + 1];
+      groupsPairs.emplace(sell[0], GroupsPair{std::fabs(Number(sell[10])), std::fabs(Number(buy[10])),
+                                              Number(buy[8]) + Number(sell[8]), Number(sell[10]) + Number(buy[10])});
+    }
+    // Best and worst repeat trades of the sections.
+    int matched = 0;
+    for (const HRow* trade : trades) {
+      const HRow& t = *trade;
+      SCOPED_TRACE(where + ", summary trade " + t[2] + " sold in " + t[11]);
+      const std::vector<std::string> figures{t[5], t[6], t[7], t[9]};
+      auto [first, last] = detailPairs.equal_range(t[11]);
+      auto found = std::find_if(first, last, [&](const auto& entry) { return entry.second == figures; });
+      EXPECT_NE(found, last) << "no details row with " << t[5] << " " << t[6] << " " << t[7] << " " << t[9];
+      if (found != last) detailPairs.erase(found);
+      auto [from, to] = groupsPairs.equal_range(t[11]);
+      auto same = std::find_if(from, to, [&](const auto& entry) {
+        const GroupsPair& g = entry.second;
+        return std::fabs(g.sales - std::fabs(Number(t[5]))) < 0.0005 &&
+               std::fabs(g.cost - std::fabs(Number(t[6]))) < 0.0005 &&
+               std::fabs(g.commission - Number(t[7])) < 0.0005 && std::fabs(g.gain - Number(t[9])) < 0.0005;
+      });
+      EXPECT_NE(same, to) << "no Groups pair with " << t[5] << " " << t[6] << " " << t[7] << " " << t[9];
+      if (same != to) groupsPairs.erase(same);
+      ++matched;
+    }
+    EXPECT_TRUE(detailPairs.empty()) << where << ": " << detailPairs.size() << " details rows not in the summary";
+    m_summaryTrades += matched;
+
+    // The averages per trade are the Grouped figures over its count.
+    const HRow* groupedRow = nullptr;
+    const HRow* perTrade = nullptr;
+    for (const HRow& row : summary) {
+      if (row[1] == "Grouped:") groupedRow = &row;
+      if (row[1] == "Average/Trade:") perTrade = &row;
+    }
+    ASSERT_TRUE(groupedRow && perTrade) << where;
+    const double n = StrToDouble((*groupedRow)[4]);
+    ASSERT_EQ(n, static_cast<double>(trades.size())) << where;
+    if (n == 0) return;
+    for (int cell : {5, 6, 7, 9})
+      EXPECT_NEAR(Number((*perTrade)[cell]), Number((*groupedRow)[cell]) / n, 0.5 * std::pow(10.0, -p) + 1e-9)
+          << where << ", Average/Trade cell " << cell;
   }
 
   // ---------------------------------------------------------------- Status Summary
@@ -525,6 +610,9 @@ class TotalsAgree : public perftest::PerfListsTest {
   FakeTextControl* m_caption = nullptr;
   int m_groupLines = 0;
   int m_unrealizedLots = 0;
+  int m_summaryTrades = 0;
+  std::string m_account;
+  std::map<std::string, std::vector<HRow>> m_groupedRows;
   std::map<std::string, double> m_groupsGain, m_performanceGain, m_scheduleDGain;
   std::map<std::string, std::vector<std::vector<HRow>>> m_scheduleDRows;
 };
@@ -538,7 +626,7 @@ TEST_F(TotalsAgree, EveryTotalIsTheSumOfTheFiguresShownAndEveryDetailAddsUpToIts
   for (int decimals : {2, 0, 4}) {
     SCOPED_TRACE("screen precision " + std::to_string(decimals));
     g_nScreensPrecision = decimals;
-    m_groupLines = m_unrealizedLots = 0;
+    m_groupLines = m_unrealizedLots = m_summaryTrades = 0;
     std::vector<Shown> columns;
     TransactionColumns(columns);
     GroupsColumns(columns);
@@ -547,6 +635,7 @@ TEST_F(TotalsAgree, EveryTotalIsTheSumOfTheFiguresShownAndEveryDetailAddsUpToIts
     StatusSummaryColumns(columns);
     EXPECT_GT(m_groupLines, 0);
     EXPECT_GT(m_unrealizedLots, 0);
+    EXPECT_GT(m_summaryTrades, 0);
     EXPECT_GT(Check(columns, decimals), 0);
   }
 

@@ -437,19 +437,7 @@ TEST_F(AddSecurityTest, AModifiedSymbolIsRegroupedAndKeepsItsSourceAndKey) {
   EXPECT_TRUE(GetGroupManager()->GetDirtySymbols().empty());
 }
 
-TEST_F(AddSecurityTest, KeyFilterAndResearchAddress) {
-  struct Key {
-    int code;
-    bool shift;
-    bool allowed;
-  };
-  const Key keys[] = {{'5', true, false}, {35, false, false}, {189, false, false}, {36, false, true},
-                      {37, false, true},  {39, false, true},  {190, false, true},  {'7', false, true},
-                      {110, false, true}, {188, false, false}, {38, false, false}};
-  for (const Key& k : keys) EXPECT_EQ(Dlg::IsKeyAllowed(k.code, false, false, k.shift, false), k.allowed) << k.code;
-  // Shift+Tab goes to the previous field.
-  EXPECT_TRUE(Dlg::IsKeyAllowed(9, false, false, true, true));
-
+TEST_F(AddSecurityTest, ResearchAddress) {
   EXPECT_EQ(Dlg::ResearchAddress("https://quotes.example.com/q?s=%s&d=v1", "^SPX X/Y"),
             "https://quotes.example.com/q?s=%5ESPX%20X%2FY&d=v1");
   EXPECT_EQ(Dlg::ResearchAddress("file:///etc/passwd?%s", "IBM"), "");

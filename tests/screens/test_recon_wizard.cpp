@@ -889,4 +889,71 @@ TEST_F(ReconWizardTest, AYellowStepIsPassedOnceAcceptedAsItsNotesSay) {
   }
 }
 
+// Step 5's review holds for the account and range it looked at: another
+// account, or another start or end of the range, makes the step pending
+// again until its "Show Details" is chosen for them; coming back to the
+// reviewed account and range finds the review still standing.
+TEST_F(ReconWizardTest, Step5sReviewHoldsOnlyForTheAccountAndRangeReviewed) {
+  HSelectionManager::Instance()->SetShortSaleCheckPending(1, 0);
+  HSelectionManager::Instance()->SetShortSaleCheckPending(2, 0);
+  const HDateTime from(2009, 1, 1, 0, 0, 0), to(2009, 12, 31, 23, 59, 59);
+  struct Case {
+    const char* name;
+    const char* account;
+    HDateTime from, to;
+  };
+  const Case cases[] = {
+      {"another account", "2", from, to},
+      {"another start", "1", HDateTime(2009, 2, 1, 0, 0, 0), to},
+      {"another end", "1", from, HDateTime(2009, 11, 30, 23, 59, 59)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReconSchDPropDlg sheet;
+    int reviews = 0;
+    sheet.m_Seams.notifyAllPages = [] {};
+    sheet.m_Seams.corporateActions = [&] {
+      ++reviews;
+      return false;
+    };
+    CPropReconSchDStatusPage& page = sheet.StatusPage();
+    // A difference in sells beyond a unit: step 5 yellow.
+    auto judge = [&](const std::string& account, const HDateTime& start, const HDateTime& end) {
+      sheet.SetAccountId(account);
+      sheet.SetRange(start, end);
+      HStatusSummary s;
+      s.notComputed = false;
+      s.salesTotal = 100.0;
+      s.taxReportSales = 98.0;
+      sheet.SetSummary(s);
+      sheet.SetUser1099Sales(100.0);
+      page.RefreshSteps();
+      page.OnSetActive();
+      return page.SelectedStep() == 4 && page.State(4) == ReconStep::kWarning;
+    };
+    ASSERT_TRUE(judge("1", from, to));
+    EXPECT_FALSE(sheet.m_ContinueEnabled);
+    PressReconStepButton(sheet, 4, 1709);
+    ASSERT_EQ(reviews, 1);
+    ASSERT_TRUE(judge("1", from, to));
+    EXPECT_TRUE(page.Passes(4));
+    EXPECT_TRUE(sheet.m_ContinueEnabled);
+
+    // The other account or range: not reviewed, Continue off.
+    ASSERT_TRUE(judge(c.account, c.from, c.to));
+    EXPECT_FALSE(page.Passes(4));
+    EXPECT_FALSE(sheet.m_ContinueEnabled);
+    page.OnWizardNext();
+    EXPECT_EQ(page.SelectedStep(), 4);
+    // Reviewed there too, it passes.
+    PressReconStepButton(sheet, 4, 1709);
+    EXPECT_EQ(reviews, 2);
+    ASSERT_TRUE(judge(c.account, c.from, c.to));
+    EXPECT_TRUE(sheet.m_ContinueEnabled);
+    // Back to the first account and range: its review still stands.
+    ASSERT_TRUE(judge("1", from, to));
+    EXPECT_TRUE(sheet.m_ContinueEnabled);
+  }
+}
+
 }  // namespace

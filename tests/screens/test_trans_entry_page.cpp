@@ -591,18 +591,6 @@ TEST_F(TransEntryPageTest, SettledDateFollowsUnlessJournalIn) {
   EXPECT_EQ(page.DateTime(Page::kSettleDate), COleDateTime(2024, 3, 15, 23, 59, 59));
 }
 
-TEST_F(TransEntryPageTest, TheKeyFilterPassesDigitsPointsAndMinusOnly) {
-  const struct {
-    int key;
-    bool ctrl, alt, passes;
-  } cases[] = {{'5', false, false, true},  {'A', false, false, false}, {'V', true, false, false},
-               {'5', true, false, false},  {'5', false, true, false},  {189, false, false, true},
-               {109, false, false, true},  {190, false, false, true},  {110, false, false, true},
-               {188, false, false, false}, {8, false, false, true},    {9, false, false, true},
-               {32, false, false, false},  {100, false, false, true}};
-  for (const auto& c : cases) EXPECT_EQ(Page::IsKeyAccepted(c.key, c.ctrl, c.alt), c.passes) << c.key;
-}
-
 }  // namespace
 
 namespace {

@@ -252,15 +252,6 @@ TEST_F(TransSheetTest, TheRiskPageStartsAtZeroTakesTheDefaultStopAndOpensTheRisk
   EXPECT_EQ(sheet.Detail("% of Risk Profile (Risk/RP)"), "200%");
 }
 
-TEST(TransSheetKeys, TheRiskFiguresTakeNoMinus) {
-  using Adv = CPropAddTransAdvPage;
-  for (int key : {48, 57, 96, 105, 190, 110, 8, 46, 9, 13, 27, 36, 37, 39})
-    EXPECT_TRUE(Adv::IsKeyAccepted(key, false, false)) << key;
-  for (int key : {189, 109, 65, 35}) EXPECT_FALSE(Adv::IsKeyAccepted(key, false, false)) << key;
-  EXPECT_FALSE(Adv::IsKeyAccepted('5', true, false));
-  EXPECT_FALSE(Adv::IsKeyAccepted('5', false, true));
-}
-
 TEST_F(TransSheetTest, ClosingActionForcesTransactionListAndOpeningOneFreesIt) {
   Sheet sheet;
   ASSERT_TRUE(sheet.OnInitDialog());

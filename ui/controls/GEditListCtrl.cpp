@@ -179,7 +179,7 @@ GInPlaceEdit* GEditListCtrl::EditText(int item, int column) {
     edit->SetCharFilter([filter = m_charFilter, item, column](int code) { return filter(item, column, code); });
   if (auto number = m_numberColumns.find(column); number != m_numberColumns.end())
     edit->SetRefusal([field = number->second.first, minus = number->second.second](const QString& text) {
-      return NumberTextModel::CheckAmount(text.toStdString(), field, minus);
+      return NumberTextModel::Check(text.toStdString(), field, minus);
     });
   edit->Start();
   m_editor = edit;

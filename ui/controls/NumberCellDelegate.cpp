@@ -19,7 +19,7 @@ NumberCellDelegate::NumberCellDelegate(QAbstractItemView* view, CellOf cellOf)
 std::string NumberCellDelegate::Refusal(const QModelIndex& index, const QString& text) const {
   const std::optional<Cell> cell = m_cellOf(index);
   if (!cell) return {};
-  return NumberTextModel::CheckAmount(text.toStdString(), cell->field, cell->minusAllowed);
+  return NumberTextModel::Check(text.toStdString(), cell->field, cell->minusAllowed);
 }
 
 QWidget* NumberCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

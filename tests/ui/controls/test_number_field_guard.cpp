@@ -16,6 +16,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/NumberText.h"
+#include "core/TextConv.h"
+#include "screens/edit/CAddSecurityDlg.h"
+#include "screens/edit/CPropAddTransAdvPage.h"
+#include "screens/edit/CPropAddTransBasicPage.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/NumberFieldGuard.h"
@@ -179,6 +184,62 @@ TEST_F(NumberFieldGuardTest, LeavingTowardCancelRefusesNothing) {
     EXPECT_TRUE(Messages().Messages().empty());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+  }
+}
+
+// One number rule: the text the field controls take (NumberTextModel, the
+// guard's and the list cells' check) is the text the dialog models take, form
+// by form: an amount of money (the commission of the transaction entry page,
+// the strike of the security dialog), a bare number (the quantity, the lot
+// size) and a percentage (the margin of the diary and risk page). The texts
+// lie within the fields' ranges (the margin's, 0% to 100%, is left out for
+// larger ones), so only their writing decides.
+TEST(NumberRule, TheControlsAndTheDialogModelsTakeTheSameTexts) {
+  const struct {
+    const char* text;
+    bool money, bare, percent;  // whether each form takes it
+  } cases[] = {
+      {"", true, true, true},
+      {"12", true, true, true},
+      {" 12.5 ", true, true, true},
+      {"1,234", true, true, true},
+      {"5.", true, true, true},
+      {"$1,250.5", true, false, false},
+      {"$", false, false, false},
+      {"x$5", false, false, false},
+      {"5%", false, false, true},
+      {"50 %", false, false, false},
+      {"$5%", false, false, false},
+      {"-5", false, false, false},
+      {"-$5", false, false, false},
+      {"1,5", false, false, false},
+      {"12,34", false, false, false},
+      {"5,", false, false, false},
+      {"1,2345.5", false, false, false},
+      {"1.2.3", false, false, false},
+      {"1O.5", false, false, false},
+      {"abc", false, false, false},
+      {"1.23456789012345", true, true, true},
+      {"1.234567890123456", false, false, false},
+  };
+  CPropAddTransAdvPage risk;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    // The controls.
+    EXPECT_EQ(NumberTextModel::Check(c.text, "Commission", false).empty(), c.money);
+    EXPECT_EQ(NumberTextModel::Check(c.text, "Quantity", NumberText::Bare(false)).empty(), c.bare);
+    EXPECT_EQ(NumberTextModel::Check(c.text, "Margin", NumberText::Percent(false)).empty(), c.percent);
+    // The dialog models.
+    EXPECT_EQ(CPropAddTransBasicPage::AmountRefusal(CPropAddTransBasicPage::kCommissionEdit, c.text).empty(),
+              c.money);
+    EXPECT_EQ(CPropAddTransBasicPage::AmountRefusal(CPropAddTransBasicPage::kQuantityEdit, c.text).empty(), c.bare);
+    if (StrToDouble(NumberText::Plain(c.text)) <= 100.0) {
+      EXPECT_EQ(risk.FieldRefusal(CPropAddTransAdvPage::kMarginEdit, c.text).empty(), c.percent);
+    }
+    if (*c.text) {
+      EXPECT_EQ(CAddSecurityDlg::FieldRefusal(CAddSecurityDlg::kStrikeEdit, c.text).empty(), c.money);
+      EXPECT_EQ(CAddSecurityDlg::FieldRefusal(CAddSecurityDlg::kLotSizeEdit, c.text).empty(), c.bare);
+    }
   }
 }
 

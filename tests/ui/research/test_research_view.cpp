@@ -237,7 +237,7 @@ TEST_F(ResearchViewTest, ALeftLinkOpensOnTheRightAndReactivationReloadsOnlyTheLe
   EXPECT_EQ(UrlOf(view->RightPane()), Peer("/target"));
   EXPECT_EQ(CountRequests(m_peer, "GET", "/target"), 1);
 
-  // An older program's stored address of our left page shows our page.
+  // A previous version's stored address of our left page shows our page.
   SetPreference(ClientPrefURLResearchPage, "res:///old/path/left.htm");
   m_frame->SwitchView(CMainFrame::kWelcome);
   m_frame->SwitchView(CMainFrame::kResearch);

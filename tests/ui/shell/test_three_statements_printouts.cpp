@@ -342,6 +342,21 @@ TEST_F(ThreeStatementsPrintouts, PrintoutsShowTheirTotalsInOneFormatAndWholeName
   EXPECT_NE(perfText.find("Subtotal:"), std::string::npos) << perfText;
   EXPECT_NE(perfText.find("(427.14)"), std::string::npos) << perfText;
 
+  // The realized gain/loss summary of all accounts: its grouped trades, and
+  // each of its percentages with two decimals, never "4%" beside "33.33%".
+  ChooseIn(dynamic_cast<GChooserButton*>(performance->Control(ctl::kPerfViewChooser)), PerfViewTypeGLSummary);
+  const std::string summaryText = Print(CMainFrame::kPerformance, performance->PrintFlow(), "performance_summary");
+  EXPECT_NE(summaryText.find("Grouped:"), std::string::npos) << summaryText;
+  int percentages = 0;
+  std::istringstream words(summaryText);
+  for (std::string word; words >> word;) {
+    if (word.find('%') == std::string::npos || word.find("(%)") != std::string::npos) continue;
+    ++percentages;
+    EXPECT_TRUE(std::regex_match(word, std::regex("\\(?[0-9]+\\.[0-9]{2}%\\)?"))) << word;
+  }
+  EXPECT_GT(percentages, 10) << summaryText;
+  ChooseIn(dynamic_cast<GChooserButton*>(performance->Control(ctl::kPerfViewChooser)), PerfViewTypeGLDetails);
+
   // Status Summary of the beancount account over 2018: its histories write
   // every amount one way, "&" once, the Groups view by its screen name, and
   // each account name whole.

@@ -53,7 +53,8 @@ CDuplicateTransForm::CDuplicateTransForm(CDuplicateTransDlg& model, QWidget* par
   const QFontMetrics metrics(font());
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
     const QString caption = tr(columns[static_cast<size_t>(c)].caption);
-    // The Part's widths as proportions of an average character.
+    // Each column's width, given in sixths of an average character, and never
+    // narrower than its caption.
     const int width = std::max(metrics.horizontalAdvance(caption) + 24,
                                columns[static_cast<size_t>(c)].width * metrics.averageCharWidth() / 6);
     m_List->InsertColumn(c, caption, columns[static_cast<size_t>(c)].right ? Qt::AlignRight : Qt::AlignLeft, width,
