@@ -233,8 +233,8 @@ TEST_F(TransSheetFormTest, ATypedHourOrMinuteOutOfRangeIsRefused) {
 }
 
 // A field that takes no typing looks it: the description of a symbol typed
-// new is drawn on the window's colour and refuses keys; the quantity beside
-// it is white and takes them.
+// new is drawn on the window's colour and takes no focus, by a click or by
+// Tab; the quantity beside it is white and takes keys.
 TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
   auto* combo = Control<QComboBox>(form.get(), Page::kSymbolCombo);
   ASSERT_TRUE(combo && combo->lineEdit());
@@ -249,9 +249,17 @@ TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
   EXPECT_EQ(description->palette().color(QPalette::Base), window);
   EXPECT_FALSE(quantity->isReadOnly());
   EXPECT_NE(quantity->palette().color(QPalette::Base), window);
-  description->setFocus();
-  QTest::keyClicks(description, "typed");
-  EXPECT_EQ(description->text(), "");
+  // A click leaves the focus where it was, and what is typed next goes there.
+  const QString shown = description->text();
+  QTest::mouseClick(description, Qt::LeftButton);
+  EXPECT_TRUE(symbol->hasFocus());
+  importui::Type(form.get(), "X");
+  EXPECT_EQ(description->text(), shown);
+  EXPECT_EQ(symbol->text(), "NEWSYMX");
+  // Tab from the symbol passes it by.
+  importui::Key(form.get(), Qt::Key_Tab);
+  EXPECT_FALSE(description->hasFocus());
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
   // The risk figures not chosen look read-only too, the chosen one white.
   form->Tabs()->setCurrentIndex(1);
   QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
