@@ -232,6 +232,46 @@ TEST_F(TransSheetFormTest, ATypedHourOrMinuteOutOfRangeIsRefused) {
   }
 }
 
+// However the keys reach the hour - Tab from the date, Home from the end of
+// the time - its digits are typed over it whole: a second digit that makes
+// no hour is refused naming the field, even where the time would have waited
+// for it ("1" then "9"), and never dropped without a word.
+TEST_F(TransSheetFormTest, AnHourTypedWithKeysIsTakenWholeOrRefusedByName) {
+  const struct {
+    const char* name;
+    bool fromEnd;       // Shift+Tab from the settled date, then Home; else Tab from the date
+    const char* typed;
+    const char* time;   // shown afterwards
+    const char* message;
+  } cases[] = {
+      {"Tab, 19", false, "19", "09:00:00 AM", "Transacted time: 19 is not an hour. The hour takes 1 to 12."},
+      {"Home, 99", true, "99", "09:00:00 AM", "Transacted time: 99 is not an hour. The hour takes 1 to 12."},
+      {"Home, 11", true, "11", "11:00:00 AM", nullptr},
+      {"Tab, 0930", false, "0930", "09:30:00 AM", nullptr},
+  };
+  auto* time = Control<QTimeEdit>(form.get(), Page::kTradeTime);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    time->setTime(QTime(9, 0, 0));
+    qmtest::Messages().Clear();
+    if (c.fromEnd) {
+      Control<QWidget>(form.get(), Page::kSettleDate)->setFocus();
+      importui::Key(form.get(), Qt::Key_Backtab);
+      ASSERT_TRUE(time->hasFocus());
+      importui::Key(form.get(), Qt::Key_Home);
+    } else {
+      Control<QWidget>(form.get(), Page::kTradeDate)->setFocus();
+      importui::Key(form.get(), Qt::Key_Tab);
+      ASSERT_TRUE(time->hasFocus());
+    }
+    importui::Type(form.get(), c.typed);
+    EXPECT_EQ(time->text(), c.time);
+    std::vector<std::string> shown;
+    for (const auto& message : qmtest::Messages().Messages()) shown.push_back(message.text);
+    EXPECT_EQ(shown, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+}
+
 // A field that takes no typing looks it: the description of a symbol typed
 // new is drawn on the window's colour and takes no focus, by a click or by
 // Tab; the quantity beside it is white and takes keys.
@@ -308,3 +348,4 @@ TEST_F(TransSheetFormTest, TradesWhoseDatesCannotChangeStillShowThem) {
 }
 
 }  // namespace
+
