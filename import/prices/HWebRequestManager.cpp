@@ -188,12 +188,16 @@ bool HWebRequestManager::DownloadEodPrices(HTable* table, std::vector<std::strin
                                            HSyncListener* listener) {
   // Held until the start returns, also while the job runs.
   HLockGuard busy(m_BusyLock);
+  m_Cancelled = false;
   if (m_Busy != 0 || !table || !symbols) return false;
   if (symbols->empty()) {
     ShowMessage("No symbols selected.", platform::kMbOk | platform::kMbIconInformation);
     return false;
   }
-  if (!ConfirmDataSource()) return false;
+  if (!ConfirmDataSource()) {
+    m_Cancelled = true;
+    return false;
+  }
   {
     HLockGuard guard(m_ListenerLock);
     m_Listener = listener;
@@ -210,8 +214,12 @@ bool HWebRequestManager::DownloadEodPrices(HTable* table, std::vector<std::strin
 bool HWebRequestManager::DownloadCurrencyRates(HTable* table, std::map<std::string, std::string>* currencies,
                                                HSyncListener* listener) {
   HLockGuard busy(m_BusyLock);
+  m_Cancelled = false;
   if (m_Busy != 0 || !table || !currencies || currencies->empty()) return false;
-  if (!ConfirmDataSource()) return false;
+  if (!ConfirmDataSource()) {
+    m_Cancelled = true;
+    return false;
+  }
   {
     HLockGuard guard(m_ListenerLock);
     m_Listener = listener;
@@ -229,12 +237,16 @@ bool HWebRequestManager::DownloadHistoricalPrices(std::string* symbol, platform:
                                                   platform::COleDateTime* end,
                                                   std::map<platform::COleDateTime, double>* prices) {
   HLockGuard busy(m_BusyLock);
+  m_Cancelled = false;
   if (m_Busy != 0 || !symbol || !start || !end || !prices) return false;
   // A range of days that cannot be represented, or that ends before it
   // starts, is never asked for.
   platform::COleDateTime first, last;
   if (!AskedDays(*start, *end, first, last)) return false;
-  if (!ConfirmDataSource()) return true;
+  if (!ConfirmDataSource()) {
+    m_Cancelled = true;
+    return true;
+  }
   const std::string name = *symbol;
   const platform::COleDateTime from = *start, to = *end;
   return RunJob([this, &name, &from, &to, prices](const platform::ProgressReport& report) {

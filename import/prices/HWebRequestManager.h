@@ -61,12 +61,14 @@ class HWebRequestManager {
   // date ("MM/DD/YYYY") the prices of that day. The table receives one row per
   // program symbol the reply priced: the symbol, the price text and the
   // description as received. False when busy, when the list is empty ("No
-  // symbols selected."), when the notice was cancelled or the download failed.
+  // symbols selected."), when the notice was cancelled (NoticeCancelled) or
+  // the download failed.
   bool DownloadEodPrices(HTable* table, std::vector<std::string>* symbols, std::string* refDate,
                          HSyncListener* listener);
   // Rates of the map's entries (currency -> currency it is quoted against).
   // The table receives the reply's rows in cur_schema order. False when busy,
-  // for an empty map, when the notice was cancelled or the download failed.
+  // for an empty map, when the notice was cancelled (NoticeCancelled) or the
+  // download failed.
   bool DownloadCurrencyRates(HTable* table, std::map<std::string, std::string>* currencies,
                              HSyncListener* listener);
   // The daily closing prices of one security from start to end, every
@@ -135,6 +137,9 @@ class HWebRequestManager {
   // The pause of a worker before its request (500 ms by default).
   void SetStartDelay(int milliseconds) { m_StartDelayMs = milliseconds; }
   bool LastDownloadFailed() const { return m_Failed; }
+  // The last start ended at the notice's Cancel: nothing was asked for, and
+  // the caller has nothing to report.
+  bool NoticeCancelled() const { return m_Cancelled; }
   // The options of the HTTP client of the posts (extra trusted certificates,
   // time limits); set while no download runs.
   void SetHttpOptions(const platform::HttpOptions& options) { m_HttpOptions = options; }
@@ -160,6 +165,7 @@ class HWebRequestManager {
   int m_Busy = 0;
   bool m_SaveResults = false;
   bool m_Failed = false;
+  bool m_Cancelled = false;
   HCriticalSection m_ListenerLock;
   HCriticalSection m_BusyLock;
   int m_StartDelayMs = 500;

@@ -142,7 +142,8 @@ bool PriceUpdateDlg::DownloadPrices() {
   HTable table;
   std::string refDate;
   if (!manager->DownloadEodPrices(&table, &symbols, &refDate, nullptr)) {
-    ShowMessage("Error importing price.", kWarning);
+    // Cancel on the provider's notice asked for nothing: no error to tell.
+    if (!manager->NoticeCancelled()) ShowMessage("Error importing price.", kWarning);
     return false;
   }
   ShowMessage("Prices imported successfully", platform::kMbOk | platform::kMbIconInformation);
@@ -181,7 +182,8 @@ void PriceUpdateDlg::UpdateRates() {
   }
   HTable table;
   if (!manager->DownloadCurrencyRates(&table, &currencies, nullptr)) {
-    ShowMessage("Error in importing currency rates.", kWarning);
+    // Cancel on the provider's notice asked for nothing: no error to tell.
+    if (!manager->NoticeCancelled()) ShowMessage("Error in importing currency rates.", kWarning);
     return;
   }
   // cur_schema order: cur_name (to), cur_full_name, cur_per_dollar (rate), cur_sym (from).

@@ -137,6 +137,7 @@ void CJournalOutDlg::OnInitDialog() {
   m_SelectedLot = m_SelectedEvent = -1;
   m_SelectedEvents.clear();
   m_EventDate = GetNowValue();
+  m_DateTyped = false;
   m_QuantityText.clear();
   m_TransIdText.clear();
   m_FocusQuantity = false;
@@ -224,6 +225,7 @@ void CJournalOutDlg::SelectRows(int eventRow, int lotRow) {
   if (m_SelectedEvent >= 0) {
     const HRow& event = m_Events[m_SelectedEvent];
     m_EventDate = ParseDateTime(event[kEventDate]);
+    m_DateTyped = false;
     m_TransIdText = event[kEventTransId];
     m_QuantityText = event[kEventQty];
   }
@@ -236,12 +238,13 @@ void CJournalOutDlg::UpdateControls() {
     m_JournalEnabled = false;
     m_DeleteEnabled = !m_QuantityText.empty();
   } else if (m_SelectedLot >= 0) {
-    if (m_Mode != kModeReminder) m_EventDate = GetNowValue();
+    // Today is offered until the user gives a day of their own.
+    if (m_Mode != kModeReminder && !m_DateTyped) m_EventDate = GetNowValue();
     m_DeleteEnabled = false;
     m_JournalEnabled = !m_QuantityText.empty();
   } else {
     if (m_Mode != kModeReminder) {
-      m_EventDate = GetNowValue();
+      if (!m_DateTyped) m_EventDate = GetNowValue();
       m_QuantityText.clear();
     }
     m_TransIdText.clear();
@@ -282,6 +285,7 @@ void CJournalOutDlg::OnEventSelectionChanged(const std::set<int>& rows) {
     m_SelectedLot = -1;
     const HRow& event = m_Events[m_SelectedEvent];
     m_EventDate = ParseDateTime(event[kEventDate]);
+    m_DateTyped = false;
     m_TransIdText = event[kEventTransId];
     m_QuantityText = event[kEventQty];
   }
@@ -389,6 +393,7 @@ bool CJournalOutDlg::CheckOpenOn(const HRow& lot, double quantity, const HDateTi
 
 void CJournalOutDlg::OnEventDateChanged(PackedTime date) {
   m_EventDate = date;
+  m_DateTyped = true;
   // The lots as they stand on the new day; the chosen lot stays chosen while
   // it has shares open then.
   const std::string chosen = m_SelectedLot >= 0 ? m_Lots[m_SelectedLot][kLotTransId] : std::string();
@@ -424,6 +429,8 @@ void CJournalOutDlg::OnJournal() {
   if (!EventTable().InsertJournalEvent(record)) return;
   // The groupings follow the new event before the lists are read again.
   NotifyStoredChange({lot[kLotSymbol]});
+  // The next event starts from today again.
+  m_DateTyped = false;
   const int lotRow = FillLots();
   const int eventRow = FillEvents();
   SelectRows(eventRow, lotRow);

@@ -120,7 +120,8 @@ class CJournalOutDlg : public WizardPageModel {
   // The event list's selection changed: its selected rows.
   void OnEventSelectionChanged(const std::set<int>& rows);
 
-  // The Event Date changed: the lots are listed with what is open on it.
+  // The user changed the Event Date: the lots are listed with what is open
+  // on it, and choosing a lot keeps the date.
   void OnEventDateChanged(PackedTime date);
   void OnJournal();
   void OnDelete();
@@ -151,6 +152,8 @@ class CJournalOutDlg : public WizardPageModel {
   int m_SelectedEvent = -1;
   std::set<int> m_SelectedEvents;
   PackedTime m_EventDate = 0;
+  // The Event Date is the user's own: a chosen lot leaves it as it is.
+  bool m_DateTyped = false;
   std::string m_TransIdText;
   std::string m_QuantityText;
   bool m_JournalEnabled = false;

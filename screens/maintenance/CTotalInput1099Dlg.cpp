@@ -140,6 +140,14 @@ void Dlg::SetAmountText(int row, const std::string& text) {
   if (row >= 0 && row < static_cast<int>(m_AmountRows.size())) m_AmountRows[row].amount = text;
 }
 
+void Dlg::SetAmountTextOf(const std::string& typeText, const std::string& text) {
+  for (AmountRow& row : m_AmountRows)
+    if (row.text == typeText) {
+      row.amount = text;
+      return;
+    }
+}
+
 bool Dlg::IsCharAllowed(int code) {
   if (code < 32 || code > 127) return true;
   return (code >= '0' && code <= '9') || code == '.' || code == '-';

@@ -81,6 +81,9 @@ class CTotalInput1099Dlg : public WizardPageModel {
   void OnHeaderCheck(bool ticked);
   // An amount typed into a row of the amounts list.
   void SetAmountText(int row, const std::string& text);
+  // An amount typed into the row of the group with that "Security Type"
+  // text; dropped when the group has no row (it was ticked since).
+  void SetAmountTextOf(const std::string& typeText, const std::string& text);
   void OnUpdate();
   void OnClose();
   // Whether a typed character reaches the controls: below 32 and above 127

@@ -386,6 +386,25 @@ TEST_F(PriceUpdateDialogTest, ConversionRatesShowBothDirectionsAndApplyStoresThe
 
 namespace {
 
+// Cancel on the data provider's notice downloads nothing and is no error:
+// the notice is all that shows, in both modes, and the rows stay as listed.
+TEST_F(PriceUpdateDialogTest, CancelOnTheProvidersNoticeShowsNoError) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    qmtest::Messages().Clear();
+    PriceUpdateDlg dialog(mode);
+    dialog.OnInitDialog();
+    const size_t rows = dialog.Rows().size();
+    qmtest::Messages().Answer(platform::kIdCancel);
+    dialog.OnUpdate();
+    ASSERT_EQ(Shown().size(), 1u) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(Shown()[0].rfind("QM uses Yahoo finance to obtain data.", 0), 0u) << Shown()[0];
+    EXPECT_EQ(dialog.Rows().size(), rows);
+    for (const auto& row : dialog.Rows()) EXPECT_EQ(row.status, "") << row.symbol;
+    EXPECT_FALSE(dialog.HasEnded());
+  }
+}
+
 TEST_F(PriceUpdateDialogTest, UpdateThenCloseStoresNoRateWhateverAnEarlierUpdateLeftOn) {
   Serve("eod_fx_rate", "From,To,Rate\nUSD,EUR,0.8\n");
   const char* const kRates = "select group_concat(concat_ws('|', sym_name, ifnull(sym_cur_conv_rate, '-')) "

@@ -242,6 +242,7 @@ TEST_F(WebPricesTest, AServerThatCannotBeReachedReportsTheClientsError) {
   EXPECT_NE(listener.messages[0].rfind("0|0|", 0), 0u) << "an error code is given";
   EXPECT_EQ(progress.Window().Texts().back(), "Error Contacting");
   EXPECT_TRUE(m_manager->LastDownloadFailed());
+  EXPECT_FALSE(m_manager->NoticeCancelled()) << "a failure is reported as one";
   EXPECT_TRUE(m_manager->IsIdle());
 }
 
@@ -423,9 +424,13 @@ TEST_F(WebPricesTest, CancellingTheNoticeDownloadsNothing) {
   COleDateTime start(2026, 3, 1, 0, 0, 0), end(2026, 3, 8, 0, 0, 0);
   std::map<COleDateTime, double> prices;
   for (int i = 0; i < 3; ++i) qmtest::Messages().Answer(platform::kIdCancel);
+  // Each start says its notice was cancelled, so its caller reports nothing.
   EXPECT_FALSE(m_manager->DownloadEodPrices(&table, &symbols, &refDate, nullptr));
+  EXPECT_TRUE(m_manager->NoticeCancelled());
   EXPECT_FALSE(m_manager->DownloadCurrencyRates(&table, &currencies, nullptr));
+  EXPECT_TRUE(m_manager->NoticeCancelled());
   EXPECT_TRUE(m_manager->DownloadHistoricalPrices(&symbol, &start, &end, &prices));
+  EXPECT_TRUE(m_manager->NoticeCancelled());
   EXPECT_TRUE(m_peer.Requests().empty());
   EXPECT_TRUE(m_pages.empty());
   EXPECT_TRUE(prices.empty());

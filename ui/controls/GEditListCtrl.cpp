@@ -170,9 +170,7 @@ GInPlaceEdit* GEditListCtrl::EditText(int item, int column) {
   const QRect rect = EditorRect(item, column, kMinTextWidth);
   if (rect.isEmpty()) return nullptr;
   auto* edit = new GInPlaceEdit(item, column, QString::fromStdString(CellText(item, column)), this, viewport(),
-                                [this](int row, int col, const std::optional<std::string>& text) {
-                                  OnEndLabelEdit(row, col, text);
-                                });
+                                EndOfEditOn(item));
   edit->setGeometry(rect);
   edit->setAlignment(ColumnAlignment(column) | Qt::AlignVCenter);
   if (m_charFilter)
@@ -192,10 +190,7 @@ GInPlaceCombo* GEditListCtrl::EditChoice(int item, int column, const std::vector
   if (rect.isEmpty()) return nullptr;
   auto exact = std::find(choices.begin(), choices.end(), current);
   const int selection = exact == choices.end() ? 0 : static_cast<int>(exact - choices.begin());
-  auto* combo = new GInPlaceCombo(item, column, choices, selection, this, viewport(),
-                                  [this](int row, int col, const std::optional<std::string>& text) {
-                                    OnEndLabelEdit(row, col, text);
-                                  });
+  auto* combo = new GInPlaceCombo(item, column, choices, selection, this, viewport(), EndOfEditOn(item));
   // The field is one row high; the open list shows seven rows and is as
   // wide as the column.
   combo->setGeometry(rect);
@@ -266,6 +261,33 @@ void GEditListCtrl::OnEndLabelEdit(int row, int column, const std::optional<std:
   // A cell is never emptied by editing.
   if (taken && !taken->empty()) SetCellText(row, column, *taken);
   if (m_editEnded) m_editEnded(row, column, taken);
+}
+
+InPlaceEditEnd GEditListCtrl::EndOfEditOn(int item) {
+  if (m_keyColumn < 0)
+    return [this](int row, int column, const std::optional<std::string>& text) { OnEndLabelEdit(row, column, text); };
+  m_editorKey = CellText(item, m_keyColumn);
+  return [this, key = m_editorKey](int, int column, const std::optional<std::string>& text) {
+    OnEndLabelEdit(RowOfKey(key), column, text);
+  };
+}
+
+int GEditListCtrl::RowOfKey(const std::string& key) const {
+  for (int row = 0; row < rowCount(); ++row)
+    if (CellText(row, m_keyColumn) == key) return row;
+  return -1;
+}
+
+void GEditListCtrl::RowsRefilled() {
+  if (!m_editor || m_keyColumn < 0) return;
+  const int row = RowOfKey(m_editorKey);
+  if (row < 0) {
+    // Its row has gone: nothing is left to take the text.
+    if (auto* edit = dynamic_cast<GInPlaceEdit*>(m_editor.data())) edit->Cancel();
+    if (auto* combo = dynamic_cast<GInPlaceCombo*>(m_editor.data())) combo->Cancel();
+    return;
+  }
+  m_editor->move(m_editor->x(), rowViewportPosition(row));
 }
 
 void GEditListCtrl::SetNumberColumn(int column, std::string field, bool minusAllowed) {

@@ -75,6 +75,15 @@ class GEditListCtrl : public QTableWidget {
   // on written plainly (no "$", no grouping).
   void SetNumberColumn(int column, std::string field, bool minusAllowed);
 
+  // The column whose text names a row (none at first). An edit then stays
+  // with the row of its name while the rows are filled again under it:
+  // after RowsRefilled the editor lies over that row, wherever it now is,
+  // and the edit ends there; when no row has the name any more the edit is
+  // dropped. Without a key column an edit ends in the row it was opened on.
+  void SetKeyColumn(int column) { m_keyColumn = column; }
+  // The rows were filled again: the open editor follows its row.
+  void RowsRefilled();
+
   static constexpr int kMinTextWidth = 5;
   static constexpr int kMinChoiceWidth = 10;
   static constexpr int kChoiceRows = 7;
@@ -89,6 +98,10 @@ class GEditListCtrl : public QTableWidget {
   // into view); empty when the cell cannot be edited.
   QRect EditorRect(int item, int column, int minWidth);
   void OnEndLabelEdit(int row, int column, const std::optional<std::string>& text);
+  // The end of the edit opened on the row, reported where that row is now.
+  InPlaceEditEnd EndOfEditOn(int item);
+  // The row whose key-column text is the key; -1 when none is.
+  int RowOfKey(const std::string& key) const;
   void TakeFocusForScroll();
 
   std::vector<std::string> m_Choices;
@@ -100,6 +113,8 @@ class GEditListCtrl : public QTableWidget {
   EditEnded m_editEnded;
   CharFilter m_charFilter;
   std::map<int, std::pair<std::string, bool>> m_numberColumns;
+  int m_keyColumn = -1;
+  std::string m_editorKey;
 };
 
 // An editable list in which exactly two columns are edited: one with the

@@ -125,6 +125,12 @@ void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
   End();
 }
 
+void GInPlaceEdit::Cancel() {
+  m_cancelled = true;
+  if (hasFocus() && m_list) m_list->setFocus(Qt::OtherFocusReason);
+  End();
+}
+
 void GInPlaceEdit::End() {
   FinishEdit(this, m_ended, m_cancelled, m_onEnd, m_row, m_column, [this] { return text(); });
 }
@@ -173,6 +179,12 @@ void GInPlaceCombo::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
   // The open drop-down takes the focus only for a while.
   if (event->reason() == Qt::PopupFocusReason || view()->window()->isVisible()) return;
+  End();
+}
+
+void GInPlaceCombo::Cancel() {
+  m_cancelled = true;
+  if (hasFocus() && m_list) m_list->setFocus(Qt::OtherFocusReason);
   End();
 }
 

@@ -34,6 +34,9 @@ class GInPlaceEdit : public QLineEdit {
   void Start();
   // The list goes away first: no end is reported any more.
   void Detach() { m_onEnd = nullptr; }
+  // Ends the edit as Escape does: the text is dropped, the list takes the
+  // focus back.
+  void Cancel();
   // Typed characters the owner refuses are dropped (pasted text is not
   // filtered).
   void SetCharFilter(std::function<bool(int code)> accepts) { m_accepts = std::move(accepts); }
@@ -74,6 +77,7 @@ class GInPlaceCombo : public QComboBox {
   // Opens the edit: the choices in, the initial selection chosen, the focus here.
   void Start();
   void Detach() { m_onEnd = nullptr; }
+  void Cancel();
 
   void hidePopup() override;
 

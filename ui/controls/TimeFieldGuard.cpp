@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
@@ -56,8 +57,10 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   }
   const int value = text[0].digitValue();
   const QDateTimeEdit::Section section = m_edit->currentSection();
-  if (m_count == 1 && m_section != QDateTimeEdit::NoSection && section != m_section) {
-    // The edit moved on after the first digit: this one is its second.
+  if (m_count == 1 && m_section != QDateTimeEdit::NoSection) {
+    // The second digit of the section the first went into: the edit either
+    // moved on after the first, or still waits in it (an hour's "1"), where
+    // it would drop a digit out of range without a word.
     const QString format = m_edit->displayFormat();
     const bool twelveHours = format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
     const std::string refusal = Refusal(m_field, m_section, twelveHours, m_first * 10 + value);
@@ -73,14 +76,19 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
       m_edit->setSelectedSection(back);
       return true;
     }
+    if (section == m_section) {
+      ++m_count;
+      return QObject::eventFilter(watched, event);
+    }
   }
-  if (section != m_section) {
-    m_section = section;
-    m_count = 0;
-  }
-  if (++m_count == 1) {
-    m_first = value;
-    m_before = m_edit->time();
-  }
+  m_section = section;
+  m_count = 1;
+  m_first = value;
+  m_before = m_edit->time();
+  // The first digit replaces the section's whole value wherever the caret
+  // stands in it (after Home, between its digits), as after Tab: the edit
+  // would drop a digit typed into a full section without a word.
+  const auto* line = m_edit->findChild<QLineEdit*>();
+  if (section != QDateTimeEdit::NoSection && line && !line->hasSelectedText()) m_edit->setSelectedSection(section);
   return QObject::eventFilter(watched, event);
 }

@@ -5,13 +5,16 @@
 #include <QObject>
 #include <QTime>
 
-// Keeps a time field from reading two typed digits as two sections. The
-// time edit moves on to the next section after one digit that no second
-// digit could complete ("9" in the hour), so "99" would become 09:09. The
-// guard takes a digit typed right after such a move as the second digit of
-// the section it came from: out of that section's range it is refused with
-// a message naming the field and the range, and the time is put back as it
-// was before the first digit.
+// Keeps a time field from reading two typed digits as two sections, or
+// dropping one without a word. The time edit moves on to the next section
+// after one digit that no second digit could complete ("9" in the hour), so
+// "99" would become 09:09; after a digit it can complete ("1") it waits, and
+// silently drops a second digit out of range ("19"). The guard takes a digit
+// typed right after the first as the second digit of the first's section:
+// out of that section's range it is refused with a message naming the field
+// and the range, and the time is put back as it was before the first digit.
+// The first digit replaces the section's whole value wherever the caret
+// stands in it (after Home), as it does after Tab.
 class TimeFieldGuard : public QObject {
  public:
   // The guard belongs to the edit; field is the name the message uses.

@@ -292,6 +292,54 @@ TEST(EditList, AnEndForARowThatIsGoneIsIgnored) {
   EXPECT_EQ(w.list->rowCount(), 3);
 }
 
+// With a key column an open edit belongs to the row of its key, not to a
+// row number: when the rows are filled again the editor moves over that row
+// and the typed text ends there; when the row is gone the edit is dropped
+// without a word.
+TEST(EditList, AKeyedEditFollowsItsRowWhenTheRowsAreFilledAgain) {
+  const struct {
+    const char* name;
+    std::vector<int> refill;  // the old rows, in their new order
+    int rowAfter;             // where the edited row r3 is then; -1 gone
+  } cases[] = {
+      {"a row above it gone", {1, 2, 3, 4, 5}, 2},
+      {"it moved down", {0, 1, 2, 4, 5, 3}, 5},
+      {"it moved up", {3, 0, 1, 2, 4, 5}, 0},
+      {"it left", {0, 1, 2, 4, 5}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window w;
+    w.list->SetKeyColumn(0);
+    w.list->setCurrentCell(3, 2);
+    w.list->setFocus();
+    QTest::keyClick(w.list, Qt::Key_F2);
+    GInPlaceEdit* edit = w.Edit();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "333");
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < w.list->rowCount(); ++r)
+      rows.push_back({w.list->CellText(r, 0), w.list->CellText(r, 1), w.list->CellText(r, 2)});
+    w.list->setRowCount(0);
+    for (int old : c.refill) w.list->AddRow(rows[size_t(old)]);
+    w.list->RowsRefilled();
+    if (c.rowAfter < 0) {
+      EXPECT_EQ(w.list->ActiveEditor(), nullptr);
+      EXPECT_TRUE(w.ends.empty());
+      EXPECT_TRUE(w.list->hasFocus());
+      continue;
+    }
+    ASSERT_EQ(w.list->ActiveEditor(), edit);
+    EXPECT_EQ(edit->y(), w.list->rowViewportPosition(c.rowAfter));
+    QTest::keyClicks(edit, "4");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(w.ends.size(), 1u);
+    EXPECT_EQ(w.ends[0], EndRecord(c.rowAfter, 2, std::string("3334")));
+    for (int r = 0; r < w.list->rowCount(); ++r)
+      EXPECT_EQ(w.list->CellText(r, 2), r == c.rowAfter ? "3334" : rows[size_t(c.refill[size_t(r)])][2]) << r;
+  }
+}
+
 TEST(EditList, AnOwnerDrawnListPaintsTheFirstColouredCellOfAnItem) {
   Window w;
   w.list->SetOwnerDraw(true);

@@ -2,6 +2,7 @@
 // behind the real page host, with the engine running: a lot picked, a
 // refused and an accepted quantity, the event deleted again; an account
 // refreshed, a price typed through the key filter and the event applied.
+#include <set>
 #include <string>
 
 #include <QComboBox>
@@ -109,6 +110,63 @@ TEST_F(EventFormsTest, JournalOutFormJournalsAndDeletesThroughItsModel) {
   CJournalOutDlg dialog;
   EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), "0");
+}
+
+// A day typed into Event Date before a lot is clicked stays the event's day;
+// with none typed, clicking a lot offers today.
+TEST_F(EventFormsTest, JournalOutStoresTheEventOnADayTypedBeforeTheLotWasChosen) {
+  // A lot for each case; each event takes a whole lot out of the list.
+  Trade(100, 1);
+  Trade(100, 1);
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CJournalOutDlg;
+  const struct {
+    const char* typed;  // into Event Date, before the lot is clicked
+    QDate day;          // the event's day
+  } cases[] = {{"09/01/2009", QDate(2009, 9, 1)}, {nullptr, QDate(2010, 6, 15)}};
+  int stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "none typed");
+    qmtest::Messages().Clear();
+    FormScript script;
+    script.Then([&](QDialog* form) {
+      form->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+      auto* lots = Control<GCheckListCtrl>(form, Dlg::kLotList);
+      auto* events = Control<GCheckListCtrl>(form, Dlg::kEventList);
+      auto* date = Control<QDateEdit>(form, Dlg::kEventDatePicker);
+      ASSERT_TRUE(lots && events && date);
+      ASSERT_GE(lots->GetRowCount(), 1);
+      if (c.typed) {
+        // From the event list Tab reaches the date at its month.
+        events->setFocus();
+        importui::Key(form, Qt::Key_Tab);
+        ASSERT_TRUE(date->hasFocus());
+        importui::Type(form, c.typed);
+        ASSERT_EQ(date->date(), c.day);
+      }
+      QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        lots->visualRect(lots->model()->index(0, Dlg::kLotSymbol)).center());
+      std::set<int> selected;
+      lots->GetSelectedItems(selected);
+      ASSERT_EQ(selected.size(), 1u);
+      EXPECT_EQ(date->date(), c.day);
+      importui::Key(form, Qt::Key_J, Qt::AltModifier);
+      EXPECT_TRUE(qmtest::WaitUntil([events, stored] { return events->GetRowCount() == stored + 1; }));
+      Click(form, Dlg::kCloseButton);
+    });
+    CJournalOutDlg dialog;
+    dialog.DoModal();
+    ++stored;
+    const std::string day = c.day.toString("yyyy-MM-dd").toStdString();
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from event_table"), std::to_string(stored));
+    EXPECT_EQ(qmtest::ScalarOf("select date(event_date) from event_table order by event_id desc limit 1"), day);
+    EXPECT_EQ(qmtest::ScalarOf("select date(trans_dttrade) from trans_table where trans_action = " +
+                               std::to_string(TransActionJournalOut) + " order by trans_id desc limit 1"),
+              day)
+        << "the generated Journal Out trade";
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  }
 }
 
 TEST_F(EventFormsTest, MarkToMarketFormRefusesWhatIsNoPriceAndApplies) {

@@ -189,4 +189,58 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
   EXPECT_TRUE(dialog.HasEnded());
 }
 
+// Amounts typed right after a tick land in the rows of their own groups:
+// the list shows what the tick left before the next key, and an amount still
+// in its editor when Update is pressed by its key is stored with the rest.
+// The table holds each total in its own group.
+TEST_F(ReconcileFormsTest, TotalsTypedRightAfterATickAreStoredInTheirOwnGroups) {
+  using Totals = CTotalInput1099Dlg;
+  // The group's sales total and its Gross Proceeds flag, as "total|flag".
+  const auto stored = [](int group) {
+    const std::string where = " from acct_1099_table where acct_id = 1 and sec_type_grp = " + std::to_string(group);
+    return qmtest::ScalarOf("select sales_total" + where) + "|" + qmtest::ScalarOf("select is_grs_prcd" + where);
+  };
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
+    auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
+    ASSERT_TRUE(checks && amounts);
+    // Stocks ticked with Space, then at once the amounts, each typed into its
+    // group's row; the last one is still in its editor at Alt+U.
+    checks->setFocus();
+    Key(form, Qt::Key_Home, Qt::ControlModifier);
+    Key(form, Qt::Key_Space);
+    const std::pair<std::string, const char*> typed[] = {
+        {"Mutual Funds", "333"}, {"Bonds", "55"}, {"Gross Proceeds (several types)", "1000"}};
+    for (const auto& [type, digits] : typed) {
+      SCOPED_TRACE(type);
+      int row = -1;
+      for (int r = 0; r < amounts->rowCount(); ++r)
+        if (amounts->CellText(r, 0) == type) row = r;
+      ASSERT_GE(row, 0);
+      amounts->setFocus();
+      amounts->setCurrentCell(row, 1);
+      Key(form, Qt::Key_F2);
+      auto* editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
+      ASSERT_TRUE(editor);
+      QTest::keyClicks(editor, digits);
+      if (type != typed[2].first) QTest::keyClick(editor, Qt::Key_Return);
+    }
+    Alt(form, Qt::Key_U);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return stored(10) == "1000.000000|0"; }));
+    EXPECT_EQ(amounts->ActiveEditor(), nullptr);
+    Key(form, Qt::Key_Escape);
+  });
+  Totals dialog;
+  dialog.m_AcctIdText = "1";
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_TRUE(Shown().empty());
+  const std::pair<int, std::string> expected[] = {{0, "0.000000|1"},   {1, "0.000000|0"},    {2, "0.000000|0"},
+                                                  {3, "333.000000|0"}, {4, "55.000000|0"},   {5, "0.000000|0"},
+                                                  {10, "1000.000000|0"}};
+  for (const auto& [group, row] : expected) EXPECT_EQ(stored(group), row) << group;
+}
+
 }  // namespace

@@ -250,13 +250,14 @@ TEST_F(TransEntryFormTest, DatePickersStopAtTodayAndTheSettledDateFollows) {
   EXPECT_EQ(settle->date(), QDate(2023, 7, 6));
 }
 
+// Tab follows the layout and passes by the fields that take no typing (the
+// description, the exercise/assign adjustment).
 TEST_F(TransEntryFormTest, TabFollowsTheLayout) {
   const int expected[] = {Page::kActionCombo,    Page::kJournalInCheck, Page::kAccountCombo,  Page::kSymbolCombo,
-                          Page::kDescriptionEdit, Page::kTradeDate,     Page::kTradeTime,     Page::kSettleDate,
-                          Page::kSettleTime,     Page::kQuantityEdit,   Page::kPriceEdit,     Page::kCommissionEdit,
-                          Page::kFxEdit,         Page::kTotalEdit,      Page::kMiscEdit,      Page::kSecEdit,
-                          Page::kFedTaxEdit,     Page::kBasisAdjEdit,   Page::kExAssAdjEdit,
-                          Page::kTransactionListRadio, Page::kNoteEdit};
+                          Page::kTradeDate,      Page::kTradeTime,      Page::kSettleDate,    Page::kSettleTime,
+                          Page::kQuantityEdit,   Page::kPriceEdit,      Page::kCommissionEdit, Page::kFxEdit,
+                          Page::kTotalEdit,      Page::kMiscEdit,       Page::kSecEdit,       Page::kFedTaxEdit,
+                          Page::kBasisAdjEdit,   Page::kTransactionListRadio, Page::kNoteEdit};
   QWidget* first = Control(form, Page::kActionCombo);
   first->setFocus();
   std::vector<int> seen;

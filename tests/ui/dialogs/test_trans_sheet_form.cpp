@@ -232,9 +232,49 @@ TEST_F(TransSheetFormTest, ATypedHourOrMinuteOutOfRangeIsRefused) {
   }
 }
 
+// However the keys reach the hour - Tab from the date, Home from the end of
+// the time - its digits are typed over it whole: a second digit that makes
+// no hour is refused naming the field, even where the time would have waited
+// for it ("1" then "9"), and never dropped without a word.
+TEST_F(TransSheetFormTest, AnHourTypedWithKeysIsTakenWholeOrRefusedByName) {
+  const struct {
+    const char* name;
+    bool fromEnd;       // Shift+Tab from the settled date, then Home; else Tab from the date
+    const char* typed;
+    const char* time;   // shown afterwards
+    const char* message;
+  } cases[] = {
+      {"Tab, 19", false, "19", "09:00:00 AM", "Transacted time: 19 is not an hour. The hour takes 1 to 12."},
+      {"Home, 99", true, "99", "09:00:00 AM", "Transacted time: 99 is not an hour. The hour takes 1 to 12."},
+      {"Home, 11", true, "11", "11:00:00 AM", nullptr},
+      {"Tab, 0930", false, "0930", "09:30:00 AM", nullptr},
+  };
+  auto* time = Control<QTimeEdit>(form.get(), Page::kTradeTime);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    time->setTime(QTime(9, 0, 0));
+    qmtest::Messages().Clear();
+    if (c.fromEnd) {
+      Control<QWidget>(form.get(), Page::kSettleDate)->setFocus();
+      importui::Key(form.get(), Qt::Key_Backtab);
+      ASSERT_TRUE(time->hasFocus());
+      importui::Key(form.get(), Qt::Key_Home);
+    } else {
+      Control<QWidget>(form.get(), Page::kTradeDate)->setFocus();
+      importui::Key(form.get(), Qt::Key_Tab);
+      ASSERT_TRUE(time->hasFocus());
+    }
+    importui::Type(form.get(), c.typed);
+    EXPECT_EQ(time->text(), c.time);
+    std::vector<std::string> shown;
+    for (const auto& message : qmtest::Messages().Messages()) shown.push_back(message.text);
+    EXPECT_EQ(shown, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+}
+
 // A field that takes no typing looks it: the description of a symbol typed
-// new is drawn on the window's colour and refuses keys; the quantity beside
-// it is white and takes them.
+// new is drawn on the window's colour and takes no focus, by a click or by
+// Tab; the quantity beside it is white and takes keys.
 TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
   auto* combo = Control<QComboBox>(form.get(), Page::kSymbolCombo);
   ASSERT_TRUE(combo && combo->lineEdit());
@@ -249,9 +289,17 @@ TEST_F(TransSheetFormTest, TheDescriptionTakesNoTypingAndLooksReadOnly) {
   EXPECT_EQ(description->palette().color(QPalette::Base), window);
   EXPECT_FALSE(quantity->isReadOnly());
   EXPECT_NE(quantity->palette().color(QPalette::Base), window);
-  description->setFocus();
-  QTest::keyClicks(description, "typed");
-  EXPECT_EQ(description->text(), "");
+  // A click leaves the focus where it was, and what is typed next goes there.
+  const QString shown = description->text();
+  QTest::mouseClick(description, Qt::LeftButton);
+  EXPECT_TRUE(symbol->hasFocus());
+  importui::Type(form.get(), "X");
+  EXPECT_EQ(description->text(), shown);
+  EXPECT_EQ(symbol->text(), "NEWSYMX");
+  // Tab from the symbol passes it by.
+  importui::Key(form.get(), Qt::Key_Tab);
+  EXPECT_FALSE(description->hasFocus());
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
   // The risk figures not chosen look read-only too, the chosen one white.
   form->Tabs()->setCurrentIndex(1);
   QRadioButton* watch = Control<QRadioButton>(form.get(), Page::kWatchListRadio);
@@ -300,3 +348,4 @@ TEST_F(TransSheetFormTest, TradesWhoseDatesCannotChangeStillShowThem) {
 }
 
 }  // namespace
+

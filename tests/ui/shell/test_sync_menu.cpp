@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "import/prices/HWebRequestManager.h"
 #include "model/accounts/HSession.h"
+#include "platform/MessageBox.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/SyncMenu.h"
@@ -64,6 +67,28 @@ TEST_F(SyncMenuTest, EveryCommandIsEnabledWithAClientAndRunsFromTheFrame) {
   // command is still the frame's.
   EXPECT_TRUE(frame->RouteCommand(syncmenu::kCmdSyncDateRange));
   EXPECT_EQ(frame->GetCurrentViewId(), 0);
+}
+
+// Cancel on the data provider's notice asks the service for nothing, and the
+// web updates of the menu then report nothing: no error follows the notice.
+TEST_F(SyncMenuTest, CancelOnTheProvidersNoticeEndsAWebUpdateWithoutAnError) {
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('XYZ', 'XYZ', 0)"));
+  HWebRequestManager::Instance()->SetPageOpener([](const std::string&) {
+    ADD_FAILURE() << "the provider's page opened";
+    return true;
+  });
+  for (int id : {syncmenu::kCmdRatesFromWeb, syncmenu::kCmdPricesFromWeb}) {
+    SCOPED_TRACE(id);
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdCancel);
+    EXPECT_TRUE(frame->RouteCommand(id));
+    std::vector<std::string> shown;
+    for (const auto& message : qmtest::Messages().Messages()) shown.push_back(message.text);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("QM uses Yahoo finance to obtain data.", 0), 0u) << shown[0];
+    EXPECT_TRUE(HWebRequestManager::Instance()->IsIdle());
+  }
+  HWebRequestManager::DestroyInstance();
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ void UpdatePricesFromWeb() {
   std::string refDate;
   if (manager->DownloadEodPrices(&result, &symbols, &refDate, nullptr))
     ShowMessage("Prices imported successfully", platform::kMbIconInformation);
-  else
+  else if (!manager->NoticeCancelled())
     ShowMessage("Error in importing price.", platform::kMbIconWarning);
 }
 
@@ -133,7 +133,7 @@ void UpdateRatesFromWeb() {
   HTable result;
   if (manager->DownloadCurrencyRates(&result, &pairs, nullptr))
     ShowMessage("Currency Rates imported successfully", platform::kMbIconInformation);
-  else
+  else if (!manager->NoticeCancelled())
     ShowMessage("Error in importing currency rates.", platform::kMbIconWarning);
 }
 

@@ -88,33 +88,33 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   setTabOrder(m_Amounts, m_Update);
   setTabOrder(m_Update, close);
 
+  // A tick takes effect at once: the amounts list shows the groups it leaves
+  // before anything more is typed. The check list is filled again only once
+  // its own handler has returned, since the refill replaces its rows.
   m_Checks->SetCellCheckToggledHandler([this](int item, int column, int state, int, QPoint) {
     if (column != 0) return;
-    const int row = m_Checks->GetRowIndex(item);
-    // The refill replaces the list under the handler: it runs afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this, row, state] {
-          m.OnCheck(row, state == 2);
-          Fill();
-        },
-        Qt::QueuedConnection);
+    m.OnCheck(m_Checks->GetRowIndex(item), state == 2);
+    FillAmounts();
+    QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
   });
   m_Checks->SetHeaderClickedHandler([this](int column) {
     if (column != 0) return;
-    const bool ticked = m_Checks->GetColumnImage(0) == 2;
-    QMetaObject::invokeMethod(
-        this,
-        [this, ticked] {
-          m.OnHeaderCheck(ticked);
-          Fill();
-        },
-        Qt::QueuedConnection);
+    m.OnHeaderCheck(m_Checks->GetColumnImage(0) == 2);
+    FillAmounts();
+    QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
   });
+  // An amount belongs to its group's row wherever the row stands now.
+  m_Amounts->SetKeyColumn(0);
   m_Amounts->SetEditEndedHandler([this](int row, int, const std::optional<std::string>& text) {
-    if (text) m.SetAmountText(row, *text);
+    if (text) m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
   });
   connect(m_Update, &QPushButton::clicked, this, [this] {
+    // An amount still in its editor (Update by its key) is taken first; one
+    // the cell refuses keeps the editor open and stores nothing.
+    if (m_Amounts->ActiveEditor()) {
+      m_Amounts->setFocus(Qt::OtherFocusReason);
+      if (m_Amounts->ActiveEditor()) return;
+    }
     m.OnUpdate();
     Fill();
   });
@@ -135,6 +135,11 @@ void CTotalInput1099Form::InitToolTips() {
 }
 
 void CTotalInput1099Form::Fill() {
+  FillChecks();
+  FillAmounts();
+}
+
+void CTotalInput1099Form::FillChecks() {
   HTable checks;
   for (const Dlg::CheckRow& row : m.CheckRows()) checks.push_back({std::string(), row.text});
   m_Checks->SetRows(&checks);
@@ -147,10 +152,14 @@ void CTotalInput1099Form::Fill() {
       all = false;
   }
   m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
-  m_Amounts->setRowCount(0);
-  for (const Dlg::AmountRow& row : m.AmountRows()) m_Amounts->AddRow({row.text, row.amount});
   // Headings and values whole (the check heading, the security types).
   columnfit::WidenToContent(*m_Checks);
+}
+
+void CTotalInput1099Form::FillAmounts() {
+  m_Amounts->setRowCount(0);
+  for (const Dlg::AmountRow& row : m.AmountRows()) m_Amounts->AddRow({row.text, row.amount});
+  m_Amounts->RowsRefilled();
   columnfit::WidenToContent(*m_Amounts);
   m_Total->setText(Q(m.TotalText()));
 }

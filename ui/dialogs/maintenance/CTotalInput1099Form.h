@@ -29,6 +29,8 @@ class CTotalInput1099Form : public GDialog {
 
  private:
   void Fill();
+  void FillChecks();
+  void FillAmounts();
 
   CTotalInput1099Dlg& m;
   GCheckListCtrl* m_Checks;
