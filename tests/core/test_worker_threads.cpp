@@ -36,14 +36,26 @@ TEST(WorkerThreads, EachItemRunsOnceOnAWorkerOfItsOwn) {
 }
 
 TEST(WorkerThreads, AFailureStopsTheHandOutAndIsThrownToTheCaller) {
+  // One worker: nothing after the failing item runs.
   std::atomic<int> ran{0};
-  EXPECT_THROW(RunOnWorkers(100000, 4,
+  EXPECT_THROW(RunOnWorkers(100000, 1,
                             [&](std::size_t, std::size_t item) {
                               ++ran;
                               if (item == 10) throw std::runtime_error("item 10");
                             }),
                std::runtime_error);
-  EXPECT_LT(ran.load(), 100000);
+  EXPECT_EQ(ran.load(), 11);
+  // Several workers, every item failing: each worker stops at its first
+  // failure, however the threads are scheduled.
+  ran = 0;
+  EXPECT_THROW(RunOnWorkers(100000, 4,
+                            [&](std::size_t, std::size_t) {
+                              ++ran;
+                              throw std::runtime_error("every item");
+                            }),
+               std::runtime_error);
+  EXPECT_GE(ran.load(), 1);
+  EXPECT_LE(ran.load(), 4);
   EXPECT_GE(WorkersFor(100), 1u);
   EXPECT_LE(WorkersFor(100), 8u);
   EXPECT_EQ(WorkersFor(1), 1u);
