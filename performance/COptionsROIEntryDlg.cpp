@@ -185,7 +185,9 @@ bool COptionsROIEntryDlg::AddNewOptionSymbol(const std::string& symbol) {
   return false;
 }
 
-bool COptionsROIEntryDlg::DownloadPrices(HTable& result, std::string& symbol, std::string& underlying) {
+bool COptionsROIEntryDlg::DownloadPrices(HTable& result, std::string& symbol, std::string& underlying,
+                                         bool& cancelled) {
+  cancelled = false;
   symbol = m_SymbolText;
   underlying = Field(kUnderlyingEdit);
   if (!HasEntry(symbol)) {
@@ -198,15 +200,18 @@ bool COptionsROIEntryDlg::DownloadPrices(HTable& result, std::string& symbol, st
   HWebRequestManager* manager = HWebRequestManager::Instance();
   manager->SetSaveResults(false);
   std::string refDate;
-  return manager->DownloadEodPrices(&result, &symbols, &refDate, nullptr);
+  const bool priced = manager->DownloadEodPrices(&result, &symbols, &refDate, nullptr);
+  cancelled = !priced && manager->NoticeCancelled();
+  return priced;
 }
 
 void COptionsROIEntryDlg::OnUpdate() {
   ShowEntry(m_SymbolText);
   HTable result;
   std::string symbol, underlying;
-  if (!DownloadPrices(result, symbol, underlying)) {
-    ShowMessage("Error importing price.", kWarning);
+  bool cancelled = false;
+  if (!DownloadPrices(result, symbol, underlying, cancelled)) {
+    if (!cancelled) ShowMessage("Error importing price.", kWarning);
     return;
   }
   // A symbol the reply does not price, or prices at 0 or less, is not found

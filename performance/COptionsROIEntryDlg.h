@@ -111,7 +111,9 @@ class COptionsROIEntryDlg : public WizardPageModel {
   void LoadEntries();
   void ShowEntry(const std::string& symbol);
   bool AddNewOptionSymbol(const std::string& symbol);
-  bool DownloadPrices(HTable& result, std::string& symbol, std::string& underlying);
+  // False when nothing was priced; `cancelled` tells a Cancel on the data
+  // provider's notice, which asked for nothing and is no error.
+  bool DownloadPrices(HTable& result, std::string& symbol, std::string& underlying, bool& cancelled);
   bool StorePrices(const std::string& symbol, const std::string& underlying);
   void SetField(int controlId, const std::string& text);
 

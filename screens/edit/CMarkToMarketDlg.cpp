@@ -226,7 +226,8 @@ void CMarkToMarketDlg::OnImport() {
   manager->SetSaveResults(false);
   // With no symbols the manager says "No symbols selected." itself.
   if (!manager->DownloadEodPrices(&prices, &symbols, &day, nullptr)) {
-    ShowMessage(kImportErrorMessage, kWarn);
+    // Cancel on the data provider's notice asked for nothing: no error.
+    if (!manager->NoticeCancelled()) ShowMessage(kImportErrorMessage, kWarn);
     return;
   }
   ShowMessage(kImportedMessage, kInfo);

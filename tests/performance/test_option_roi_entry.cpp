@@ -313,3 +313,18 @@ TEST_F(OptionRoiEntryTest, UpdateShowsTheDownloadedPricesAndStoresNothing) {
 }
 
 }  // namespace
+
+// Cancel on the data provider's notice asks for nothing and is no error.
+TEST_F(OptionRoiEntryTest, CancelOnTheProvidersNoticeShowsNoError) {
+  AddOptions();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Type(dialog, "IBM 100C");
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdCancel);
+  dialog.OnUpdate();
+  // The notice was shown and answered; nothing else.
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+  EXPECT_FALSE(dialog.HasEnded());
+}

@@ -353,6 +353,13 @@ TEST_F(MarkToMarketDialog, ImportFillsPricesFromThePriceServer) {
 
   dialog.OnRefresh();
   ASSERT_EQ(dialog.Symbols().size(), 2u);
+  // Cancel on the data provider's notice asks for nothing and is no error.
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdCancel);
+  dialog.OnImport();
+  ASSERT_EQ(MessageTexts().size(), 1u) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(MessageTexts()[0].rfind("QM uses Yahoo finance to obtain data.", 0), 0u) << MessageTexts()[0];
+  EXPECT_TRUE(peer.Requests().empty());
   qmtest::Messages().Clear();
   dialog.OnImport();
   const std::vector<std::string> texts = MessageTexts();
