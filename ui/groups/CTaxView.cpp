@@ -499,7 +499,7 @@ void CTaxView::OnSecuritySelected() {
 void CTaxView::OnModeChanged() {
   const int mode = Chooser(kModeChooser)->GetCurSel();
   if (mode < 0) return;
-  update(QRect(0, 100, width(), height()));
+  update();
   m_Mode = mode;
   const bool bySymbol = mode == kModeBySymbol;
   if (!m_Syncing) {

@@ -829,7 +829,7 @@ void CPerformanceView::SyncFromSession() {
 // ---------------------------------------------------------------- kinds
 
 void CPerformanceView::OnModeChange() {
-  update(QRect(0, 100, width(), height()));
+  update();
   const int mode = Chooser(ctl::kPerfModeChooser)->GetCurSel();
   if (mode < 0) return;
   m_DisplayMode = mode;
@@ -907,7 +907,7 @@ void CPerformanceView::OnViewChange() {
   PlaceViewControls();
   OnSecurityTypeChange();
   OnRangeTypeChange();
-  update(QRect(0, 98, width(), height()));
+  update();
   FitCurrentTable();
   // Stored even while the shared selection is being followed.
   StoreCriteria([&](HReportCriteria& c) { c.m_View = view; });

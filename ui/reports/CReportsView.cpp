@@ -475,7 +475,7 @@ void CReportsView::OnModeChange() {
 void CReportsView::OnKindChange() {
   const int kind = Chooser(ctl::kViewChooser)->GetCurSel();
   if (kind < 0 || kind >= kKindCount) return;
-  update(QRect(0, 100, width(), height()));
+  update();
   m_Kind = kind;
   for (int id : AllPanelControls()) Control(id)->hide();
   const Panel& panel = PanelOf(kind);

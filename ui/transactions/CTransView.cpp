@@ -507,7 +507,7 @@ void CTransView::OnSecuritySelected() {
 }
 
 void CTransView::OnModeChanged() {
-  update(QRect(0, 100, width(), LayoutHeight()));
+  update();
   const int mode = Chooser(kModeChooser)->GetCurSel();
   if (mode < 0) return;
   m_Mode = mode;
@@ -565,6 +565,8 @@ void CTransView::SetupCategory(int view) {
 void CTransView::OnViewChanged() {
   const int view = Category();
   SetupCategory(view);
+  // A category shows other totals and columns: the screen is painted again whole.
+  update();
   FitColumns();
   m_DescriptionLabel->update();
   // Stored even while the shared selection is being followed.
