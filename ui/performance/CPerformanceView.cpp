@@ -687,7 +687,7 @@ void CPerformanceView::OnToDateChange() {
 
 void CPerformanceView::KeepRangeInOrder(bool fromMoved) {
   COleDateTime from, to;
-  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, from, to)) StoreRange(from, to);
+  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, !m_SuppressSession, from, to)) StoreRange(from, to);
 }
 
 void CPerformanceView::StoreRange(const COleDateTime& from, const COleDateTime& to) {

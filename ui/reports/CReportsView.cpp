@@ -538,7 +538,7 @@ void CReportsView::OnDateChange(bool fromChanged) {
   COleDateTime from, to;
   const bool haveFrom = m_From->GetTime(from);
   const bool haveTo = m_To->GetTime(to);
-  if (haveFrom && haveTo) ::KeepRangeInOrder(*m_From, *m_To, fromChanged, from, to);
+  if (haveFrom && haveTo) ::KeepRangeInOrder(*m_From, *m_To, fromChanged, !m_Syncing, from, to);
   if (!m_Syncing) {
     StoreCriteria([&](HReportCriteria& c) {
       if (haveFrom) c.m_From = from;

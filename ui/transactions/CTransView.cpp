@@ -610,7 +610,7 @@ void CTransView::OnPeriodChanged() {
 
 void CTransView::OnFromDateChanged() {
   COleDateTime from, to;
-  if (KeepRangeInOrder(*m_From, *m_To, true, from, to) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, true, !m_Syncing, from, to) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = from;
       c.m_To = to;
@@ -620,7 +620,7 @@ void CTransView::OnFromDateChanged() {
 
 void CTransView::OnToDateChanged() {
   COleDateTime from, to;
-  if (KeepRangeInOrder(*m_From, *m_To, false, from, to) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, false, !m_Syncing, from, to) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = from;
       c.m_To = to;
