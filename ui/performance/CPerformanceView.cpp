@@ -1166,9 +1166,8 @@ void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
   PlaceListScreenButtons([this](int id) { return Control(id); });
+  PlaceAccountPanel(m_AccountsFrame, m_Accounts, 58);
   LayoutTopControls(w);
-  Place(m_AccountsFrame, 15, 35, 125, 56);
-  Place(m_Accounts, 20, 58, 130, 80);
   Place(m_SecurityTypeFrame, 15, 105, 125, 126);
   Place(m_SecurityTypes, 20, 128, 130, 150);
   Place(m_Securities, 10, 160, 145, h - 10);

@@ -913,8 +913,7 @@ void CTransView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
   PlaceListScreenButtons([this](int id) { return Control(id); }, kResearchScreenButton);
-  Place(Control(kAccountsLabel), 15, 35, 125, 56);
-  Place(m_Accounts, 20, 62, 130, 80);
+  PlaceAccountPanel(Control(kAccountsLabel), m_Accounts, 62);
   Place(m_SecurityTypeLabel, 15, 105, 125, 126);
   Place(m_SecurityTypes, 20, 132, 130, 150);
   Place(m_Securities, 10, 160, 145, h - 10);
