@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/EnumTypes.h"
 #include "import/HTransImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBQueryResult.h"
