@@ -262,16 +262,16 @@ TEST_F(TransViewTest, TheRangeNoteGoesWhenWhatItSpokeOfChanges) {
   m_frame->statusBar()->clearMessage();
   HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
   criteria.m_RangeType = 0;
-  criteria.m_From = COleDateTime(2015, 3, 1, 0, 0, 0);
-  criteria.m_To = COleDateTime(2015, 12, 31, 0, 0, 0);
+  criteria.m_From = COleDateTime(2010, 3, 1, 0, 0, 0);
+  criteria.m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
   ApplyAppCriteria(criteria);
   m_view->SyncFromCriteria();
   Settle();
   COleDateTime shownFrom, shownTo;
   ASSERT_TRUE(from->GetTime(shownFrom));
   ASSERT_TRUE(to->GetTime(shownTo));
-  EXPECT_TRUE(shownFrom == COleDateTime(2015, 3, 1, 0, 0, 0));
-  EXPECT_TRUE(shownTo == COleDateTime(2015, 12, 31, 0, 0, 0));
+  EXPECT_TRUE(shownFrom == COleDateTime(2010, 3, 1, 0, 0, 0));
+  EXPECT_TRUE(shownTo == COleDateTime(2010, 12, 31, 0, 0, 0));
   EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), "");
 }
 
