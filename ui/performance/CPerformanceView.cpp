@@ -1053,10 +1053,18 @@ void CPerformanceView::AlignTotals() {
         continue;
       }
       // The note of the unpriced lots begins at its column and may run on to
-      // the right edge.
+      // the right edge; when it needs more room than that, it ends at the
+      // edge, on the line above the totals if it would reach over theirs.
+      QWidget* note = Control(id);
       const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)).x();
-      const int l = std::clamp(left, x0, std::max(x0, limit));
-      Place(Control(id), l, 131, std::max(l, limit), 145);
+      int l = std::clamp(left, x0, std::max(x0, limit));
+      const QSize needed = note->sizeHint();
+      int top = 131;
+      if (l + needed.width() > limit) {
+        l = std::max(x0, limit - needed.width());
+        if (l < left) top = 131 - std::max(14, needed.height()) - 1;
+      }
+      Place(note, l, top, std::max(l, limit), top + std::max(14, needed.height()));
     }
     // Each total over its column, by the column's own index wherever the
     // user dragged it: whole, or not shown while its column is mostly out of
