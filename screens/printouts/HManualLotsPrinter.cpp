@@ -15,6 +15,7 @@ constexpr int kReserve = 120;
 constexpr size_t kSymbolCell = 3;
 constexpr int kRowHeight = 17;
 constexpr int kMaxAccountLines = 3;
+constexpr int kRightMargin = 40;
 
 struct LotsColumn {
   const char* upper;
@@ -145,6 +146,15 @@ int HManualLotsPrinter::RowLines(const HRow& row, bool skipSymbol) const {
 void HManualLotsPrinter::SetupPage() {
   GetColumns(m_displayMode, m_columns, m_columnWidths);
   SetupScale();
+  // The room the page has beyond the columns goes to the account names, up
+  // to a right margin of 40 hundredths of an inch, inside what printers
+  // print.
+  if (m_sx <= 0.0) return;
+  int used = kLeft;
+  for (int width : m_columnWidths) used += width;
+  const int room = static_cast<int>(m_pageWidth / m_sx) - kRightMargin - used;
+  for (size_t c = 0; c < m_columns.size() && c < m_columnWidths.size() && room > 0; ++c)
+    if (m_columns[c].lower == "Account") m_columnWidths[c] += room;
 }
 
 void HManualLotsPrinter::DrawTitle() {

@@ -330,6 +330,13 @@ TEST_F(ThreeStatementsPrintouts, PrintoutsShowTheirTotalsInOneFormatAndWholeName
     EXPECT_NE(totalLine.find(printed), std::string::npos) << total << " in " << totalLine;
   }
   EXPECT_TRUE(OddMoney(groupsText).empty()) << ::testing::PrintToString(OddMoney(groupsText));
+  // Each row's account and quantity whole: a lot taken from a larger trade
+  // shows its part and the whole, each account name every word of it.
+  ExpectNamesNotCut(groupsText, "groups");
+  EXPECT_EQ(groupsText.find("..."), std::string::npos) << groupsText;
+  EXPECT_EQ(groupsText.find("\u2026"), std::string::npos) << groupsText;
+  EXPECT_NE(groupsText.find("(of 66.01722)"), std::string::npos) << groupsText;
+  EXPECT_NE(groupsText.find("21.06216"), std::string::npos) << groupsText;
 
   // Wash Sale Event Summary of all accounts: its subtotals.
   auto* reports = ViewOf<CReportsView>(CMainFrame::kReports);
