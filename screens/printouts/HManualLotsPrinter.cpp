@@ -185,6 +185,8 @@ void HManualLotsPrinter::DrawRows() {
     // room goes on to the row's further lines.
     int x = X(kLeft);
     for (size_t c = 0; c < m_columns.size() && c < m_columnWidths.size(); ++c) {
+      // A short row ends with its last cell.
+      if (c + 1 + (skipSymbol && c + 1 >= kSymbolCell ? 1 : 0) >= row.size()) break;
       const int right = x + X(m_columnWidths[c] - kGap);
       m_device->SetAlignment(m_columns[c].alignment);
       const std::vector<std::string> parts = CellLines(row, c, skipSymbol);
