@@ -31,11 +31,11 @@ const char* ChartTitle(int view) {
     case PerfViewTypeGLChartGrp:
       return "Bar Chart (Realized Gain/Loss)";
     case PerfViewTypeGLChartBS:
-      return "Bar Chart (Sales - Buys)";
+      return "Bar Chart (Sells - Buys)";
     case PerfViewTypeGLPieGrp:
       return "Pie Chart (Realized Gain/Loss)";
     case PerfViewTypeGLPieBS:
-      return "Pie Chart (Sales - Buys)";
+      return "Pie Chart (Sells - Buys)";
     case PerfViewTypeInvestedPieGrp:
       return "Pie Chart ($ Invested Gain/Loss/Flat Returns)";
     case PerfViewTypeTradePieGrp:

@@ -589,7 +589,7 @@ int HManualLotsScreen::processPreparePrint(platform::PrintDevice* device) {
     }
   }
   HManualLotsPrinter printer;
-  return printer.PreparePrint(device);
+  return printer.PrepareLots(device, m_modeChooser ? m_modeChooser->GetCurSel() : -1);
 }
 
 int HManualLotsScreen::processPrint(platform::PrintDevice* device) {

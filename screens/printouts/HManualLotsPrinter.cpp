@@ -1,5 +1,7 @@
 #include "screens/printouts/HManualLotsPrinter.h"
 
+#include <algorithm>
+
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "screens/HViewDataModel.h"
@@ -11,6 +13,9 @@ constexpr int kGap = 10;
 constexpr int kFirstRow = 190;
 constexpr int kReserve = 120;
 constexpr size_t kSymbolCell = 3;
+constexpr int kRowHeight = 17;
+constexpr int kMaxAccountLines = 3;
+constexpr int kRightMargin = 40;
 
 struct LotsColumn {
   const char* upper;
@@ -70,9 +75,86 @@ int HManualLotsPrinter::PreparePrint(platform::PrintDevice* device) {
   return PrepareRows(device, kFirstRow, kReserve);
 }
 
+int HManualLotsPrinter::PrepareLots(platform::PrintDevice* device, int displayMode) {
+  if (!device) return 1;
+  m_device = device;
+  m_displayMode = displayMode;
+  HViewDataModel* model = Model();
+  if (!model) return 0;
+  SetupPage();
+  m_device->SelectFont(platform::kPrintFont10);
+  // A page takes rows while its counter stays within the limit, always at
+  // least one; each row moves it by 17 a line.
+  const int limit = PageLimit(device) - kReserve;
+  const size_t count = model->rows.size();
+  size_t row = 0;
+  while (row < count) {
+    model->pageStarts.push_back(static_cast<int>(row));
+    int counter = kFirstRow;
+    do {
+      const HRow& cells = model->rows[row];
+      counter += kRowHeight * RowLines(cells, SkipsSymbol(cells));
+      ++row;
+    } while (row < count && counter <= limit);
+  }
+  return 0;
+}
+
+bool HManualLotsPrinter::SkipsSymbol(const HRow& row) const {
+  // A row that still carries its Symbol cell in the "By Symbol" mode has
+  // that cell passed over, so the other cells stay under their headings.
+  return m_displayMode == ModeTypeBySymbol && row.size() > m_columns.size() + 1;
+}
+
+std::vector<std::string> HManualLotsPrinter::CellLines(const HRow& row, size_t c, bool skipSymbol) const {
+  size_t cell = c + 1;
+  if (skipSymbol && cell >= kSymbolCell) ++cell;
+  const std::string text = cell < row.size() ? row[cell] : std::string();
+  if (c >= m_columns.size() || c >= m_columnWidths.size()) return {text};
+  const int width = X(m_columnWidths[c] - kGap);
+  const std::string& name = m_columns[c].lower;
+  if (name == "Account") {
+    // Measured where the device can; else the estimate's lines, the name on
+    // the first.
+    if (m_device->GetTextWidth(text) < 0) {
+      std::vector<std::string> lines(
+          static_cast<size_t>(EstimatedTextLines(text, m_columnWidths[c] - kGap, kMaxAccountLines)));
+      lines.front() = text;
+      return lines;
+    }
+    return WrapText(*m_device, text, width, kMaxAccountLines);
+  }
+  if (name == "Quantity") {
+    const size_t of = text.find(" (of ");
+    const int measured = m_device->GetTextWidth(text);
+    const bool fits = measured >= 0 ? measured <= width
+                                    : EstimatedTextLines(text, m_columnWidths[c] - kGap, 2) == 1;
+    if (of == std::string::npos || fits) return {text};
+    return {text.substr(0, of), text.substr(of + 1)};
+  }
+  return {text};
+}
+
+int HManualLotsPrinter::RowLines(const HRow& row, bool skipSymbol) const {
+  int lines = 1;
+  for (size_t c = 0; c < m_columns.size(); ++c)
+    if (m_columns[c].lower == "Account" || m_columns[c].lower == "Quantity")
+      lines = std::max(lines, static_cast<int>(CellLines(row, c, skipSymbol).size()));
+  return lines;
+}
+
 void HManualLotsPrinter::SetupPage() {
   GetColumns(m_displayMode, m_columns, m_columnWidths);
   SetupScale();
+  // The room the page has beyond the columns goes to the account names, up
+  // to a right margin of 40 hundredths of an inch, inside what printers
+  // print.
+  if (m_sx <= 0.0) return;
+  int used = kLeft;
+  for (int width : m_columnWidths) used += width;
+  const int room = static_cast<int>(m_pageWidth / m_sx) - kRightMargin - used;
+  for (size_t c = 0; c < m_columns.size() && c < m_columnWidths.size() && room > 0; ++c)
+    if (m_columns[c].lower == "Account") m_columnWidths[c] += room;
 }
 
 void HManualLotsPrinter::DrawTitle() {
@@ -95,14 +177,26 @@ void HManualLotsPrinter::DrawRows() {
   size_t end = 0;
   const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);
   if (!model) return;
-  const bool bySymbol = m_displayMode == ModeTypeBySymbol;
   for (size_t r = first; r < end; ++r) {
     const HRow& row = model->rows[r];
-    // A row that still carries its Symbol cell in the "By Symbol" mode has
-    // that cell passed over, so the other cells stay under their headings.
-    const bool skipSymbol = bySymbol && row.size() > m_columns.size() + 1;
-    DrawRowCells(kLeft, row, m_columns, kGap, 0, skipSymbol ? kSymbolCell : 0);
-    m_y += Y(17);
+    const bool skipSymbol = SkipsSymbol(row);
+    const int lines = RowLines(row, skipSymbol);
+    // Each cell under its heading; an account or quantity that needs more
+    // room goes on to the row's further lines.
+    int x = X(kLeft);
+    for (size_t c = 0; c < m_columns.size() && c < m_columnWidths.size(); ++c) {
+      // A short row ends with its last cell.
+      if (c + 1 + (skipSymbol && c + 1 >= kSymbolCell ? 1 : 0) >= row.size()) break;
+      const int right = x + X(m_columnWidths[c] - kGap);
+      m_device->SetAlignment(m_columns[c].alignment);
+      const std::vector<std::string> parts = CellLines(row, c, skipSymbol);
+      for (size_t i = 0; i < parts.size(); ++i) {
+        const int top = m_y + Y(kRowHeight) * static_cast<int>(i);
+        DrawCell(x, top, right, top + Y(kRowHeight), parts[i], m_columns[c].alignment);
+      }
+      x += X(m_columnWidths[c]);
+    }
+    m_y += Y(kRowHeight) * lines;
   }
   // Under the rows of the last page, the totals the screen shows: quantity,
   // commission, fees and amount under their columns.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/prices/HWebRequestManager.h"
+#include "ledgerbase/HEnum.h"
 #include "import/prices/ServiceUrls.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -72,9 +73,9 @@ TEST_F(PerfChartViews, EveryChartViewHasItsCaptionKindAndData) {
   const Labels months = {"Jan", "Feb", "Mar", "Apr", "May"};
   const std::vector<Case> cases = {
       {PerfViewTypeGLChartGrp, "Bar Chart (Realized Gain/Loss)", kChartBar, months, {0, 0, 250, 0, 0}},
-      {PerfViewTypeGLChartBS, "Bar Chart (Sales - Buys)", kChartBar, months, {0, -1000, 1250, 0, 0}},
+      {PerfViewTypeGLChartBS, "Bar Chart (Sells - Buys)", kChartBar, months, {0, -1000, 1250, 0, 0}},
       {PerfViewTypeGLPieGrp, "Pie Chart (Realized Gain/Loss)", kChartPie, {"Gains : 250.00"}, {250}},
-      {PerfViewTypeGLPieBS, "Pie Chart (Sales - Buys)", kChartPie, {"Gains : 1,250.00", "Losses : 1,000.00"},
+      {PerfViewTypeGLPieBS, "Pie Chart (Sells - Buys)", kChartPie, {"Gains : 1,250.00", "Losses : 1,000.00"},
        {1250, 1000}},
       {PerfViewTypeInvestedPieGrp, "Pie Chart ($ Invested Gain/Loss/Flat Returns)", kChartPie,
        {"Gains : 1,000.00"}, {1000}},
@@ -85,6 +86,8 @@ TEST_F(PerfChartViews, EveryChartViewHasItsCaptionKindAndData) {
     SCOPED_TRACE(c.title);
     Chart(c.view, Day(2009, 1, 1), Day(2009, 5, 15));
     EXPECT_EQ(m_caption->text, c.title + "\nAccount(s): All\n01/01/2009 - 05/15/2009\nGain/(Loss): 250.00");
+    // The chart is titled by the name its view has in the view chooser.
+    EXPECT_EQ(c.title, HEnum::GetEnum("PerfViewType")->GetFriendlyString(c.view));
     EXPECT_EQ(Data().m_ChartKind, c.kind);
     EXPECT_EQ(Data().m_Labels, c.labels);
     EXPECT_EQ(Data().m_Values, c.values);
@@ -229,7 +232,7 @@ TEST_F(PerfChartViews, AFailureAfterAChartShowsNoData) {
   EXPECT_TRUE(Data().m_NoData);
   EXPECT_EQ(Data().m_ChartKind, kChartBar);
   EXPECT_DOUBLE_EQ(Data().m_NetTotal, 0.0);
-  EXPECT_EQ(m_caption->text, "Bar Chart (Sales - Buys)\nAccount(s): Broken\n01/01/2009 - 05/15/2009\nGain/(Loss): 0.00");
+  EXPECT_EQ(m_caption->text, "Bar Chart (Sells - Buys)\nAccount(s): Broken\n01/01/2009 - 05/15/2009\nGain/(Loss): 0.00");
   // The pie of sales - buys fails the same way.
   Chart(PerfViewTypeGLPieBS, Day(2009, 1, 1), Day(2009, 5, 15));
   EXPECT_TRUE(Data().m_NoData);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,8 @@ namespace {
 const std::string kNoText;
 // The room a check cell gives its box before its text.
 constexpr int kCheckRoom = 20;
+// The grid line and a pixel of rounding beside a cell's text room.
+constexpr int kGridRoom = 2;
 }  // namespace
 
 // Paints the cells of a check-box list: the check box of a check cell, then
@@ -139,6 +142,25 @@ void GCheckListCtrl::SetRows(const HTable* rows) {
 void GCheckListCtrl::FitColumnsToContent() {
   m_fitPending = false;
   columnfit::WidenToContent(*this);
+  // The cells draw their text with two blanks' room on either side, after
+  // a check box's room where the column has boxes, inside the grid line:
+  // each shown column is at least that wide for its widest text.
+  const QFontMetrics metrics(font());
+  const int pad = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    if (isColumnHidden(column) || columnWidth(column) <= 0) continue;
+    int widest = 0;
+    for (int item = 0; item < GetRowCount(); ++item)
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(GetCellText(item, column))));
+    if (widest == 0) continue;
+    const int whole = widest + 2 * pad + kGridRoom + (m_checkColumns.count(column) != 0 ? kCheckRoom : 0);
+    if (columnWidth(column) < whole) setColumnWidth(column, whole);
+  }
+}
+
+void GCheckListCtrl::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  FitColumnsLater();
 }
 
 void GCheckListCtrl::FitColumnsLater() {

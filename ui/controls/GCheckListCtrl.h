@@ -126,6 +126,9 @@ class GCheckListCtrl : public QTableView {
   void ItemsReordered(const std::function<void()>& reorder);
 
   void mousePressEvent(QMouseEvent* event) override;
+  // Shown: the columns are measured for what they hold then (headings of a
+  // list still empty too).
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
   struct Column {

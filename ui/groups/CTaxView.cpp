@@ -499,7 +499,7 @@ void CTaxView::OnSecuritySelected() {
 void CTaxView::OnModeChanged() {
   const int mode = Chooser(kModeChooser)->GetCurSel();
   if (mode < 0) return;
-  update(QRect(0, 100, width(), height()));
+  update();
   m_Mode = mode;
   const bool bySymbol = mode == kModeBySymbol;
   if (!m_Syncing) {
@@ -605,7 +605,7 @@ void CTaxView::OnFromDateChanged() {
   const COleDateTime fixed = FromFallback(from, RangeFirstYear(1), TaxYearForRange(1));
   if (!(fixed == from)) m_From->SetTime(fixed);
   COleDateTime start, end;
-  if (KeepRangeInOrder(*m_From, *m_To, true, start, end) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, true, !m_Syncing, start, end) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = start;
       c.m_To = end;
@@ -619,7 +619,7 @@ void CTaxView::OnToDateChanged() {
   const COleDateTime fixed = ToFallback(to, RangeFirstYear(1), TaxYearForRange(1));
   if (!(fixed == to)) m_To->SetTime(fixed);
   COleDateTime start, end;
-  if (KeepRangeInOrder(*m_From, *m_To, false, start, end) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, false, !m_Syncing, start, end) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = start;
       c.m_To = end;

@@ -227,8 +227,7 @@ void CTaxView::LayoutAll() {
   const int w = std::max(width(), 600);
   const int h = std::max(height(), 340);
   PlaceListScreenButtons([this](int id) { return Control(id); });
-  Place(Control(kAccountsLabel), 15, 35, 125, 56);
-  Place(m_Accounts, 20, 62, 130, 80);
+  PlaceAccountPanel(Control(kAccountsLabel), m_Accounts, 62);
   Place(Control(kSecurityTypeLabel), 15, 105, 125, 126);
   Place(m_SecurityTypes, 20, 132, 130, 150);
   Place(m_Securities, 10, 160, 145, h - 10);

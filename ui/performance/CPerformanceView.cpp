@@ -687,7 +687,7 @@ void CPerformanceView::OnToDateChange() {
 
 void CPerformanceView::KeepRangeInOrder(bool fromMoved) {
   COleDateTime from, to;
-  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, from, to)) StoreRange(from, to);
+  if (::KeepRangeInOrder(*m_From, *m_To, fromMoved, !m_SuppressSession, from, to)) StoreRange(from, to);
 }
 
 void CPerformanceView::StoreRange(const COleDateTime& from, const COleDateTime& to) {
@@ -829,7 +829,7 @@ void CPerformanceView::SyncFromSession() {
 // ---------------------------------------------------------------- kinds
 
 void CPerformanceView::OnModeChange() {
-  update(QRect(0, 100, width(), height()));
+  update();
   const int mode = Chooser(ctl::kPerfModeChooser)->GetCurSel();
   if (mode < 0) return;
   m_DisplayMode = mode;
@@ -907,7 +907,7 @@ void CPerformanceView::OnViewChange() {
   PlaceViewControls();
   OnSecurityTypeChange();
   OnRangeTypeChange();
-  update(QRect(0, 98, width(), height()));
+  update();
   FitCurrentTable();
   // Stored even while the shared selection is being followed.
   StoreCriteria([&](HReportCriteria& c) { c.m_View = view; });
@@ -1053,10 +1053,18 @@ void CPerformanceView::AlignTotals() {
         continue;
       }
       // The note of the unpriced lots begins at its column and may run on to
-      // the right edge.
+      // the right edge; when it needs more room than that, it ends at the
+      // edge, on the line above the totals if it would reach over theirs.
+      QWidget* note = Control(id);
       const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)).x();
-      const int l = std::clamp(left, x0, std::max(x0, limit));
-      Place(Control(id), l, 131, std::max(l, limit), 145);
+      int l = std::clamp(left, x0, std::max(x0, limit));
+      const QSize needed = note->sizeHint();
+      int top = 131;
+      if (l + needed.width() > limit) {
+        l = std::max(x0, limit - needed.width());
+        if (l < left) top = 131 - std::max(14, needed.height()) - 1;
+      }
+      Place(note, l, top, std::max(l, limit), top + std::max(14, needed.height()));
     }
     // Each total over its column, by the column's own index wherever the
     // user dragged it: whole, or not shown while its column is mostly out of
@@ -1166,9 +1174,8 @@ void CPerformanceView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
   PlaceListScreenButtons([this](int id) { return Control(id); });
+  PlaceAccountPanel(m_AccountsFrame, m_Accounts, 58);
   LayoutTopControls(w);
-  Place(m_AccountsFrame, 15, 35, 125, 56);
-  Place(m_Accounts, 20, 58, 130, 80);
   Place(m_SecurityTypeFrame, 15, 105, 125, 126);
   Place(m_SecurityTypes, 20, 128, 130, 150);
   Place(m_Securities, 10, 160, 145, h - 10);

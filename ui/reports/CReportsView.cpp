@@ -475,7 +475,7 @@ void CReportsView::OnModeChange() {
 void CReportsView::OnKindChange() {
   const int kind = Chooser(ctl::kViewChooser)->GetCurSel();
   if (kind < 0 || kind >= kKindCount) return;
-  update(QRect(0, 100, width(), height()));
+  update();
   m_Kind = kind;
   for (int id : AllPanelControls()) Control(id)->hide();
   const Panel& panel = PanelOf(kind);
@@ -538,7 +538,7 @@ void CReportsView::OnDateChange(bool fromChanged) {
   COleDateTime from, to;
   const bool haveFrom = m_From->GetTime(from);
   const bool haveTo = m_To->GetTime(to);
-  if (haveFrom && haveTo) ::KeepRangeInOrder(*m_From, *m_To, fromChanged, from, to);
+  if (haveFrom && haveTo) ::KeepRangeInOrder(*m_From, *m_To, fromChanged, !m_Syncing, from, to);
   if (!m_Syncing) {
     StoreCriteria([&](HReportCriteria& c) {
       if (haveFrom) c.m_From = from;

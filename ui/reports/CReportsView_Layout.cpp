@@ -107,15 +107,14 @@ void CReportsView::LayoutAll() {
   PlaceListScreenButtons(control);
   // The account panel and the criteria panel, the status texts between its
   // choosers and its range.
-  Place(Control(1103), 15, 35, 125, 56);
-  Place(m_Accounts, 20, 58, 130, 80);
+  PlaceAccountPanel(Control(1103), m_Accounts, 58);
   // The choosers narrow on a small window to leave the status texts room.
   const int chooserRight = ChoosersRight(w);
   PlaceSelectorPanel(w,
                      {1267, ctl::kModeChooser, 1114, ctl::kViewChooser, 1261, ctl::kRangeTypeChooser, 1259,
                       ctl::kFromDate, 1260, ctl::kToDate, 1106, ctl::kYearChooser, 1109, ctl::kPeriodChooser},
                      control, chooserRight);
-  const int statusLeft = chooserRight + 10;
+  const int statusLeft = chooserRight + PanelShift() + 10;
   const int statusRight = std::max(statusLeft + 20, w - 255);
   Place(Control(1116), statusLeft, 35, statusRight, 51);
   Place(Control(1482), statusLeft, 35, statusRight, 85);
@@ -185,7 +184,7 @@ int CReportsView::ChoosersRight(int w) const {
 QSize CReportsView::minimumSizeHint() const {
   const QSize least = GScreenView::minimumSizeHint();
   // The choosers, 10 pixels, the status texts and the range panel's 255.
-  const int choosers = ChoosersRight(0);
+  const int choosers = ChoosersRight(0) + PanelShift();
   // The wash-sale summary's three pairs side by side.
   const int wash = 11 + 3 * (WashCaptionWidth() + 110);
   return QSize(std::max({least.width(), choosers + 10 + kStatusLeast + 255, wash}), least.height());

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -102,6 +104,18 @@ void CResearchView::Register(CMainFrame& frame) {
 CResearchView::CResearchView(QWidget* parent) : GScreenView(CMainFrame::kResearch, parent) {
   setObjectName(QStringLiteral("ResearchView"));
   UseWhiteBackground();
+  // The panes draw through OpenGL, which makes the main window one that is
+  // composed through OpenGL too. Were that to begin when the first pane
+  // shows, the window would be made anew on the display and stand black,
+  // menus and all, until its first frame. A hidden OpenGL child from the
+  // start has the window composed so from its first showing. A platform that
+  // only draws into images (offscreen) makes no window anew and needs none.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+    auto* composer = new QOpenGLWidget(this);
+    composer->setObjectName(QStringLiteral("PaneComposer"));
+    composer->hide();
+  }
 }
 
 CResearchView::~CResearchView() {
@@ -174,6 +188,9 @@ void CResearchView::OnActivateView(bool active) {
 }
 
 void CResearchView::NavigateHome() {
+  // A screen never shown has no panes yet; its first showing goes home. (A
+  // preference applied elsewhere starts no web engine behind the dialogs.)
+  if (!m_Left && !isVisible()) return;
   EnsurePanes();
   std::string left = PreferenceText(ClientPrefURLResearchPage);
   if (left.empty()) left = research::LeftPageAddress();

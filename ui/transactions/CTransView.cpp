@@ -507,7 +507,7 @@ void CTransView::OnSecuritySelected() {
 }
 
 void CTransView::OnModeChanged() {
-  update(QRect(0, 100, width(), LayoutHeight()));
+  update();
   const int mode = Chooser(kModeChooser)->GetCurSel();
   if (mode < 0) return;
   m_Mode = mode;
@@ -565,6 +565,8 @@ void CTransView::SetupCategory(int view) {
 void CTransView::OnViewChanged() {
   const int view = Category();
   SetupCategory(view);
+  // A category shows other totals and columns: the screen is painted again whole.
+  update();
   FitColumns();
   m_DescriptionLabel->update();
   // Stored even while the shared selection is being followed.
@@ -608,7 +610,7 @@ void CTransView::OnPeriodChanged() {
 
 void CTransView::OnFromDateChanged() {
   COleDateTime from, to;
-  if (KeepRangeInOrder(*m_From, *m_To, true, from, to) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, true, !m_Syncing, from, to) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = from;
       c.m_To = to;
@@ -618,7 +620,7 @@ void CTransView::OnFromDateChanged() {
 
 void CTransView::OnToDateChanged() {
   COleDateTime from, to;
-  if (KeepRangeInOrder(*m_From, *m_To, false, from, to) && !m_Syncing)
+  if (KeepRangeInOrder(*m_From, *m_To, false, !m_Syncing, from, to) && !m_Syncing)
     StoreCriteria([&](HReportCriteria& c) {
       c.m_From = from;
       c.m_To = to;
@@ -911,8 +913,7 @@ void CTransView::LayoutAll() {
   const int w = width();
   const int h = LayoutHeight();
   PlaceListScreenButtons([this](int id) { return Control(id); }, kResearchScreenButton);
-  Place(Control(kAccountsLabel), 15, 35, 125, 56);
-  Place(m_Accounts, 20, 62, 130, 80);
+  PlaceAccountPanel(Control(kAccountsLabel), m_Accounts, 62);
   Place(m_SecurityTypeLabel, 15, 105, 125, 126);
   Place(m_SecurityTypes, 20, 132, 130, 150);
   Place(m_Securities, 10, 160, 145, h - 10);

@@ -2,10 +2,13 @@
 // behind the real page host, with the engine running: a lot picked, a
 // refused and an accepted quantity, the event deleted again; an account
 // refreshed, a price typed through the key filter and the event applied.
+#include <initializer_list>
 #include <set>
 #include <string>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include "screens/edit/CMarkToMarketDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GEditListCtrl.h"
@@ -167,6 +171,53 @@ TEST_F(EventFormsTest, JournalOutStoresTheEventOnADayTypedBeforeTheLotWasChosen)
         << "the generated Journal Out trade";
     EXPECT_TRUE(qmtest::Messages().Messages().empty());
   }
+}
+
+// Each named column at least as wide as its widest text with the room the
+// list's cells draw around it: two blanks on either side and the grid line.
+void ExpectCellsWhole(const GCheckListCtrl& list, std::initializer_list<int> columns) {
+  const QFontMetrics metrics(list.font());
+  const int room = 4 * metrics.horizontalAdvance(QLatin1Char(' ')) + 2;
+  for (int column : columns)
+    for (int item = 0; item < list.GetRowCount(); ++item) {
+      const QString text = QString::fromStdString(list.GetCellText(item, column));
+      EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(text) + room)
+          << "\"" << text.toStdString() << "\" cut in column " << column;
+    }
+}
+
+// The lots and the events show their dates, account names and quantities
+// whole, a long account name too; the events' headings show whole while the
+// list is still empty.
+TEST_F(EventFormsTest, JournalOutListsShowTheirValuesWhole) {
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_name = 'Fidelity Retirement Brokerage' where acct_id = 1"));
+  Trade(66.01722, 1);
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CJournalOutDlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* lots = Control<GCheckListCtrl>(form, Dlg::kLotList);
+    auto* events = Control<GCheckListCtrl>(form, Dlg::kEventList);
+    ASSERT_TRUE(lots && events);
+    ASSERT_EQ(lots->GetRowCount(), 1);
+    QCoreApplication::processEvents();
+    importui::ExpectHeadingsWhole(*events, {Dlg::kEventSymbol, Dlg::kEventDate, Dlg::kEventTransId,
+                                            Dlg::kEventAccount, Dlg::kEventQty});
+    ExpectCellsWhole(*lots, {Dlg::kLotSymbol, Dlg::kLotDate, Dlg::kLotTransId, Dlg::kLotAccount, Dlg::kLotAvailable,
+                             Dlg::kLotPrice});
+    SelectRow(lots, 0);
+    auto* quantity = Control<QLineEdit>(form, Dlg::kQuantityEdit);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, "21.06216");
+    Control<QDateEdit>(form, Dlg::kEventDatePicker)->setDate(QDate(2009, 4, 1));
+    Click(form, Dlg::kJournalButton);
+    ASSERT_EQ(events->GetRowCount(), 1);
+    ExpectCellsWhole(*events, {Dlg::kEventSymbol, Dlg::kEventDate, Dlg::kEventTransId, Dlg::kEventAccount,
+                               Dlg::kEventQty});
+    Click(form, Dlg::kCloseButton);
+  });
+  CJournalOutDlg dialog;
+  dialog.DoModal();
 }
 
 TEST_F(EventFormsTest, MarkToMarketFormRefusesWhatIsNoPriceAndApplies) {

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -203,6 +205,50 @@ TEST_F(ReportsViewTest, ScheduleDShowsTheRegroupedPairsWithTheStandardReportStat
   Choose(ctl::kViewChooser, 4);
   EXPECT_TRUE(m_view->List(1367)->isVisible());
   EXPECT_FALSE(m_view->List(1075)->isVisible());
+}
+
+// The parts of a screen that the paint events of it and its children cover,
+// in the screen's coordinates.
+class PaintedParts : public QObject {
+ public:
+  explicit PaintedParts(QWidget* screen) : m_screen(screen) {
+    m_screen->installEventFilter(this);
+    for (QWidget* child : m_screen->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  ~PaintedParts() override {
+    m_screen->removeEventFilter(this);
+    for (QWidget* child : m_screen->findChildren<QWidget*>()) child->removeEventFilter(this);
+  }
+  QRegion painted;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && widget)
+      painted += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(m_screen, QPoint(0, 0)));
+    return false;
+  }
+
+ private:
+  QWidget* m_screen;
+};
+
+// A change of view paints the whole screen again: nothing of the view before
+// (the Wash Sale Event Summary's totals under the header) stays drawn.
+TEST_F(ReportsViewTest, AChangeOfViewPaintsTheWholeScreen) {
+  Open();
+  for (int before : {static_cast<int>(ReportsViewTypeWashSales), 0}) {
+    SCOPED_TRACE(before);
+    Choose(ctl::kViewChooser, before);
+    PaintedParts parts(m_view);
+    Choose(ctl::kViewChooser, before == 0 ? 6 : 0);
+    // The screen's own painting reaches everywhere its shown controls do not
+    // cover (they draw themselves).
+    QRegion own(m_view->rect());
+    for (QWidget* child : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (child->isVisible()) own -= child->geometry();
+    const QRegion left = own - parts.painted;
+    EXPECT_TRUE(left.isEmpty()) << "left unpainted from y " << left.boundingRect().y() << " to "
+                                << left.boundingRect().bottom();
+  }
 }
 
 TEST_F(ReportsViewTest, BySymbolListsOnlyTheChosenSymbolsPairs) {

@@ -167,12 +167,47 @@ class FileCommandsTest : public qmtest::DatabaseTest {
   int refreshes = 0;
 };
 
+// The choosers of a backup to read open in the folder of the last restore
+// while it is there, else where backups are written, else in the data
+// folder; never in the folder the program was started from.
+TEST_F(FileCommandsTest, BackupChoosersOpenInTheFirstFolderThatIsThere) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  const std::string backups = folder + "/backups";
+  const std::string restores = folder + "/restores";
+  struct Case {
+    bool restoreThere;
+    bool backupThere;
+    std::string start;
+  };
+  const Case cases[] = {
+      {true, true, restores},
+      {true, false, restores},
+      {false, true, backups},
+      {false, false, GetDataFolder()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    fs::remove_all(backups);
+    fs::remove_all(restores);
+    if (c.restoreThere) fs::create_directories(restores);
+    if (c.backupThere) fs::create_directories(backups);
+    for (int id : {C::kCmdRestoreBackup, C::kCmdRestoreAllClients, C::kCmdRestoreClient, C::kCmdAppendBackup}) {
+      SCOPED_TRACE(id);
+      dialogs.requests.clear();
+      Run(id, std::nullopt);
+      ASSERT_EQ(dialogs.requests.size(), 1u);
+      EXPECT_EQ(dialogs.requests.front().startFolder, c.start);
+    }
+  }
+  EXPECT_TRUE(settings.writes.empty());
+}
+
 TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
   qmtest::PinnedClock clock(2026, 3, 4, 5, 6, 7);
   const std::string data = GetDataFolder();
   const std::string backups = folder + "/backups";
-  const std::string restores = folder + "/restores";
+  // No restore was made yet: the backup choosers open where backups are.
   fs::create_directories(backups);
   struct Case {
     int id;
@@ -193,13 +228,13 @@ TEST_F(FileCommandsTest, EveryDialogAsksAsTheCommandSaysAndCancellingDoesNothing
        "QMO_BackupAll20260304_050607"},
       {C::kCmdBackupClient, true, "Backup Data As...", "Backup File (*.bk)", "*.bk", "bk", backups,
        "QMO_Backup_default20260304_050607"},
-      {C::kCmdRestoreBackup, false, "Restore From Backup...", "Quillmark Backup File (*.bk)", "*.bk", "bk", restores,
+      {C::kCmdRestoreBackup, false, "Restore From Backup...", "Quillmark Backup File (*.bk)", "*.bk", "bk", backups,
        ""},
       {C::kCmdRestoreAllClients, false, "Restore From Backup...", "Quillmark Backup File (*.bk)", "*.bk", "bk",
-       restores, ""},
+       backups, ""},
       {C::kCmdRestoreClient, false, "Restore Current Client's Data From Backup...", "Client's Backup File (*.bk)",
-       "*.bk", "bk", restores, ""},
-      {C::kCmdAppendBackup, false, "", "Quillmark Data", "*.bk", "db", restores, ""},
+       "*.bk", "bk", backups, ""},
+      {C::kCmdAppendBackup, false, "", "Quillmark Data", "*.bk", "db", backups, ""},
       {C::kCmdImportTransactions, false, "Import Transactions File", "All Supported Formats",
        "*.csv;*.txt;*.qif;*.qfx;*.ofx;*.qmqif;*.qmqfx;*.qmofx", "csv", "", ""},
       {C::kCmdViewRemoved, false, "View Removed Transaction(s)", "Removed Transaction(s) File (Removed*.csv)", "Removed*.CSV", "csv",

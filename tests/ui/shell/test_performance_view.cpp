@@ -702,7 +702,11 @@ TEST_F(PerformanceViewTest, LayoutBySizeAndMode) {
   QImage shot = m_view->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
-  EXPECT_EQ(shot.pixelColor(162, 89 - 2), QColor(222, 223, 165));
+  // The selector panel begins 81 pixels left of its Display Mode chooser
+  // (further right than 159 when the account chooser grew for its names).
+  const int panelLeft = m_view->Control(ctl::kPerfModeChooser)->x() - 81;
+  EXPECT_GE(panelLeft, 159);
+  EXPECT_EQ(shot.pixelColor(panelLeft + 3, 89 - 2), QColor(222, 223, 165));
   if (const char* out = std::getenv("QM_PERF_VIEW_SHOT")) shot.save(QString::fromLocal8Bit(out));
 }
 

@@ -613,6 +613,13 @@ TEST(ShellProcesses, WashSalesSwitchedOverTheReportsScreenShowThereAtOnceUnderXv
   ShootScreenByKeys("reports-wash-on", "F6" + off + " click:700,240" + on);
 }
 
+// The first visit to the Research screen keeps the window drawn: shot at
+// once after View > Research, while the browser panes start, it shows the
+// window, not a black one.
+TEST(ShellProcesses, TheFirstVisitToResearchKeepsTheWindowDrawnUnderXvfb) {
+  ShootScreenByKeys("research-first", "alt+v e");
+}
+
 // On a 1440 x 900 screen the first window takes four fifths of it; the
 // Performance screen's Realized Gain/Loss Details, chosen with the mouse from
 // the view list, is saved for a look at its whole headings.

@@ -8,7 +8,10 @@
 // line adding up.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -45,12 +48,14 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "ui/controls/DialogIds.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/groups/CTaxView.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/reports/CReportsView.h"
+#include "ui/transactions/CTransView.h"
 #include "ui/shell/frame/CAcctsView.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/CWelcomeView.h"
@@ -198,10 +203,12 @@ class ThreeStatementsPrintouts : public shelltest::ScreenWindowTest {
     m_frame = std::make_unique<CMainFrame>(&m_settings);
     CAcctsView::Register(*m_frame);
     CTaxView::Register(*m_frame);
+    CTransView::Register(*m_frame);
     CReportsView::Register(*m_frame);
     CPerformanceView::Register(*m_frame);
     CWelcomeView::Register(*m_frame);
-    for (int screen : {CMainFrame::kAccounts, CMainFrame::kGroups, CMainFrame::kReports, CMainFrame::kPerformance})
+    for (int screen : {CMainFrame::kAccounts, CMainFrame::kGroups, CMainFrame::kReports, CMainFrame::kPerformance,
+                       CMainFrame::kTransactions})
       m_frame->SwitchView(screen);
     m_frame->SetStarted(true);
     m_frame->SwitchView(CMainFrame::kWelcome);
@@ -323,6 +330,13 @@ TEST_F(ThreeStatementsPrintouts, PrintoutsShowTheirTotalsInOneFormatAndWholeName
     EXPECT_NE(totalLine.find(printed), std::string::npos) << total << " in " << totalLine;
   }
   EXPECT_TRUE(OddMoney(groupsText).empty()) << ::testing::PrintToString(OddMoney(groupsText));
+  // Each row's account and quantity whole: a lot taken from a larger trade
+  // shows its part and the whole, each account name every word of it.
+  ExpectNamesNotCut(groupsText, "groups");
+  EXPECT_EQ(groupsText.find("..."), std::string::npos) << groupsText;
+  EXPECT_EQ(groupsText.find("\u2026"), std::string::npos) << groupsText;
+  EXPECT_NE(groupsText.find("(of 66.01722)"), std::string::npos) << groupsText;
+  EXPECT_NE(groupsText.find("21.06216"), std::string::npos) << groupsText;
 
   // Wash Sale Event Summary of all accounts: its subtotals.
   auto* reports = ViewOf<CReportsView>(CMainFrame::kReports);
@@ -485,3 +499,88 @@ TEST_F(ThreeStatementsPrintouts, WashSummaryAndTaxWiseAgreeWithScheduleD) {
 }
 
 }  // namespace
+
+namespace {
+
+// The width a combo box needs to show an entry whole: the text and what the
+// style puts around it (frame, margins, arrow).
+int ComboWidthFor(const QComboBox& combo, const QString& text) {
+  QStyleOptionComboBox option;
+  option.initFrom(&combo);
+  const QFontMetrics metrics(combo.font());
+  return combo.style()
+      ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(metrics.horizontalAdvance(text), metrics.height()), &combo)
+      .width();
+}
+
+// Every choice of a chooser button whole: the button is as wide as it asks
+// to be, and that is its widest choice and its arrow.
+void ExpectChooserWhole(QWidget* control, const std::string& where) {
+  auto* chooser = dynamic_cast<GChooserButton*>(control);
+  ASSERT_NE(chooser, nullptr) << where;
+  EXPECT_GE(chooser->width(), chooser->sizeHint().width()) << where;
+}
+
+}  // namespace
+
+// At the window's first size on a 1280 x 1024 screen (four fifths of it),
+// each list screen shows the longest account name whole in its account
+// chooser and every Display Mode and Display View choice whole; the
+// Performance screen's note of unpriced lots shows whole. Pictures of the
+// screens are left beside the smoke pictures.
+TEST_F(ThreeStatementsPrintouts, ChoosersAndNotesShowWholeAtTheFirstWindowSize) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  m_frame->resize(1024, 819);
+  Settle();
+  struct Screen {
+    int id;
+    const char* name;
+    int modeChooser, viewChooser;
+  };
+  const Screen screens[] = {
+      {CMainFrame::kTransactions, "transactions", CTransView::kModeChooser, CTransView::kViewChooser},
+      {CMainFrame::kGroups, "groups", CTaxView::kModeChooser, CTaxView::kViewChooser},
+      {CMainFrame::kReports, "reports", ctl::kModeChooser, ctl::kViewChooser},
+      {CMainFrame::kPerformance, "performance", ctl::kPerfModeChooser, ctl::kPerfViewChooser},
+  };
+  std::filesystem::create_directories(QM_SMOKE_OUT);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    m_frame->SwitchView(s.id);
+    Settle();
+    auto* view = dynamic_cast<GScreenView*>(m_frame->GetView(s.id));
+    ASSERT_NE(view, nullptr);
+    // The account chooser: the one that lists the accounts.
+    QComboBox* accounts = nullptr;
+    for (auto* combo : view->findChildren<QComboBox*>())
+      if (combo->findText(QString::fromLatin1(kStatements[0].accountName)) >= 0) accounts = combo;
+    ASSERT_NE(accounts, nullptr);
+    for (int i = 0; i < accounts->count(); ++i)
+      EXPECT_GE(accounts->width(), ComboWidthFor(*accounts, accounts->itemText(i)))
+          << accounts->itemText(i).toStdString();
+    // The panels stay apart: the choosers begin right of the account chooser.
+    for (int id : {s.modeChooser, s.viewChooser}) {
+      QWidget* chooser = nullptr;
+      for (auto* child : view->findChildren<GChooserButton*>())
+        if (DialogId(child) == id) chooser = child;
+      ASSERT_NE(chooser, nullptr) << id;
+      ExpectChooserWhole(chooser, s.name);
+      EXPECT_GT(chooser->x(), accounts->geometry().right()) << id;
+    }
+    view->grab().save(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/default-size-" + s.name + ".png"));
+  }
+  // The Performance screen's Unrealized Gain/Loss: the note of the lots
+  // without a price whole in its place.
+  auto* perf = ViewOf<CPerformanceView>(CMainFrame::kPerformance);
+  ASSERT_NE(perf, nullptr);
+  ChooseIn(dynamic_cast<GChooserButton*>(perf->Control(ctl::kPerfViewChooser)), PerfViewTypeUnreal);
+  auto* note = dynamic_cast<QLabel*>(perf->Control(ctl::kPerfUnpricedNote));
+  ASSERT_NE(note, nullptr);
+  ASSERT_FALSE(note->text().isEmpty()) << "the statements leave lots without a price";
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_GE(note->contentsRect().width(), note->fontMetrics().horizontalAdvance(note->text()))
+      << note->text().toStdString();
+  EXPECT_GE(note->contentsRect().height(), note->fontMetrics().height()) << note->text().toStdString();
+  EXPECT_LE(note->geometry().right(), perf->width()) << note->text().toStdString();
+  perf->grab().save(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/default-size-unrealized.png"));
+}

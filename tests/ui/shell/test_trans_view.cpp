@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,65 @@ TEST_F(TransViewTest, AMovedDatePullsTheOtherToItsDayAtMidnight) {
     EXPECT_TRUE((c.moveFrom ? criteria.m_To : criteria.m_From) == c.expected) << c.moveFrom;
     EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), c.said);
   }
+}
+
+// The note that one end of the range followed the other belongs to that
+// moment: it goes when either date changes again, when the pickers give way
+// to the Year and Period choosers, or when another screen shows; a range
+// that follows the program's selection (as at a start) is no change of the
+// user's and shows none.
+TEST_F(TransViewTest, TheRangeNoteGoesWhenWhatItSpokeOfChanges) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  GDateCell* from = Date(CTransView::kFromDate);
+  GDateCell* to = Date(CTransView::kToDate);
+  const std::string said = "From is after To, so To moved to 03/04/2010 with it.";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"From moved again", [&] { ASSERT_TRUE(from->SetTime(COleDateTime(2010, 2, 1, 0, 0, 0))); }},
+      {"To moved", [&] { ASSERT_TRUE(to->SetTime(COleDateTime(2010, 6, 1, 0, 0, 0))); }},
+      {"Year and Period chosen", [&] { Choose(CTransView::kRangeChooser, 1); }},
+      {"another screen", [&] { m_frame->SwitchView(CMainFrame::kPerformance); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_frame->SwitchView(CMainFrame::kTransactions);
+    Choose(CTransView::kRangeChooser, 0);
+    ASSERT_TRUE(from->SetTime(COleDateTime(2009, 1, 1, 0, 0, 0)));
+    ASSERT_TRUE(to->SetTime(COleDateTime(2009, 12, 31, 0, 0, 0)));
+    ASSERT_TRUE(from->SetTime(COleDateTime(2010, 3, 4, 15, 30, 0)));
+    m_view->OnFromDateChanged();
+    Settle();
+    ASSERT_EQ(m_frame->statusBar()->currentMessage().toStdString(), said);
+    c.change();
+    Settle();
+    EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), "");
+  }
+
+  // The range the program's selection holds, taken as at a start: its From
+  // lies after the To shown, and nothing is said of it.
+  m_frame->SwitchView(CMainFrame::kTransactions);
+  Choose(CTransView::kRangeChooser, 0);
+  ASSERT_TRUE(from->SetTime(COleDateTime(2009, 1, 1, 0, 0, 0)));
+  ASSERT_TRUE(to->SetTime(COleDateTime(2009, 12, 31, 0, 0, 0)));
+  Settle();
+  m_frame->statusBar()->clearMessage();
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_RangeType = 0;
+  criteria.m_From = COleDateTime(2010, 3, 1, 0, 0, 0);
+  criteria.m_To = COleDateTime(2010, 12, 31, 0, 0, 0);
+  ApplyAppCriteria(criteria);
+  m_view->SyncFromCriteria();
+  Settle();
+  COleDateTime shownFrom, shownTo;
+  ASSERT_TRUE(from->GetTime(shownFrom));
+  ASSERT_TRUE(to->GetTime(shownTo));
+  EXPECT_TRUE(shownFrom == COleDateTime(2010, 3, 1, 0, 0, 0));
+  EXPECT_TRUE(shownTo == COleDateTime(2010, 12, 31, 0, 0, 0));
+  EXPECT_EQ(m_frame->statusBar()->currentMessage().toStdString(), "");
 }
 
 TEST_F(TransViewTest, AFromDateTypedByKeysMovesTheRangeAndWhatIsNoDateIsRefused) {

@@ -62,6 +62,18 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where the choosers of a backup to read open: the folder of the last
+// restore, else the folder backups are written to, else the data folder. A
+// folder that is not there (the default "Restore" before any restore) would
+// leave the chooser in whatever folder the program was started from.
+std::string BackupSourceFolder(const ISettings* settings) {
+  if (!settings) return GetDataFolder();
+  const std::string restore = settings->Get(kSettingRestore);
+  std::error_code error;
+  if (!restore.empty() && std::filesystem::is_directory(platform::NativePath(restore), error)) return restore;
+  return CArchiveDataDlg::ArchiveFolder(settings->Get(kSettingBackup));
+}
+
 // A failure's text with the data manager's reason on a second line.
 std::string WithReason(const char* text) {
   const DataManagerError error = HDataManager::Instance()->GetLastError();
@@ -415,7 +427,7 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
   request.title = clientOnly ? "Restore Current Client's Data From Backup..." : "Restore From Backup...";
   request.filters = {{clientOnly ? "Client's Backup File (*.bk)" : "Quillmark Backup File (*.bk)", "*.bk"}};
   request.defaultExtension = "bk";
-  request.startFolder = m_Settings ? m_Settings->Get(kSettingRestore) : std::string();
+  request.startFolder = BackupSourceFolder(m_Settings);
   std::string path;
   if (!Choose(request, path)) return;
   // Nothing is replaced before the user has said so, knowing which file.
@@ -450,7 +462,7 @@ void CFileCommands::AppendBackup() {
   FileDialogRequest request;
   request.filters = {{"Quillmark Data", "*.bk"}};
   request.defaultExtension = "db";
-  request.startFolder = m_Settings ? m_Settings->Get(kSettingRestore) : std::string();
+  request.startFolder = BackupSourceFolder(m_Settings);
   std::string path;
   if (!Choose(request, path)) return;
   if (!HDataManager::Instance()->ImportFile(path)) {

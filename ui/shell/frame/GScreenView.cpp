@@ -3,7 +3,13 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QChildEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -114,12 +120,58 @@ void GScreenView::Place(QWidget* control, int left, int top, int right, int bott
   if (control) control->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
+namespace {
+// The usual account panel: the chooser from 20 to 130, the panel's frame to
+// 145, the selector panel's from 159.
+constexpr int kAccountChooserWidth = 110;
+
+// The width a combo box needs to show its longest entry whole.
+int WholeComboWidth(const QComboBox* combo) {
+  const QFontMetrics metrics(combo->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  return combo->style()
+      ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), combo)
+      .width();
+}
+}  // namespace
+
+void GScreenView::PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int chooserTop) {
+  if (!chooser) return;
+  if (m_WatchedAccounts != chooser) {
+    m_WatchedAccounts = chooser;
+    // Accounts added, renamed or removed: the panel takes the new width.
+    auto relayout = [this] {
+      if (!m_WatchedAccounts || std::max(0, WholeComboWidth(m_WatchedAccounts) - kAccountChooserWidth) == m_PanelShift)
+        return;
+      QResizeEvent again(size(), size());
+      QCoreApplication::sendEvent(this, &again);
+      update();
+    };
+    QAbstractItemModel* model = chooser->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(model, &QAbstractItemModel::modelReset, this, relayout);
+    connect(model, &QAbstractItemModel::dataChanged, this, relayout);
+  }
+  m_PanelShift = std::max(0, WholeComboWidth(chooser) - kAccountChooserWidth);
+  Place(caption, 15, 35, 125 + m_PanelShift, 56);
+  Place(chooser, 20, chooserTop, 130 + m_PanelShift, 80);
+}
+
 void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control,
                                      int choosersRight) {
-  PlaceLabel(control(ids.modeLabel), 165, 33, 235, 47);
-  Place(control(ids.mode), 240, 33, choosersRight, 49);
-  PlaceLabel(control(ids.viewLabel), 165, 69, 235, 83);
-  Place(control(ids.view), 240, 69, choosersRight, 85);
+  const int x = m_PanelShift;
+  int right = choosersRight + x;
+  for (int id : {ids.mode, ids.view})
+    if (const QWidget* chooser = control(id)) right = std::max(right, 240 + x + chooser->sizeHint().width());
+  PlaceLabel(control(ids.modeLabel), 165 + x, 33, 235 + x, 47);
+  Place(control(ids.mode), 240 + x, 33, right, 49);
+  PlaceLabel(control(ids.viewLabel), 165 + x, 69, 235 + x, 83);
+  Place(control(ids.view), 240 + x, 69, right, 85);
   PlaceLabel(control(ids.rangeLabel), w - 230, 33, w - 140, 47);
   Place(control(ids.range), w - 135, 33, w - 15, 49);
   PlaceLabel(control(ids.fromLabel), w - 155, 51, w - 120, 65);
@@ -148,8 +200,8 @@ void GScreenView::UseWhiteBackground() {
 void GScreenView::PaintScreenTop(QPainter& painter, int w, int h, bool accountPanel) {
   painter.fillRect(QRect(0, 0, w, h), Qt::white);
   painter.fillRect(QRect(0, 0, w, 20), Qt::black);
-  if (accountPanel) PaintFramedBox(painter, 10, 30, 145, 90);
-  PaintFramedBox(painter, 159, 30, w - 10, 90);
+  if (accountPanel) PaintFramedBox(painter, 10, 30, 145 + m_PanelShift, 90);
+  PaintFramedBox(painter, 159 + m_PanelShift, 30, w - 10, 90);
 }
 
 void GScreenView::PaintFramedBox(QPainter& painter, int left, int top, int right, int bottom) {

@@ -13,6 +13,7 @@
 
 class HPage;
 class QAbstractButton;
+class QComboBox;
 class QPainter;
 class CMainFrame;
 
@@ -124,10 +125,19 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   // Places a label: it keeps its right edge (next to its control) and grows
   // to the left as far as its text needs.
   static void PlaceLabel(QWidget* label, int left, int top, int right, int bottom);
+  // The account panel at the top left: its caption and the account chooser
+  // below it from chooserTop, the chooser as wide as its longest account
+  // needs. What it grows beyond its usual width moves the selector panel and
+  // the painted panels right (PanelShift); a new list of accounts lays the
+  // view out again. Placed before the selector panel.
+  void PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int chooserTop);
+  int PanelShift() const { return m_PanelShift; }
   // The selector panel across the top of the list screens: the Display Mode
   // and Display View choosers at the left, the date range (its type, the From
   // and To pickers, or the Year and Period choosers) at the right; w is the
-  // client width, choosersRight where the left choosers end.
+  // client width, choosersRight where the left choosers end beside an
+  // account panel of its usual width; they end further right when a choice
+  // needs it, so that every choice shows whole.
   struct SelectorPanel {
     int modeLabel, mode, viewLabel, view, rangeLabel, range, fromLabel, from, toLabel, to, yearLabel, year,
         periodLabel, period;
@@ -165,6 +175,8 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   std::unique_ptr<HPage> m_OwnedPage;
   std::set<const QObject*> m_TypingAllowed;
   std::function<void(int, std::intptr_t)> m_MessageObserver;
+  int m_PanelShift = 0;
+  QComboBox* m_WatchedAccounts = nullptr;
   bool m_SelChangesInTurn = false;
   bool m_InSelChange = false;
   std::vector<std::intptr_t> m_DeferredSelChanges;

@@ -11,6 +11,7 @@
 #include "screens/framework/PeriodFilter.h"
 #include "screens/framework/ReportCriteria.h"
 #include "ui/controls/GDateCell.h"
+#include "ui/shell/frame/StatusNote.h"
 
 namespace {
 // How long the status bar tells that one end of a range followed the other.
@@ -23,16 +24,21 @@ void StoreCriteria(const std::function<void(HReportCriteria&)>& change) {
   ApplyAppCriteria(criteria);
 }
 
-bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTime& fromOut, COleDateTime& toOut) {
+bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, bool byUser, COleDateTime& fromOut,
+                      COleDateTime& toOut) {
   if (!from.GetTime(fromOut) || !to.GetTime(toOut)) return false;
   if (KeepRangeInOrder(fromOut, toOut, fromMoved)) {
     from.SetTime(fromOut);
     to.SetTime(toOut);
     // The other end moved without the user touching it: the status bar of
-    // the window says so.
-    if (auto* window = qobject_cast<QMainWindow*>(from.window()))
-      window->statusBar()->showMessage(
-          QString::fromStdString(RangeFollowedNote(fromMoved, fromMoved ? toOut : fromOut)), kRangeNoteMs);
+    // the window says so while the two dates stand as they are now. A range
+    // that follows the program's selection (a start, another screen's
+    // choice) is no change of the user's here, and nothing is said.
+    auto* window = qobject_cast<QMainWindow*>(from.window());
+    if (byUser && window && from.isVisible())
+      StatusNote::Show(window->statusBar(),
+                       QString::fromStdString(RangeFollowedNote(fromMoved, fromMoved ? toOut : fromOut)),
+                       kRangeNoteMs, {&from, &to});
   }
   return true;
 }

@@ -14,10 +14,12 @@ struct HReportCriteria;
 void StoreCriteria(const std::function<void(HReportCriteria&)>& change);
 
 // Keeps a From and a To picker in order after one of them moved: when To is
-// before From, the other picker takes the moved one's day at 00:00:00 and
-// the status bar of the pickers' main window says so. The dates the pickers
-// then hold; false when either holds none.
-bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, COleDateTime& fromOut, COleDateTime& toOut);
+// before From, the other picker takes the moved one's day at 00:00:00 and,
+// when the user moved it (byUser), the status bar of the pickers' main
+// window says so until either date changes or the pickers are hidden. The
+// dates the pickers then hold; false when either holds none.
+bool KeepRangeInOrder(GDateCell& from, GDateCell& to, bool fromMoved, bool byUser, COleDateTime& fromOut,
+                      COleDateTime& toOut);
 
 // Sets a picker to a remembered date (one that is not valid counts as now);
 // false when it showed that date already.

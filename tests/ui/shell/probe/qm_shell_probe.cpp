@@ -6,9 +6,14 @@
 //   qm_shell_probe HOME [--answer TEXT]... [--answer-when FILE] [--hold FILE]
 //                  [--modal-until FILE] [--greeting-until FILE]
 //                  [--set-password TEXT] [--beside [--command ID]]
+//                  [--statements DIR]
 //                  [-- WORDS...]
 //
 // --set-password gives the administrator that password once started.
+// --statements DIR, once started, adds three accounts, turns wash sales on
+// and imports three investment statements of the OFX folder DIR into them,
+// one each, as File > Import stores them; it prints "statements N" (the
+// trades stored) or "statements failed".
 // --answer-when keeps every question open (its loop running) until FILE
 // exists. --modal-until shows a modal window once the program is ready,
 // until FILE exists. --greeting-until keeps every page the start shows (the
@@ -46,6 +51,16 @@
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "import/HTransImporter.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/AcctRptPref.h"
+#include "model/accounts/CClientPreferences.h"
+#include "model/accounts/HSession.h"
+#include "model/tax/HGroupManager.h"
+#include "screens/ChangeNotification.h"
 #include "model/accounts/UserPassword.h"
 #include "platform/InstanceHandOff.h"
 #include "platform/MessageBox.h"
@@ -109,6 +124,50 @@ class HeldPages : public WizardPageHost {
     return kAnswerCancel;
   }
 };
+// Three accounts named for the statements' account numbers, wash sales on,
+// and each statement imported into its own account; the trades stored, or -1.
+int ImportStatements(const std::string& folder) {
+  struct Statement {
+    const char* file;
+    const char* number;
+    const char* name;
+  };
+  static const Statement kStatements[] = {
+      {"beancountimport-investment_buy_sell_income.ofx", "123456789", "Beancount Brokerage Account"},
+      {"asgrimofxparser-ofxdata-google.ofx", "StockersTest", "Google Stockers Test Account"},
+      {"ofxparse-fidelity.ofx", "01234567890", "Fidelity Retirement Brokerage"},
+  };
+  Database* db = Database::Instance();
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = std::to_string(i + 1);
+    if (!db->Execute("insert into accts_table (acct_id, acct_name, acct_num, acct_sync_sch, acct_sync_mthd, acct_tax, "
+                     "brok_id, client_id, acct_start_cash) values (" +
+                     id + ", '" + kStatements[i].name + "', '" + kStatements[i].number + "', 0, 0, 1, 1010, 1, 0)") ||
+        !AcctRptPrefTable::Instance()->AddAccountDefaults(id))
+      return -1;
+  }
+  CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+  if (!prefs) return -1;
+  prefs->SetString(ClientPrefWashSale, "true");
+  if (!prefs->Save()) return -1;
+  GetGroupManager()->SetWashSale(true);
+  for (const Statement& s : kStatements) {
+    CImportOfxDlg dialog;
+    if (!dialog.LoadFile(folder + "/" + s.file)) return -1;
+    dialog.OnFinish();
+    if (!dialog.HasEnded()) return -1;
+    dialog.ImportTransactions();
+  }
+  HTransImporter::ReloadAllManagers();
+  GetGroupManager()->ReloadAndRegroup();
+  NotifyAllPages();
+  int id = -1;
+  if (!db->Query(id, "select count(*) from trans_table", false, false, false)) return -1;
+  DBQueryResult result;
+  db->GetQueryResult(id, result);
+  db->DeleteQuery(id);
+  return result.size() > 0 && !result[0].empty() ? std::atoi(result[0][0].c_str()) : -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +177,7 @@ int main(int argc, char** argv) {
   std::string hold;
   std::string modalUntil;
   std::string newPassword;
+  std::string statements;
   HeldPages heldPages;
   bool beside = false;
   int command = 0;
@@ -135,6 +195,8 @@ int main(int argc, char** argv) {
       presenter.answerWhen = argv[++i];
     else if (a == "--beside")
       beside = true;
+    else if (a == "--statements" && i + 1 < argc)
+      statements = argv[++i];
     else if (a == "--command" && i + 1 < argc)
       command = std::atoi(argv[++i]);
     else if (a == "--modal-until" && i + 1 < argc)
@@ -194,6 +256,14 @@ int main(int argc, char** argv) {
                   IsEngineStarted() ? 1 : 0);
       std::fflush(stdout);
       if (!newPassword.empty() && SetUserPassword("1", newPassword)) std::printf("password set\n");
+      if (!statements.empty()) {
+        const int trades = ImportStatements(statements);
+        if (trades < 0)
+          std::printf("statements failed\n");
+        else
+          std::printf("statements %d\n", trades);
+        std::fflush(stdout);
+      }
       if (!hold.empty()) {
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
