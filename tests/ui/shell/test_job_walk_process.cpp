@@ -1,5 +1,6 @@
 // The program under Xvfb with the job check on, driven as a person would
-// through the reconciliation tools and the group tools on a home with trades:
+// through the reconciliation tools, the group tools and the discovery
+// dialogs on a home with trades:
 // each dialog is opened from the Tools menu and made to do what starts its
 // job. No job starts inside another one (with the check on such a start is
 // refused, told on standard error as "nested job", and ends the program with
@@ -58,7 +59,8 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
            // Step 1: Reconcile opens Reconcile Transactions for the account;
            // Save stores the ticks as a job; Escape closes it and the wizard
            // refreshes (a job again).
-           "keys:alt+r", "window:Reconcile Transactions", "keys:alt+s", "quiet", "keys:Escape",
+           "keys:alt+r", "window:Reconcile Transactions", "quiet", "keys:alt+s", "quiet", "quiet",
+           "window:Reconcile Transactions", "keys:Escape",
            "gone:Reconcile Transactions", "quiet", wizard, "keys:alt+l", std::string("gone:") + kWizard,
            // Tools > Smart Time, OK: the pass runs and says what it moved.
            "main", "keys:alt+t", "menus:1", "keys:m", "window:Smart Time", "keys:Return",
@@ -66,9 +68,30 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
            // Tools > Lock/Unlock Groups, OK: the groups are locked and counted.
            "main", "keys:alt+t", "menus:1", "keys:k", "window:Lock/Unlock Groups", "keys:Return", "log:locked.",
            "dismiss:Quillmark", "gone:Lock/Unlock Groups",
+           // Tools > Reconcile - Best Fit: both passes ticked, Start; one
+           // message says what they did.
+           "main", "keys:alt+t", "menus:1", "keys:i", "window:Reconcile - Best Fit", "keys:space Tab space Return",
+           "log:Smart Time found", "dismiss:Quillmark", "gone:Reconcile - Best Fit",
            // Tools > Reconcile Transactions on its own: Save, then Escape.
-           "main", "keys:alt+t", "menus:1", "keys:t", "window:Reconcile Transactions", "keys:alt+s", "quiet",
-           "keys:Escape", "gone:Reconcile Transactions", "exit"})
+           "main", "keys:alt+t", "menus:1", "keys:t", "window:Reconcile Transactions", "quiet", "keys:alt+s", "quiet",
+           "quiet", "window:Reconcile Transactions", "keys:Escape", "gone:Reconcile Transactions",
+           // Tools > Reconcile an Account: Recalculate, Save and Find Missing,
+           // each a job; Find Missing says what it found.
+           "main", "keys:alt+t", "menus:1", "keys:a", "window:Reconcile an Account", "quiet", "keys:alt+r", "quiet",
+           "quiet", "keys:alt+s", "quiet", "quiet", "window:Reconcile an Account", "keys:alt+f",
+           "log:No added transaction waits for review", "dismiss:Quillmark", "window:Reconcile an Account",
+           "keys:alt+c", "gone:Reconcile an Account (Missing Position Discovery)",
+           // Tools > Sequence Errors Discovery: Find, for every account; the
+           // search and the list's filling are jobs.
+           "main", "keys:alt+t", "menus:1", "keys:q", "window:Find and Fix Sequence Errors", "keys:alt+f",
+           "window:Find Sequence Errors", "keys:alt+o", "log:No transactions were found", "dismiss:Quillmark",
+           "window:Find and Fix Sequence Errors", "keys:alt+c", "gone:Find and Fix Sequence Errors",
+           // Tools > Long/Short Transaction Discovery: Find, past the warning;
+           // the search's end says it found nothing.
+           "main", "keys:alt+t", "menus:1", "keys:l", "window:Long/Short Transaction Discovery", "keys:alt+f",
+           "window:Find Long/Short Transactions", "keys:alt+o", "log:One or more Accounts are not reconciled",
+           "dismiss:Quillmark", "dismiss:Quillmark", "quiet", "quiet", "window:Long/Short Transaction Discovery", "keys:alt+c",
+           "gone:Long/Short Transaction Discovery", "exit"})
     args.push_back(step);
 
   platform::ChildProcess drive;
