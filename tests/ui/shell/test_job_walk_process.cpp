@@ -72,6 +72,17 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
            // message says what they did.
            "main", "keys:alt+t", "menus:1", "keys:i", "window:Reconcile - Best Fit", "keys:space Tab space Return",
            "log:Smart Time found", "dismiss:Quillmark", "gone:Reconcile - Best Fit",
+           // Tools > Original Lot(s) from Fills Discovery: Find, for every
+           // account; the search is a job and says it found nothing.
+           "main", "keys:alt+t", "menus:1", "keys:v", "window:Original Lot(s) From Fills Discovery", "keys:alt+f",
+           "window:Find Original Lots", "keys:alt+o", "log:No transactions were found.", "dismiss:Quillmark",
+           "quiet", "window:Original Lot(s) From Fills Discovery", "keys:alt+c",
+           "gone:Original Lot(s) From Fills Discovery",
+           // Tools > Confirm Amount Calculations: Find, for every account.
+           "main", "keys:alt+t", "menus:1", "keys:c", "window:Recalculate Missing or Inconsistent Data Fields",
+           "keys:alt+f", "window:Find Math Errors", "keys:alt+o", "dismiss:Quillmark", "quiet",
+           "window:Recalculate Missing or Inconsistent Data Fields", "keys:alt+c",
+           "gone:Recalculate Missing or Inconsistent Data Fields",
            // Tools > Reconcile Transactions on its own: Save, then Escape.
            "main", "keys:alt+t", "menus:1", "keys:t", "window:Reconcile Transactions", "quiet", "keys:alt+s", "quiet",
            "quiet", "window:Reconcile Transactions", "keys:Escape", "gone:Reconcile Transactions",
