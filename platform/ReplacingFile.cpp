@@ -10,12 +10,23 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "platform/ProgramFolder.h"
 
 namespace platform {
 
 namespace {
+
+// The new file of a replacing write to `name` is ".<name>.qmnew-<pid>-<n>":
+// the writer's process id and a count of its writes, both in decimal without
+// leading zeros. The start's clean-up removes only names of exactly this form.
+constexpr char kUnfinishedMark[] = ".qmnew-";
+
+std::string UnfinishedName(const std::string& name, pid_t pid, unsigned count) {
+  return "." + name + kUnfinishedMark + std::to_string(pid) + "-" + std::to_string(count);
+}
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -57,7 +68,7 @@ bool ReplacingFile::Open(const std::string& path) {
   const std::string folder = FolderOf(m_target);
   const std::string name = m_target.substr(m_target.find_last_of('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    m_temp = folder + "/." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    m_temp = folder + "/" + UnfinishedName(name, ::getpid(), counter++);
     m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
     if (m_fd >= 0 || errno != EEXIST) break;
   }
@@ -115,22 +126,36 @@ void ReplacingFile::Discard() {
 }
 
 namespace {
-// The process id of a name ".<target>.new-<pid>-<count>", or 0 for any other
-// name.
+// Whether text is a decimal number as std::to_string writes an unsigned one
+// (no sign, no leading zero), of at most maxDigits digits.
+bool IsPlainNumber(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return false;
+  if (text.size() > 1 && text[0] == '0') return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The process id of a name that a replacing write makes,
+// ".<name>.qmnew-<pid>-<count>" with a name of at least one character, or 0
+// for any other name (a user's ".budget.new-2024-12" among them).
 pid_t ReplacementOwner(const std::string& name) {
+  const std::string_view mark = kUnfinishedMark;
   if (name.size() < 2 || name[0] != '.') return 0;
-  const std::size_t mark = name.rfind(".new-");
-  if (mark == std::string::npos || mark == 0) return 0;
-  const std::size_t dash = name.find('-', mark + 5);
-  if (dash == std::string::npos || dash == mark + 5 || dash + 1 >= name.size()) return 0;
-  long long pid = 0;
-  for (std::size_t i = mark + 5; i < dash; ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
-    pid = pid * 10 + (name[i] - '0');
-  }
-  for (std::size_t i = dash + 1; i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return 0;
-  return static_cast<pid_t>(pid);
+  const std::size_t at = name.rfind(mark);
+  // The target's name lies between the leading dot and the mark.
+  if (at == std::string::npos || at < 2) return 0;
+  const std::string_view rest = std::string_view(name).substr(at + mark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return 0;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view count = rest.substr(dash + 1);
+  // A process id fits in 22 bits (the kernel's limit), a count in 32.
+  if (!IsPlainNumber(pid, 7) || !IsPlainNumber(count, 10)) return 0;
+  const long long value = std::stoll(std::string(pid));
+  if (value < 1 || value > 4194304) return 0;
+  if (std::stoull(std::string(count)) > 0xffffffffULL) return 0;
+  return static_cast<pid_t>(value);
 }
 }  // namespace
 

@@ -52,8 +52,9 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t 
 
 // Removes from the folder the new files of replacing writes that a process
 // left unfinished (it was killed or lost its power before Commit or
-// Discard): files named as ReplacingFile names them whose process no longer
-// runs. The count removed.
+// Discard): regular files whose whole name is of the form ReplacingFile
+// gives them (".<name>.qmnew-<pid>-<count>") and whose process no longer
+// runs. Any other file stays, however alike its name. The count removed.
 int RemoveUnfinishedReplacements(const std::string& folder);
 
 // Flushes a folder's entries (after a rename or removal in it) to disk.

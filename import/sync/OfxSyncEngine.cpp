@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "core/HChunkBuffer.h"
@@ -22,6 +21,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "platform/ProgressJob.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SettingsStore.h"
 
 const char* const OfxSyncEngine::kNoSyncAccounts =
@@ -522,23 +522,20 @@ bool OfxSyncEngine::WriteDuplicatesFile() {
   std::snprintf(text, sizeof text, kDuplicatesFormat, path.c_str());
   ShowMessage(text, platform::kMbIconInformation);
 
-  bool written = false;
+  std::string lines = std::string(CImportOfxDlg::kDuplicatesHeader) + "\r\n";
   {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out << CImportOfxDlg::kDuplicatesHeader << "\r\n";
-      AccountsTable accounts;
-      for (const auto& [acctId, records] : duplicates) {  // ascending acct_id text
-        std::string name;
-        accounts.GetAccountName(std::atoi(acctId.c_str()), name);
-        for (const DBData* record : records) out << DuplicateLine(*record, name) << "\r\n";
-      }
-      out.flush();
-      written = static_cast<bool>(out);
+    AccountsTable accounts;
+    for (const auto& [acctId, records] : duplicates) {  // ascending acct_id text
+      std::string name;
+      accounts.GetAccountName(std::atoi(acctId.c_str()), name);
+      for (const DBData* record : records) lines += DuplicateLine(*record, name) + "\r\n";
     }
   }
   for (auto& [acctId, records] : duplicates)
     for (DBData* record : records) delete record;
+  // The user's trades: readable by the owner only, as every list of them.
+  const bool written = platform::WriteFileReplacing(path, lines, 0600);
+  if (!written) ShowMessage(CImportOfxDlg::kDuplicatesNotWritten + path, platform::kMbIconWarning);
   {
     std::lock_guard<std::recursive_mutex> lock(m_listenerLock);
     m_lastDuplicatesPath = written ? path : std::string();

@@ -278,6 +278,9 @@ TEST_F(SyncEngineTest, ManualWindowsAndAnAutomaticAccountAreDownloadedAndStored)
   // with both windows' duplicates.
   const std::string path = m_engine.LastDuplicatesPath();
   ASSERT_FALSE(path.empty());
+  // The user's trades: for the owner alone, as every list of them.
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::ifstream in(path, std::ios::binary);
   std::string line;
   std::map<std::string, int> lines;

@@ -143,12 +143,50 @@ TEST(ReplacingFile, TheNewFilesOfAKilledWriterAreRemovedAndNothingElse) {
   platform::ReplacingFile mine;
   ASSERT_TRUE(mine.Open(path));
   ASSERT_TRUE(mine.Write("running"));
-  for (const char* name : {".notes.new-abc-1", "quillmark.ini.new-1-1", ".quillmark.ini.new-", "report.csv"})
-    std::ofstream(folder + "/" + name) << "x";
+  // The killed writer's process id, for names of its own below.
+  const std::string dead = std::to_string(child);
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      // What a replacing write of a killed process leaves.
+      {".budget.qmnew-" + dead + "-0", true},
+      {".quillmark.ini.qmnew-" + dead + "-17", true},
+      {".a.qmnew-1-2.qmnew-" + dead + "-3", true},
+      // A user's files whose names only look alike.
+      {".budget.new-2024-12", false},
+      {".budget.new-" + dead + "-0", false},
+      {".notes.new-abc-1", false},
+      {"quillmark.ini.new-1-1", false},
+      {".quillmark.ini.new-", false},
+      {"budget.qmnew-" + dead + "-0", false},
+      {".qmnew-" + dead + "-0", false},
+      {".budget.qmnew-" + dead + "-", false},
+      {".budget.qmnew--0", false},
+      {".budget.qmnew-0" + dead + "-0", false},
+      {".budget.qmnew-" + dead + "-00", false},
+      {".budget.qmnew-" + dead + "-1x", false},
+      {".budget.qmnew-" + dead + "-1-2", false},
+      {".budget.qmnew-+" + dead + "-1", false},
+      {".budget.qmnew-0-1", false},
+      {".budget.qmnew-99999999-1", false},
+      {".budget.qmnew-" + dead + "-99999999999", false},
+      {".budget.QMNEW-" + dead + "-0", false},
+      {"report.csv", false},
+      // A running process's new file (the first process of the system).
+      {".budget.qmnew-1-0", false},
+  };
+  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "x";
+  // A folder of that form is not a file: it stays.
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/.folder.qmnew-" + dead + "-1"));
 
-  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder), 1);
+  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder), 4);  // the killed writer's and the three above
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/.folder.qmnew-" + dead + "-1"));
   EXPECT_EQ(Slurp(path), "kept\n");
-  EXPECT_EQ(EntriesIn(folder), 6u);  // the file, this process's new file and the four others
+  // The file, this process's new file, the names kept and the folder.
+  EXPECT_EQ(EntriesIn(folder), 2u + std::size(cases) - 3u + 1u);
   EXPECT_TRUE(mine.Commit());
   EXPECT_EQ(Slurp(path), "running");
   EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder + "/none"), 0);

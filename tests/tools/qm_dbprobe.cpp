@@ -43,6 +43,8 @@
 //                                          January, with its exercise reminder
 //   qm_dbprobe HOME call SYMBOL YEAR       the same call without a reminder:
 //                                          open past its expiry once June is over
+//   qm_dbprobe HOME noclient               rename the data set "default", so that
+//                                          a start cannot load it
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
 //   qm_dbprobe HOME recreate [OPTIONS]     a new empty database (Database::ReCreateDB)
 //   qm_dbprobe HOME empty [OPTIONS]        the data manager's new empty database
@@ -653,6 +655,10 @@ int main(int argc, char** argv) {
     std::cout << Keys() << std::endl;
   } else if (mode == "state") {
     std::cout << State() << std::endl;
+  } else if (mode == "noclient") {
+    std::cout << (Run("update client_table set client_name = 'renamed' where client_name = 'default'") ? State()
+                                                                                                   : "error: noclient")
+              << std::endl;
   } else if (mode == "data") {
     std::cout << (PutData(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: data") << std::endl;
   } else if (mode == "history") {

@@ -379,6 +379,28 @@ TEST(ShellProcesses, AFileHandedOverDuringTheGreetingWaitsForItAsForAnyDialog) {
   EXPECT_EQ(first.Stop(), 0);
 }
 
+// A second start hands its file over while the data load beside the window;
+// the load then fails: the program ends, and its message names the file it
+// took and does not import (the second start was told it was taken).
+TEST(ShellProcesses, AFileHandedOverDuringALoadThatFailsIsNamedInTheFailure) {
+  const std::string home = FreshHome("handoff-failed-load");
+  ASSERT_EQ(RunProbe(home, {}).status, 0);
+  // The data set the start loads is not there: the load fails.
+  const std::string state = qmtest::RunProbe({home, "noclient"});
+  ASSERT_EQ(state.rfind("state", 0), 0u) << state;
+  const std::string files = qmtest::MakeTempFolder("handoff-failed-load-files");
+  const std::string trades = files + "/trades.qif";
+  std::ofstream(trades) << "!Type:Invst\n";
+  const shelltest::Run run = RunProbe(home, {"--beside", "--hand-over", trades});
+  EXPECT_EQ(run.status, 1) << testing::PrintToString(run.lines);
+  EXPECT_TRUE(run.Has("second taken")) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Line("message "),
+            "message Unable to load data|The file handed over by another start was not imported:|" + trades)
+      << testing::PrintToString(run.lines);
+  EXPECT_TRUE(run.Has("failed")) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Line("handoff "), "") << "carried out after the failure";
+}
+
 TEST(ShellProcesses, ASecondStartThatFindsNoAnswerIsRefused) {
   const std::string home = FreshHome("refused");
   // A process that holds the home without taking hand-overs.

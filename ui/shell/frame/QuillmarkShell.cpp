@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "convert/ImpSingleUData.h"
@@ -278,7 +279,11 @@ bool CQuillmarkShell::InitInstance() {
                           // Until the window is up (the user may still be
                           // signing in), and once it has closed, the second
                           // start is told the program is busy.
+                          std::lock_guard<std::mutex> guard(m_HandOffLock);
                           if (m_Exiting || !m_TakesHandOffs) return false;
+                          // Until it is carried out the file is waiting: a
+                          // load that fails meanwhile names it.
+                          if (!path.empty()) m_WaitingHandOffs.push_back(path);
                           PostToUiThread([this, path] { TakeHandOff(path); });
                           return true;
                         },
@@ -407,8 +412,22 @@ void CQuillmarkShell::EngineLoaded(bool started) {
   m_Frame->statusBar()->clearMessage();
   if (!started) {
     // As a start that ends before its window: the program ends, with a
-    // failure.
-    Fail("Unable to load data");
+    // failure. No second start hands a file over from now on (it is told
+    // the program is busy), and the files handed over during the load,
+    // which are not imported now, are named.
+    std::vector<std::string> waiting;
+    {
+      std::lock_guard<std::mutex> guard(m_HandOffLock);
+      m_Exiting = true;
+      m_TakesHandOffs = false;
+      waiting.swap(m_WaitingHandOffs);
+    }
+    std::string message = "Unable to load data";
+    if (!waiting.empty())
+      message += waiting.size() == 1 ? "\nThe file handed over by another start was not imported:"
+                                     : "\nThe files handed over by other starts were not imported:";
+    for (const std::string& path : waiting) message += "\n" + path;
+    Fail(message);
     QCoreApplication::exit(1);
     return;
   }
@@ -462,6 +481,11 @@ void CQuillmarkShell::TakeHandOff(const std::string& path) {
   if (platform::IsJobRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
     QTimer::singleShot(kHandOffRetryMs, m_Frame.get(), [this, path] { TakeHandOff(path); });
     return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_HandOffLock);
+    auto waiting = std::find(m_WaitingHandOffs.begin(), m_WaitingHandOffs.end(), path);
+    if (waiting != m_WaitingHandOffs.end()) m_WaitingHandOffs.erase(waiting);
   }
   if (m_HandOffObserver) m_HandOffObserver(path);
   m_Frame->RaiseWindow();

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ class CQuillmarkShell : public ICommandTarget {
   std::atomic<bool> m_Exiting{false};
   // The window is up: hand-overs are taken.
   std::atomic<bool> m_TakesHandOffs{false};
+  // Guards the taking of hand-overs (the server's thread) against its end.
+  std::mutex m_HandOffLock;
+  // The files handed over and not carried out yet.
+  std::vector<std::string> m_WaitingHandOffs;
   int m_StartupState = -1;
 };
 

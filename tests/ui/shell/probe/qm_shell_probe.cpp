@@ -5,7 +5,7 @@
 //
 //   qm_shell_probe HOME [--answer TEXT]... [--answer-when FILE] [--hold FILE]
 //                  [--modal-until FILE] [--greeting-until FILE]
-//                  [--set-password TEXT] [--beside [--command ID]]
+//                  [--set-password TEXT] [--beside [--command ID] [--hand-over FILE]]
 //                  [--statements DIR]
 //                  [-- WORDS...]
 //
@@ -30,6 +30,8 @@
 //                                     returned (L: still loading)
 //   "command ID handled=H view=V engine=E loading=L"
 //                                     with --command, once the route returned
+//   "second taken|busy|nobody"        with --hand-over: FILE handed over as a
+//                                     second start does, during the load
 //   "started state=S view=V title=T trans_cur=C rpt_cur=R engine=E"
 //   "failed"                          the start ended the program
 //   "ready"                           with --hold, once the window is up; then
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
   HeldPages heldPages;
   bool beside = false;
   int command = 0;
+  std::string handOver;
   std::vector<std::string> words;
   int i = 2;
   for (; i < argc; ++i) {
@@ -199,6 +202,8 @@ int main(int argc, char** argv) {
       statements = argv[++i];
     else if (a == "--command" && i + 1 < argc)
       command = std::atoi(argv[++i]);
+    else if (a == "--hand-over" && i + 1 < argc)
+      handOver = argv[++i];
     else if (a == "--modal-until" && i + 1 < argc)
       modalUntil = argv[++i];
     else if (a == "--greeting-until" && i + 1 < argc)
@@ -242,6 +247,15 @@ int main(int argc, char** argv) {
         const bool handled = frame->RouteCommand(command);
         std::printf("command %d handled=%d view=%d engine=%d loading=%d\n", command, handled ? 1 : 0,
                     frame->GetCurrentViewId(), IsEngineStarted() ? 1 : 0, shell.IsLoading() ? 1 : 0);
+        std::fflush(stdout);
+      }
+      if (!handOver.empty()) {
+        // Before this thread's event loop has run again: the load has not
+        // ended for the program yet, whatever its thread has done.
+        const platform::HandOffResult result = platform::HandOffToRunning(platform::ProgramHome(), handOver);
+        std::printf("second %s\n", result == platform::HandOffResult::kTaken  ? "taken"
+                                   : result == platform::HandOffResult::kBusy ? "busy"
+                                                                              : "nobody");
         std::fflush(stdout);
       }
       // The engine's start ends on this thread's event loop.

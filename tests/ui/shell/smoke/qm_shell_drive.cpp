@@ -21,11 +21,18 @@
 //                   in it and waits until it has gone
 //   gone:TITLE      waits until no window of exactly that title is shown
 //   title:TITLE     waits until the main window's title is TITLE
+//   quiet           waits until no job's window ("Please Wait") shows, then
+//                   gives the keyboard back to the window the keys went to
+//   shot:PATH       saves the screen as the picture PATH (PNG)
 //   exit            Alt+X in the main window, then waits for the program's
 //                   end
 // Prints one line per step ("window TITLE", "log LINE", "dismissed TITLE",
 // "gone TITLE", "title TITLE", "exit CODE", ...), then "drive ok", or "failed STEP" and
 // "drive failed" (the program is then ended).
+// Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
+#include <QImage>
+#include <QString>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -122,6 +129,19 @@ bool LogHolds(const std::string& path, const std::string& text, std::string& lin
   return false;
 }
 
+bool SaveScreen(Display* d, const std::string& path) {
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return false;
+  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  QImage out(a.width, a.height, QImage::Format_RGB32);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out.save(QString::fromStdString(path));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +227,24 @@ int main(int argc, char** argv) {
       TopWindow frame{};
       ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
       if (ok) std::printf("title %s\n", frame.name.c_str());
+    } else if (verb == "quiet") {
+      // No job's window shows in three looks in a row; then the window the
+      // keys went to has the keyboard again (a closed window gives it back
+      // to nobody).
+      int quiet = 0;
+      ok = WaitFor([&] {
+        TopWindow w{};
+        quiet = FindWindow(d, [](const std::string& name) { return name == "Please Wait"; }, w) ? 0 : quiet + 1;
+        return quiet >= 3;
+      });
+      if (ok && current.id) {
+        bool shown = false;
+        for (const TopWindow& w : MappedTopWindows(d)) shown = shown || w.id == current.id;
+        if (shown) ok = Focus(d, current);
+      }
+    } else if (verb == "shot") {
+      ok = SaveScreen(d, value);
+      if (ok) std::printf("shot %s\n", value.c_str());
     } else if (verb == "exit") {
       TopWindow frame{};
       ok = WaitFor([&] { return mainWindow(frame); }) && Focus(d, frame);
