@@ -16,6 +16,7 @@
 #include "screens/HelpPages.h"
 #include "screens/edit/CCorporateActionsDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -572,7 +573,12 @@ TEST_F(CorporateActionsTest, DeletingAsksFirstAndANoKeepsTheAction) {
     ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
     qmtest::Messages().Clear();
     qmtest::Messages().Answer(c.answer);
+    qmtest::RecordingProgress progress;
     dialog.OnDelete();
+    // A Yes deletes behind the progress window; a No starts no job.
+    EXPECT_EQ(progress.Window().Captions(), c.deleted ? Strings{"Deleting Corporate Action"} : Strings{});
+    EXPECT_EQ(progress.Window().Texts(), c.deleted ? Strings{"Deleting the corporate action..."} : Strings{});
+    EXPECT_EQ(progress.Window().Ends(), c.deleted ? 1 : 0);
     const auto& shown = qmtest::Messages().Messages();
     ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(Shown());
     EXPECT_EQ(shown[0].text, c.question);
