@@ -185,7 +185,9 @@ void BM_UndoOptionExpiries(benchmark::State& state) {
                                 std::to_string(2 * s.events));
     return;
   }
-  if (qmbench::RefusalAsked("edit") && !qmbench::RefuseWrites(db, "event_table", "delete")) {
+  // The events' own rows go with their trades (the keys cascade, which fires
+  // no trigger): the pairs' delete is the one refused.
+  if (qmbench::RefusalAsked("edit") && !qmbench::RefuseWrites(db, "grp_table", "delete")) {
     qmbench::Refused(state, "the refusal of the undo could not be set up");
     return;
   }
@@ -197,7 +199,7 @@ void BM_UndoOptionExpiries(benchmark::State& state) {
     seconds = Seconds(t0, Clock::now());
     state.SetIterationTime(seconds);
   }
-  qmbench::AllowWrites(db, "event_table", "delete");
+  qmbench::AllowWrites(db, "grp_table", "delete");
   const std::string left = Count(db, "select count(*) from trans_table where acct_id = " + std::to_string(s.account));
   const size_t fixedAfter = manager->GetFixedGroups() ? manager->GetFixedGroups()->size() : 0;
   if (!ok || left != std::to_string(s.events) || fixedAfter != static_cast<size_t>(s.events)) {
