@@ -14,6 +14,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "screens/HelpPages.h"
+#include "screens/framework/UiThread.h"
 #include "screens/edit/CCorporateActionsDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/RecordingProgress.h"
@@ -536,6 +537,9 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
     dialog.OnDelete();
     EXPECT_EQ(Shown(), Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
     EXPECT_TRUE(dialog.IsModified());
+    // The delete ran as a job: the refresh of the screens it handed to this
+    // thread runs here, as this thread's event loop would run it.
+    RunPendingUiCalls();
   }
   NotifyAllPages();
   Sale restored = SaleOf("XYZ", saleId);
