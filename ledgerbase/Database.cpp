@@ -31,6 +31,7 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/DBTableRegistry.h"
+#include "ledgerbase/DatabaseIndexes.h"
 #include "ledgerbase/DatabaseKeyWidth.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "platform/InstanceLock.h"
@@ -433,6 +434,10 @@ bool Database::init(const char* database, const char* host, const char* user, co
     }
     if (!ConvertFixedWidthKeys(*this)) {
       m_startError = "The database's symbol columns could not be converted: " + LastServerText();
+      return false;
+    }
+    if (!AddLaterIndexes(*this)) {
+      m_startError = "The database's indexes could not be brought up to date: " + LastServerText();
       return false;
     }
     return CheckTables();

@@ -1,7 +1,12 @@
 // Undoing an applied corporate event: CorpEventTable::UndoEvent and what
 // follows its transaction.
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -36,6 +41,74 @@ std::string Joined(const std::vector<std::string>& ids) {
   return list;
 }
 
+// The rows the undo works through: each generated trade of the event's link
+// rows, with every stored pair that holds the link's closing trade as its
+// close or the link's opening trade as its open (none: empty pair columns).
+// Columns grp_id, open_trans_id, close_trans_id, sym_name, grp_locked,
+// grp_type; each row once, in the order of the links.
+//
+// Read as three selects that each follow an index (the links by their event,
+// their trades by id, the pairs by their closing and by their opening trade)
+// and joined here through hash maps, so the time grows with the event's links
+// and not with the product of the tables.
+bool SelectGenerated(Database* db, int eventId, DBQueryResult& out) {
+  const std::string event = std::to_string(eventId);
+  DBQueryResult links, trades, pairs;
+  if (!db->Select("select open_trans_id, close_trans_id from ca_trans_table where event_id = " + event, links) ||
+      !db->Select("select t.trans_id, t.sym_name from ca_trans_table e, trans_table t where e.event_id = " + event +
+                      " and t.trans_id = e.open_trans_id union select t.trans_id, t.sym_name from ca_trans_table e, "
+                      "trans_table t where e.event_id = " + event + " and t.trans_id = e.close_trans_id",
+                  trades) ||
+      !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ca_trans_table e, "
+                  "grp_table g where e.event_id = " + event + " and g.trans_id_close = e.close_trans_id union "
+                  "select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ca_trans_table e, "
+                  "grp_table g where e.event_id = " + event + " and g.trans_id_open = e.open_trans_id",
+                  pairs))
+    return false;
+
+  std::unordered_map<std::string, std::string> symbolOf;
+  for (const HRow& row : trades) {
+    if (row.size() < 2) return false;
+    symbolOf.emplace(Trim(row[0]), row[1]);
+  }
+  std::unordered_multimap<std::string, int> byClose, byOpen;
+  for (int i = 0; i < pairs.size(); ++i) {
+    const HRow& row = pairs[i];
+    if (row.size() < 5) return false;
+    if (!Trim(row[2]).empty()) byClose.emplace(Trim(row[2]), i);
+    if (!Trim(row[1]).empty()) byOpen.emplace(Trim(row[1]), i);
+  }
+
+  std::unordered_set<std::string> seen;
+  std::vector<int> matched;
+  for (const HRow& link : links) {
+    if (link.size() < 2) return false;
+    const std::string open = Trim(link[0]);
+    const std::string close = Trim(link[1]);
+    matched.clear();
+    auto collect = [&](const std::unordered_multimap<std::string, int>& index, const std::string& id) {
+      if (id.empty()) return;
+      const auto range = index.equal_range(id);
+      for (auto it = range.first; it != range.second; ++it)
+        if (std::find(matched.begin(), matched.end(), it->second) == matched.end()) matched.push_back(it->second);
+    };
+    collect(byClose, close);
+    collect(byOpen, open);
+    for (const std::string& trade : {open, close}) {
+      const auto symbol = trade.empty() ? symbolOf.end() : symbolOf.find(trade);
+      if (symbol == symbolOf.end()) continue;
+      auto add = [&](HRow row) {
+        std::string key;
+        for (const std::string& value : row) key += value + '\x1f';
+        if (seen.insert(key).second) out.addData(std::move(row));
+      };
+      if (matched.empty()) add({"", link[0], link[1], symbol->second, "", ""});
+      for (int i : matched) add({pairs[i][0], link[0], link[1], symbol->second, pairs[i][3], pairs[i][4]});
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
@@ -49,17 +122,8 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
     return false;
   }
 
-  // Each generated trade of the event's link rows, with every stored pair
-  // that holds the link's closing trade as its close or the link's opening
-  // trade as its open (none: empty pair columns).
   DBQueryResult rows;
-  if (!m_Db->Select("select DISTINCT g.grp_id, e.open_trans_id, e.close_trans_id, t.sym_name, g.grp_locked, "
-                    "g.grp_type from grp_table g RIGHT JOIN (trans_table t LEFT JOIN ca_trans_table e "
-                    "ON (t.trans_id = e.open_trans_id or t.trans_id = e.close_trans_id) ) "
-                    "ON (g.trans_id_close = e.close_trans_id or g.trans_id_open = e.open_trans_id) "
-                    "where e.event_id = " + std::to_string(eventId),
-                    rows))
-    return false;
+  if (!SelectGenerated(m_Db, eventId, rows)) return false;
 
   std::vector<std::string> trades, groups;
   std::set<std::string> seenTrades, seenGroups, remembered;
@@ -109,8 +173,16 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
 void CorpEventTable::FinishUndo(const CorpEventUndo& undo) {
   HGroupManager* manager = GetGroupManager();
   if (!manager) return;
+  // The pairs of each symbol leave its fixed grouping in one pass, and the
+  // symbol is marked once, however many pairs the event generated.
+  std::map<std::string, std::set<std::int64_t>> bySymbol;
   for (const auto& [groupId, symbol] : undo.m_Groups) {
-    manager->RemoveFixedGroup(symbol, groupId);
+    std::set<std::int64_t>& ids = bySymbol[symbol];
+    const std::string id = Trim(groupId);
+    if (!id.empty() && IsSqlInteger(id)) ids.insert(StrToInt64(id));
+  }
+  for (const auto& [symbol, ids] : bySymbol) {
+    manager->RemoveFixedGroups(symbol, ids);
     manager->MarkSymbolDirty(symbol);
   }
 }

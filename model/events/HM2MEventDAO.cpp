@@ -1,6 +1,8 @@
 #include "model/events/HM2MEventDAO.h"
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/HTag.h"
@@ -188,10 +190,17 @@ bool HM2MEventDAO::UndoEvent(const std::string& eventId) {
     return false;
   }
   if (!unit.Commit()) return false;
-  HGroupManager* manager = GetGroupManager();
+  // Each symbol's pairs leave the fixed grouping in one pass, and the symbol
+  // is announced once.
+  std::map<std::string, std::set<std::int64_t>> groupsOfSymbol;
   for (const auto& [group, symbol] : symbolOfGroup) {
+    std::set<std::int64_t>& ids = groupsOfSymbol[symbol];
+    if (IsSqlInteger(Trim(group))) ids.insert(StrToInt64(Trim(group)));
+  }
+  HGroupManager* manager = GetGroupManager();
+  for (const auto& [symbol, ids] : groupsOfSymbol) {
     NotifyRecordChanged(symbol);
-    if (manager) manager->RemoveFixedGroup(symbol, group);
+    if (manager) manager->RemoveFixedGroups(symbol, ids);
   }
   return true;
 }

@@ -75,6 +75,19 @@ void HGroupManager::RemoveFixedGroup(const std::string& symbol, const std::strin
   NotifyRecordChanged(symbol);
 }
 
+void HGroupManager::RemoveFixedGroups(const std::string& symbol, const std::set<std::int64_t>& ids) {
+  if (!m_pFixedGroups || ids.empty()) return;
+  bool removed = false;
+  auto [it, last] = m_pFixedGroups->SymbolRange(symbol);
+  while (it != last) {
+    const auto here = it++;
+    if (!ids.count(here->second->m_Id)) continue;
+    m_pFixedGroups->Erase(here);
+    removed = true;
+  }
+  if (removed) NotifyRecordChanged(symbol);
+}
+
 void HGroupManager::MarkSymbolDirty(const std::string& symbol) {
   if (!CorpActionEngine::Instance()) {
     m_dirtySymbols.insert(symbol);

@@ -71,6 +71,10 @@ class HGroupManager {
   // grouping (deleting it) and announces the symbol changed
   // (NotifyRecordChanged); nothing when there is no such pair.
   void RemoveFixedGroup(const std::string& symbol, const std::string& idText);
+  // Takes the symbol's fixed pairs numbered by the ids out of the fixed
+  // grouping in one pass over the symbol's pairs (deleting them) and, when
+  // one was there, announces the symbol changed once.
+  void RemoveFixedGroups(const std::string& symbol, const std::set<std::int64_t>& ids);
 
   // Adds the pair to the fixed grouping (which takes it) and announces its
   // symbol changed (NotifyRecordChanged). Without a fixed grouping one is made.

@@ -633,7 +633,17 @@ void CCorporateActionsDlg::OnDelete() {
     return;
   }
   if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
-  if (!CorpEventTable::Instance()->erase(m_ActionId)) {
+  // An applied action takes its generated trades and pairs with it, which
+  // for a symbol of many lots is long work: it runs behind the progress
+  // dialog. A refusal of a locked pair reaches the user from the worker
+  // through the message interface.
+  const int id = m_ActionId;
+  const bool deleted =
+      platform::RunWithProgress("Deleting Corporate Action", [id](const platform::ProgressReport& report) {
+        report.SetStatusText("Deleting the corporate action...");
+        return CorpEventTable::Instance()->erase(id);
+      });
+  if (!deleted) {
     ShowMessage("Unable to delete event. ", kError);
     return;
   }

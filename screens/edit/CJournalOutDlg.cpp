@@ -1,6 +1,7 @@
 #include "screens/edit/CJournalOutDlg.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -14,6 +15,7 @@
 #include "model/events/EventTable.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
+#include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/LotSharesOpen.h"
 
@@ -463,15 +465,26 @@ void CJournalOutDlg::OnDelete() {
   std::set<int> deleted;
   std::set<std::string> symbols;
   bool failed = false;
-  for (int row : m_SelectedEvents) {
-    const HRow& event = m_Events[row];
-    if (EventTable().DeleteEvent(event[kEventId], event[kEventGenTrans], event[kEventSymbol])) {
-      deleted.insert(row);
-      symbols.insert(event[kEventSymbol]);
-    } else {
-      failed = true;
+  // Many selected events take a while: they are deleted behind the progress
+  // dialog, each on its own as before. The job reads the list, which nothing
+  // changes meanwhile; a refusal reaches the user through the message
+  // interface.
+  const std::vector<int> rows(m_SelectedEvents.begin(), m_SelectedEvents.end());
+  const HTable& events = m_Events;
+  platform::RunWithProgress("Deleting Journal Out Events", [&](const platform::ProgressReport& report) {
+    report.SetStatusText("Deleting the Journal Out events...");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const HRow& event = events[static_cast<size_t>(rows[i])];
+      if (EventTable().DeleteEvent(event[kEventId], event[kEventGenTrans], event[kEventSymbol])) {
+        deleted.insert(rows[i]);
+        symbols.insert(event[kEventSymbol]);
+      } else {
+        failed = true;
+      }
+      report.SetPercent(static_cast<int>((i + 1) * 100 / rows.size()));
     }
-  }
+    return !failed;
+  });
   if (!deleted.empty()) {
     HTable kept;
     for (size_t i = 0; i < m_Events.size(); ++i)

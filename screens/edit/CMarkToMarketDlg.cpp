@@ -15,6 +15,7 @@
 #include "model/events/HM2MEventDAO.h"
 #include "model/events/HM2MEventProcessor.h"
 #include "model/transactions/HTransDAO.h"
+#include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 
 const char* const CMarkToMarketDlg::kAfterLastEventMessage =
@@ -380,7 +381,16 @@ void CMarkToMarketDlg::OnDelete() {
   if (ShowMessage(DeleteQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
       platform::kIdYes)
     return;
-  if (!HM2MEventDAO().UndoEvent(event[kEventId])) {
+  // An event over many lots takes its generated trades and pairs with it:
+  // the undo runs behind the progress dialog, and a refusal reaches the user
+  // from the worker through the message interface.
+  const std::string eventId = event[kEventId];
+  const bool undone =
+      platform::RunWithProgress("Deleting Mark-to-Market Event", [eventId](const platform::ProgressReport& report) {
+        report.SetStatusText("Deleting the mark-to-market event...");
+        return HM2MEventDAO().UndoEvent(eventId);
+      });
+  if (!undone) {
     ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconError);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "core/HTable.h"
 #include "ledgerbase/DBData.h"
+#include "ledgerbase/DatabaseIndexes.h"
 #include "ledgerbase/SchemaTrades.h"
 #include "tests/ledgerbase/SchemaTestSupport.h"
 #include "tests/support/TestHelpers.h"
@@ -176,6 +177,7 @@ const std::vector<TableShape> kTables = {
       "trans_fx bigint YES =1000000",
       "trans_change_date datetime YES"},
      {"PRIMARY(trans_id)", "trans_index1(acct_id)", "trans_index2(sym_name)", "trans_index3(lock_id)",
+      "trans_index4(trans_ref_id)",
       "acct_id>accts_table.acct_id", "sym_name>sym_table.sym_name", "lock_id>lock_table.lock_id"}},
     {"mutual_fund_table",
      {"trans_id bigint unsigned NO", "fund_div_pay_type tinyint unsigned YES", "fund_div_tax tinyint YES",
@@ -299,6 +301,21 @@ TEST_F(TradeTablesTest, ServerHoldsEachTableAsDefined) {
   EXPECT_EQ(ScalarOf("select count(*) from information_schema.tables where table_schema = 'qm_db' "
                      "and engine <> 'InnoDB'"),
             "0");
+}
+
+TEST_F(TradeTablesTest, AHomeMadeWithoutTheLaterIndexesGetsThemAtStartWithItsRows) {
+  const std::string trade = AddTrans();
+  const std::string index = "select count(*) from information_schema.statistics where table_schema = 'qm_db' and "
+                            "table_name = 'trans_table' and index_name = 'trans_index4' and column_name = 'trans_ref_id'";
+  ASSERT_EQ(ScalarOf(index), "1");
+  // A home of before: the index missing.
+  ASSERT_TRUE(db->Execute("drop index trans_index4 on trans_table"));
+  ASSERT_EQ(ScalarOf(index), "0");
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
+    EXPECT_EQ(ScalarOf(index), "1") << "start " << start;
+  }
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + trade), "1");
 }
 
 TEST_F(TradeTablesTest, TransactionDefaultsAndForeignKeys) {

@@ -14,8 +14,10 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "screens/HelpPages.h"
+#include "screens/framework/UiThread.h"
 #include "screens/edit/CCorporateActionsDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -535,6 +537,9 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
     dialog.OnDelete();
     EXPECT_EQ(Shown(), Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
     EXPECT_TRUE(dialog.IsModified());
+    // The delete ran as a job: the refresh of the screens it handed to this
+    // thread runs here, as this thread's event loop would run it.
+    RunPendingUiCalls();
   }
   NotifyAllPages();
   Sale restored = SaleOf("XYZ", saleId);
@@ -572,7 +577,12 @@ TEST_F(CorporateActionsTest, DeletingAsksFirstAndANoKeepsTheAction) {
     ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
     qmtest::Messages().Clear();
     qmtest::Messages().Answer(c.answer);
+    qmtest::RecordingProgress progress;
     dialog.OnDelete();
+    // A Yes deletes behind the progress window; a No starts no job.
+    EXPECT_EQ(progress.Window().Captions(), c.deleted ? Strings{"Deleting Corporate Action"} : Strings{});
+    EXPECT_EQ(progress.Window().Texts(), c.deleted ? Strings{"Deleting the corporate action..."} : Strings{});
+    EXPECT_EQ(progress.Window().Ends(), c.deleted ? 1 : 0);
     const auto& shown = qmtest::Messages().Messages();
     ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(Shown());
     EXPECT_EQ(shown[0].text, c.question);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "model/events/CorpEventTable.h"
 #include "screens/edit/CJournalOutDlg.h"
 #include "tests/screens/EventDialogFixture.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace {
 
@@ -319,7 +321,13 @@ TEST_F(JournalOutDialog, DeletingAsksFirstAndANoKeepsTheEvents) {
     qmtest::Messages().Clear();
     dialog.OnEventSelectionChanged(c.rows);
     qmtest::Messages().Answer(c.answer);
+    qmtest::RecordingProgress progress;
     dialog.OnDelete();
+    // A Yes deletes behind the progress window; a No starts no job.
+    const bool yes = c.answer == platform::kIdYes;
+    EXPECT_EQ(progress.Window().Captions(),
+              yes ? std::vector<std::string>{"Deleting Journal Out Events"} : std::vector<std::string>{});
+    EXPECT_EQ(progress.Window().Ends(), yes ? 1 : 0);
     const auto& shown = qmtest::Messages().Messages();
     ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(MessageTexts());
     if (c.question.empty())

@@ -17,6 +17,7 @@
 #include "screens/edit/CMarkToMarketDlg.h"
 #include "tests/screens/EventDialogFixture.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/RecordingProgress.h"
 
 namespace {
 
@@ -308,7 +309,14 @@ TEST_F(MarkToMarketDialog, DeletingAsksFirstAndANoKeepsTheEvent) {
     qmtest::Messages().Clear();
     dialog.OnEventSelectionChanged(0);
     qmtest::Messages().Answer(c.answer);
+    qmtest::RecordingProgress progress;
     dialog.OnDelete();
+    // A Yes undoes the event behind the progress window; a No starts no job.
+    const bool undone = c.eventsLeft == 0;
+    EXPECT_EQ(progress.Window().Captions(),
+              undone ? std::vector<std::string>{"Deleting Mark-to-Market Event"} : std::vector<std::string>{});
+    EXPECT_EQ(progress.Window().Texts(),
+              undone ? std::vector<std::string>{"Deleting the mark-to-market event..."} : std::vector<std::string>{});
     const auto& shown = qmtest::Messages().Messages();
     ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(MessageTexts());
     EXPECT_EQ(shown[0].text, Question("Marked", "12/31/2009"));

@@ -245,6 +245,31 @@ TEST_F(CorpEventUndoTest, ATradeListedTwiceIsDeletedOnce) {
   EXPECT_EQ(Count("trans_table where trans_id = " + sale), "1");
 }
 
+TEST_F(CorpEventUndoTest, OnlyTheEventsPairsGoAndAnAutomaticPairOfTheReopenedLotIsPassedOver) {
+  // The reopened lot was sold since and matched automatically; the other lot
+  // was sold by hand. Neither pair is the event's.
+  const std::string sale = Trade("IBM", TransActionSale, "09/01/2004", 151, 22);
+  const std::string autoGroup = AddPair(m_reopened, sale, GroupTypeAuto);
+  const std::string otherSale = Trade("IBM", TransActionSale, "09/02/2004", 10, 26);
+  const std::string otherGroup = AddPair(m_other, otherSale, GroupTypeManual);
+  ASSERT_EQ(m_manager->GetFixedGroups()->size(), 4u);
+
+  ASSERT_TRUE(Table()->erase(m_event));
+  for (const std::string& id : {m_close, m_reopened, m_fractionOpen, m_fractionClose})
+    EXPECT_EQ(Count("trans_table where trans_id = " + id), "0") << id;
+  EXPECT_EQ(Count("trans_table where trans_id in (" + m_origin + ", " + m_other + ", " + sale + ", " + otherSale + ")"),
+            "4");
+  // The automatic pair went with its reopened trade; the other lot's pair stays.
+  EXPECT_EQ(Scalar("select group_concat(grp_id) from grp_table"), otherGroup);
+  HTaxGroup* fixed = m_manager->GetFixedGroups();
+  for (const std::string& gone : {m_caGroup, m_manualGroup})
+    EXPECT_EQ(fixed->FindBySymbolAndId("IBM", std::stoll(gone)), fixed->end()) << gone;
+  // The automatic pair is left to the regrouping the symbol is marked for.
+  for (const std::string& kept : {otherGroup, autoGroup})
+    EXPECT_NE(fixed->FindBySymbolAndId("IBM", std::stoll(kept)), fixed->end()) << kept;
+  EXPECT_EQ(m_manager->GetDirtySymbols(), (std::set<std::string>{"IBM"}));
+}
+
 TEST_F(CorpEventUndoTest, AnEventThatGeneratedNothingUndoesWithoutChanges) {
   const int id = Insert(Event(CorpEventTypeSplit, "HPQ", "HPQ", "06/01/2004", 1));
   ASSERT_GT(id, 0);

@@ -1,20 +1,32 @@
 // "Corporate Actions" through its form: a split entered with clicks and
 // keys (a refused quantity emptied on the spot), the stored action listed
-// and loaded again, and Tab following the layout.
+// and loaded again, Tab following the layout, and an applied split deleted
+// behind the progress dialog.
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "platform/ProgressJob.h"
 #include "screens/edit/CCorporateActionsDlg.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "tests/ui/dialogs/ColumnWidthCheck.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/DialogIds.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/dialogs/edit/CCorporateActionsForm.h"
 
@@ -66,6 +78,140 @@ class CorporateActionsFormTest : public importui::FormTest {
     emit combo->activated(index);
   }
 };
+
+// Holds the database lock on a thread of its own from its making until
+// Release (or its end), so that a job which needs the database waits
+// meanwhile and its progress dialog stays up. Should nobody release it (a
+// delete that waits for the database on the user-interface thread, where no
+// progress dialog can come up), it lets go after a generous while and says
+// so, so that the test fails instead of hanging.
+class DatabaseHold {
+ public:
+  DatabaseHold() {
+    std::promise<void> held;
+    std::future<void> isHeld = held.get_future();
+    std::future<void> release = m_release.get_future();
+    m_thread = std::thread([this, &held, release = std::move(release)] {
+      HCriticalSection& lock = Database::Instance()->GetLock();
+      lock.Lock();
+      held.set_value();
+      m_gaveUp = release.wait_for(std::chrono::minutes(2)) != std::future_status::ready;
+      lock.Unlock();
+    });
+    isHeld.wait();
+  }
+  ~DatabaseHold() {
+    Release();
+    EXPECT_FALSE(m_gaveUp) << "the delete held the user-interface thread: the lock was never released";
+  }
+  void Release() {
+    if (!m_thread.joinable()) return;
+    if (!m_released) m_release.set_value();
+    m_released = true;
+    m_thread.join();
+  }
+
+ private:
+  std::promise<void> m_release;
+  bool m_released = false;
+  bool m_gaveUp = false;
+  std::thread m_thread;
+};
+
+// An applied 2-for-1 split of XYZ on 06/01/2009 as the engine leaves it for
+// a lot of 100 bought at 50: the buy under the CA lock, the generated Journal
+// Out of 100 and the reopened 200 at 25, their type-7 pair and the link row.
+int StoreAppliedSplit() {
+  EXPECT_TRUE(qmtest::InsertAccount(1, "Main"));
+  EXPECT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+      "trans_commission, trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_total, acct_id, sym_name, lock_id, "
+      "trans_jrnl_in) values "
+      "(901, 0, 1, 1, 100000000, 50000000, 0, '2009-01-05 10:00:00', '2009-01-05 10:00:00', '2009-01-05 10:00:00', "
+      "5000000000, 1, 'XYZ', 2, 1), "
+      "(902, 22, 2, 1, 100000000, 50000000, 0, '2009-06-01', '2009-06-01', '2009-06-01', 5000000000, 1, 'XYZ', 2, 0), "
+      "(903, 0, 1, 1, 200000000, 25000000, 0, '2009-01-05 10:00:00', '2009-01-05 10:00:00', '2009-06-01', "
+      "5000000000, 1, 'XYZ', NULL, 1)"));
+  EXPECT_TRUE(qmtest::Exec("insert into grp_table (grp_id, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_open, trans_id_close, grp_type, grp_locked) values (NULL, 0, 0, 0, 100000000, "
+                           "100000000, 901, 902, 7, 0)"));
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "XYZ");
+  split.Set(CorpActionRow::kSymNameTo, "XYZ");
+  split.Set(CorpActionRow::kEventDate, "06/01/2009");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2009");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kCaNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  EXPECT_TRUE(CorpEventTable::Instance()->insert(split));
+  CaTransRow link;
+  link.Set(CaTransRow::kEventId, split.Get(CorpActionRow::kEventId));
+  link.Set(CaTransRow::kOpenTransId, "903");
+  link.Set(CaTransRow::kCloseTransId, "902");
+  link.Set(CaTransRow::kOrigTransId, "901");
+  EXPECT_TRUE(CorpEventTable::Instance()->InsertCaTrans(link));
+  EXPECT_TRUE(CorpEventTable::Instance()->SetApplied(split.Get(CorpActionRow::kEventId), true));
+  return std::stoi(split.Get(CorpActionRow::kEventId));
+}
+
+TEST_F(CorporateActionsFormTest, DeletingAnAppliedSplitShowsTheProgressDialogUntilTheDeleteEnds) {
+  const int event = StoreAppliedSplit();
+  ASSERT_GT(event, 0);
+  // The program's progress dialog under the jobs, as the shell installs it.
+  CProgressDialog progressDialog;
+  platform::WorkerProgressRunner runner(&progressDialog);
+  platform::SetProgressRunner(&runner);
+  std::unique_ptr<DatabaseHold> hold;
+  bool progressShown = false;
+
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
+    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
+    ASSERT_EQ(details->GetRowCount(), 1);
+    EXPECT_EQ(details->GetCellText(0, Dlg::kDetApplied), "Yes");
+    ClickRow(details, Dlg::kDetAction, "Split");
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    // The delete waits for the database until the progress dialog was seen.
+    hold = std::make_unique<DatabaseHold>();
+    qmtest::WhenModal(
+        [&](QWidget* progress) {
+          progressShown = true;
+          EXPECT_EQ(progress->windowTitle(), "Please Wait");
+          auto* status = Control<QLabel>(progress, CProgressDialog::kIdStatus);
+          EXPECT_TRUE(
+              qmtest::WaitUntil([&] { return status && status->text() == "Deleting the corporate action..."; }));
+          // The corporate actions form takes no input while the delete runs.
+          EXPECT_EQ(QApplication::activeModalWidget(), progress);
+          EXPECT_NE(QApplication::activeModalWidget(), form);
+          hold->Release();
+        },
+        [&](QWidget* modal) { return modal == &progressDialog; });
+    Click(form, Dlg::kDeleteButton);
+    hold.reset();
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(importui::Shown(),
+              std::vector<std::string>{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
+    // The split and what it generated are gone; the lot is free again.
+    EXPECT_EQ(details->GetRowCount(), 0);
+    EXPECT_EQ(CellOf(summary, Dlg::kSumSymbol, "XYZ", Dlg::kSumCount), "0");
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  platform::SetProgressRunner(nullptr);
+  EXPECT_TRUE(dialog.IsModified());
+  EXPECT_EQ(importui::Rows("select trans_id, IFNULL(lock_id, 'free') from trans_table"),
+            std::vector<std::string>{"901|free"});
+  EXPECT_EQ(importui::Rows("select count(*) from grp_table"), std::vector<std::string>{"0"});
+  EXPECT_EQ(importui::Rows("select count(*) from corp_event_table where event_type is not null"),
+            std::vector<std::string>{"0"});
+}
 
 TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain) {
   FormScript script;
