@@ -17,6 +17,7 @@
 #include "core/TextConv.h"
 #include "core/WorkerThreads.h"
 #include "import/FileAssociation.h"
+#include "import/ImportFollowUp.h"
 #include "import/ImportEntry.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
@@ -110,6 +111,14 @@ class ProgressTicker {
   std::thread m_thread;
 };
 
+// The number of rows trans_table holds; -1 when it cannot be read.
+std::int64_t StoredTransactionCount() {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select count(*) from trans_table", rows) || rows.size() == 0 || rows[0].empty()) return -1;
+  return StrToInt64(rows[0][0]);
+}
+
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
@@ -141,6 +150,8 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   std::error_code error;
   std::filesystem::create_directories(folder, error);
 
+  // What the import stores is counted, to be named when a later step fails.
+  const std::int64_t before = StoredTransactionCount();
   // A worker that cannot be started counts as a failed import.
   const bool ok = platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
@@ -154,8 +165,19 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   } else {
     ShowMessageCaption("File Import Failed.\n" + detail, "Error", platform::kMbIconWarning);
   }
-  ReloadManagers();
-  NotifyAllPages();
+  // What the import stored stays stored whatever fails after it.
+  const std::string failure = RunAfterStoring([] {
+    ReloadManagers();
+    NotifyAllPages();
+  });
+  if (!failure.empty()) {
+    const std::int64_t after = StoredTransactionCount();
+    const std::int64_t stored = before >= 0 && after > before ? after - before : 0;
+    ShowMessage(StoredThenFailedMessage(stored > 0 ? std::to_string(stored) + " transaction(s) of the file were stored."
+                                                   : std::string(),
+                                        failure),
+                platform::kMbIconWarning);
+  }
   return ok;
 }
 
@@ -217,6 +239,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
 
   Database* db = Database::Instance();
   m_StoreError.clear();
+  m_FollowUpError.clear();
   if (!db->BeginTransaction()) {
     m_StoreError = db->LastErrorText();
     moveTimes(rows.size());
@@ -312,12 +335,16 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   }
   if (!ok) return false;
 
-  ticker.Phase("Applying Corporate Actions");
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
-  ticker.Phase("Regrouping Transactions");
-  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
-  ticker.Phase("Reloading the Selection");
-  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
+  // The rows are stored: a failure from here on (a regroup that runs out of
+  // memory) is told beside them, and the grouping is rebuilt on next use.
+  m_FollowUpError = RunAfterStoring([&] {
+    ticker.Phase("Applying Corporate Actions");
+    if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
+    ticker.Phase("Regrouping Transactions");
+    if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+    ticker.Phase("Reloading the Selection");
+    if (HSelectionManager* selection = HSelectionManager::Instance()) selection->Reload();
+  });
   report.SetPercent(100);
   return true;
 }
@@ -349,13 +376,21 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
   if (dialog.DoModal() != kAnswerOk) return false;
   dialog.ImportTransactions();
   HSymbolCache::Invalidate(SymbolReloadAll, {});
-  ReloadManagers();
-  NotifyAllPages();
+  // The statement is stored: a failure of the regroup or the refresh is told
+  // with what was stored, and the grouping is rebuilt on next use.
+  const std::string failure = RunAfterStoring([] {
+    ReloadManagers();
+    NotifyAllPages();
+  });
   // The import ends saying what it stored, over the refreshed screens.
-  dialog.ShowImportSummary();
+  dialog.ShowImportSummary(failure);
   // Then the account's options past their expiry are expired, as a job of
   // its own now that the import's have ended, and the user is told which.
-  if (dialog.AutoExpireOptions()) NotifyAllPages();
+  if (dialog.AutoExpireOptions()) {
+    const std::string refresh = RunAfterStoring([] { NotifyAllPages(); });
+    if (!refresh.empty())
+      ShowMessage(StoredThenFailedMessage("The expired options are stored.", refresh), platform::kMbIconWarning);
+  }
   return true;
 }
 

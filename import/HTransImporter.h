@@ -99,7 +99,9 @@ class HTransImporter {
   // transaction back, and WasCanceled tells it apart.
   // A failure of the storing's own work (an allocation failure in giving
   // out the times or preparing the rows, beside the storing or not) fails
-  // the commit the same way, with what failed in StoreError.
+  // the commit the same way, with what failed in StoreError. A failure after
+  // the rows are stored (the corporate actions, the regroup) leaves them
+  // stored: the commit succeeds, with what failed in FollowUpError.
   bool CommitImport(const platform::ProgressReport& report);
   bool CommitImport();
   // Called beside the storing before each part of the rows after the first
@@ -115,6 +117,11 @@ class HTransImporter {
   const std::string& StoreError() const { return m_StoreError; }
   // What the user is told after a cancelled import.
   static const char* const kCanceledMessage;
+  // What failed after the last CommitImport stored its rows (the corporate
+  // actions, the regroup, the selection), in words; the commit still
+  // succeeded and the grouping is rebuilt on its next use. Empty when
+  // everything ran.
+  const std::string& FollowUpError() const { return m_FollowUpError; }
 
   std::string GetMessage() const { return m_Message; }
   std::string GetRejectedRows() const { return m_Rejected.str(); }
@@ -228,4 +235,5 @@ class HTransImporter {
 
   bool m_Canceled = false;
   std::string m_StoreError;
+  std::string m_FollowUpError;
 };

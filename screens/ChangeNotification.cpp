@@ -95,6 +95,11 @@ void NotifyAllPages() {
   thread_local bool notifying = false;
   if (notifying) return;
   notifying = true;
+  // Every way out (a regroup that fails throws on) leaves the next call
+  // free to refresh.
+  struct Notifying {
+    ~Notifying() { notifying = false; }
+  } notifyingScope;
   ApplyDataChanges();
   // New trades may move the first entry of the year lists; the screens
   // refill them as they refresh.
@@ -104,13 +109,7 @@ void NotifyAllPages() {
     std::lock_guard<std::mutex> guard(Hooks().mutex);
     hook = Hooks().notifyAllPages ? Hooks().notifyAllPages : Hooks().refreshPages;
   }
-  try {
-    if (hook) hook();
-  } catch (...) {
-    notifying = false;
-    throw;
-  }
-  notifying = false;
+  if (hook) hook();
 }
 
 void ReloadManagers() {
@@ -158,10 +157,16 @@ void RequestChangeFollowUp() {
   }
   if (!post || g_posted.exchange(true)) return;
   const unsigned completed = g_completed;
-  post([completed] {
+  try {
+    post([completed] {
+      g_posted = false;
+      if (g_completed == completed) DataChanged();
+    });
+  } catch (...) {
+    // Nothing was posted: the next change posts its follow-up.
     g_posted = false;
-    if (g_completed == completed) DataChanged();
-  });
+    throw;
+  }
 }
 
 void DataSetLoaded() {

@@ -49,6 +49,9 @@ void StopSteps(const Steps& steps) {
 
 Steps g_steps;
 
+// The steps of StartEngine, each noted in steps once it has run.
+bool StartSteps(const std::string& clientName, Steps& steps);
+
 }  // namespace
 
 bool StartEngine(const std::string& clientName) {
@@ -61,6 +64,19 @@ bool StartEngine(const std::string& clientName) {
   // match the database before anything reads the transactions.
   ReconcileRemovalRecords();
   Steps steps;
+  // A step that throws (a regroup that runs out of memory) undoes the steps
+  // run before it, as a step that fails does.
+  try {
+    return StartSteps(clientName, steps);
+  } catch (...) {
+    StopSteps(steps);
+    throw;
+  }
+}
+
+namespace {
+
+bool StartSteps(const std::string& clientName, Steps& steps) {
   HSymbolCache* cache = HSymbolCache::Instance(false);
   steps.symbols = true;
   if (!cache || !cache->LoadAll()) {
@@ -84,6 +100,8 @@ bool StartEngine(const std::string& clientName) {
   g_started = true;
   return true;
 }
+
+}  // namespace
 
 void StopEngine() {
   if (!g_started.exchange(false)) return;

@@ -7,6 +7,7 @@
 #include "core/HDataSource.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
+#include "import/ImportFollowUp.h"
 #include "import/files/FileImportShared.h"
 #include "model/accounts/HSymbolExports.h"
 #include "model/events/CorpEventImportHandler.h"
@@ -107,9 +108,12 @@ bool CorpActionFileImporter::ImportText(HTextSource& text) {
   CorpEventTable::Instance();
   CorpEventTable::Reload();
   // The managers reload (the corporate actions applied again, the symbols
-  // regrouped), then every screen refreshes.
-  HTransImporter::ReloadAllManagers();
-  HTransImporter::NotifyScreens();
+  // regrouped), then every screen refreshes. The events are stored whatever
+  // fails here: that is told with them.
+  const std::string followUp = RunAfterStoring([] {
+    HTransImporter::ReloadAllManagers();
+    HTransImporter::NotifyScreens();
+  });
 
   if (m_ErrorLines.str().size() > 1) {
     m_ErrorFilePath = GetImportExportFolder() + "Import_Corporate_Actions_" + DateTimeToStamp(HDateTime::Now()) + ".csv";
@@ -117,6 +121,7 @@ bool CorpActionFileImporter::ImportText(HTextSource& text) {
   } else {
     m_Message = "Corporate Actions imported successfully";
   }
+  if (!followUp.empty()) m_Message = StoredThenFailedMessage(m_Message, followUp);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
+#include "import/ImportFollowUp.h"
 #include "import/ofx/HOfxResponse.h"
 #include "import/ofx/HOfxSgmlReader.h"
 #include "ledgerbase/DBData.h"
@@ -498,7 +499,11 @@ void CImportOfxDlg::ImportTransactions() {
   if (!m_OptionsWithoutUnderlying.empty()) ShowMessage(kMissingUnderlying, platform::kMbIconInformation);
 }
 
-void CImportOfxDlg::ShowImportSummary() const {
+void CImportOfxDlg::ShowImportSummary(const std::string& followUpFailure) const {
+  if (!followUpFailure.empty()) {
+    ShowMessage(StoredThenFailedMessage(ImportedMessage(m_Imported), followUpFailure), platform::kMbIconWarning);
+    return;
+  }
   if (m_Imported.empty()) return;
   ShowMessage(ImportedMessage(m_Imported), platform::kMbIconInformation);
 }

@@ -166,8 +166,10 @@ class CImportOfxDlg : public WizardPageModel {
   // new trades and other entries, in the order the statements came.
   const std::vector<ImportedCount>& GetImported() const { return m_Imported; }
   // Tells the user what the last Finish stored (ImportedMessage); nothing
-  // when it stored no statement.
-  void ShowImportSummary() const;
+  // when it stored no statement. With the failure of the steps that ran
+  // after the storing (the regroup), that message says what was stored and
+  // what failed after it (StoredThenFailedMessage).
+  void ShowImportSummary(const std::string& followUpFailure = std::string()) const;
 
  private:
   void ClearDuplicates();

@@ -12,6 +12,7 @@
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
+#include "import/ImportFollowUp.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "import/sync/HSyncListener.h"
 #include "import/sync/OfxSyncRequest.h"
@@ -545,8 +546,11 @@ bool OfxSyncEngine::WriteDuplicatesFile() {
 
 bool OfxSyncEngine::PostProcess() {
   const std::set<std::string> accounts = SucceededAccounts();
+  // What failed after the statements were stored (the regroup): they stay
+  // stored, and the message says so.
+  std::string followUp;
   const bool ok = platform::RunWithProgress(
-      "QM is processing your request, please wait...", [accounts](const platform::ProgressReport& report) {
+      "QM is processing your request, please wait...", [accounts, &followUp](const platform::ProgressReport& report) {
         report.SetStatusText("Processing canceled trades...");
         HTradeCancelProcessor processor;
         int count = 0;
@@ -555,13 +559,22 @@ bool OfxSyncEngine::PostProcess() {
         report.SetPercent(50);
         report.SetStatusText("Refreshing data...");
         HSymbolCache::Invalidate(1, {});
-        HTransImporter::ReloadAllManagers();
-        HTransImporter::NotifyScreens();
+        followUp = RunAfterStoring([] {
+          HTransImporter::ReloadAllManagers();
+          HTransImporter::NotifyScreens();
+        });
         report.SetStatusText(kProcessFinished);
         report.SetPercent(100);
         return canceled;
       });
   const std::string outcome = RunOutcomeText();
+  if (!followUp.empty()) {
+    const std::string stored = accounts.empty() ? std::string()
+                                                : "The statements of " + std::to_string(accounts.size()) +
+                                                      " account(s) were stored.";
+    ShowMessage(outcome + "\n\n" + StoredThenFailedMessage(stored, followUp), platform::kMbIconWarning);
+    return ok;
+  }
   ShowMessage(outcome, outcome == kProcessFinished ? platform::kMbIconInformation : platform::kMbIconWarning);
   return ok;
 }

@@ -9,6 +9,7 @@
 #include "core/HDateTime.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "import/wizard/CImportSelectProfileDlg.h"
 #include "import/wizard/CImportTransAdjustDlg.h"
 #include "import/wizard/CImportTransDialog.h"
@@ -211,7 +212,11 @@ void CImportTransDialog::OnTimer() {
                   platform::kMbIconError);
       m_NotReady = 1;
     } else {
-      HTransImporter::NotifyScreens();
+      // The rows are stored whatever fails after them (the regroup, the
+      // screens' refresh): that is told with them below.
+      std::string followUp = m_Importer.FollowUpError();
+      const std::string refresh = RunAfterStoring([] { HTransImporter::NotifyScreens(); });
+      if (followUp.empty()) followUp = refresh;
       // Rows the database refused are named in the rejected-rows file; the
       // others are stored.
       const int refused = m_Importer.GetRefuseCount();
@@ -227,7 +232,15 @@ void CImportTransDialog::OnTimer() {
                     platform::kMbIconWarning);
         WriteErrorFile();
       }
-      if (storedAny) {
+      if (storedAny && !followUp.empty()) {
+        const std::size_t stored = m_Importer.m_Rows.size() - static_cast<std::size_t>(refused);
+        ShowMessage(StoredThenFailedMessage(
+                        "Import Successful!\n" + IntToStr(static_cast<std::int32_t>(stored), true) +
+                            " transaction(s) were stored.",
+                        followUp),
+                    platform::kMbIconWarning);
+        EndPage(kAnswerOk);
+      } else if (storedAny) {
         ShowMessage("Import Successful!", platform::kMbIconInformation);
         EndPage(kAnswerOk);
       } else {

@@ -41,7 +41,10 @@
 
 namespace {
 HGroupManager* g_pGroupManager = nullptr;
+std::atomic<HGroupManager::ReloadHook> g_reloadHook{nullptr};
 }  // namespace
+
+void HGroupManager::SetReloadHook(ReloadHook hook) { g_reloadHook.store(hook); }
 
 HGroupManager::HGroupManager() = default;
 
@@ -213,6 +216,20 @@ void DeleteUntaken(HTaxGroup& groups, std::vector<std::vector<HTaxGroupPair*>>& 
     for (HTaxGroupPair* pair : made[i])
       if (pair->m_Id != kTaken) delete pair;
     made[i].clear();
+  }
+}
+
+// Adds the pair to the collection. On a failure the pair is deleted unless
+// the collection had filed it before it failed (it then goes with the
+// collection), and the failure is thrown on.
+void AddOrDelete(HTaxGroup& groups, HTaxGroupPair* pair) {
+  try {
+    groups.Add(pair);
+  } catch (...) {
+    auto range = groups.SymbolRange(pair->m_Equity);
+    if (std::none_of(range.first, range.second, [pair](const auto& entry) { return entry.second == pair; }))
+      delete pair;
+    throw;
   }
 }
 
@@ -627,15 +644,18 @@ bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const s
 void HGroupManager::PrepareFIFO(const std::string& symbol) {
   HGroupLocker* locker = HGroupLocker::Instance();
   if (HLog* log = HLog::Instance()) log->Write(1, "FUNCTION: PrepareFIFO <" + symbol + ">");
-  if (symbol.empty() || !m_pGroups || !m_pFixedGroups) return;
-  m_pGroups->RemoveSymbol(symbol);
+  if (symbol.empty() || !m_pFixedGroups) return;
+  // A current grouping that a failure left unmade is made here, so that the
+  // symbol's fixed and kept pairs are in it before it is matched.
+  HTaxGroup* groups = CurrentGroups();
+  groups->RemoveSymbol(symbol);
   auto fixed = m_pFixedGroups->SymbolRange(symbol);
-  for (auto it = fixed.first; it != fixed.second; ++it) m_pGroups->Add(it->second->Clone());
+  for (auto it = fixed.first; it != fixed.second; ++it) AddOrDelete(*groups, it->second->Clone());
   if (HTaxGroup* kept = locker ? locker->GetKeptGroups() : m_pKeptGroups) {
     auto range = kept->SymbolRange(symbol);
     for (auto it = range.first; it != range.second; ++it) {
       it->second->m_Id = -1;
-      m_pGroups->Add(it->second->Clone());
+      AddOrDelete(*groups, it->second->Clone());
     }
   }
 }
@@ -655,18 +675,26 @@ void HGroupManager::ReloadAndRegroup() {
 
   HGroupLocker* locker = HGroupLocker::Instance();
   if (!m_pKeptGroups) m_pKeptGroups = locker->GetKeptGroups();
-  // After a failed regroup the current grouping is empty and the kept
-  // grouping holds the locked pairs as they were.
+  // After a failed regroup the current grouping is empty (or incomplete) and
+  // the kept grouping holds the locked pairs as they were. Otherwise the kept
+  // grouping is made anew aside and takes the new pairs only once all of them
+  // are made: a failure on the way leaves it whole, as it was.
   if (m_pKeptGroups && m_pGroups && !m_bRegroupAll) {
-    m_pKeptGroups->Clear();
+    HTaxGroup kept;
     for (const auto& [symbol, pair] : *m_pGroups) {
       if (pair->m_Locked != GroupLockStatusLocked || pair->m_GroupType != GroupTypeAuto) continue;
       HTaxGroupPair* clone = pair->Clone();
       clone->m_Id = pair->m_LockedId;
-      m_pKeptGroups->Add(clone);
+      AddOrDelete(kept, clone);
+      if (ReloadHook hook = g_reloadHook.load()) hook("kept", kept.size());
     }
+    m_pKeptGroups->SwapPairs(kept);
   }
   m_WashSaleEngine.Clear();
+  // From here until the regroup has run the current grouping is incomplete:
+  // a failure on the way (here or in the regroup) leaves it to be rebuilt
+  // whole from the fixed and kept groupings by the next regroup.
+  m_bRegroupAll = true;
   // A large grouping is let go of on a thread of its own while the new one
   // is made; nothing holds its pairs any more.
   constexpr std::size_t kLetGoAside = 10000;
@@ -678,16 +706,19 @@ void HGroupManager::ReloadAndRegroup() {
   } else if (m_pGroups) {
     m_pGroups->Clear();
   }
-  // A failure sets it again.
-  m_bRegroupAll = false;
+  if (ReloadHook hook = g_reloadHook.load()) hook("cleared", 0);
   if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
+  m_bRegroupAll = false;
 }
 
 void HGroupManager::LoadGroups() {
   HGroupLocker* locker = HGroupLocker::Instance();
   m_pKeptGroups = locker->GetKeptGroups();
-  m_pKeptGroups->Clear();
-  auto* fixed = new HTaxGroup();
+  // The stored groups are read into groupings made aside, which replace the
+  // kept and the fixed grouping once all are read: a failure on the way
+  // leaves the groupings as they were.
+  HTaxGroup kept;
+  auto fixed = std::make_unique<HTaxGroup>();
 
   HGroupDAO store;
   DBQueryResult rows;
@@ -766,24 +797,32 @@ void HGroupManager::LoadGroups() {
       fixed->SetLastId(pair->m_Id);
       if (pair->m_GroupType == GroupTypeAuto) {
         pair->m_LockedId = pair->m_Id;
-        m_pKeptGroups->Add(pair);
+        AddOrDelete(kept, pair);
       } else {
         if (pair->m_Locked == GroupLockStatusLocked) pair->m_LockedId = pair->m_Id;
-        fixed->Add(pair);
+        AddOrDelete(*fixed, pair);
       }
     }
   }
-  SetFixedGroups(fixed, m_pKeptGroups);
+  m_pKeptGroups->SwapPairs(kept);
+  SetFixedGroups(fixed.release(), m_pKeptGroups);
 }
 
 void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
+  std::unique_ptr<HTaxGroup> given(fixed != m_pFixedGroups ? fixed : nullptr);
+  if (!fixed) given = std::make_unique<HTaxGroup>();
+  // Until the regroup below has run, the current grouping is incomplete: a
+  // failure on the way leaves it to the next regroup to rebuild whole from
+  // the fixed and kept groupings, and the kept grouping stays as given.
+  m_bRegroupAll = true;
   delete m_pGroups;
   m_pGroups = nullptr;
-  if (fixed != m_pFixedGroups) delete m_pFixedGroups;
-  m_pFixedGroups = fixed ? fixed : new HTaxGroup();
+  if (given) {
+    delete m_pFixedGroups;
+    m_pFixedGroups = given.release();
+  }
   m_pFixedGroups->Reindex();
   m_pGroups = new HTaxGroup(*m_pFixedGroups);
-  m_bRegroupAll = false;
   if (kept) {
     for (const auto& [symbol, pair] : *kept) m_pGroups->Add(pair->Clone());
     if (!kept->empty()) m_pGroups->SetLastId(HGroupDAO::GetLastGroupId() + 1);
@@ -862,6 +901,13 @@ void HGroupManager::CollectWashSources(const HDateTime& from, std::set<std::int6
 
 bool IsTransactionLocked(const std::string& transId) {
   HGroupManager* manager = GetGroupManager();
+  if (manager && manager->IsRegroupAllPending()) {
+    const HTaxGroup* kept = manager->GetKeptGroups();
+    if (!kept) kept = HGroupLocker::Instance()->GetKeptGroups();
+    for (const HTaxGroup* groups : {static_cast<const HTaxGroup*>(manager->GetFixedGroups()), kept})
+      if (groups && groups->GetLockedQuantity(transId) != 0.0) return true;
+    return false;
+  }
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   return groups && groups->GetLockedQuantity(transId) != 0.0;
 }

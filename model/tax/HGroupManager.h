@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -109,8 +110,19 @@ class HGroupManager {
   // Marks every symbol of the symbol table dirty, keeps the locked automatic
   // pairs (the kept grouping), clears the current grouping and regroups.
   // After a failed regroup the current grouping is empty: the kept grouping
-  // then stays as it is.
+  // then stays as it is. The kept grouping is made anew aside and replaces
+  // the old one whole, so a failure at any step leaves it whole and the
+  // current grouping to be rebuilt from it (IsRegroupAllPending).
   void ReloadAndRegroup();
+  // Marks the current grouping to be rebuilt whole, from the fixed and kept
+  // groupings and the stored trades, by the next regroup (RegroupIfDirty or
+  // ReloadAndRegroup): for a change that was stored but whose regroup did
+  // not run. Allocates nothing.
+  void MarkRegroupAll() { m_bRegroupAll = true; }
+  // True while the current grouping waits for that rebuild (after a failed
+  // regroup, or MarkRegroupAll): it may lack pairs, locked ones included,
+  // which the fixed and kept groupings and the store still hold.
+  bool IsRegroupAllPending() const { return m_bRegroupAll; }
   // Loads the current client's stored groups: the locked automatic ones into
   // the kept grouping, the others into a new fixed grouping; then
   // SetFixedGroups. Stored gains are kept as stored.
@@ -180,6 +192,13 @@ class HGroupManager {
   // followed. Null for none.
   typedef void (*MatchHook)(const std::string& symbol);
   static void SetMatchHook(MatchHook hook);
+  // Called by ReloadAndRegroup on the calling thread: with "kept" and the
+  // number of pairs made so far after each pair of the new kept grouping is
+  // made, and with "cleared" and 0 once the current grouping is let go of,
+  // before the regroup. A hook that throws makes that step fail as an
+  // allocation failure would. Null for none.
+  typedef void (*ReloadHook)(const char* step, std::size_t count);
+  static void SetReloadHook(ReloadHook hook);
 
   // What the matching of one symbol reads and fills: the quantity of a
   // trade that pairs hold so far, and the pairs it makes, in the order made.
@@ -262,7 +281,9 @@ class HGroupManager {
   std::atomic<int> m_perSymbolReads{0};
 };
 
-// True when the current grouping holds a locked quantity of the transaction.
+// True when the current grouping holds a locked quantity of the transaction;
+// while it waits to be rebuilt whole (IsRegroupAllPending), when the fixed or
+// the kept grouping does (the locked pairs the rebuild takes over).
 bool IsTransactionLocked(const std::string& transId);
 
 // The program-wide group manager; null while none exists.

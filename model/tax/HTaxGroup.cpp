@@ -285,6 +285,14 @@ std::unique_ptr<HTaxGroup> HTaxGroup::TakePairs() {
   return taken;
 }
 
+void HTaxGroup::SwapPairs(HTaxGroup& other) noexcept {
+  m_bySymbol.swap(other.m_bySymbol);
+  m_byTransaction.swap(other.m_byTransaction);
+  m_counted.swap(other.m_counted);
+  m_hasLastFiled = false;
+  other.m_hasLastFiled = false;
+}
+
 void HTaxGroup::Reserve(std::size_t count) {
   m_byTransaction.reserve(count);
   m_counted.reserve(count);

@@ -98,6 +98,10 @@ class HTaxGroup : public ISerializable {
   // pairs and indexes to a new collection instead of deleting them: deleting
   // that one (on another thread, say) lets go of them.
   std::unique_ptr<HTaxGroup> TakePairs();
+  // Exchanges the pairs and indexes of the two collections; each keeps its
+  // own last id. Allocates nothing and cannot fail, so a collection made
+  // aside can replace another's pairs whole.
+  void SwapPairs(HTaxGroup& other) noexcept;
   // Rebuilds the indexes and quantities from the pairs; no pair is renumbered.
   void Reindex();
   // Makes room in the indexes for that many pairs and trades in all, so that

@@ -101,7 +101,9 @@ int GetTransEditRestriction(const std::string& transId) {
   if (!SqlWholeNumber(transId, id)) return 0;
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
-  if (!current) {
+  // A grouping that waits to be rebuilt whole may lack the trade's locked
+  // pair: the store tells.
+  if (!current || manager->IsRegroupAllPending()) {
     std::map<std::string, int> codes;
     TransEditGuard::StoredRestrictions({id}, codes);
     return codes[id];

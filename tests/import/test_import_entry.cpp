@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "import/HTransImporter.h"
 #include "import/ImportEntry.h"
 #include "import/ofx/CImportOfxDlg.h"
+#include "model/accounts/HSession.h"
+#include "model/tax/HGroupManager.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "tests/import/OfxTestSupport.h"
@@ -231,6 +234,77 @@ TEST_F(ImportEntryTest, AFinishedOfxImportSaysWhatItStored) {
   }
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), "17");
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1 and trans_pos in (1, 2, 3)"), "12");
+}
+
+namespace {
+void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }
+}  // namespace
+
+// The regroup after an import stored its rows fails, as an allocation failure
+// would: the import completes with every row stored once, its message says
+// what was stored and that the gains and losses are rebuilt on next use
+// (asking for no second import), and the next regroup rebuilds them.
+TEST_F(ImportEntryTest, ARegroupThatFailsAfterTheStoringKeepsTheRowsOnceAndSaysSo) {
+  const std::string failed =
+      "Bringing the gains and losses up to date afterwards failed (there was not enough memory). They will be "
+      "rebuilt the next time they are used.\nWhat was stored stays stored: do not import it again.";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string text;
+    bool automatic;
+    std::string told;
+    int trades;
+  };
+  const std::vector<Case> cases = {
+      // The statement's 17 entries and the expiry of its expired option.
+      {"OFX file", "statement.ofx", ofxtest::ReadBytes(ofxtest::FixturePath("statement-102.ofx")), false,
+       "12 trades and 5 other entries imported into Main\n\n" + failed, 18},
+      {"broker layout, automatic", "broker.csv", kBrokerFile, true,
+       "1 transaction(s) of the file were stored.\n\n" + failed, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    HTransImporter::SetRefreshHooks(nullptr, [this] { ++refreshes; });
+    // The client's trades are what the regroup reads.
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    HGroupManager* groups = CreateGroupManager();
+    groups->LoadGroups();
+    const std::string path = WriteFile(c.file, c.text);
+    wizardtest::ScopedPages scoped;
+    scoped.pages.Then([&c](WizardPageModel& page) {
+      if (c.automatic) {
+        auto& options = wizardtest::As<HImportOptionsPage>(page);
+        options.SetAutomaticImport(true);
+        options.OnOk();
+        return page.EndResult();
+      }
+      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
+      dialog.OnFinish();
+      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
+    });
+    HGroupManager::SetMatchHook(&FailEveryMatching);
+    HTransImporter importer;
+    const bool imported = importer.ImportTransactionFile(path);
+    HGroupManager::SetMatchHook(nullptr);
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), std::to_string(c.trades));
+    // The import's own message (the refresh after an expiry of options may
+    // tell its failure after it); no message tells a failed import.
+    bool told = false;
+    for (const auto& shown : qmtest::Messages().Messages()) {
+      EXPECT_EQ(shown.text.find("Failed"), std::string::npos) << shown.text;
+      if (shown.text != c.told) continue;
+      told = true;
+      EXPECT_EQ(shown.flags & 0xF0u, unsigned(platform::kMbIconWarning));
+    }
+    EXPECT_TRUE(told) << ::testing::PrintToString(qmtest::Messages().Messages().size());
+    EXPECT_TRUE(groups->IsRegroupAllPending());
+    EXPECT_TRUE(groups->RegroupIfDirty());
+    EXPECT_FALSE(groups->IsRegroupAllPending());
+    DestroyGroupManager();
+  }
 }
 
 TEST(ImportedMessageTest, OneLinePerAccountWithItsTradesAndOtherEntriesApart) {

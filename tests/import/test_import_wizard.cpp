@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/SettingsStore.h"
 #include "tests/import/TransImportTestSupport.h"
@@ -560,6 +562,40 @@ TEST_F(ImportWizardTest, AFailedCommitLeavesTheTableAsItWas) {
     EXPECT_EQ((std::vector<std::string>{std::string("Error! Cannot import.\n") + c.text}), Shown());
     EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
   }
+}
+
+void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }
+
+// The regroup after the commit fails, as an allocation failure would: every
+// row is stored once, the page ends as a completed import and its message
+// says how many rows were stored and that the grouping is rebuilt on next
+// use, which it is.
+TEST_F(ImportWizardTest, ARegroupThatFailsAfterTheCommitKeepsEveryRowOnceAndSaysSo) {
+  std::string text = kOwnHeading;
+  for (int i = 0; i < 3000; ++i)
+    text += "03/02/2026,,Buy,1,IBM,,10,0,0,0,0,0,0,10,Main," + std::to_string(i + 1) + ",\r\n";
+  const std::string path = Write("trades.csv", text);
+  HGroupManager* groups = CreateGroupManager();
+  groups->LoadGroups();
+  ScopedPages scripted;
+  scripted.pages.Then(ContinueToTheEnd());
+  HGroupManager::SetMatchHook(&FailEveryMatching);
+  CImportTransDialog wizard("Main");
+  const int answer = wizard.Run(path);
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_EQ(kAnswerOk, answer);
+  EXPECT_EQ("3000", Scalar("select count(*) from trans_table"));
+  EXPECT_EQ((std::vector<std::string>{"Import Successful!\n3,000 transaction(s) were stored.\n\nBringing the gains "
+                                      "and losses up to date afterwards failed (there was not enough memory). They "
+                                      "will be rebuilt the next time they are used.\nWhat was stored stays stored: "
+                                      "do not import it again."}),
+            Shown());
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+  EXPECT_TRUE(groups->IsRegroupAllPending());
+  EXPECT_TRUE(groups->RegroupIfDirty());
+  EXPECT_FALSE(groups->IsRegroupAllPending());
+  DestroyGroupManager();
 }
 
 TEST_F(ImportWizardTest, AProfileTheUserChoseThatDoesNotFitIsEditedFromTheSeparatorPage) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "import/sync/HSyncListener.h"
 #include "import/sync/OfxSyncEngine.h"
 #include "model/accounts/HSession.h"
+#include "model/tax/HGroupManager.h"
 #include "platform/TimeZone.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/import/SyncTestSupport.h"
@@ -583,6 +585,39 @@ TEST_F(SyncEngineTest, PostProcessingRunsAfterARunAndTellsTheUser) {
   EXPECT_TRUE(m_engine.PostProcess());
   ASSERT_FALSE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(qmtest::Messages().Messages().back().text, "Process finished.");
+}
+
+void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }
+
+// The regroup of the post-processing fails, as an allocation failure would:
+// the statements stay stored, once, and the closing message says so beside
+// the run's outcome, with the gains and losses rebuilt on their next use.
+TEST_F(SyncEngineTest, ARegroupThatFailsAfterTheStatementsAreStoredIsToldWithThem) {
+  m_peer.SetReply("POST", "/acct/PP-2", Reply(200, Statement("statement-102.ofx")));
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  AddAccount(92, 8, "PP-2", 1, qmtest::MakePacked(2007, 1, 1), qmtest::MakePacked(2007, 1, 31));
+  ASSERT_TRUE(RunOnce());
+  const std::string stored = qmtest::ScalarOf("select count(*) from trans_table where acct_id = 92");
+  ASSERT_NE(stored, "0");
+  HGroupManager* groups = CreateGroupManager();
+  groups->LoadGroups();
+  m_engine.SetListener(nullptr);
+  qmtest::Messages().Clear();
+  HGroupManager::SetMatchHook(&FailEveryMatching);
+  const bool processed = m_engine.PostProcess();
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_TRUE(processed);
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages().back().text,
+            "Process finished.\n\nThe statements of 1 account(s) were stored.\n\nBringing the gains and losses up "
+            "to date afterwards failed (there was not enough memory). They will be rebuilt the next time they are "
+            "used.\nWhat was stored stays stored: do not import it again.");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 92"), stored);
+  EXPECT_TRUE(groups->IsRegroupAllPending());
+  EXPECT_TRUE(groups->RegroupIfDirty());
+  EXPECT_FALSE(groups->IsRegroupAllPending());
+  DestroyGroupManager();
 }
 
 TEST_F(SyncEngineTest, AFailedRunEndsWithTheReasonNotWithProcessFinished) {

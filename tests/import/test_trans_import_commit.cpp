@@ -14,6 +14,7 @@
 #include "core/FileUtil.h"
 #include "import/HTransImporter.h"
 #include "ledgerbase/Database.h"
+#include "model/accounts/HSession.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
@@ -338,6 +339,42 @@ TEST_F(TransImportCommitTest, AFailureBesideTheStoringFailsTheImportAndStoresNot
   EXPECT_TRUE(again.StoreError().empty());
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "2501");
   EXPECT_TRUE(Regrouped());
+}
+
+void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }
+
+// The regroup after the rows are committed fails, as an allocation failure
+// would: the rows stay stored, once, the commit succeeds with what failed
+// after it, and the grouping waits to be rebuilt whole by its next use.
+TEST_F(TransImportCommitTest, ARegroupThatFailsAfterTheStoringKeepsTheRowsAndTellsWhatFailed) {
+  // The client's trades are what the regroup reads.
+  ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+  groups->LoadGroups();
+  engine.queued.clear();
+  std::vector<HRow> file;
+  for (int i = 0; i < 3000; ++i) file.push_back(Trade("3/6/2009", "Buy", "1", "IBM", "80", "80"));
+  HTransImporter importer;
+  Prepare(importer, file);
+  HGroupManager::SetMatchHook(&FailEveryMatching);
+  const bool committed = importer.CommitImport();
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_TRUE(committed);
+  EXPECT_TRUE(importer.StoreError().empty());
+  EXPECT_EQ(importer.FollowUpError(), "there was not enough memory");
+  EXPECT_FALSE(Database::Instance()->InTransaction());
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "3000");
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  EXPECT_TRUE(groups->IsRegroupAllPending());
+
+  // The next use rebuilds the grouping from every stored trade.
+  EXPECT_TRUE(groups->RegroupIfDirty());
+  EXPECT_FALSE(groups->IsRegroupAllPending());
+  EXPECT_TRUE(Regrouped());
+  // A commit without the failure tells nothing after it.
+  HTransImporter again;
+  Prepare(again, {Trade("3/7/2009", "Buy", "1", "IBM", "80", "80")});
+  EXPECT_TRUE(again.CommitImport());
+  EXPECT_TRUE(again.FollowUpError().empty());
 }
 
 class ServicesImportTest : public TransImportCommitTest {

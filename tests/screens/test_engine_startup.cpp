@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,26 @@ TEST_F(EngineStartup, AClientThatCannotBeSelectedStartsNothing) {
   EXPECT_FALSE(IsEngineStarted());
   EXPECT_EQ(GetGroupManager(), nullptr);
   EXPECT_EQ(CorpActionEngine::Instance(), nullptr);
+}
+
+void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }
+
+// The first regroup of a start fails, as an allocation failure would: the
+// start throws it on and undoes every step it ran, so that the next start
+// begins afresh and pairs the stored trades.
+TEST_F(EngineStartup, AStartWhoseRegroupFailsUndoesItsStepsAndTheNextStartRuns) {
+  Trade("AAA", TransActionBuy, 100, 10, "2024-01-05");
+  Trade("AAA", TransActionSale, 100, 12, "2024-03-10");
+  HGroupManager::SetMatchHook(&FailEveryMatching);
+  EXPECT_THROW(StartEngine("default"), std::bad_alloc);
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_FALSE(IsEngineStarted());
+  EXPECT_EQ(GetGroupManager(), nullptr);
+  EXPECT_EQ(CorpActionEngine::Instance(), nullptr);
+
+  ASSERT_TRUE(StartEngine("default"));
+  EXPECT_EQ(PairsOf("AAA"), Strings({"1 100"}));
+  StopEngine();
 }
 
 TEST_F(EngineStartup, ASplitStoredAfterTheTradesIsAppliedAndRegrouped) {

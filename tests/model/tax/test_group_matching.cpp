@@ -23,6 +23,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HWashSaleEngine.h"
 #include "model/transactions/HTranItem.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/model/tax/PairTestSupport.h"
@@ -1008,11 +1009,143 @@ TEST_F(GroupMatching, AFailedMatchingLeavesNoFreedPairReachableAndTheNextRegroup
     HGroupManager::SetMatchHook(nullptr);
     ASSERT_NE(m_manager->GetGroups(), nullptr);
     EXPECT_EQ(everyPair(), std::vector<std::string>());
-    EXPECT_FALSE(IsTransactionLocked(IdOf("SF0")));
+    // The locked pair waits in the kept grouping for the rebuild: its trade
+    // stays locked meanwhile.
+    EXPECT_TRUE(IsTransactionLocked(IdOf("SF0")));
     c.next();
     EXPECT_EQ(everyPair(), expected);
     EXPECT_TRUE(IsTransactionLocked(IdOf("SF0")));
     EXPECT_TRUE(m_manager->GetDirtySymbols().empty());
     EXPECT_FALSE(m_manager->RegroupIfDirty());
   }
+}
+
+namespace {
+// A reload hook that fails the step named in g_failStep once its count
+// reaches g_failCount, as an allocation failure would.
+std::string g_failStep;
+size_t g_failCount = 0;
+void FailReloadStep(const char* step, size_t count) {
+  if (g_failStep == step && count >= g_failCount) throw std::bad_alloc();
+}
+}  // namespace
+
+// A full regroup (or the reload of the stored groups) fails while it makes
+// the new kept grouping or right after it let go of the current one: every
+// locked pair stays kept and its trades locked meanwhile, and the next
+// regroup (whichever asks for it) gives the grouping of before, locks
+// included.
+TEST_F(GroupMatching, AFailedFullRegroupKeepsEveryLockedPairForTheNextRegroup) {
+  const int kSymbols = 10;
+  for (int s = 0; s < kSymbols; ++s) {
+    const std::string symbol = "K" + std::to_string(s);
+    AddSymbol(symbol);
+    Add("B" + symbol, symbol, TransActionBuy, 100, "2003-01-02", 1, 10.0);
+    Add("S" + symbol, symbol, TransActionSale, 100, "2003-03-03", 1, 7.5);
+    Add("R" + symbol, symbol, TransActionBuy, 50, "2003-05-20", 1, 8.0);
+    Add("T" + symbol, symbol, TransActionSale, 50, "2003-06-20", 1, 9.0);
+  }
+  auto everyPair = [&]() {
+    return RankedPairs(*m_manager->GetGroups(), [&](const HTaxGroupPair& pair) {
+      std::string text = pair.m_Open ? m_labels[pair.m_Open->m_Id] : "?";
+      if (pair.m_Close) text += "-" + m_labels[pair.m_Close->m_Id];
+      return text + ":" + FormatNumber(pair.m_Quantity, false, 6, true) + " lock " + std::to_string(pair.m_Locked);
+    });
+  };
+  auto keptCount = [&]() -> size_t {
+    HTaxGroup* kept = m_manager->GetKeptGroups();
+    return kept ? kept->size() : 0;
+  };
+  m_manager->LoadGroups();
+  // The sales of March are locked, those of June not.
+  ASSERT_TRUE(m_manager->ApplyLockToggles(HDateTime(2003, 3, 4), 1));
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> expected = everyPair();
+  ASSERT_EQ(keptCount(), static_cast<size_t>(kSymbols));
+  ASSERT_TRUE(IsTransactionLocked(IdOf("SK7")));
+
+  struct Case {
+    const char* title;
+    const char* step;
+    size_t count;
+    std::function<void()> failing;
+    std::function<void()> next;
+  };
+  const std::vector<Case> cases = {
+      {"the first kept pair of a full regroup, then another", "kept", 1, [&] { m_manager->ReloadAndRegroup(); },
+       [&] { m_manager->ReloadAndRegroup(); }},
+      {"a later kept pair of a full regroup, then the next regroup of dirty symbols", "kept", 6,
+       [&] { m_manager->ReloadAndRegroup(); }, [&] { EXPECT_TRUE(m_manager->RegroupIfDirty()); }},
+      {"a full regroup once the grouping is let go of, then another", "cleared", 0,
+       [&] { m_manager->ReloadAndRegroup(); }, [&] { m_manager->ReloadAndRegroup(); }},
+      {"a full regroup once the grouping is let go of, then the next regroup of dirty symbols", "cleared", 0,
+       [&] { m_manager->ReloadAndRegroup(); }, [&] { EXPECT_TRUE(m_manager->RegroupIfDirty()); }},
+      {"the reload of the stored groups, then a full regroup", "cleared", 0, [&] { m_manager->LoadGroups(); },
+       [&] { m_manager->ReloadAndRegroup(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    g_failStep = c.step;
+    g_failCount = c.count;
+    HGroupManager::SetReloadHook(&FailReloadStep);
+    EXPECT_THROW(c.failing(), std::bad_alloc);
+    HGroupManager::SetReloadHook(nullptr);
+    EXPECT_EQ(keptCount(), static_cast<size_t>(kSymbols));
+    for (int s = 0; s < kSymbols; ++s) {
+      EXPECT_TRUE(IsTransactionLocked(IdOf("SK" + std::to_string(s)))) << s;
+      EXPECT_FALSE(IsTransactionLocked(IdOf("TK" + std::to_string(s)))) << s;
+    }
+    c.next();
+    EXPECT_EQ(everyPair(), expected);
+    EXPECT_EQ(keptCount(), static_cast<size_t>(kSymbols));
+    EXPECT_FALSE(m_manager->IsRegroupAllPending());
+    EXPECT_TRUE(m_manager->GetDirtySymbols().empty());
+  }
+}
+
+// The regroup of a change's refresh fails (as an allocation failure would)
+// and throws on: the locked loss sale stays guarded against edits meanwhile,
+// and the next refresh regroups and reaches the screens again.
+TEST_F(GroupMatching, AFailedRefreshKeepsLockedTradesGuardedAndTheNextRefreshReachesTheScreens) {
+  AddSymbol("F9");
+  Add("BF9", "F9", TransActionBuy, 100, "2003-01-02", 1, 10.0);
+  Add("SF9", "F9", TransActionSale, 100, "2003-03-03", 1, 7.5);
+  Add("RF9", "F9", TransActionBuy, 100, "2003-03-20", 1, 8.0);
+  m_manager->LoadGroups();
+  ASSERT_TRUE(m_manager->ApplyLockToggles(HDateTime(2003, 3, 4), 1));
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> expected = Pairs("F9");
+  ASSERT_FALSE(expected.empty());
+  int refreshes = 0;
+  SetRefreshHooks({}, [&refreshes] { ++refreshes; });
+  unsigned message = 0;
+  ASSERT_FALSE(CanModifyTransaction(IdOf("SF9"), message, false));
+  const unsigned lockedMessage = message;
+  ASSERT_NE(lockedMessage, 0u);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      std::lock_guard<std::mutex> lock(g_failLock);
+      g_othersMatched.clear();
+      g_othersToMatch = 0;
+    }
+    m_manager->MarkSymbolDirty("F9");
+    HGroupManager::SetMatchHook(&FailF9);
+    EXPECT_THROW(NotifyAllPages(), std::bad_alloc);
+    HGroupManager::SetMatchHook(nullptr);
+    EXPECT_EQ(refreshes, round);
+    EXPECT_TRUE(IsTransactionLocked(IdOf("SF9")));
+    message = 0;
+    EXPECT_FALSE(CanModifyTransaction(IdOf("SF9"), message, false));
+    EXPECT_EQ(message, lockedMessage);
+    EXPECT_TRUE(CanModifyTransaction(IdOf("RF9"), message, false));
+
+    NotifyAllPages();
+    EXPECT_EQ(refreshes, round + 1);
+    EXPECT_EQ(Pairs("F9"), expected);
+    EXPECT_FALSE(m_manager->IsRegroupAllPending());
+    EXPECT_FALSE(CanModifyTransaction(IdOf("SF9"), message, false));
+  }
+  SetRefreshHooks({}, {});
 }

@@ -1,0 +1,30 @@
+#include "import/ImportFollowUp.h"
+
+#include <exception>
+#include <new>
+
+#include "model/tax/HGroupManager.h"
+
+std::string RunAfterStoring(const std::function<void()>& steps) {
+  try {
+    if (steps) steps();
+    return std::string();
+  } catch (const std::bad_alloc&) {
+    if (HGroupManager* groups = GetGroupManager()) groups->MarkRegroupAll();
+    return "there was not enough memory";
+  } catch (const std::exception& e) {
+    if (HGroupManager* groups = GetGroupManager()) groups->MarkRegroupAll();
+    return e.what();
+  } catch (...) {
+    if (HGroupManager* groups = GetGroupManager()) groups->MarkRegroupAll();
+  }
+  return "an unexpected error occurred";
+}
+
+std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure) {
+  std::string text = stored.empty() ? std::string() : stored + "\n\n";
+  text += "Bringing the gains and losses up to date afterwards failed (" + failure +
+          "). They will be rebuilt the next time they are used.";
+  if (!stored.empty()) text += "\nWhat was stored stays stored: do not import it again.";
+  return text;
+}
