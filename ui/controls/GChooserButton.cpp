@@ -143,6 +143,7 @@ int GChooserButton::NextChoice(int step) const {
 }
 
 void GChooserButton::OpenMenu() {
+  m_TypeAhead.Reset();
   GPopupMenu menu;
   menu.m_FrameColour = kBorderColour;
   menu.m_BackColour = Qt::white;
@@ -221,6 +222,7 @@ void GChooserButton::keyPressEvent(QKeyEvent* event) {
   }
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && modifiers == Qt::NoModifier) {
+    m_TypeAhead.Reset();
     ChooseByKey(NextChoice(event->key() == Qt::Key_Down ? 1 : -1));
     return;
   }

@@ -9,7 +9,8 @@
 // ignoring case, is found. A new text starts looking after the current entry;
 // a longer one from the current entry on, so that it stays while it still
 // matches; the same character typed again steps to the next entry that begins
-// with it. The search wraps past the end.
+// with it; a text that no entry begins with gives way to the characters just
+// typed, as a new text. The search wraps past the end.
 class TypeAheadSearch {
  public:
   // The entry for the typed characters: count entries, current the entry
