@@ -259,6 +259,16 @@ void CTransView::BuildControls() {
   m_List->installEventFilter(this);
   for (int id : {kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
   InstallEditing();
+
+  // Tab follows the layout: the screen buttons; the account panel; the
+  // selector panel's left column (Display Mode, Display View), then its
+  // right (Date Range Type, From and To or Year and Period); below them the
+  // security-type box, the Find row, the list and the buttons under it.
+  SetTabOrder({Control(1290), Control(1006), Control(1008), Control(1007), Control(1100),
+               Control(kResearchScreenButton), m_Accounts, Chooser(kModeChooser), Chooser(kViewChooser),
+               Chooser(kRangeChooser), m_From, m_To, Chooser(kYearChooser), Chooser(kPeriodChooser), m_SecurityTypes,
+               m_Securities, m_SearchFields, m_SearchText, m_FindNow, m_List, m_Buttons[kAdd], m_Buttons[kModify],
+               m_Buttons[kDelete], m_Buttons[kResearch], m_Buttons[kCharts]});
 }
 
 void CTransView::BuildColumns() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 
 #include "screens/framework/HPage.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GChooserButton.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/shell/frame/HControlAdapter.h"
 
@@ -108,6 +110,16 @@ void GScreenView::AddListScreenButtons(int currentId, const std::function<QWidge
 
 void GScreenView::PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId) {
   PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, researchId}, control);
+}
+
+void GScreenView::SetTabOrder(std::initializer_list<QWidget*> order) {
+  QWidget* previous = nullptr;
+  for (QWidget* control : order) {
+    if (!control) continue;
+    if (auto* list = qobject_cast<QAbstractItemView*>(control)) list->setTabKeyNavigation(false);
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
 }
 
 void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {
@@ -293,6 +305,8 @@ bool GScreenView::TypingAllowed(QObject* target) const {
   // Dialogs, file choosers and pop-ups opened over the screen are windows of
   // their own: they get every key.
   if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->window() != window()) return true;
+  // A chooser picks its choice by typed text.
+  if (dynamic_cast<GChooserButton*>(target)) return true;
   for (QObject* o = target; o && o != this; o = o->parent())
     if (m_TypingAllowed.count(o)) return true;
   return false;
