@@ -285,6 +285,15 @@ void CTaxView::BuildControls() {
                m_Buttons[kModify], m_Buttons[kDelete], Chooser(kOpenChooser), List(kOpenList), Chooser(kCloseChooser),
                List(kCloseList), m_Buttons[kLock], m_Buttons[kUnlock], m_Buttons[kGroup], m_Buttons[kUngroup],
                m_Buttons[kClear], List(kTradesList), Chooser(kGroupsChooser), List(kGroupsList)});
+  // Each labelled field's Alt letter.
+  GiveLetter(Control(1377), Chooser(kModeChooser), 'M');
+  GiveLetter(Control(1373), Chooser(kViewChooser), 'W');
+  GiveLetter(Control(1386), Chooser(kRangeChooser), 'D');
+  GiveLetter(Control(1389), m_From, 'R');
+  GiveLetter(Control(1390), m_To, 'O');
+  GiveLetter(Control(1392), Chooser(kYearChooser), 'Y');
+  GiveLetter(Control(1394), Chooser(kPeriodChooser), 'P');
+  GiveLetter(Control(kGroupsViewLabel), Chooser(kGroupsChooser), 'I');
 }
 
 void CTaxView::BuildColumns() {

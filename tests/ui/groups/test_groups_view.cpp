@@ -692,8 +692,9 @@ TEST_F(GroupsViewTest, AJobWhoseLayoutIsRefusedStillEndsInPortrait) {
 // buttons, the account, Display Mode and View, the date range (From before
 // To, or Year and Period), then the security-type box and the list face (the
 // list and its buttons) or the manual face (the ungrouped lists, the group's
-// buttons and trades, the groups chooser and list).
-TEST_F(GroupsViewTest, TabWalksTheControlsInTheReadingOrderOfTheLayout) {
+// buttons and trades, the groups chooser and list). Each labelled field has
+// an Alt letter of its own that takes the keyboard to it.
+TEST_F(GroupsViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
   Open();
   struct Case {
     const char* face;
@@ -713,6 +714,7 @@ TEST_F(GroupsViewTest, TabWalksTheControlsInTheReadingOrderOfTheLayout) {
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
     EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
                                 << "\nlayout: " << shelltest::ControlNames(expected);
+    shelltest::ExpectEveryFieldLabelHasItsLetter(m_view, c.face);
   }
 }
 

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QApplication>
 #include <QPrintPreviewDialog>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -230,6 +233,51 @@ inline std::string ControlNames(const std::vector<QWidget*>& controls) {
   std::string out;
   for (const QWidget* c : controls) out += ControlName(c) + "; ";
   return out;
+}
+
+// The mnemonic letter of a caption ("&&" is none), in upper case; null when
+// it has none.
+inline QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toUpper();
+  }
+  return {};
+}
+
+// Every shown label of the view that names a field (its caption ends in
+// ":") has an Alt letter of its own, none of the menu bar's, and the letter,
+// pressed where the focus is, takes the keyboard to its field.
+inline void ExpectEveryFieldLabelHasItsLetter(QWidget* view, const std::string& where) {
+  QApplication::setActiveWindow(view->window());
+  std::map<QChar, std::string> taken;
+  if (auto* bar = view->window()->findChild<QMenuBar*>())
+    for (QAction* menu : bar->actions())
+      if (const QChar letter = MnemonicOf(menu->text()); !letter.isNull())
+        taken.emplace(letter, "menu " + menu->text().toStdString());
+  taken.emplace(QLatin1Char('X'), "File > Exit");
+  int checked = 0;
+  for (QLabel* label : view->findChildren<QLabel*>()) {
+    const QString caption = label->text();
+    if (!label->isVisibleTo(view) || !caption.endsWith(QLatin1Char(':'))) continue;
+    ++checked;
+    const QChar letter = MnemonicOf(caption);
+    QWidget* field = label->buddy();
+    EXPECT_FALSE(letter.isNull()) << where << ": \"" << caption.toStdString() << "\" has no letter";
+    EXPECT_TRUE(field && field->isVisibleTo(view)) << where << ": \"" << caption.toStdString() << "\" has no field";
+    if (letter.isNull() || !field) continue;
+    const auto [at, added] = taken.emplace(letter, caption.toStdString());
+    EXPECT_TRUE(added) << where << ": \"" << caption.toStdString() << "\" shares its letter with " << at->second;
+    qmtest::PressMnemonic(view, static_cast<Qt::Key>(QKeySequence::fromString(letter)[0].key()));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == field || field->isAncestorOf(focus))
+        << where << ": Alt+" << QString(letter).toStdString() << " went to " << ControlName(focus);
+  }
+  EXPECT_GE(checked, 5) << where;
 }
 
 class ScreenWindowTest : public qmtest::ScreenEngineTest {

@@ -515,8 +515,9 @@ TEST_F(TransViewTest, AStockInBySymbolModeFallsBackFromExercised) {
 // Tab walks the screen in the reading order of its layout: the screen
 // buttons, the account, Display Mode and View, the date range (From before
 // To, or Year and Period), then the security-type box, the Find row, the
-// list and its buttons; in every face of the screen.
-TEST_F(TransViewTest, TabWalksTheControlsInTheReadingOrderOfTheLayout) {
+// list and its buttons; in every face of the screen. Each labelled field has
+// an Alt letter of its own that takes the keyboard to it.
+TEST_F(TransViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
   Open();
   struct Case {
     const char* face;
@@ -535,6 +536,7 @@ TEST_F(TransViewTest, TabWalksTheControlsInTheReadingOrderOfTheLayout) {
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
     EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
                                 << "\nlayout: " << shelltest::ControlNames(expected);
+    shelltest::ExpectEveryFieldLabelHasItsLetter(m_view, c.face);
   }
 }
 
@@ -566,6 +568,35 @@ TEST_F(TransViewTest, TheYearChooserTakesTypedDigitsAndArrows) {
     EXPECT_TRUE(qmtest::WaitUntil([&] { return Rows() == c.rows; })) << c.shown << ": " << Rows();
     const int chosen = GetQuillmarkApp()->GetCriteria().m_Year;
     EXPECT_EQ(chosen <= 0 ? std::string("All") : std::to_string(chosen), c.shown);
+  }
+}
+
+// A date typed into From or To is taken, and the first Tab after it goes on
+// to the next field, as it does without typing.
+TEST_F(TransViewTest, TheFirstTabAfterATypedDateLeavesTheField) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  QApplication::setActiveWindow(m_frame.get());
+  struct Case {
+    int field;
+    const char* typed;
+    int next;
+    QDate taken;
+  };
+  for (const Case& c : {Case{CTransView::kFromDate, "02/01/2009", CTransView::kToDate, QDate(2009, 2, 1)},
+                        Case{CTransView::kToDate, "3/3/2009", CTransView::kList, QDate(2009, 3, 3)},
+                        Case{CTransView::kFromDate, "1/5/2009", CTransView::kToDate, QDate(2009, 1, 5)}}) {
+    GDateCell* cell = Date(c.field);
+    cell->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::WaitUntil([&] { return cell->hasFocus(); })) << c.typed;
+    for (const char* k = c.typed; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Settle();
+    EXPECT_FALSE(cell->hasFocus()) << c.typed;
+    EXPECT_EQ(shelltest::ControlOf(m_view, QApplication::focusWidget()), m_view->Control(c.next))
+        << c.typed << ": " << shelltest::ControlName(QApplication::focusWidget());
+    EXPECT_EQ(cell->date(), c.taken) << c.typed;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QToolTip>
 
@@ -120,6 +121,17 @@ void GScreenView::SetTabOrder(std::initializer_list<QWidget*> order) {
     if (previous) QWidget::setTabOrder(previous, control);
     previous = control;
   }
+}
+
+void GScreenView::GiveLetter(QWidget* label, QWidget* field, QChar letter) {
+  auto* text = qobject_cast<QLabel*>(label);
+  if (!text || !field) return;
+  QString caption = text->text();
+  const qsizetype at = caption.indexOf(letter, 0, Qt::CaseInsensitive);
+  if (caption.contains(QLatin1Char('&')) || at < 0) return;
+  caption.insert(at, QLatin1Char('&'));
+  text->setText(caption);
+  text->setBuddy(field);
 }
 
 void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {

@@ -127,6 +127,13 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   // lists among them rather than walking their cells.
   static void SetTabOrder(std::initializer_list<QWidget*> order);
 
+  // Gives a label (a QLabel) an Alt letter that takes the keyboard to its
+  // field: "&" before the first character of its caption that is the letter
+  // (in either case), the field its buddy. A caption that has a letter
+  // already, or lacks this one, is left alone. The screens keep clear of the
+  // menu bar's letters (F, E, V, T, S, H) and of Alt+X.
+  static void GiveLetter(QWidget* label, QWidget* field, QChar letter);
+
   // Places a control by its left, top, right and bottom in the view.
   static void Place(QWidget* control, int left, int top, int right, int bottom);
   // Places a label: it keeps its right edge (next to its control) and grows
