@@ -518,4 +518,45 @@ TEST_F(ExportDialogTest, EveryLabelledFieldHasItsOwnAltLetter) {
     }
 }
 
+// A date typed into From or To is taken, and the first Tab after it goes on
+// to the next field.
+TEST_F(ExportDialogTest, TheFirstTabAfterATypedDateLeavesTheField) {
+  std::vector<std::string> problems;
+  qmtest::WhenModal(
+      [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* form = static_cast<CExportFileForm*>(dialog->findChild<QWidget*>(QStringLiteral("ExportChoices")));
+        QApplication::setActiveWindow(dialog);
+        form->RangeTypeList()->setCurrentIndex(0);
+        struct Case {
+          QWidget* field;
+          const char* typed;
+          QWidget* next;
+        };
+        for (const Case& c : {Case{form->FromPicker(), "02/01/2009", form->ToPicker()},
+                              Case{form->ToPicker(), "3/3/2009", form->PrecisionSlider()},
+                              Case{form->FromPicker(), "1/5/2009", form->ToPicker()}}) {
+          c.field->setFocus(Qt::TabFocusReason);
+          qmtest::WaitUntil([&] { return c.field->hasFocus(); });
+          for (const char* k = c.typed; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+          QWidget* focus = QApplication::focusWidget();
+          if (focus != c.next && !c.next->isAncestorOf(focus))
+            problems.push_back(std::string(c.typed) + ": Tab went to " +
+                               (focus ? focus->metaObject()->className() : std::string("nothing")));
+        }
+        dialog->reject();
+      },
+      [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+  QtFileDialogs qtDialogs(nullptr);
+  qmui::RegisterExportFileForm();
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(Dlg::kTaxSoftware, &qtDialogs), platform::kIdCancel);
+  EXPECT_TRUE(problems.empty()) << [&] {
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    return all;
+  }();
+}
+
 }  // namespace
