@@ -273,4 +273,35 @@ bool OpenUrl(const std::string& url) {
   return status == 0 || status == kStillRunning;
 }
 
+BrowserHandOff::~BrowserHandOff() {
+  if (m_state != State::kRunning || m_pid <= 0) return;
+  const pid_t pid = m_pid;
+  std::thread([pid] { WaitFor(pid); }).detach();
+}
+
+bool BrowserHandOff::Start(const std::string& url) {
+  if (m_state == State::kRunning) return false;
+  m_url = url;
+  m_state = State::kFailed;
+  const std::string browser = DefaultBrowserProgram();
+  if (browser.empty()) return false;
+  ProcessOptions options;
+  options.wait = false;
+  pid_t pid = -1;
+  if (!Spawn({browser, url}, options, -1, true, pid)) return false;
+  m_pid = pid;
+  m_state = State::kRunning;
+  return true;
+}
+
+BrowserHandOff::State BrowserHandOff::Poll() {
+  if (m_state != State::kRunning) return m_state;
+  int status = 0;
+  const pid_t done = waitpid(m_pid, &status, WNOHANG);
+  if (done == 0 || (done < 0 && errno == EINTR)) return m_state;
+  m_state = done == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? State::kOpened : State::kFailed;
+  m_pid = -1;
+  return m_state;
+}
+
 }  // namespace platform

@@ -90,4 +90,33 @@ inline constexpr int kBrowserHandOffMs = 3000;
 // exists or it reports that no browser could take the address.
 bool OpenUrl(const std::string& url);
 
+// One address handed to the user's browser ("xdg-open"), watched without
+// waiting for it: the hand-off answers at once on a desktop that has a
+// browser, but on a busy machine, or one that tries browser after browser,
+// its failure may come many seconds later. Start hands the address over; Poll
+// tells, without blocking, what has become of it. One thread uses an object.
+class BrowserHandOff {
+ public:
+  enum class State { kRunning, kOpened, kFailed };
+  BrowserHandOff() = default;
+  // A hand-off still running is left to run and reaped when it ends.
+  ~BrowserHandOff();
+  BrowserHandOff(const BrowserHandOff&) = delete;
+  BrowserHandOff& operator=(const BrowserHandOff&) = delete;
+
+  // False (and Poll then answers kFailed) when there is no hand-off program
+  // or it could not be started.
+  bool Start(const std::string& url);
+  // kRunning while the hand-off runs (a hand-off that runs the browser
+  // itself runs for as long as the browser is shown); kOpened once it ended
+  // with success; kFailed once it ended otherwise, or when none started.
+  State Poll();
+  const std::string& Url() const { return m_url; }
+
+ private:
+  pid_t m_pid = -1;
+  State m_state = State::kFailed;
+  std::string m_url;
+};
+
 }  // namespace platform

@@ -66,6 +66,8 @@ void GChooserButton::GetSelection(std::vector<int>& out) const {
 }
 
 void GChooserButton::SetCurSel(int item) {
+  // A choice made by the program ends what was typed.
+  m_TypeAhead.Reset();
   const int count = GetCount();
   if (item >= count) {
     m_Current = count - 1;
@@ -113,7 +115,35 @@ void GChooserButton::OnChoice(int choice) {
   Notify();
 }
 
+void GChooserButton::ChooseByKey(int choice) {
+  if (choice < 0 || choice == m_Current) return;
+  m_Current = choice;
+  ShowCurrent();
+  if (m_KeyNoticePending) return;
+  m_KeyNoticePending = true;
+  QPointer<GChooserButton> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->m_KeyNoticePending = false;
+        platform::RunWhenNoJob([self] {
+          if (self && self->m_changed) self->m_changed();
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+int GChooserButton::NextChoice(int step) const {
+  const int count = GetCount();
+  for (int choice = m_Current >= 0 ? m_Current + step : step > 0 ? 0 : count - 1; choice >= 0 && choice < count;
+       choice += step)
+    if (!IsDisabled(choice)) return choice;
+  return m_Current;
+}
+
 void GChooserButton::OpenMenu() {
+  m_TypeAhead.Reset();
   GPopupMenu menu;
   menu.m_FrameColour = kBorderColour;
   menu.m_BackColour = Qt::white;
@@ -121,6 +151,8 @@ void GChooserButton::OpenMenu() {
   menu.m_HighlightColour = kMenuHighlight;
   menu.m_HighlightTextColour = Qt::black;
   menu.Create(kMenuImageStrip);
+  menu.SetTypeAhead(true);
+  if (m_Current >= 0 && !IsDisabled(m_Current)) menu.SetOpeningChoice(m_Current + 1);
   for (int choice = 0; choice < GetCount(); ++choice) {
     if (m_Separators.count(choice)) menu.AddItem(GPopupMenu::kSeparator, "", 0, -1);
     if (IsDisabled(choice))
@@ -169,6 +201,11 @@ void GChooserButton::paintEvent(QPaintEvent*) {
   painter.drawPolygon(QPolygon({QPoint(w - 11, middle), QPoint(w - 3, middle), QPoint(w - 7, middle + 4)}));
 }
 
+void GChooserButton::focusOutEvent(QFocusEvent* event) {
+  m_TypeAhead.Reset();
+  QWidget::focusOutEvent(event);
+}
+
 void GChooserButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
     OpenMenu();
@@ -181,6 +218,20 @@ void GChooserButton::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ||
       (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier)) || event->key() == Qt::Key_F4) {
     OpenMenu();
+    return;
+  }
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && modifiers == Qt::NoModifier) {
+    m_TypeAhead.Reset();
+    ChooseByKey(NextChoice(event->key() == Qt::Key_Down ? 1 : -1));
+    return;
+  }
+  const QString text = event->text();
+  if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty() &&
+      text.at(0).isPrint() && !text.at(0).isSpace()) {
+    ChooseByKey(m_TypeAhead.Find(
+        text, m_Current, GetCount(), [this](int i) { return ToQt(m_Choices[i]); },
+        [this](int i) { return !IsDisabled(i); }));
     return;
   }
   QWidget::keyPressEvent(event);

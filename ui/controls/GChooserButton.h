@@ -7,16 +7,21 @@
 #include <vector>
 
 #include "screens/framework/ControlInterfaces.h"
+#include "ui/controls/TypeAheadSearch.h"
 
 // The drop-down chooser of the screen views: a field that shows the current
-// choice and, when clicked (or on Space or Alt+Down), opens the program's
-// popup menu with every choice. Screen models drive it through HDataControl
+// choice and, when clicked (or on Space, F4 or Alt+Down), opens the program's
+// popup menu with every choice, the current one highlighted. With the focus
+// and closed, it steps to the next or previous choice on Down and Up, and
+// typed text chooses the choice that begins with it (TypeAheadSearch), as a
+// drop-down list does; disabled choices are passed over. Screen models drive it through HDataControl
 // as a one-column list whose rows are the choice texts; it keeps no row
 // table, so the slots that hand it rows do nothing.
 //
 // Every SetCurSel tells the owner afterwards, from the event queue, also when
 // nothing changed, so the owner's handler runs after the code that selected;
-// a choice from the menu tells it only when the choice changed. A notice
+// a choice from the menu or the keys tells it only when the choice changed,
+// and keys pressed faster than the notices arrive tell it once. A notice
 // that comes while a job runs (its progress window's loop) waits until the
 // job has ended (platform::RunWhenNoJob).
 class GChooserButton : public QWidget, public HDataControl {
@@ -78,9 +83,16 @@ class GChooserButton : public QWidget, public HDataControl {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void OnChoice(int choice);
+  // A choice by the keys: as OnChoice, with one notice for the keys pressed
+  // before it arrives.
+  void ChooseByKey(int choice);
+  // The nearest choice that is not disabled from the current one in the
+  // direction (+1 or -1); the current one when there is none.
+  int NextChoice(int step) const;
   void ShowCurrent();
   void Notify();
 
@@ -90,6 +102,8 @@ class GChooserButton : public QWidget, public HDataControl {
   std::string m_Text;
   int m_Current = -1;
   std::function<void()> m_changed;
+  TypeAheadSearch m_TypeAhead;
+  bool m_KeyNoticePending = false;
 };
 
 // The framed caption panel of the views: a border drawn from four small

@@ -98,7 +98,8 @@ class GPopupMenuWindow : public QWidget {
       default:
         break;
     }
-    if (!event->text().isEmpty() && event->text()[0].isPrint()) m_menu.ChooseMnemonic(event->text());
+    if (!event->text().isEmpty() && event->text()[0].isPrint() && !m_menu.ChooseMnemonic(event->text()))
+      m_menu.SelectTyped(event->text());
   }
   void focusOutEvent(QFocusEvent* event) override {
     // Another window took the keyboard: the menu closes without a choice.
@@ -210,16 +211,29 @@ void GPopupMenu::MoveSelection(int step) {
   }
 }
 
-void GPopupMenu::ChooseMnemonic(const QString& typed) {
+bool GPopupMenu::ChooseMnemonic(const QString& typed) {
   const QString lowered = typed.left(1).toLower();
   for (const Item& item : m_Items) {
     if (item.flags & (kSeparator | kNotSelectable | kGrey)) continue;
     const QChar mnemonic = Mnemonic(ToQt(item.text));
     if (!mnemonic.isNull() && QString(mnemonic).toLower() == lowered) {
       Choose(item.commandId);
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+void GPopupMenu::SelectTyped(const QString& typed) {
+  if (!m_TypeAheadOn) return;
+  const int found = m_TypeAhead.Find(
+      typed, m_Selection, GetItemCount(),
+      [this](int i) {
+        QString text = ToQt(m_Items[i].text);
+        return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+      },
+      [this](int i) { return !(m_Items[i].flags & (kSeparator | kNotSelectable)); });
+  if (found >= 0) Select(found);
 }
 
 void GPopupMenu::Choose(int commandId) {
@@ -235,6 +249,9 @@ int GPopupMenu::Track(int x, int y, int minWidth, Qt::MouseButtons heldButtons) 
   if (m_Window) return 0;
   Measure(minWidth);
   m_Selection = -1;
+  for (int index = 0; m_OpeningChoice != 0 && index < GetItemCount(); ++index)
+    if (m_Items[index].commandId == m_OpeningChoice && !(m_Items[index].flags & (kSeparator | kNotSelectable)))
+      m_Selection = index;
   m_Result = 0;
   const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
   if (!screen) screen = QGuiApplication::primaryScreen();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/TypeAheadSearch.h"
+
 class QWidget;
 
 // The program's own context menu: a frameless pop-up window that lists text
@@ -61,6 +63,11 @@ class GPopupMenu {
   bool Create(int imageStripId);
   // Appends an item; "&" before a character makes it the item's mnemonic.
   void AddItem(int flags, const std::string& text, int commandId, int image);
+  // The item highlighted when the menu opens, by its command id (0: none).
+  void SetOpeningChoice(int commandId) { m_OpeningChoice = commandId; }
+  // Typed text that is no item's mnemonic highlights the first item that
+  // begins with it (TypeAheadSearch), as in a list; off unless asked.
+  void SetTypeAhead(bool on) { m_TypeAheadOn = on; }
 
   // Shows the menu at the screen point, at least minWidth wide, moved left or
   // up to fit the work area (never left of or above 0), and waits until it
@@ -88,7 +95,9 @@ class GPopupMenu {
   void Close();
   void Select(int index);
   void MoveSelection(int step);
-  void ChooseMnemonic(const QString& typed);
+  // False when no item has the typed mnemonic.
+  bool ChooseMnemonic(const QString& typed);
+  void SelectTyped(const QString& typed);
   void Paint(QWidget& window);
 
   std::vector<Item> m_Items;
@@ -101,5 +110,8 @@ class GPopupMenu {
   int m_Result = 0;
   bool m_LeftHeld = false;
   bool m_RightHeld = false;
+  int m_OpeningChoice = 0;
+  bool m_TypeAheadOn = false;
+  TypeAheadSearch m_TypeAhead;
   QWidget* m_Window = nullptr;
 };

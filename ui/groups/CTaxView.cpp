@@ -273,6 +273,27 @@ void CTaxView::BuildControls() {
   m_List->SetFilledHandler([this] { FitColumns(); });
   for (int id : {kCloseList, kOpenList, kGroupsList, kTradesList})
     List(id)->SetFilledHandler([this] { FitColumns(); });
+  // Tab follows the layout: the screen buttons; the account panel; the
+  // selector panel's left column (Display Mode, Display View), then its
+  // right (Date Range Type, From and To or Year and Period); below them the
+  // security-type box, then the list face (the list, Add, Modify, Delete) or
+  // the manual face (the two ungrouped lists, the group's buttons, its
+  // trades, the groups chooser and the groups list).
+  SetTabOrder({Control(1290), Control(1006), Control(1008), Control(1007), Control(1100), Control(1002), m_Accounts,
+               Chooser(kModeChooser), Chooser(kViewChooser), Chooser(kRangeChooser), m_From, m_To,
+               Chooser(kYearChooser), Chooser(kPeriodChooser), m_SecurityTypes, m_Securities, m_List, m_Buttons[kAdd],
+               m_Buttons[kModify], m_Buttons[kDelete], Chooser(kOpenChooser), List(kOpenList), Chooser(kCloseChooser),
+               List(kCloseList), m_Buttons[kLock], m_Buttons[kUnlock], m_Buttons[kGroup], m_Buttons[kUngroup],
+               m_Buttons[kClear], List(kTradesList), Chooser(kGroupsChooser), List(kGroupsList)});
+  // Each labelled field's Alt letter.
+  GiveLetter(Control(1377), Chooser(kModeChooser), 'M');
+  GiveLetter(Control(1373), Chooser(kViewChooser), 'W');
+  GiveLetter(Control(1386), Chooser(kRangeChooser), 'D');
+  GiveLetter(Control(1389), m_From, 'R');
+  GiveLetter(Control(1390), m_To, 'O');
+  GiveLetter(Control(1392), Chooser(kYearChooser), 'Y');
+  GiveLetter(Control(1394), Chooser(kPeriodChooser), 'P');
+  GiveLetter(Control(kGroupsViewLabel), Chooser(kGroupsChooser), 'I');
 }
 
 void CTaxView::BuildColumns() {

@@ -259,6 +259,26 @@ void CTransView::BuildControls() {
   m_List->installEventFilter(this);
   for (int id : {kModify, kResearch, kCharts}) m_Buttons[id]->setEnabled(false);
   InstallEditing();
+
+  // Tab follows the layout: the screen buttons; the account panel; the
+  // selector panel's left column (Display Mode, Display View), then its
+  // right (Date Range Type, From and To or Year and Period); below them the
+  // security-type box, the Find row, the list and the buttons under it.
+  SetTabOrder({Control(1290), Control(1006), Control(1008), Control(1007), Control(1100),
+               Control(kResearchScreenButton), m_Accounts, Chooser(kModeChooser), Chooser(kViewChooser),
+               Chooser(kRangeChooser), m_From, m_To, Chooser(kYearChooser), Chooser(kPeriodChooser), m_SecurityTypes,
+               m_Securities, m_SearchFields, m_SearchText, m_FindNow, m_List, m_Buttons[kAdd], m_Buttons[kModify],
+               m_Buttons[kDelete], m_Buttons[kResearch], m_Buttons[kCharts]});
+  // Each labelled field's Alt letter.
+  GiveLetter(Control(1223), Chooser(kModeChooser), 'M');
+  GiveLetter(Control(1215), Chooser(kViewChooser), 'W');
+  GiveLetter(Control(1213), Chooser(kRangeChooser), 'D');
+  GiveLetter(Control(1209), m_From, 'R');
+  GiveLetter(Control(1210), m_To, 'O');
+  GiveLetter(Control(1216), Chooser(kYearChooser), 'Y');
+  GiveLetter(Control(1217), Chooser(kPeriodChooser), 'P');
+  GiveLetter(Control(kWithinLabel), m_SearchFields, 'I');
+  GiveLetter(Control(kSearchLabel), m_SearchText, 'C');
 }
 
 void CTransView::BuildColumns() {

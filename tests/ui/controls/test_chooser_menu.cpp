@@ -453,6 +453,130 @@ TEST_F(ChooserTest, SpaceOrAltDownOpensTheMenuAndArrowsAndEnterChoose) {
   EXPECT_EQ(m_chooser.GetCurSel(), 1);
 }
 
+TEST_F(ChooserTest, TheMenuOpensOnTheCurrentChoiceAndArrowsMoveOnFromIt) {
+  m_chooser.SetDisabledRows({4});
+  m_chooser.AddSeparator(3);
+  struct Case {
+    int current;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<Qt::Key> inMenu;
+    int highlighted;  // command id (choice + 1) highlighted as it opens, 0 none
+    int chosen;
+  };
+  const Case cases[] = {
+      {2, Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down, Qt::Key_Return}, 3, 3},
+      {3, Qt::Key_F4, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Return}, 4, 2},
+      {1, Qt::Key_Space, Qt::NoModifier, {Qt::Key_Return}, 2, 1},
+      {0, Qt::Key_Down, Qt::AltModifier, {Qt::Key_Escape}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    m_log.clear();
+    m_chooser.SetCurSel(c.current);
+    Settle(1);
+    m_log.clear();
+    int highlighted = -1;
+    WhenMenu([&](GPopupMenu& menu) {
+      highlighted = menu.Selection() >= 0 ? menu.GetItem(menu.Selection()).commandId : 0;
+      for (Qt::Key key : c.inMenu) QTest::keyClick(menu.Window(), key);
+    });
+    QTest::keyClick(&m_chooser, c.key, c.modifiers);
+    EXPECT_EQ(highlighted, c.highlighted) << c.current;
+    EXPECT_EQ(m_chooser.GetCurSel(), c.chosen) << c.current;
+    Settle();
+    EXPECT_EQ(m_log.size(), c.chosen == c.current ? 0u : 1u) << c.current;
+  }
+}
+
+TEST_F(ChooserTest, ClosedItStepsByUpAndDownPassingOverDisabledChoicesAndTellsOnce) {
+  m_chooser.SetDisabledRows({2});
+  struct Case {
+    int current;
+    std::vector<Qt::Key> keys;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, {Qt::Key_Down}, 1},
+      {1, {Qt::Key_Down}, 3},  // over the disabled Charlie
+      {3, {Qt::Key_Up}, 1},
+      {4, {Qt::Key_Down}, 4},  // the last stays
+      {0, {Qt::Key_Up}, 0},    // the first stays
+      {0, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, 4},
+      {-1, {Qt::Key_Down}, 0},
+  };
+  for (const Case& c : cases) {
+    m_log.clear();
+    m_chooser.SetCurSel(c.current);
+    Settle(1);
+    m_log.clear();
+    m_chooser.setFocus();
+    for (Qt::Key key : c.keys) QTest::keyClick(&m_chooser, key);
+    EXPECT_EQ(m_chooser.GetCurSel(), c.expected) << c.current;
+    std::string shown;
+    m_chooser.GetItemText(c.expected, shown);
+    EXPECT_EQ(m_chooser.GetText(), shown);
+    // Keys pressed before the notice arrived tell the owner once.
+    Settle(c.expected == c.current ? 0 : 1);
+    EXPECT_EQ(m_log, c.expected == c.current ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"notified " + std::to_string(c.expected)})
+        << c.current;
+  }
+}
+
+TEST_F(ChooserTest, TypedTextChoosesTheChoiceThatBeginsWithItOpenOrClosed) {
+  GChooserButton years;
+  years.AddString("All");
+  for (int year = 2016; year <= 2026; ++year) years.AddString(std::to_string(year));
+  years.SetDisabledRows({4});  // 2019
+  std::vector<int> notices;
+  years.SetChangedHandler([&] { notices.push_back(years.GetCurSel()); });
+  years.resize(120, 22);
+  years.show();
+  struct Case {
+    int current;
+    QString typed;
+    int expected;
+  };
+  const Case cases[] = {
+      {5, "2018", 3},   // 2020 to 2018
+      {3, "2023", 8},
+      {8, "a", 0},      // All, ignoring case
+      {0, "20", 1},     // the first year
+      {1, "2", 2},      // a new text looks on from the current choice
+      {3, "2", 5},      // passing over 2019, which cannot be chosen
+      {2, "x", 2},
+  };
+  for (const Case& c : cases) {
+    years.SetCurSel(c.current);
+    ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }));
+    QCoreApplication::processEvents();
+    notices.clear();
+    years.setFocus();
+    QTest::keyClicks(&years, c.typed);
+    EXPECT_EQ(years.GetCurSel(), c.expected) << c.typed.toStdString();
+    std::string shown;
+    years.GetItemText(c.expected, shown);
+    EXPECT_EQ(years.GetText(), shown) << c.typed.toStdString();
+    if (c.expected != c.current) {
+      ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); })) << c.typed.toStdString();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(notices, std::vector<int>{c.expected}) << c.typed.toStdString();
+    }
+  }
+  // Open, typed text highlights its choice and Enter takes it.
+  years.SetCurSel(0);
+  ASSERT_TRUE(WaitUntil([&] { return years.GetCurSel() == 0; }));
+  int highlighted = -1;
+  WhenMenu([&](GPopupMenu& menu) {
+    QTest::keyClicks(menu.Window(), QStringLiteral("2024"));
+    highlighted = menu.Selection() >= 0 ? menu.GetItem(menu.Selection()).commandId : 0;
+    QTest::keyClick(menu.Window(), Qt::Key_Return);
+  });
+  QTest::keyClick(&years, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(highlighted, 10);  // 2024, the tenth choice
+  EXPECT_EQ(years.GetCurSel(), 9);
+}
+
 TEST_F(ChooserTest, FillsFromTheRealEnumerationAndKeepsTheContractWhereItApplies) {
   RegisterEnumerations();
   GChooserButton chooser;

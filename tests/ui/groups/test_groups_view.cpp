@@ -688,4 +688,34 @@ TEST_F(GroupsViewTest, AJobWhoseLayoutIsRefusedStillEndsInPortrait) {
   }
 }
 
+// Tab walks the screen in the reading order of its layout: the screen
+// buttons, the account, Display Mode and View, the date range (From before
+// To, or Year and Period), then the security-type box and the list face (the
+// list and its buttons) or the manual face (the ungrouped lists, the group's
+// buttons and trades, the groups chooser and list). Each labelled field has
+// an Alt letter of its own that takes the keyboard to it.
+TEST_F(GroupsViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
+  Open();
+  struct Case {
+    const char* face;
+    int range;
+    int mode;
+    int view;
+  };
+  for (const Case& c : {Case{"year and period", 1, 0, 1}, Case{"dates", 0, 0, 5},
+                        Case{"By Symbol", 1, groupsview::kModeBySymbol, 1},
+                        Case{"manual", 0, groupsview::kModeBySymbol, groupsview::kViewManual}}) {
+    Choose(CTaxView::kRangeChooser, c.range);
+    Choose(CTaxView::kModeChooser, c.mode);
+    Choose(CTaxView::kViewChooser, c.view);
+    const std::vector<QWidget*> expected = shelltest::ReadingOrder(m_view);
+    ASSERT_GE(expected.size(), 12u) << c.face;
+    EXPECT_EQ(expected[6], m_view->Accounts()) << c.face;
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
+    EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
+                                << "\nlayout: " << shelltest::ControlNames(expected);
+    shelltest::ExpectEveryFieldLabelHasItsLetter(m_view, c.face);
+  }
+}
+
 }  // namespace

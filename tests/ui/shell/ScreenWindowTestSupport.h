@@ -11,16 +11,21 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QSize>
 #include <QTimer>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,7 +36,9 @@
 #include "screens/framework/ReportCriteria.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/controls/DialogIds.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/dialogs/PrintSupport.h"
 #include "ui/shell/app/AppSettings.h"
@@ -159,6 +166,118 @@ inline void ChoosePreviewPrint(QPrintPreviewDialog& dialog) {
       }
     dialog.reject();
   });
+}
+
+// The screen's control that holds the widget: the widget itself or its
+// ancestor placed on the view; null outside the view.
+inline QWidget* ControlOf(const QWidget* view, QWidget* widget) {
+  while (widget && widget->parentWidget() != view) widget = widget->parentWidget();
+  return widget;
+}
+
+// The controls Tab reaches in turn from the first one, pressed where the
+// focus is as a person presses it, until it comes back to the first, leaves
+// the view or stays where it is (that control then ends the list twice).
+inline std::vector<QWidget*> TabWalk(QWidget* view, QWidget* first) {
+  QApplication::setActiveWindow(view->window());
+  first->setFocus(Qt::TabFocusReason);
+  qmtest::WaitUntil([&] { return ControlOf(view, QApplication::focusWidget()) == first; });
+  std::vector<QWidget*> walked{first};
+  for (int press = 0; press < 100; ++press) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) break;
+    QTest::keyClick(focus, Qt::Key_Tab);
+    QWidget* at = ControlOf(view, QApplication::focusWidget());
+    if (!at || at == first) break;
+    const bool stayed = at == walked.back();
+    walked.push_back(at);
+    if (stayed) break;
+  }
+  return walked;
+}
+
+// The view's visible controls that Tab stops at, in the reading order of
+// the list screens' layout: the screen buttons across the top; then the
+// panels below them from left to right (the account panel; the selector
+// panel's left column, up to choosersRight, then its right column); then
+// what lies below the panels, the left box before the list area. Within a
+// panel or column, rows from top to bottom, each row from left to right.
+inline std::vector<QWidget*> ReadingOrder(const QWidget* view, int choosersRight = 500) {
+  struct Placed {
+    std::vector<int> key;
+    QWidget* control;
+  };
+  std::vector<Placed> placed;
+  for (QObject* object : view->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || !child->isVisibleTo(view) || !child->isEnabled()) continue;
+    QWidget* taker = child;
+    while (taker->focusProxy()) taker = taker->focusProxy();
+    if (!(taker->focusPolicy() & Qt::TabFocus)) continue;
+    const QRect r = child->geometry();
+    const int band = r.top() < 25 ? 0 : r.top() < 95 ? 1 : 2;
+    const int column = band == 0 ? 0 : r.right() < 150 ? 0 : band == 1 && r.left() >= choosersRight ? 2 : 1;
+    placed.push_back({{band, column, r.top(), r.left()}, child});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
+  std::vector<QWidget*> order;
+  for (const Placed& p : placed) order.push_back(p.control);
+  return order;
+}
+
+// A control's name for the messages: its class and its dialog id.
+inline std::string ControlName(const QWidget* control) {
+  return control ? std::string(control->metaObject()->className()) + " " + std::to_string(DialogId(control)) : "none";
+}
+inline std::string ControlNames(const std::vector<QWidget*>& controls) {
+  std::string out;
+  for (const QWidget* c : controls) out += ControlName(c) + "; ";
+  return out;
+}
+
+// The mnemonic letter of a caption ("&&" is none), in upper case; null when
+// it has none.
+inline QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toUpper();
+  }
+  return {};
+}
+
+// Every shown label of the view that names a field (its caption ends in
+// ":") has an Alt letter of its own, none of the menu bar's, and the letter,
+// pressed where the focus is, takes the keyboard to its field.
+inline void ExpectEveryFieldLabelHasItsLetter(QWidget* view, const std::string& where) {
+  QApplication::setActiveWindow(view->window());
+  std::map<QChar, std::string> taken;
+  if (auto* bar = view->window()->findChild<QMenuBar*>())
+    for (QAction* menu : bar->actions())
+      if (const QChar letter = MnemonicOf(menu->text()); !letter.isNull())
+        taken.emplace(letter, "menu " + menu->text().toStdString());
+  taken.emplace(QLatin1Char('X'), "File > Exit");
+  int checked = 0;
+  for (QLabel* label : view->findChildren<QLabel*>()) {
+    const QString caption = label->text();
+    if (!label->isVisibleTo(view) || !caption.endsWith(QLatin1Char(':'))) continue;
+    ++checked;
+    const QChar letter = MnemonicOf(caption);
+    QWidget* field = label->buddy();
+    EXPECT_FALSE(letter.isNull()) << where << ": \"" << caption.toStdString() << "\" has no letter";
+    EXPECT_TRUE(field && field->isVisibleTo(view)) << where << ": \"" << caption.toStdString() << "\" has no field";
+    if (letter.isNull() || !field) continue;
+    const auto [at, added] = taken.emplace(letter, caption.toStdString());
+    EXPECT_TRUE(added) << where << ": \"" << caption.toStdString() << "\" shares its letter with " << at->second;
+    qmtest::PressMnemonic(view, static_cast<Qt::Key>(QKeySequence::fromString(letter)[0].key()));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == field || field->isAncestorOf(focus))
+        << where << ": Alt+" << QString(letter).toStdString() << " went to " << ControlName(focus);
+  }
+  EXPECT_GE(checked, 5) << where;
 }
 
 class ScreenWindowTest : public qmtest::ScreenEngineTest {

@@ -6,7 +6,10 @@
 // shown inside the Qt file dialog, in their tab order.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -32,6 +36,7 @@
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "ui/dialogs/edit/CExportFileForm.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -422,6 +427,136 @@ TEST_F(ExportDialogTest, TheQtFileDialogShowsTheChoicesInItsLayout) {
     // Account, (report,) range type, From, To, then the slider.
     EXPECT_EQ(order, expected);
   }
+}
+
+// The mnemonic letter of a label's or button's text ("&&" is no mnemonic);
+// null when it has none.
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toUpper();
+  }
+  return {};
+}
+
+// Every labelled field of the save dialog, its own rows and the export
+// choices alike, has an Alt letter of its own: no two labels or buttons of
+// the dialog share one, and the letter of each choice takes the keyboard to
+// its field, typing nothing into the file name (Range Type's letter is R,
+// the first). For every kind, with dates and with the year and period.
+TEST_F(ExportDialogTest, EveryLabelledFieldHasItsOwnAltLetter) {
+  for (int kind : {Dlg::kHistory, Dlg::kTaxSoftware, Dlg::kGroups})
+    for (int range : {0, 1}) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", range type " + std::to_string(range));
+      std::vector<std::string> problems;
+      std::vector<std::pair<Qt::Key, QWidget*>> letters;
+      bool shown = false;
+      qmtest::WhenModal(
+          [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            auto* form = static_cast<CExportFileForm*>(dialog->findChild<QWidget*>(QStringLiteral("ExportChoices")));
+            ASSERT_NE(form, nullptr);
+            shown = true;
+            QApplication::setActiveWindow(dialog);
+            form->RangeTypeList()->setCurrentIndex(range);
+            QApplication::processEvents();
+            std::map<QChar, std::string> taken;
+            auto take = [&](const QString& text, const char* what) {
+              const QChar letter = MnemonicOf(text);
+              if (letter.isNull()) return letter;
+              const auto [at, added] = taken.emplace(letter, text.toStdString());
+              if (!added)
+                problems.push_back(std::string(what) + " \"" + text.toStdString() + "\" shares its letter with \"" +
+                                   at->second + "\"");
+              return letter;
+            };
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+              if (!label->isVisibleTo(dialog) || label->text().isEmpty()) continue;
+              const QChar letter = take(label->text(), "label");
+              // Every label names a field but the slider's digits.
+              if (label->text().at(0).isDigit()) continue;
+              if (letter.isNull() || !label->buddy() || !label->buddy()->isVisibleTo(dialog)) {
+                problems.push_back("label \"" + label->text().toStdString() + "\" has no letter for a shown field");
+                continue;
+              }
+              if (label->buddy() == form->RangeTypeList() && letter != QLatin1Char('R'))
+                problems.push_back("Range Type's letter is not R");
+              letters.emplace_back(static_cast<Qt::Key>(QKeySequence::fromString(letter)[0].key()), label->buddy());
+            }
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+              if (button->isVisibleTo(dialog)) take(button->text(), "button");
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("typed"));
+            name->setFocus();
+            for (const auto& [key, field] : letters) {
+              qmtest::PressMnemonic(dialog, key);
+              QWidget* focus = QApplication::focusWidget();
+              if (focus != field && !field->isAncestorOf(focus))
+                problems.push_back("Alt+" + QKeySequence(key).toString().toStdString() + " does not reach its field");
+            }
+            if (name->text() != QStringLiteral("typed"))
+              problems.push_back("the letters typed \"" + name->text().toStdString() + "\" into the file name");
+            dialog->reject();
+          },
+          [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+      QtFileDialogs qtDialogs(nullptr);
+      qmui::RegisterExportFileForm();
+      Dlg dialog;
+      EXPECT_EQ(dialog.DoModal(kind, &qtDialogs), platform::kIdCancel);
+      EXPECT_TRUE(shown);
+      EXPECT_GE(letters.size(), 4u);
+      EXPECT_TRUE(problems.empty()) << [&] {
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        return all;
+      }();
+    }
+}
+
+// A date typed into From or To is taken, and the first Tab after it goes on
+// to the next field.
+TEST_F(ExportDialogTest, TheFirstTabAfterATypedDateLeavesTheField) {
+  std::vector<std::string> problems;
+  qmtest::WhenModal(
+      [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* form = static_cast<CExportFileForm*>(dialog->findChild<QWidget*>(QStringLiteral("ExportChoices")));
+        QApplication::setActiveWindow(dialog);
+        form->RangeTypeList()->setCurrentIndex(0);
+        struct Case {
+          QWidget* field;
+          const char* typed;
+          QWidget* next;
+        };
+        for (const Case& c : {Case{form->FromPicker(), "02/01/2009", form->ToPicker()},
+                              Case{form->ToPicker(), "3/3/2009", form->PrecisionSlider()},
+                              Case{form->FromPicker(), "1/5/2009", form->ToPicker()}}) {
+          c.field->setFocus(Qt::TabFocusReason);
+          qmtest::WaitUntil([&] { return c.field->hasFocus(); });
+          for (const char* k = c.typed; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+          QWidget* focus = QApplication::focusWidget();
+          if (focus != c.next && !c.next->isAncestorOf(focus))
+            problems.push_back(std::string(c.typed) + ": Tab went to " +
+                               (focus ? focus->metaObject()->className() : std::string("nothing")));
+        }
+        dialog->reject();
+      },
+      [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+  QtFileDialogs qtDialogs(nullptr);
+  qmui::RegisterExportFileForm();
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(Dlg::kTaxSoftware, &qtDialogs), platform::kIdCancel);
+  EXPECT_TRUE(problems.empty()) << [&] {
+    std::string all;
+    for (const std::string& p : problems) all += p + "\n";
+    return all;
+  }();
 }
 
 }  // namespace

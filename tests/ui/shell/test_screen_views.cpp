@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +22,9 @@
 #include "screens/framework/HPage.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/DialogIds.h"
@@ -319,6 +324,55 @@ TEST_F(ScreenViewTest, F1OnAViewOpensItsOnlineHelpOnce) {
   ASSERT_NE(view, nullptr);
   QTest::keyClick(view, Qt::Key_F1);
   EXPECT_EQ(opened, std::vector<std::string>{"https://help.example/g"});
+}
+
+// Online Help where no browser takes the address: F1 and Help > Online Help
+// say so and name the address, at once when there is no hand-off to the
+// browser on PATH, and once a hand-off that fails only after a long while
+// (longer than the frame ever waits) has failed. PATH is changed for this
+// test's process only.
+TEST_F(ScreenViewTest, OnlineHelpWithoutABrowserSaysSoAndNamesTheAddress) {
+  const std::string address = "https://help.example/quillmark/groups";
+  AppSettings settings;
+  shelltest::StoreSetting("help_url", address);
+  const std::string folder = qmtest::MakeTempFolder("no_browser");
+  const std::string slow = folder + "/slow";
+  std::filesystem::create_directories(slow);
+  {
+    std::ofstream script(slow + "/xdg-open");
+    script << "#!/bin/sh\nsleep 4\nexit 3\n";
+  }
+  std::filesystem::permissions(slow + "/xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    const char* what;
+    std::string path;
+    bool byKey;
+  };
+  for (const Case& c : {Case{"no hand-off, F1", folder, true}, Case{"no hand-off, the menu", folder, false},
+                        Case{"a hand-off that fails late, F1", slow + ":" + oldPath, true}}) {
+    SCOPED_TRACE(c.what);
+    setenv("PATH", c.path.c_str(), 1);
+    qmtest::Messages().Clear();
+    CMainFrame frame(&settings);
+    TestView* view = nullptr;
+    frame.RegisterScreen(CMainFrame::kGroups, [&](QWidget* parent) { return view = new TestView(&codes, parent); });
+    frame.SetStarted(true);
+    frame.SwitchView(CMainFrame::kGroups);
+    ASSERT_NE(view, nullptr);
+    if (c.byKey)
+      QTest::keyClick(view, Qt::Key_F1);
+    else
+      ASSERT_TRUE(frame.RouteCommand(CMainFrame::kCmdOnlineHelp));
+    EXPECT_TRUE(qmtest::WaitUntil([] { return !qmtest::Messages().Messages().empty(); }));
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_NE(qmtest::Messages().Messages()[0].text.find("No browser could be started"), std::string::npos);
+    EXPECT_NE(qmtest::Messages().Messages()[0].text.find(address), std::string::npos)
+        << qmtest::Messages().Messages()[0].text;
+  }
+  shelltest::StoreSetting("help_url", "");
+  qmtest::Messages().Clear();
 }
 
 TEST(ScreenButtons, EachSharedButtonShowsItsScreen) {

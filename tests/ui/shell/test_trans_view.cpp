@@ -29,6 +29,7 @@
 #include "screens/transactions/TransactionRemoval.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/GChoiceComboBox.h"
@@ -569,6 +570,94 @@ TEST_F(TransViewTest, AStockInBySymbolModeFallsBackFromExercised) {
   EXPECT_EQ(m_view->Category(), kViewAll);
   EXPECT_TRUE(Chooser(CTransView::kViewChooser)->IsDisabled(11));
   EXPECT_FALSE(Chooser(CTransView::kViewChooser)->IsDisabled(16));
+}
+
+// Tab walks the screen in the reading order of its layout: the screen
+// buttons, the account, Display Mode and View, the date range (From before
+// To, or Year and Period), then the security-type box, the Find row, the
+// list and its buttons; in every face of the screen. Each labelled field has
+// an Alt letter of its own that takes the keyboard to it.
+TEST_F(TransViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
+  Open();
+  struct Case {
+    const char* face;
+    int range;
+    int mode;
+    int view;
+  };
+  for (const Case& c : {Case{"year and period", 1, 0, kViewAll}, Case{"dates and Find", 0, 0, 4},
+                        Case{"By Symbol", 0, kModeBySymbol, kViewAll}}) {
+    Choose(CTransView::kRangeChooser, c.range);
+    Choose(CTransView::kModeChooser, c.mode);
+    Choose(CTransView::kViewChooser, c.view);
+    const std::vector<QWidget*> expected = shelltest::ReadingOrder(m_view);
+    ASSERT_GE(expected.size(), 12u) << c.face;
+    EXPECT_EQ(expected[6], Accounts()) << c.face;
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
+    EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
+                                << "\nlayout: " << shelltest::ControlNames(expected);
+    shelltest::ExpectEveryFieldLabelHasItsLetter(m_view, c.face);
+  }
+}
+
+// A chooser with the focus takes the keys as a drop-down list does: typed
+// digits choose the year, Down and Up step to the next and previous, and the
+// list follows each choice.
+TEST_F(TransViewTest, TheYearChooserTakesTypedDigitsAndArrows) {
+  Open();
+  Choose(CTransView::kRangeChooser, 1);
+  GChooserButton* year = Chooser(CTransView::kYearChooser);
+  Choose(CTransView::kYearChooser, 0);
+  ASSERT_EQ(Rows(), 4);
+  QApplication::setActiveWindow(m_frame.get());
+  year->setFocus();
+  struct Case {
+    const char* typed;
+    Qt::Key key;
+    const char* shown;
+    int rows;
+  };
+  // The years run from the first trade's, 2009, to this year, 2011.
+  for (const Case& c : {Case{"2010", Qt::Key_unknown, "2010", 0}, Case{"", Qt::Key_Up, "2009", 4},
+                        Case{"", Qt::Key_Down, "2010", 0}, Case{"2009", Qt::Key_unknown, "2009", 4},
+                        Case{"a", Qt::Key_unknown, "All", 4}}) {
+    if (*c.typed) QTest::keyClicks(year, QString::fromLatin1(c.typed));
+    if (c.key != Qt::Key_unknown) QTest::keyClick(year, c.key);
+    Settle();
+    EXPECT_EQ(year->GetText(), c.shown) << c.typed;
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return Rows() == c.rows; })) << c.shown << ": " << Rows();
+    const int chosen = GetQuillmarkApp()->GetCriteria().m_Year;
+    EXPECT_EQ(chosen <= 0 ? std::string("All") : std::to_string(chosen), c.shown);
+  }
+}
+
+// A date typed into From or To is taken, and the first Tab after it goes on
+// to the next field, as it does without typing.
+TEST_F(TransViewTest, TheFirstTabAfterATypedDateLeavesTheField) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  QApplication::setActiveWindow(m_frame.get());
+  struct Case {
+    int field;
+    const char* typed;
+    int next;
+    QDate taken;
+  };
+  for (const Case& c : {Case{CTransView::kFromDate, "02/01/2009", CTransView::kToDate, QDate(2009, 2, 1)},
+                        Case{CTransView::kToDate, "3/3/2009", CTransView::kList, QDate(2009, 3, 3)},
+                        Case{CTransView::kFromDate, "1/5/2009", CTransView::kToDate, QDate(2009, 1, 5)}}) {
+    GDateCell* cell = Date(c.field);
+    cell->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::WaitUntil([&] { return cell->hasFocus(); })) << c.typed;
+    for (const char* k = c.typed; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+    Settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Settle();
+    EXPECT_FALSE(cell->hasFocus()) << c.typed;
+    EXPECT_EQ(shelltest::ControlOf(m_view, QApplication::focusWidget()), m_view->Control(c.next))
+        << c.typed << ": " << shelltest::ControlName(QApplication::focusWidget());
+    EXPECT_EQ(cell->date(), c.taken) << c.typed;
+  }
 }
 
 }  // namespace

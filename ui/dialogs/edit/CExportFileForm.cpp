@@ -57,13 +57,13 @@ CExportFileForm::CExportFileForm(CExportFileDialog& model, QWidget* parent) : QW
 
   m_Report = new QComboBox(this);
   SetDialogId(m_Report, 1657);
-  m_ReportLabel = label(tr("&Report:"), m_Report);
+  m_ReportLabel = label(tr("R&eport:"), m_Report);
   grid->addWidget(m_ReportLabel, row, 0);
   grid->addWidget(m_Report, row++, 1, 1, 2);
 
   m_RangeType = new QComboBox(this);
   SetDialogId(m_RangeType, 1189);
-  grid->addWidget(label(tr("Ran&ge Type:"), m_RangeType), row, 0);
+  grid->addWidget(label(tr("&Range Type:"), m_RangeType), row, 0);
   grid->addWidget(m_RangeType, row++, 1, 1, 2);
 
   // The pickers and the year and period lists share their rows.

@@ -101,7 +101,7 @@ class ScreenStack : public QStackedWidget {
 }  // namespace
 
 CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
-    : QMainWindow(parent), m_Settings(settings), m_OpenUrl([](const std::string& url) { return platform::OpenUrl(url); }) {
+    : QMainWindow(parent), m_Settings(settings), m_OpenUrl([this](const std::string& url) { return HandHelpOver(url); }) {
   setObjectName(QStringLiteral("QuillmarkProMainFrame"));
   setWindowTitle(QString::fromLatin1(kQuillmarkProduct));
   setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
@@ -392,9 +392,44 @@ std::string CMainFrame::CurrentHelpUrl() const {
 void CMainFrame::OnOnlineHelp() {
   const std::string url = CurrentHelpUrl();
   if (url.empty() || !m_OpenUrl) return;
-  if (!m_OpenUrl(url))
-    ShowMessage("No browser could be started to show the help. Open this address in a browser:\n" + url,
-                platform::kMbOk | platform::kMbIconWarning);
+  if (!m_OpenUrl(url)) TellNoBrowser(url);
+}
+
+void CMainFrame::TellNoBrowser(const std::string& url) {
+  ShowMessage("No browser could be started to show the help. Open this address in a browser:\n" + url,
+              platform::kMbOk | platform::kMbIconWarning);
+}
+
+bool CMainFrame::HandHelpOver(const std::string& url) {
+  // A hand-off still watched is left to run; the new one is watched.
+  m_HelpHandOff = std::make_unique<platform::BrowserHandOff>();
+  if (!m_HelpHandOff->Start(url)) {
+    m_HelpHandOff.reset();
+    return false;
+  }
+  if (!m_HelpWatch) {
+    m_HelpWatch = new QTimer(this);
+    m_HelpWatch->setInterval(100);
+    connect(m_HelpWatch, &QTimer::timeout, this, [this] {
+      m_HelpWatched += m_HelpWatch->interval();
+      const platform::BrowserHandOff::State state =
+          m_HelpHandOff ? m_HelpHandOff->Poll() : platform::BrowserHandOff::State::kOpened;
+      if (state == platform::BrowserHandOff::State::kRunning && m_HelpWatched < kHelpWatchMs) return;
+      // Ended, or running on with the browser it started: no more watching.
+      m_HelpWatch->stop();
+      const std::string failed =
+          state == platform::BrowserHandOff::State::kFailed ? m_HelpHandOff->Url() : std::string();
+      m_HelpHandOff.reset();
+      QPointer<CMainFrame> self(this);
+      if (!failed.empty())
+        platform::RunWhenNoJob([self, failed] {
+          if (self) self->TellNoBrowser(failed);
+        });
+    });
+  }
+  m_HelpWatched = 0;
+  m_HelpWatch->start();
+  return true;
 }
 
 ICommandTarget* CMainFrame::ActiveTarget() const {

@@ -1,11 +1,14 @@
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Process.h"
 
 class CFileCommands;
 class HTag;
@@ -162,11 +165,15 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // current screen; empty when there is none or a set address is not an
   // http(s) address.
   std::string CurrentHelpUrl() const;
-  // Opens CurrentHelpUrl in the browser; nothing when it is empty. When the
-  // browser cannot be started, a message shows the address.
+  // Opens CurrentHelpUrl in the browser; nothing when it is empty. When no
+  // browser can take it, a message shows the address: at once when there is
+  // no hand-off to the browser, or as soon as the hand-off fails, however
+  // late (it is watched for up to kHelpWatchMs without holding the window).
   void OnOnlineHelp();
+  static constexpr int kHelpWatchMs = 60000;
   // How an address reaches the browser (tests record it), true when it was
-  // handed over; default platform::OpenUrl.
+  // handed over; by default a platform::BrowserHandOff that the frame
+  // watches.
   void SetUrlOpener(std::function<bool(const std::string&)> opener) { m_OpenUrl = std::move(opener); }
 
   // The application's link of the command route (not owned; may be null).
@@ -259,7 +266,15 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   std::vector<QMenu*> m_Popups;
   std::map<std::string, std::string> m_HelpTable;
   std::map<std::string, std::string> m_ServiceTable;
+  // The default opener: the address handed to the browser and the hand-off
+  // watched; false when it could not start.
+  bool HandHelpOver(const std::string& url);
+  void TellNoBrowser(const std::string& url);
+
   std::function<bool(const std::string&)> m_OpenUrl;
+  std::unique_ptr<platform::BrowserHandOff> m_HelpHandOff;
+  QTimer* m_HelpWatch = nullptr;
+  int m_HelpWatched = 0;
   std::function<bool()> m_LoadingGate;
   std::function<void()> m_ClosedObserver;
   bool m_Closed = false;

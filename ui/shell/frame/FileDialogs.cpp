@@ -1,6 +1,7 @@
 #include "ui/shell/frame/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QGridLayout>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,20 @@ QStringList CaseFreePatterns(const std::string& pattern) {
   return out;
 }
 
+// The dialog's own rows, each with an Alt letter that takes the keyboard to
+// its field ("File &name:" has one already; the Save button takes S). The
+// export choices below them use A, E, R, M, T, Y, P and C.
+static void GiveEveryFieldALetter(QFileDialog& dialog) {
+  dialog.setLabelText(QFileDialog::LookIn, QObject::tr("&Look in:"));
+  dialog.setLabelText(QFileDialog::FileType, QObject::tr("Files o&f type:"));
+  const char* const rows[][2] = {{"lookInLabel", "lookInCombo"}, {"fileTypeLabel", "fileTypeCombo"}};
+  for (const auto& [label, field] : rows) {
+    auto* text = dialog.findChild<QLabel*>(QString::fromLatin1(label));
+    auto* control = dialog.findChild<QWidget*>(QString::fromLatin1(field));
+    if (text && control && !text->buddy()) text->setBuddy(control);
+  }
+}
+
 QString QtNameFilter(const FileFilter& filter) {
   return QString::fromStdString(filter.label) + QStringLiteral(" (") + CaseFreePatterns(filter.pattern).join(QLatin1Char(' ')) +
          QLatin1Char(')');
@@ -43,6 +58,7 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
   if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
+  GiveEveryFieldALetter(dialog);
   // The request's choices below the dialog's own rows, in its layout.
   if (request.panel) {
     if (QWidget* panel = qmui::MakeFileDialogPanel(*request.panel, &dialog)) {
@@ -78,6 +94,7 @@ bool QtFileDialogs::ChooseFolder(const FolderRequest& request, std::string& path
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  GiveEveryFieldALetter(dialog);
   if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
   if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
   if (dialog.exec() != QDialog::Accepted) return false;

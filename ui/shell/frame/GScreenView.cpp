@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,11 +13,13 @@
 #include <QStyleOptionComboBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QToolTip>
 
 #include "screens/framework/HPage.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GChooserButton.h"
 #include "ui/controls/LinkButtons.h"
 #include "ui/shell/frame/HControlAdapter.h"
 
@@ -114,6 +117,27 @@ void GScreenView::AddListScreenButtons(int currentId, const std::function<QWidge
 
 void GScreenView::PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId) {
   PlaceScreenButtons({1290, 1006, 1008, 1007, 1100, researchId}, control);
+}
+
+void GScreenView::SetTabOrder(std::initializer_list<QWidget*> order) {
+  QWidget* previous = nullptr;
+  for (QWidget* control : order) {
+    if (!control) continue;
+    if (auto* list = qobject_cast<QAbstractItemView*>(control)) list->setTabKeyNavigation(false);
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+void GScreenView::GiveLetter(QWidget* label, QWidget* field, QChar letter) {
+  auto* text = qobject_cast<QLabel*>(label);
+  if (!text || !field) return;
+  QString caption = text->text();
+  const qsizetype at = caption.indexOf(letter, 0, Qt::CaseInsensitive);
+  if (caption.contains(QLatin1Char('&')) || at < 0) return;
+  caption.insert(at, QLatin1Char('&'));
+  text->setText(caption);
+  text->setBuddy(field);
 }
 
 void GScreenView::Place(QWidget* control, int left, int top, int right, int bottom) {
@@ -345,6 +369,8 @@ bool GScreenView::TypingAllowed(QObject* target) const {
   // Dialogs, file choosers and pop-ups opened over the screen are windows of
   // their own: they get every key.
   if (auto* widget = qobject_cast<QWidget*>(target); widget && widget->window() != window()) return true;
+  // A chooser picks its choice by typed text.
+  if (dynamic_cast<GChooserButton*>(target)) return true;
   for (QObject* o = target; o && o != this; o = o->parent())
     if (m_TypingAllowed.count(o)) return true;
   return false;

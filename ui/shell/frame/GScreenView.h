@@ -27,7 +27,7 @@ class CMainFrame;
 // ceasing to be it 21.
 //
 // Typed characters reach only the controls the view allows (AllowTyping and
-// their children); elsewhere in the screen they are dropped. Windows opened
+// their children) and the choosers; elsewhere in the screen they are dropped. Windows opened
 // over the screen (dialogs, file choosers, pop-ups) get every key. Tooltips
 // come by control id from m_ToolTips; F1 opens Online Help. The screen
 // buttons switch screens through the frame.
@@ -119,6 +119,21 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   void AddListScreenButtons(int currentId, const std::function<QWidget*(QWidget*, int)>& keep,
                             int researchId = 1002);
   void PlaceListScreenButtons(const std::function<QWidget*(int)>& control, int researchId = 1002);
+
+  // Tab walks the controls in this order (null entries are passed over);
+  // a screen gives them in the reading order of its layout: the screen
+  // buttons, the panels across the top from left to right, then what lies
+  // below them, each panel from top to bottom and each row from left to
+  // right. Hidden controls are passed over as Tab walks, and Tab leaves the
+  // lists among them rather than walking their cells.
+  static void SetTabOrder(std::initializer_list<QWidget*> order);
+
+  // Gives a label (a QLabel) an Alt letter that takes the keyboard to its
+  // field: "&" before the first character of its caption that is the letter
+  // (in either case), the field its buddy. A caption that has a letter
+  // already, or lacks this one, is left alone. The screens keep clear of the
+  // menu bar's letters (F, E, V, T, S, H) and of Alt+X.
+  static void GiveLetter(QWidget* label, QWidget* field, QChar letter);
 
   // Places a control by its left, top, right and bottom in the view.
   static void Place(QWidget* control, int left, int top, int right, int bottom);
