@@ -7,6 +7,9 @@
 // statements go once into a scratch copy of the table, which is then dropped
 // (its pages stay in the file, free for reuse), and only then into the table
 // itself, timed: the figure is the insert, not the growth of the file.
+//
+// Set-up data that is not measured goes in by InsertRows: the rows as
+// multi-row statements, outside any transaction of its own.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -42,6 +45,18 @@ inline bool TimedBareInsert(Database* db, const std::string& table, const std::v
   const bool ok = run(table);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return ok;
+}
+
+// Runs "<head> row, row, ..." with `perStatement` rows a statement; false
+// when any is refused.
+inline bool InsertRows(Database* db, const std::string& head, const std::vector<std::string>& rows,
+                       size_t perStatement = 500) {
+  for (size_t i = 0; i < rows.size(); i += perStatement) {
+    std::string sql = head;
+    for (size_t r = i; r < rows.size() && r < i + perStatement; ++r) sql += (r > i ? ", " : "") + rows[r];
+    if (!db->Execute(sql)) return false;
+  }
+  return true;
 }
 
 }  // namespace qmbench
