@@ -141,8 +141,35 @@ void CReconSchDPropDlg::RefreshWizard() {
   m_statusPage->RefreshSteps();
 }
 
+bool CReconSchDPropDlg::KeptForAfterJob() {
+  if (!platform::IsJobRunning()) return false;
+  if (m_refreshKept) return true;
+  m_refreshKept = true;
+  std::weak_ptr<CReconSchDPropDlg*> self = m_self;
+  platform::RunWhenNoJob([self] {
+    const std::shared_ptr<CReconSchDPropDlg*> alive = self.lock();
+    if (!alive) return;
+    CReconSchDPropDlg& sheet = **alive;
+    sheet.m_refreshKept = false;
+    if (sheet.HasEnded()) return;
+    sheet.m_steppedAside = false;
+    if (!sheet.m_initialised) return;
+    if (!sheet.m_acctId.empty()) {
+      sheet.OnDataChanged();
+      return;
+    }
+    sheet.RefreshWizard();
+    if (sheet.m_Shown) sheet.m_Shown();
+  });
+  return true;
+}
+
 bool CReconSchDPropDlg::OnComeBack() {
   if (!m_steppedAside || !m_initialised) return false;
+  // The window can be activated while a job runs (its progress window lets
+  // the activation through when it closes or opens): the totals would load
+  // inside that job. They load once it has ended.
+  if (KeptForAfterJob()) return false;
   m_steppedAside = false;
   RefreshWizard();
   return true;
@@ -150,6 +177,9 @@ bool CReconSchDPropDlg::OnComeBack() {
 
 void CReconSchDPropDlg::OnDataChanged() {
   if (!m_initialised || m_acctId.empty() || HasEnded()) return;
+  // Told while a job runs (a refresh of the screens made on this thread
+  // inside the job's loop): the recompute follows once the job has ended.
+  if (m_actions == 0 && KeptForAfterJob()) return;
   if (m_actions > 0) {
     m_changedInAction = true;
     return;

@@ -183,8 +183,16 @@ class CReconSchDPropDlg : public WizardPageModel {
  private:
   std::unique_ptr<CPropReconSchDStatusPage> m_statusPage;
   std::unique_ptr<CPropReconSchDAcctsPage> m_accountPage;
+  // While a job runs, a come-back or a change told to the wizard waits for
+  // the job's end (one recompute for all of them); true when it was kept.
+  bool KeptForAfterJob();
+
   bool m_initialised = false;
   bool m_steppedAside = false;
+  bool m_refreshKept = false;
+  // What a recompute kept for after a job finds the wizard through; gone
+  // with the wizard.
+  std::shared_ptr<CReconSchDPropDlg*> m_self = std::make_shared<CReconSchDPropDlg*>(this);
   int m_listener = 0;
   int m_actions = 0;
   bool m_changedInAction = false;

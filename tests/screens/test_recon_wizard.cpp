@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@
 #include "model/transactions/LongShortDiscovery.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "platform/ProgressJob.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -957,3 +960,67 @@ TEST_F(ReconWizardTest, Step5sReviewHoldsOnlyForTheAccountAndRangeReviewed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A progress window whose modal loop first handles a piece of work of its
+// own, as a real window's loop handles an event that arrives meanwhile.
+class LoopEventWindow : public qmtest::RecordingProgressWindow {
+ public:
+  std::function<void()> duringLoop;
+  void RunModal() override {
+    if (duringLoop) {
+      std::function<void()> work = std::move(duringLoop);
+      duringLoop = nullptr;
+      work();
+    }
+    qmtest::RecordingProgressWindow::RunModal();
+  }
+};
+
+}  // namespace
+
+// The wizard comes back (its window activated after a detail was shown) and
+// the screens are told of a change while a job's progress window runs its
+// loop: the totals do not load inside that job but once it has ended, in one
+// recompute that its window is told of.
+TEST_F(ReconWizardTest, ComingBackOrAChangeToldDuringAJobRecomputesAfterTheJob) {
+  AddYear2009();
+  Start();
+  Type1099(5995.00, 848.50);
+  CReconSchDPropDlg sheet;
+  int shown = 0;
+  sheet.m_Shown = [&] { ++shown; };
+  Open2009(sheet);
+  const double before = sheet.Summary().salesTotal;
+  sheet.NoteSteppedAside();
+  // A sale the user entered on the screen beside the wizard.
+  Add("BBB", TransActionBuy, 10, 20.00, "2009-08-03 10:00:00", 0.0, 1.0);
+  Add("BBB", TransActionSale, 10, 25.00, "2009-09-01 10:00:00", 0.0, 1.0);
+
+  LoopEventWindow window;
+  platform::WorkerProgressRunner runner(&window);
+  bool cameBack = true;
+  window.duringLoop = [&] {
+    cameBack = sheet.OnComeBack();
+    RequestRefreshAllOnAllPages();
+    // Nothing was recomputed inside the job.
+    EXPECT_EQ(shown, 0);
+    EXPECT_DOUBLE_EQ(sheet.Summary().salesTotal, before);
+  };
+  platform::ProgressRunner* const kept = platform::GetProgressRunner();
+  platform::SetProgressRunner(&runner);
+  const int nested = platform::JobNestingReports();
+  EXPECT_TRUE(platform::RunWithProgress("Refreshing the Transactions screen",
+                                        [](const platform::ProgressReport&) { return true; }));
+  platform::SetProgressRunner(kept);
+
+  EXPECT_EQ(platform::JobNestingReports(), nested);
+  EXPECT_FALSE(cameBack);
+  EXPECT_FALSE(sheet.HasSteppedAside());
+  EXPECT_EQ(shown, 1);
+  EXPECT_DOUBLE_EQ(sheet.Summary().salesTotal, before + 250.0);
+  // The recompute's own jobs came after the one that ran.
+  ASSERT_FALSE(window.Captions().empty());
+  EXPECT_EQ(window.Captions().front(), "Refreshing the Transactions screen");
+}

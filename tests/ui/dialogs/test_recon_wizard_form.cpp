@@ -2,11 +2,14 @@
 // chosen with the arrow key, Continue to the seven steps with their coloured
 // tab squares, Back and Close.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +22,9 @@
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
+#include "platform/ProgressJob.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/dialogs/maintenance/CReconSchDPropForm.h"
 
@@ -193,3 +198,59 @@ TEST_F(ReconWizardFormTest, AChangeMadeElsewhereShowsInTheOpenWizard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A progress window whose loop first handles an event of its own, as the
+// program's progress window lets a window's activation through.
+class ActivatingWindow : public qmtest::RecordingProgressWindow {
+ public:
+  std::function<void()> duringLoop;
+  void RunModal() override {
+    if (duringLoop) {
+      std::function<void()> work = std::move(duringLoop);
+      duringLoop = nullptr;
+      work();
+    }
+    qmtest::RecordingProgressWindow::RunModal();
+  }
+};
+
+}  // namespace
+
+// The wizard's window activated after a detail was shown, while another
+// job's progress window runs its loop: the wizard reloads its totals once
+// that job has ended, not inside it.
+TEST_F(ReconWizardFormTest, AnActivationDuringAJobReloadsAfterIt) {
+  CReconSchDPropDlg model;
+  CReconSchDPropForm form(model);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.AccountCombo()->setFocus();
+  QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+  ASSERT_EQ(model.AccountId(), "1");
+  model.NoteSteppedAside();
+
+  ActivatingWindow window;
+  platform::WorkerProgressRunner runner(&window);
+  bool asideInLoop = false;
+  window.duringLoop = [&] {
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    asideInLoop = model.HasSteppedAside();
+  };
+  platform::ProgressRunner* const kept = platform::GetProgressRunner();
+  platform::SetProgressRunner(&runner);
+  const int nested = platform::JobNestingReports();
+  EXPECT_TRUE(platform::RunWithProgress("Loading the Transactions screen",
+                                        [](const platform::ProgressReport&) { return true; }));
+  platform::SetProgressRunner(kept);
+
+  EXPECT_EQ(platform::JobNestingReports(), nested);
+  EXPECT_TRUE(asideInLoop);
+  EXPECT_FALSE(model.HasSteppedAside());
+  ASSERT_FALSE(window.Captions().empty());
+  EXPECT_EQ(window.Captions().front(), "Loading the Transactions screen");
+  // The reload came after the job.
+  EXPECT_GT(window.Captions().size(), 1u);
+}
