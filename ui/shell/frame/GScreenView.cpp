@@ -192,6 +192,11 @@ void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std:
   int right = choosersRight + x;
   for (int id : {ids.mode, ids.view})
     if (const QWidget* chooser = control(id)) right = std::max(right, 240 + x + chooser->sizeHint().width());
+  // In a narrow window the choosers stop short of the date range's label
+  // (never narrower than usual) rather than running under it.
+  int rangeLeft = w - 230;
+  if (const QWidget* label = control(ids.rangeLabel)) rangeLeft = std::min(rangeLeft, w - 140 - label->sizeHint().width());
+  right = std::min(right, std::max(choosersRight + x, rangeLeft - 5));
   PlaceLabel(control(ids.modeLabel), 165 + x, 33, 235 + x, 47);
   Place(control(ids.mode), 240 + x, 33, right, 49);
   PlaceLabel(control(ids.viewLabel), 165 + x, 69, 235 + x, 83);
