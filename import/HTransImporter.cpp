@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "core/FileUtil.h"
+#include "core/HDateTime.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "core/WorkerThreads.h"
@@ -160,16 +162,19 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   });
 
   const std::string detail = "For details, see log in: " + folder;
-  if (ok) {
-    ShowMessage("File Import Successful.\n" + detail, platform::kMbIconInformation);
-  } else {
-    ShowMessageCaption("File Import Failed.\n" + detail, "Error", platform::kMbIconWarning);
-  }
   // What the import stored stays stored whatever fails after it.
   const std::string failure = RunAfterStoring([] {
     ReloadManagers();
     NotifyAllPages();
   });
+  if (ok) {
+    bool warning = false;
+    const std::string text = WithCorporateActionNotices("File Import Successful.\n" + detail, &warning);
+    ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
+  } else {
+    ShowMessageCaption(WithCorporateActionNotices("File Import Failed.\n" + detail), "Error",
+                       platform::kMbIconWarning);
+  }
   if (!failure.empty()) {
     const std::int64_t after = StoredTransactionCount();
     const std::int64_t stored = before >= 0 && after > before ? after - before : 0;
@@ -334,6 +339,23 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     ok = false;
   }
   if (!ok) return false;
+
+  // Each symbol's corporate actions are applied again from its earliest
+  // stored date: a lot dated before an applied action is adjusted by it.
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
+    const int symbolColumn = TransTimeUpdater::GetTransColumnIndex("sym_name");
+    const int dateColumn = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
+    std::map<std::string, PackedTime> earliest;
+    for (const HRow& row : rows) {
+      if (symbolColumn < 0 || dateColumn < 0 || row.size() <= static_cast<std::size_t>(std::max(symbolColumn, dateColumn)))
+        continue;
+      const PackedTime date = HDateTime(Trim(row[static_cast<std::size_t>(dateColumn)])).GetValue();
+      if (date == 0) continue;
+      auto [it, added] = earliest.emplace(row[static_cast<std::size_t>(symbolColumn)], date);
+      if (!added && date < it->second) it->second = date;
+    }
+    for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+  }
 
   // The rows are stored: a failure from here on (a regroup that runs out of
   // memory) is told beside them, and the grouping is rebuilt on next use.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "model/tax/HGroupManager.h"
+#include "screens/ChangeNotification.h"
 
 std::string RunAfterStoring(const std::function<void()>& steps) {
   try {
@@ -27,4 +28,11 @@ std::string StoredThenFailedMessage(const std::string& stored, const std::string
           "). They will be rebuilt the next time they are used.";
   if (!stored.empty()) text += "\nWhat was stored stays stored: do not import it again.";
   return text;
+}
+
+std::string WithCorporateActionNotices(const std::string& text, bool* warning) {
+  const std::string notices = TakeCorporateActionNotices();
+  if (warning) *warning = !notices.empty();
+  if (notices.empty()) return text;
+  return text.empty() ? notices : text + "\n\n" + notices;
 }

@@ -16,3 +16,8 @@ std::string RunAfterStoring(const std::function<void()>& steps);
 // failed afterwards, and that the gains and losses are rebuilt on their next
 // use, so that nothing needs to be stored again.
 std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure);
+
+// The job's closing message with what the corporate-action engine could not
+// apply to what the job stored (taken once, TakeCorporateActionNotices);
+// warning tells whether anything was added.
+std::string WithCorporateActionNotices(const std::string& text, bool* warning = nullptr);

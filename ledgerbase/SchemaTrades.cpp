@@ -426,7 +426,10 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
        CreateTable("event_table", {"event_id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT",
                                    "event_type TINYINT UNSIGNED NOT NULL", "event_date DATETIME NOT NULL",
                                    "event_qty BIGINT NOT NULL", "trans_id BIGINT UNSIGNED NOT NULL",
-                                   "gen_trans_id BIGINT UNSIGNED", "PRIMARY KEY (event_id)",
+                                   "gen_trans_id BIGINT UNSIGNED",
+                                   // 1: the program generated gen_trans_id for the event; 0:
+                                   // the user chose it; NULL: not recorded (older events).
+                                   "gen_made TINYINT UNSIGNED", "PRIMARY KEY (event_id)",
                                    "INDEX event_index1 (trans_id)", "INDEX event_index2 (gen_trans_id)",
                                    "FOREIGN KEY (trans_id) REFERENCES trans_table (trans_id)" ON_DELETE_UPDATE_CASCADE,
                                    "FOREIGN KEY (gen_trans_id) REFERENCES trans_table (trans_id)" ON_DELETE_UPDATE_CASCADE})},

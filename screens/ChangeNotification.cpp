@@ -8,7 +8,10 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "core/Messages.h"
 #include "model/events/CorpActionEngine.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
 #include "model/tax/HGroupManager.h"
 #include "screens/EngineStartup.h"
 
@@ -53,7 +56,9 @@ bool HoldsTransaction() {
 }  // namespace
 
 void NotifyRecordChanged(const std::string& symbol) {
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->QueueSymbol(symbol, "All");
+  // Only the symbol's pending events: a change of its trades' dates or
+  // existence is queued from its dates by the store that made it.
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->QueueSymbol(symbol, "");
   if (HGroupManager* groups = GetGroupManager()) groups->MarkSymbolDirty(symbol);
   RequestChangeFollowUp();
 }
@@ -84,9 +89,36 @@ bool ApplyDataChanges() {
   struct Following {
     ~Following() { g_following = false; }
   } following;
-  if (engine) engine->ApplyPending();
+  if (engine) {
+    // Applied events undone and applied again can take long (a split over
+    // many lots): on a thread that runs no job, that runs as a job of its own
+    // behind the progress window.
+    if (!platform::IsThreadInJob() && !platform::IsJobRunning() && engine->HasReapplyQueued()) {
+      platform::RunWithProgress("Applying corporate actions...", [engine](const platform::ProgressReport&) {
+        engine->ApplyPending();
+        return true;
+      });
+    }
+    engine->ApplyPending();
+  }
   if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
   return true;
+}
+
+void ShowCorporateActionNotices() {
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (!engine || !engine->HasNotices()) return;
+  std::string text;
+  for (const std::string& notice : engine->TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
+  ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
+}
+
+std::string TakeCorporateActionNotices() {
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (!engine) return std::string();
+  std::string text;
+  for (const std::string& notice : engine->TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
+  return text;
 }
 
 void NotifyAllPages() {
@@ -135,6 +167,9 @@ void DataChanged(bool bulk) {
   if (bulk) ReloadManagers();
   NotifyAllPages();
   ++g_completed;
+  // What the corporate-action engine could not do for this change, unless a
+  // job took it for its own closing message.
+  ShowCorporateActionNotices();
 }
 
 void NotifyStoredChange(const std::set<std::string>& symbols) {

@@ -4,8 +4,9 @@
 #include <string>
 
 // The data of one security symbol changed: the corporate-action engine, when
-// one is installed, queues the symbol for re-applying all its corporate
-// actions ("All"), and the group manager, when one exists, marks the symbol
+// one is installed, queues the symbol for its pending corporate actions (the
+// stores queue a change of trades from its dates themselves), and the group
+// manager, when one exists, marks the symbol
 // for regrouping. Nothing is re-applied, regrouped or refreshed here; callers
 // refresh the screens afterwards. While the engine runs (StartEngine) and the
 // shell has a follow-up poster installed, a follow-up is asked for.
@@ -48,6 +49,13 @@ void SetChangeFollowUpPoster(std::function<void(std::function<void()>)> post);
 // not exist. Not re-entered: called while a follow-up or an application of
 // the engine runs, it does nothing and returns false.
 bool ApplyDataChanges();
+
+// Shows, in one message, what the corporate-action engine told of its last
+// applications and no job took for its closing message (TakeNotices).
+void ShowCorporateActionNotices();
+// Takes those notices as one text, for a job's closing message; empty when
+// there are none.
+std::string TakeCorporateActionNotices();
 
 // The screen-model framework's refresh of every screen: ApplyDataChanges,
 // then the shell's hook (or the page framework's fallback). Not re-entered: a

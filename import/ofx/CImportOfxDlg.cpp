@@ -501,11 +501,14 @@ void CImportOfxDlg::ImportTransactions() {
 
 void CImportOfxDlg::ShowImportSummary(const std::string& followUpFailure) const {
   if (!followUpFailure.empty()) {
-    ShowMessage(StoredThenFailedMessage(ImportedMessage(m_Imported), followUpFailure), platform::kMbIconWarning);
+    ShowMessage(WithCorporateActionNotices(StoredThenFailedMessage(ImportedMessage(m_Imported), followUpFailure)),
+                platform::kMbIconWarning);
     return;
   }
-  if (m_Imported.empty()) return;
-  ShowMessage(ImportedMessage(m_Imported), platform::kMbIconInformation);
+  bool warning = false;
+  const std::string text = WithCorporateActionNotices(ImportedMessage(m_Imported), &warning);
+  if (text.empty()) return;
+  ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
 }
 
 bool CImportOfxDlg::WriteDuplicatesFile() {

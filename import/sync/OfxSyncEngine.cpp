@@ -572,9 +572,12 @@ bool OfxSyncEngine::PostProcess() {
     const std::string stored = accounts.empty() ? std::string()
                                                 : "The statements of " + std::to_string(accounts.size()) +
                                                       " account(s) were stored.";
-    ShowMessage(outcome + "\n\n" + StoredThenFailedMessage(stored, followUp), platform::kMbIconWarning);
+    ShowMessage(WithCorporateActionNotices(outcome + "\n\n" + StoredThenFailedMessage(stored, followUp)),
+                platform::kMbIconWarning);
     return ok;
   }
-  ShowMessage(outcome, outcome == kProcessFinished ? platform::kMbIconInformation : platform::kMbIconWarning);
+  bool warning = false;
+  const std::string text = WithCorporateActionNotices(outcome, &warning);
+  ShowMessage(text, outcome == kProcessFinished && !warning ? platform::kMbIconInformation : platform::kMbIconWarning);
   return ok;
 }

@@ -234,14 +234,16 @@ void CImportTransDialog::OnTimer() {
       }
       if (storedAny && !followUp.empty()) {
         const std::size_t stored = m_Importer.m_Rows.size() - static_cast<std::size_t>(refused);
-        ShowMessage(StoredThenFailedMessage(
+        ShowMessage(WithCorporateActionNotices(StoredThenFailedMessage(
                         "Import Successful!\n" + IntToStr(static_cast<std::int32_t>(stored), true) +
                             " transaction(s) were stored.",
-                        followUp),
+                        followUp)),
                     platform::kMbIconWarning);
         EndPage(kAnswerOk);
       } else if (storedAny) {
-        ShowMessage("Import Successful!", platform::kMbIconInformation);
+        bool warning = false;
+        const std::string text = WithCorporateActionNotices("Import Successful!", &warning);
+        ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
         EndPage(kAnswerOk);
       } else {
         ShowMessage("Error! Cannot import.", platform::kMbIconError);

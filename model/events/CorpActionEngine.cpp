@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "core/EnumTypes.h"
@@ -11,6 +12,8 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/TransactionScope.h"
+#include "model/events/CorpEventUndoGuard.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
@@ -33,18 +36,6 @@ const char* const kAll = "All";
 class ProgramEngine : public CorpActionEngine {
  public:
   ProgramEngine() = default;
-};
-
-// Counts an application in progress for as long as it lives.
-class ApplyingScope {
- public:
-  explicit ApplyingScope(int& depth) : m_depth(depth) { ++m_depth; }
-  ~ApplyingScope() { --m_depth; }
-  ApplyingScope(const ApplyingScope&) = delete;
-  ApplyingScope& operator=(const ApplyingScope&) = delete;
-
- private:
-  int& m_depth;
 };
 
 }  // namespace
@@ -76,89 +67,407 @@ void CorpActionEngine::DestroyInstance() {
 // ---------------------------------------------------------------------------
 // The queue
 
+namespace {
+
+// How deep the engine's own application runs on this thread: what it changes
+// on the way is not queued again.
+thread_local int t_applyingHere = 0;
+
+// Counts the application for the engine and for this thread.
+class ThreadApplyingScope {
+ public:
+  explicit ThreadApplyingScope(std::atomic<int>& depth) : m_depth(depth) {
+    ++m_depth;
+    ++t_applyingHere;
+  }
+  ~ThreadApplyingScope() {
+    --m_depth;
+    --t_applyingHere;
+  }
+  ThreadApplyingScope(const ThreadApplyingScope&) = delete;
+  ThreadApplyingScope& operator=(const ThreadApplyingScope&) = delete;
+
+ private:
+  std::atomic<int>& m_depth;
+};
+
+// The earlier of two queue entries ("" asks for nothing to be undone, "All"
+// for everything).
+std::string EarlierEntry(const std::string& a, const std::string& b) {
+  if (a == kAll || b == kAll) return kAll;
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return HDateTime(ParseDateTime(b)) < HDateTime(ParseDateTime(a)) ? b : a;
+}
+
+// The database lock, held for a whole application when there is a database.
+class DatabaseHold {
+ public:
+  DatabaseHold() : m_db(Database::Instance()) {
+    if (m_db) m_db->GetLock().Lock();
+  }
+  ~DatabaseHold() {
+    if (m_db) m_db->GetLock().Unlock();
+  }
+  DatabaseHold(const DatabaseHold&) = delete;
+  DatabaseHold& operator=(const DatabaseHold&) = delete;
+
+ private:
+  Database* m_db;
+};
+
+}  // namespace
+
 void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string& fromDate) {
   if (!Instance()) return;
-  std::string& entry = m_Pending[symbol];
-  const std::string date = Trim(fromDate);
-  if (!date.empty() && entry != kAll) {
-    if (date == kAll || entry.empty())
-      entry = date;
-    else if (HDateTime(ParseDateTime(date)) < HDateTime(ParseDateTime(entry)))
-      entry = date;
+  // The engine's own trades and pairs are part of the run that makes them.
+  if (t_applyingHere > 0) return;
+  {
+    std::lock_guard<std::mutex> guard(m_QueueMutex);
+    auto found = m_Pending.find(symbol);
+    std::string entry = found == m_Pending.end() ? std::string() : found->second;
+    entry = EarlierEntry(entry, Trim(fromDate));
+    // A refused re-apply is tried again with the next change of its symbol.
+    auto blocked = m_Blocked.find(symbol);
+    if (blocked != m_Blocked.end()) {
+      entry = EarlierEntry(entry, blocked->second);
+      m_Blocked.erase(blocked);
+    }
+    m_Pending[symbol] = entry;
   }
   RequestChangeFollowUp();
 }
 
+std::map<std::string, std::string> CorpActionEngine::GetPending() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_Pending;
+}
+
+std::map<std::string, std::string> CorpActionEngine::GetBlocked() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_Blocked;
+}
+
+bool CorpActionEngine::HasReapplyQueued() {
+  const std::map<std::string, std::string> queued = GetPending();
+  CorpEventTable* table = CorpEventTable::Instance();
+  if (!table) return false;
+  for (const auto& [symbol, entry] : queued) {
+    std::set<CorpActionRecord*> records;
+    table->GetRecordsOfSymbol(symbol, records);
+    for (const CorpActionRecord* record : records) {
+      if (!record || record->m_Symbol != symbol || !record->m_Applied) continue;
+      if (entry == kAll || (!entry.empty() && record->m_Date >= HDateTime(ParseDateTime(entry)))) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> CorpActionEngine::TakeNotices() {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  std::vector<std::string> out;
+  out.swap(m_Notices);
+  return out;
+}
+
+bool CorpActionEngine::HasNotices() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return !m_Notices.empty();
+}
+
+void CorpActionEngine::AddNotice(const std::string& text) {
+  if (text.empty()) return;
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  if (std::find(m_Notices.begin(), m_Notices.end(), text) == m_Notices.end()) m_Notices.push_back(text);
+}
+
 bool CorpActionEngine::ApplyPending() {
   if (!Instance()) return true;
-  ApplyingScope applying(m_Applying);
-  HSymbolCache::Instance(false);
-  if (m_Pending.empty()) return true;
-  // Applying queues the symbols it changes again; those entries are dropped
-  // with the rest when the run ends.
-  const std::map<std::string, std::string> queued = m_Pending;
   bool ok = true;
-  for (const auto& [symbol, fromDate] : queued) {
-    if (!ApplySymbol(symbol, fromDate)) ok = false;
-    if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
+  {
+    // The database lock before the engine's own: applications of several
+    // threads run one after another.
+    DatabaseHold hold;
+    ThreadApplyingScope applying(m_Applying);
+    HSymbolCache::Instance(false);
+    std::map<std::string, std::string> queued;
+    {
+      std::lock_guard<std::mutex> guard(m_QueueMutex);
+      queued.swap(m_Pending);
+    }
+    if (queued.empty()) return true;
+    std::map<std::string, std::string> failed, refused;
+    std::vector<std::string> notices;
+    try {
+      for (const auto& [symbol, fromDate] : queued) {
+        std::string notice;
+        switch (ApplySymbolUnit(symbol, fromDate, notice)) {
+          case UnitResult::kApplied:
+            break;
+          case UnitResult::kFailed:
+            ok = false;
+            failed[symbol] = fromDate;
+            break;
+          case UnitResult::kRefused:
+            ok = false;
+            refused[symbol] = fromDate;
+            notices.push_back(notice);
+            break;
+        }
+        if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
+      }
+    } catch (...) {
+      // What was not applied is tried again at the next use.
+      std::lock_guard<std::mutex> guard(m_QueueMutex);
+      for (const auto& [symbol, date] : queued) m_Pending[symbol] = EarlierEntry(m_Pending[symbol], date);
+      throw;
+    }
+    {
+      // A failed application is tried again at the next use; a refused one at
+      // the next change of its symbol.
+      std::lock_guard<std::mutex> guard(m_QueueMutex);
+      for (const auto& [symbol, date] : failed) m_Pending[symbol] = EarlierEntry(m_Pending[symbol], date);
+      for (const auto& [symbol, date] : refused) {
+        auto it = m_Blocked.find(symbol);
+        m_Blocked[symbol] = it == m_Blocked.end() ? date : EarlierEntry(it->second, date);
+      }
+    }
+    for (const std::string& notice : notices) AddNotice(notice);
   }
   if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
-  m_Pending.clear();
   return ok;
 }
 
 bool CorpActionEngine::ApplyAll() {
-  ApplyingScope applying(m_Applying);
+  // Inside an application (the groupings reloaded after a rollback) the run
+  // under way goes on with what it has.
+  if (t_applyingHere > 0) return true;
+  DatabaseHold hold;
   m_EventTable = CorpEventTable::Instance();
   if (!CorpEventTable::Reload()) return false;
   DBQueryResult symbols;
   if (!m_EventTable->SelectEventSymbols(symbols)) return false;
   if (!Instance()) return true;
-  for (const HRow& row : symbols)
-    if (!row.empty() && !Trim(row[0]).empty()) QueueSymbol(row[0], kAll);
-  return ApplyPending();
+  // Trades stored after an action was applied and dated on or before it: the
+  // lots among them that were held on its date were never adjusted by it.
+  DBQueryResult unadjusted;
+  Database* db = Database::Instance();
+  if (!db || !db->Select("select t.sym_name, min(t.trans_dttrade) from corp_event_table e, trans_table t"
+                         " where e.ca_applied = 1 and e.event_type is not null and t.sym_name = e.sym_name"
+                         " and t.trans_dttrade <= e.event_date and t.trans_change_date > e.ca_applied_date"
+                         " and not exists (select 1 from ca_trans_table c where c.open_trans_id = t.trans_id)"
+                         " and not exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)"
+                         " group by t.sym_name",
+                         unadjusted, false, false, false))
+    return false;
+  std::map<std::string, std::string> mend;
+  for (const HRow& row : unadjusted)
+    if (row.size() > 1 && !Trim(row[0]).empty()) {
+      // Stored in UTC; the queue takes local time.
+      HDateTime earliest(ParseSqlDateTime(row[1]));
+      earliest.UtcToLocal();
+      mend[row[0]] = DateTimeToString(earliest);
+    }
+  for (const HRow& row : symbols) {
+    if (row.empty() || Trim(row[0]).empty()) continue;
+    auto found = mend.find(row[0]);
+    QueueSymbol(row[0], found == mend.end() ? std::string() : found->second);
+  }
+  const bool ok = ApplyPending();
+  std::string mended;
+  const std::map<std::string, std::string> blocked = GetBlocked();
+  for (const auto& [symbol, date] : mend) {
+    if (blocked.count(symbol)) continue;
+    mended += (mended.empty() ? "" : ", ") + symbol;
+  }
+  if (!mended.empty())
+    AddNotice("Corporate actions were applied again to trades entered after them that were held on their dates: " +
+              mended + ".");
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
 // Applying
 
 bool CorpActionEngine::ApplySymbol(const std::string& symbol, const std::string& fromDate) {
-  ApplyingScope applying(m_Applying);
-  m_Symbol = symbol;
-  m_LastEventId = 0;
-  m_EventTable = CorpEventTable::Instance();
-  bool ok = true;
+  DatabaseHold hold;
+  ThreadApplyingScope applying(m_Applying);
+  std::string notice;
+  const UnitResult result = ApplySymbolUnit(symbol, fromDate, notice);
+  if (result == UnitResult::kRefused) AddNotice(notice);
+  return result == UnitResult::kApplied;
+}
 
-  if (Trim(fromDate) != kAll) {
-    // The applied events from the date on are undone, the latest first, so
-    // that each undo finds its own pairs.
-    const HDateTime from(ParseDateTime(Trim(fromDate)));
-    std::set<CorpActionRecord*> records;
-    m_EventTable->GetRecordsOfSymbol(symbol, records);
-    std::vector<std::pair<HDateTime, int>> applied;
-    for (const CorpActionRecord* record : records)
-      if (record && record->m_Applied && record->m_Date >= from) applied.emplace_back(record->m_Date, record->m_Id);
-    std::sort(applied.begin(), applied.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first > b.first : a.second > b.second;
-    });
-    for (const auto& entry : applied) m_EventTable->SetApplied(std::to_string(entry.second), false);
-  }
-
+bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAtFailure) {
   DBQueryResult rows;
-  if (!m_EventTable->SelectPendingEvents(rows, symbol)) return true;
+  if (!m_EventTable->SelectPendingEvents(rows, symbol)) return false;
+  bool ok = true;
   for (const HRow& row : rows) {
     CorpActionWork work;
     if (!work.Fill(row)) {
       ok = false;
+      if (stopAtFailure) return false;
       continue;
     }
-    if (!ApplyEvent(work)) ok = false;
+    // Equivalent Symbols and unknown types are never applied: they stay
+    // pending without holding up the others.
+    const bool appliable = work.m_Type == CorpEventTypeSplit || work.m_Type == CorpEventTypeRevSplit ||
+                           work.m_Type == CorpEventTypeMerge || work.m_Type == CorpEventTypeSpinOff ||
+                           work.m_Type == CorpEventTypeReturnCapital || work.m_Type == CorpEventTypeLiquidation;
+    if (!appliable) {
+      ok = false;
+      continue;
+    }
+    const bool applied = ApplyEvent(work);
     m_LastDate = HDateTimeToSql(work.m_Date);
     m_LastEventId = work.m_Id;
     if (work.m_Type == CorpEventTypeMerge || work.m_Type == CorpEventTypeSpinOff)
       if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(work.m_SymbolTo);
+    if (!applied) {
+      ok = false;
+      if (stopAtFailure) return false;
+    }
   }
   return ok;
+}
+
+CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string& symbol,
+                                                               const std::string& fromDate, std::string& notice) {
+  notice.clear();
+  m_Symbol = symbol;
+  m_LastEventId = 0;
+  m_EventTable = CorpEventTable::Instance();
+  if (!m_EventTable) return UnitResult::kFailed;
+
+  // From where the symbol's events are applied again: the date asked for,
+  // and never after a pending event, so that the events always stand applied
+  // in their order.
+  const std::string entry = Trim(fromDate);
+  std::set<CorpActionRecord*> records;
+  m_EventTable->GetRecordsOfSymbol(symbol, records);
+  auto later = [](const CorpActionRecord* a, const CorpActionRecord* b) {
+    if (a->m_Date != b->m_Date) return a->m_Date > b->m_Date;
+    if (a->m_SeqNum != b->m_SeqNum) return a->m_SeqNum > b->m_SeqNum;
+    return a->m_Id > b->m_Id;
+  };
+  const CorpActionRecord* firstPending = nullptr;
+  for (const CorpActionRecord* record : records)
+    if (record && record->m_Symbol == symbol && !record->m_Applied &&
+        record->m_Type != CorpEventTypeEquivalentSymbols && (!firstPending || later(firstPending, record)))
+      firstPending = record;
+  std::vector<const CorpActionRecord*> undo;
+  for (const CorpActionRecord* record : records) {
+    if (!record || record->m_Symbol != symbol || !record->m_Applied) continue;
+    bool from = entry == kAll;
+    if (!from && !entry.empty() && record->m_Date >= HDateTime(ParseDateTime(entry))) from = true;
+    if (!from && firstPending && !later(firstPending, record)) from = true;
+    if (from) undo.push_back(record);
+  }
+  std::sort(undo.begin(), undo.end(), later);
+
+  if (undo.empty()) return ApplyPendingEvents(symbol, false) ? UnitResult::kApplied : UnitResult::kFailed;
+
+  Database* db = Database::Instance();
+  HGroupManager* manager = GetGroupManager();
+  if (!db || !manager || !manager->GetFixedGroups()) return UnitResult::kFailed;
+
+  // A lot an event generated that an event of another kind uses keeps the
+  // whole symbol as it stands: undoing the event would take that lot from
+  // under the other event.
+  for (const CorpActionRecord* record : undo) {
+    std::string use;
+    if (!DescribeCorpEventTradeUse(*db, record->m_Id, false, use)) return UnitResult::kFailed;
+    if (!use.empty()) {
+      notice = RefusalNotice(record->m_Id, "a trade it generated is part of " + use + ".");
+      return UnitResult::kRefused;
+    }
+  }
+
+  std::vector<int> undone;
+  for (const CorpActionRecord* record : undo) undone.push_back(record->m_Id);
+  UnitResult result = UnitResult::kApplied;
+  std::string refusal;
+  // The rollback restores the stored events and pairs; the cache and the
+  // groupings follow them again.
+  auto restore = [&] {
+    CorpEventTable::Reload();
+    m_EventTable = CorpEventTable::Instance();
+    manager->LoadGroups();
+  };
+  try {
+    TransactionScope unit(db);
+    if (!unit.IsOpen()) return UnitResult::kFailed;
+    int refusedId = 0;
+    for (int id : undone) {
+      if (!m_EventTable->SetApplied(std::to_string(id), false, &refusal)) {
+        result = refusal.empty() ? UnitResult::kFailed : UnitResult::kRefused;
+        refusedId = id;
+        break;
+      }
+    }
+    if (result == UnitResult::kApplied && !ApplyPendingEvents(symbol, true)) result = UnitResult::kFailed;
+    // Never an earlier event applied again while a later one it undid stays
+    // unapplied: whatever failed, the whole unit goes back.
+    if (result == UnitResult::kApplied && !unit.Commit()) result = UnitResult::kFailed;
+    if (result != UnitResult::kApplied) {
+      unit.Rollback();
+      restore();
+      std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+      if (result == UnitResult::kRefused) notice = RefusalNotice(refusedId, Trim(refusal));
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  return result;
+}
+
+std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why) {
+  const CorpActionRecord* record = nullptr;
+  std::set<CorpActionRecord*> records;
+  m_EventTable->GetRecordsOfSymbol(m_Symbol, records);
+  for (const CorpActionRecord* r : records)
+    if (r && r->m_Id == eventId) record = r;
+  static const char* const kNames[] = {"split", "reverse split", "merger", "spin-off", "equivalent symbols",
+                                       "return of capital", "liquidation"};
+  const std::string name =
+      record && record->m_Type >= 0 && record->m_Type <= CorpEventTypeLiquidation ? kNames[record->m_Type] : "action";
+  const std::string date = record ? DateToText(record->m_Date) : std::string();
+  std::string text = "The " + name + " of " + m_Symbol + (date.empty() ? "" : " on " + date) +
+                     " was not applied again to the changed trades of " + m_Symbol;
+  // The lots held on the event's date that it has not adjusted: open then,
+  // and not reopened by it.
+  if (record) {
+    std::vector<HTaxGroupPair*> lots;
+    DBQueryResult reopened;
+    std::set<std::string> own;
+    if (Database* db = Database::Instance())
+      if (db->Select("select open_trans_id from ca_trans_table where event_id = " + std::to_string(eventId),
+                     reopened, false, false, false))
+        for (const HRow& row : reopened)
+          if (!row.empty()) own.insert(Trim(row[0]));
+    std::string trades;
+    int listed = 0, more = 0;
+    if (CollectOpenLots(m_Symbol, record->m_Date, lots)) {
+      for (const HTaxGroupPair* lot : lots) {
+        if (!lot->m_Open || own.count(lot->m_Open->m_Id)) continue;
+        if (listed == 10) {
+          ++more;
+          continue;
+        }
+        ++listed;
+        trades += std::string(trades.empty() ? "" : ", ") +
+                  FormatNumber(lot->m_Quantity, false, 6, true) + " " + m_Symbol + " of " +
+                  DateToText(HDateTime(lot->m_Open->m_TradeDate)) + " (Trans. ID " + lot->m_Open->m_Id + ")";
+      }
+    }
+    if (more > 0) trades += " and " + std::to_string(more) + " more";
+    if (!trades.empty()) text += " (" + trades + ")";
+  }
+  text += ": " + why +
+          " Those trades stay as stored, without the action. Delete that event, then change a trade of " + m_Symbol +
+          " to apply the action again.";
+  return text;
 }
 
 bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
@@ -189,40 +498,48 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   m_CopiedRow.reset();
   Database* db = Database::Instance();
   if (!db) return false;
-  // Inside the caller's transaction the event is a nested level of it.
-  if (!db->BeginTransaction()) return false;
+  // Inside the caller's transaction the event is a nested level of it; the
+  // scope ends it on every path.
+  TransactionScope transaction(db);
+  if (!transaction.IsOpen()) return false;
 
-  std::vector<HTaxGroupPair*> lots;
-  CollectOpenLots(work.m_Symbol, work.m_Date, lots);
   bool ok = false;
-  switch (work.m_Type) {
-    case CorpEventTypeSplit:
-    case CorpEventTypeRevSplit:
-    case CorpEventTypeMerge:
-      ok = ApplySplitOrMerge(work, lots);
-      break;
-    case CorpEventTypeSpinOff:
-      ok = ApplySpinOff(work, lots);
-      break;
-    case CorpEventTypeReturnCapital:
-      ok = ApplyReturnOfCapital(work, lots);
-      break;
-    case CorpEventTypeLiquidation:
-      ok = ApplyLiquidation(work, lots);
-      break;
-    default:
-      break;
+  std::exception_ptr thrown;
+  try {
+    std::vector<HTaxGroupPair*> lots;
+    CollectOpenLots(work.m_Symbol, work.m_Date, lots);
+    switch (work.m_Type) {
+      case CorpEventTypeSplit:
+      case CorpEventTypeRevSplit:
+      case CorpEventTypeMerge:
+        ok = ApplySplitOrMerge(work, lots);
+        break;
+      case CorpEventTypeSpinOff:
+        ok = ApplySpinOff(work, lots);
+        break;
+      case CorpEventTypeReturnCapital:
+        ok = ApplyReturnOfCapital(work, lots);
+        break;
+      case CorpEventTypeLiquidation:
+        ok = ApplyLiquidation(work, lots);
+        break;
+      default:
+        break;
+    }
+    // The mark joins this transaction.
+    if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
+  } catch (...) {
+    ok = false;
+    thrown = std::current_exception();
   }
-  // The mark joins this transaction.
-  if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
   if (ok) {
-    if (!db->EndTransaction(1)) {
+    if (!transaction.Commit()) {
       ok = false;
       // The cache took the mark already.
       CorpEventTable::Reload();
     }
   } else {
-    db->EndTransaction(2);
+    transaction.Rollback();
   }
   if (!ok) {
     // The stored pairs are gone with the rollback: they leave the fixed
@@ -244,6 +561,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   m_Touched.clear();
   m_CopiedId.clear();
   m_CopiedRow.reset();
+  if (thrown) std::rethrow_exception(thrown);
   return ok;
 }
 

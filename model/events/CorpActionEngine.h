@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,7 +32,9 @@ class TransRecord;
 // symbols skip it, and the group manager does not follow corporate-event
 // links (an installed engine is the engine-active flag). The engine is used
 // from the thread that changed the trades (the UI thread, or a worker while
-// the UI thread waits); it takes no lock of its own.
+// the UI thread waits); an application holds the database lock throughout,
+// so applications of several threads run one after another, and the queue
+// takes a lock of its own after it.
 //
 // Every event is applied in one database transaction: a failed event leaves
 // none of its trades, pairs, locks or link rows, its pairs leave the
@@ -54,26 +58,51 @@ class CorpActionEngine {
   static void DestroyInstance();
 
   // Asks for the symbol's corporate events to be applied again from the date
-  // ("MM/DD/YYYY HH:MM:SS" local time) or, for "All", from its first event.
-  // Nothing is applied until the next ApplyPending; once the engine runs, a
-  // follow-up of the change is asked for (RequestChangeFollowUp). A missing entry is made,
-  // empty, also for an empty date (which changes nothing more); "All" stays
-  // and replaces any date; a date replaces an empty entry or a later date.
+  // ("MM/DD/YYYY HH:MM:SS" local time) or, for "All", from its first event;
+  // an empty date asks only for its pending events. Nothing is applied until
+  // the next ApplyPending; once the engine runs, a follow-up of the change is
+  // asked for (RequestChangeFollowUp). "All" stays and replaces any date; a
+  // date replaces an empty entry or a later date. A symbol whose re-apply was
+  // refused before is taken up again from its earlier date with it. What the
+  // engine's own application changes on its thread is not queued. Safe from
+  // any thread.
   virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate);
 
   // Applies every queued symbol in ascending name order (ApplySymbol), marks
-  // each dirty, regroups the dirty symbols and empties the queue, whatever
-  // the result. True when nothing is queued or every symbol applied.
+  // each dirty and regroups the dirty symbols. A symbol whose application
+  // failed stays queued for the next call; one whose re-apply was refused
+  // (another event uses a lot an action generated) leaves a notice and waits
+  // for the next change of the symbol. True when nothing is queued or every
+  // symbol applied.
   bool ApplyPending();
   // Reloads the event cache and queues every symbol that is the source of an
-  // event with "All", then ApplyPending. False when the reload or the select
-  // fails.
+  // event for its pending events, and from the earliest date touched where a
+  // trade dated on or before an applied event was stored after it (a lot that
+  // action has not adjusted yet; the notice names those symbols once they
+  // are brought up to date), then ApplyPending. False when the reload or the
+  // select fails. Nothing while the engine already applies on this thread.
   bool ApplyAll();
-  // Undoes the symbol's applied events dated on or after the date (unless it
-  // is "All"; an empty date undoes all), then applies its pending events in
-  // order, each in one transaction. True when every pending event was
-  // applied and marked applied.
+  // Re-applies the symbol's events from the date (see QueueSymbol) as one
+  // unit: every applied event of the symbol dated on or after the date, or
+  // after the earliest pending event, is undone, the latest first, and the
+  // pending ones applied in date order, all in one database transaction.
+  // Where an undo is refused (another event uses a lot it generated), or any
+  // step fails, nothing is undone: the transaction rolls back, the event cache
+  // and the groupings are read again, and the refusal becomes a notice. With
+  // nothing to undo, each pending event is applied in its own transaction.
+  // True when every pending event was applied and marked applied.
   bool ApplySymbol(const std::string& symbol, const std::string& fromDate);
+
+  // Whether the queue asks for an applied event to be undone and applied
+  // again (the long kind of application, run behind a progress window).
+  bool HasReapplyQueued();
+
+  // What the user should be told of the engine's last applications (a
+  // re-apply refused, symbols brought up to date), each a paragraph; taken
+  // once. The job that stored the change puts them in its closing message;
+  // the change follow-up shows what no job took.
+  std::vector<std::string> TakeNotices();
+  bool HasNotices() const;
 
   // The lots of the symbol open on the date after regrouping it up to that
   // date: unlocked, non-cash Open Only pairs, and Auto pairs closed after the
@@ -82,10 +111,13 @@ class CorpActionEngine {
   bool CollectOpenLots(const std::string& symbol, const HDateTime& date, std::vector<HTaxGroupPair*>& lots);
 
   // The queued symbols and their from-dates.
-  const std::map<std::string, std::string>& GetPending() const { return m_Pending; }
+  std::map<std::string, std::string> GetPending() const;
   // True while ApplyPending, ApplyAll or ApplySymbol runs: what the engine
   // changes on the way must not start another application.
-  bool IsApplying() const { return m_Applying > 0; }
+  bool IsApplying() const { return m_Applying.load() > 0; }
+  // The symbols whose re-apply was refused, with the date it waits to run
+  // from.
+  std::map<std::string, std::string> GetBlocked() const;
   // The date ("YYYY-MM-DD HH:MM:SS") and id of the last event handled.
   const std::string& GetLastDate() const { return m_LastDate; }
   int GetLastEventId() const { return m_LastEventId; }
@@ -137,9 +169,26 @@ class CorpActionEngine {
   std::string m_Symbol;
   std::string m_LastDate;
   int m_LastEventId = 0;
+  // The queue, the refused symbols and the notices, shared with the threads
+  // that store trades.
+  mutable std::mutex m_QueueMutex;
   std::map<std::string, std::string> m_Pending;
+  std::map<std::string, std::string> m_Blocked;
+  std::vector<std::string> m_Notices;
   CorpEventTable* m_EventTable = nullptr;
-  int m_Applying = 0;
+  std::atomic<int> m_Applying{0};
+
+  enum class UnitResult { kApplied, kFailed, kRefused };
+  // ApplySymbol's work; a refusal's notice goes to notice.
+  UnitResult ApplySymbolUnit(const std::string& symbol, const std::string& fromDate, std::string& notice);
+  // Applies the symbol's pending events in date order, each in its own
+  // transaction (a savepoint inside an open one); with stopAtFailure the
+  // first failure ends the run.
+  bool ApplyPendingEvents(const std::string& symbol, bool stopAtFailure);
+  // The notice for an event whose re-apply was refused: the event, the
+  // trades of the symbol it has not adjusted, and why.
+  std::string RefusalNotice(int eventId, const std::string& why);
+  void AddNotice(const std::string& text);
 
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.

@@ -11,6 +11,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/TransactionScope.h"
 #include "ledgerbase/HEnum.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
@@ -304,14 +305,17 @@ bool CorpEventTable::erase(const int& eventId) {
                     true, true))
     return false;
 
-  if (!m_Db->BeginTransaction()) return false;
   CorpEventUndo undo;
-  if (!UndoEvent(eventId, undo) || !m_Db->Execute("delete from corp_event_table where event_id = " + idText)) {
-    m_Db->EndTransaction(2);
-    ShowRefusal(undo);
-    return false;
+  {
+    TransactionScope transaction(m_Db);
+    if (!transaction.IsOpen()) return false;
+    if (!UndoEvent(eventId, undo) || !m_Db->Execute("delete from corp_event_table where event_id = " + idText)) {
+      transaction.Rollback();
+      ShowRefusal(undo);
+      return false;
+    }
+    if (!transaction.Commit()) return false;
   }
-  if (!m_Db->EndTransaction(1)) return false;
 
   RemoveCached(eventId);
   FinishUndo(undo);
@@ -330,6 +334,11 @@ bool CorpEventTable::erase(const int& eventId) {
 }
 
 bool CorpEventTable::SetApplied(const std::string& eventId, bool applied) {
+  return SetApplied(eventId, applied, nullptr);
+}
+
+bool CorpEventTable::SetApplied(const std::string& eventId, bool applied, std::string* refusal) {
+  if (refusal) refusal->clear();
   const std::string idText = Trim(eventId);
   if (!IsSqlInteger(idText) || StrToInt64(idText) < 1) return false;
   const int id = StrToInt(idText);
@@ -337,21 +346,22 @@ bool CorpEventTable::SetApplied(const std::string& eventId, bool applied) {
   // Inside the caller's transaction the change is a nested level of it, and
   // a refusal is left to the caller to show.
   const bool joined = m_Db->InTransaction();
-  if (!m_Db->BeginTransaction()) return false;
   CorpEventUndo undo;
-  if (!applied && !UndoEvent(id, undo)) {
-    m_Db->EndTransaction(2);
-    if (!joined) ShowRefusal(undo);
-    return false;
+  {
+    TransactionScope transaction(m_Db);
+    if (!transaction.IsOpen()) return false;
+    if (!applied && !UndoEvent(id, undo)) {
+      transaction.Rollback();
+      if (refusal) *refusal = undo.m_Refusal;
+      else if (!joined) ShowRefusal(undo);
+      return false;
+    }
+    DBData record("corp_event_schema");
+    record.SetField("ca_applied", applied ? 1 : 0);
+    if (applied) record.SetField("ca_applied_date", HDateTimeToSql(HDateTime::Now()));
+    if (!m_Db->modify(record, "corp_event_table", "event_id = " + idText)) return false;
+    if (!transaction.Commit()) return false;
   }
-  DBData record("corp_event_schema");
-  record.SetField("ca_applied", applied ? 1 : 0);
-  if (applied) record.SetField("ca_applied_date", HDateTimeToSql(HDateTime::Now()));
-  if (!m_Db->modify(record, "corp_event_table", "event_id = " + idText)) {
-    m_Db->EndTransaction(2);
-    return false;
-  }
-  if (!m_Db->EndTransaction(1)) return false;
 
   SetCachedApplied(id, applied);
   if (!applied) FinishUndo(undo);

@@ -169,6 +169,9 @@ class CorpEventTable {
   // once; a caller that then rolls back reloads the cache (Reload). A refusal
   // of the undo is then not shown: the caller shows it after its rollback.
   bool SetApplied(const std::string& eventId, bool applied);
+  // The same; a refused undo's text goes to refusal (when given) instead of
+  // being shown.
+  bool SetApplied(const std::string& eventId, bool applied, std::string* refusal);
 
   // Removes everything the corporate-action engine generated for the event:
   // its generated trades (the corporate-action links go with them), the

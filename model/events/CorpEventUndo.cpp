@@ -165,7 +165,7 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   if (!trades.empty()) {
     // Their link rows go with them (the foreign keys cascade).
     HTransDAO tradeStore;
-    if (!tradeStore.DeleteTransactions(Joined(trades), false)) return false;
+    if (!tradeStore.DeleteTransactions(Joined(trades), false, false)) return false;
   }
   return true;
 }

@@ -1,35 +1,115 @@
 #include "model/events/CorpEventUndoGuard.h"
 
 #include "core/EnumTypes.h"
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 
 const char* const kCorpEventTradesUsedRefusal =
-    "Cannot delete event.\nA transaction it generated is part of an option Exercise/Assign/Expire, Journal Out or "
-    "Mark to Market event.\nDelete that event first.";
+    "Cannot delete event.\nA transaction it generated is part of an option Exercise/Assign/Expire, Journal Out, "
+    "Mark to Market or later corporate action event.\nDelete that event first.";
 
-bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used) {
-  if (eventId < 1) return false;
+namespace {
+
+// What a use found by the select below is called in a message.
+std::string UseText(const std::string& kind, int code, const std::string& date) {
+  std::string text;
+  if (kind == "event") {
+    switch (code) {
+      case EventTypeJournalOut:
+        text = "a Journal Out event";
+        break;
+      case EventTypeExercise:
+        text = "an option Exercise event";
+        break;
+      case EventTypeAssign:
+        text = "an option Assign event";
+        break;
+      case EventTypeExpire:
+        text = "an option Expire event";
+        break;
+      case EventTypeCoveredCall:
+      case EventTypeCoveredPut:
+        text = "an option cover event";
+        break;
+      default:
+        text = "an option event";
+        break;
+    }
+  } else if (kind == "pair") {
+    switch (code) {
+      case GroupTypeQMManagedJournalOut:
+        text = "a Journal Out event";
+        break;
+      case GroupTypeQMManagedM2M:
+        text = "a Mark to Market event";
+        break;
+      case GroupTypeQMManagedCover:
+        text = "the covering lot of an option Exercise/Assign event";
+        break;
+      case GroupTypeQMManagedCA:
+        text = "a later corporate action";
+        break;
+      default:
+        text = "an option Exercise/Assign/Expire event";
+        break;
+    }
+  } else {
+    text = "a later corporate action";
+  }
+  if (!Trim(date).empty()) {
+    // Stored in UTC; shown as the local day.
+    HDateTime day(ParseSqlDateTime(date));
+    day.UtcToLocal();
+    text += " of " + DateToText(day);
+  }
+  return text;
+}
+
+// Each part joins on one indexed trade column. The lot the event reopened is
+// what others use: as the source of a Journal Out, the covering lot or chosen
+// trade of an exercise or assignment, the lot a mark-to-market, option or
+// later corporate-action pair opens, or the origin of a later action's link.
+bool SelectUses(Database& db, int eventId, bool laterActions, bool oneRow, DBQueryResult& rows) {
   const std::string event = std::to_string(eventId);
-  const std::string types = std::to_string(GroupTypeQMManagedOption) + ", " +
-                            std::to_string(GroupTypeQMManagedJournalOut) + ", " +
-                            std::to_string(GroupTypeQMManagedM2M) + ", " + std::to_string(GroupTypeQMManagedCover);
-  // Each part joins on one indexed trade column. The lot the event reopened
-  // is what others use: as the source of a Journal Out, the covering lot or
-  // chosen trade of an exercise or assignment, the lot a mark-to-market or
-  // option pair opens.
+  std::string types = std::to_string(GroupTypeQMManagedOption) + ", " +
+                      std::to_string(GroupTypeQMManagedJournalOut) + ", " + std::to_string(GroupTypeQMManagedM2M) +
+                      ", " + std::to_string(GroupTypeQMManagedCover);
+  if (laterActions) types += ", " + std::to_string(GroupTypeQMManagedCA);
   const std::string links = " from ca_trans_table c, ";
   const std::string own = " c.event_id = " + event + " and ";
+  std::string sql = "select 'event', e.event_type, e.event_date" + links + "event_table e where" + own +
+                    "e.trans_id = c.open_trans_id" + " union select 'event', e.event_type, e.event_date" + links +
+                    "event_table e where" + own + "e.gen_trans_id = c.open_trans_id" +
+                    " union select 'event', e.event_type, e.event_date" + links + "event_table e where" + own +
+                    "e.gen_trans_id = c.close_trans_id" + " union select 'pair', g.grp_type, t.trans_dttrade" + links +
+                    "grp_table g, trans_table t where" + own + "g.trans_id_open = c.open_trans_id and g.grp_type IN (" +
+                    types + ") and t.trans_id = g.trans_id_close";
+  if (laterActions)
+    sql += " union select 'action', o.event_id, x.event_date" + links +
+           "ca_trans_table o, corp_event_table x where" + own +
+           "o.orig_trans_id = c.open_trans_id and o.event_id <> c.event_id and x.event_id = o.event_id";
+  if (oneRow) sql += " limit 1";
+  return db.Select(sql, rows, false, false, false);
+}
+
+}  // namespace
+
+bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used, bool laterActions) {
+  if (eventId < 1) return false;
   DBQueryResult rows;
-  if (!db.Select("select c.event_id" + links + "event_table e where" + own + "e.trans_id = c.open_trans_id" +
-                     " union select c.event_id" + links + "event_table e where" + own +
-                     "e.gen_trans_id = c.open_trans_id" +
-                     " union select c.event_id" + links + "event_table e where" + own +
-                     "e.gen_trans_id = c.close_trans_id" +
-                     " union select c.event_id" + links + "grp_table g where" + own +
-                     "g.trans_id_open = c.open_trans_id and g.grp_type IN (" + types + ") limit 1",
-                 rows, false, false, false))
-    return false;
+  if (!SelectUses(db, eventId, laterActions, true, rows)) return false;
   used = rows.size() > 0;
+  return true;
+}
+
+bool DescribeCorpEventTradeUse(Database& db, int eventId, bool laterActions, std::string& use) {
+  use.clear();
+  if (eventId < 1) return false;
+  DBQueryResult rows;
+  if (!SelectUses(db, eventId, laterActions, true, rows)) return false;
+  if (rows.size() == 0 || rows[0].size() < 3) return true;
+  use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
   return true;
 }

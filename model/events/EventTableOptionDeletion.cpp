@@ -23,6 +23,12 @@ constexpr unsigned kStrDeleteChildren = 61227;
 constexpr unsigned kStrDeleteChild = 61228;
 
 const char* const kAreYouSure = "Are you sure you want to delete the selected transaction(s)?";
+const char* const kDeleteWithGenerated =
+    "Delete the selected option event?\nThe Buy or Sell of the underlying that QM generated for it is deleted "
+    "with it.";
+const char* const kDeleteKeepingChosen =
+    "Delete the selected option event?\nThe Buy or Sell of the underlying that you chose for it stays, without "
+    "the option's premium.";
 const char* const kManualGroups = "This Transaction effects the manual groups and cannot be deleted.";
 const char* const kRefused =
     "A Transaction involved in this deletion process is Either Locked or is a part of a Manual Group, Mark to "
@@ -33,7 +39,7 @@ void RegisterTexts() {
   platform::RegisterStrings(
       {{kStrRemoveCoverEvent,
         "The exercise/assign event is related with a cover event. Removing this event will remove the associated "
-        "cover event. Do you want to remove this exercise/assign event?"},
+        "cover event; the covering lot stays as entered. Do you want to remove this exercise/assign event?"},
        {kStrDeleteChildren,
         "Delete all children associated with the Parent Option?\n\nChoose Yes if QM generated the Buy or Sell of "
         "the underlying stock (Child).\nQM will delete that Buy or Sell.\n\nChoose No if you selected an existing "
@@ -52,6 +58,20 @@ bool IsExpiry(int action) {
 // The automatic exercises and assignments: their event names the option
 // trade itself as generated trade and moved no premium.
 bool IsAutomatic(int action) { return action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut; }
+
+// Whether the program generated the event's underlying trade (1), the user
+// chose it (0), or the event does not say (-1: recorded before it was kept).
+int UnderlyingMadeByProgram(const std::string& eventId) {
+  std::string id;
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !SqlWholeNumber(eventId, id) ||
+      !db->Select("select gen_made from event_table where event_id = " + id + " and gen_trans_id is not null", rows,
+                  false, false, false) ||
+      rows.size() == 0 || rows[0].empty() || Trim(rows[0][0]).empty())
+    return -1;
+  return StrToInt(rows[0][0]) == 1 ? 1 : 0;
+}
 
 bool IsIndexOption(const std::string& symbol) {
   const int type = HSymbolCache::Instance()->GetSymbolType(symbol);
@@ -166,12 +186,24 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
       return kOptionEventDeclined;
     withChildren = false;
   } else {
-    const int answer = ShowMessageId(kStrDeleteChildren, platform::kMbYesNo | platform::kMbIconQuestion);
-    if (answer == platform::kIdYes) {
-      withChildren = true;
+    // What the program recorded decides whether the underlying Buy or Sell
+    // goes: only one it generated. The question is asked only of events
+    // recorded before that was kept.
+    const int made = buyOrSell ? -1 : UnderlyingMadeByProgram(eventId);
+    if (made >= 0) {
+      if (cover == -1 &&
+          ShowMessage(made == 1 ? kDeleteWithGenerated : kDeleteKeepingChosen,
+                      platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
+        return kOptionEventDeclined;
+      withChildren = made == 1;
     } else {
-      if (buyOrSell) return kOptionEventDeclined;
-      withChildren = false;
+      const int answer = ShowMessageId(kStrDeleteChildren, platform::kMbYesNo | platform::kMbIconQuestion);
+      if (answer == platform::kIdYes) {
+        withChildren = true;
+      } else {
+        if (buyOrSell) return kOptionEventDeclined;
+        withChildren = false;
+      }
     }
   }
   const bool covered = coveringLot && cover != -1;

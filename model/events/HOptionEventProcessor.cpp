@@ -406,6 +406,14 @@ bool HOptionEventProcessor::InsertEventRow(const TransRecord* underlying, const 
     record.Set(EventRecord::kGenTransId, generated);
     EventTable events;
     if (!events.insert(record)) return false;
+    if (!generated.empty() && m_nStockTradeMade >= 0) {
+      Database* db = Database::Instance();
+      std::string id;
+      if (!db || !SqlWholeNumber(record.Get(EventRecord::kEventId), id) ||
+          !db->Execute("update event_table set gen_made = " + std::to_string(m_nStockTradeMade) +
+                       " where event_id = " + id))
+        return false;
+    }
     if (eventId) *eventId = StrToInt64(record.Get(EventRecord::kEventId));
     return true;
   }
@@ -417,10 +425,11 @@ bool HOptionEventProcessor::InsertEventRow(const TransRecord* underlying, const 
   if (!generated.empty() && !SqlWholeNumber(generated, gen)) return false;
   const PackedTime when = ParseDateTime(date);
   if (when == 0) return false;
-  if (!db->Execute("insert into event_table (event_id, trans_id, event_type, event_date, event_qty, gen_trans_id) "
-                   "values (" + std::to_string(explicitId) + ", " + trade + ", " + std::to_string(m_nEventType) +
-                   ", " + SqlText(HDateTimeToSqlUtc(HDateTime(when))) + ", " +
-                   std::to_string(std::llround(StrToDouble(qty) * 1000000.0)) + ", " + gen + ")"))
+  const std::string made = gen != "NULL" && m_nStockTradeMade >= 0 ? std::to_string(m_nStockTradeMade) : "NULL";
+  if (!db->Execute("insert into event_table (event_id, trans_id, event_type, event_date, event_qty, gen_trans_id, "
+                   "gen_made) values (" + std::to_string(explicitId) + ", " + trade + ", " +
+                   std::to_string(m_nEventType) + ", " + SqlText(HDateTimeToSqlUtc(HDateTime(when))) + ", " +
+                   std::to_string(std::llround(StrToDouble(qty) * 1000000.0)) + ", " + gen + ", " + made + ")"))
     return false;
   if (eventId) *eventId = explicitId;
   return true;

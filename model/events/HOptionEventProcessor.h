@@ -90,6 +90,10 @@ class HOptionEventProcessor {
   // The share quantity and the stock trade that an exercise or assignment
   // delivers or receives.
   void SetStockTrade(double shares, std::string tradeId);
+  // Whether the program generated that stock trade for the event (true) or
+  // the user chose an existing one (false); recorded with the event, so that
+  // deleting it deletes only a generated trade. Not set: not recorded.
+  void SetStockTradeMade(bool made) { m_nStockTradeMade = made ? 1 : 0; }
   // The stock lot that covers the option; the exercise or assignment is then
   // covered.
   void SetCoverLot(std::string lotId);
@@ -172,6 +176,7 @@ class HOptionEventProcessor {
   double m_dShareQuantity = 0;
   bool m_bSeveralTrades = false;
   bool m_bNoGeneratedTrade = false;
+  int m_nStockTradeMade = -1;
   bool m_bCovered = false;
   bool m_bAutomatic = false;
   bool m_bReplaceReminders = false;

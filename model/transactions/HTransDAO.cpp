@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "core/EnumTypes.h"
@@ -237,6 +238,7 @@ bool HTransDAO::Insert(TransRecord& rec) {
   std::uint64_t id = 0;
   if (!InsertRow(rec, false, id)) return false;
   rec.Set(TransColumnId, std::to_string(id));
+  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
   return true;
 }
 
@@ -263,7 +265,13 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
     if (slot == TransColumnDup || slot == TransColumnRefId) continue;
     if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), true, columns, assignments)) return false;
   }
+  // The trade's former symbol and date: a trade moved later leaves the
+  // events between its dates to be applied again too.
+  DBQueryResult before;
+  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
+    return false;
   if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+  if (before.size() > 0 && before[0].size() > 1) QueueChange(before[0][0], before[0][1]);
   QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
   return true;
 }
@@ -274,7 +282,15 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   if (!schema || !WholeNumber(transId, id) || DateValue(dateText) == 0) return false;
   std::string columns, assignment;
   if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment)) return false;
-  return Run("update trans_table set " + assignment + " where trans_id = " + id);
+  DBQueryResult before;
+  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
+    return false;
+  if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
+  if (before.size() > 0 && before[0].size() > 1) {
+    QueueChange(before[0][0], before[0][1]);
+    QueueChange(before[0][0], dateText);
+  }
+  return true;
 }
 
 bool HTransDAO::UpdateWhere(const std::string& setClause, const std::string& whereClause) {
@@ -523,11 +539,24 @@ bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
 // ---------------------------------------------------------------------------
 // Deletes
 
-bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction) {
+bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   std::set<std::string> accounts;
   GetAccountsOfTransactions(ids, accounts);
+  DBQueryResult dates;
+  if (queueChange && CorpActionEngine::Instance() &&
+      !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,
+              false, false))
+    return false;
+  // Each symbol's earliest date, as the store reads it.
+  std::map<std::string, PackedTime> earliest;
+  for (const HRow& row : dates) {
+    if (row.size() < 2) continue;
+    const PackedTime date = DateValue(row[1]);
+    auto [it, added] = earliest.emplace(row[0], date);
+    if (!added && date < it->second) it->second = date;
+  }
   if (useTransaction && !m_db->BeginTransaction()) return false;
   const std::string statements[] = {
       "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
@@ -544,6 +573,7 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
   }
   if (useTransaction && !m_db->EndTransaction(1)) return false;
   MarkAccountsChanged(accounts);
+  for (const auto& [symbol, date] : earliest) QueueChange(symbol, std::to_string(date));
   return true;
 }
 

@@ -73,15 +73,17 @@ class HTransDAO {
   // change date is now. On success the new id goes into slot 0 and the last
   // id. Refused (false, no row, slot 0 untouched): no account, symbol or
   // trade date, a number slot that is not a number, an account or symbol
-  // that does not exist.
+  // that does not exist. The symbol is queued from the trade date.
   bool Insert(TransRecord& rec);
   // The same with trans_recon from slot 16, inside its own database
   // transaction; on success the symbol is queued from the trade date.
   bool InsertWithRecon(TransRecord& rec);
   // Writes slots 1 to 21 and 24 to 28 over the row of slot 0 (trans_dup,
-  // trans_ref_id and the change date stay); queues the symbol on success.
+  // trans_ref_id and the change date stay); queues the symbol on success from
+  // the earlier of the old and new trade dates (the old symbol too from its
+  // date, when the symbol changed).
   bool ModifyTransaction(TransRecord& rec);
-  // trans_dttrade of one row; nothing is queued.
+  // trans_dttrade of one row; the symbol is queued from the earlier date.
   bool SetTradeDate(const std::string& transId, const std::string& dateText);
   // Drops the duplicate marks (state 1) of one account and symbol; ignored
   // duplicates (state 2) keep theirs.
@@ -138,8 +140,10 @@ class HTransDAO {
   // groups, adjustments, events, corporate-action and mark-to-market links
   // and positions) and makes every row marked as a duplicate of one of them
   // an ordinary row; with useTransaction all in one database transaction.
-  // The accounts of the rows are marked changed.
-  bool DeleteTransactions(const std::string& idList, bool useTransaction);
+  // The accounts of the rows are marked changed. With queueChange each
+  // symbol is queued from the earliest date deleted (the corporate-action
+  // engine's own undo deletes what it generated without).
+  bool DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange = true);
   // Deletes every transaction of the account with its fund rows, events and
   // groups (with their adjustments), in one database transaction: all go or
   // nothing does.

@@ -364,7 +364,9 @@ void CCorporateActionsDlg::ClearFields() {
   m_LoadedSymbol.clear();
   m_ActionIndex = static_cast<int>(m_ActionItems.size()) - 1;
   m_FractionIndex = m_FractionItems.empty() ? -1 : 0;
-  m_OldSymbolIndex = m_NewSymbolIndex = m_SymbolItems.empty() ? -1 : 0;
+  // The symbol chosen in the Summary stays the one the next action is for.
+  const int chosen = m_Symbol.empty() ? -1 : SymbolIndexOf(m_Symbol);
+  m_OldSymbolIndex = m_NewSymbolIndex = chosen >= 0 ? chosen : (m_SymbolItems.empty() ? -1 : 0);
   for (int id : {kOldQtyEdit, kNewQtyEdit, kPriceEdit, kNoteEdit, kOldPercentEdit, kNewPercentEdit})
     SetText(id, "");
   m_CaDate = m_RecordDate = HDateTime::Now().GetValue();
@@ -505,7 +507,8 @@ void CCorporateActionsDlg::OnSummarySelected(int row) {
   FillActionList();
   // The action shown lost its selection with the list.
   if (hadAction) ClearFields();
-  m_OldSymbolIndex = SymbolIndexOf(m_Symbol);
+  // A split's new shares are of the symbol split: both choosers name it.
+  m_OldSymbolIndex = m_NewSymbolIndex = SymbolIndexOf(m_Symbol);
   UpdateButtons();
 }
 
@@ -535,7 +538,9 @@ void CCorporateActionsDlg::OnFractionSelected(int index) {
 }
 
 void CCorporateActionsDlg::OnOldSymbolSelected(int index) {
-  if (index >= 0 && index < static_cast<int>(m_SymbolItems.size())) m_OldSymbolIndex = index;
+  // The dialog enters splits and reverse splits, whose new shares are of the
+  // same symbol.
+  if (index >= 0 && index < static_cast<int>(m_SymbolItems.size())) m_OldSymbolIndex = m_NewSymbolIndex = index;
   UpdateButtons();
 }
 

@@ -450,6 +450,7 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
         OnEligibleRowChanged(row);
         const PackedTime tradeDate = Packed(*EligibleRow(row), kElDate);
         if (!(IsTwoStageBuy() && tradeDate <= m_OptionDate)) m_EventDate = tradeDate;
+        m_StageMade = generated;
         stored = RecordEvent(rowId);
       }
     }
@@ -484,6 +485,7 @@ bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
   if (m_SaleStage) {
     HOptionEventProcessor processor;
     processor.SetStockTrade(m_BuyShares, rowId);
+    processor.SetStockTradeMade(m_StageMade);
     processor.SetCoverLot(m_DeliveredBuy);
     if (processor.SetEvent(EventType(), HDateTime(m_EventDate), nullptr, m_OptionId, m_BuyShares / s, 0.0)) {
       m_StageShares = m_BuyShares;
@@ -492,6 +494,7 @@ bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
   }
   HOptionEventProcessor processor;
   processor.SetStockTrade(m_Selected, rowId);
+  processor.SetStockTradeMade(m_StageMade);
   if (!processor.SetEvent(EventType(), HDateTime(m_EventDate), nullptr, m_OptionId, m_Selected / s, 0.0))
     return false;
   m_StageShares = m_Selected;

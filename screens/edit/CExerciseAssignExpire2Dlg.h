@@ -157,4 +157,7 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   std::map<int, std::string> m_Texts;
   std::map<int, bool> m_Enabled;
   std::map<int, bool> m_Shown;
+  // Whether the stage's stock trade was generated (Generate) rather than
+  // chosen (Choose); recorded with the event.
+  bool m_StageMade = false;
 };

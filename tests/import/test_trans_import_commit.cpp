@@ -127,7 +127,9 @@ TEST_F(TransImportCommitTest, RowsAreStoredWithDistinctTimesThenDerivedStateFoll
   ASSERT_EQ(importer.m_Rows.size(), 2u);
   EXPECT_EQ(importer.m_Rows[0][TransColumnDtTrade], "3/5/2009 09:00AM");
   EXPECT_EQ(importer.m_Rows[1][TransColumnDtTrade], "03/05/2009 09:00:01");
-  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  // The symbol from its earliest stored date, then every event symbol for
+  // its pending actions.
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM 03/05/2009 09:00:00", "IBM "}));
   EXPECT_TRUE(Regrouped());
   // One window: the trade-time update and the storing reported through it.
   EXPECT_EQ(progress.Window().Captions(), (std::vector<std::string>{"Importing"}));
@@ -164,7 +166,7 @@ TEST_F(TransImportCommitTest, NoRowsCommitsAndStillRegroups) {
   HTransImporter importer;
   EXPECT_TRUE(importer.CommitImport());
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
-  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM "}));
   EXPECT_TRUE(Regrouped());
 }
 
@@ -198,7 +200,7 @@ TEST_F(TransImportCommitTest, ARefusedRowIsNamedWithItsReasonAndEveryOtherRowIsS
     const std::string refused = importer.GetRefusedRows();
     EXPECT_NE(refused.find("not stored: "), std::string::npos) << refused;
     EXPECT_NE(refused.find(c.reason), std::string::npos) << refused;
-    EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+    EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM 03/06/2009 09:00:00", "IBM "}));
     EXPECT_TRUE(Regrouped());
   }
 }
@@ -363,7 +365,7 @@ TEST_F(TransImportCommitTest, ARegroupThatFailsAfterTheStoringKeepsTheRowsAndTel
   EXPECT_EQ(importer.FollowUpError(), "there was not enough memory");
   EXPECT_FALSE(Database::Instance()->InTransaction());
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "3000");
-  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM All"}));
+  EXPECT_EQ(engine.queued, (std::vector<std::string>{"IBM 03/06/2009 09:00:00", "IBM "}));
   EXPECT_TRUE(groups->IsRegroupAllPending());
 
   // The next use rebuilds the grouping from every stored trade.

@@ -242,7 +242,7 @@ const std::vector<TableShape> kTables = {
     {"event_table",
      {"event_id bigint unsigned NO auto_increment", "event_type tinyint unsigned NO",
       "event_date datetime NO", "event_qty bigint NO", "trans_id bigint unsigned NO",
-      "gen_trans_id bigint unsigned YES"},
+      "gen_trans_id bigint unsigned YES", "gen_made tinyint unsigned YES"},
      {"PRIMARY(event_id)", "event_index1(trans_id)", "event_index2(gen_trans_id)",
       "trans_id>trans_table.trans_id", "gen_trans_id>trans_table.trans_id"}},
     {"m2m_event_table",

@@ -35,7 +35,8 @@ TEST_F(ChangeNotification, SkipsWhatDoesNotExist) {
   QueueLog engine;
   EXPECT_EQ(CorpActionEngine::Install(&engine), nullptr);
   NotifyRecordChanged("ACME");
-  EXPECT_EQ(engine.m_queued, (std::vector<std::pair<std::string, std::string>>{{"ACME", "All"}}));
+  // Its pending actions only: the stores queue changed trades from their dates.
+  EXPECT_EQ(engine.m_queued, (std::vector<std::pair<std::string, std::string>>{{"ACME", ""}}));
   EXPECT_EQ(CorpActionEngine::Install(nullptr), &engine);
 
   HGroupManager* groups = CreateGroupManager();
@@ -44,13 +45,13 @@ TEST_F(ChangeNotification, SkipsWhatDoesNotExist) {
   EXPECT_EQ(engine.m_queued.size(), 1u);
 }
 
-TEST_F(ChangeNotification, QueuesWithAllAndMarksDirty) {
+TEST_F(ChangeNotification, QueuesThePendingActionsAndMarksDirty) {
   QueueLog engine;
   CorpActionEngine::Install(&engine);
   HGroupManager* groups = CreateGroupManager();
   for (const char* symbol : {"ZED", "O'NEIL", "ACME", "ZED"}) NotifyRecordChanged(symbol);
   EXPECT_EQ(engine.m_queued.size(), 4u);
-  EXPECT_EQ(engine.m_queued[1], std::make_pair(std::string("O'NEIL"), std::string("All")));
+  EXPECT_EQ(engine.m_queued[1], std::make_pair(std::string("O'NEIL"), std::string("")));
   // One entry per symbol, in ascending text order.
   EXPECT_EQ(std::vector<std::string>(groups->GetDirtySymbols().begin(), groups->GetDirtySymbols().end()),
             (std::vector<std::string>{"ACME", "O'NEIL", "ZED"}));

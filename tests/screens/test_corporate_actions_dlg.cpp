@@ -614,6 +614,41 @@ TEST_F(CorporateActionsTest, AfterAddTheListsShowTheStoredAppliedState) {
   EXPECT_FALSE(dialog.IsEnabled(Dlg::kApplyButton));
 }
 
+// The symbol clicked in the Summary stays the one the form enters actions
+// for: after an Add or a Delete, the next split filled in without clicking
+// again is that symbol's, and both choosers name it.
+TEST_F(CorporateActionsTest, TheChosenSymbolStaysChosenAfterAddAndDelete) {
+  Define("ACME");
+  Define("LNGH");
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_EQ(dialog.SymbolItems().front(), "ACME");
+  Enter(dialog, "LNGH", CorpEventTypeSplit, "1", "2", HDateTime(2019, 6, 3));
+  dialog.OnAdd();
+  EXPECT_EQ(Count("LNGH"), "1");
+  ASSERT_EQ(dialog.SelectedSymbol(), "LNGH");
+  EXPECT_EQ(dialog.SymbolItems()[static_cast<size_t>(dialog.OldSymbolIndex())], "LNGH");
+  EXPECT_EQ(dialog.SymbolItems()[static_cast<size_t>(dialog.NewSymbolIndex())], "LNGH");
+
+  // The next split, its fields filled in without touching the symbol.
+  dialog.OnActionSelected(ActionPosition(dialog, CorpEventTypeSplit));
+  dialog.OnTextEdited(Dlg::kOldQtyEdit, "1");
+  dialog.OnTextEdited(Dlg::kNewQtyEdit, "3");
+  dialog.SetCaDate(HDateTime(2020, 6, 1).GetValue());
+  dialog.OnAdd();
+  EXPECT_EQ(Count("LNGH"), "2");
+  EXPECT_EQ(Count("ACME"), "0");
+
+  // After a Delete as well.
+  ASSERT_FALSE(dialog.DetailRows().empty());
+  dialog.OnDetailSelected(0);
+  qmtest::Messages().Answer(platform::kIdYes);
+  dialog.OnDelete();
+  EXPECT_EQ(Count("LNGH"), "1");
+  EXPECT_EQ(dialog.SymbolItems()[static_cast<size_t>(dialog.OldSymbolIndex())], "LNGH");
+  EXPECT_EQ(dialog.SymbolItems()[static_cast<size_t>(dialog.NewSymbolIndex())], "LNGH");
+}
+
 TEST_F(CorporateActionsTest, AFailedInsertIsReportedAndKeepsTheFields) {
   Define("XYZ");
   RefuseInserts();

@@ -740,6 +740,65 @@ TEST_F(OptionEventDlgTest, OpenedOnAGeneratedTradeTheReminderAndDelete) {
   EXPECT_EQ(reminder.QuantityText(), "1");
 }
 
+// The sale stage's "Choose": the user's own sale becomes the event's trade.
+// Deleting the event takes the premium back out of that sale and keeps it,
+// whatever the answer: the program recorded that it did not generate it.
+TEST_F(OptionEventDlgTest, DeletingAnEventKeepsTheSaleTheUserChoseAsItWasBefore) {
+  const std::string put = Trade("XYZP", TransActionBuyPut, 1, 2, 200, "2008-12-01 10:00:00");
+  const std::string lot = Trade("XYZ", TransActionBuy, 100, 40, 4000, "2008-11-03 10:00:00");
+  const std::string own = Trade("XYZ", TransActionSale, 100, 45, 4500, "2009-01-16 15:00:00");
+  const std::string before = ScalarOf("select concat(trans_qty, ' ', trans_unitprice, ' ', trans_total, ' ', "
+                                      "ifnull(trans_exassadj, 0)) from trans_table where trans_id = " + own);
+  Start();
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnOptionSelected(RowOf(dialog, put));
+    dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+    // The chosen sale takes the premium: its amount follows on Recalculate.
+    host.onSheet = [](Sheet& sheet) {
+      sheet.OnRecalculateButton();
+      return true;
+    };
+    host.onSecond = [&](Dlg2& second) {
+      second.OnCovered();
+      second.OnEligibleRowChanged(0);
+      second.OnOK();
+      ASSERT_TRUE(second.IsSaleStage());
+      second.OnCovered();
+      int row = -1;
+      for (size_t i = 0; i < second.EligibleRows().size(); ++i)
+        if (second.EligibleTradeId(static_cast<int>(i)) == own) row = static_cast<int>(i);
+      ASSERT_GE(row, 0) << testing::PrintToString(second.EligibleRows());
+      second.OnEligibleRowChanged(row);
+      second.OnOK();
+    };
+    dialog.OnAdd();
+  }
+  ASSERT_EQ(Count("event_table where event_type = 4 and gen_trans_id = " + own), "1")
+      << ScalarOf("select group_concat(concat(event_type, ':', trans_id, '/', ifnull(gen_trans_id, '-'))) from "
+                  "event_table")
+      << testing::PrintToString(Texts());
+  EXPECT_EQ(ScalarOf("select gen_made from event_table where event_type = 4"), "0");
+  EXPECT_NE(ScalarOf("select ifnull(trans_exassadj, 0) from trans_table where trans_id = " + own), "0");
+
+  Dlg onEvent;
+  onEvent.PrepareSelectEvent(put);
+  onEvent.OnInitDialog();
+  onEvent.OnWindowShown();
+  ASSERT_GE(onEvent.SelectedEventRow(), 0);
+  Messages().Clear();
+  for (int i = 0; i < 3; ++i) Messages().Answer(platform::kIdYes);
+  onEvent.OnDelete();
+  EXPECT_EQ(Count("event_table where event_type = 4"), "0");
+  EXPECT_EQ(ScalarOf("select concat(trans_qty, ' ', trans_unitprice, ' ', trans_total, ' ', "
+                     "ifnull(trans_exassadj, 0)) from trans_table where trans_id = " + own),
+            before);
+  EXPECT_EQ(Count("trans_table where trans_id = " + lot), "1");
+  for (const auto& shown : Messages().Messages())
+    EXPECT_EQ(shown.text.find("Delete all children"), std::string::npos) << shown.text;
+}
+
 TEST_F(OptionEventDlgTest, AnExpireEventRowAllowsOnlyExpire) {
   const std::string call = Trade("XYZC", TransActionBuyCall, 2, 3, 600, "2008-12-01 10:00:00");
   Start();
@@ -922,17 +981,19 @@ const int kNo = platform::kIdNo;
 INSTANTIATE_TEST_SUITE_P(
     Paths, CoveredAssignmentDeletion,
     testing::Values(
-        CoveredDeleteCase{"WindowOptionRowYes", DeletePath::WindowOption, {kYes, kYes}, false, false},
-        CoveredDeleteCase{"WindowOptionRowNo", DeletePath::WindowOption, {kYes, kNo}, true, false},
-        CoveredDeleteCase{"WindowLotRowNo", DeletePath::WindowLot, {kYes, kNo}, true, false},
+        // The sale was chosen, and the event recorded so: only the cover
+        // question is asked, and the sale stays whatever path deletes.
+        CoveredDeleteCase{"WindowOptionRowYes", DeletePath::WindowOption, {kYes}, true, false},
+        CoveredDeleteCase{"WindowOptionRowDeclined", DeletePath::WindowOption, {kNo}, true, true},
+        CoveredDeleteCase{"WindowLotRowYes", DeletePath::WindowLot, {kYes}, true, false},
         CoveredDeleteCase{"WindowSaleRow", DeletePath::WindowSale, {kYes}, false, false},
         CoveredDeleteCase{"ScreenGeneratedChild", DeletePath::ScreenSale, {kYes}, false, false},
         CoveredDeleteCase{"ScreenGeneratedChildDeclined", DeletePath::ScreenSale, {kNo}, true, true},
-        CoveredDeleteCase{"ScreenClosingTradeYes", DeletePath::ScreenClosing, {kYes, kYes}, false, false},
-        CoveredDeleteCase{"ScreenClosingTradeNo", DeletePath::ScreenClosing, {kYes, kNo}, true, false},
+        CoveredDeleteCase{"ScreenClosingTradeYes", DeletePath::ScreenClosing, {kYes}, true, false},
+        CoveredDeleteCase{"ScreenClosingTradeDeclined", DeletePath::ScreenClosing, {kNo}, true, true},
         CoveredDeleteCase{"UndoWindow", DeletePath::Undo, {}, true, false},
-        CoveredDeleteCase{"WindowFailure", DeletePath::WindowOption, {kYes, kYes}, false, false,
+        CoveredDeleteCase{"WindowFailure", DeletePath::WindowOption, {kYes}, false, false,
                           Dlg::kDeleteFailedMessage},
-        CoveredDeleteCase{"ScreenFailure", DeletePath::ScreenClosing, {kYes, kYes}, false, false,
+        CoveredDeleteCase{"ScreenFailure", DeletePath::ScreenClosing, {kYes}, false, false,
                           "Unable to Delete Transaction(s)."}),
     [](const testing::TestParamInfo<CoveredDeleteCase>& info) { return std::string(info.param.name); });

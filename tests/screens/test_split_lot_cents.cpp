@@ -219,17 +219,15 @@ TEST_F(SplitLotCents, ASoldPartKeepsItsCentsThroughLaterEventsOnItsLot) {
     onEvent.OnWindowShown();
     ASSERT_GE(onEvent.SelectedEventRow(), 0);
     qmtest::Messages().Clear();
-    // Remove the event; keep the lot that was chosen for it (the sale stays
-    // as an ordinary trade).
+    // Remove the event with its cover event: the lot that was chosen for it
+    // stays, the sale the program generated at the strike goes with it.
     qmtest::Messages().Answer(platform::kIdYes);
-    qmtest::Messages().Answer(platform::kIdNo);
     onEvent.OnDelete();
   }
   EXPECT_EQ(Count("event_table"), "0") << testing::PrintToString(MessageTexts());
   ASSERT_NE(ScalarOf("select trans_id from trans_table where trans_id = " + lot), "<none>");
-  const HTaxGroupPair* kept = PairOf(lot, delivered);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->m_GroupType, GroupTypeAuto);
+  EXPECT_EQ(ScalarOf("select trans_id from trans_table where trans_id = " + delivered), "<none>");
+  EXPECT_EQ(PairOf(lot, delivered), nullptr);
   EXPECT_EQ(FiguresOf(lot, sale), reported) << "after both events were deleted";
 }
 

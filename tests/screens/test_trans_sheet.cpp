@@ -17,6 +17,7 @@
 #include "import/prices/PriceUpdateDlg.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpEventTable.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -333,6 +334,52 @@ TEST_F(TransSheetTest, ModifyChangesTheStoredTradeAndRegroups) {
   EXPECT_EQ(sheet.GetSavedTransactionId(), -1);
   EXPECT_EQ(ScalarOf("select round(trans_qty / 1000000) from trans_table where trans_id = " + saleId), "60");
   EXPECT_EQ(Pairs("ABC"), (std::vector<std::string>{buyId + "-" + saleId + ":60", buyId + ":40 open"}));
+}
+
+// A corporate action applies to every lot held on its date, whenever it was
+// entered: a buy typed before an applied 2-for-1 split, and one moved before
+// it by Modify, are split like the lots that were there.
+TEST_F(TransSheetTest, ABuyTypedOrMovedBeforeAnAppliedSplitIsSplit) {
+  TransRecord first = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  qmtest::StoreTrade(first);
+  TransRecord second = qmtest::TradeRecord("XYZ", TransActionBuy, 50, 44, "2012-03-01 10:00:00");
+  qmtest::StoreTrade(second);
+  NotifyStoredChange({"XYZ"});
+  CorpActionRow split = qmtest::SplitRow("XYZ", "XYZ", "06/01/2012", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"XYZ"});
+  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  auto held = [] {
+    double shares = 0;
+    auto range = GetGroupManager()->GetGroups()->SymbolRange("XYZ");
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_GroupType == GroupTypeOpenOnly) shares += it->second->m_Quantity;
+    return shares;
+  };
+  ASSERT_EQ(held(), 300);
+  auto reopened = [](const std::string& origin) {
+    return ScalarOf("select concat(round(t.trans_qty / 1000000), '@', round(t.trans_unitprice / 1000000)) from "
+                    "ca_trans_table c, trans_table t where c.orig_trans_id = " + origin +
+                    " and t.trans_id = c.open_trans_id");
+  };
+
+  Sheet sheet;
+  sheet.SetMode(0);
+  ASSERT_TRUE(sheet.OnInitDialog());
+  TypeTrade(sheet, TransActionBuy, "XYZ", "40", "30", COleDateTime(2012, 4, 2, 10, 0, 0));
+  ASSERT_TRUE(sheet.OnOK());
+  const std::string typed = std::to_string(sheet.GetSavedTransactionId());
+  EXPECT_EQ(reopened(typed), "80@15");
+  EXPECT_EQ(held(), 380);
+
+  TransRecord later = qmtest::TradeRecord("XYZ", TransActionBuy, 10, 30, "2012-07-02 10:00:00");
+  const std::string laterId = qmtest::StoreTrade(later);
+  NotifyStoredChange({"XYZ"});
+  ASSERT_EQ(held(), 390);
+  MoveTrade(laterId, COleDateTime(2012, 5, 1, 10, 0, 0));
+  EXPECT_EQ(reopened(laterId), "20@15");
+  EXPECT_EQ(held(), 400);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
 }
 
 // A trade read from a broker's statement whose price has more decimals than

@@ -511,7 +511,7 @@ TEST_F(CorpActionEngineTest, TheQueueKeepsAllAndTheEarliestDate) {
   EXPECT_TRUE(m_engine->GetPending().empty());
 }
 
-TEST_F(CorpActionEngineTest, AnEmptyDateReappliesEveryAppliedEvent) {
+TEST_F(CorpActionEngineTest, AllReappliesEveryAppliedEventAndAnEmptyDateOnlyThePendingOnes) {
   Trade("IBM", TransActionBuy, "03/10/2003", 100, 30);
   LoadGroups();
   const int event = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1, "2", "1"));
@@ -519,7 +519,12 @@ TEST_F(CorpActionEngineTest, AnEmptyDateReappliesEveryAppliedEvent) {
   const auto first = Links();
   ASSERT_EQ(first.size(), 1u);
 
+  // Nothing pending: an empty date leaves the applied event as it is.
   m_engine->QueueSymbol("IBM", "");
+  ASSERT_TRUE(m_engine->ApplyPending());
+  EXPECT_EQ(Links(), first);
+
+  m_engine->QueueSymbol("IBM", "All");
   ASSERT_TRUE(m_engine->ApplyPending());
   const auto again = Links();
   ASSERT_EQ(again.size(), 1u);

@@ -108,7 +108,7 @@ TEST_F(GroupLocker, UnlockingAnAutomaticPairDeletesItsGroup) {
   // The symbol is announced changed: queued for its corporate actions and
   // marked for regrouping.
   EXPECT_EQ(m_manager->GetDirtySymbols().count("ACME"), 1u);
-  EXPECT_EQ(m_engine.m_queued, (std::vector<std::pair<std::string, std::string>>{{"ACME", "All"}}));
+  EXPECT_EQ(m_engine.m_queued, (std::vector<std::pair<std::string, std::string>>{{"ACME", ""}}));
 }
 
 TEST_F(GroupLocker, LockingAStoredPairOnlySetsItsFlag) {

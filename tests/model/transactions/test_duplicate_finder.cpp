@@ -145,7 +145,8 @@ TEST_F(DuplicateFinderTest, ApplySetsTheStatesOfTheChoices) {
   };
   const ApplyCase cases[] = {
       {HDuplicateFinder::ChoiceIgnore, 2042, true, "2/2041", 0},
-      {HDuplicateFinder::ChoiceDelete, 2043, true, "<none>/<none>", 1},
+      // The delete queues the symbol from the trade's date, then announces it.
+      {HDuplicateFinder::ChoiceDelete, 2043, true, "<none>/<none>", 2},
       {HDuplicateFinder::ChoiceClear, 2044, true, "0/", 1},
       {HDuplicateFinder::ChoiceMark, 2042, true, "1/2041", 0},
   };

@@ -123,7 +123,9 @@ TEST_F(LotDiscoveryTest, SelectedFillsMergeIntoTheFirstSelected) {
   const HRow lotRow = {"", "0", "3041", "T1", "03/01/2010", "Buy", "30", "100.000000", "3.000000", "1.500000",
                        "3,004.500000"};
   EXPECT_EQ(lots.GetGroups()[0][0], lotRow);
-  EXPECT_EQ(m_engine.m_queued.size(), 4u);  // two rewrites queued by the store, two announcements
+  // Two rewrites queued by the store from the old and the new date each, two
+  // merged fills' deletes from their dates, two announcements.
+  EXPECT_EQ(m_engine.m_queued.size(), 8u);
 }
 
 // Option fills stored without a rate merge into a lot that keeps the

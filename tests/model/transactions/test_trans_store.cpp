@@ -67,8 +67,9 @@ TEST_F(TransStoreWrites, InsertFillsSlotZeroAndLeavesTheDefaults) {
   EXPECT_EQ(Of(id, "trans_qty"), "25000000");
   EXPECT_EQ(Of(id, "trans_total"), "313750000");
   EXPECT_NE(Of(id, "trans_change_date"), "NULL");
-  // The plain insert queues nothing.
-  EXPECT_TRUE(m_engine.m_queued.empty());
+  // The insert queues its symbol from the trade date.
+  ASSERT_EQ(m_engine.m_queued.size(), 1u);
+  EXPECT_EQ(m_engine.m_queued[0].second.substr(0, 10), "03/04/2010");
 
   TransRecord read;
   ASSERT_TRUE(dao.GetTransaction(id, read));
@@ -183,16 +184,19 @@ TEST_F(TransStoreWrites, ModifyKeepsTheDuplicateMarksAndQueues) {
   EXPECT_EQ(Of("102", "trans_note_user"), "changed");
   EXPECT_EQ(Of("102", "trans_dup"), "1");
   EXPECT_EQ(Of("102", "trans_ref_id"), "101");
-  ASSERT_EQ(m_engine.m_queued.size(), 1u);
-  EXPECT_EQ(m_engine.m_queued[0].first, "ACME");
+  // From the date it had and the date it has: the same here.
+  ASSERT_EQ(m_engine.m_queued.size(), 2u);
   HDateTime traded(2009, 1, 16, 12, 0, 0);
   traded.UtcToLocal();
-  EXPECT_EQ(m_engine.m_queued[0].second, DateTimeToString(traded));
+  for (const auto& queued : m_engine.m_queued) {
+    EXPECT_EQ(queued.first, "ACME");
+    EXPECT_EQ(queued.second, DateTimeToString(traded));
+  }
 
   // An id that is not a number is refused before any statement.
   rec.Set(TransColumnId, "102 or 1=1");
   EXPECT_FALSE(dao.ModifyTransaction(rec));
-  EXPECT_EQ(m_engine.m_queued.size(), 1u);
+  EXPECT_EQ(m_engine.m_queued.size(), 2u);
 }
 
 TEST_F(TransStoreWrites, CloneInsertsASecondRow) {
@@ -297,8 +301,11 @@ TEST_F(TransStoreWrites, LocksReconciliationTradeDateAndAction) {
   EXPECT_EQ(Of("105", "trans_pos"), std::to_string(TransPosOfAction(TransActionSale)));
   EXPECT_EQ(Of("105", "trans_type"), std::to_string(TransTypeOfAction(TransActionSale)));
   EXPECT_FALSE(dao.SetActionTypePos("105", 99));
-  // Nothing of these is queued.
-  EXPECT_TRUE(m_engine.m_queued.empty());
+  // The new trade date queues the symbol from the old date and the new one;
+  // nothing else of these is queued.
+  ASSERT_EQ(m_engine.m_queued.size(), 2u);
+  EXPECT_EQ(m_engine.m_queued[1].second, "07/08/2011 09:10:11");
+  EXPECT_EQ(m_engine.m_queued[0].first, m_engine.m_queued[1].first);
 }
 
 TEST_F(TransStoreWrites, ClearDuplicatesKeepsTheIgnoredOnes) {
@@ -489,8 +496,11 @@ TEST_F(TransStoreDeletes, ExpiredJournalOutRemindersAreDeletedAndAnnounced) {
   ASSERT_TRUE(dao.DeleteExpiredJournalOutReminders("1"));
   EXPECT_EQ(Count("trans_table where trans_id in (160, 161, 162)"), "2");
   EXPECT_EQ(Count("trans_table where trans_id = 160"), "0");
-  ASSERT_EQ(m_engine.m_queued.size(), 1u);
-  EXPECT_EQ(m_engine.m_queued[0], std::make_pair(std::string("OPTC"), std::string("All")));
+  // The deleted reminder's symbol from its date, then announced for its
+  // pending actions.
+  ASSERT_EQ(m_engine.m_queued.size(), 2u);
+  EXPECT_EQ(m_engine.m_queued[0], std::make_pair(std::string("OPTC"), std::string("06/21/2009 12:00:00")));
+  EXPECT_EQ(m_engine.m_queued[1], std::make_pair(std::string("OPTC"), std::string("")));
   EXPECT_EQ(GetGroupManager()->GetDirtySymbols(), std::set<std::string>{"OPTC"});
 }
 

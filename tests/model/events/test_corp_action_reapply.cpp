@@ -1,0 +1,239 @@
+// A symbol's corporate actions applied again when its trades change: a lot
+// added or moved before an applied split is split like every lot held on the
+// split's date; the re-apply of the events from that date is one unit that
+// either lands whole or changes nothing, and never takes the lot another
+// event uses from under it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledgerbase/Database.h"
+#include "model/accounts/HSession.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/EventRecord.h"
+#include "model/events/EventTable.h"
+#include "model/tax/HGroupLocker.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "tests/model/events/CorpEventFixture.h"
+
+using corpeventtest::CorpEventTest;
+
+namespace {
+
+class CorpActionReapplyTest : public CorpEventTest {
+ protected:
+  void SetUp() override {
+    CorpEventTest::SetUp();
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    HGroupLocker::DestroyInstance();
+    m_engine = CorpActionEngine::Create();
+    m_manager = CreateGroupManager();
+    // 100 @ 40 and 50 @ 44, then a 2-for-1 split on 06/01/2012.
+    m_first = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+    m_second = Trade("IBM", TransActionBuy, "03/01/2012", 50, 44);
+    m_manager->LoadGroups();
+    m_split = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1"));
+    ASSERT_GT(m_split, 0);
+    ASSERT_TRUE(m_engine->ApplyAll());
+    m_manager->RegroupIfDirty();
+    ASSERT_EQ(Position("IBM"), 300.0);
+    m_engine->TakeNotices();
+  }
+
+  void TearDown() override {
+    CorpActionEngine::DestroyInstance();
+    CorpEventTest::TearDown();
+    HGroupLocker::DestroyInstance();
+  }
+
+  // What the change follow-up does after a store.
+  void FollowUp() {
+    m_engine->ApplyPending();
+    m_manager->RegroupIfDirty();
+  }
+
+  // The shares held: the open lots of the current grouping.
+  double Position(const std::string& symbol) const {
+    double held = 0;
+    auto range = m_manager->GetGroups()->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_GroupType == GroupTypeOpenOnly) held += it->second->m_Quantity;
+    return held;
+  }
+
+  // The trade the event reopened from the original trade: "quantity@price
+  // trade date", or "" when there is none.
+  static std::string Reopened(int event, const std::string& origin) {
+    return Scalar("select concat(round(t.trans_qty / 1000000, 2), '@', round(t.trans_unitprice / 1000000, 2), ' ', "
+                  "date(t.trans_dttrade)) from ca_trans_table c, trans_table t where c.event_id = " +
+                  std::to_string(event) + " and c.orig_trans_id = " + origin +
+                  " and t.trans_id = c.open_trans_id and t.trans_qty > 1000000");
+  }
+
+  static std::string ReopenedId(int event, const std::string& origin) {
+    return Scalar("select c.open_trans_id from ca_trans_table c, trans_table t where c.event_id = " +
+                  std::to_string(event) + " and c.orig_trans_id = " + origin +
+                  " and t.trans_id = c.open_trans_id order by t.trans_qty desc limit 1");
+  }
+
+  // A Journal Out of the quantity of the trade on the date; its event id.
+  static std::string JournalOut(const std::string& transId, const std::string& date, const std::string& qty) {
+    JournalEventRecord record;
+    record.Set(EventRecord::kTransId, transId);
+    record.Set(EventRecord::kEventType, "0");
+    record.Set(EventRecord::kEventDate, date + " 12:00:00");
+    record.Set(EventRecord::kEventQty, qty);
+    record.Set(EventRecord::kSymbol, "IBM");
+    EventTable events;
+    EXPECT_TRUE(events.InsertJournalEvent(record));
+    return record.Get(EventRecord::kEventId);
+  }
+
+  // Everything the corporate actions and other events stored.
+  static std::string Stored() {
+    return Scalar("select group_concat(concat(event_id, ':', open_trans_id, '/', close_trans_id, '/', orig_trans_id) "
+                  "order by event_id, close_trans_id) from ca_trans_table") +
+           " | " +
+           Scalar("select group_concat(concat(grp_type, ':', trans_id_open, '/', trans_id_close, '/', grp_qty) "
+                  "order by grp_id) from grp_table") +
+           " | " + Scalar("select group_concat(concat(event_id, ':', ca_applied) order by event_id) from "
+                          "corp_event_table where event_type is not null") +
+           " | " + Scalar("select group_concat(concat(event_id, ':', trans_id, '/', gen_trans_id) order by event_id) "
+                          "from event_table");
+  }
+
+  static std::string Count(const std::string& tableAndWhere) { return Scalar("select count(*) from " + tableAndWhere); }
+
+  std::string Notices() {
+    std::string text;
+    for (const std::string& notice : m_engine->TakeNotices()) text += notice + "\n";
+    return text;
+  }
+
+  CorpActionEngine* m_engine = nullptr;
+  HGroupManager* m_manager = nullptr;
+  std::string m_first, m_second;
+  int m_split = 0;
+};
+
+TEST_F(CorpActionReapplyTest, ABuyAddedOrMovedBeforeTheSplitIsSplit) {
+  // Added on 04/02/2012.
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  FollowUp();
+  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
+  EXPECT_EQ(Reopened(m_split, m_first), "200.00@20.00 2012-01-10");
+  EXPECT_EQ(Reopened(m_split, m_second), "100.00@22.00 2012-03-01");
+  EXPECT_EQ(Position("IBM"), 380.0);
+  EXPECT_EQ(Notices(), "");
+
+  // Moved from after the split to before it, and back.
+  TransRecord rec;
+  HTransDAO store;
+  const std::string later = Trade("IBM", TransActionBuy, "07/02/2012", 10, 30);
+  FollowUp();
+  ASSERT_EQ(Position("IBM"), 390.0);
+  ASSERT_TRUE(store.GetTransaction(later, rec));
+  rec.Set(TransColumnDtTrade, "05/01/2012");
+  ASSERT_TRUE(store.ModifyTransaction(rec));
+  FollowUp();
+  EXPECT_EQ(Reopened(m_split, later), "20.00@15.00 2012-05-01");
+  EXPECT_EQ(Position("IBM"), 400.0);
+
+}
+
+TEST_F(CorpActionReapplyTest, AnotherEventOnTheReopenedLotKeepsTheSymbolAsItWasAndSaysWhy) {
+  const std::string reopened = ReopenedId(m_split, m_first);
+  ASSERT_FALSE(reopened.empty());
+  const std::string journal = JournalOut(reopened, "08/01/2012", "50");
+  ASSERT_FALSE(journal.empty());
+  m_manager->RegroupIfDirty();
+  ASSERT_EQ(Position("IBM"), 250.0);
+  const std::string before = Stored();
+
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  EXPECT_FALSE(m_engine->ApplyPending());
+  m_manager->RegroupIfDirty();
+  // Nothing undone: the split, the Journal Out and their trades and pairs as
+  // they were; the new buy stored as entered.
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Position("IBM"), 290.0);
+  const std::string notice = Notices();
+  EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("40 IBM of 04/02/2012 (Trans. ID " + added + ")"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("a Journal Out event of 08/01/2012"), std::string::npos) << notice;
+  EXPECT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+
+  // Once the Journal Out is deleted, the next change of the symbol applies
+  // the split to the new lot too.
+  EventTable events;
+  ASSERT_TRUE(events.DeleteEvent(journal, Scalar("select gen_trans_id from event_table where event_id = " + journal),
+                                 "IBM"));
+  Trade("IBM", TransActionBuy, "10/01/2012", 5, 50);
+  FollowUp();
+  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
+  EXPECT_EQ(Position("IBM"), 385.0);
+  EXPECT_TRUE(m_engine->GetBlocked().empty());
+}
+
+TEST_F(CorpActionReapplyTest, TwoSplitsAfterTheDateAreAppliedAgainWholeOrNotAtAll) {
+  const int second = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "09/04/2012", 1, "2", "1"));
+  ASSERT_GT(second, 0);
+  m_engine->QueueSymbol("IBM", "");
+  FollowUp();
+  ASSERT_EQ(Position("IBM"), 600.0);
+
+  // Without another event: both splits applied again over the new lot, each
+  // split's links whole.
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  FollowUp();
+  EXPECT_EQ(Position("IBM"), 760.0);
+  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
+  const std::string once = ReopenedId(m_split, added);
+  EXPECT_EQ(Reopened(second, once), "160.00@7.50 2012-04-02");
+  EXPECT_EQ(Count("ca_trans_table where event_id = " + std::to_string(m_split)), "3");
+  EXPECT_EQ(Count("ca_trans_table where event_id = " + std::to_string(second)), "3");
+
+  // The later split's lot used by a Journal Out: a buy before both leaves
+  // every split, its links and the Journal Out exactly as they were.
+  const std::string journal = JournalOut(ReopenedId(second, ReopenedId(m_split, m_first)), "10/01/2012", "50");
+  ASSERT_FALSE(journal.empty());
+  m_manager->RegroupIfDirty();
+  const double held = Position("IBM");
+  const std::string before = Stored();
+  Trade("IBM", TransActionBuy, "04/03/2012", 10, 30);
+  FollowUp();
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Position("IBM"), held + 10);
+  EXPECT_NE(Notices().find("The split of IBM on 09/04/2012"), std::string::npos);
+
+  // The earlier split alone cannot be deleted from under the later one.
+  EXPECT_FALSE(Table()->erase(m_split));
+  EXPECT_EQ(Stored(), before);
+}
+
+TEST_F(CorpActionReapplyTest, AStartMendsALotEnteredBeforeAnAppliedSplitOnceAndSaysSo) {
+  // A lot stored after the split was applied, by a build that did not apply
+  // it again: the engine that starts next finds it.
+  CorpActionEngine::DestroyInstance();
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_change_date = '2099-01-01' where trans_id = " + added));
+  m_engine = CorpActionEngine::Create();
+  m_manager->LoadGroups();
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
+  EXPECT_EQ(Position("IBM"), 380.0);
+  EXPECT_NE(Notices().find("IBM"), std::string::npos);
+
+  // The next start finds nothing more to mend.
+  const std::string links = Stored();
+  ASSERT_TRUE(qmtest::Exec("update corp_event_table set ca_applied_date = '2099-06-01'"));
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_EQ(Stored(), links);
+  EXPECT_EQ(Notices(), "");
+}
+
+}  // namespace
