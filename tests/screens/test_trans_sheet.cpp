@@ -29,6 +29,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/RecordingProgress.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -363,6 +364,9 @@ TEST_F(TransSheetTest, ABuyTypedOrMovedBeforeAnAppliedSplitIsSplit) {
                     " and t.trans_id = c.open_trans_id");
   };
 
+  // The split undone and applied again runs as a job behind the progress
+  // window.
+  qmtest::RecordingProgress progress;
   Sheet sheet;
   sheet.SetMode(0);
   ASSERT_TRUE(sheet.OnInitDialog());
@@ -371,6 +375,7 @@ TEST_F(TransSheetTest, ABuyTypedOrMovedBeforeAnAppliedSplitIsSplit) {
   const std::string typed = std::to_string(sheet.GetSavedTransactionId());
   EXPECT_EQ(reopened(typed), "80@15");
   EXPECT_EQ(held(), 380);
+  EXPECT_EQ(progress.Window().Captions(), std::vector<std::string>{"Applying corporate actions..."});
 
   TransRecord later = qmtest::TradeRecord("XYZ", TransActionBuy, 10, 30, "2012-07-02 10:00:00");
   const std::string laterId = qmtest::StoreTrade(later);

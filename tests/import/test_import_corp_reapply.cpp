@@ -1,0 +1,168 @@
+// An OFX statement whose buy is dated before an applied split: the import
+// stores it, the split is applied to it like every lot held on its date, and
+// the import's closing message says what the split could not be applied to.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/EnumTypes.h"
+#include "import/HTransImporter.h"
+#include "import/ofx/CImportOfxDlg.h"
+#include "model/accounts/HSession.h"
+#include "model/events/CorpEventTable.h"
+#include "model/events/EventRecord.h"
+#include "model/events/EventTable.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "platform/ProgressJob.h"
+#include "platform/TimeZone.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "tests/import/OfxTestSupport.h"
+#include "tests/import/WizardTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+// One buy of 40 QQ at 30 on 04/02/2012.
+std::string EarlierBuyStatement() {
+  return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+         "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n"
+         "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20121001120000"
+         "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>"
+         "<INVSTMTMSGSRSV1><INVSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+         "<INVSTMTRS><DTASOF>20121001<CURDEF>USD<INVACCTFROM><BROKERID>example.com<ACCTID>X-139"
+         "</INVACCTFROM><INVTRANLIST><DTSTART>20120101<DTEND>20121001"
+         "<BUYSTOCK><INVBUY><INVTRAN><FITID>B-139<DTTRADE>20120402100000<DTSETTLE>20120405</INVTRAN>"
+         "<SECID><UNIQUEID>999990139<UNIQUEIDTYPE>CUSIP</SECID><UNITS>40<UNITPRICE>30.00<COMMISSION>0.00"
+         "<TOTAL>-1200.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY><BUYTYPE>BUY</BUYSTOCK>"
+         "</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>"
+         "<SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>999990139<UNIQUEIDTYPE>CUSIP</SECID>"
+         "<SECNAME>QQ HOLDINGS<TICKER>QQ</SECINFO><STOCKTYPE>COMMON</STOCKINFO></SECLIST></SECLISTMSGSRSV1>"
+         "</OFX>\n";
+}
+
+class ImportCorpReapplyTest : public ofxtest::OfxDatabaseTest {
+ protected:
+  void SetUp() override {
+    ofxtest::OfxDatabaseTest::SetUp();
+    qmtest::ForgetProgramWide();
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "Main");
+    platform::SetStandardBiasOverride(0);
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('QQ', 'QQ', 0)"));
+    HSymbolCache::Destroy();
+    HSymbolCache::Instance(false)->LoadAll();
+    TransRecord first = qmtest::TradeRecord("QQ", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+    m_first = qmtest::StoreTrade(first);
+    TransRecord second = qmtest::TradeRecord("QQ", TransActionBuy, 50, 44, "2012-03-01 10:00:00");
+    qmtest::StoreTrade(second);
+    ASSERT_TRUE(StartEngine("default"));
+    CorpActionRow split = qmtest::SplitRow("QQ", "QQ", "06/01/2012", "2", "1");
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+    NotifyStoredChange({"QQ"});
+    ASSERT_EQ(qmtest::ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+    ASSERT_EQ(Held(), 300);
+    m_path = qmtest::MakeTempFolder("corp-reapply") + "/statement.ofx";
+    std::ofstream(m_path, std::ios::binary) << EarlierBuyStatement();
+    qmtest::Messages().Clear();
+  }
+  void TearDown() override {
+    StopEngine();
+    qmtest::ForgetProgramWide();
+    platform::ClearStandardBiasOverride();
+    GetQuillmarkApp()->SetValue(HTransImporter::kCurrentAccountKey, "");
+    ofxtest::OfxDatabaseTest::TearDown();
+  }
+
+  static double Held() {
+    double shares = 0;
+    GetGroupManager()->RegroupIfDirty();
+    auto range = GetGroupManager()->GetGroups()->SymbolRange("QQ");
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_GroupType == GroupTypeOpenOnly) shares += it->second->m_Quantity;
+    return shares;
+  }
+  // As the File menu imports: the page's Finish runs as a job.
+  bool Import() {
+    wizardtest::ScopedPages scoped;
+    scoped.pages.Then([](WizardPageModel& page) {
+      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
+      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
+        dialog.OnFinish();
+        return dialog.HasEnded();
+      });
+      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
+    });
+    HTransImporter importer;
+    return importer.ImportTransactionFile(m_path);
+  }
+  static std::string Imported() {
+    return qmtest::ScalarOf("select trans_id from trans_table where trans_action = 0 and trans_qty = 40000000 and "
+                            "trans_unitprice = 30000000");
+  }
+  static std::string Reopened(const std::string& origin) {
+    return qmtest::ScalarOf("select concat(round(t.trans_qty / 1000000), '@', round(t.trans_unitprice / 1000000)) "
+                            "from ca_trans_table c, trans_table t where c.orig_trans_id = " + origin +
+                            " and t.trans_id = c.open_trans_id");
+  }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> shown;
+    for (const auto& m : qmtest::Messages().Messages()) shown.push_back(m.text);
+    return shown;
+  }
+
+  std::string m_first;
+  std::string m_path;
+};
+
+TEST_F(ImportCorpReapplyTest, TheImportedBuyIsSplitAndTheSummaryIsTrue) {
+  qmtest::RecordingProgress progress;
+  ASSERT_TRUE(Import());
+  const std::string imported = Imported();
+  ASSERT_NE(imported, "<none>");
+  EXPECT_EQ(Reopened(imported), "80@15");
+  EXPECT_EQ(Reopened(m_first), "200@20");
+  EXPECT_EQ(Held(), 380);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
+}
+
+TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotKeepsTheSplitAndTheSummarySaysSo) {
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, qmtest::ScalarOf("select c.open_trans_id from ca_trans_table c where "
+                                                     "c.orig_trans_id = " + m_first));
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+  record.Set(EventRecord::kEventQty, "50");
+  record.Set(EventRecord::kSymbol, "QQ");
+  EventTable events;
+  ASSERT_TRUE(events.InsertJournalEvent(record));
+  NotifyStoredChange({"QQ"});
+  ASSERT_EQ(Held(), 250);
+  const std::string links = qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order "
+                                             "by close_trans_id) from ca_trans_table");
+
+  qmtest::RecordingProgress progress;
+  ASSERT_TRUE(Import());
+  ASSERT_NE(Imported(), "<none>");
+  // Nothing undone: the split and the Journal Out as they were; the buy
+  // stored as the statement has it.
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order by "
+                             "close_trans_id) from ca_trans_table"),
+            links);
+  EXPECT_EQ(Held(), 290);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("1 trade imported into Main\n\nThe split of QQ on 06/01/2012 was not applied again", 0),
+            0u)
+      << shown[0];
+  EXPECT_NE(shown[0].find("a Journal Out event of 08/01/2012"), std::string::npos) << shown[0];
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+}
+
+}  // namespace
