@@ -36,6 +36,11 @@
 //                                          sells over 50 stocks in three accounts
 //   qm_dbprobe HOME closed SYMBOL YEAR     add a bought and sold lot of SYMBOL
 //                                          in YEAR to account 1 (a stock)
+//   qm_dbprobe HOME split                  add two buys of ACME in 2012 to account 1
+//                                          and a 2-for-1 split of 06/01/2012 not
+//                                          applied yet; print as splitstate
+//   qm_dbprobe HOME splitstate             print the split's state and the lots
+//                                          it reopened
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
 //                                          account 1 that no buy covers
 //   qm_dbprobe HOME reminder SYMBOL YEAR   add a call SYMBOL on the stock ACME
@@ -106,6 +111,8 @@
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/RemovedTransFile.h"
@@ -333,6 +340,47 @@ bool PutReminder(const std::string& symbol, int year, bool reminder = true) {
              "', 'bought')") &&
          (!reminder ||
           Run(columns + "(44, 0, 0, 1000000, 0, '" + y + "-03-16 10:30:00', 0, 1, '" + symbol + "', 'reminder')"));
+}
+
+// Two buys of ACME in account 1 (100 at 40 on 01/10/2012, 50 at 44 on
+// 03/01/2012) and a 2-for-1 split of ACME on 06/01/2012 not applied yet: the
+// program applies it at its start.
+bool PutSplit() {
+  RegisterEnumerations();
+  if (!HSession::Instance()->SelectClient("default")) return false;
+  if (!HSymbolCache::Instance(false)->AddNewSymbol("ACME", 0)) return false;
+  const std::string columns =
+      "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+      "trans_total, acct_id, sym_name) values ";
+  if (!Run(columns + "(0, 1, 0, 100000000, 40000000, '2012-01-10 15:00:00', 4000000000, 1, 'ACME'), "
+                     "(0, 1, 0, 50000000, 44000000, '2012-03-01 15:00:00', 2200000000, 1, 'ACME')"))
+    return false;
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, "0");
+  split.Set(CorpActionRow::kSymName, "ACME");
+  split.Set(CorpActionRow::kSymNameTo, "ACME");
+  split.Set(CorpActionRow::kEventDate, "06/01/2012");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2012");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, "2");
+  split.Set(CorpActionRow::kEventDivisor, "1");
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  return CorpEventTable::Instance()->insert(split);
+}
+
+// "split applied=N links=N reopened=Q@P,...": the split's state and the lots
+// it reopened, by their trade date.
+std::string SplitState() {
+  DBQueryResult r;
+  if (!Database::Instance()->Select(
+          "select (select ca_applied from corp_event_table where event_type is not null limit 1), "
+          "(select count(*) from ca_trans_table), (select group_concat(concat(round(t.trans_qty / 1000000), '@', "
+          "round(t.trans_unitprice / 1000000, 2)) order by t.trans_dttrade) from ca_trans_table c, trans_table t "
+          "where t.trans_id = c.open_trans_id)",
+          r, false, false, false) ||
+      r.size() == 0 || r[0].size() < 3)
+    return "error: split";
+  return "split applied=" + r[0][0] + " links=" + r[0][1] + " reopened=" + r[0][2];
 }
 
 // The removal step at which the probe kills itself.
@@ -672,6 +720,10 @@ int main(int argc, char** argv) {
   } else if (mode == "unmatched") {
     std::cout << (PutUnmatchedSale(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0) ? State() : "error: unmatched")
               << std::endl;
+  } else if (mode == "split") {
+    std::cout << (PutSplit() ? SplitState() : "error: split") << std::endl;
+  } else if (mode == "splitstate") {
+    std::cout << SplitState() << std::endl;
   } else if (mode == "reminder" || mode == "call") {
     std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0, mode == "reminder") ? State()
                                                                                                  : "error: " + mode)

@@ -1,0 +1,83 @@
+// The program under Xvfb, driven as a person would: a split applied at the
+// start, then File > Import of a statement whose buy is dated before it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+
+namespace {
+
+// One buy of 40 ACME at 30 on 04/02/2012.
+const char* const kEarlierBuy =
+    "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+    "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n"
+    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20121001120000"
+    "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>"
+    "<INVSTMTMSGSRSV1><INVSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+    "<INVSTMTRS><DTASOF>20121001<CURDEF>USD<INVACCTFROM><BROKERID>example.com<ACCTID>01234567890"
+    "</INVACCTFROM><INVTRANLIST><DTSTART>20120101<DTEND>20121001"
+    "<BUYSTOCK><INVBUY><INVTRAN><FITID>B-139<DTTRADE>20120402100000<DTSETTLE>20120405</INVTRAN>"
+    "<SECID><UNIQUEID>000886101<UNIQUEIDTYPE>CUSIP</SECID><UNITS>40<UNITPRICE>30.00<COMMISSION>0.00"
+    "<TOTAL>-1200.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH</INVBUY><BUYTYPE>BUY</BUYSTOCK>"
+    "</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>"
+    "<SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>000886101<UNIQUEIDTYPE>CUSIP</SECID>"
+    "<SECNAME>ACME WIDGETS<TICKER>ACME</SECINFO><STOCKTYPE>COMMON</STOCKINFO></SECLIST></SECLISTMSGSRSV1>"
+    "</OFX>\n";
+
+}  // namespace
+
+// The split pending in the home is applied at the start; the imported buy,
+// dated before it, is split like the lots held on its date (80 at 15), and
+// the import ends with its summary alone.
+TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = shelltest::FreshHome("split-import");
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "0"}).rfind("error", 0), std::string::npos);
+  ASSERT_EQ(qmtest::RunProbe({home, "split"}), "split applied=0 links=0 reopened=");
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
+  const std::string files = qmtest::MakeTempFolder("split-import-files");
+  const std::string statement = files + "/statement.ofx";
+  std::ofstream(statement, std::ios::binary) << kEarlierBuy;
+  const std::string messages = files + "/messages.log";
+  const std::string errors = files + "/qmpro-stderr.log";
+  std::filesystem::create_directories(QM_SMOKE_OUT);
+  const std::string shot = std::string(QM_SMOKE_OUT) + "/split-import.png";
+
+  platform::ChildProcess drive;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
+  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
+  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
+  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  ASSERT_TRUE(drive.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors,
+                           "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
+                           "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
+                           "window:File Import...", "keys:alt+f", "log:1 trade imported into Harbor Brokerage",
+                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"},
+                          options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (drive.ReadLine(line, 300000)) lines.push_back(line);
+  EXPECT_EQ(drive.WaitAtMost(60000), 0) << testing::PrintToString(lines);
+  const std::string told = qmtest::ReadBytes(messages);
+  const std::string stderrText = qmtest::ReadBytes(errors);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "drive ok") << testing::PrintToString(lines) << "\nmessages:\n"
+                                      << told << "\nstderr:\n"
+                                      << stderrText;
+  EXPECT_EQ(told, "Quillmark: 1 trade imported into Harbor Brokerage\n");
+  EXPECT_EQ(stderrText.find("nested job"), std::string::npos) << stderrText;
+  EXPECT_EQ(qmtest::RunProbe({home, "splitstate"}), "split applied=1 links=3 reopened=200@20.00,100@22.00,80@15.00");
+}
