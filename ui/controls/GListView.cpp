@@ -93,6 +93,8 @@ GListView::GListView(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setWordWrap(false);
+  // Tab and Shift+Tab leave the list; its cells are walked by the arrows.
+  setTabKeyNavigation(false);
   verticalHeader()->hide();
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   horizontalHeader()->setSectionsClickable(true);

@@ -1,5 +1,7 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
+#include "ui/controls/ComboTypeAhead.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -21,6 +23,8 @@ void EnsureApplication() {
   static char name[] = "test_ui_controls";
   static char* argv[] = {name, nullptr};
   app = new QApplication(argc, argv);
+  // As the program does at its start.
+  ComboTypeAhead::Install();
 }
 
 void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> match) {
