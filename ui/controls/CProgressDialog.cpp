@@ -158,10 +158,22 @@ void CProgressDialog::RunModal() {
   m_inLoop = false;
   // The keys typed meanwhile go where they were meant to, after what the
   // job's end has queued.
-  std::vector<std::unique_ptr<QKeyEvent>> kept = std::move(m_keptKeys);
+  auto kept = std::make_shared<std::vector<std::unique_ptr<QKeyEvent>>>(std::move(m_keptKeys));
   m_keptKeys.clear();
-  if (!focus || focus->window() == window()) return;
-  for (std::unique_ptr<QKeyEvent>& key : kept) QCoreApplication::postEvent(focus, key.release());
+  if (!focus || focus->window() == window() || kept->empty()) return;
+  // Each key goes to the field its window has the focus in as it comes (a
+  // Tab among them moves on), as typed keys do.
+  const QPointer<QWidget> owner = focus->window();
+  QMetaObject::invokeMethod(
+      owner,
+      [owner, kept] {
+        for (std::unique_ptr<QKeyEvent>& key : *kept) {
+          if (!owner) return;
+          QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner.data();
+          QCoreApplication::sendEvent(target, key.get());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {

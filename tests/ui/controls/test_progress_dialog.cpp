@@ -347,8 +347,8 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
   QTest::keyClicks(QApplication::focusWidget(), "03/04/2012");
   EXPECT_EQ(jobs, 1);
   EXPECT_EQ(cell->date(), QDate(2012, 3, 4));
-  EXPECT_TRUE(qmtest::WaitUntil([&] { return next->hasFocus() && next->text() == "ab"; }))
-      << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return window.focusWidget() == next && next->text() == "ab"; }))
+      << "focus: " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "none")
       << ", next: " << next->text().toStdString();
   EXPECT_TRUE(window.isVisible());
 }

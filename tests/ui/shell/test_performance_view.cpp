@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -758,6 +760,101 @@ TEST_F(PerformanceViewTest, F4ShowsTheScreenAgain) {
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kPerformance);
   EXPECT_TRUE(Sent(20));
   EXPECT_TRUE(m_view->Model()->IsActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Tab walks the screen in every view kind without sticking in a list: the
+// walk from the first screen button comes round through the view's table,
+// and Tab and Shift+Tab pressed in the table both take the keyboard out of
+// it (the arrows walk its rows and cells).
+TEST_F(PerformanceViewTest, TabAndShiftTabLeaveTheTableOfEveryViewKind) {
+  AddTrades();
+  Open();
+  ChooseAccount("Main");
+  GChooserButton* views = Chooser(ctl::kPerfViewChooser);
+  ASSERT_GE(views->GetCount(), 9);
+  int tables = 0;
+  for (int kind = 0; kind < views->GetCount(); ++kind) {
+    Choose(ctl::kPerfViewChooser, kind);
+    const std::string name = CPerformanceView::TitleOf(kind) + " (" + std::to_string(kind) + ")";
+    GDataListCtrl* table = m_view->CurrentTable();
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, m_view->Control(1290));
+    ASSERT_GE(walked.size(), 3u) << name;
+    EXPECT_NE(walked.back(), walked[walked.size() - 2]) << name << ": " << shelltest::ControlNames(walked);
+    if (!table || table->isHidden()) continue;
+    ++tables;
+    EXPECT_NE(std::find(walked.begin(), walked.end(), table), walked.end())
+        << name << ": " << shelltest::ControlNames(walked);
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      table->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(qmtest::WaitUntil([&] { return table->hasFocus(); })) << name;
+      if (table->GetCount() > 0) table->SetCurSel(0);
+      QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      EXPECT_FALSE(table->hasFocus()) << name << (key == Qt::Key_Tab ? " Tab" : " Shift+Tab");
+    }
+  }
+  EXPECT_GE(tables, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The securities list shows its focus mark while it has the keyboard, around
+// the chosen security, and loses it with the keyboard.
+TEST_F(PerformanceViewTest, TheSecuritiesListShowsItsFocus) {
+  AddTrades();
+  Open();
+  ChooseAccount("Main");
+  GDataListBox* securities = Securities();
+  ASSERT_GT(securities->GetCount(), 0);
+  QApplication::setActiveWindow(m_view->window());
+  Combo(ctl::kAccountChooser)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return !securities->hasFocus(); }));
+  const QImage without = securities->grab().toImage();
+  securities->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return securities->hasFocus(); }));
+  const QImage with = securities->grab().toImage();
+  EXPECT_NE(with, without);
+  Combo(ctl::kAccountChooser)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return !securities->hasFocus(); }));
+  EXPECT_EQ(securities->grab().toImage(), without);
+}
+
+}  // namespace
+
+namespace {
+
+// Every control Tab stops at shows that it has the keyboard: drawn with the
+// focus it differs from itself drawn without. The screen's own button, which
+// does nothing here, is no Tab stop.
+TEST_F(PerformanceViewTest, EveryTabStopShowsItsFocus) {
+  AddTrades();
+  Open();
+  ChooseAccount("Main");
+  for (int kind : {5, 6, 3}) {
+    Choose(ctl::kPerfViewChooser, kind);
+    const std::string name = CPerformanceView::TitleOf(kind);
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, m_view->Control(1290));
+    ASSERT_GE(walked.size(), 5u) << name;
+    EXPECT_EQ(std::find(walked.begin(), walked.end(), m_view->Control(1008)), walked.end()) << name;
+    for (size_t i = 0; i < walked.size(); ++i) {
+      QWidget* control = walked[i];
+      QWidget* other = walked[(i + 1) % walked.size()];
+      other->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(qmtest::WaitUntil([&] { return !control->hasFocus() || control == other; }));
+      const QImage without = control->grab().toImage();
+      control->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(qmtest::WaitUntil([&] { return shelltest::ControlOf(m_view, QApplication::focusWidget()) == control; }));
+      EXPECT_NE(control->grab().toImage(), without) << name << ": " << shelltest::ControlName(control);
+      // QM_FOCUS_SHOTS=FOLDER keeps the screen as each stop has the focus.
+      if (const char* shots = std::getenv("QM_FOCUS_SHOTS"))
+        m_view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/performance-%1-%2.png").arg(kind).arg(i));
+    }
+  }
 }
 
 }  // namespace

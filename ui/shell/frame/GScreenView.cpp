@@ -85,7 +85,11 @@ void GScreenView::AddScreenButtons(std::initializer_list<ScreenButtonInfo> butto
     else
       button->SetBitmaps(normal, normal, hot, normal);
     keep(button, info.id);
-    if (info.id == currentId) continue;
+    if (info.id == currentId) {
+      // The screen's own button does nothing here: no Tab stop either.
+      button->setFocusPolicy(Qt::NoFocus);
+      continue;
+    }
     if (info.id == kResearchScreenButton) {
       connect(button, &QAbstractButton::clicked, this, [this] {
         if (CMainFrame* frame = Frame()) frame->ShowResearchView();
