@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "platform/ProgressJob.h"
 #include "ui/controls/GDialog.h"
 
-class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;

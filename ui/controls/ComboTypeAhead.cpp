@@ -15,8 +15,15 @@ class TypedText : public QObject {
   TypeAheadSearch m_Search;
 };
 
+// The combo box's typed text, null while it has none.
+TypedText* FindTypedText(const QComboBox& combo) {
+  for (QObject* child : combo.children())
+    if (auto* text = dynamic_cast<TypedText*>(child)) return text;
+  return nullptr;
+}
+
 TypedText& TypedTextOf(QComboBox& combo) {
-  auto* text = combo.findChild<TypedText*>(QString(), Qt::FindDirectChildrenOnly);
+  TypedText* text = FindTypedText(combo);
   return text ? *text : *new TypedText(&combo);
 }
 }  // namespace
@@ -31,7 +38,7 @@ void ComboTypeAhead::Install() {
 bool ComboTypeAhead::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     if (auto* combo = qobject_cast<QComboBox*>(watched))
-      if (auto* text = combo->findChild<TypedText*>(QString(), Qt::FindDirectChildrenOnly)) text->m_Search.Reset();
+      if (TypedText* text = FindTypedText(*combo)) text->m_Search.Reset();
     return false;
   }
   if (event->type() != QEvent::KeyPress) return false;

@@ -17,7 +17,7 @@ namespace qmtest {
 
 void EnsureApplication() {
   static QApplication* app = nullptr;
-  if (app) return;
+  if (app || QCoreApplication::instance()) return;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "test_ui_controls";

@@ -696,10 +696,22 @@ TEST_F(ChooserTest, F4IsLeftToTheWindowAndHomeAndEndMoveInTheOpenMenu) {
   Settle(1);
   m_log.clear();
   m_chooser.setFocus();
+  // A menu that opened all the same is closed and counted.
+  bool opened = false;
+  QTimer guard;
+  guard.setInterval(5);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    GPopupMenu* menu = GPopupMenu::Active();
+    if (!menu || !menu->Window() || !menu->Window()->isVisible()) return;
+    opened = true;
+    QTest::keyClick(menu->Window(), Qt::Key_Escape);
+  });
+  guard.start();
   QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
   QApplication::sendEvent(&m_chooser, &f4);
+  guard.stop();
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(f4.isAccepted());
-  EXPECT_EQ(GPopupMenu::Active(), nullptr);
 
   m_chooser.SetDisabledRows({0});
   struct Case {

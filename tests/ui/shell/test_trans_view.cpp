@@ -592,7 +592,8 @@ TEST_F(TransViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
     Choose(CTransView::kViewChooser, c.view);
     const std::vector<QWidget*> expected = shelltest::ReadingOrder(m_view);
     ASSERT_GE(expected.size(), 12u) << c.face;
-    EXPECT_EQ(expected[6], Accounts()) << c.face;
+    // The five other screens' buttons, then the account.
+    EXPECT_EQ(expected[5], Accounts()) << c.face;
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
     EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
                                 << "\nlayout: " << shelltest::ControlNames(expected);
