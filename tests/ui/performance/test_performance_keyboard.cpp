@@ -158,6 +158,9 @@ TEST_F(PerformanceViewTest, EveryTabStopShowsItsFocus) {
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, m_view->Control(1290));
     ASSERT_GE(walked.size(), 5u) << name;
     EXPECT_EQ(std::find(walked.begin(), walked.end(), m_view->Control(1008)), walked.end()) << name;
+    // Round from the last stop to the first, with no stop between them.
+    EXPECT_EQ(shelltest::ControlOf(m_view, QApplication::focusWidget()), m_view->Control(1290))
+        << name << ": " << shelltest::ControlName(QApplication::focusWidget());
     for (size_t i = 0; i < walked.size(); ++i) {
       QWidget* control = walked[i];
       QWidget* other = walked[(i + 1) % walked.size()];

@@ -778,6 +778,9 @@ TEST_F(ReportsViewTest, EveryTabStopShowsItsFocus) {
     ASSERT_GE(walked.size(), 5u) << view;
     EXPECT_NE(walked.back(), walked[walked.size() - 2]) << view << ": " << shelltest::ControlNames(walked);
     EXPECT_EQ(std::find(walked.begin(), walked.end(), m_view->Control(1100)), walked.end()) << view;
+    // Round from the last stop to the first, with no stop between them.
+    EXPECT_EQ(shelltest::ControlOf(m_view, QApplication::focusWidget()), m_view->Control(1290))
+        << view << ": " << shelltest::ControlName(QApplication::focusWidget());
     int lists = 0;
     for (size_t i = 0; i < walked.size(); ++i) {
       QWidget* control = walked[i];

@@ -264,7 +264,10 @@ QSize GScreenView::minimumSizeHint() const {
 }
 
 GScreenView::GScreenView(int viewId, QWidget* parent) : QWidget(parent), m_ViewId(viewId) {
-  setFocusPolicy(Qt::StrongFocus);
+  // The screen takes the keyboard when it is shown or clicked between its
+  // controls, but is no Tab stop of its own: it shows no focus and does
+  // nothing with the keys.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 GScreenView::~GScreenView() {
