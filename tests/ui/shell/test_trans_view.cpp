@@ -626,9 +626,13 @@ TEST_F(TransViewTest, TheYearChooserTakesTypedDigitsAndArrows) {
     if (c.key != Qt::Key_unknown) QTest::keyClick(year, c.key);
     Settle();
     EXPECT_EQ(year->GetText(), c.shown) << c.typed;
+    // Typed text is told once the typing pauses: the screen follows then.
+    auto chosen = [] {
+      const int year = GetQuillmarkApp()->GetCriteria().m_Year;
+      return year <= 0 ? std::string("All") : std::to_string(year);
+    };
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return chosen() == c.shown; })) << c.shown << ": " << chosen();
     EXPECT_TRUE(qmtest::WaitUntil([&] { return Rows() == c.rows; })) << c.shown << ": " << Rows();
-    const int chosen = GetQuillmarkApp()->GetCriteria().m_Year;
-    EXPECT_EQ(chosen <= 0 ? std::string("All") : std::to_string(chosen), c.shown);
   }
 }
 
