@@ -1,6 +1,8 @@
 #include "ui/controls/CProgressDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -145,11 +147,47 @@ void CProgressDialog::RunModal() {
   }
   m_inLoop = true;
   ++g_loopsRunning;
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  m_keptKeys.clear();
+  qApp->installEventFilter(this);
   m_timer.start();
   exec();
   m_timer.stop();
+  qApp->removeEventFilter(this);
   --g_loopsRunning;
   m_inLoop = false;
+  // The keys typed meanwhile go where they were meant to, after what the
+  // job's end has queued.
+  auto kept = std::make_shared<std::vector<std::unique_ptr<QKeyEvent>>>(std::move(m_keptKeys));
+  m_keptKeys.clear();
+  if (!focus || focus->window() == window() || kept->empty()) return;
+  // Each key goes to the field its window has the focus in as it comes (a
+  // Tab among them moves on), as typed keys do.
+  const QPointer<QWidget> owner = focus->window();
+  QMetaObject::invokeMethod(
+      owner,
+      [owner, kept] {
+        for (std::unique_ptr<QKeyEvent>& key : *kept) {
+          if (!owner) return;
+          QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner.data();
+          QCoreApplication::sendEvent(target, key.get());
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // Escape stays with the window, which refuses it; the Cancel button, once
+  // offered, takes its own keys.
+  if (key->key() == Qt::Key_Escape || (m_cancel->isVisible() && m_cancel->hasFocus())) return false;
+  m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                                   key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                   key->isAutoRepeat(), key->count()));
+  return true;
 }
 
 void CProgressDialog::Tick() {

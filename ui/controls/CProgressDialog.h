@@ -2,8 +2,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "platform/ProgressJob.h"
@@ -18,6 +21,11 @@ class QPushButton;
 // every 100 ms the dialog shows what it was handed (only the status line is
 // visible: the bar and the "n% Complete" text are kept up to date hidden).
 // End closes it at the next tick, and at once when End came before RunModal.
+//
+// Keys typed while the window shows, other than Escape and those for its
+// Cancel button, were meant for the field that had the focus before the job
+// began (a Tab pressed just after a typed date, say): once the job has ended,
+// that field gets them, in the order they were typed.
 // Nothing the user does closes it: it has no close box, and Enter, Escape and
 // a close request are ignored. A job that can roll back offers Cancel: the
 // dialog then shows a Cancel button, whose click asks the job to stop (the
@@ -56,6 +64,7 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -70,6 +79,8 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
   // Whether this dialog's loop runs now (user-interface thread only).
   bool m_inLoop = false;
+  // The keys typed during the loop, for the field that had the focus.
+  std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
 
   std::mutex m_lock;  // guards the fields below
   int m_percent = 0;

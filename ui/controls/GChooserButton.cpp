@@ -25,6 +25,9 @@ QString ToQt(const std::string& text) { return QString::fromUtf8(text.c_str(), s
 GChooserButton::GChooserButton(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_TypedPause = new QTimer(this);
+  m_TypedPause->setSingleShot(true);
+  connect(m_TypedPause, &QTimer::timeout, this, [this] { FlushTypedNotice(); });
 }
 
 void GChooserButton::AddString(const std::string& text) {
@@ -66,8 +69,9 @@ void GChooserButton::GetSelection(std::vector<int>& out) const {
 }
 
 void GChooserButton::SetCurSel(int item) {
-  // A choice made by the program ends what was typed.
+  // A choice made by the program ends what was typed; its own notice follows.
   m_TypeAhead.Reset();
+  DropTypedNotice();
   const int count = GetCount();
   if (item >= count) {
     m_Current = count - 1;
@@ -115,7 +119,32 @@ void GChooserButton::OnChoice(int choice) {
   Notify();
 }
 
+void GChooserButton::ChooseByTyping(int choice) {
+  if (choice < 0) return;
+  if (m_BeforeTyping == -2) m_BeforeTyping = m_Current;
+  if (choice != m_Current) {
+    m_Current = choice;
+    ShowCurrent();
+  }
+  // Each key waits the interval anew: the owner hears of the choice the
+  // typing ends on.
+  m_TypedPause->start(std::max(1, QApplication::keyboardInputInterval()));
+}
+
+void GChooserButton::DropTypedNotice() {
+  m_TypedPause->stop();
+  m_BeforeTyping = -2;
+}
+
+void GChooserButton::FlushTypedNotice() {
+  const int before = m_BeforeTyping;
+  DropTypedNotice();
+  if (before != -2 && before != m_Current) Notify();
+}
+
 void GChooserButton::ChooseByKey(int choice) {
+  // An arrow after typed text tells of the typed choice first.
+  FlushTypedNotice();
   if (choice < 0 || choice == m_Current) return;
   m_Current = choice;
   ShowCurrent();
@@ -144,6 +173,7 @@ int GChooserButton::NextChoice(int step) const {
 
 void GChooserButton::OpenMenu() {
   m_TypeAhead.Reset();
+  FlushTypedNotice();
   GPopupMenu menu;
   menu.m_FrameColour = kBorderColour;
   menu.m_BackColour = Qt::white;
@@ -203,6 +233,7 @@ void GChooserButton::paintEvent(QPaintEvent*) {
 
 void GChooserButton::focusOutEvent(QFocusEvent* event) {
   m_TypeAhead.Reset();
+  FlushTypedNotice();
   QWidget::focusOutEvent(event);
 }
 
@@ -215,12 +246,15 @@ void GChooserButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GChooserButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ||
-      (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  // A blank typed while a text is being typed belongs to the text.
+  const bool typingOn = event->key() == Qt::Key_Space && modifiers == Qt::NoModifier &&
+                        m_TypeAhead.Continues(event->timestamp());
+  if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !typingOn) ||
+      (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier))) {
     OpenMenu();
     return;
   }
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && modifiers == Qt::NoModifier) {
     m_TypeAhead.Reset();
     ChooseByKey(NextChoice(event->key() == Qt::Key_Down ? 1 : -1));
@@ -228,10 +262,10 @@ void GChooserButton::keyPressEvent(QKeyEvent* event) {
   }
   const QString text = event->text();
   if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty() &&
-      text.at(0).isPrint() && !text.at(0).isSpace()) {
-    ChooseByKey(m_TypeAhead.Find(
+      text.at(0).isPrint() && (typingOn || !text.at(0).isSpace())) {
+    ChooseByTyping(m_TypeAhead.Find(
         text, m_Current, GetCount(), [this](int i) { return ToQt(m_Choices[i]); },
-        [this](int i) { return !IsDisabled(i); }));
+        [this](int i) { return !IsDisabled(i); }, event->timestamp()));
     return;
   }
   QWidget::keyPressEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <set>
@@ -10,18 +11,23 @@
 #include "ui/controls/TypeAheadSearch.h"
 
 // The drop-down chooser of the screen views: a field that shows the current
-// choice and, when clicked (or on Space, F4 or Alt+Down), opens the program's
-// popup menu with every choice, the current one highlighted. With the focus
-// and closed, it steps to the next or previous choice on Down and Up, and
-// typed text chooses the choice that begins with it (TypeAheadSearch), as a
-// drop-down list does; disabled choices are passed over. Screen models drive it through HDataControl
+// choice and, when clicked (or on Space or Alt+Down), opens the program's
+// popup menu with every choice, the current one highlighted; F4 is left to
+// the window (the View menu's key). With the focus and closed, it steps to
+// the next or previous choice on Down and Up, and typed text chooses the
+// choice that begins with it (TypeAheadSearch), as a drop-down list does: the
+// keys typed within the keyboard input interval of each other make one text
+// (a blank among them too), and disabled choices are passed over. Screen models drive it through HDataControl
 // as a one-column list whose rows are the choice texts; it keeps no row
 // table, so the slots that hand it rows do nothing.
 //
 // Every SetCurSel tells the owner afterwards, from the event queue, also when
 // nothing changed, so the owner's handler runs after the code that selected;
 // a choice from the menu or the keys tells it only when the choice changed,
-// and keys pressed faster than the notices arrive tell it once. A notice
+// and keys pressed faster than the notices arrive tell it once. Typed text
+// tells it once, when the typing has paused for the keyboard input interval
+// (or the chooser loses the focus or opens its menu), for the choice then
+// shown, and only when that differs from the one before the typing. A notice
 // that comes while a job runs (its progress window's loop) waits until the
 // job has ended (platform::RunWhenNoJob).
 class GChooserButton : public QWidget, public HDataControl {
@@ -90,6 +96,12 @@ class GChooserButton : public QWidget, public HDataControl {
   // A choice by the keys: as OnChoice, with one notice for the keys pressed
   // before it arrives.
   void ChooseByKey(int choice);
+  // A choice by typed text: shown at once, told once the typing pauses.
+  void ChooseByTyping(int choice);
+  // Tells the owner now of a typed choice still waiting for the pause.
+  void FlushTypedNotice();
+  // Forgets a typed choice's waiting notice.
+  void DropTypedNotice();
   // The nearest choice that is not disabled from the current one in the
   // direction (+1 or -1); the current one when there is none.
   int NextChoice(int step) const;
@@ -104,6 +116,10 @@ class GChooserButton : public QWidget, public HDataControl {
   std::function<void()> m_changed;
   TypeAheadSearch m_TypeAhead;
   bool m_KeyNoticePending = false;
+  // The pause after typed text, and the choice shown before the typing began
+  // (-2 while no typed choice waits).
+  QTimer* m_TypedPause = nullptr;
+  int m_BeforeTyping = -2;
 };
 
 // The framed caption panel of the views: a border drawn from four small

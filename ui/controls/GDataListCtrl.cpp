@@ -520,6 +520,22 @@ void GDataListCtrl::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Tabbed into with nothing chosen, the list's current row is only marked:
+  // the first Down or Up chooses that row (the first one that can be chosen
+  // when none is current) rather than the one past it.
+  const int rows = model() ? model()->rowCount() : 0;
+  if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && mods == Qt::NoModifier && rows > 0 &&
+      selectionModel() && !selectionModel()->hasSelection()) {
+    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    while (row < rows && !IsRowEnabled(row)) ++row;
+    if (row < rows) {
+      const QModelIndex index = model()->index(row, std::max(0, currentIndex().column()));
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      scrollTo(index);
+      event->accept();
+      return;
+    }
+  }
   GListView::keyPressEvent(event);
 }
 

@@ -99,6 +99,8 @@ class LineDelegate : public QStyledItemDelegate {
 GEditListCtrlBase::GEditListCtrlBase(QWidget* parent) : QTableView(parent), m_model(new LinesModel(*this)) {
   setModel(m_model);
   setItemDelegate(new LineDelegate(*this));
+  // Tab and Shift+Tab leave the list; its cells are walked by the arrows.
+  setTabKeyNavigation(false);
   horizontalHeader()->hide();
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

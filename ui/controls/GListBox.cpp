@@ -250,6 +250,18 @@ void GListBox::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   if (y <= client.bottom()) painter.fillRect(QRect(QPoint(client.left(), y), client.bottomRight()), EmptyColour());
+  if (hasFocus()) {
+    // The focus mark: a dotted frame around the current entry's text box, or
+    // inside the first row while no entry is current.
+    const int row = m_curSel >= m_top ? m_curSel - m_top : 0;
+    const QRect box(client.left() + 12, client.top() + row * kRowHeight + 1, client.width() - 12 - 5,
+                    kRowHeight - 2);
+    if (box.top() <= client.bottom()) {
+      painter.setPen(QPen(QColor(107, 97, 99), 1, Qt::DotLine));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+  }
   painter.restore();
   DrawFrame(painter);
 }
@@ -297,6 +309,16 @@ void GListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GListBox::leaveEvent(QEvent*) { SetHot(-1); }
+
+void GListBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void GListBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
 
 void GListBox::keyPressEvent(QKeyEvent* event) {
   const int count = GetCount();

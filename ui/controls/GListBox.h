@@ -16,7 +16,9 @@ class QPainter;
 // rows and a bottom bar whose two small arrows scroll the list while they are
 // held down (down two rows, up one row every 50 ms). The row under the pointer
 // carries a triangle marker; a click below the last row selects nothing; Up,
-// Down, Page Up, Page Down, Home and End move the selection.
+// Down, Page Up, Page Down, Home and End move the selection. With the
+// keyboard focus, a dotted frame marks the current entry (the first row while
+// none is current).
 //
 // The entries are texts. A sorted list (the default) keeps them in
 // case-sensitive byte order ("B" before "a"); an unsorted one keeps them in
@@ -127,6 +129,8 @@ class GListBox : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QFocusEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
@@ -87,12 +89,33 @@ void GListRowsModel::RowsChanged() {
   emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
 }
 
+void GListView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!hasFocus() || currentIndex().isValid()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(QColor(107, 97, 99), 1, Qt::DotLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
+}
+
+void GListView::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  viewport()->update();
+}
+
+void GListView::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  viewport()->update();
+}
+
 GListView::GListView(QWidget* parent) : QTableView(parent) {
   m_model = new GListRowsModel(*this);
   setModel(m_model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setWordWrap(false);
+  // Tab and Shift+Tab leave the list; its cells are walked by the arrows.
+  setTabKeyNavigation(false);
   verticalHeader()->hide();
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   horizontalHeader()->setSectionsClickable(true);

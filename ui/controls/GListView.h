@@ -88,6 +88,12 @@ class GListView : public QTableView, public HDataListControl {
 
  protected:
   friend class GListRowsModel;
+  // With the keyboard focus and no current row (an empty list among them),
+  // a dotted frame inside the rows' area marks the focus; a current row
+  // carries the style's own mark.
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   // What the model gives for one cell and role; the report lists show their
   // cells their own way.
   virtual QVariant ItemData(int item, int column, int role) const;

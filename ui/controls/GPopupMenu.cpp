@@ -83,6 +83,10 @@ class GPopupMenuWindow : public QWidget {
       case Qt::Key_Down:
         m_menu.MoveSelection(1);
         return;
+      case Qt::Key_Home:
+      case Qt::Key_End:
+        m_menu.SelectEnd(event->key() == Qt::Key_End);
+        return;
       case Qt::Key_Return:
       case Qt::Key_Enter: {
         const int selection = m_menu.m_Selection;
@@ -99,7 +103,7 @@ class GPopupMenuWindow : public QWidget {
         break;
     }
     if (!event->text().isEmpty() && event->text()[0].isPrint() && !m_menu.ChooseMnemonic(event->text()))
-      m_menu.SelectTyped(event->text());
+      m_menu.SelectTyped(event->text(), event->timestamp());
   }
   void focusOutEvent(QFocusEvent* event) override {
     // Another window took the keyboard: the menu closes without a choice.
@@ -224,7 +228,18 @@ bool GPopupMenu::ChooseMnemonic(const QString& typed) {
   return false;
 }
 
-void GPopupMenu::SelectTyped(const QString& typed) {
+void GPopupMenu::SelectEnd(bool last) {
+  const int count = GetItemCount();
+  for (int step = 0; step < count; ++step) {
+    const int index = last ? count - 1 - step : step;
+    if (!(m_Items[index].flags & (kSeparator | kNotSelectable))) {
+      Select(index);
+      return;
+    }
+  }
+}
+
+void GPopupMenu::SelectTyped(const QString& typed, std::uint64_t stamp) {
   if (!m_TypeAheadOn) return;
   const int found = m_TypeAhead.Find(
       typed, m_Selection, GetItemCount(),
@@ -232,7 +247,7 @@ void GPopupMenu::SelectTyped(const QString& typed) {
         QString text = ToQt(m_Items[i].text);
         return text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
       },
-      [this](int i) { return !(m_Items[i].flags & (kSeparator | kNotSelectable)); });
+      [this](int i) { return !(m_Items[i].flags & (kSeparator | kNotSelectable)); }, stamp);
   if (found >= 0) Select(found);
 }
 

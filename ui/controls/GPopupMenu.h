@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -95,9 +96,12 @@ class GPopupMenu {
   void Close();
   void Select(int index);
   void MoveSelection(int step);
+  // The first (or, with last, the last) item that can be chosen.
+  void SelectEnd(bool last);
   // False when no item has the typed mnemonic.
   bool ChooseMnemonic(const QString& typed);
-  void SelectTyped(const QString& typed);
+  // stamp: the key's time stamp in milliseconds (0: none).
+  void SelectTyped(const QString& typed, std::uint64_t stamp);
   void Paint(QWidget& window);
 
   std::vector<Item> m_Items;

@@ -160,4 +160,11 @@ void GBitmapButton::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   painter.drawText(QRect(34, 2, width() - 34, height() - 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    text().left(100));
+  if (hasFocus()) {
+    // The focus mark: a dotted frame just inside the picture, light on its
+    // dark face.
+    painter.setPen(QPen(QColor(255, 255, 255, 220), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
 }

@@ -43,7 +43,8 @@ class GFontButton : public QAbstractButton {
 // A picture button: one picture per state (normal, pressed, pushed, hot,
 // disabled; an empty slot shows the normal picture), the caption in white
 // bold over the picture's left part, the size of the normal picture. One
-// click per release inside it.
+// click per release inside it; with the keyboard focus a light dotted frame
+// marks it.
 class GBitmapButton : public QAbstractButton {
  public:
   enum State { kNormal = 0, kPressed = 1, kPushed = 2, kHot = 3, kDisabled = 4 };

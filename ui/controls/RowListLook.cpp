@@ -14,6 +14,8 @@ void SetUpRowList(QTableView& view) {
   view.setEditTriggers(QAbstractItemView::NoEditTriggers);
   view.setShowGrid(false);
   view.setWordWrap(false);
+  // Tab and Shift+Tab leave the list; its cells are walked by the arrows.
+  view.setTabKeyNavigation(false);
 }
 
 void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& text) {

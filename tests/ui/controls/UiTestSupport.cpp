@@ -1,5 +1,7 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
+#include "ui/controls/ComboTypeAhead.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -15,12 +17,14 @@ namespace qmtest {
 
 void EnsureApplication() {
   static QApplication* app = nullptr;
-  if (app) return;
+  if (app || QCoreApplication::instance()) return;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "test_ui_controls";
   static char* argv[] = {name, nullptr};
   app = new QApplication(argc, argv);
+  // As the program does at its start.
+  ComboTypeAhead::Install();
 }
 
 void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> match) {

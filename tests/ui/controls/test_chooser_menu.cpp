@@ -2,6 +2,8 @@
 // the column-select list, driven by real mouse and key events.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -466,7 +468,7 @@ TEST_F(ChooserTest, TheMenuOpensOnTheCurrentChoiceAndArrowsMoveOnFromIt) {
   };
   const Case cases[] = {
       {2, Qt::Key_Down, Qt::AltModifier, {Qt::Key_Down, Qt::Key_Return}, 3, 3},
-      {3, Qt::Key_F4, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Return}, 4, 2},
+      {3, Qt::Key_Space, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Return}, 4, 2},
       {1, Qt::Key_Space, Qt::NoModifier, {Qt::Key_Return}, 2, 1},
       {0, Qt::Key_Down, Qt::AltModifier, {Qt::Key_Escape}, 1, 0},
   };
@@ -575,6 +577,157 @@ TEST_F(ChooserTest, TypedTextChoosesTheChoiceThatBeginsWithItOpenOrClosed) {
   QTest::keyClick(&years, Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(highlighted, 10);  // 2024, the tenth choice
   EXPECT_EQ(years.GetCurSel(), 9);
+}
+
+// Sends the text to the widget key by key, each key stamped gap milliseconds
+// after the one before (the first at start), letting the event loop run
+// between the keys as it does between a person's key strokes.
+void TypeStamped(QWidget* target, const QString& text, std::uint64_t start, int gap) {
+  std::uint64_t stamp = start;
+  for (const QChar c : text) {
+    const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode());
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+      event.setTimestamp(stamp);
+      QApplication::sendEvent(target, &event);
+    }
+    QCoreApplication::processEvents();
+    stamp += static_cast<std::uint64_t>(gap);
+  }
+}
+
+// Years typed at a typist's pace, keys about 150 ms apart, make one search
+// whatever the program does between the keys, and the owner hears once, of
+// the year the typing ends on; keys further apart than the keyboard input
+// interval are searches of their own. A blank among quick keys belongs to
+// the text rather than opening the menu.
+TEST_F(ChooserTest, KeysTypedAtATypistsPaceAreOneSearchTellingTheOwnerOnce) {
+  GChooserButton years;
+  years.AddString("All");
+  for (int year = 2009; year <= 2026; ++year) years.AddString(std::to_string(year));
+  std::vector<int> notices;
+  years.SetChangedHandler([&] { notices.push_back(years.GetCurSel()); });
+  years.resize(120, 22);
+  years.show();
+  auto entryOf = [](int year) { return year - 2009 + 1; };
+  const int slow = QApplication::keyboardInputInterval() + 500;
+  struct Case {
+    int from;
+    QString typed;
+    int gap;
+    int expected;
+  };
+  const Case cases[] = {
+      {2018, "2012", 150, 2012}, {2019, "2012", 150, 2012}, {2019, "2015", 150, 2015},
+      {2013, "2018", 150, 2018}, {2018, "2012", 0, 2012},
+      // Each key on its own: "2" steps to 2019, "0" and "1" match nothing,
+      // the last "2" steps on to 2020.
+      {2018, "2012", slow, 2020},
+  };
+  std::uint64_t clock = 100000;
+  for (const Case& c : cases) {
+    years.SetCurSel(entryOf(c.from));
+    ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }));
+    QCoreApplication::processEvents();
+    notices.clear();
+    years.setFocus();
+    TypeStamped(&years, c.typed, clock, c.gap);
+    clock += 100000;
+    const std::string label = std::to_string(c.from) + " " + c.typed.toStdString() + " " + std::to_string(c.gap);
+    EXPECT_EQ(years.GetText(), std::to_string(c.expected)) << label;
+    EXPECT_EQ(years.GetCurSel(), entryOf(c.expected)) << label;
+    // Told once, after the typing, of the year it ended on.
+    ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); })) << label;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, std::vector<int>{entryOf(c.expected)}) << label;
+  }
+
+  // Open: typed into the menu at the same pace, Enter takes the year; one
+  // notice.
+  years.SetCurSel(entryOf(2018));
+  ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }));
+  QCoreApplication::processEvents();
+  notices.clear();
+  int highlighted = -1;
+  WhenMenu([&](GPopupMenu& menu) {
+    TypeStamped(menu.Window(), QStringLiteral("2012"), clock, 150);
+    highlighted = menu.Selection() >= 0 ? menu.GetItem(menu.Selection()).commandId - 1 : -1;
+    QTest::keyClick(menu.Window(), Qt::Key_Return);
+  });
+  QTest::keyClick(&years, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(highlighted, entryOf(2012));
+  EXPECT_EQ(years.GetCurSel(), entryOf(2012));
+  ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notices, std::vector<int>{entryOf(2012)});
+
+  // A blank typed within the text: "Buy to" chooses "Buy to Cover", and no
+  // menu opens.
+  GChooserButton actions;
+  for (const char* text : {"Buy", "Sell", "Short Sale", "Buy to Cover", "Income Misc."}) actions.AddString(text);
+  actions.resize(160, 22);
+  actions.show();
+  actions.SetCurSel(1);
+  actions.setFocus();
+  int opened = 0;
+  auto closeMenu = [&](GPopupMenu& menu) {
+    ++opened;
+    QTest::keyClick(menu.Window(), Qt::Key_Escape);
+  };
+  // One watcher for a menu, which only the blank below should open.
+  WhenMenu(closeMenu);
+  TypeStamped(&actions, QStringLiteral("Buy to"), clock + 100000, 120);
+  EXPECT_EQ(opened, 0);
+  if (opened) WhenMenu(closeMenu);
+  opened = 0;
+  EXPECT_EQ(actions.GetText(), "Buy to Cover");
+  // A blank after a pause opens the menu, as before.
+  TypeStamped(&actions, QStringLiteral(" "), clock + 200000, 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(actions.GetText(), "Buy to Cover");
+}
+
+// F4 is the View menu's key on the screens: the chooser leaves it to the
+// window. Home and End go to the first and last choice of the open menu that
+// can be chosen.
+TEST_F(ChooserTest, F4IsLeftToTheWindowAndHomeAndEndMoveInTheOpenMenu) {
+  m_chooser.SetCurSel(2);
+  Settle(1);
+  m_log.clear();
+  m_chooser.setFocus();
+  // A menu that opened all the same is closed and counted.
+  bool opened = false;
+  QTimer guard;
+  guard.setInterval(5);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    GPopupMenu* menu = GPopupMenu::Active();
+    if (!menu || !menu->Window() || !menu->Window()->isVisible()) return;
+    opened = true;
+    QTest::keyClick(menu->Window(), Qt::Key_Escape);
+  });
+  guard.start();
+  QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+  QApplication::sendEvent(&m_chooser, &f4);
+  guard.stop();
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(f4.isAccepted());
+
+  m_chooser.SetDisabledRows({0});
+  struct Case {
+    std::vector<Qt::Key> keys;
+    int chosen;
+  };
+  for (const Case& c : {Case{{Qt::Key_Home}, 1}, Case{{Qt::Key_End}, 4}, Case{{Qt::Key_End, Qt::Key_Home}, 1},
+                        Case{{Qt::Key_Home, Qt::Key_Down}, 2}}) {
+    m_chooser.SetCurSel(2);
+    WhenMenu([&](GPopupMenu& menu) {
+      for (Qt::Key key : c.keys) QTest::keyClick(menu.Window(), key);
+      QTest::keyClick(menu.Window(), Qt::Key_Return);
+    });
+    QTest::keyClick(&m_chooser, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(m_chooser.GetCurSel(), c.chosen) << c.keys.size();
+  }
 }
 
 TEST_F(ChooserTest, FillsFromTheRealEnumerationAndKeepsTheContractWhereItApplies) {

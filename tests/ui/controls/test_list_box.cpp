@@ -132,6 +132,8 @@ TEST_F(ListBoxTest, HeldArrowsScrollTwoRowsDownOrOneRowUpEachTick) {
 TEST_F(ListBoxTest, EmptyListShowsOnlyTheField) {
   m_list.SetCaption("Securities");
   Show(m_list);
+  // Without the keyboard (with it, its focus mark is drawn in the field).
+  m_list.clearFocus();
   const QImage image = m_list.grab().toImage();
   const QRect client = m_list.ClientArea();
   EXPECT_EQ(CountColour(image, client, GListBox::kFieldColour), client.width() * client.height());

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDateCell.h"
 #include "ui/controls/QtMessagePresenter.h"
 #include "ui/controls/UiThread.h"
 
@@ -301,6 +303,54 @@ TEST_F(ProgressDialogTest, ItsLoopNeverRunsOffItsThreadNorInsideAnotherJob) {
   EXPECT_EQ(expected.Told()[0],
             "a progress loop was asked for where it cannot run: the progress window belongs to the user-interface "
             "thread");
+}
+
+}  // namespace
+
+namespace {
+
+// A date typed into a field whose change runs a short job, and a Tab pressed
+// while the job's window shows: once the job has ended the Tab takes the
+// keyboard on to the next field, as it does when pressed later, and the
+// letters typed after it land there. Escape pressed meanwhile stays with the
+// job's window.
+TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
+  QWidget window;
+  auto* cell = new GDateCell(&window);
+  auto* next = new QLineEdit(&window);
+  cell->setGeometry(10, 10, 140, 24);
+  next->setGeometry(10, 40, 140, 24);
+  cell->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+  int jobs = 0;
+  cell->SetOnChange([&] {
+    ++jobs;
+    std::atomic<bool> typed{false};
+    WhileShown([&] {
+      // Typed as the job's window shows: they reach the window that has the
+      // keyboard then.
+      QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get();
+      QTest::keyClick(keys, Qt::Key_Escape);
+      QTest::keyClick(keys, Qt::Key_Tab);
+      QTest::keyClicks(keys, "ab");
+      typed = true;
+    });
+    platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
+      while (!typed) std::this_thread::yield();
+      return true;
+    });
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  cell->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return cell->hasFocus(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "03/04/2012");
+  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(cell->date(), QDate(2012, 3, 4));
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return window.focusWidget() == next && next->text() == "ab"; }))
+      << "focus: " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "none")
+      << ", next: " << next->text().toStdString();
+  EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace

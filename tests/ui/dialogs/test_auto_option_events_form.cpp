@@ -98,10 +98,11 @@ TEST_F(AutoOptionFormTest, FindTabSpaceUpdateAndANumberStoredByClose) {
       EXPECT_EQ(list->GetCellCheck(0, Dlg::kExpire), 1);
       EXPECT_EQ(list->GetCellCheck(1, Dlg::kExpire), -1);
       EXPECT_EQ(list->GetItemValue(0), static_cast<std::uint32_t>(SecurityTypeCall));
-      // Tab from the first cell to Exer, Space ticks it: Expire is cleared.
+      // Right from the first cell to Exer, Space ticks it: Expire is
+      // cleared. (Tab leaves the list; the arrows walk its cells.)
       list->setFocus();
       list->setCurrentIndex(list->model()->index(0, 0));
-      for (int i = 0; i < Dlg::kExer; ++i) QTest::keyClick(list, Qt::Key_Tab);
+      for (int i = 0; i < Dlg::kExer; ++i) QTest::keyClick(list, Qt::Key_Right);
       EXPECT_EQ(list->currentIndex().column(), Dlg::kExer);
       QTest::keyClick(list, Qt::Key_Space);
       EXPECT_EQ(dialog.Check(0, Dlg::kExer), 1);
@@ -110,10 +111,15 @@ TEST_F(AutoOptionFormTest, FindTabSpaceUpdateAndANumberStoredByClose) {
       // Space again clears it; then back to Expire, as proposed.
       QTest::keyClick(list, Qt::Key_Space);
       EXPECT_EQ(dialog.Check(0, Dlg::kExer), 0);
-      QTest::keyClick(list, Qt::Key_Backtab);
-      QTest::keyClick(list, Qt::Key_Backtab);
-      QTest::keyClick(list, Qt::Key_Backtab);
+      QTest::keyClick(list, Qt::Key_Left);
+      QTest::keyClick(list, Qt::Key_Left);
+      QTest::keyClick(list, Qt::Key_Left);
       ASSERT_EQ(list->currentIndex().column(), Dlg::kExpire);
+      // Tab takes the keyboard out of the list.
+      QTest::keyClick(list, Qt::Key_Tab);
+      EXPECT_FALSE(list->hasFocus());
+      list->setFocus();
+      list->setCurrentIndex(list->model()->index(0, Dlg::kExpire));
       QTest::keyClick(list, Qt::Key_Space);
       EXPECT_EQ(dialog.Check(0, Dlg::kExpire), 1);
       Click(auto_form, Dlg::kUpdateButton);

@@ -2,15 +2,18 @@
 // over the page model with a scripted sheet: real keys and mouse clicks on
 // the symbol, the amount edits, the markers and the date pickers, the focus
 // after a refusal, and the tab order.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +84,43 @@ class TransEntryFormTest : public importui::FormTest {
   CPropAddTransBasicForm* form = nullptr;
   QPushButton* cancel = nullptr;
 };
+
+// Typed into the closed Action list at a typist's pace, keys about 120 ms
+// apart, "Buy to" is one search, its blank included: the action that begins
+// with it is chosen and the page told, and the list stays closed.
+TEST_F(TransEntryFormTest, TextTypedIntoTheClosedActionListIsOneSearch) {
+  Page::Items actions;
+  for (int action : {TransActionBuy, TransActionBuyReinvest, TransActionSale, TransActionShortSale,
+                     TransActionBuyToCover, TransActionIncomeMisc, TransActionCash})
+    actions.emplace_back(HEnum::GetEnum("TransAction")->GetFriendlyString(action), action);
+  page.SetActionItems(actions);
+  form->Refresh();
+  auto* action = Control<QComboBox>(form, Page::kActionCombo);
+  ASSERT_EQ(action->count(), 7);
+  action->setCurrentIndex(2);
+  action->setFocus();
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return action->hasFocus(); }));
+  std::uint64_t stamp = 50000;
+  for (const QChar c : QStringLiteral("Buy to")) {
+    const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode());
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+      event.setTimestamp(stamp);
+      QApplication::sendEvent(action, &event);
+    }
+    QCoreApplication::processEvents();
+    stamp += 120;
+  }
+  const bool listOpen = action->view()->isVisible();
+  if (listOpen) action->hidePopup();
+  EXPECT_FALSE(listOpen);
+  EXPECT_EQ(action->currentText().toStdString(), "Buy to Cover");
+  EXPECT_EQ(page.ActionIndex(), 4);
+  // After a pause a new text begins: "I" chooses Income Misc.
+  QTest::keyClick(action, Qt::Key_I);
+  EXPECT_EQ(action->currentText().toStdString(), "Income Misc.");
+  EXPECT_EQ(page.ActionIndex(), 5);
+}
 
 TEST_F(TransEntryFormTest, TheSymbolIsUpperCaseRefusedOverItsLimitAndLookedUpOnLeaving) {
   QLineEdit* line = SymbolLine();

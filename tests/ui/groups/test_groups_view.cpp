@@ -710,7 +710,8 @@ TEST_F(GroupsViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) 
     Choose(CTaxView::kViewChooser, c.view);
     const std::vector<QWidget*> expected = shelltest::ReadingOrder(m_view);
     ASSERT_GE(expected.size(), 12u) << c.face;
-    EXPECT_EQ(expected[6], m_view->Accounts()) << c.face;
+    // The five other screens' buttons, then the account.
+    EXPECT_EQ(expected[5], m_view->Accounts()) << c.face;
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
     EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
                                 << "\nlayout: " << shelltest::ControlNames(expected);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QTest>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
@@ -15,8 +19,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -725,6 +729,75 @@ TEST_F(ReportsNotPrintableTest, TaxFormsRefuseWhileTheWashSummaryPrintsAndEndsPo
   EXPECT_EQ(m_view->PrintModel(), nullptr);
   EXPECT_FALSE(m_view->PrintFlow().IsLandscapeSwitched());
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kWelcome);
+}
+
+}  // namespace
+
+namespace {
+
+// On Group Details, the groups list reached by Tab with no group chosen: the
+// first Down chooses the first group (not the second), Tab goes on out of the
+// list, and the list shows its focus mark while it has the keyboard.
+TEST_F(ReportsViewTest, TheGroupsListTabbedIntoTakesItsFirstRowOnDownAndShowsItsFocus) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Choose(ctl::kViewChooser, 6);
+  GDataListCtrl* groups = m_view->List(ctl::kGroupsList);
+  ASSERT_GT(groups->GetCount(), 1);
+  groups->ClearSelection();
+  groups->selectionModel()->clear();
+  QApplication::setActiveWindow(m_view->window());
+  m_view->Control(1290)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return m_view->Control(1290)->hasFocus(); }));
+  const QImage unfocused = groups->grab().toImage();
+  for (int press = 0; press < 60 && !groups->hasFocus(); ++press)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(groups->hasFocus());
+  EXPECT_EQ(groups->GetCurSel(), -1);
+  EXPECT_NE(groups->grab().toImage(), unfocused);
+  QTest::keyClick(groups, Qt::Key_Down);
+  Settle();
+  EXPECT_EQ(groups->GetCurSel(), 0);
+  QTest::keyClick(groups, Qt::Key_Down);
+  EXPECT_EQ(groups->GetCurSel(), 1);
+  QTest::keyClick(groups, Qt::Key_Tab);
+  EXPECT_FALSE(groups->hasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+// Every control Tab stops at on Schedule D and Group Details shows that it
+// has the keyboard (the lists among them): drawn with the focus it differs
+// from itself drawn without. The screen's own button is no Tab stop.
+TEST_F(ReportsViewTest, EveryTabStopShowsItsFocus) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (int view : {0, 6}) {
+    Choose(ctl::kViewChooser, view);
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, m_view->Control(1290));
+    ASSERT_GE(walked.size(), 5u) << view;
+    EXPECT_NE(walked.back(), walked[walked.size() - 2]) << view << ": " << shelltest::ControlNames(walked);
+    EXPECT_EQ(std::find(walked.begin(), walked.end(), m_view->Control(1100)), walked.end()) << view;
+    // Round from the last stop to the first, with no stop between them.
+    EXPECT_EQ(shelltest::ControlOf(m_view, QApplication::focusWidget()), m_view->Control(1290))
+        << view << ": " << shelltest::ControlName(QApplication::focusWidget());
+    int lists = 0;
+    for (size_t i = 0; i < walked.size(); ++i) {
+      QWidget* control = walked[i];
+      lists += dynamic_cast<GDataListCtrl*>(control) != nullptr;
+      QWidget* other = walked[(i + 1) % walked.size()];
+      other->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(qmtest::WaitUntil([&] { return !control->hasFocus() || control == other; }));
+      const QImage without = control->grab().toImage();
+      control->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(
+          qmtest::WaitUntil([&] { return shelltest::ControlOf(m_view, QApplication::focusWidget()) == control; }));
+      EXPECT_NE(control->grab().toImage(), without) << view << ": " << shelltest::ControlName(control);
+      if (const char* shots = std::getenv("QM_FOCUS_SHOTS"))
+        m_view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/reports-%1-%2.png").arg(view).arg(i));
+    }
+    EXPECT_GE(lists, 1) << view;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>

@@ -5,7 +5,10 @@
 // platform.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -592,7 +595,8 @@ TEST_F(TransViewTest, TabWalksTheReadingOrderAndEachLabelledFieldHasItsLetter) {
     Choose(CTransView::kViewChooser, c.view);
     const std::vector<QWidget*> expected = shelltest::ReadingOrder(m_view);
     ASSERT_GE(expected.size(), 12u) << c.face;
-    EXPECT_EQ(expected[6], Accounts()) << c.face;
+    // The five other screens' buttons, then the account.
+    EXPECT_EQ(expected[5], Accounts()) << c.face;
     const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, expected.front());
     EXPECT_EQ(walked, expected) << c.face << "\nwalked: " << shelltest::ControlNames(walked)
                                 << "\nlayout: " << shelltest::ControlNames(expected);
@@ -625,10 +629,45 @@ TEST_F(TransViewTest, TheYearChooserTakesTypedDigitsAndArrows) {
     if (c.key != Qt::Key_unknown) QTest::keyClick(year, c.key);
     Settle();
     EXPECT_EQ(year->GetText(), c.shown) << c.typed;
+    // Typed text is told once the typing pauses: the screen follows then.
+    auto chosen = [] {
+      const int year = GetQuillmarkApp()->GetCriteria().m_Year;
+      return year <= 0 ? std::string("All") : std::to_string(year);
+    };
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return chosen() == c.shown; })) << c.shown << ": " << chosen();
     EXPECT_TRUE(qmtest::WaitUntil([&] { return Rows() == c.rows; })) << c.shown << ": " << Rows();
-    const int chosen = GetQuillmarkApp()->GetCriteria().m_Year;
-    EXPECT_EQ(chosen <= 0 ? std::string("All") : std::to_string(chosen), c.shown);
   }
+}
+
+// A year typed into the closed Year chooser at a typist's pace (keys 150 ms
+// apart, the screen's loop running between them) is one search: the screen
+// is not told of the years passed on the way, and is told of the year typed
+// once the typing pauses.
+TEST_F(TransViewTest, AYearTypedAtATypistsPaceReloadsTheScreenOnceForThatYear) {
+  Open();
+  Choose(CTransView::kRangeChooser, 1);
+  GChooserButton* year = Chooser(CTransView::kYearChooser);
+  Choose(CTransView::kYearChooser, 0);
+  QApplication::setActiveWindow(m_frame.get());
+  year->setFocus();
+  const int before = GetQuillmarkApp()->GetCriteria().m_Year;
+  std::vector<int> years;
+  std::uint64_t stamp = 700000;
+  for (const QChar c : QStringLiteral("2010")) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, int(c.unicode()), Qt::NoModifier, QString(c));
+      event.setTimestamp(stamp);
+      QApplication::sendEvent(year, &event);
+    }
+    QCoreApplication::processEvents();
+    years.push_back(GetQuillmarkApp()->GetCriteria().m_Year);
+    stamp += 150;
+  }
+  EXPECT_EQ(year->GetText(), "2010");
+  // Nothing told while typing ("2" alone would have been 2009).
+  EXPECT_EQ(years, std::vector<int>(4, before));
+  EXPECT_TRUE(qmtest::WaitUntil([] { return GetQuillmarkApp()->GetCriteria().m_Year == 2010; }));
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return Rows() == 0; }));
 }
 
 // A date typed into From or To is taken, and the first Tab after it goes on

@@ -60,7 +60,6 @@ CAutoExerciseAssignExpireForm::CAutoExerciseAssignExpireForm(CAutoExerciseAssign
   SetDialogId(m_List, Dlg::kList);
   m_List->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_List->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_List->setTabKeyNavigation(true);
   m_List->setMinimumHeight(160);
   // The widths are pixels at a six-pixel average character; they grow with
   // the font.

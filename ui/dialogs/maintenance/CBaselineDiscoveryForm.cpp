@@ -251,6 +251,8 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   b->addWidget(m_Steps);
 
   m_List = new QTableView(partB);
+  // Tab leaves the list; the arrows walk its cells.
+  m_List->setTabKeyNavigation(false);
   SetDialogId(m_List, Dlg::kPositionList);
   m_Rows = new PositionRows(m, this);
   m_List->setModel(m_Rows);

@@ -168,6 +168,8 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   auto* listGroup = new QGroupBox(tr("Mathematically Inconsistent Transactions:"), this);
   auto* listLayout = new QVBoxLayout(listGroup);
   m_Candidates = new QTableView(listGroup);
+  // Tab leaves the list; the arrows walk its cells.
+  m_Candidates->setTabKeyNavigation(false);
   SetDialogId(m_Candidates, Dlg::kCandidates);
   m_Rows = new CandidateRows(m, this);
   m_Sorted = new QSortFilterProxyModel(this);
@@ -199,6 +201,8 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   auto* previewGroup = new QGroupBox(tr("Recalculation Results of Selected Transaction:"), this);
   auto* previewLayout = new QVBoxLayout(previewGroup);
   m_Preview = new QTableView(previewGroup);
+  // Tab leaves the list; the arrows walk its cells.
+  m_Preview->setTabKeyNavigation(false);
   SetDialogId(m_Preview, Dlg::kPreview);
   m_PreviewRow = new PreviewRow(m, this);
   m_Preview->setModel(m_PreviewRow);

@@ -32,6 +32,8 @@ const Column kPreviewColumns[] = {{"ID", 6},     {"Symbol", 11},   {"Date", 11},
 
 QTableView* MakeList(QWidget* parent, QStandardItemModel* items, const Column* columns, int count, int unit) {
   auto* view = new QTableView(parent);
+  // Tab leaves the list; the arrows walk its cells.
+  view->setTabKeyNavigation(false);
   for (int c = 0; c < count; ++c) items->setHorizontalHeaderItem(c, new QStandardItem(columns[c].title));
   view->setModel(items);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -85,7 +85,11 @@ void GScreenView::AddScreenButtons(std::initializer_list<ScreenButtonInfo> butto
     else
       button->SetBitmaps(normal, normal, hot, normal);
     keep(button, info.id);
-    if (info.id == currentId) continue;
+    if (info.id == currentId) {
+      // The screen's own button does nothing here: no Tab stop either.
+      button->setFocusPolicy(Qt::NoFocus);
+      continue;
+    }
     if (info.id == kResearchScreenButton) {
       connect(button, &QAbstractButton::clicked, this, [this] {
         if (CMainFrame* frame = Frame()) frame->ShowResearchView();
@@ -260,7 +264,10 @@ QSize GScreenView::minimumSizeHint() const {
 }
 
 GScreenView::GScreenView(int viewId, QWidget* parent) : QWidget(parent), m_ViewId(viewId) {
-  setFocusPolicy(Qt::StrongFocus);
+  // The screen takes the keyboard when it is shown or clicked between its
+  // controls, but is no Tab stop of its own: it shows no focus and does
+  // nothing with the keys.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 GScreenView::~GScreenView() {

@@ -38,6 +38,7 @@
 #include "screens/EngineStartup.h"
 #include "screens/framework/HPage.h"
 #include "screens/framework/UiThread.h"
+#include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
 #include "ui/dialogs/PrintSupport.h"
@@ -155,6 +156,8 @@ void CQuillmarkShell::InstallServices() {
   // While a job runs, its progress dialog's loop runs nothing of it: the work
   // waits and runs once, after the last job has ended.
   PrepareUiThreadPosts();
+  // Text typed into a closed drop-down list is one search.
+  ComboTypeAhead::Install();
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
