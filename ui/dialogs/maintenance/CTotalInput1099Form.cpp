@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -93,12 +94,14 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   // its own handler has returned, since the refill replaces its rows.
   m_Checks->SetCellCheckToggledHandler([this](int item, int column, int state, int, QPoint) {
     if (column != 0) return;
+    TakeOpenAmount();
     m.OnCheck(m_Checks->GetRowIndex(item), state == 2);
     FillAmounts();
     QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
   });
   m_Checks->SetHeaderClickedHandler([this](int column) {
     if (column != 0) return;
+    TakeOpenAmount();
     m.OnHeaderCheck(m_Checks->GetColumnImage(0) == 2);
     FillAmounts();
     QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
@@ -106,7 +109,9 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   // An amount belongs to its group's row wherever the row stands now.
   m_Amounts->SetKeyColumn(0);
   m_Amounts->SetEditEndedHandler([this](int row, int, const std::optional<std::string>& text) {
-    if (text) m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
+    if (!text) return;
+    m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
+    m_Total->setText(Q(m.TotalText()));
   });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     // An amount still in its editor (Update by its key) is taken first; one
@@ -127,6 +132,15 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   resize(unit * 72, line * 24);
   Fill();
   m_Checks->setFocus();
+}
+
+void CTotalInput1099Form::TakeOpenAmount() {
+  // An amount still in its editor when a box is ticked (the check list may
+  // be clicked without taking the focus) is taken first, into its group.
+  auto* editor = qobject_cast<QLineEdit*>(m_Amounts->ActiveEditor());
+  if (!editor) return;
+  const QModelIndex at = m_Amounts->indexAt(editor->geometry().center());
+  if (at.isValid()) m.SetAmountTextOf(m_Amounts->CellText(at.row(), 0), editor->text().toStdString());
 }
 
 void CTotalInput1099Form::InitToolTips() {
