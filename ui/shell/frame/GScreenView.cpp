@@ -148,6 +148,12 @@ namespace {
 // The usual account panel: the chooser from 20 to 130, the panel's frame to
 // 145, the selector panel's from 159.
 constexpr int kAccountChooserWidth = 110;
+// A long account name widens the panel up to a quarter of the window (and
+// never past 300 pixels); past that it is cut with an ellipsis, whole in
+// the chooser's tooltip, so that the Mode and View choosers keep their room.
+int MostAccountChooserWidth(int windowWidth) {
+  return std::max(kAccountChooserWidth, std::min(300, windowWidth / 4));
+}
 
 // The width a combo box needs to show its longest entry whole.
 int WholeComboWidth(const QComboBox* combo) {
@@ -163,14 +169,18 @@ int WholeComboWidth(const QComboBox* combo) {
 }
 }  // namespace
 
+int GScreenView::AccountPanelShift(const QComboBox* chooser) const {
+  const int wanted = std::min(WholeComboWidth(chooser), MostAccountChooserWidth(width()));
+  return std::max(0, wanted - kAccountChooserWidth);
+}
+
 void GScreenView::PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int chooserTop) {
   if (!chooser) return;
   if (m_WatchedAccounts != chooser) {
     m_WatchedAccounts = chooser;
     // Accounts added, renamed or removed: the panel takes the new width.
     auto relayout = [this] {
-      if (!m_WatchedAccounts || std::max(0, WholeComboWidth(m_WatchedAccounts) - kAccountChooserWidth) == m_PanelShift)
-        return;
+      if (!m_WatchedAccounts || AccountPanelShift(m_WatchedAccounts) == m_PanelShift) return;
       QResizeEvent again(size(), size());
       QCoreApplication::sendEvent(this, &again);
       update();
@@ -181,7 +191,7 @@ void GScreenView::PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int ch
     connect(model, &QAbstractItemModel::modelReset, this, relayout);
     connect(model, &QAbstractItemModel::dataChanged, this, relayout);
   }
-  m_PanelShift = std::max(0, WholeComboWidth(chooser) - kAccountChooserWidth);
+  m_PanelShift = AccountPanelShift(chooser);
   Place(caption, 15, 35, 125 + m_PanelShift, 56);
   Place(chooser, 20, chooserTop, 130 + m_PanelShift, 80);
 }
