@@ -4,6 +4,7 @@
 // Escape with moved trades, and the totals dialog opened from its link, a
 // group ticked into the several-types figure and an amount typed through the
 // key filter and stored by Update.
+#include <cstdlib>
 #include <string>
 
 #include <QApplication>
@@ -314,6 +315,11 @@ TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelects
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_NE(Shown()[0].find("Mutual Funds: 77.00"), std::string::npos) << Shown()[0];
     EXPECT_EQ(total->text(), "$2,663.10");
+    if (const char* out = std::getenv("QM_1099_PICTURE")) {
+      form->grab().save(QString::fromUtf8(out) + ".png");
+      form->resize(800, 420);
+      form->grab().save(QString::fromUtf8(out) + ".800x420.png");
+    }
     Alt(form, Qt::Key_U);
     Key(form, Qt::Key_Escape);
   });
