@@ -165,7 +165,7 @@ constexpr Forward kForwards[] = {
 
 const char* const CFileCommands::kNoCredentialsDone =
     "Backup Successful!\n\n"
-    "The passwords and the account numbers were left out of this copy, so that it can be shared.\n"
+    "The passwords, user names and account numbers were left out of this copy, so that it can be shared.\n"
     "A database replaced with it has accounts without numbers: enter them again on the Accounts screen "
     "before statements and Sync can find their accounts.";
 const char* const CFileCommands::kPrivateBackupWarning =
