@@ -72,7 +72,8 @@ void HGroupsReportPrinter::DrawColumnHeadings() {
 
 void HGroupsReportPrinter::FitColumns(const HViewDataModel& model, size_t first, size_t end) {
   const size_t count = m_columnWidths.size();
-  if (m_sx <= 0.0 || count == 0) return;
+  // A device that cannot measure keeps the layout.
+  if (m_sx <= 0.0 || count == 0 || m_device->GetTextWidth("0") < 0) return;
   // What each column's widest text on the page needs, heading (bold) and
   // cells (cells 1 to 8) each in the font they are drawn with, gap included,
   // in 1/100 inch.
@@ -80,14 +81,12 @@ void HGroupsReportPrinter::FitColumns(const HViewDataModel& model, size_t first,
   std::vector<int> needed(count, 0);
   m_device->SelectFont(platform::kPrintFont10Bold);
   for (size_t c = 0; c < count; ++c) {
-    const int measured = m_device->GetTextWidth(kColumns[c].heading);
-    if (measured < 0) return;  // a device that cannot measure keeps the layout
-    needed[c] = hundredths(measured);
+    needed[c] = hundredths(std::max(0, m_device->GetTextWidth(kColumns[c].heading)));
   }
   m_device->SelectFont(platform::kPrintFont10);
   for (size_t r = first; r < end; ++r)
     for (size_t c = 0; c < count && c + 1 < model.rows[r].size(); ++c)
-      needed[c] = std::max(needed[c], hundredths(m_device->GetTextWidth(model.rows[r][c + 1])));
+      needed[c] = std::max(needed[c], hundredths(std::max(0, m_device->GetTextWidth(model.rows[r][c + 1]))));
   // The account, the last column, runs to the page's right margin; when its
   // widest name needs more, the other columns give up what their own texts
   // leave free, the widest first.

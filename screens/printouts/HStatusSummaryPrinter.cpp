@@ -691,7 +691,8 @@ void HStatusSummaryPrinter::DrawSectionHeadings(const std::vector<int>& fitted, 
 
 void HStatusSummaryPrinter::FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
                                              const std::vector<std::string>& lower, std::vector<int>& widths) {
-  if (m_xScale <= 0.0) return;
+  // A device that cannot measure keeps the layout.
+  if (m_xScale <= 0.0 || m_device->GetTextWidth("0") < 0) return;
   // What each column needs for its widest cell on the page, each measured in
   // the font it is drawn with (bold for the marked rows: bold figures are
   // wider), in 1/600 inch.
@@ -702,8 +703,7 @@ void HStatusSummaryPrinter::FitSectionWidths(const HStatusSummarySection& sectio
     m_device->SelectFont(marked ? platform::kPrintFont10Bold : platform::kPrintFont10);
     for (size_t k = 0; k < widths.size() && k + 1 < row.size(); ++k) {
       if (k == 2 || lower[k] == "Account") continue;  // the account wraps onto its own lines
-      const int measured = m_device->GetTextWidth(SectionCell(lower[k], row[k + 1]));
-      if (measured < 0) return;  // a device that cannot measure keeps the layout
+      const int measured = std::max(0, m_device->GetTextWidth(SectionCell(lower[k], row[k + 1])));
       needed[k] = std::max(needed[k], static_cast<int>(std::ceil(measured / m_xScale)) + 8);
     }
   }

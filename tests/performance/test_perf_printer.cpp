@@ -247,7 +247,9 @@ TEST_F(PerfPrinterTest, RealizedDetailsWriteOnePercentageFormAndAddUpTheirCommis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.view);
-    m_model.rows = {c.row, c.row};
+    m_model.rows.clear();
+    m_model.rows.push_back(c.row);
+    m_model.rows.push_back(c.row);
     m_model.texts = {"10,234.00", "10,000.00", "0.00", "-234.00", "0.00"};
     const Calls page = PrintAll(c.view)[0];
     EXPECT_EQ(CountContaining(page, "\"(2.34%)\""), 2u);

@@ -439,10 +439,11 @@ TEST_F(ReportsWashGroups, DetailsShowTheTradesBehindTheChosenLine) {
 }
 
 // Fractional shares keep the places they are stored with (screen precision
-// 2): 66.01722 shares sold at a loss, 8.2 of them bought back, read
+// 2, standard rounding): 66.01722 shares sold at a loss, 8.2 of them bought back, read
 // "66.01722" and "8.2 of 66.01722" on the lines, the details and the wash
 // summary, never 66.02.
 TEST_F(ReportsWashGroups, FractionalSharesKeepTheirStoredPlaces) {
+  g_nDefaultPrecision = 6;  // standard rounding, as a new client has it
   Store({{"FRC", TransActionBuy, 66.01722, 50, "2004-03-01 12:00:00", 1},
          {"FRC", TransActionSale, 66.01722, 40, "2004-06-01 12:00:00", 1},
          {"FRC", TransActionBuy, 8.2, 42, "2004-06-15 12:00:00", 1}});
