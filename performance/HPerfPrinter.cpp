@@ -282,26 +282,33 @@ void HPerfPrinter::DrawHeaderBlock() {
     const int end2 = withRange ? DrawLabel(X(range + 10), Below(29), "Range:") : -1;
     const int end3 = withThird ? DrawLabel(X(printedLabelX), Below(29), label3) : -1;
     m_device->SelectFont(platform::kPrintFont14Bold);
-    // The account whole, on a second line when it would reach "Range:".
-    int lines = 1;
-    if (withRange) {
-      const int x = ValueX(X(140), end1);
-      DrawHeaderValue(x, Below(30), X(range + 10) - X(10), static_cast<int>(20 * m_sy), value1, value1, 2);
-      if (m_device->GetTextWidth(value1) >= 0)
-        lines = static_cast<int>(WrapText(*m_device, value1, X(range + 10) - X(10) - x, 2).size());
-    } else {
-      m_device->TextOut(ValueX(X(140), end1), Below(30), value1);
-    }
+    // The account whole, on a second line when it would reach "Range:" and
+    // the page has no second header line; without "Range:" on its line it
+    // runs up to the third label.
+    const int x = ValueX(X(140), end1);
+    if (withRange)
+      DrawHeaderValue(x, Below(30), X(range + 10) - X(10), static_cast<int>(20 * m_sy), value1, value1,
+                      chart ? 1 : 2);
+    else if (withThird)
+      DrawHeaderValue(x, Below(30), X(printedLabelX) - X(10), static_cast<int>(20 * m_sy), value1, value1, 1);
+    else
+      m_device->TextOut(x, Below(30), value1);
     if (withRange) m_device->TextOut(ValueX(X(range + 100), end2), Below(30), header.period);
     if (withThird) m_device->TextOut(ValueX(X(printed + 130), end3), Below(30), value3);
-    return lines;
   };
-  const int accountLines =
-      line("Account:", header.account, printed + 40, "Printed:", DateToText(header.datePrinted), true, true);
+  // A chart page has a second header line: an account too long for the room
+  // before "Range:" takes the first line up to "Printed:", and the range
+  // goes to the second line, beside the symbol.
+  bool rangeBelow = false;
+  if (chart && m_device->GetTextWidth("0") >= 0) {
+    m_device->SelectFont(platform::kPrintFont14Bold);
+    const int measured = m_device->GetTextWidth(header.account);
+    rangeBelow = measured >= 0 && measured > X(range) - X(150);
+  }
+  line("Account:", header.account, printed + 40, "Printed:", DateToText(header.datePrinted), !rangeBelow, true);
   if (!chart) return;
-  // A chart page's second header line goes below the account's lines.
-  m_y += static_cast<int>(30 * m_sy) + static_cast<int>(20 * m_sy) * (accountLines - 1);
-  line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), false,
+  m_y += static_cast<int>(30 * m_sy);
+  line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), rangeBelow,
        m_viewKind != PerfViewTypeMarketTiming);
 }
 

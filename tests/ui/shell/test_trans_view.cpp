@@ -537,8 +537,10 @@ TEST_F(TransViewTest, ALongAccountNameIsCutBeforeItPushesTheChoosers) {
 TEST_F(TransViewTest, TheStatusBarCountsTheRowsShown) {
   Open();
   EXPECT_EQ(m_view->StatusText(), "4 Transactions Total");
-  Accounts()->setCurrentIndex(1);
-  emit Accounts()->activated(1);
+  const int main = Accounts()->findText("Main");
+  ASSERT_GE(main, 0);
+  Accounts()->setCurrentIndex(main);
+  emit Accounts()->activated(main);
   Settle();
   ASSERT_EQ(Rows(), 3) << "the Main account's";
   EXPECT_EQ(m_view->StatusText(), "3 Transactions Shown of 4 Transactions Total");

@@ -196,6 +196,8 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   std::function<void(int, std::intptr_t)> m_MessageObserver;
   int m_PanelShift = 0;
   QComboBox* m_WatchedAccounts = nullptr;
+  QWidget* m_AccountCaption = nullptr;  // placed with the account chooser
+  int m_AccountChooserTop = 0;
   bool m_SelChangesInTurn = false;
   bool m_InSelChange = false;
   std::vector<std::intptr_t> m_DeferredSelChanges;
