@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -315,9 +317,14 @@ TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelects
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_NE(Shown()[0].find("Mutual Funds: 77.00"), std::string::npos) << Shown()[0];
     EXPECT_EQ(total->text(), "$2,663.10");
+    // The check heading whole beside its box: wider than its text alone.
+    const QFontMetrics heading(checks->horizontalHeader()->font());
+    EXPECT_GT(checks->columnWidth(0), heading.horizontalAdvance("Included in Gross Proceeds") + 16);
     if (const char* out = std::getenv("QM_1099_PICTURE")) {
+      QApplication::processEvents();
       form->grab().save(QString::fromUtf8(out) + ".png");
       form->resize(800, 420);
+      QApplication::processEvents();
       form->grab().save(QString::fromUtf8(out) + ".800x420.png");
     }
     Alt(form, Qt::Key_U);

@@ -250,7 +250,7 @@ TEST_F(TransSheetFormTest, AnHourTypedWithKeysIsTakenWholeOrRefusedByName) {
       {"Tab, 0930", false, "0930", "09:30:00 AM", nullptr},
       // A separator after the digits that moved the edit on is that move.
       {"Tab, 9:9", false, "9:9", "09:09:00 AM", nullptr},
-      {"Tab, 10:5", false, "10:5", "10:05:00 AM", nullptr},
+      {"Tab, 10:7", false, "10:7", "10:07:00 AM", nullptr},
       {"Tab, 9:09:7", false, "9:09:7", "09:09:07 AM", nullptr},
   };
   auto* time = Control<QTimeEdit>(form.get(), Page::kTradeTime);

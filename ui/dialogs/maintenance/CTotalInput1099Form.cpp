@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/HTable.h"
@@ -125,10 +126,11 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   });
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-  // Room for every group in both lists.
+  // Room for every group in both lists at the first size; on a screen 420
+  // pixels high the lists scroll rather than run under the total.
   const int line = fontMetrics().height() + 8;
-  m_Checks->setMinimumHeight(line * 5);
-  m_Amounts->setMinimumHeight(line * 7);
+  m_Checks->setMinimumHeight(line * 3);
+  m_Amounts->setMinimumHeight(line * 4);
   resize(unit * 72, line * 24);
   Fill();
   m_Checks->setFocus();
@@ -166,8 +168,16 @@ void CTotalInput1099Form::FillChecks() {
       all = false;
   }
   m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
-  // Headings and values whole (the check heading, the security types).
+  // Headings and values whole (the check heading, the security types); the
+  // check heading also carries the box that ticks every group.
   columnfit::WidenToContent(*m_Checks);
+  // (The header keeps 30 pixels for the box and a quarter of its height at
+  // either side of the title.)
+  const QHeaderView* header = m_Checks->horizontalHeader();
+  const QFontMetrics heading(header->font());
+  const int height = std::max(header->height(), header->sizeHint().height());
+  const int whole = heading.horizontalAdvance(Q(m.CheckHeading())) + 30 + height / 2 + 8;
+  if (m_Checks->columnWidth(0) < whole) m_Checks->setColumnWidth(0, whole);
 }
 
 void CTotalInput1099Form::FillAmounts() {
