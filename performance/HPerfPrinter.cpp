@@ -283,19 +283,32 @@ void HPerfPrinter::DrawHeaderBlock() {
     const int end3 = withThird ? DrawLabel(X(printedLabelX), Below(29), label3) : -1;
     m_device->SelectFont(platform::kPrintFont14Bold);
     // The account whole, on a second line when it would reach "Range:" and
-    // the page has no second header line; cut with "..." when it has.
+    // the page has no second header line; without "Range:" on its line it
+    // runs up to the third label.
+    const int x = ValueX(X(140), end1);
     if (withRange)
-      DrawHeaderValue(ValueX(X(140), end1), Below(30), X(range + 10) - X(10), static_cast<int>(20 * m_sy), value1,
-                      value1, chart ? 1 : 2);
+      DrawHeaderValue(x, Below(30), X(range + 10) - X(10), static_cast<int>(20 * m_sy), value1, value1,
+                      chart ? 1 : 2);
+    else if (withThird)
+      DrawHeaderValue(x, Below(30), X(printedLabelX) - X(10), static_cast<int>(20 * m_sy), value1, value1, 1);
     else
-      m_device->TextOut(ValueX(X(140), end1), Below(30), value1);
+      m_device->TextOut(x, Below(30), value1);
     if (withRange) m_device->TextOut(ValueX(X(range + 100), end2), Below(30), header.period);
     if (withThird) m_device->TextOut(ValueX(X(printed + 130), end3), Below(30), value3);
   };
-  line("Account:", header.account, printed + 40, "Printed:", DateToText(header.datePrinted), true, true);
+  // A chart page has a second header line: an account too long for the room
+  // before "Range:" takes the first line up to "Printed:", and the range
+  // goes to the second line, beside the symbol.
+  bool rangeBelow = false;
+  if (chart && m_device->GetTextWidth("0") >= 0) {
+    m_device->SelectFont(platform::kPrintFont14Bold);
+    const int measured = m_device->GetTextWidth(header.account);
+    rangeBelow = measured >= 0 && measured > X(range) - X(150);
+  }
+  line("Account:", header.account, printed + 40, "Printed:", DateToText(header.datePrinted), !rangeBelow, true);
   if (!chart) return;
   m_y += static_cast<int>(30 * m_sy);
-  line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), false,
+  line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), rangeBelow,
        m_viewKind != PerfViewTypeMarketTiming);
 }
 
@@ -376,8 +389,12 @@ void HPerfPrinter::DrawBody() {
       m_device->SetAlignment(alignment);
       // The percentage's decimals first, then a negative one in parentheses.
       std::string text = row[i];
-      if (PercentDecimals(text) >= 0) text = PercentWithDecimals(text, percentDecimals[i]);
-      if (IsFormattedCell(m_viewKind, m_displayMode, i, count)) text = Formatted(text);
+      const bool percentage = PercentDecimals(text) >= 0;
+      if (percentage) text = PercentWithDecimals(text, percentDecimals[i]);
+      // The realized printouts write every negative percentage one way, in
+      // parentheses, as the summary writes its own.
+      if (IsFormattedCell(m_viewKind, m_displayMode, i, count) || (percentage && IsRealizedView(m_viewKind)))
+        text = Formatted(text);
       DrawCell(ColumnLeft(c), m_y, X(ColumnRight(c)), Below(17), text, alignment);
     }
     m_y += Y(17);
@@ -393,6 +410,34 @@ std::string HPerfPrinter::Total(size_t index, bool formatted) const {
 
 void HPerfPrinter::DrawTotalIn(int left, int right, int top, const std::string& text) {
   m_device->DrawText(X(left), top, X(right), static_cast<int>(top + 17 * m_sy), text);
+}
+
+bool HPerfPrinter::IsRealizedView(int viewType) {
+  return viewType == PerfViewTypeGLSummary || viewType == PerfViewTypeGLDetails ||
+         viewType == PerfViewTypeOptionGLSummary || viewType == PerfViewTypeOptionGLDetails;
+}
+
+std::string HPerfPrinter::ColumnTotal(size_t cell) const {
+  const HViewDataModel* model = Model();
+  if (!model) return std::string();
+  // The figures as the rows show them ("1,234.50", "(5.00)", "$3.00"),
+  // added; the total has the most decimals any of them shows.
+  double sum = 0.0;
+  int decimals = 0;
+  for (const HRow& row : model->rows) {
+    if (cell >= row.size()) continue;
+    std::string number;
+    bool negative = false;
+    for (char c : row[cell]) {
+      if (c == '(' || c == '-') negative = true;
+      else if ((c >= '0' && c <= '9') || c == '.') number += c;
+    }
+    if (number.empty()) continue;
+    const size_t dot = number.find('.');
+    if (dot != std::string::npos) decimals = std::max(decimals, static_cast<int>(number.size() - dot - 1));
+    sum += negative ? -StrToDouble(number) : StrToDouble(number);
+  }
+  return FormatAmount(sum, std::min(decimals, 6), false);
 }
 
 int HPerfPrinter::DrawTotals() {
@@ -442,6 +487,7 @@ int HPerfPrinter::DrawTotals() {
     case PerfViewTypeGLDetails:
       under(2, 1, true);
       under(5, 0, true);
+      DrawTotalIn(ColumnRight(7), ColumnRight(8), line1, Formatted(ColumnTotal(9)));
       under(9, 3, true);
       break;
     case PerfViewTypeOptionGLSummary:
@@ -454,6 +500,7 @@ int HPerfPrinter::DrawTotals() {
     case PerfViewTypeOptionGLDetails:
       under(2, 1, true);
       under(5, 0, true);
+      DrawTotalIn(ColumnRight(7), ColumnRight(8), line1, Formatted(ColumnTotal(9)));
       under(9, 2, true);
       under(10, 3, true);
       DrawTotalIn(r0, r0 + 300, line2, Total(4, false));

@@ -51,6 +51,9 @@ class HPerfPrinter : public HTablePrinter {
   static bool IsFormattedCell(int viewType, int mode, int i, int count);
   static bool IsChartView(int viewType) { return viewType >= 9 && viewType <= 15; }
   static bool IsListView(int viewType) { return viewType >= 0 && viewType <= 8; }
+  // The realized gain/loss lists (summary and details, stock and options
+  // views): their negative percentages print in parentheses.
+  static bool IsRealizedView(int viewType);
 
   static const char* const kEmptyMessage;
   static const char* const kContinued;
@@ -78,6 +81,9 @@ class HPerfPrinter : public HTablePrinter {
   int ColumnLeft(size_t column) const;
   // The total texts of the model, numbered from 0; "" past their end.
   std::string Total(size_t index, bool formatted) const;
+  // The sum of every row's cell (its figures as shown), written as an
+  // amount with the most decimals the cells show; "" without a model.
+  std::string ColumnTotal(size_t cell) const;
   // One right-aligned total line box from left to right (hundredths of an
   // inch) at the device y top.
   void DrawTotalIn(int left, int right, int top, const std::string& text);

@@ -190,6 +190,8 @@ bool HOptionEventProcessor::ProcessEvents(OptionTradeEditor* editor) {
       ++m_failed;
       allStored = false;
     }
+    if (applied && stored && !m_bCancelled && m_nEventType == EventTypeExpire)
+      m_expired.push_back(m_Current.m_Symbol + " (" + FormatNumber(m_dSelectedQuantity, true, 6, true) + ")");
     m_bCancelled = false;
     m_dSelectedQuantity = 0;
     m_bNoGeneratedTrade = false;
@@ -667,9 +669,22 @@ bool HOptionEventProcessor::ApplyCoveredExerciseAssign() {
 // ---------------------------------------------------------------------------
 // Automatic processing
 
+std::string ExpiredText(const std::vector<std::string>& expired) {
+  if (expired.empty()) return "\nNo expired option position was open: nothing was expired.";
+  // At most a screenful of names; the rest counted.
+  constexpr size_t kMostNamed = 20;
+  const size_t count = expired.size();
+  std::string text = "\n" + std::to_string(count) + (count == 1 ? " option trade" : " option trades") +
+                     " expired (contracts):";
+  for (size_t i = 0; i < count && i < kMostNamed; ++i) text += "\n" + expired[i];
+  if (count > kMostNamed) text += "\nand " + std::to_string(count - kMostNamed) + " more";
+  return text;
+}
+
 bool HOptionEventProcessor::AutoExpire() {
   m_bAutomatic = true;
   m_failed = 0;
+  m_expired.clear();
   const bool done = platform::RunWithProgress(kWorking, [this](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText(kWorking);
@@ -681,12 +696,13 @@ bool HOptionEventProcessor::AutoExpire() {
   // Told on the calling thread, once the job is over: the screens show the
   // expiries before the message comes up.
   NotifyAllPages();
+  const std::string expired = ExpiredText(m_expired);
   if (done) {
-    ShowMessage(kAutoExpireComplete, platform::kMbOk | platform::kMbIconInformation);
+    ShowMessage(kAutoExpireComplete + expired, platform::kMbOk | platform::kMbIconInformation);
   } else {
     char text[256];
     std::snprintf(text, sizeof text, kAutoExpireIncompleteFormat, m_failed);
-    ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
+    ShowMessage(text + expired, platform::kMbOk | platform::kMbIconWarning);
   }
   return done;
 }

@@ -187,8 +187,12 @@ class HOptionEventProcessor {
   std::string m_strAutoTradeList;
   int m_failed = 0;
   std::vector<bool> m_applied;
+  // The option trades an expiry closed, as "SYMBOL (contracts)".
+  std::vector<std::string> m_expired;
 };
 
-// The texts that AutoExpire shows.
+// The texts that AutoExpire shows: the outcome, then the option trades it
+// expired (ExpiredText: at most twenty named, the rest counted).
+std::string ExpiredText(const std::vector<std::string>& expired);
 extern const char* const kAutoExpireComplete;
 extern const char* const kAutoExpireIncompleteFormat;

@@ -12,6 +12,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
@@ -440,7 +441,7 @@ bool HTransDAO::GetTradeLots(DBQueryResult& out, const TransFilter& f, bool form
     double adjustments = Number(row[9]);
     ApplyActionSign(adjustments, ActionOf(row[3]), 1);
     row[9] = FormatAmount(adjustments, g_nScreensPrecision, false);
-    row[5] = FormatNumber(Number(row[5]), true, g_nScreensPrecision, true);
+    row[5] = QuantityText(Number(row[5]), true);
     for (size_t cell : {6, 7, 8}) row[cell] = FormatAmount(Number(row[cell]), g_nScreensPrecision, false);
   }
   return true;

@@ -6,6 +6,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/BaselineModel.h"
 #include "model/transactions/HTransDAO.h"
@@ -85,7 +86,7 @@ class AccountScan {
     out[LongShortCellDate] = DateToText(LocalTime(row[SrcDate]));
     GetEnumFriendlyString(out[LongShortCellAction], "TransAction", action);
     out[LongShortCellQty] = FormatNumber(Unscaled(row[SrcQty]), false, 6, true);
-    out[LongShortCellPosition] = FormatNumber(n, true, g_nScreensPrecision, true);
+    out[LongShortCellPosition] = QuantityText(n, true);
     out[LongShortCellSymbol] = row[SrcSymbol];
     out[LongShortCellAmount] = FormatAmount(Unscaled(row[SrcTotal]), 6, false);
     m_candidates.push_back(std::move(out));

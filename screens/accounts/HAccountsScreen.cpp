@@ -8,6 +8,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/tax/HGroupManager.h"
@@ -99,7 +100,7 @@ void PositionHistory(TransFilter filter, int view, HTable& rows) {
   HTable found;
   if (!store.GetPositionList(found, filter)) return;
   PositionTotals totals;
-  store.ComputeRunningPositions(found, totals, g_nScreensPrecision >= 0 ? g_nScreensPrecision : 6);
+  store.ComputeRunningPositions(found, totals, QuantityDecimals());
   for (HRow& row : found) rows.push_back(std::move(row));
 }
 

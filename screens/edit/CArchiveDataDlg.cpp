@@ -189,7 +189,7 @@ void CArchiveDataDlg::OnOK() {
       else
         selection->RefreshAccount(GetQuillmarkApp()->GetCriteria().m_AccountId);
     }
-    ShowMessage(kArchivedMessage, platform::kMbOk | platform::kMbIconWarning);
+    ShowMessage(kArchivedMessage, platform::kMbOk | platform::kMbIconInformation);
   } else {
     ShowMessage(archive.GetMessage(), platform::kMbOk | platform::kMbIconError);
   }

@@ -155,18 +155,23 @@ void CJournalOutDlg::OnInitDialog() {
 
 int CJournalOutDlg::FillLots() {
   m_Lots.clear();
+  // The groups as they stand after the last change, before their stored
+  // quantities are read.
+  RegroupBeforeMeasuring();
   DBQueryResult rows;
   EventTable().GetAvailableOpenLots(rows, m_GivenSymbol);
-  RegroupBeforeMeasuring();
+  const PackedTime dayEnd = DayAt(m_EventDate, 23, 59, 59);
   int preselected = -1;
   for (const HRow& row : rows) {
     if (row.size() < 6) continue;
+    // A lot bought after the event day is not open on it.
+    if (const PackedTime bought = ParseDateTime(DayPart(row[1])); bought != 0 && bought > dayEnd) continue;
     // What no stored group uses and the grouping has not closed by the
     // event date: shares sold before it are not there to journal out.
     double available = StrToDouble(row[4]);
     if (row.size() > 6)
       available =
-          std::min(available, LotSharesOpenAfter(row[0], StrToDouble(row[6]), DayAt(m_EventDate, 23, 59, 59)));
+          std::min(available, LotSharesOpenAfter(row[0], StrToDouble(row[6]), dayEnd));
     if (!(available > 0.0)) continue;
     HRow cells(kLotColumns);
     cells[kLotId] = row[0];
@@ -374,9 +379,9 @@ bool CJournalOutDlg::CheckDates(const HRow& lot, const HDateTime& eventDate) {
 }
 
 bool CJournalOutDlg::CheckOpenOn(const HRow& lot, double quantity, const HDateTime& eventDate) {
+  RegroupBeforeMeasuring();
   DBQueryResult rows;
   EventTable().GetAvailableOpenLots(rows, lot[kLotSymbol]);
-  RegroupBeforeMeasuring();
   double open = 0.0;
   for (const HRow& row : rows)
     if (row.size() > 6 && row[0] == lot[kLotTransId])
@@ -431,8 +436,10 @@ void CJournalOutDlg::OnJournal() {
   if (!EventTable().InsertJournalEvent(record)) return;
   // The groupings follow the new event before the lists are read again.
   NotifyStoredChange({lot[kLotSymbol]});
-  // The next event starts from today again.
+  // The next event starts from today again, and the lots are listed as
+  // they are open on it.
   m_DateTyped = false;
+  m_EventDate = GetNowValue();
   const int lotRow = FillLots();
   const int eventRow = FillEvents();
   SelectRows(eventRow, lotRow);

@@ -84,6 +84,7 @@ void Dlg::OnInitDialog() {
 
 void Dlg::Load() {
   m_Groups.clear();
+  m_Typed.clear();
   Acct1099Table table;
   for (int group = 0; group < 12; ++group) {
     if (group == kCash || group == kIndex) continue;
@@ -103,20 +104,31 @@ void Dlg::Load() {
 void Dlg::Fill() {
   m_CheckRows.clear();
   m_AmountRows.clear();
-  double total = 0;
   bool anyIncluded = false;
+  // An amount typed since the last load keeps its text through every tick.
+  const auto amountText = [this](int group, const Entry& entry) {
+    const auto typed = m_Typed.find(group);
+    return typed != m_Typed.end() ? typed->second : FormatAmount(entry.amount, 2, false);
+  };
   for (const auto& [group, entry] : m_Groups) {
     if (entry.included) anyIncluded = true;
     if (IsSingle(group)) {
       m_CheckRows.push_back({group, GroupText(group), entry.included});
-      if (!entry.included) {
-        m_AmountRows.push_back({group, GroupText(group), FormatAmount(entry.amount, 2, false)});
-        total += entry.amount;
-      }
+      if (!entry.included) m_AmountRows.push_back({group, GroupText(group), amountText(group, entry)});
     } else if (anyIncluded) {
-      m_AmountRows.push_back({group, GroupText(group), FormatAmount(entry.amount, 2, false)});
-      total += entry.amount;
+      m_AmountRows.push_back({group, GroupText(group), amountText(group, entry)});
     }
+  }
+  SumAmounts();
+}
+
+void Dlg::SumAmounts() {
+  // The amounts listed, as typed; one that is no number yet counts as 0
+  // until Update refuses it.
+  double total = 0;
+  for (const AmountRow& row : m_AmountRows) {
+    double value = 0;
+    if (ParseAmount(row.amount, value)) total += value;
   }
   m_TotalText = "$" + FormatAmount(total, 2, false);
 }
@@ -126,24 +138,51 @@ void Dlg::OnCheck(int row, bool ticked) {
   const int group = GroupOfText(m_CheckRows[row].text);
   auto it = m_Groups.find(group);
   if (it == m_Groups.end()) return;
+  const bool leaves = ticked && !it->second.included;
   it->second.included = ticked;
   Fill();
+  if (leaves) TellNotCounted({group});
 }
 
 void Dlg::OnHeaderCheck(bool ticked) {
+  std::vector<int> leaving;
   for (auto& [group, entry] : m_Groups)
-    if (IsSingle(group)) entry.included = ticked;
+    if (IsSingle(group)) {
+      if (ticked && !entry.included) leaving.push_back(group);
+      entry.included = ticked;
+    }
   Fill();
+  TellNotCounted(leaving);
+}
+
+void Dlg::TellNotCounted(const std::vector<int>& groups) {
+  // An amount typed for a group that leaves the amounts list is not thrown
+  // away without a word: it is kept for the group (listed again when its
+  // box is cleared), and the user is told it no longer counts.
+  std::string names;
+  for (int group : groups) {
+    const auto typed = m_Typed.find(group);
+    double value = 0;
+    if (typed == m_Typed.end() || !ParseAmount(typed->second, value) || value == 0) continue;
+    names += "\n" + GroupText(group) + ": " + FormatAmount(value, 2, false);
+  }
+  if (names.empty()) return;
+  ShowMessage("The amount typed for a group now included in the several-types figure is not counted:" + names +
+                  "\nIt is kept and counts again when the group's box is cleared.",
+              platform::kMbOk | platform::kMbIconInformation);
 }
 
 void Dlg::SetAmountText(int row, const std::string& text) {
-  if (row >= 0 && row < static_cast<int>(m_AmountRows.size())) m_AmountRows[row].amount = text;
+  if (row < 0 || row >= static_cast<int>(m_AmountRows.size())) return;
+  m_AmountRows[row].amount = text;
+  m_Typed[m_AmountRows[row].group] = text;
+  SumAmounts();
 }
 
 void Dlg::SetAmountTextOf(const std::string& typeText, const std::string& text) {
-  for (AmountRow& row : m_AmountRows)
-    if (row.text == typeText) {
-      row.amount = text;
+  for (size_t row = 0; row < m_AmountRows.size(); ++row)
+    if (m_AmountRows[row].text == typeText) {
+      SetAmountText(static_cast<int>(row), text);
       return;
     }
 }

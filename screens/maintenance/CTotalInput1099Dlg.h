@@ -79,10 +79,13 @@ class CTotalInput1099Dlg : public WizardPageModel {
   // A tick of the check list's row, and the header's box for all of them.
   void OnCheck(int row, bool ticked);
   void OnHeaderCheck(bool ticked);
-  // An amount typed into a row of the amounts list.
+  // An amount typed into a row of the amounts list; the total follows. The
+  // text stays with its group through later ticks until the next load: a
+  // group ticked into the several-types figure keeps it (not counted, and
+  // the user is told so) and shows it again when its box is cleared.
   void SetAmountText(int row, const std::string& text);
   // An amount typed into the row of the group with that "Security Type"
-  // text; dropped when the group has no row (it was ticked since).
+  // text; ignored when the group has no row.
   void SetAmountTextOf(const std::string& typeText, const std::string& text);
   void OnUpdate();
   void OnClose();
@@ -94,7 +97,13 @@ class CTotalInput1099Dlg : public WizardPageModel {
   static bool ParseAmount(const std::string& text, double& value);
 
  private:
+  // The total text of the listed rows as typed.
+  void SumAmounts();
+  // Says which typed amounts of the groups, now included, no longer count.
+  void TellNotCounted(const std::vector<int>& groups);
+
   std::map<int, Entry> m_Groups;
+  std::map<int, std::string> m_Typed;  // typed amount texts by group since the last load
   std::vector<CheckRow> m_CheckRows;
   std::vector<AmountRow> m_AmountRows;
   std::string m_TotalText = "$0.00";

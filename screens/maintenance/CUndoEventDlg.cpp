@@ -41,16 +41,25 @@ std::string CUndoEventDlg::KeptTradesText(const std::vector<std::string>& ids) {
   std::string lines;
   std::set<std::string> listed;
   HTransDAO store;
+  // At most a screenful of trades is named; the rest are counted.
+  size_t named = 0;
+  size_t more = 0;
   for (const std::string& id : ids) {
     if (!listed.insert(id).second) continue;
+    if (named == kMostKeptNamed) {
+      ++more;
+      continue;
+    }
     TransRecord trade;
     if (!store.GetTransaction(id, trade, true) || Trim(trade.Get(TransColumnId)).empty()) continue;
+    ++named;
     lines += "\n" + trade.Get(TransColumnAction) + " " + FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) +
              " " + trade.Get(TransColumnSymName) + " on " +
              DateToText(static_cast<PackedTime>(StrToInt64(trade.Get(TransColumnDtTrade)))) + " (Trans. ID " +
              Trim(trade.Get(TransColumnId)) + ")";
   }
   if (lines.empty()) return "";
+  if (more > 0) lines += "\nand " + std::to_string(more) + " more (on the Transactions screen)";
   return std::string(listed.size() == 1 ? "This trade of the underlying was" : "These trades of the underlying were") +
          " kept, without the option premium; delete on the Transactions screen any you did not make:" + lines;
 }

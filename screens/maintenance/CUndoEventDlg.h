@@ -79,8 +79,10 @@ class CUndoEventDlg : public WizardPageModel {
   void OnOK();
 
   // The closing message's list of the kept underlying trades (action,
-  // shares, symbol, date and id, each once); empty when there is none.
+  // shares, symbol, date and id, each once); empty when there is none. At
+  // most kMostKeptNamed are named, then "and N more".
   static std::string KeptTradesText(const std::vector<std::string>& ids);
+  static constexpr size_t kMostKeptNamed = 20;
 
  private:
   bool ValidDay(PackedTime day) const;

@@ -1,5 +1,9 @@
 #include "screens/printouts/HGroupsReportPrinter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "core/TextConv.h"
 #include "screens/HViewDataModel.h"
 
@@ -66,11 +70,55 @@ void HGroupsReportPrinter::DrawColumnHeadings() {
   }
 }
 
+void HGroupsReportPrinter::FitColumns(const HViewDataModel& model, size_t first, size_t end) {
+  const size_t count = m_columnWidths.size();
+  // A device that cannot measure keeps the layout.
+  if (m_sx <= 0.0 || count == 0 || m_device->GetTextWidth("0") < 0) return;
+  // What each column's widest text on the page needs, heading (bold) and
+  // cells (cells 1 to 8) each in the font they are drawn with, gap included,
+  // in 1/100 inch.
+  auto hundredths = [this](int measured) { return static_cast<int>(std::ceil(measured / m_sx)) + kGap + 2; };
+  std::vector<int> needed(count, 0);
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  for (size_t c = 0; c < count; ++c) {
+    needed[c] = hundredths(std::max(0, m_device->GetTextWidth(kColumns[c].heading)));
+  }
+  m_device->SelectFont(platform::kPrintFont10);
+  for (size_t r = first; r < end; ++r)
+    for (size_t c = 0; c < count && c + 1 < model.rows[r].size(); ++c)
+      needed[c] = std::max(needed[c], hundredths(std::max(0, m_device->GetTextWidth(model.rows[r][c + 1]))));
+  // The account, the last column, runs to the page's right margin; when its
+  // widest name needs more, the other columns give up what their own texts
+  // leave free, the widest first.
+  const size_t account = count - 1;
+  const int page = static_cast<int>(m_pageWidth / m_sx) - 2 * kLeft;
+  int others = 0;
+  for (size_t c = 0; c < account; ++c) others += m_columnWidths[c];
+  m_columnWidths[account] = std::max(m_columnWidths[account], page - others);
+  int missing = needed[account] - m_columnWidths[account];
+  while (missing > 0) {
+    size_t widest = count;
+    for (size_t c = 0; c < account; ++c)
+      if (m_columnWidths[c] > needed[c] && (widest == count || m_columnWidths[c] - needed[c] >
+                                                                    m_columnWidths[widest] - needed[widest]))
+        widest = c;
+    if (widest == count) break;
+    const int take = std::min(missing, m_columnWidths[widest] - needed[widest]);
+    m_columnWidths[widest] -= take;
+    m_columnWidths[account] += take;
+    missing -= take;
+  }
+}
+
 void HGroupsReportPrinter::DrawRows() {
-  DrawColumnHeadings();
-  m_y += Y(18);
   size_t first = 0;
   size_t end = 0;
+  if (const HViewDataModel* rows = Model()) {
+    PageRows(rows->pageStarts, rows->rows.size(), m_page, first, end);
+    FitColumns(*rows, first, end);
+  }
+  DrawColumnHeadings();
+  m_y += Y(18);
   const HViewDataModel* model = PageRowsOrEmpty(kLeft, kEmptyMessage, first, end);
   if (!model) return;
   m_device->SelectFont(platform::kPrintFont10);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "screens/printouts/HPrinterBase.h"
 
 // Prints the "Gain/Loss Groups Report", the rows of the reports screen's
@@ -23,5 +25,9 @@ class HGroupsReportPrinter : public HTablePrinter {
   void DrawHeader() override;
   void DrawFooter() override;
   void DrawColumnHeadings();
+  // Fits the columns to the page's rows [first, end) as the device measures
+  // them: the account column takes the page's width to its right margin,
+  // and more from the other columns' spare room when a name needs it.
+  void FitColumns(const HViewDataModel& model, size_t first, size_t end);
   void DrawRows() override;
 };

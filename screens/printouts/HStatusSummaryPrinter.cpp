@@ -671,10 +671,11 @@ void HStatusSummaryPrinter::GetSectionColumns(std::vector<std::string>& upper, s
   }
 }
 
-void HStatusSummaryPrinter::DrawSectionHeadings(const std::vector<int>&, int kind) {
+void HStatusSummaryPrinter::DrawSectionHeadings(const std::vector<int>& fitted, int kind) {
   std::vector<std::string> upper, lower;
   std::vector<int> alignments, widths;
   GetSectionColumns(upper, lower, alignments, widths, kind);
+  if (fitted.size() == widths.size()) widths = fitted;
   m_device->SelectFont(platform::kPrintFont10Bold);
   int x = kLeft;
   m_y += Y(400);
@@ -688,6 +689,51 @@ void HStatusSummaryPrinter::DrawSectionHeadings(const std::vector<int>&, int kin
   }
 }
 
+void HStatusSummaryPrinter::FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
+                                             const std::vector<std::string>& lower, std::vector<int>& widths) {
+  // A device that cannot measure keeps the layout.
+  if (m_xScale <= 0.0 || m_device->GetTextWidth("0") < 0) return;
+  // What each column needs for its widest cell on the page, each measured in
+  // the font it is drawn with (bold for the marked rows: bold figures are
+  // wider), in 1/600 inch.
+  std::vector<int> needed(widths.size(), 0);
+  for (int r = firstRow; r <= lastRow && r < static_cast<int>(section.rows.size()); ++r) {
+    const HRow& row = section.rows[r];
+    const bool marked = !row.empty() && IsMarked(section, row[0]);
+    m_device->SelectFont(marked ? platform::kPrintFont10Bold : platform::kPrintFont10);
+    for (size_t k = 0; k < widths.size() && k + 1 < row.size(); ++k) {
+      if (k == 2 || lower[k] == "Account") continue;  // the account wraps onto its own lines
+      const int measured = std::max(0, m_device->GetTextWidth(SectionCell(lower[k], row[k + 1])));
+      needed[k] = std::max(needed[k], static_cast<int>(std::ceil(measured / m_xScale)) + 8);
+    }
+  }
+  // The columns grow into the room the page has right of the last one.
+  int right = kLeft;
+  for (size_t k = 0; k < widths.size(); ++k)
+    if (k != 2) right += widths[k] + 60;
+  int room = static_cast<int>(m_pageWidth / m_xScale) - kLeft - right;
+  for (size_t k = 0; k < widths.size() && room > 0; ++k) {
+    const int grow = std::min(needed[k] - widths[k], room);
+    if (grow <= 0) continue;
+    widths[k] += grow;
+    room -= grow;
+  }
+}
+
+void HStatusSummaryPrinter::DrawSectionCell(int left, int top, int right, int bottom, const std::string& text,
+                                            int alignment) {
+  // A figure wider than its box even so takes the room it needs (into the
+  // gap before it when right aligned) and never loses a digit.
+  const int width = text.empty() ? -1 : m_device->GetTextWidth(text);
+  if (width > right - left) {
+    if (alignment == platform::kPrintAlignRight)
+      left = right - width;
+    else
+      right = left + width;
+  }
+  m_device->DrawText(left, top, right, bottom, text);
+}
+
 void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind) {
   const int index = m_page - section.last - 1;
   if (index < 0 || index >= static_cast<int>(section.marks.size())) return;
@@ -696,6 +742,7 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
   std::vector<std::string> upper, lower;
   std::vector<int> alignments, widths;
   GetSectionColumns(upper, lower, alignments, widths, kind);
+  FitSectionWidths(section, firstRow, lastRow, lower, widths);
   DrawSectionHeadings(widths, kind);
   std::string symbol;
   int extra = 0;
@@ -728,7 +775,7 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
           m_device->DrawText(X(x), m_y + Y(102) * static_cast<int>(i), X(x + widths[k]),
                              m_y + Y(102) * static_cast<int>(i + 1), lines[i]);
       } else {
-        m_device->DrawText(X(x), m_y, X(x + widths[k]), m_y + Y(102), SectionCell(lower[k], row[k + 1]));
+        DrawSectionCell(X(x), m_y, X(x + widths[k]), m_y + Y(102), SectionCell(lower[k], row[k + 1]), alignments[k]);
       }
       x += widths[k] + 60;
     }

@@ -91,7 +91,16 @@ class HStatusSummaryPrinter {
   void DrawNotes();
   void DrawFooter();
   void DrawSection(HStatusSummarySection& section, int kind);
+  // The headings over the columns as wide as widths (the kind's own widths
+  // when it holds another count).
   void DrawSectionHeadings(const std::vector<int>& widths, int kind);
+  // Widens the columns whose widest cell of the rows [firstRow, lastRow]
+  // does not fit, as far as the page leaves room.
+  void FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
+                        const std::vector<std::string>& lower, std::vector<int>& widths);
+  // One cell in its box (device units); a text wider than the box is drawn
+  // whole past the box's edge on the side away from its alignment.
+  void DrawSectionCell(int left, int top, int right, int bottom, const std::string& text, int alignment);
 
   void AnswerHeading(const std::string& heading, const std::string& answer);
   void Explanation(const std::vector<std::string>& lines);

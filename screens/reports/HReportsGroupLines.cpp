@@ -15,6 +15,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
@@ -35,7 +36,9 @@
 namespace {
 
 std::string Amount(double value) { return FormatAmount(value, g_nScreensPrecision, false); }
-std::string Quantity(double value, bool grouping) { return FormatNumber(value, grouping, g_nScreensPrecision, true); }
+// Quantities keep the places they are stored with, up to the rounding
+// precision: 66.01722 shares are not 66.02.
+std::string Quantity(double value, bool grouping) { return QuantityText(value, grouping); }
 // A line's quantity as its hidden cell keeps it for the details: at full
 // precision, so the trades' parts are computed from the true share count.
 std::string FullQuantity(double value) { return FormatNumber(value, false, 10, true); }

@@ -279,6 +279,12 @@ EditButtons UpdateEditButtons(int selected, bool markedHasKey, bool bySymbol, bo
 
 std::string StatusText(int count) { return std::to_string(count) + " Transactions Total"; }
 
+std::string StatusText(int shown, int count) {
+  if (shown < 0 || shown >= count) return StatusText(count);
+  return std::to_string(shown) + (shown == 1 ? " Transaction Shown of " : " Transactions Shown of ") +
+         StatusText(count);
+}
+
 std::vector<int> FitColumns(const std::vector<int>& widths, int clientWidth) {
   long long sum = 0;
   for (int w : widths) sum += w;

@@ -140,6 +140,10 @@ EditButtons UpdateEditButtons(int selected, bool markedHasKey, bool bySymbol, bo
 
 // The status-bar text: "%d Transactions Total".
 std::string StatusText(int count);
+// The status text over a list of shown rows: the total alone when the list
+// shows them all (or more rows, or shown is -1), else "19 Transactions Shown of 36
+// Transactions Total", so that the count never reads as the list's.
+std::string StatusText(int shown, int count);
 
 // The widths that fit the columns into the client width: each but the last
 // scaled by width over their sum (truncated), the last 50. Empty when the

@@ -227,6 +227,51 @@ TEST_F(PerfPrinterTest, APercentageColumnPrintsWithOneNumberOfDecimals) {
   for (const char* odd : {"\"0%\"", "\"12.5%\"", "\"(3%)\""}) EXPECT_EQ(CountContaining(page, odd), 0u) << odd;
 }
 
+// The realized printouts write a negative percentage one way, "(2.34%)" as
+// the summary does, and the details add up their Comm. column under it.
+TEST_F(PerfPrinterTest, RealizedDetailsWriteOnePercentageFormAndAddUpTheirCommissions) {
+  struct Case {
+    int view;
+    HRow row;
+    const char* commission;
+  };
+  const Case cases[] = {
+      {PerfViewTypeGLDetails,
+       {"1", "AAA", "100", "5,000.00", "03/02/2025", "201", "5,117.00", "01/02/2025", "101", "9.99", "(117.00)",
+        "-2.34%", "1.50"},
+       "9.99"},
+      {PerfViewTypeOptionGLDetails,
+       {"1", "AAA", "1", "500.00", "03/02/2025", "201", "512.00", "01/02/2025", "101", "1,000.50", "0.00",
+        "(12.00)", "-2.34%", "1.50"},
+       "1,000.50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    m_model.rows.clear();
+    m_model.rows.push_back(c.row);
+    m_model.rows.push_back(c.row);
+    m_model.texts = {"10,234.00", "10,000.00", "0.00", "-234.00", "0.00"};
+    const Calls page = PrintAll(c.view)[0];
+    EXPECT_EQ(CountContaining(page, "\"(2.34%)\""), 2u);
+    EXPECT_EQ(CountContaining(page, "\"-2.34%\""), 0u);
+    // The Comm. total, bold and right-aligned, under its column's cells.
+    const std::string sum = c.view == PerfViewTypeGLDetails ? "\"19.98\")" : "\"2,001.00\")";
+    const auto cell = std::find_if(page.begin(), page.end(), [&](const std::string& call) {
+      return call.find(std::string("\"") + c.commission + "\")") != std::string::npos;
+    });
+    ASSERT_NE(cell, page.end());
+    const auto total = std::find_if(page.begin(), page.end(),
+                                    [&](const std::string& call) { return call.find(sum) != std::string::npos; });
+    ASSERT_NE(total, page.end());
+    // Both boxes end at the same right edge.
+    auto right = [](const std::string& call) {
+      const size_t third = call.find(',', call.find(',', call.find(',') + 1) + 1);
+      return call.substr(call.find(',', call.find(',') + 1) + 1, third - call.find(',', call.find(',') + 1) - 1);
+    };
+    EXPECT_EQ(right(*cell), right(*total)) << *cell << " / " << *total;
+  }
+}
+
 TEST_F(PerfPrinterTest, BySymbolUnrealizedPrintsFiveTotals) {
   m_model.rows.push_back({"k", "LNG", "Long Co", "100", "10.00", "1,000.00", "12.00", "1,200.00", "200.00", "20%",
                           "2.0", "hidden1", "hidden2"});

@@ -413,4 +413,33 @@ TEST_F(JournalOutDialog, EachWayOfOpeningPreselectsItsRows) {
   }
 }
 
+// On a typed Event Date the list offers only the lots open on it: a lot
+// bought later is not there, and each lot shows what is open of it that
+// day. After a Journal the list is read again for the day the dialog then
+// shows (today).
+TEST_F(JournalOutDialog, TheLotListOnATypedDateOffersOnlyLotsOpenOnIt) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  const std::string later = Trade("XYZ", TransActionBuy, 50, 12, "2010-06-01 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(Available(dialog, later), "50");
+  dialog.OnEventDateChanged(Day(2009, 4, 1));
+  EXPECT_EQ(Available(dialog, later), "<not listed>");
+  EXPECT_EQ(Available(dialog, buy), "100");
+  dialog.OnEventDateChanged(Day(2010, 6, 1));
+  EXPECT_EQ(Available(dialog, later), "50") << "open on the day it was bought";
+
+  dialog.OnEventDateChanged(Day(2009, 4, 1));
+  dialog.OnLotSelectionChanged(LotRow(dialog, buy));
+  dialog.SetQuantityText("40");
+  dialog.OnJournal();
+  EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  EXPECT_EQ(dialog.Events()[0][Dlg::kEventDate], "04/01/2009");
+  EXPECT_EQ(DateToText(dialog.EventDate()), DateToText(GetNowValue()));
+  EXPECT_EQ(Available(dialog, buy), "60");
+  EXPECT_EQ(Available(dialog, later), "50");
+}
+
 }  // namespace

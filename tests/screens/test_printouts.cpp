@@ -896,10 +896,10 @@ TEST(PrintoutsTest, MeasuredTextsFitTheirBoxesWithoutLosingWhatTellsThemApart) {
   // stay at the end.
   EXPECT_TRUE(HasText(calls, "100 SPY 0\u2026 450.00 P"));
   EXPECT_TRUE(HasText(calls, "100 SPY 0\u2026 455.00 P"));
-  // Account: 115 hundredths, 13 characters; an option symbol keeps its
-  // call/put and strike.
-  EXPECT_TRUE(HasText(calls, "SPY\u2026P00450000"));
-  EXPECT_TRUE(HasText(calls, "SPY\u2026P00455000"));
+  // Account: the last column runs to the page's right margin, so the 18
+  // characters of an option symbol standing for it print whole.
+  EXPECT_TRUE(HasText(calls, "SPY250620P00450000"));
+  EXPECT_TRUE(HasText(calls, "SPY250620P00455000"));
   // The adjustment, 17 characters in a box of 12 (205 to 305 hundredths),
   // takes the room it needs to the left of its right edge.
   const std::string amount = "DrawText(" + std::to_string(1830 - 850) + ", 870, 1830, 972, \"-1,234,567,890.00\")";

@@ -438,6 +438,36 @@ TEST_F(ReportsWashGroups, DetailsShowTheTradesBehindTheChosenLine) {
   EXPECT_TRUE(Rows(m_details).empty());
 }
 
+// Fractional shares keep the places they are stored with (screen precision
+// 2, standard rounding): 66.01722 shares sold at a loss, 8.2 of them bought back, read
+// "66.01722" and "8.2 of 66.01722" on the lines, the details and the wash
+// summary, never 66.02.
+TEST_F(ReportsWashGroups, FractionalSharesKeepTheirStoredPlaces) {
+  g_nDefaultPrecision = 6;  // standard rounding, as a new client has it
+  Store({{"FRC", TransActionBuy, 66.01722, 50, "2004-03-01 12:00:00", 1},
+         {"FRC", TransActionSale, 66.01722, 40, "2004-06-01 12:00:00", 1},
+         {"FRC", TransActionBuy, 8.2, 42, "2004-06-15 12:00:00", 1}});
+  MakePage(ReportsViewTypeGroups);
+  std::vector<std::string> lines;
+  for (const HRow& row : LinesOf("FRC")) lines.push_back(row[2] + "|" + row[1]);
+  EXPECT_EQ(lines, (std::vector<std::string>{"|8.2 FRC sh.", "Wash Adj.|8.2 FRC sh.", "|57.81722 FRC sh.",
+                                             "Basis Adj.|8.2 FRC sh."}));
+  const HTable& details = ChooseLine(LinesOf("FRC")[2]);
+  ASSERT_EQ(details.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(details[i][4], "66.01722");
+    EXPECT_EQ(details[i][6], "57.81722");
+  }
+
+  Choose(m_view, ReportsViewTypeWashSales);
+  m_page->refresh();
+  std::vector<std::string> summary;
+  for (const HRow& row : WashLinesOf("FRC")) summary.push_back(row[2]);
+  std::sort(summary.begin(), summary.end());
+  EXPECT_EQ(summary, (std::vector<std::string>{"8.2", "8.2 of 66.01722"}));
+}
+
 // ---------------------------------------------------------------------------
 // Wash summary
 

@@ -406,6 +406,23 @@ TEST_F(StatusSummaryTest, ASaleWithoutItsBuyMakesTheBaselineInvalid) {
   EXPECT_EQ(model.sections[3].ids, std::vector<std::string>{unmatched});
 }
 
+// The position histories show each running position with the places it is
+// stored with, whatever the screen precision: -41.516667, not -41.52.
+TEST_F(StatusSummaryTest, TheHistoriesShowPositionsWithTheirStoredPlaces) {
+  Add({"BBB", TransActionSale, 41.516667, 137.142857, "2010-07-27 10:00:00"});
+  Start();
+  qmtest::SelectAccountIn2010(1);
+  const int screens = g_nScreensPrecision;
+  g_nScreensPrecision = 2;
+  HStatusSummaryViewModel model;
+  HAccountsScreen::FillStatusSummarySections(model);
+  g_nScreensPrecision = screens;
+  std::vector<std::string> positions;
+  for (const HRow& row : model.sections[3].rows)
+    if (row.size() > 7 && row[3] == "BBB") positions.push_back(row[7]);
+  EXPECT_EQ(positions, std::vector<std::string>{"-41.516667"});
+}
+
 TEST_F(StatusSummaryTest, SalesAfterTheirBuysLeaveTheBaselineValid) {
   Add({"AAA", TransActionBuy, 100, 10, "2010-03-01 10:00:00"});
   Add({"AAA", TransActionSale, 100, 12, "2010-04-01 10:00:00"});

@@ -223,6 +223,11 @@ TEST(TransViewRulesTest, EditButtonsFollowTheSelection) {
     EXPECT_EQ(b.research, c.research) << c.selected << c.markedHasKey << c.bySymbol << c.chosen;
   }
   EXPECT_EQ(StatusText(42), "42 Transactions Total");
+  EXPECT_EQ(StatusText(42, 42), "42 Transactions Total");
+  EXPECT_EQ(StatusText(-1, 42), "42 Transactions Total");
+  EXPECT_EQ(StatusText(50, 42), "42 Transactions Total") << "rows that are no trades";
+  EXPECT_EQ(StatusText(19, 36), "19 Transactions Shown of 36 Transactions Total");
+  EXPECT_EQ(StatusText(1, 36), "1 Transaction Shown of 36 Transactions Total");
 }
 
 TEST(TransViewRulesTest, FittingScalesEveryColumnButTheLast) {

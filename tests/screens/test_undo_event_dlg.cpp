@@ -204,4 +204,22 @@ TEST_F(UndoEventDlgTest, NothingMatchingAndTheRangeChecks) {
   }
 }
 
+// Hundreds of kept trades do not make a message taller than the screen: a
+// screenful is named, the rest counted.
+TEST_F(UndoEventDlgTest, TheKeptTradesAreNamedUpToAScreenfulAndTheRestCounted) {
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 23; ++i)
+    ids.push_back(Trade("XYZ", TransActionBuy, i, 50, 50.0 * i, "2010-02-01 10:00:00", 1));
+  Start();
+  const std::string text = Dlg::KeptTradesText(ids);
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, Dlg::kMostKeptNamed + 1) << text;
+  EXPECT_NE(text.find("Buy 20 XYZ on 02/01/2010"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Buy 21 XYZ"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1), "and 3 more (on the Transactions screen)");
+  EXPECT_EQ(Dlg::KeptTradesText(std::vector<std::string>(ids.begin(), ids.begin() + 20)).find("more"),
+            std::string::npos);
+}
+
 }  // namespace

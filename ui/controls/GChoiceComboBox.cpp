@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <algorithm>
 
 #include "ledgerbase/HEnum.h"
@@ -19,6 +21,48 @@ GChoiceComboBox::GChoiceComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::activated, this, [this](int item) {
     if (m_OnSelChange) m_OnSelChange(item);
   });
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { UpdateCutTip(); });
+}
+
+QString GChoiceComboBox::ShownText() const {
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  return fontMetrics().elidedText(currentText(), Qt::ElideRight, std::max(0, field.width() - 2));
+}
+
+void GChoiceComboBox::UpdateCutTip() {
+  // A text cut to the box's width is read whole in the tooltip.
+  const bool cut = ShownText() != currentText();
+  if (cut) {
+    setToolTip(currentText());
+    m_CutTip = true;
+  } else if (m_CutTip) {
+    setToolTip(QString());
+    m_CutTip = false;
+  }
+}
+
+void GChoiceComboBox::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  UpdateCutTip();
+}
+
+void GChoiceComboBox::paintEvent(QPaintEvent*) {
+  // As the combo box paints itself, with a text too wide for the field cut
+  // with an ellipsis rather than clipped.
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+    option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+    option.currentText = placeholderText();
+  } else {
+    option.currentText = ShownText();
+  }
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void GChoiceComboBox::Fill(const HTable& rows) {

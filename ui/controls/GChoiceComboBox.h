@@ -61,10 +61,20 @@ class GChoiceComboBox : public QComboBox, public HDataControl {
   void ClearSelection() override {}
   void CopyRows(HTable&) const override {}
 
+ protected:
+  // The chosen text whole, or cut with an ellipsis (and whole in the
+  // tooltip) when the box is narrower than it.
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void SetDroppedWidth();
+  // The chosen text as the field shows it: whole or cut with "...".
+  QString ShownText() const;
+  void UpdateCutTip();
 
   HTable m_Rows;
   int m_DroppedWidth = 0;
   std::function<void(int)> m_OnSelChange;
+  bool m_CutTip = false;  // the tooltip shows the cut text
 };

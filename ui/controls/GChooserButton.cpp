@@ -15,7 +15,7 @@
 
 const QColor GChooserButton::kBorderColour(192, 192, 192);
 const QColor GChooserButton::kButtonFillColour(189, 190, 140);
-const QColor GChooserButton::kArrowColour(222, 223, 165);
+const QColor GChooserButton::kArrowColour(0, 0, 0);
 const QColor GChooserButton::kMenuHighlight(222, 223, 165);
 
 namespace {
@@ -226,7 +226,7 @@ void GChooserButton::paintEvent(QPaintEvent*) {
   const int w = width();
   const int middle = height() / 2 - 2;
   painter.setPen(Qt::NoPen);
-  painter.setBrush(kArrowColour);
+  painter.setBrush(isEnabled() ? kArrowColour : palette().color(QPalette::Disabled, QPalette::WindowText));
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.drawPolygon(QPolygon({QPoint(w - 11, middle), QPoint(w - 3, middle), QPoint(w - 7, middle + 4)}));
 }

@@ -35,7 +35,10 @@ class GChooserButton : public QWidget, public HDataControl {
   static constexpr int kButtonWidth = 14;
   static const QColor kBorderColour;      // RGB(192, 192, 192)
   static const QColor kButtonFillColour;  // RGB(189, 190, 140)
-  static const QColor kArrowColour;       // RGB(222, 223, 165)
+  // The arrow of an enabled chooser: black, as the text, so that it does not
+  // read as a disabled one (the field colour on the button's fill is too
+  // faint); a disabled chooser draws it in the disabled text colour.
+  static const QColor kArrowColour;       // black
   static const QColor kMenuHighlight;     // RGB(222, 223, 165)
   static constexpr int kMenuImageStrip = 124;
 

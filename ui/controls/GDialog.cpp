@@ -1,6 +1,7 @@
 #include "ui/controls/GDialog.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTabWidget>
@@ -32,7 +33,12 @@ void GDialog::setVisible(bool visible) {
 int GDialog::WholeTitleWidth() const {
   // The title bar's text in its own font, and its icon, buttons and margins.
   constexpr int kTitleBarAllowance = 120;
-  const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+  // Window managers draw the title bold and often larger than the dialog's
+  // text: measured so, a title is never cut at the desktop's usual sizes.
+  QFont title = QApplication::font("QMdiSubWindowTitleBar");
+  title.setBold(true);
+  if (title.pointSizeF() > 0) title.setPointSizeF(title.pointSizeF() * 1.2);
+  const QFontMetrics metrics(title);
   int wanted = metrics.horizontalAdvance(windowTitle()) + kTitleBarAllowance;
   if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width());
   return wanted;

@@ -125,6 +125,17 @@ void GInPlaceEdit::focusOutEvent(QFocusEvent* event) {
   End();
 }
 
+void GInPlaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLineEdit::mouseDoubleClickEvent(event);
+  const QString value = text().trimmed();
+  bool digit = false;
+  for (const QChar c : value) {
+    if (c.isDigit()) digit = true;
+    else if (!QStringLiteral(",.-$%()").contains(c)) return;
+  }
+  if (digit) selectAll();
+}
+
 void GInPlaceEdit::Cancel() {
   m_cancelled = true;
   if (hasFocus() && m_list) m_list->setFocus(Qt::OtherFocusReason);

@@ -50,6 +50,10 @@ class GInPlaceEdit : public QLineEdit {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // A double click on an amount ("2,564.10", "0.00") selects all of it, so
+  // that what is typed next replaces the whole amount; on other text it
+  // selects the word as usual.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void GrowToText();

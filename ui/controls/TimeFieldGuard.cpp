@@ -52,7 +52,13 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   const bool digit = text.size() == 1 && text[0].isDigit() &&
                      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (!digit) {
+    // A separator typed after the digits that filled a section (and moved
+    // the edit on to the next) is the separator the edit already passed:
+    // "9:9" is 09:09, not 09:00:09 with the minute skipped.
+    const bool separator = text == QLatin1String(":") || text == QLatin1String(".");
+    const bool movedOn = m_count >= 1 && m_section != QDateTimeEdit::NoSection && m_edit->currentSection() != m_section;
     Forget();
+    if (separator && movedOn) return true;
     return QObject::eventFilter(watched, event);
   }
   const int value = text[0].digitValue();

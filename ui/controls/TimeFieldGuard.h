@@ -14,7 +14,9 @@
 // out of that section's range it is refused with a message naming the field
 // and the range, and the time is put back as it was before the first digit.
 // The first digit replaces the section's whole value wherever the caret
-// stands in it (after Home), as it does after Tab.
+// stands in it (after Home), as it does after Tab. A separator typed after
+// digits that moved the edit on to the next section is taken as that move
+// ("9:9" is 09:09), not as a second one that skips a section.
 class TimeFieldGuard : public QObject {
  public:
   // The guard belongs to the edit; field is the name the message uses.

@@ -389,6 +389,12 @@ void CPerformanceView::BuildControls() {
     auto* total = new GFontStatic(this);
     total->setText(QString::fromLatin1(t.caption));
     total->SetColors(kLabelColour, Qt::black);
+    // A total placed over a column of figures ends where its figures end.
+    bool overColumn = false;
+    for (int view = 0; view < kViewCount && !overColumn; ++view)
+      for (const auto& [column, id] : AlignedTotalsOf(view))
+        if (id == t.id && id != ctl::kPerfUnpricedNote) overColumn = true;
+    if (overColumn) total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keep(total, t.id);
     total->hide();
   }

@@ -1,5 +1,7 @@
 #include "ui/transactions/CTransView.h"
 
+#include <QAbstractItemModel>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -221,6 +223,19 @@ void CTransView::BuildControls() {
   }
   m_List = new GViewListCtrl(this);
   keep(m_List, kList);
+  // The status pane counts the rows shown: it follows every refill of the
+  // list, once per refill however many rows it brings.
+  const auto recount = [this] {
+    if (m_RecountPosted) return;
+    m_RecountPosted = true;
+    QTimer::singleShot(0, this, [this] {
+      m_RecountPosted = false;
+      UpdateStatusText();
+    });
+  };
+  connect(m_List->model(), &QAbstractItemModel::modelReset, this, recount);
+  connect(m_List->model(), &QAbstractItemModel::rowsInserted, this, recount);
+  connect(m_List->model(), &QAbstractItemModel::rowsRemoved, this, recount);
 
   // Typing reaches only the account combo, the pickers and the Find fields.
   for (QWidget* w : {static_cast<QWidget*>(m_Accounts), static_cast<QWidget*>(m_From),
@@ -874,7 +889,10 @@ void CTransView::UpdateStatusText() {
     count = store.CountTransactions();
   else if (SecurityChosen())
     count = store.CountByAccount("", GetQuillmarkApp()->GetCriteria().m_Symbol);
-  m_StatusText = transview::StatusText(std::max(0, count));
+  // The rows the list shows beside the total: an account, a period or a
+  // view shows fewer than the client holds.
+  const int shown = m_List ? m_List->GetCount() : -1;
+  m_StatusText = transview::StatusText(shown, std::max(0, count));
 }
 
 void CTransView::OnDelete() {

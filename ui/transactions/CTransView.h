@@ -221,6 +221,7 @@ class CTransView : public GScreenView, public ICommandTarget {
   bool m_Syncing = false;
   bool m_ActivatedOnce = false;
   bool m_Active = false;
+  bool m_RecountPosted = false;  // a status recount waits for the list's refill to end
   bool m_Fitting = false;
   bool m_ApplyingOrder = false;
   int m_Mode = 0;

@@ -337,7 +337,8 @@ TEST_F(OptionEventProcessorTest, AutomaticExpiryTakesRemindersAndTellsTheOutcome
   EXPECT_EQ(Count("event_table e, trans_table t where t.trans_id = e.trans_id and t.sym_name = 'QQP'"), "1");
   ASSERT_FALSE(Messages().Messages().empty());
   EXPECT_EQ(Messages().Messages().back().text,
-            "Automatic expiration of Ungrouped option transactions did not complete: 1 option trade(s) failed.");
+            "Automatic expiration of Ungrouped option transactions did not complete: 1 option trade(s) failed.\n"
+            "2 option trades expired (contracts):\nQQC (10)\nQQP (1)");
 
   // With nothing refused the rest expires and the job tells it is complete.
   Exec("drop trigger if exists refuse_group");
@@ -346,7 +347,23 @@ TEST_F(OptionEventProcessorTest, AutomaticExpiryTakesRemindersAndTellsTheOutcome
   EXPECT_TRUE(again.AutoExpire());
   EXPECT_NE(ClosingOf(104), 0);
   ASSERT_FALSE(Messages().Messages().empty());
-  EXPECT_EQ(Messages().Messages().back().text, kAutoExpireComplete);
+  EXPECT_EQ(Messages().Messages().back().text, std::string(kAutoExpireComplete) +
+                                                   "\n1 option trade expired (contracts):\nQQP (2)");
+  // Nothing left: it says so.
+  Messages().Clear();
+  EXPECT_TRUE(HOptionEventProcessor().AutoExpire());
+  ASSERT_FALSE(Messages().Messages().empty());
+  EXPECT_EQ(Messages().Messages().back().text,
+            std::string(kAutoExpireComplete) + "\nNo expired option position was open: nothing was expired.");
+}
+
+TEST(ExpiredOptionsText, NamesAtMostTwentyAndCountsTheRest) {
+  std::vector<std::string> expired;
+  for (int i = 1; i <= 23; ++i) expired.push_back("OPT" + std::to_string(i) + " (1)");
+  const std::string text = ExpiredText(expired);
+  EXPECT_EQ(text.rfind("\n23 option trades expired (contracts):\nOPT1 (1)\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nOPT20 (1)\nand 3 more"), std::string::npos) << text;
+  EXPECT_EQ(text.find("OPT21"), std::string::npos) << text;
 }
 
 // Automatic expiry of a cash-settled index option, as of an equity option,

@@ -5,6 +5,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
+#include "model/accounts/CClientPreferences.h"
 #include "model/transactions/LongShortDiscovery.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
 
@@ -52,6 +53,20 @@ TEST_F(LongShortDiscoveryTest, TradesOfTheWrongSideAreListedWithTheirCounterpart
   EXPECT_EQ(first[LongShortCellQty], "100");
   EXPECT_EQ(first[LongShortCellSymbol], "T1");
   EXPECT_EQ(StrToDouble(first[LongShortCellAmount]), 1000.0);
+}
+
+// A fractional position is shown with the places it is stored with, not cut
+// to the screen precision: -8.0405, not -8.04.
+TEST_F(LongShortDiscoveryTest, APositionKeepsItsStoredPlaces) {
+  const int screens = g_nScreensPrecision;
+  g_nScreensPrecision = 2;
+  Trade(6302, "T5", TransActionSale, "2010-03-02 10:00:00", 8.0405);
+  HTable candidates;
+  std::vector<std::string> messages;
+  const bool found = FindLongShortForAccounts({"4"}, candidates, messages);
+  g_nScreensPrecision = screens;
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Listed(candidates), (std::vector<std::string>{"6302 Short Sell -8.0405"})) << testing::PrintToString(messages);
 }
 
 TEST_F(LongShortDiscoveryTest, TheFirstSequenceErrorEndsTheAccountsListWithTheExactMessage) {

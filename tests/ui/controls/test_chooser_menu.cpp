@@ -785,6 +785,10 @@ TEST_F(ChooserTest, ThePaintedFieldIsWhiteWithTheTextAtTheRightAndTheButton) {
   EXPECT_EQ(picture.pixelColor(5, m_chooser.height() / 2), QColor(Qt::white));
   EXPECT_EQ(picture.pixelColor(w - 3, 3), GChooserButton::kButtonFillColour);
   EXPECT_EQ(picture.pixelColor(w - 7, m_chooser.height() / 2), GChooserButton::kArrowColour);
+  // Drawn as enabled: dark against the button's fill, not the faint field
+  // colour of a disabled arrow.
+  EXPECT_LT(picture.pixelColor(w - 7, m_chooser.height() / 2).lightness(), 60);
+  EXPECT_GT(GChooserButton::kButtonFillColour.lightness(), 120);
   // The text lies at the right of the field.
   auto darkIn = [&](int from, int to) {
     int dark = 0;

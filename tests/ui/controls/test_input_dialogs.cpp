@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "ui/controls/CGenericInputDialog.h"
 #include "ui/controls/CNumericInputDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GDialog.h"
 #include "ui/controls/InputModels.h"
 #include "ui/controls/QtMessagePresenter.h"
 
@@ -244,6 +247,27 @@ TEST_F(InputDialogTest, TheNumberQuestionIsAskedInTheSettlementDialog) {
   EXPECT_FALSE(platform::AskNumber("", "", value));
   EXPECT_DOUBLE_EQ(value, 8.25);
   platform::SetMessagePresenter(&Messages());
+}
+
+}  // namespace
+
+namespace {
+
+// A small dialog with a long title opens wide enough for the title as a
+// window manager draws it: bold and larger than the dialog's own text.
+TEST(DialogTitle, ASmallDialogOpensWideEnoughForItsBoldTitle) {
+  qmtest::EnsureApplication();
+  GDialog dialog;
+  dialog.setWindowTitle("Undo Exercise/Assign/Expire Events");
+  auto* label = new QLabel("OK?", &dialog);
+  label->move(5, 5);
+  dialog.resize(60, 40);
+  dialog.show();
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  if (bold.pointSizeF() > 0) bold.setPointSizeF(bold.pointSizeF() * 1.2);
+  EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100);
+  dialog.hide();
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // Escape with moved trades, and the totals dialog opened from its link, a
 // group ticked into the several-types figure and an amount typed through the
 // key filter and stored by Update.
+#include <cstdlib>
 #include <string>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +244,102 @@ TEST_F(ReconcileFormsTest, TotalsTypedRightAfterATickAreStoredInTheirOwnGroups) 
                                                   {3, "333.000000|0"}, {4, "55.000000|0"},   {5, "0.000000|0"},
                                                   {10, "1000.000000|0"}};
   for (const auto& [group, row] : expected) EXPECT_EQ(stored(group), row) << group;
+}
+
+// An amount still in its editor when a box is clicked is kept for its group
+// while the group is listed (the total counts it at once); one whose group
+// the click includes in the several-types figure is not dropped silently:
+// the form says it no longer counts. A double click selects a whole amount,
+// so that what is typed replaces it.
+TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelectsItAll) {
+  using Totals = CTotalInput1099Dlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
+    auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
+    auto* total = Control<QLabel>(form, Totals::kTotalStatic);
+    ASSERT_TRUE(checks && amounts && total);
+    const auto rowOf = [amounts](const std::string& type) {
+      for (int r = 0; r < amounts->rowCount(); ++r)
+        if (amounts->CellText(r, 0) == type) return r;
+      return -1;
+    };
+    const auto openEditor = [&](const std::string& type) -> QLineEdit* {
+      const int row = rowOf(type);
+      if (row < 0) return nullptr;
+      amounts->setFocus();
+      amounts->setCurrentCell(row, 1);
+      Key(form, Qt::Key_F2);
+      return qobject_cast<QLineEdit*>(amounts->ActiveEditor());
+    };
+    const auto clickBox = [checks](int item) {
+      QTest::mouseClick(checks->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        checks->visualRect(checks->model()->index(item, 0)).center());
+    };
+    // "99" for Options still in its editor; the Stocks box clicked.
+    QLineEdit* editor = openEditor("Options (all)");
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "99");
+    clickBox(0);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return rowOf("Gross Proceeds (several types)") >= 0; }));
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return amounts->ActiveEditor() == nullptr; }));
+    ASSERT_GE(rowOf("Options (all)"), 0);
+    EXPECT_EQ(amounts->CellText(rowOf("Options (all)"), 1), "99");
+    EXPECT_EQ(total->text(), "$99.00");
+    EXPECT_TRUE(Shown().empty());
+
+    // A double click on the Bonds amount selects "0.00" whole.
+    const QRect bonds = amounts->visualRect(amounts->model()->index(rowOf("Bonds"), 1));
+    QTest::mouseClick(amounts->viewport(), Qt::LeftButton, Qt::NoModifier, bonds.center());
+    editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
+    ASSERT_TRUE(editor);
+    QTest::mouseDClick(editor, Qt::LeftButton, Qt::NoModifier, editor->rect().center());
+    EXPECT_EQ(editor->selectedText(), editor->text());
+    QTest::keyClicks(editor, "2564.10");
+    EXPECT_EQ(editor->text(), "2564.10");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return total->text() == "$2,663.10"; })) << total->text().toStdString();
+
+    // "77" for Mutual Funds in its editor and its own box clicked: the row
+    // goes and the form says the amount no longer counts.
+    editor = openEditor("Mutual Funds");
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "77");
+    int funds = -1;
+    for (int r = 0; r < checks->GetRowCount(); ++r)
+      if (checks->GetCellText(r, 1) == "Mutual Funds") funds = r;
+    ASSERT_GE(funds, 0);
+    clickBox(funds);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return rowOf("Mutual Funds") < 0; }));
+    EXPECT_TRUE(qmtest::WaitUntil([] { return !Shown().empty(); }));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NE(Shown()[0].find("Mutual Funds: 77.00"), std::string::npos) << Shown()[0];
+    EXPECT_EQ(total->text(), "$2,663.10");
+    // The check heading whole beside its box: wider than its text alone.
+    const QFontMetrics heading(checks->horizontalHeader()->font());
+    EXPECT_GT(checks->columnWidth(0), heading.horizontalAdvance("Included in Gross Proceeds") + 16);
+    if (const char* out = std::getenv("QM_1099_PICTURE")) {
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(out) + ".png");
+      form->resize(800, 420);
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(out) + ".800x420.png");
+    }
+    Alt(form, Qt::Key_U);
+    Key(form, Qt::Key_Escape);
+  });
+  Totals dialog;
+  dialog.m_AcctIdText = "1";
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  const auto stored = [](int group) {
+    return qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = " +
+                            std::to_string(group));
+  };
+  EXPECT_EQ(stored(1), "99.000000");
+  EXPECT_EQ(stored(4), "2564.100000");
+  EXPECT_EQ(stored(3), "0.000000");
 }
 
 }  // namespace

@@ -248,6 +248,10 @@ TEST_F(TransSheetFormTest, AnHourTypedWithKeysIsTakenWholeOrRefusedByName) {
       {"Home, 99", true, "99", "09:00:00 AM", "Transacted time: 99 is not an hour. The hour takes 1 to 12."},
       {"Home, 11", true, "11", "11:00:00 AM", nullptr},
       {"Tab, 0930", false, "0930", "09:30:00 AM", nullptr},
+      // A separator after the digits that moved the edit on is that move.
+      {"Tab, 9:9", false, "9:9", "09:09:00 AM", nullptr},
+      {"Tab, 10:7", false, "10:7", "10:07:00 AM", nullptr},
+      {"Tab, 9:09:7", false, "9:09:7", "09:09:07 AM", nullptr},
   };
   auto* time = Control<QTimeEdit>(form.get(), Page::kTradeTime);
   for (const auto& c : cases) {

@@ -353,7 +353,7 @@ TEST_F(FileCommandsTest, BackupsWarnWhenTheyKeepCredentialsAndRememberTheirFolde
     Run(c.id, path);
     std::vector<std::pair<std::string, unsigned>> expected;
     if (c.warned) expected.emplace_back(C::kPrivateBackupWarning, kWarn);
-    expected.emplace_back("Backup Successful!", kInfo);
+    expected.emplace_back(c.id == C::kCmdBackupNoPasswords ? C::kNoCredentialsDone : "Backup Successful!", kInfo);
     EXPECT_EQ(Shown(), expected);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(qmtest::Messages().PendingTexts(), 0u);
@@ -813,8 +813,8 @@ TEST_F(FileCommandsTest, TheFileMenuInItsOrderWithAMnemonicOnEveryItem) {
   const std::vector<std::string> expected = {
       "New (&Empty current dB)", "New (&Build new dB)", "&Open (Restore Backup)",
       "&Replace with QM 3.X Backup File", "&Append from QM 3.X Backup File", "Append from QM &2.X Database File",
-      "Save &As (Backup)", "&Remove Passwords, Save Database", "Re&tain Passwords, Save Database", "&Import",
-      "Transactions F&ile (CSV, TXT, QIF, QFX, OFX etc)", "&Web Browser Data (broker list)",
+      "Save &As (Backup)", "&Remove Passwords && Account Numbers, Save Database", "Re&tain Passwords, Save Database", "&Import",
+      "&Transactions File (CSV, TXT, QIF, QFX, OFX etc)", "&Web Browser Data (broker list)",
       "Import &Rules/Profile Manager", "&Prices Update from the Web", "C&urrency Rates Update from the Web",
       "C&orporate Actions from the Web", "&Symbol Details from a File ", "Prices && &Currency Rates from a File",
       "Corporate &Actions from a File", "Expor&t", "&Transaction History", "To Ta&x Software",
@@ -851,7 +851,7 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   EXPECT_EQ(ScalarOf("select pref_value from client_pref_table where client_id = 1 and pref_id = " +
                      std::to_string(ClientPrefExportsPrecision)),
             "4");
-  // Alt+F, then I and I again: Import, then Transactions File.
+  // Alt+F, then I and T: Import, then Transactions File.
   QMenu* file = frame->Popups().front();
   QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 20000));
@@ -859,7 +859,7 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   ASSERT_NE(import, nullptr);
   QTest::keyClick(file, Qt::Key_I);
   ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 20000));
-  QTest::keyClick(import, Qt::Key_I);
+  QTest::keyClick(import, Qt::Key_T);
   EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 20000));
   HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 2);
   HSession::Instance()->SaveClientData();

@@ -136,4 +136,23 @@ TEST_F(PerfPrintPdf, ChartPageIsDrawnBelowItsHeader) {
   EXPECT_GT(coloured, 2000);
 }
 
+// A chart page's long account name is not cut: it takes the first header
+// line up to "Printed:", and the range goes to the second, beside the
+// symbol.
+TEST_F(PerfPrintPdf, ChartPageKeepsALongAccountNameWhole) {
+  qmtest::FakeChartControl chart;
+  chart.data.SetChartKind(kChartBar);
+  chart.data.SetData({"Jan", "Feb"}, {300.0, -150.0});
+  m_model.header.account = "Harbor Securities Joint Tenancy Acct 042";
+  m_model.texts = {"Several", "150.00"};
+  const std::string path = m_folder + "/chart_long_account.pdf";
+  ASSERT_EQ(PrintPerformance(path, m_model, PerfViewTypeGLChartGrp, &chart), 1);
+  const std::string text = RunTool("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+  EXPECT_EQ(text.find("..."), std::string::npos) << text;
+  EXPECT_NE(text.find("Harbor Securities Joint Tenancy Acct 042"), std::string::npos) << text;
+  for (const char* word : {"Range:", "01/01/2025 - 12/31/2025", "Several", "150.00", "03/14/2026"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  EXPECT_LT(text.find("042"), text.find("Several")) << text;
+}
+
 }  // namespace

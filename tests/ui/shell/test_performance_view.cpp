@@ -5,6 +5,8 @@
 // keyboard, driven by real key and mouse events on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -407,6 +409,14 @@ TEST_F(PerformanceViewTest, SummarySymbolColumnByModeAndTablesOfZeroWidth) {
   EXPECT_GT(sales->width(), 0);
   EXPECT_GE(sales->x(), ColumnLeft(details, 4));
   EXPECT_LE(sales->x() + sales->width(), ColumnLeft(details, 4) + details->columnWidth(4));
+  // The totals over columns of figures end where their figures end (the
+  // unrealized ones too); the labels beside the risk totals do not.
+  for (int id : {1240, 1241, 1242, 1243, 1244, 1955, 1492}) {
+    auto* total = qobject_cast<QLabel*>(m_view->Control(id));
+    ASSERT_NE(total, nullptr) << id;
+    EXPECT_TRUE(total->alignment() & Qt::AlignRight) << id;
+  }
+  EXPECT_FALSE(qobject_cast<QLabel*>(m_view->Control(1484))->alignment() & Qt::AlignRight);
 }
 
 TEST_F(PerformanceViewTest, UnrealizedOrderFromThePreferencesAndDraggedTotals) {

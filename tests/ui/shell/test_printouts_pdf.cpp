@@ -162,6 +162,29 @@ TEST_F(PrintoutsPdfTest, OnePageOfEachListPrintoutShowsItsTitle) {
   }
 }
 
+// A 40-character account name prints whole in the Gain/Loss Groups Report:
+// its column takes the landscape page's width, and the other columns' spare
+// room when it needs more.
+TEST_F(PrintoutsPdfTest, GroupsReportPrintsALongAccountNameWhole) {
+  const std::string account = "Harbor Securities Joint Tenancy Acct 042";
+  ASSERT_EQ(account.size(), 40u);
+  HViewDataModel model;
+  FillHeader(model.header);
+  for (const char* name : {"Main", account.c_str()})
+    model.rows.push_back({"1", "1,000 WWWWW sh. SS.", "Wash Adj.", "01/02/2025", "02/03/2025", "03/04/2025",
+                          "-1,234,567.89", "ST", name, "-1", "WWWWW", "1000", "-1", ""});
+  const std::string path = m_folder + "/groups_long_account.pdf";
+  ASSERT_EQ(PrintToPdf(
+                path, &model, [](platform::PrintDevice* d) { return HGroupsReportPrinter().PreparePrint(d); },
+                [](platform::PrintDevice* d) { return HGroupsReportPrinter().PrintPage(d, 0, 6); }),
+            1);
+  const std::string text = PdfText(path);
+  EXPECT_NE(text.find(account), std::string::npos) << text;
+  EXPECT_NE(text.find("1,000 WWWWW sh. SS."), std::string::npos) << text;
+  EXPECT_NE(text.find("-1,234,567.89"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+}
+
 TEST_F(PrintoutsPdfTest, DeviceMeasuresTextInTheSelectedFont) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

@@ -170,6 +170,39 @@ TEST_F(StatusSummaryPdfTest, TheReportPrintsItsSevenChecksOnLandscapePages) {
   EXPECT_NE(text.find("Please provide the 1099 Sales Total for this account."), std::string::npos);
 }
 
+// A marked (bold) row of the invalid transactions' history: its figures are
+// measured in the bold font and printed whole, 137.142857 with its leading
+// "1" and a fractional position with all its places.
+TEST_F(StatusSummaryPdfTest, BoldFiguresOfAMarkedRowPrintWhole) {
+  m_model.header.account = "Main";
+  HStatusSummary summary;
+  summary.notComputed = false;
+  HStatusSummarySection& invalid = m_model.sections[3];
+  invalid.rows.push_back({"7", "1", "03/15/2010 10:00:00", "XYZ", "Sell", "Close", "-41.516667", "-41.516667",
+                          "137.142857", "1,234.56", "0.00", "-5,693.75", "Main", "7"});
+  invalid.rows.push_back({"8", "2", "03/16/2010 10:00:00", "XYZ", "Buy", "Open", "10", "-31.516667", "137.142857",
+                          "0.00", "0.00", "-1,371.43", "Main", "8"});
+  invalid.ids.push_back("7");
+  const std::string path = m_folder + "/bold_figures.pdf";
+  const int pages = Print(path, true, [&](platform::PrintDevice* device) {
+    HStatusSummaryPrinter printer;
+    printer.UseSummary(summary);
+    ASSERT_EQ(printer.PreparePrint(device), 0);
+  });
+  ASSERT_GE(pages, 1);
+  const std::string text = PdfText(path);
+  const struct {
+    const char* date;
+    const char* position;
+  } rows[] = {{"03/15/2010", " -41.516667 "}, {"03/16/2010", " -31.516667 "}};
+  for (const auto& row : rows) {
+    const std::string line = LineWith(text, row.date);
+    ASSERT_FALSE(line.empty()) << text;
+    EXPECT_NE(line.find(" 137.142857 "), std::string::npos) << line;
+    EXPECT_NE(line.find(row.position), std::string::npos) << line;
+  }
+}
+
 TEST_F(StatusSummaryPdfTest, APortraitNoteNearTheFootPrints) {
   const std::string path = m_folder + "/portrait.pdf";
   const int pages = Print(path, false, [&](platform::PrintDevice* device) {

@@ -441,6 +441,12 @@ TEST_F(ThreeStatementsPrintouts, WashSummaryAndTaxWiseAgreeWithScheduleD) {
   // Schedule D by wash event: the gain of each sale line by its date sold
   // and quantity.
   ChooseIn(reports->Chooser(ctl::kViewChooser), ReportsViewTypeTaxSchD);
+  // The quantities as Schedule D writes them (the screen precision): the
+  // wash summary shows the places a quantity is stored with.
+  const auto shares = [](const std::string& text) {
+    const int decimals = g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6;
+    return FormatNumber(StrToDouble(qmtest::PlainAmount(text)), false, decimals, true);
+  };
   std::map<std::string, std::string> scheduleD;  // "sold|quantity" -> gain
   for (int id : {ctl::kPartIList, ctl::kPartIIList, ctl::kPartIIIList}) {
     GDataListCtrl* list = reports->List(id);
@@ -449,7 +455,7 @@ TEST_F(ThreeStatementsPrintouts, WashSummaryAndTaxWiseAgreeWithScheduleD) {
     for (int item = 0; item < list->GetCount(); ++item) {
       if (list->GetRow(item, row) < 0 || row.size() < 12 || row[1] == "Wash Adj.") continue;
       const std::vector<std::string> words = Words(row[1]);
-      if (!words.empty()) scheduleD[row[4] + "|" + words[0]] = row[7];
+      if (!words.empty()) scheduleD[row[4] + "|" + shares(words[0])] = row[7];
     }
   }
   ASSERT_FALSE(scheduleD.empty());
@@ -461,7 +467,7 @@ TEST_F(ThreeStatementsPrintouts, WashSummaryAndTaxWiseAgreeWithScheduleD) {
   HRow row;
   for (int item = 0; item < wash->GetCount(); ++item) {
     if (wash->GetRow(item, row) < 0 || row.size() < 13 || row[6].empty() || row[7].empty()) continue;
-    const std::string quantity = Words(row[2])[0];
+    const std::string quantity = shares(Words(row[2])[0]);
     auto it = scheduleD.find(row[6] + "|" + quantity);
     if (it == scheduleD.end()) continue;
     EXPECT_EQ(row[7], it->second) << row[1] << " " << row[2] << " sold " << row[6];

@@ -500,6 +500,55 @@ TEST_F(TransViewTest, EveryColumnShowsItsHeadingAndWidestValueWhole) {
   }
 }
 
+// A long account name widens the account panel up to a quarter of the
+// window and no further: past that the chooser cuts it with an ellipsis
+// and shows it whole in its tooltip, and the Mode and View choosers keep
+// their room left of the date range's label, at the first size and at a
+// narrow one.
+TEST_F(TransViewTest, ALongAccountNameIsCutBeforeItPushesTheChoosers) {
+  const std::string name = "Harbor Securities Joint Tenancy with Rights of Survivorship 0042";
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(3, name));
+  Open();
+  for (const QSize& size : {QSize(770, 590), QSize(800, 420)}) {
+    m_frame->resize(size);
+    Settle();
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    int item = -1;
+    for (int i = 0; i < Accounts()->count(); ++i)
+      if (Accounts()->itemText(i).toStdString() == name) item = i;
+    ASSERT_GE(item, 0) << where;
+    Accounts()->setCurrentIndex(item);
+    Settle();
+    EXPECT_LE(Accounts()->width(), std::max(110, m_view->width() / 4)) << where;
+    EXPECT_EQ(Accounts()->toolTip().toStdString(), name) << where;
+    const QWidget* rangeLabel = m_view->Control(1213);
+    ASSERT_NE(rangeLabel, nullptr);
+    for (int id : {CTransView::kModeChooser, CTransView::kViewChooser}) {
+      const QWidget* chooser = m_view->Control(id);
+      ASSERT_NE(chooser, nullptr);
+      EXPECT_LT(chooser->geometry().right(), rangeLabel->geometry().left()) << where << " " << id;
+      EXPECT_GE(chooser->width(), 100) << where << " " << id;
+    }
+    shelltest::SaveShot(*m_frame, "transactions-long-account-" + where);
+    Accounts()->setCurrentIndex(0);
+    Settle();
+    EXPECT_TRUE(Accounts()->toolTip().isEmpty()) << "a name shown whole needs no tooltip";
+  }
+}
+
+// The status bar counts the rows the list shows beside the client's total.
+TEST_F(TransViewTest, TheStatusBarCountsTheRowsShown) {
+  Open();
+  EXPECT_EQ(m_view->StatusText(), "4 Transactions Total");
+  const int main = Accounts()->findText("Main");
+  ASSERT_GE(main, 0);
+  Accounts()->setCurrentIndex(main);
+  emit Accounts()->activated(main);
+  Settle();
+  ASSERT_EQ(Rows(), 3) << "the Main account's";
+  EXPECT_EQ(m_view->StatusText(), "3 Transactions Shown of 4 Transactions Total");
+}
+
 TEST_F(TransViewTest, TypingInTheListChangesNothing) {
   Open();
   List()->setFocus();

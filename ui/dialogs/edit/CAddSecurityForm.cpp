@@ -301,44 +301,6 @@ CEnumComboBox* CAddSecurityForm::MakeCombo(int id, bool editable) {
   return combo;
 }
 
-int CAddSecurityForm::VirtualKeyOf(int key, bool keypad) {
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? 96 : 48) + (key - Qt::Key_0);
-  switch (key) {
-    case Qt::Key_Period:
-      return keypad ? 110 : 190;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Comma:
-      return 188;
-    case Qt::Key_Minus:
-      return 189;
-    default:
-      return 0;
-  }
-}
-
 bool CAddSecurityForm::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit && event->type() == QEvent::FocusOut && !m_Refreshing) {

@@ -23,10 +23,6 @@ class CAddSecurityForm : public GDialog {
   CAddSecurityForm(CAddSecurityDlg& model, QWidget* parent = nullptr);
   void InitToolTips() override;
 
-  // The virtual-key code of a key of a Qt key event (0 for keys the filter
-  // never lets through).
-  static int VirtualKeyOf(int qtKey, bool keypad);
-
  protected:
   void reject() override;
   void showEvent(QShowEvent* event) override;

@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/HTable.h"
@@ -93,12 +95,14 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   // its own handler has returned, since the refill replaces its rows.
   m_Checks->SetCellCheckToggledHandler([this](int item, int column, int state, int, QPoint) {
     if (column != 0) return;
+    TakeOpenAmount();
     m.OnCheck(m_Checks->GetRowIndex(item), state == 2);
     FillAmounts();
     QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
   });
   m_Checks->SetHeaderClickedHandler([this](int column) {
     if (column != 0) return;
+    TakeOpenAmount();
     m.OnHeaderCheck(m_Checks->GetColumnImage(0) == 2);
     FillAmounts();
     QMetaObject::invokeMethod(this, [this] { FillChecks(); }, Qt::QueuedConnection);
@@ -106,7 +110,9 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   // An amount belongs to its group's row wherever the row stands now.
   m_Amounts->SetKeyColumn(0);
   m_Amounts->SetEditEndedHandler([this](int row, int, const std::optional<std::string>& text) {
-    if (text) m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
+    if (!text) return;
+    m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
+    m_Total->setText(Q(m.TotalText()));
   });
   connect(m_Update, &QPushButton::clicked, this, [this] {
     // An amount still in its editor (Update by its key) is taken first; one
@@ -120,13 +126,23 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   });
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-  // Room for every group in both lists.
+  // Room for every group in both lists at the first size; on a screen 420
+  // pixels high the lists scroll rather than run under the total.
   const int line = fontMetrics().height() + 8;
-  m_Checks->setMinimumHeight(line * 5);
-  m_Amounts->setMinimumHeight(line * 7);
+  m_Checks->setMinimumHeight(line * 3);
+  m_Amounts->setMinimumHeight(line * 4);
   resize(unit * 72, line * 24);
   Fill();
   m_Checks->setFocus();
+}
+
+void CTotalInput1099Form::TakeOpenAmount() {
+  // An amount still in its editor when a box is ticked (the check list may
+  // be clicked without taking the focus) is taken first, into its group.
+  auto* editor = qobject_cast<QLineEdit*>(m_Amounts->ActiveEditor());
+  if (!editor) return;
+  const QModelIndex at = m_Amounts->indexAt(editor->geometry().center());
+  if (at.isValid()) m.SetAmountTextOf(m_Amounts->CellText(at.row(), 0), editor->text().toStdString());
 }
 
 void CTotalInput1099Form::InitToolTips() {
@@ -152,8 +168,16 @@ void CTotalInput1099Form::FillChecks() {
       all = false;
   }
   m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
-  // Headings and values whole (the check heading, the security types).
+  // Headings and values whole (the check heading, the security types); the
+  // check heading also carries the box that ticks every group.
   columnfit::WidenToContent(*m_Checks);
+  // (The header keeps 30 pixels for the box and a quarter of its height at
+  // either side of the title.)
+  const QHeaderView* header = m_Checks->horizontalHeader();
+  const QFontMetrics heading(header->font());
+  const int height = std::max(header->height(), header->sizeHint().height());
+  const int whole = heading.horizontalAdvance(Q(m.CheckHeading())) + 30 + height / 2 + 8;
+  if (m_Checks->columnWidth(0) < whole) m_Checks->setColumnWidth(0, whole);
 }
 
 void CTotalInput1099Form::FillAmounts() {

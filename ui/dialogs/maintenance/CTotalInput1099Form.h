@@ -31,6 +31,7 @@ class CTotalInput1099Form : public GDialog {
   void Fill();
   void FillChecks();
   void FillAmounts();
+  void TakeOpenAmount();
 
   CTotalInput1099Dlg& m;
   GCheckListCtrl* m_Checks;

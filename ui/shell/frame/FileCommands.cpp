@@ -163,6 +163,11 @@ constexpr Forward kForwards[] = {
 };
 }  // namespace
 
+const char* const CFileCommands::kNoCredentialsDone =
+    "Backup Successful!\n\n"
+    "The passwords, user names and account numbers were left out of this copy, so that it can be shared.\n"
+    "A database replaced with it has accounts without numbers: enter them again on the Accounts screen "
+    "before statements and Sync can find their accounts.";
 const char* const CFileCommands::kPrivateBackupWarning =
     "This Backup feature is for private use and not intended for sharing by email.\n"
     "It retains your account, username and password.\n"
@@ -415,7 +420,11 @@ bool CFileCommands::DoBackup(const std::string& proposedName, bool keepCredentia
   });
   if (ok) {
     if (m_Settings) m_Settings->Set(kSettingBackup, folder);
-    ShowMessage("Backup Successful!", kMbIconInformation);
+    // A copy without credentials is one to send: it says what it left out,
+    // since a database replaced with it no longer finds its accounts by their
+    // numbers.
+    ShowMessage(keepCredentials || clientOnly ? std::string("Backup Successful!") : std::string(kNoCredentialsDone),
+                kMbIconInformation);
   } else {
     ShowMessage(WithReason("Error backing up data!"), kMbIconError);
   }

@@ -81,6 +81,8 @@ class CFileCommands : public ICommandTarget {
 
   // The private-use warning of a backup that keeps the account credentials.
   static const char* const kPrivateBackupWarning;
+  // What the backup without credentials says once written.
+  static const char* const kNoCredentialsDone;
 
   // The frame's settings hold "backup" and "restore" (not owned).
   CFileCommands(CMainFrame& frame, ISettings* settings);

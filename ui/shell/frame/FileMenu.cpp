@@ -46,12 +46,12 @@ void CMainFrame::BuildFileMenu(QMenu* file) {
         {C::kCmdAppendBackup, "&Append from QM 3.X Backup File"},
         {C::kCmdAppendOldData, "Append from QM &2.X Database File"}});
   fill(subMenu(file, tr("Save &As (Backup)"), "SaveAsMenu"),
-       {{C::kCmdBackupNoPasswords, "&Remove Passwords, Save Database"},
+       {{C::kCmdBackupNoPasswords, "&Remove Passwords && Account Numbers, Save Database"},
         {C::kCmdBackupWithPasswords, "Re&tain Passwords, Save Database"}});
   file->addSeparator();
 
   QMenu* import = subMenu(file, tr("&Import"), "ImportMenu");
-  import->addAction(MakeAction(C::kCmdImportTransactions, tr("Transactions F&ile (CSV, TXT, QIF, QFX, OFX etc)"),
+  import->addAction(MakeAction(C::kCmdImportTransactions, tr("&Transactions File (CSV, TXT, QIF, QFX, OFX etc)"),
                                QKeySequence(Qt::CTRL | Qt::Key_I)));
   fill(import, {{C::kCmdImportBrowserData, "&Web Browser Data (broker list)"},
                 {0, nullptr},

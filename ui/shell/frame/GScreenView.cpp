@@ -152,6 +152,12 @@ namespace {
 // The usual account panel: the chooser from 20 to 130, the panel's frame to
 // 145, the selector panel's from 159.
 constexpr int kAccountChooserWidth = 110;
+// A long account name widens the panel up to a quarter of the window (and
+// never past 300 pixels); past that it is cut with an ellipsis, whole in
+// the chooser's tooltip, so that the Mode and View choosers keep their room.
+int MostAccountChooserWidth(int windowWidth) {
+  return std::max(kAccountChooserWidth, std::min(300, windowWidth / 4));
+}
 
 // The width a combo box needs to show its longest entry whole.
 int WholeComboWidth(const QComboBox* combo) {
@@ -167,14 +173,18 @@ int WholeComboWidth(const QComboBox* combo) {
 }
 }  // namespace
 
+int GScreenView::AccountPanelShift(const QComboBox* chooser) const {
+  const int wanted = std::min(WholeComboWidth(chooser), MostAccountChooserWidth(width()));
+  return std::max(0, wanted - kAccountChooserWidth);
+}
+
 void GScreenView::PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int chooserTop) {
   if (!chooser) return;
   if (m_WatchedAccounts != chooser) {
     m_WatchedAccounts = chooser;
     // Accounts added, renamed or removed: the panel takes the new width.
     auto relayout = [this] {
-      if (!m_WatchedAccounts || std::max(0, WholeComboWidth(m_WatchedAccounts) - kAccountChooserWidth) == m_PanelShift)
-        return;
+      if (!m_WatchedAccounts || AccountPanelShift(m_WatchedAccounts) == m_PanelShift) return;
       QResizeEvent again(size(), size());
       QCoreApplication::sendEvent(this, &again);
       update();
@@ -185,21 +195,31 @@ void GScreenView::PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int ch
     connect(model, &QAbstractItemModel::modelReset, this, relayout);
     connect(model, &QAbstractItemModel::dataChanged, this, relayout);
   }
-  m_PanelShift = std::max(0, WholeComboWidth(chooser) - kAccountChooserWidth);
+  m_PanelShift = AccountPanelShift(chooser);
+  m_AccountCaption = caption;
+  m_AccountChooserTop = chooserTop;
   Place(caption, 15, 35, 125 + m_PanelShift, 56);
   Place(chooser, 20, chooserTop, 130 + m_PanelShift, 80);
 }
 
 void GScreenView::PlaceSelectorPanel(int w, const SelectorPanel& ids, const std::function<QWidget*(int)>& control,
                                      int choosersRight) {
+  // The date range's label: the choosers stop short of it.
+  int rangeLeft = w - 230;
+  if (const QWidget* label = control(ids.rangeLabel)) rangeLeft = std::min(rangeLeft, w - 140 - label->sizeHint().width());
+  // The account panel gives up what the choosers need of their usual room
+  // in a narrow window: its chooser is then cut with an ellipsis.
+  if (m_PanelShift > 0 && choosersRight + m_PanelShift > rangeLeft - 5) {
+    m_PanelShift = std::max(0, rangeLeft - 5 - choosersRight);
+    Place(m_AccountCaption, 15, 35, 125 + m_PanelShift, 56);
+    if (m_WatchedAccounts) Place(m_WatchedAccounts, 20, m_AccountChooserTop, 130 + m_PanelShift, 80);
+  }
   const int x = m_PanelShift;
   int right = choosersRight + x;
   for (int id : {ids.mode, ids.view})
     if (const QWidget* chooser = control(id)) right = std::max(right, 240 + x + chooser->sizeHint().width());
   // In a narrow window the choosers stop short of the date range's label
   // (never narrower than usual) rather than running under it.
-  int rangeLeft = w - 230;
-  if (const QWidget* label = control(ids.rangeLabel)) rangeLeft = std::min(rangeLeft, w - 140 - label->sizeHint().width());
   right = std::min(right, std::max(choosersRight + x, rangeLeft - 5));
   PlaceLabel(control(ids.modeLabel), 165 + x, 33, 235 + x, 47);
   Place(control(ids.mode), 240 + x, 33, right, 49);

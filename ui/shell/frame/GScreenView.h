@@ -142,10 +142,14 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   static void PlaceLabel(QWidget* label, int left, int top, int right, int bottom);
   // The account panel at the top left: its caption and the account chooser
   // below it from chooserTop, the chooser as wide as its longest account
-  // needs. What it grows beyond its usual width moves the selector panel and
+  // needs, up to a quarter of the window (a longer name is cut with an
+  // ellipsis, whole in the tooltip). What it grows beyond its usual width moves the selector panel and
   // the painted panels right (PanelShift); a new list of accounts lays the
   // view out again. Placed before the selector panel.
   void PlaceAccountPanel(QWidget* caption, QComboBox* chooser, int chooserTop);
+  // How far a chooser of accounts widens the account panel in this window:
+  // its longest entry whole, up to a quarter of the window's width.
+  int AccountPanelShift(const QComboBox* chooser) const;
   int PanelShift() const { return m_PanelShift; }
   // The selector panel across the top of the list screens: the Display Mode
   // and Display View choosers at the left, the date range (its type, the From
@@ -192,6 +196,8 @@ class GScreenView : public QWidget, public ScreenView, public HViewHost {
   std::function<void(int, std::intptr_t)> m_MessageObserver;
   int m_PanelShift = 0;
   QComboBox* m_WatchedAccounts = nullptr;
+  QWidget* m_AccountCaption = nullptr;  // placed with the account chooser
+  int m_AccountChooserTop = 0;
   bool m_SelChangesInTurn = false;
   bool m_InSelChange = false;
   std::vector<std::intptr_t> m_DeferredSelChanges;

@@ -447,7 +447,7 @@ bool ShowAssociationQuestion(Display* d, const TopWindow& frame, const std::stri
   };
   XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   XSync(d, False);
-  std::string keys = "alt+f i i";
+  std::string keys = "alt+f i t";
   for (char c : file) keys += c == '/' ? " slash" : c == '.' ? " period" : std::string(" ") + c;
   const bool typed = TypeKeys(d, keys);
   Sleep(500);
