@@ -755,9 +755,14 @@ bool HGroupManager::LoadGroups() {
       if (r.size() < 12) continue;
       HTranItem* open = nullptr;
       HTranItem* close = nullptr;
-      if (!store.LoadTransItem(r[6], open, true) || !store.LoadTransItem(r[7], close, true)) {
+      bool readFailed = false;
+      if (!store.LoadTransItem(r[6], open, true, &readFailed) || !store.LoadTransItem(r[7], close, true, &readFailed)) {
         delete open;
         delete close;
+        if (readFailed) {
+          m_bLoadPending = true;
+          return false;
+        }
         continue;
       }
       const double quantity = StrToDouble(r[2]);
@@ -893,6 +898,28 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
   }
   if (found.empty()) return false;
 
+  // What the toggle changes in memory, put back when the store refuses it
+  // and the stored groups cannot be read again either.
+  struct PairState {
+    HTaxGroupPair* pair;
+    std::string symbol;
+    std::int64_t id;
+    int locked;
+    std::int64_t lockedId;
+  };
+  std::vector<PairState> currentBefore, fixedBefore;
+  for (const auto& [symbol, id] : found) {
+    for (auto [groups, states] : {std::pair{m_pGroups, &currentBefore}, std::pair{m_pFixedGroups, &fixedBefore}}) {
+      if (!groups) continue;
+      auto it = groups->FindBySymbolAndId(symbol, id);
+      if (it != groups->end())
+        states->push_back({it->second, symbol, id, it->second->m_Locked, it->second->m_LockedId});
+    }
+  }
+  HTaxGroup* keptGroups = HGroupLocker::Instance()->GetKeptGroups();
+  std::optional<HTaxGroup> keptBefore;
+  if (keptGroups) keptBefore.emplace(*keptGroups);
+
   // Every pair lands, or none: a failure part-way rolls the store back and
   // rebuilds the groupings from it, so no pair stays locked in memory only.
   Database* db = Database::Instance();
@@ -902,7 +929,24 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
   if (ok) ok = db->EndTransaction(1);
   else if (began) db->EndTransaction(2);
   if (!ok) {
-    LoadGroups();
+    if (!LoadGroups()) {
+      auto restore = [](HTaxGroup* groups, const std::vector<PairState>& states) {
+        if (!groups) return;
+        for (const PairState& state : states) {
+          state.pair->m_Id = state.id;
+          const std::string idText = std::to_string(state.id);
+          if (state.locked == GroupLockStatusLocked)
+            groups->LockPair(state.symbol, idText);
+          else
+            groups->UnlockPair(state.symbol, idText);
+          state.pair->m_Locked = state.locked;
+          state.pair->m_LockedId = state.lockedId;
+        }
+      };
+      restore(m_pGroups, currentBefore);
+      restore(m_pFixedGroups, fixedBefore);
+      if (keptGroups && keptBefore) keptGroups->SwapPairs(*keptBefore);
+    }
     if (failed) *failed = true;
     return false;
   }

@@ -16,6 +16,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
@@ -708,8 +709,11 @@ void CExerciseAssignExpireDlg::RefreshAll() {
   m_OptionRows.clear();
   m_EventRows.clear();
   m_OptionIndex.clear();
-  if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
-  NotifyAllPages();
+  // What the event stored stays when the regroup after it fails.
+  FollowStoredChange("The change of the option events was stored.", [] {
+    if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+    NotifyAllPages();
+  });
   LoadOptionList();
   LoadEventList();
 }
