@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,7 +27,10 @@ void KeepFreedHeapForReuse() {
 namespace {
 
 // The thread that gives freed memory back, started on the first request.
-// Never destroyed: it waits for requests until the process ends.
+// Never destroyed: it waits for requests until the process ends. A thread
+// that cannot be started (the system refuses one) costs only the give-back:
+// the request is dropped and the next one tries to start it again; nothing
+// is thrown to the job that asked.
 class HeapGiver {
  public:
   static HeapGiver& Instance() {
@@ -34,13 +38,20 @@ class HeapGiver {
     return *giver;
   }
 
-  void Ask() {
+  void Ask() noexcept {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_asked;
     if (!m_started) {
-      m_started = true;
-      std::thread([this] { Run(); }).detach();
+      try {
+        if (m_starter)
+          m_starter([this] { Run(); });
+        else
+          std::thread([this] { Run(); }).detach();
+        m_started = true;
+      } catch (...) {
+        return;
+      }
     }
+    ++m_asked;
     m_changed.notify_all();
   }
 
@@ -50,11 +61,30 @@ class HeapGiver {
     return m_given;
   }
 
+  // Ends the running thread (after the give-backs asked for) and starts the
+  // next one through the starter.
+  void SetStarter(std::function<void(std::function<void()>)> starter) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_started) {
+      m_changed.wait(lock, [this] { return m_done == m_asked; });
+      m_stop = true;
+      m_changed.notify_all();
+      m_changed.wait(lock, [this] { return !m_started; });
+      m_stop = false;
+    }
+    m_starter = std::move(starter);
+  }
+
  private:
   void Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_changed.wait(lock, [this] { return m_done != m_asked; });
+      m_changed.wait(lock, [this] { return m_done != m_asked || m_stop; });
+      if (m_stop) {
+        m_started = false;
+        m_changed.notify_all();
+        return;
+      }
       const std::uint64_t asked = m_asked;
       lock.unlock();
       // Only worth the walk over the heap when a job let go of much.
@@ -72,10 +102,16 @@ class HeapGiver {
   std::condition_variable m_changed;
   std::uint64_t m_asked = 0, m_done = 0, m_given = 0;
   bool m_started = false;
+  bool m_stop = false;
+  std::function<void(std::function<void()>)> m_starter;
 };
 
 }  // namespace
 
-void GiveBackFreedHeap() { HeapGiver::Instance().Ask(); }
+void GiveBackFreedHeap() noexcept { HeapGiver::Instance().Ask(); }
 
 std::uint64_t WaitForFreedHeapGivenBack() { return HeapGiver::Instance().Wait(); }
+
+void SetFreedHeapThreadStarter(std::function<void(std::function<void()>)> starter) {
+  HeapGiver::Instance().SetStarter(std::move(starter));
+}

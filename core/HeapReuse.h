@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // Keeps the memory a job frees for the jobs after it. The engine regroups,
 // reads and lets go of whole histories over and over; by default the heap
@@ -19,10 +20,17 @@ void KeepFreedHeapForReuse();
 // job has ended: what the job let go of (its read's blocks, its buffers,
 // the grouping it replaced) is then no longer held beside what the next
 // job takes, and a session holds the memory of its largest job rather than
-// the sum of its jobs.
-void GiveBackFreedHeap();
+// the sum of its jobs. Never throws: when the thread cannot be started the
+// give-back is left out, and the next call tries again.
+void GiveBackFreedHeap() noexcept;
 
 // Waits until every give-back asked for so far has been done; the number of
 // times since the process started that freed memory was given back (a
 // give-back is passed over when little is held freed).
 std::uint64_t WaitForFreedHeapGivenBack();
+
+// For tests: ends the give-back thread once it has done what was asked, and
+// has the next one started by the given function (which runs its argument on
+// a new thread, or throws as a refused thread start does); empty for a
+// detached std::thread again.
+void SetFreedHeapThreadStarter(std::function<void(std::function<void()>)> starter);

@@ -22,11 +22,11 @@ std::string RunAfterStoring(const std::function<void()>& steps) {
   return "an unexpected error occurred";
 }
 
-std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure) {
+std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure, bool imported) {
   std::string text = stored.empty() ? std::string() : stored + "\n\n";
   text += "Bringing the gains and losses up to date afterwards failed (" + failure +
           "). They will be rebuilt the next time they are used.";
-  if (!stored.empty()) text += "\nWhat was stored stays stored: do not import it again.";
+  if (!stored.empty() && imported) text += "\nWhat was stored stays stored: do not import it again.";
   return text;
 }
 

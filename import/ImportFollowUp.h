@@ -14,8 +14,9 @@ std::string RunAfterStoring(const std::function<void()>& steps);
 // The message of a job that stored its data and whose follow-up then failed:
 // what was stored (a sentence; may be empty when nothing new was), what
 // failed afterwards, and that the gains and losses are rebuilt on their next
-// use, so that nothing needs to be stored again.
-std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure);
+// use, so that nothing needs to be stored again. An import (imported) also
+// asks not to import the same data again.
+std::string StoredThenFailedMessage(const std::string& stored, const std::string& failure, bool imported = true);
 
 // The job's closing message with what the corporate-action engine could not
 // apply to what the job stored (taken once, TakeCorporateActionNotices);

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "core/HCriticalSection.h"
 #include "core/TextConv.h"
 #include "core/YearLists.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/Acct1099.h"
@@ -12,6 +14,33 @@
 namespace {
 
 HSelectionManager* g_pSelectionManager = nullptr;
+
+// Making the manager and replacing its list are serialised between threads
+// (Sync Download's workers each reload it after storing their statement).
+// The database lock is taken first, as everywhere: a thread that holds a
+// transaction already holds it, so no thread waits here while holding the
+// other lock. Taking the manager's pointer or deleting it reads nothing and
+// takes the manager's lock alone (at exit the database may be gone).
+class ListGuard {
+ public:
+  explicit ListGuard(bool reads = true) : m_db(reads ? Database::Instance() : nullptr) {
+    if (m_db) m_db->GetLock().Lock();
+    Lock().Lock();
+  }
+  ~ListGuard() {
+    Lock().Unlock();
+    if (m_db) m_db->GetLock().Unlock();
+  }
+  ListGuard(const ListGuard&) = delete;
+  ListGuard& operator=(const ListGuard&) = delete;
+
+ private:
+  static HCriticalSection& Lock() {
+    static HCriticalSection lock;
+    return lock;
+  }
+  Database* m_db;
+};
 
 // The criteria handed over by the shell; none means a default HReportCriteria.
 std::unique_ptr<HReportCriteria>& StoredCriteria() {
@@ -42,6 +71,7 @@ bool IsShortSaleSelector(int acctId) { return acctId == -1 || acctId == -2 || ac
 }  // namespace
 
 HSelectionManager* HSelectionManager::Instance() {
+  ListGuard guard;
   if (g_pSelectionManager == nullptr) {
     g_pSelectionManager = new HSelectionManager();
     g_pSelectionManager->Reload();
@@ -49,11 +79,17 @@ HSelectionManager* HSelectionManager::Instance() {
   return g_pSelectionManager;
 }
 
-HSelectionManager* HSelectionManager::Get() { return g_pSelectionManager; }
+HSelectionManager* HSelectionManager::Get() {
+  ListGuard guard(false);
+  return g_pSelectionManager;
+}
 
 void HSelectionManager::Destroy() {
-  delete g_pSelectionManager;
-  g_pSelectionManager = nullptr;
+  {
+    ListGuard guard(false);
+    delete g_pSelectionManager;
+    g_pSelectionManager = nullptr;
+  }
   // The tools' findings are about the accounts the manager listed: they go
   // with it.
   for (auto& [name, hooks] : AccountCaches()) {
@@ -98,6 +134,7 @@ HSelectionManager::HSelectionManager() = default;
 HSelectionManager::~HSelectionManager() = default;
 
 void HSelectionManager::Reload() {
+  ListGuard guard;
   m_Accounts.clear();
   m_Flags.clear();
 
@@ -129,6 +166,7 @@ HRow* HSelectionManager::FindRow(const std::string& acctId) {
 }
 
 void HSelectionManager::RefreshAccount(const std::string& acctId) {
+  ListGuard guard;
   if (IsSelectorText(acctId)) {
     Reload();
     return;
@@ -144,6 +182,7 @@ void HSelectionManager::RefreshAccount(const std::string& acctId) {
 }
 
 void HSelectionManager::AddAccount(const std::string& acctId) {
+  ListGuard guard;
   HRow fresh;
   if (!ReadAccountRow(acctId, fresh)) return;
   // An account that a reload has listed already is not listed twice.
@@ -155,6 +194,7 @@ void HSelectionManager::AddAccount(const std::string& acctId) {
 }
 
 void HSelectionManager::RemoveAccount(const std::string& acctId) {
+  ListGuard guard;
   const int id = StrToInt(acctId);
   for (auto& [name, hooks] : AccountCaches()) {
     if (hooks.m_RemoveAccount) hooks.m_RemoveAccount(id);

@@ -47,9 +47,12 @@ struct HAccountCacheHooks {
 // holds four text columns per account: acct_id, acct_name, acct_tax ("1"
 // taxable, "0" non-taxable) and acct_archived.
 //
-// The manager takes no lock: it is used from the UI thread and from worker
-// threads while the UI thread waits for them. It keeps nothing in the
-// database.
+// Making the manager and replacing or changing its account list (Reload,
+// RefreshAccount, AddAccount, RemoveAccount) are serialised under the
+// database lock and a lock of its own, so workers that run side by side
+// (Sync Download's) may reload it. Its other operations are used from the UI
+// thread, or from a job's worker while the UI thread waits for it. It keeps
+// nothing in the database.
 class HSelectionManager {
  public:
   // The columns of the account list.

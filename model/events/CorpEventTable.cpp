@@ -90,7 +90,37 @@ CorpActionRecord::CorpActionRecord(const CorpActionRow& row)
 // ---------------------------------------------------------------------------
 // Lifecycle
 
+namespace {
+
+// Making the accessor and reloading its cache are serialised between threads
+// (a sync worker whose statement was rolled back reloads it). The database
+// lock comes first, as everywhere: a thread in a transaction holds it
+// already.
+class CacheGuard {
+ public:
+  CacheGuard() : m_db(Database::Instance()) {
+    m_db->GetLock().Lock();
+    Lock().Lock();
+  }
+  ~CacheGuard() {
+    Lock().Unlock();
+    m_db->GetLock().Unlock();
+  }
+  CacheGuard(const CacheGuard&) = delete;
+  CacheGuard& operator=(const CacheGuard&) = delete;
+  static HCriticalSection& Lock() {
+    static HCriticalSection lock;
+    return lock;
+  }
+
+ private:
+  Database* m_db;
+};
+
+}  // namespace
+
 CorpEventTable* CorpEventTable::Instance() {
+  CacheGuard guard;
   if (!g_corpEventTable) {
     g_corpEventTable = new CorpEventTable;
     g_corpEventTable->LoadCache();
@@ -99,12 +129,22 @@ CorpEventTable* CorpEventTable::Instance() {
 }
 
 bool CorpEventTable::Reload() {
+  CacheGuard guard;
   if (!g_corpEventTable) return false;
-  g_corpEventTable->ClearCache();
-  return g_corpEventTable->LoadCache();
+  // Read into a fresh cache first: a failed read keeps the events cached.
+  CorpEventTable fresh;
+  if (!fresh.LoadCache()) return false;
+  std::swap(g_corpEventTable->m_RowsBySymbol, fresh.m_RowsBySymbol);
+  std::swap(g_corpEventTable->m_RecordsById, fresh.m_RecordsById);
+  std::swap(g_corpEventTable->m_RecordsByDate, fresh.m_RecordsByDate);
+  std::swap(g_corpEventTable->m_SymbolEvents, fresh.m_SymbolEvents);
+  std::swap(g_corpEventTable->m_Targets, fresh.m_Targets);
+  std::swap(g_corpEventTable->m_Sources, fresh.m_Sources);
+  return true;
 }
 
 void CorpEventTable::DestroyInstance() {
+  std::lock_guard<HCriticalSection> guard(CacheGuard::Lock());
   delete g_corpEventTable;
   g_corpEventTable = nullptr;
 }

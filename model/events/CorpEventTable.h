@@ -118,8 +118,11 @@ class CorpEventTable {
  public:
   // The accessor; the first call creates it and loads the cache.
   static CorpEventTable* Instance();
-  // ClearCache and LoadCache of the accessor; false when it does not exist
-  // (nothing is created) or the load failed.
+  // Reads the events again and replaces the cache with them; false when the
+  // accessor does not exist (nothing is created) or the read failed, which
+  // keeps the cache as it was. Instance and Reload are serialised between
+  // threads; the cache's readers run on the UI thread or on a job's worker
+  // while the UI thread waits.
   static bool Reload();
   // Deletes the accessor (at exit); a later Instance makes a new one.
   static void DestroyInstance();

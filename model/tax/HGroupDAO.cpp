@@ -435,7 +435,7 @@ std::string ClientTradesStatement() {
          kMatchedTrades + ClientIdOrNone() + DupFilter("a.");
 }
 
-bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier) {
+bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier, bool* readFailed) {
   item = nullptr;
   std::string id;
   if (!WholeNumber(transId, id)) return false;
@@ -447,8 +447,10 @@ bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool
                     "round(IFNULL(a.trans_exassadj,0)/1000000,6), b.acct_id, a.trans_fx, a.trans_dtjrnl "
                     "from trans_table a, accts_table b, sym_table c where a.acct_id = b.acct_id and a.trans_id = " +
                         id + " and c.sym_name = a.sym_name",
-                    rows, false, false, false))
+                    rows, false, false, false)) {
+    if (readFailed) *readFailed = true;
     return false;
+  }
   if (rows.size() == 0 || rows[0].size() < 20) return false;
   const HRow& r = rows[0];
 

@@ -143,7 +143,9 @@ class HGroupDAO {
   // item: nothing allocated to a pair yet, the multiplier 1.0 or, with
   // withMultiplier, the symbol's multiplier. A currency rate that is empty or
   // 0 reads as 1.0. False, and no item, when the trade is not found.
-  bool LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier);
+  // readFailed (when given) is set when the read itself failed, as against
+  // a trade that is not there.
+  bool LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier, bool* readFailed = nullptr);
 
   // The manual lots screen's lists of closing and of opening trades of the
   // filter's accounts (and of the symbols, when any are given), with their

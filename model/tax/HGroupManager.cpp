@@ -136,6 +136,7 @@ bool HGroupManager::IsShortTransaction(const std::string& transId) const {
 }
 
 bool HGroupManager::RegroupIfDirty() {
+  if (m_bLoadPending) return LoadGroups();
   if (m_bRegroupAll) {
     ReloadAndRegroup();
     return true;
@@ -660,16 +661,35 @@ void HGroupManager::PrepareFIFO(const std::string& symbol) {
   }
 }
 
+bool HGroupManager::RegroupIfPending() {
+  if (m_bLoadPending)
+    LoadGroups();
+  else if (m_bRegroupAll)
+    ReloadAndRegroup();
+  return !m_bLoadPending && !m_bRegroupAll;
+}
+
 void HGroupManager::ReloadAndRegroup() {
+  // The stored groups are read first when their last read failed (which
+  // regroups in turn).
+  if (m_bLoadPending) {
+    LoadGroups();
+    return;
+  }
   DBQueryResult names;
   HSymboDAO symbols;
   std::unordered_set<std::string> stored;
-  if (symbols.GetSymbolNames(names))
-    for (const HRow& row : names)
-      if (!row.empty()) {
-        m_dirtySymbols.insert(row[0]);
-        stored.insert(row[0]);
-      }
+  // Without the list of symbols no symbol can be regrouped: the groupings
+  // stay as they are and are rebuilt from the store by the next regroup.
+  if (!symbols.GetSymbolNames(names)) {
+    m_bLoadPending = true;
+    return;
+  }
+  for (const HRow& row : names)
+    if (!row.empty()) {
+      m_dirtySymbols.insert(row[0]);
+      stored.insert(row[0]);
+    }
   const bool storedNamesOnly = std::all_of(m_dirtySymbols.begin(), m_dirtySymbols.end(),
                                            [&](const std::string& symbol) { return stored.count(symbol) > 0; });
 
@@ -711,7 +731,7 @@ void HGroupManager::ReloadAndRegroup() {
   m_bRegroupAll = false;
 }
 
-void HGroupManager::LoadGroups() {
+bool HGroupManager::LoadGroups() {
   HGroupLocker* locker = HGroupLocker::Instance();
   m_pKeptGroups = locker->GetKeptGroups();
   // The stored groups are read into groupings made aside, which replace the
@@ -725,14 +745,24 @@ void HGroupManager::LoadGroups() {
   // How far into each trade the groups loaded so far reach: a trade's parts
   // share its stored total in group order (TradePartAmount).
   std::unordered_map<std::string, double> allocated;
-  if (store.GetClientGroups(rows)) {
+  // A read that fails is no empty store: locked and fixed pairs would vanish.
+  if (!store.GetClientGroups(rows)) {
+    m_bLoadPending = true;
+    return false;
+  }
+  {
     for (const HRow& r : rows) {
       if (r.size() < 12) continue;
       HTranItem* open = nullptr;
       HTranItem* close = nullptr;
-      if (!store.LoadTransItem(r[6], open, true) || !store.LoadTransItem(r[7], close, true)) {
+      bool readFailed = false;
+      if (!store.LoadTransItem(r[6], open, true, &readFailed) || !store.LoadTransItem(r[7], close, true, &readFailed)) {
         delete open;
         delete close;
+        if (readFailed) {
+          m_bLoadPending = true;
+          return false;
+        }
         continue;
       }
       const double quantity = StrToDouble(r[2]);
@@ -804,8 +834,10 @@ void HGroupManager::LoadGroups() {
       }
     }
   }
+  m_bLoadPending = false;
   m_pKeptGroups->SwapPairs(kept);
   SetFixedGroups(fixed.release(), m_pKeptGroups);
+  return true;
 }
 
 void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
@@ -851,7 +883,13 @@ void HGroupManager::RemoveAccountGroups(const std::string& acctId) {
 
 bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* failed) {
   if (failed) *failed = false;
-  if (!m_pGroups || (lock != 0 && lock != 1)) return false;
+  if (lock != 0 && lock != 1) return false;
+  // A grouping that waits for its rebuild lacks pairs: it is rebuilt first.
+  if (!RegroupIfPending()) {
+    if (failed) *failed = true;
+    return false;
+  }
+  if (!m_pGroups) return false;
   std::vector<std::pair<std::string, std::int64_t>> found;
   for (const auto& [symbol, pair] : *m_pGroups) {
     if (pair->m_GroupType == GroupTypeOpenOnly || pair->m_Locked == lock) continue;
@@ -859,6 +897,28 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
     found.emplace_back(symbol, pair->m_Id);
   }
   if (found.empty()) return false;
+
+  // What the toggle changes in memory, put back when the store refuses it
+  // and the stored groups cannot be read again either.
+  struct PairState {
+    HTaxGroupPair* pair;
+    std::string symbol;
+    std::int64_t id;
+    int locked;
+    std::int64_t lockedId;
+  };
+  std::vector<PairState> currentBefore, fixedBefore;
+  for (const auto& [symbol, id] : found) {
+    for (auto [groups, states] : {std::pair{m_pGroups, &currentBefore}, std::pair{m_pFixedGroups, &fixedBefore}}) {
+      if (!groups) continue;
+      auto it = groups->FindBySymbolAndId(symbol, id);
+      if (it != groups->end())
+        states->push_back({it->second, symbol, id, it->second->m_Locked, it->second->m_LockedId});
+    }
+  }
+  HTaxGroup* keptGroups = HGroupLocker::Instance()->GetKeptGroups();
+  std::optional<HTaxGroup> keptBefore;
+  if (keptGroups) keptBefore.emplace(*keptGroups);
 
   // Every pair lands, or none: a failure part-way rolls the store back and
   // rebuilds the groupings from it, so no pair stays locked in memory only.
@@ -869,7 +929,24 @@ bool HGroupManager::ApplyLockToggles(const HDateTime& upTo, int lock, bool* fail
   if (ok) ok = db->EndTransaction(1);
   else if (began) db->EndTransaction(2);
   if (!ok) {
-    LoadGroups();
+    if (!LoadGroups()) {
+      auto restore = [](HTaxGroup* groups, const std::vector<PairState>& states) {
+        if (!groups) return;
+        for (const PairState& state : states) {
+          state.pair->m_Id = state.id;
+          const std::string idText = std::to_string(state.id);
+          if (state.locked == GroupLockStatusLocked)
+            groups->LockPair(state.symbol, idText);
+          else
+            groups->UnlockPair(state.symbol, idText);
+          state.pair->m_Locked = state.locked;
+          state.pair->m_LockedId = state.lockedId;
+        }
+      };
+      restore(m_pGroups, currentBefore);
+      restore(m_pFixedGroups, fixedBefore);
+      if (keptGroups && keptBefore) keptGroups->SwapPairs(*keptBefore);
+    }
     if (failed) *failed = true;
     return false;
   }

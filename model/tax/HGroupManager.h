@@ -125,8 +125,18 @@ class HGroupManager {
   bool IsRegroupAllPending() const { return m_bRegroupAll; }
   // Loads the current client's stored groups: the locked automatic ones into
   // the kept grouping, the others into a new fixed grouping; then
-  // SetFixedGroups. Stored gains are kept as stored.
-  void LoadGroups();
+  // SetFixedGroups. Stored gains are kept as stored. A read of the stored
+  // groups that fails keeps every grouping as it was and marks the load
+  // pending (IsLoadPending): the next regroup loads them again; false then.
+  bool LoadGroups();
+  // True while the stored groups wait to be read again after a failed read
+  // (LoadGroups, or ReloadAndRegroup's list of symbols).
+  bool IsLoadPending() const { return m_bLoadPending; }
+  // For a tool that counts or changes pairs: loads the stored groups when
+  // their load is pending, and rebuilds the current grouping when it waits
+  // for that (IsRegroupAllPending). True when the current grouping is then
+  // whole; a regroup that fails throws on, as RegroupIfDirty does.
+  bool RegroupIfPending();
   // The fixed grouping becomes the given one (taken, reindexed); the current
   // grouping is rebuilt from it and the kept pairs (not taken), every symbol
   // is regrouped, and the installed corporate-action engine applies every
@@ -274,6 +284,9 @@ class HGroupManager {
   // A regroup failed and emptied the current grouping: the next regroup
   // rebuilds every symbol.
   bool m_bRegroupAll = false;
+  // A read of the stored groups failed: the next regroup reads them again
+  // (LoadGroups) before anything else.
+  bool m_bLoadPending = false;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};

@@ -11,6 +11,7 @@
 #include "core/Messages.h"
 #include "core/NumberText.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "import/prices/ServiceUrls.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
@@ -1309,7 +1310,9 @@ void CAddSecurityDlg::OnUpdateAll() {
     ShowMessageCaption(kNoServiceMessage, "Error", kInformation);
     return;
   }
-  const bool ok = platform::RunWithProgress("Symbol Update", [this, url](const platform::ProgressReport& report) {
+  // What fails after the symbols were stored (the regroup) leaves them stored.
+  std::string followUp;
+  const bool ok = platform::RunWithProgress("Symbol Update", [this, url, &followUp](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText("Starting Symbol Update...");
     t_UpdateReport = &report;
@@ -1323,14 +1326,20 @@ void CAddSecurityDlg::OnUpdateAll() {
       dao.GetSymbolsWithTrans(m_SymbolRows, "");
       m_InactiveRows.clear();
       dao.GetInactiveSymbols(m_InactiveRows, "");
-      if (HSymbolCache* cache = HSymbolCache::Instance(true)) cache->LoadAll();
-      if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+      followUp = RunAfterStoring([] {
+        if (HSymbolCache* cache = HSymbolCache::Instance(true)) cache->LoadAll();
+        if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+      });
     }
     report.SetPercent(100);
     return updated;
   });
   if (!ok) return;
   FillSymbolList();
+  if (!followUp.empty()) {
+    ShowMessage(StoredThenFailedMessage(kUpdatedMessage, followUp, false), platform::kMbOk | platform::kMbIconWarning);
+    return;
+  }
   ShowMessage(kUpdatedMessage, kInformation);
 }
 

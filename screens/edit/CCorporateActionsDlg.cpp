@@ -11,7 +11,9 @@
 #include "core/FileUtil.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
@@ -38,6 +40,17 @@ constexpr unsigned int kStrPriceInvalid = 61250;
 constexpr unsigned int kStrPriceTooLarge = 61276;
 
 const std::string kEmpty;
+
+// Whether the event's row is still stored (true when that cannot be read).
+bool CorpEventStored(int id) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select count(*) from corp_event_table where event_id = " + std::to_string(id), rows, false,
+                         false, false) ||
+      rows.size() != 1 || rows[0].empty())
+    return true;
+  return StrToInt(rows[0][0]) != 0;
+}
 
 // The columns of the event table's select for one symbol.
 enum SelectColumn {
@@ -643,15 +656,23 @@ void CCorporateActionsDlg::OnDelete() {
   // dialog. A refusal of a locked pair reaches the user from the worker
   // through the message interface.
   const int id = m_ActionId;
+  // What fails after the delete was committed (the regroup of its symbols)
+  // does not undo it: the event is gone when its row is.
+  std::string followUp;
   const bool deleted =
-      platform::RunWithProgress("Deleting Corporate Action", [id](const platform::ProgressReport& report) {
+      platform::RunWithProgress("Deleting Corporate Action", [id, &followUp](const platform::ProgressReport& report) {
         report.SetStatusText("Deleting the corporate action...");
-        return CorpEventTable::Instance()->erase(id);
+        bool erased = false;
+        followUp = RunAfterStoring([id, &erased] { erased = CorpEventTable::Instance()->erase(id); });
+        if (!followUp.empty()) erased = !CorpEventStored(id);
+        return erased;
       });
   if (!deleted) {
     ShowMessage("Unable to delete event. ", kError);
     return;
   }
+  if (!followUp.empty())
+    ShowMessage(StoredThenFailedMessage("The corporate action was deleted.", followUp, false), kWarning);
   RefreshActionCounts();
   FillActionList();
   RefreshAppliedFlags();

@@ -16,6 +16,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
@@ -604,21 +605,22 @@ void CExerciseAssignExpireDlg::OnAdd() {
   if (!IsWithinOneYear(m_LimitDate, m_OpeningDate) && !m_Leap) ShowMessage(kOneYearMessage, kWarning);
 
   const std::string optionId = m_OptionId;
+  bool stored = false;
   if (type == EventTypeExpire || IsIndexOption()) {
     HOptionEventProcessor processor;
     // Opened for a reminder: the expiry takes the reminder's place.
     processor.SetReplaceReminders(m_Reminder);
     CAddTransPropDlg sheet;
-    processor.SetEvent(EventTypeExpire, HDateTime(m_LimitDate), &sheet, optionId, m_Quantity, 0.0);
+    stored = processor.SetEvent(EventTypeExpire, HDateTime(m_LimitDate), &sheet, optionId, m_Quantity, 0.0);
   } else {
     if (!EnsureUnderlyingDefined()) return;
     CExerciseAssignExpire2Dlg second;
     const PackedTime allowedEnd = end.GetValue();
     second.Init(optionId, &picked, StrToInt(m_QuantityText), m_Underlying, m_OptionAction, m_ActionIndex,
                 &allowedEnd);
-    second.DoModal();
+    stored = second.DoModal() == kAnswerOk;
   }
-  RefreshAll();
+  RefreshAll(stored ? "The option event was stored." : "");
   SelectOptionById(optionId);
   m_OpenedOnId = false;
 }
@@ -642,7 +644,7 @@ bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
   const PackedTime date = m_PickerDate;
   const int action = m_ActionIndex;
   const std::string quantity = m_QuantityText;
-  RefreshAll();
+  RefreshAll("The symbol was stored.");
   SelectOptionById(optionId);
   m_OpenedOnId = false;
   m_PickerDate = date;
@@ -673,10 +675,10 @@ void CExerciseAssignExpireDlg::OnDelete() {
         break;
       }
   }
-  if (DeleteOptionEventTrade(Id(*event, kEvTradeId), EventEnum(*event, kEvAction, "TransAction"),
-                             Cell(*event, kEvSymbol), 1) == -1)
-    ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconWarning);
-  RefreshAll();
+  const bool deleted = DeleteOptionEventTrade(Id(*event, kEvTradeId), EventEnum(*event, kEvAction, "TransAction"),
+                                              Cell(*event, kEvSymbol), 1) != -1;
+  if (!deleted) ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconWarning);
+  RefreshAll(deleted ? "The option event was deleted." : "");
 }
 
 void CExerciseAssignExpireDlg::OnClear() {
@@ -703,13 +705,16 @@ void CExerciseAssignExpireDlg::OnClear() {
   }
 }
 
-void CExerciseAssignExpireDlg::RefreshAll() {
+void CExerciseAssignExpireDlg::RefreshAll(const std::string& stored) {
   OnClear();
   m_OptionRows.clear();
   m_EventRows.clear();
   m_OptionIndex.clear();
-  if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
-  NotifyAllPages();
+  // What the event stored stays when the regroup after it fails.
+  FollowStoredChange(stored, [] {
+    if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+    NotifyAllPages();
+  });
   LoadOptionList();
   LoadEventList();
 }

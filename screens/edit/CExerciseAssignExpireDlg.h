@@ -153,7 +153,9 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   void RefreshQuantity();
   bool CheckQuantity();
   bool EnsureUnderlyingDefined();
-  void RefreshAll();
+  // stored: what the change before it stored, told when the regroup after
+  // it fails.
+  void RefreshAll(const std::string& stored);
   void SelectOptionById(const std::string& id);
   void SelectAction(int eventType);
   void SetOpenedOn(const std::string& id, bool eventRow);

@@ -17,6 +17,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/edit/LotSharesOpen.h"
 
 const char* const CJournalOutDlg::kInvalidQuantityMessage = "The quantity that you entered is invalid.";
@@ -478,7 +479,7 @@ void CJournalOutDlg::OnDelete() {
   // interface.
   const std::vector<int> rows(m_SelectedEvents.begin(), m_SelectedEvents.end());
   const HTable& events = m_Events;
-  platform::RunWithProgress("Deleting Journal Out Events", [&](const platform::ProgressReport& report) {
+  const bool ran = platform::RunWithProgress("Deleting Journal Out Events", [&](const platform::ProgressReport& report) {
     report.SetStatusText("Deleting the Journal Out events...");
     for (size_t i = 0; i < rows.size(); ++i) {
       const HRow& event = events[static_cast<size_t>(rows[i])];
@@ -492,6 +493,9 @@ void CJournalOutDlg::OnDelete() {
     }
     return !failed;
   });
+  // A job that threw part-way, or whose worker could not start, failed too:
+  // the events it did not reach stay.
+  if (!ran) failed = true;
   if (!deleted.empty()) {
     HTable kept;
     for (size_t i = 0; i < m_Events.size(); ++i)
@@ -499,7 +503,9 @@ void CJournalOutDlg::OnDelete() {
     m_Events = kept;
     m_SelectedEvents.clear();
     m_SelectedEvent = -1;
-    NotifyStoredChange(symbols);
+    FollowStoredChange(std::to_string(deleted.size()) +
+                           (deleted.size() == 1 ? " Journal Out event was deleted." : " Journal Out events were deleted."),
+                       [&symbols] { NotifyStoredChange(symbols); });
     const int lotRow = FillLots();
     SelectRows(-1, lotRow);
   }

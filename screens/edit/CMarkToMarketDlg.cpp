@@ -6,8 +6,11 @@
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "import/prices/HWebRequestManager.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
@@ -17,6 +20,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CMarkToMarketDlg::kAfterLastEventMessage =
     "To generate a M2M event, choose a date after the last event.";
@@ -45,6 +49,17 @@ const char* const CMarkToMarketDlg::kOnlyLastEventMessage = "You can delete only
 const char* const CMarkToMarketDlg::kDeleteFailedMessage = "Unable to delete event.";
 
 namespace {
+
+// Whether the event's row is still stored (true when that cannot be read).
+bool M2MEventStored(const std::string& eventId) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !IsSqlInteger(eventId) ||
+      !db->Select("select count(*) from m2m_event_table where event_id = " + eventId, rows, false, false, false) ||
+      rows.size() != 1 || rows[0].empty())
+    return true;
+  return StrToInt(rows[0][0]) != 0;
+}
 
 constexpr unsigned kInfo = platform::kMbOk | platform::kMbIconInformation;
 constexpr unsigned kWarn = platform::kMbOk | platform::kMbIconWarning;
@@ -329,7 +344,7 @@ void CMarkToMarketDlg::OnApply() {
   if (applied) {
     std::set<std::string> symbols;
     for (const auto& entry : prices) symbols.insert(entry.first);
-    NotifyStoredChange(symbols);
+    FollowStoredChange("The Mark-to-Market event was stored.", [&symbols] { NotifyStoredChange(symbols); });
     m_LastEventDate = moment.GetValue();
     m_Events.push_back(HRow{std::to_string(eventId), AccountName(), DateToText(moment), UIntToStr(moment.GetValue()),
                             std::to_string(m_AcctId)});
@@ -385,10 +400,16 @@ void CMarkToMarketDlg::OnDelete() {
   // the undo runs behind the progress dialog, and a refusal reaches the user
   // from the worker through the message interface.
   const std::string eventId = event[kEventId];
-  const bool undone =
-      platform::RunWithProgress("Deleting Mark-to-Market Event", [eventId](const platform::ProgressReport& report) {
+  // What fails after the delete was committed does not undo it: the event
+  // is gone when its row is.
+  std::string followUp;
+  const bool undone = platform::RunWithProgress(
+      "Deleting Mark-to-Market Event", [eventId, &followUp](const platform::ProgressReport& report) {
         report.SetStatusText("Deleting the mark-to-market event...");
-        return HM2MEventDAO().UndoEvent(eventId);
+        bool done = false;
+        followUp = RunAfterStoring([&eventId, &done] { done = HM2MEventDAO().UndoEvent(eventId); });
+        if (!followUp.empty()) done = !M2MEventStored(eventId);
+        return done;
       });
   if (!undone) {
     ShowMessage(kDeleteFailedMessage, platform::kMbOk | platform::kMbIconError);
@@ -398,7 +419,11 @@ void CMarkToMarketDlg::OnDelete() {
   m_DeleteEnabled = false;
   m_SelectedEvent = -1;
   // The store announced the event's symbols; the change is followed up.
-  NotifyStoredChange({});
+  const char* const deletedText = "The Mark-to-Market event was deleted.";
+  if (!followUp.empty())
+    ShowMessage(StoredThenFailedMessage(deletedText, followUp, false), platform::kMbOk | platform::kMbIconWarning);
+  else
+    FollowStoredChange(deletedText, [] { NotifyStoredChange({}); });
   m_Symbols.clear();
   m_FocusAccount = true;
   OnAccountChange(m_AccountIndex);

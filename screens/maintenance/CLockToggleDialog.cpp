@@ -19,6 +19,8 @@
 using platform::COleDateTime;
 
 const char* const CLockToggleDialog::kFailedMessage = "Unable to lock or unlock the groups.";
+const char* const CLockToggleDialog::kSmartTimeFailed =
+    "Smart Time could not store the new trade times; nothing was changed.";
 
 namespace {
 
@@ -159,6 +161,23 @@ void CLockToggleDialog::OnOK() {
     OkLock();
 }
 
+namespace {
+
+// A grouping that waits for its rebuild (after a failed regroup or read of
+// the stored groups) lacks pairs: it is rebuilt before pairs are counted or
+// changed. False when that fails; the grouping then stays marked.
+bool GroupingReady() {
+  HGroupManager* manager = GetGroupManager();
+  if (!manager) return true;
+  try {
+    return manager->RegroupIfPending();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void CLockToggleDialog::OkLock() {
   if (m_checked != kLockRadio && m_checked != kUnlockRadio) {
     EndPage(kAnswerCancel);
@@ -168,6 +187,11 @@ void CLockToggleDialog::OkLock() {
   // "On and before" the chosen day: up to its last second.
   const COleDateTime& day = lock ? m_first : m_second;
   const HDateTime upTo = At(day, 23, 59, 59);
+  if (!GroupingReady()) {
+    ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
+    EndPage(kAnswerCancel);
+    return;
+  }
   HGroupManager* manager = GetGroupManager();
   // The closed pairs up to the day whose state the toggle changes.
   std::set<std::int64_t> toggled;
@@ -197,6 +221,11 @@ void CLockToggleDialog::OkLock() {
 
 void CLockToggleDialog::OkSmartTime() {
   if (!m_okEnabled || m_accountIndex < 0) return;
+  if (!GroupingReady()) {
+    ShowMessage(kSmartTimeFailed, platform::kMbOk | platform::kMbIconError);
+    EndPage(kAnswerCancel);
+    return;
+  }
   TransFilter filter;
   filter.m_strAccount = m_accounts[static_cast<size_t>(m_accountIndex)].first;
   filter.m_strFromDate = HDateTimeToSql(At(m_first, 0, 0, 0));
@@ -214,8 +243,7 @@ void CLockToggleDialog::OkSmartTime() {
     manager->RunSmartTimePass(trades, &moved, &failed);
   const std::string range = DayText(m_first) + " to " + DayText(m_second);
   if (failed)
-    ShowMessage("Smart Time could not store the new trade times; nothing was changed.",
-                platform::kMbOk | platform::kMbIconError);
+    ShowMessage(kSmartTimeFailed, platform::kMbOk | platform::kMbIconError);
   else if (moved > 0)
     ShowMessage("Smart Time moved the trade time of " + std::to_string(moved) +
                     (moved == 1 ? " transaction" : " transactions") + " of " +

@@ -35,6 +35,7 @@ class CLockToggleDialog : public WizardPageModel {
   };
 
   static const char* const kFailedMessage;
+  static const char* const kSmartTimeFailed;
 
   explicit CLockToggleDialog(int mode = 0);
   void SetMode(int mode);

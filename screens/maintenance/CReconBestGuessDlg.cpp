@@ -24,6 +24,8 @@
 using platform::COleDateTime;
 
 const char* const CReconBestGuessDlg::kCaption = "Reconcile - Best Fit";
+const char* const CReconBestGuessDlg::kGroupsNotRebuilt =
+    "The groups could not be rebuilt from the stored data, so nothing was changed. Please try again.";
 const char* const CReconBestGuessDlg::kOrderText =
     "If all check boxes are selected, QM will apply Best Fit in the order indicated (1 then 2). If you manually "
     "apply a Best Fit feature, follow the same order for best results.";
@@ -277,6 +279,20 @@ std::string Counted(long long count, const char* one, const char* many) {
 
 void CReconBestGuessDlg::OnStart() {
   if (m_accountIndex < 0 || m_accountIndex >= static_cast<int>(m_accounts.size())) return;
+  // A grouping that waits for its rebuild (after a failed regroup or read of
+  // the stored groups) is rebuilt before the run changes trades under it.
+  if (HGroupManager* manager = GetGroupManager()) {
+    bool ready = false;
+    try {
+      ready = manager->RegroupIfPending();
+    } catch (...) {
+      ready = false;
+    }
+    if (!ready) {
+      ShowMessage(kGroupsNotRebuilt, platform::kMbOk | platform::kMbIconError);
+      return;
+    }
+  }
   TransFilter criteria;
   criteria.m_strAccount = m_accounts[static_cast<size_t>(m_accountIndex)].first;
   criteria.m_strFromDate = HDateTimeToSql(At(m_start, 0, 0, 0));

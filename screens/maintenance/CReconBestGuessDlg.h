@@ -38,6 +38,8 @@ class CReconBestGuessDlg : public WizardPageModel {
   };
 
   static const char* const kCaption;
+  // Shown when the grouping, waiting for its rebuild, cannot be rebuilt.
+  static const char* const kGroupsNotRebuilt;
   static const char* const kOrderText;
   static const char* const kSeeAlsoText;
 

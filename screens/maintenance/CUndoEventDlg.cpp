@@ -16,6 +16,7 @@
 #include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CUndoEventDlg::kCaption = "Undo Exercise/Assign/Expire Events";
 const char* const CUndoEventDlg::kGroupText = "Undo selected Events";
@@ -170,8 +171,10 @@ void CUndoEventDlg::OnOK() {
     report.SetPercent(100);
     return !anyFailed;
   });
-  // The screens show what was taken back before the message comes up.
-  if (anySucceeded) NotifyAllPages();
+  // The screens show what was taken back before the message comes up; a
+  // regroup that fails on the way leaves what was taken back as it is.
+  if (anySucceeded)
+    FollowStoredChange("The option events were taken back.", [] { NotifyAllPages(); });
   const long long undone = before > after ? before - after : 0;
   const std::string what = type == EventTypeExercise ? "exercise"
                            : type == EventTypeAssign ? "assignment"

@@ -18,7 +18,9 @@
 #include "core/HLog.h"
 #include "import/sync/HSyncListener.h"
 #include "import/sync/OfxSyncEngine.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupManager.h"
 #include "platform/TimeZone.h"
 #include "tests/import/OfxTestSupport.h"
@@ -585,6 +587,66 @@ TEST_F(SyncEngineTest, PostProcessingRunsAfterARunAndTellsTheUser) {
   EXPECT_TRUE(m_engine.PostProcess());
   ASSERT_FALSE(qmtest::Messages().Messages().empty());
   EXPECT_EQ(qmtest::Messages().Messages().back().text, "Process finished.");
+}
+
+// Two and then eight accounts synced at once, one worker each: every
+// account's statement is stored once, and the selection each worker reloads
+// after storing lists every account (the run is also checked by the thread
+// sanitizer, see the README).
+TEST_F(SyncEngineTest, AccountsSyncedAtOnceEachStoreTheirStatementOnce) {
+  ASSERT_TRUE(synctest::UpsertBroker(8, "https://127.0.0.1:1/unused", 1));
+  std::vector<int> all;
+  for (int n = 0; n < 10; ++n) {
+    const int acctId = 200 + n;
+    m_peer.SetReply("POST", "/acct/C-" + std::to_string(acctId), Reply(200, Statement("statement-102.ofx")));
+    all.push_back(acctId);
+  }
+  StartPeer();
+  ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
+  // The caches the workers reload exist before the run, as in the program.
+  ASSERT_NE(HSelectionManager::Instance(), nullptr);
+  ASSERT_NE(CorpEventTable::Instance(), nullptr);
+  int expected = -1;
+  size_t first = 0;
+  for (size_t count : {2u, 8u}) {
+    SCOPED_TRACE(count);
+    // Only this round's accounts are syncable.
+    ASSERT_TRUE(qmtest::Exec("update accts_table set acct_syncable = 0"));
+    std::set<std::string> ids;
+    for (size_t i = first; i < first + count; ++i) {
+      AddAccount(all[i], 8, "C-" + std::to_string(all[i]), 1, qmtest::MakePacked(2007, 1, 1),
+                 qmtest::MakePacked(2007, 12, 31), -1);
+      ids.insert(std::to_string(all[i]));
+    }
+    RecordingListener listener;
+    ASSERT_TRUE(m_engine.Start(&listener, true));
+    WaitIdle();
+    EXPECT_EQ(m_engine.SucceededAccounts(), ids);
+    ASSERT_EQ(listener.m_workTable.size(), count);
+    for (size_t i = first; i < first + count; ++i) {
+      SCOPED_TRACE(all[i]);
+      const int index = listener.Index(all[i]);
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(listener.LastStatus(index), "Successful");
+      EXPECT_TRUE(listener.Errors(index).empty());
+      EXPECT_EQ(RequestsFor("C-" + std::to_string(all[i])).size(), 1u);
+      // Once: as many trades as the statement holds, none twice.
+      const int stored = TransCount(all[i]);
+      if (expected < 0) expected = stored;
+      EXPECT_GT(stored, 0);
+      EXPECT_EQ(stored, expected);
+      EXPECT_EQ(qmtest::ScalarOf("select count(*) from (select trans_note_id from trans_table where acct_id = " +
+                                 std::to_string(all[i]) +
+                                 " and trans_note_id <> '' group by trans_note_id having count(*) > 1) d"),
+                "0");
+    }
+    std::set<std::string> listed;
+    for (const HRow& row : HSelectionManager::Instance()->GetAccountList())
+      if (!row.empty()) listed.insert(row[HSelectionManager::ColAcctId]);
+    for (const std::string& id : ids) EXPECT_TRUE(listed.count(id)) << id;
+    first += count;
+  }
+  HSelectionManager::Destroy();
 }
 
 void FailEveryMatching(const std::string&) { throw std::bad_alloc(); }

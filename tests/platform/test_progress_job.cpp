@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -328,4 +329,29 @@ TEST(ProgressJob, WhatAJobLetGoOfIsGivenBackAfterItEnds) {
     return true;
   }));
   EXPECT_GT(WaitForFreedHeapGivenBack(), before);
+}
+
+// The system refuses the thread that gives freed memory back: the job's
+// result stands as the job returned it and nothing is thrown; once threads
+// start again, the give-backs do too.
+TEST(ProgressJob, AGiveBackThreadRefusedAtItsStartLeavesTheJobsResultUnchanged) {
+  platform::SetProgressRunner(nullptr);
+  int refused = 0;
+  SetFreedHeapThreadStarter([&refused](std::function<void()>) {
+    ++refused;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  for (const JobCase& c : kJobCases) {
+    SCOPED_TRACE(c.name);
+    std::thread::id ranOn;
+    bool ok = !c.expected;
+    EXPECT_NO_THROW(ok = platform::RunWithProgress("Updating", MakeJob(c.outcome, ranOn)));
+    EXPECT_EQ(ok, c.expected);
+  }
+  // Each job's give-back tried to start the thread again.
+  EXPECT_EQ(refused, 4);
+  SetFreedHeapThreadStarter({});
+  EXPECT_TRUE(platform::RunWithProgress("Let go", [](const platform::ProgressReport&) { return true; }));
+  // The give-back asked for is done by the thread that now started.
+  WaitForFreedHeapGivenBack();
 }

@@ -4,12 +4,14 @@
 // insert, the help link, and symbols with apostrophes.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
@@ -593,6 +595,59 @@ TEST_F(CorporateActionsTest, DeletingAsksFirstAndANoKeepsTheAction) {
               c.deleted ? "0" : "1");
     EXPECT_EQ(dialog.DetailRows().size(), c.deleted ? listed - 1 : listed);
   }
+}
+
+void FailXyzMatching(const std::string& symbol) {
+  if (symbol == "XYZ") throw std::bad_alloc();
+}
+
+// The delete is committed and the regroup after it fails, as an allocation
+// failure would: the action stays deleted, the message says so and that the
+// gains and losses are rebuilt, the list follows, and nothing is thrown to
+// the event loop. The next regroup restores the lot.
+TEST_F(CorporateActionsTest, ARegroupThatFailsAfterTheDeleteKeepsItAndSaysSo) {
+  Define("XYZ");
+  TransRecord buy = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 50, "2009-01-05 10:00:00");
+  qmtest::StoreTrade(buy);
+  TransRecord sell = qmtest::TradeRecord("XYZ", TransActionSale, 100, 30, "2009-07-01 10:00:00");
+  const std::string saleId = qmtest::StoreTrade(sell);
+  ASSERT_TRUE(StartEngine("default"));
+  int eventId = -1;
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    Enter(dialog, "XYZ", CorpEventTypeSplit, "1", "2", HDateTime(2009, 6, 1));
+    dialog.OnAdd();
+    dialog.OnApplyCA();
+    ASSERT_EQ(dialog.DetailRows().size(), 1u);
+    eventId = dialog.DetailRows()[0].eventId;
+  }
+  NotifyAllPages();
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    SelectSymbol(dialog, "XYZ");
+    dialog.OnDetailSelected(0);
+    ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    HGroupManager::SetMatchHook(&FailXyzMatching);
+    EXPECT_NO_THROW(dialog.OnDelete());
+    EXPECT_NO_THROW(RunPendingUiCalls());
+    HGroupManager::SetMatchHook(nullptr);
+    EXPECT_EQ(Shown(), (Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored.",
+                                "The corporate action was deleted.\n\nBringing the gains and losses up to date "
+                                "afterwards failed (there was not enough memory). They will be rebuilt the next "
+                                "time they are used."}));
+    EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_id = " + std::to_string(eventId)), "0");
+    EXPECT_TRUE(dialog.IsModified());
+    EXPECT_TRUE(dialog.DetailRows().empty());
+  }
+  NotifyAllPages();
+  Sale restored = SaleOf("XYZ", saleId);
+  ASSERT_TRUE(restored.found);
+  EXPECT_NEAR(restored.cost, 5000.0, 0.005);
+  EXPECT_NEAR(restored.gain, -2000.0, 0.005);
 }
 
 TEST_F(CorporateActionsTest, AfterAddTheListsShowTheStoredAppliedState) {

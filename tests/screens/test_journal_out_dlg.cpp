@@ -5,12 +5,16 @@
 // way of opening preselects.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+
 #include <string>
 #include <vector>
 
 #include "core/EnumTypes.h"
 #include "model/events/CorpEventTable.h"
 #include "screens/edit/CJournalOutDlg.h"
+#include "screens/framework/UiThread.h"
 #include "tests/screens/EventDialogFixture.h"
 #include "tests/support/RecordingProgress.h"
 
@@ -262,6 +266,44 @@ TEST_F(JournalOutDialog, ARefusedStoreWritesNothingAndSaysNothing) {
   EXPECT_EQ(Available(dialog, buy), "100");
   EXPECT_EQ(dialog.QuantityText(), "40");
   EXPECT_TRUE(dialog.Events().empty());
+}
+
+// Fails the next matching of XYZ once, as a passing allocation failure would.
+std::atomic<int> g_failuresLeft{0};
+void FailXyzMatchingOnce(const std::string& symbol) {
+  if (symbol == "XYZ" && g_failuresLeft.fetch_sub(1) > 0) throw std::bad_alloc();
+}
+
+// The delete is committed and the regroup after it fails, as an allocation
+// failure would: the event stays deleted, the message says so and that the
+// gains and losses are rebuilt, and nothing is thrown to the event loop.
+TEST_F(JournalOutDialog, ARegroupThatFailsAfterTheDeleteKeepsItAndSaysSo) {
+  const std::string buy = Trade("XYZ", TransActionBuy, 100, 10, "2009-03-02 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  Journal(dialog, buy, "50", Day(2009, 4, 1));
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  const std::string gen = Generated(dialog.Events()[0][Dlg::kEventId]);
+  dialog.OnInitDialog();
+  dialog.OnEventSelectionChanged({0});
+  qmtest::Messages().Clear();
+  g_failuresLeft = 1;
+  HGroupManager::SetMatchHook(&FailXyzMatchingOnce);
+  EXPECT_NO_THROW(dialog.OnDelete());
+  EXPECT_NO_THROW(RunPendingUiCalls());
+  HGroupManager::SetMatchHook(nullptr);
+  ASSERT_EQ(MessageTexts().size(), 2u) << testing::PrintToString(MessageTexts());
+  EXPECT_EQ(MessageTexts()[1],
+            "1 Journal Out event was deleted.\n\nBringing the gains and losses up to date afterwards failed (there "
+            "was not enough memory). They will be rebuilt the next time they are used.");
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(Count("trans_table where trans_id = " + gen), "0");
+  EXPECT_TRUE(dialog.Events().empty());
+  Changed("XYZ");
+  EXPECT_EQ(PairClosedBy(gen), nullptr);
+  dialog.OnInitDialog();
+  EXPECT_EQ(Available(dialog, buy), "100");
 }
 
 TEST_F(JournalOutDialog, DeletingSeveralEventsKeepsTheLockedOneWithOneMessage) {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 
 #include <string>
 #include <vector>
 
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/tax/HGroupManager.h"
 #include "screens/maintenance/CLockToggleDialog.h"
 #include "tests/screens/MaintenanceDialogFixture.h"
 
@@ -193,6 +195,43 @@ TEST_F(LockToggleDialogTest, ARefusedWriteLeavesBothPairsUnlockedStoredAndGroupe
   // The store and the groupings agree: locking again works whole.
   EXPECT_EQ(Run(true, Day(2009, 12, 31)), platform::kIdOk);
   EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close in (1002, 1004)"), "2");
+}
+
+// A regroup fails (as an allocation failure would) and leaves the current
+// grouping waiting for its rebuild: Lock/Unlock rebuilds it first, so it
+// finds and locks the pairs the date names instead of finding none.
+void FailT1(const std::string& symbol) {
+  if (symbol == "T1") throw std::bad_alloc();
+}
+
+TEST_F(LockToggleDialogTest, AfterAFailedRegroupTheToolRegroupsFirstAndLocksThePairsItNames) {
+  AddTwoPairs();
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty("T1");
+  HGroupManager::SetMatchHook(&FailT1);
+  EXPECT_THROW(manager->RegroupIfDirty(), std::bad_alloc);
+  HGroupManager::SetMatchHook(nullptr);
+  ASSERT_TRUE(manager->IsRegroupAllPending());
+  Messages().Clear();
+  EXPECT_EQ(Run(true, Day(2009, 12, 31)), platform::kIdOk);
+  EXPECT_EQ(Shown(), Strings{"4 groups closed on or before 12/31/2009 locked."});
+  EXPECT_EQ(Pairs("T1"), (Strings{"1001-1002 locked", "1003-1004 locked"}));
+  EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close in (1002, 1004)"), "2");
+  EXPECT_FALSE(manager->IsRegroupAllPending());
+
+  // A rebuild that fails again is told as the tool's failure; nothing is
+  // changed, and the next run locks.
+  Messages().Clear();
+  manager->MarkSymbolDirty("T1");
+  HGroupManager::SetMatchHook(&FailT1);
+  EXPECT_THROW(manager->RegroupIfDirty(), std::bad_alloc);
+  EXPECT_EQ(Run(false, Day(2009, 12, 31)), platform::kIdCancel);
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_EQ(Shown(), Strings{"Unable to lock or unlock the groups."});
+  EXPECT_EQ(ScalarOf("select count(*) from grp_table where grp_locked = 1 and trans_id_close in (1002, 1004)"), "2");
+  Messages().Clear();
+  EXPECT_EQ(Run(false, Day(2009, 12, 31)), platform::kIdOk);
+  EXPECT_EQ(Pairs("T1"), (Strings{"1001-1002", "1003-1004"}));
 }
 
 // ------------------------------------------------------------------ Smart Time

@@ -6,6 +6,8 @@
 // last event (by the account's id, also after a rename).
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "import/prices/ServiceUrls.h"
 #include "model/events/CorpEventTable.h"
 #include "screens/edit/CMarkToMarketDlg.h"
+#include "screens/framework/UiThread.h"
 #include "tests/screens/EventDialogFixture.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/RecordingProgress.h"
@@ -162,6 +165,53 @@ TEST_F(MarkToMarketDialog, AnEventClosesAndReopensTheLotAndItsDeletionRestoresTh
   EXPECT_EQ(sold->m_Open->m_Id, buy);
   EXPECT_NEAR(sold->GetTotalGain(), 600.0, 1e-6);
   EXPECT_EQ(DateToText(sold->m_Open->m_TradeDate), "03/02/2009");
+}
+
+void FailAbcMatching(const std::string& symbol) {
+  if (symbol == "ABC") throw std::bad_alloc();
+}
+
+// The event is stored, and then deleted, each time with the regroup after
+// the commit failing as an allocation failure would: each change stays, the
+// message says what was stored and that the gains and losses are rebuilt,
+// and nothing is thrown to the event loop. The next regroup catches up.
+TEST_F(MarkToMarketDialog, ARegroupThatFailsAfterTheEventIsStoredOrDeletedKeepsItAndSaysSo) {
+  const std::string buy = Trade("ABC", TransActionBuy, 100, 10, "2009-03-02 10:00:00", 2);
+  Start();
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Refreshed(dialog, Day(2009, 12, 31)));
+  Price(dialog, "ABC", "15.00");
+  const std::string rebuilt =
+      "\n\nBringing the gains and losses up to date afterwards failed (there was not enough memory). They will be "
+      "rebuilt the next time they are used.";
+
+  HGroupManager::SetMatchHook(&FailAbcMatching);
+  EXPECT_NO_THROW(dialog.OnApply());
+  EXPECT_NO_THROW(RunPendingUiCalls());
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The Mark-to-Market event was stored." + rebuilt});
+  EXPECT_EQ(Count("m2m_event_table"), "1");
+  ASSERT_EQ(dialog.Events().size(), 1u);
+  EXPECT_TRUE(GetGroupManager()->IsRegroupAllPending());
+  Changed("ABC");
+  const std::string close = Linked("close", "ABC");
+  const HTaxGroupPair* marked = PairClosedBy(close);
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->m_Open->m_Id, buy);
+
+  qmtest::Messages().Clear();
+  dialog.OnEventSelectionChanged(0);
+  qmtest::Messages().Answer(platform::kIdYes);
+  HGroupManager::SetMatchHook(&FailAbcMatching);
+  EXPECT_NO_THROW(dialog.OnDelete());
+  EXPECT_NO_THROW(RunPendingUiCalls());
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{Question("Marked", "12/31/2009"),
+                                                      "The Mark-to-Market event was deleted." + rebuilt}));
+  EXPECT_EQ(Count("m2m_event_table"), "0");
+  EXPECT_TRUE(dialog.Events().empty());
+  Changed("ABC");
+  EXPECT_EQ(PairClosedBy(close), nullptr);
 }
 
 TEST_F(MarkToMarketDialog, IncompletePricesAreAskedAboutAndExpiredOptionsLeftOut) {

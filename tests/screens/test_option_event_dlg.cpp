@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,43 @@ TEST_F(OptionEventDlgTest, AnExpiryIsRecordedAtTheLimitWhateverThePickerShows) {
   EXPECT_TRUE(host.shown.empty());
   EXPECT_EQ(ScalarOf("select cast(event_date as char) from event_table where event_type = 6"),
             "2009-01-17 12:00:00");
+}
+
+void FailXyzcMatching(const std::string& symbol) {
+  if (symbol == "XYZC") throw std::bad_alloc();
+}
+
+// The expiry is stored, and then deleted, each time with the regroup after
+// it failing as an allocation failure would: the change stays, the message
+// says so and that the gains and losses are rebuilt, and nothing is thrown
+// to the event loop.
+TEST_F(OptionEventDlgTest, ARegroupThatFailsAfterTheEventIsStoredOrDeletedKeepsItAndSaysSo) {
+  const std::string call = Trade("XYZC", TransActionBuyCall, 2, 3, 600, "2008-12-01 10:00:00");
+  Start();
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnOptionSelected(RowOf(dialog, call));
+  Choose(dialog, EventTypeExpire);
+  Messages().Clear();
+  const std::string rebuilt =
+      "\n\nBringing the gains and losses up to date afterwards failed (there was not enough memory). They will be "
+      "rebuilt the next time they are used.";
+  HGroupManager::SetMatchHook(&FailXyzcMatching);
+  EXPECT_NO_THROW(dialog.OnAdd());
+  HGroupManager::SetMatchHook(nullptr);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The option event was stored." + rebuilt});
+  EXPECT_EQ(Count("event_table where event_type = 6"), "1");
+  ASSERT_FALSE(dialog.EventRows().empty());
+
+  Messages().Clear();
+  Messages().Answer(platform::kIdYes);
+  dialog.OnEventSelected(0);
+  HGroupManager::SetMatchHook(&FailXyzcMatching);
+  EXPECT_NO_THROW(dialog.OnDelete());
+  HGroupManager::SetMatchHook(nullptr);
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().back(), "The option event was deleted." + rebuilt);
+  EXPECT_EQ(Count("event_table where event_type = 6"), "0");
 }
 
 TEST_F(OptionEventDlgTest, AnExpiryAppliedForItsReminderReplacesTheReminder) {

@@ -1103,6 +1103,73 @@ TEST_F(GroupMatching, AFailedFullRegroupKeepsEveryLockedPairForTheNextRegroup) {
   }
 }
 
+// A read of the store that fails is no empty store: the stored groups (or
+// the list of symbols a full regroup reads) cannot be read, and every pair
+// stays as it was, locked ones locked, until the next regroup reads them
+// again.
+TEST_F(GroupMatching, AReadOfTheStoreThatFailsKeepsEveryPairAndLockUntilTheNextRegroup) {
+  for (const char* symbol : {"L1", "L2"}) {
+    AddSymbol(symbol);
+    Add(std::string("B") + symbol, symbol, TransActionBuy, 100, "2003-01-02", 1, 10.0);
+    Add(std::string("S") + symbol, symbol, TransActionSale, 100, "2003-03-03", 1, 7.5);
+    Add(std::string("R") + symbol, symbol, TransActionBuy, 50, "2003-05-20", 1, 8.0);
+    Add(std::string("T") + symbol, symbol, TransActionSale, 50, "2003-06-20", 1, 9.0);
+  }
+  auto everyPair = [&]() {
+    return RankedPairs(*m_manager->GetGroups(), [&](const HTaxGroupPair& pair) {
+      std::string text = pair.m_Open ? m_labels[pair.m_Open->m_Id] : "?";
+      if (pair.m_Close) text += "-" + m_labels[pair.m_Close->m_Id];
+      return text + ":" + FormatNumber(pair.m_Quantity, false, 6, true) + " lock " + std::to_string(pair.m_Locked);
+    });
+  };
+  ASSERT_TRUE(m_manager->LoadGroups());
+  // The sales of March are locked, those of June not.
+  ASSERT_TRUE(m_manager->ApplyLockToggles(HDateTime(2003, 3, 4), 1));
+  m_manager->ReloadAndRegroup();
+  const std::vector<std::string> expected = everyPair();
+  ASSERT_GE(expected.size(), 4u);
+
+  struct Case {
+    const char* title;
+    const char* table;  // the table whose reads are refused
+    std::function<void()> failing;
+  };
+  const std::vector<Case> cases = {
+      {"the stored groups' read", "grp_table", [&] { EXPECT_FALSE(m_manager->LoadGroups()); }},
+      {"the symbols' read of a full regroup", "sym_table", [&] { m_manager->ReloadAndRegroup(); }},
+      {"the stored groups' read after a failed lock", "grp_table",
+       [&] {
+         bool failed = false;
+         EXPECT_FALSE(m_manager->ApplyLockToggles(HDateTime(2003, 12, 31), 1, &failed));
+         EXPECT_TRUE(failed);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(Exec(std::string("rename table ") + c.table + " to refused_table"));
+    c.failing();
+    EXPECT_TRUE(m_manager->IsLoadPending());
+    for (const char* symbol : {"L1", "L2"}) {
+      EXPECT_TRUE(IsTransactionLocked(IdOf(std::string("S") + symbol))) << symbol;
+      EXPECT_FALSE(IsTransactionLocked(IdOf(std::string("T") + symbol))) << symbol;
+    }
+    EXPECT_EQ(everyPair(), expected);
+    // Still refused: the next regroup cannot finish either; the grouping
+    // stays marked for its rebuild and the locks hold.
+    EXPECT_FALSE(m_manager->RegroupIfPending());
+    EXPECT_TRUE(m_manager->IsLoadPending() || m_manager->IsRegroupAllPending());
+    for (const char* symbol : {"L1", "L2"}) {
+      EXPECT_TRUE(IsTransactionLocked(IdOf(std::string("S") + symbol))) << symbol;
+      EXPECT_FALSE(IsTransactionLocked(IdOf(std::string("T") + symbol))) << symbol;
+    }
+    ASSERT_TRUE(Exec(std::string("rename table refused_table to ") + c.table));
+    EXPECT_TRUE(m_manager->RegroupIfDirty());
+    EXPECT_FALSE(m_manager->IsLoadPending());
+    EXPECT_FALSE(m_manager->IsRegroupAllPending());
+    EXPECT_EQ(everyPair(), expected);
+  }
+}
+
 // The regroup of a change's refresh fails (as an allocation failure would)
 // and throws on: the locked loss sale stays guarded against edits meanwhile,
 // and the next refresh regroups and reaches the screens again.
