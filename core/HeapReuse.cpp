@@ -150,4 +150,6 @@ class HeapGiver {
 
 void GiveBackFreedHeap() { HeapGiver::Instance().Ask(); }
 
+void GiveBackFreedHeapNow() { GiveBackNow(); }
+
 std::uint64_t WaitForFreedHeapGivenBack() { return HeapGiver::Instance().Wait(); }

@@ -20,6 +20,10 @@ void KeepFreedHeapForReuse();
 // the sum of its jobs.
 void GiveBackFreedHeap();
 
+// The same on the calling thread, given back before it returns, however
+// little is held freed.
+void GiveBackFreedHeapNow();
+
 // Waits until every give-back asked for so far has been done; the number of
 // times since the process started that freed memory was given back (a
 // give-back is passed over when little is held freed).
