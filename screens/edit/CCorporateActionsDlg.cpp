@@ -830,32 +830,20 @@ bool CCorporateActionsDlg::SaveAction(bool isAdd) {
     row.Set(Row::kCaNum, Text(kCaNumEdit));
   }
   const std::string formerSymbol = m_LoadedSymbol;
-  // Storing the action applies it to the symbol's lots and regroups them
-  // (the store's change follow-up, then the dialog's own apply, so the lists
-  // show what the table holds rather than a state that is already gone). For
-  // a symbol of many lots that is long work: it runs behind the progress
-  // dialog, as the delete does. An apply or regroup that fails after the
-  // action was stored leaves it stored; the next change follow-up applies it.
-  bool stored = false;
-  platform::RunWithProgress(isAdd ? "Adding Corporate Action" : "Modifying Corporate Action",
-                            [&](const platform::ProgressReport& report) {
-                              report.SetStatusText("Applying the corporate action...");
-                              stored = isAdd ? events->insert(row) : events->modify(row);
-                              if (!stored) return false;
-                              NotifyRecordChanged(symbol);
-                              // A changed action moved to another symbol
-                              // leaves that symbol's trades too.
-                              if (!isAdd && !formerSymbol.empty() && formerSymbol != symbol)
-                                NotifyRecordChanged(formerSymbol);
-                              if (IsEngineStarted()) ApplyDataChanges();
-                              return true;
-                            });
-  if (!stored) {
+  if (!(isAdd ? events->insert(row) : events->modify(row))) {
     // Nothing was stored: every field stays as typed.
     if (isAdd) SetText(kCaNumEdit, "0");
     ShowMessage(kSaveFailedMessage, platform::kMbOk | platform::kMbIconError);
     return false;
   }
+  NotifyRecordChanged(symbol);
+  // A changed action moved to another symbol leaves that symbol's trades too.
+  if (!isAdd && !formerSymbol.empty() && formerSymbol != symbol) NotifyRecordChanged(formerSymbol);
+
+  // With the engine running, the stored action is applied at once (as the
+  // change's follow-up would do a moment later), so the lists show what the
+  // table holds rather than a state that is already gone.
+  if (IsEngineStarted()) ApplyDataChanges();
 
   RefreshActionCounts();
   SelectSummaryRowOf(symbol);
