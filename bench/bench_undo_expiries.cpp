@@ -8,12 +8,11 @@
 // Printed: the time of the undo and its ratio to its floor, the bare
 // statements that remove what identical events of a second account generated
 // (one select of the events with their pairs, the pairs, trades and events
-// deleted, in one transaction). The window undoes each event in a
-// transaction of its own (one that fails leaves the others undone), so the
-// ratio is that of one commit per event to one in all; what is measured here
-// is that the time grows with the events: the rows that name a deleted trade
-// as their original are found by an index, not by reading the whole table
-// for every event.
+// deleted, in one transaction). The window undoes the events in batches of
+// up to 2,000, each in one transaction, so commits (durable, as in the
+// program) do not dominate; the time grows with the events (the rows that
+// name a deleted trade as their original are found by an index, not by
+// reading the whole table for every event). Target: within twice the floor.
 #include <benchmark/benchmark.h>
 
 #include "bench/EventUndoBench.h"

@@ -20,7 +20,6 @@
 // Targets: with wash sales at most twice the run without; peak memory under
 // 500 MB; on Dense100k under 3 s.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +35,7 @@
 #include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
 #include "bench/WashHistories.h"
+#include "core/HeapReuse.h"
 #include "model/tax/HGroupDAO.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSession.h"
@@ -64,7 +64,7 @@ constexpr int kRounds = 3;
 // after the freed heap went back to the system: the peak read afterwards is
 // that of the work done since.
 void ResetPeak() {
-  malloc_trim(0);
+  GiveBackFreedHeapNow();
   if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
     std::fclose(f);

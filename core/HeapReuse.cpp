@@ -1,11 +1,80 @@
 #include "core/HeapReuse.h"
 
+#ifdef QM_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+#else
 #include <malloc.h>
+#endif
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#ifdef QM_JEMALLOC
+namespace {
+
+// How long memory freed stays with its arena for the next allocation before
+// it decays back to the system on its own: long enough that a job's phases
+// take again what the phase before them let go of, without each page costing
+// a fault, short enough that an idle session gives it back anyway. The end of
+// a job gives it all back at once (GiveBackFreedHeap).
+constexpr ssize_t kKeepFreedMs = 1000;
+
+void SetDecay(const std::string& prefix) {
+  ssize_t dirty = kKeepFreedMs, muzzy = 0;
+  mallctl((prefix + "dirty_decay_ms").c_str(), nullptr, nullptr, &dirty, sizeof dirty);
+  mallctl((prefix + "muzzy_decay_ms").c_str(), nullptr, nullptr, &muzzy, sizeof muzzy);
+}
+
+// The bytes the arenas hold freed and not yet given back.
+std::size_t HeldFreed() {
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  std::size_t pages = 0;
+  size = sizeof pages;
+  static const std::string dirty = "stats.arenas." + std::to_string(MALLCTL_ARENAS_ALL) + ".pdirty";
+  if (mallctl(dirty.c_str(), &pages, &size, nullptr, 0) != 0)
+    return static_cast<std::size_t>(-1);  // unknown: worth a give-back
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void GiveBackNow() {
+  static const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+  mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+void KeepFreedHeapForReuse() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Arenas made from now on, and those made already.
+    SetDecay("arenas.");
+    unsigned arenas = 0;
+    std::size_t size = sizeof arenas;
+    if (mallctl("arenas.narenas", &arenas, &size, nullptr, 0) == 0)
+      for (unsigned i = 0; i < arenas; ++i) SetDecay("arena." + std::to_string(i) + ".");
+    // Decayed memory goes back on the allocator's own thread, not on the
+    // thread that happens to allocate next.
+    bool on = true;
+    mallctl("background_thread", nullptr, nullptr, &on, sizeof on);
+  });
+}
+#else
+namespace {
+
+std::size_t HeldFreed() { return mallinfo2().fordblks; }
+
+void GiveBackNow() { malloc_trim(0); }
+
+}  // namespace
 
 void KeepFreedHeapForReuse() {
   static std::once_flag once;
@@ -14,7 +83,9 @@ void KeepFreedHeapForReuse() {
     // smaller ones come from the kept heap. The database's result and
     // statement buffers grow through blocks of a few hundred KB: mapped on
     // their own, every read and every statement faulted them in afresh
-    // (a 100,000-row select took twice as long that way).
+    // (a 100,000-row select took twice as long that way). The threads share
+    // two arenas: with one per thread, what the arenas keep between jobs
+    // adds up to far more than the largest job.
     constexpr int kKeep = 1 << 30;
     constexpr int kMapped = 1024 * 1024;
     constexpr int kArenas = 2;
@@ -23,6 +94,7 @@ void KeepFreedHeapForReuse() {
     mallopt(M_ARENA_MAX, kArenas);
   });
 }
+#endif
 
 namespace {
 
@@ -89,8 +161,8 @@ class HeapGiver {
       lock.unlock();
       // Only worth the walk over the heap when a job let go of much.
       constexpr std::size_t kWorthIt = 16u << 20;
-      const bool worthIt = mallinfo2().fordblks >= kWorthIt;
-      if (worthIt) malloc_trim(0);
+      const bool worthIt = HeldFreed() >= kWorthIt;
+      if (worthIt) GiveBackNow();
       lock.lock();
       if (worthIt) ++m_given;
       m_done = asked;
@@ -109,6 +181,8 @@ class HeapGiver {
 }  // namespace
 
 void GiveBackFreedHeap() noexcept { HeapGiver::Instance().Ask(); }
+
+void GiveBackFreedHeapNow() { GiveBackNow(); }
 
 std::uint64_t WaitForFreedHeapGivenBack() { return HeapGiver::Instance().Wait(); }
 

@@ -4,15 +4,13 @@
 
 // Keeps the memory a job frees for the jobs after it. The engine regroups,
 // reads and lets go of whole histories over and over; by default the heap
-// gives the freed top of each arena back to the system, and the next job
-// gets it again page by page, each page costing a fault, which on virtual
-// machines costs many times the work done in it. Once set, freed memory
-// stays in the process until GiveBackFreedHeap (or an explicit malloc_trim)
-// gives it back. It also keeps the threads to two heap arenas: a job's
-// worker and the threads it starts then take their memory where the jobs
-// before them freed theirs, instead of each thread filling an arena of its
-// own that later jobs may never use again. Safe to call more than once;
-// only the first call counts.
+// gives freed memory back to the system soon, and the next job gets it
+// again page by page, each page costing a fault, which on virtual machines
+// costs many times the work done in it. Once set, freed memory stays in the
+// process for the next allocations (with jemalloc, for about a second, then
+// it decays back on the allocator's own thread; with the C library's heap,
+// until GiveBackFreedHeap or an explicit malloc_trim, its threads kept to
+// two arenas). Safe to call more than once; only the first call counts.
 void KeepFreedHeapForReuse();
 
 // Asks for the memory the heap holds freed to go back to the system, on a
@@ -23,6 +21,10 @@ void KeepFreedHeapForReuse();
 // the sum of its jobs. Never throws: when the thread cannot be started the
 // give-back is left out, and the next call tries again.
 void GiveBackFreedHeap() noexcept;
+
+// The same on the calling thread, given back before it returns, however
+// little is held freed.
+void GiveBackFreedHeapNow();
 
 // Waits until every give-back asked for so far has been done; the number of
 // times since the process started that freed memory was given back (a

@@ -1,7 +1,5 @@
 #include "model/accounts/HDataManager.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +15,7 @@
 #include <utility>
 
 #include "core/EncryptedFile.h"
+#include "core/HeapReuse.h"
 #include "core/FileUtil.h"
 #include "core/HLog.h"
 #include "core/HChunkBuffer.h"
@@ -1354,7 +1353,7 @@ bool HDataManager::UpgradeDatabase() {
   // threads, whose memory pools keep what was freed; it goes back to the
   // system once the upgrade ends, before the program's start goes on.
   struct GiveBackMemory {
-    ~GiveBackMemory() { malloc_trim(0); }
+    ~GiveBackMemory() { GiveBackFreedHeapNow(); }
   } giveBack;
   // The data as they are, taken once. The safety dump is encrypted and
   // written on a thread of its own while the same text goes into the new

@@ -1,5 +1,8 @@
 #include "model/events/EventTableOptionDeletion.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
@@ -271,14 +274,37 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
   EventTable events;
   DBQueryResult rows;
   if (!events.SelectEventsOfType(rows, selector, eventType, from, to)) return false;
+  // The events are undone in batches, each in one transaction that lands
+  // whole or not at all: a commit per event would cost far more than the
+  // undo itself. A batch that fails (an event refused, a statement that
+  // failed) leaves every event of it as it was; the batches before it stay
+  // undone and the ones after it are still tried.
+  constexpr int kBatch = 2000;
+  Database* db = Database::Instance();
   bool all = true;
-  for (const HRow& row : rows) {
-    if (row.size() < 4) continue;
-    std::string kept;
-    if (!UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, true, &kept))
+  for (int first = 0; first < rows.size(); first += kBatch) {
+    const int end = std::min(rows.size(), first + kBatch);
+    const std::size_t keptBefore = keptTrades ? keptTrades->size() : 0;
+    EventWriteUnit unit(db);
+    if (!unit.Begin()) {
       all = false;
-    else if (keptTrades && !kept.empty())
-      keptTrades->push_back(kept);
+      continue;
+    }
+    bool ok = true;
+    for (int i = first; ok && i < end; ++i) {
+      const HRow& row = rows[i];
+      if (row.size() < 4) continue;
+      std::string kept;
+      ok = UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, false, &kept);
+      if (ok && keptTrades && !kept.empty()) keptTrades->push_back(kept);
+    }
+    if (ok && unit.Commit()) continue;
+    unit.Rollback();
+    all = false;
+    if (keptTrades) keptTrades->resize(keptBefore);
+    // Each undone event took its pairs out of the fixed grouping as it went;
+    // the store holds them again, and so does the grouping once reloaded.
+    if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
   }
   return all;
 }

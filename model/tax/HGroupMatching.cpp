@@ -54,6 +54,200 @@ HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType,
   return item;
 }
 
+// Whether each closing row is dated on or after the one before it (the
+// order the store lists a symbol's trades in).
+bool ClosesInDateOrder(const std::vector<const MatchTrade*>& closes) {
+  for (size_t i = 1; i < closes.size(); ++i)
+    if (HDateTime(closes[i]->date) < HDateTime(closes[i - 1]->date)) return false;
+  return true;
+}
+
+// First-in-first-out matching of one account's rows, in any order of its
+// closing rows: for each opening row the closing rows are tried from the
+// first one still in play. A closing row dated before the opening row is
+// never tried again; one that cannot close this opening row is tried again
+// for the next.
+template <typename Free, typename AddPair>
+void MatchAnyOrder(const std::vector<const MatchTrade*>& opens, const std::vector<const MatchTrade*>& closes,
+                   const HSecurityTypeRule* rule, Free& free, AddPair& addPair) {
+  size_t o = 0, start = 0, c = 0;
+  double open = 0.0, close = 0.0;
+  bool needOpen = true;
+  bool reloadClose = true;
+  auto closeMoves = [&]() {
+    if (c == start) ++start;
+    ++c;
+    reloadClose = true;
+  };
+
+  while (o < opens.size() && start < closes.size()) {
+    if (c >= closes.size() || needOpen) {
+      c = start;
+      reloadClose = true;
+      if (!needOpen) {  // no closing row left for this opening row
+        ++o;
+        needOpen = true;
+        continue;
+      }
+    }
+    const MatchTrade& ot = *opens[o];
+    const MatchTrade& ct = *closes[c];
+    if (needOpen) {
+      open = free(ot);
+      if (open <= 0.0) {
+        ++o;
+        continue;
+      }
+      needOpen = false;
+    }
+    if (HDateTime(ct.date) < HDateTime(ot.date)) {
+      // Sold before this purchase: never tried again in this account.
+      ++start;
+      ++c;
+      reloadClose = true;
+      continue;
+    }
+    if (!rule || !rule->IsValidClosing(ot.action, ct.action)) {
+      ++c;  // tried again for the next opening row
+      reloadClose = true;
+      continue;
+    }
+    if (reloadClose) {
+      close = free(ct);
+      if (close <= 0.0) {
+        closeMoves();
+        continue;
+      }
+      reloadClose = false;
+    }
+
+    double matched = 0.0;
+    if (open < close) {
+      matched = open;
+      close = RoundTo(close - open, 6);
+      open = 0.0;
+      ++o;
+      needOpen = true;
+      if (close <= 0.0) closeMoves();
+    } else if (open > close) {
+      matched = close;
+      open = RoundTo(open - close, 6);
+      close = 0.0;
+      closeMoves();
+      if (open <= 0.0) {
+        ++o;
+        needOpen = true;
+      }
+    } else {
+      matched = open;
+      open = close = 0.0;
+      ++o;
+      needOpen = true;
+      closeMoves();
+    }
+    addPair(ot, ct, matched, open, close);
+  }
+}
+
+// The same matching where the closing rows are in date order, in time that
+// grows with the rows rather than with their product. A closing row that
+// nothing is left of, or that is dated before an opening row (the closing
+// rows dated before it are then the first ones), is out of play for good;
+// one that cannot close an opening action is stepped over once per action,
+// through a chain per opening action that leads each row to the next row
+// still in play that can close that action.
+template <typename Free, typename AddPair>
+void MatchInOrder(const std::vector<const MatchTrade*>& opens, const std::vector<const MatchTrade*>& closes,
+                  const HSecurityTypeRule& rule, Free& free, AddPair& addPair) {
+  const size_t n = closes.size();
+  std::vector<char> gone(n, 0);
+  size_t live = n;
+  auto drop = [&](size_t c) {
+    if (!gone[c]) {
+      gone[c] = 1;
+      --live;
+    }
+  };
+  // Per opening action: whether each closing action closes it, and the
+  // chain (next[i] == i: row i not yet known to be out of play for it).
+  struct Chain {
+    std::unordered_map<int, bool> valid;
+    std::vector<size_t> next;
+  };
+  std::unordered_map<int, Chain> chains;
+  auto firstFrom = [&](Chain& chain, int openAction, size_t from) {
+    auto bad = [&](size_t i) {
+      if (gone[i]) return true;
+      const int action = closes[i]->action;
+      auto v = chain.valid.find(action);
+      if (v == chain.valid.end()) v = chain.valid.emplace(action, rule.IsValidClosing(openAction, action)).first;
+      return !v->second;
+    };
+    size_t i = from;
+    while (i < n) {
+      if (chain.next[i] != i) {
+        i = chain.next[i];
+      } else if (bad(i)) {
+        chain.next[i] = i + 1;
+        ++i;
+      } else {
+        break;
+      }
+    }
+    for (size_t j = from; j < n && j != i;) {  // shorten the path walked
+      const size_t k = chain.next[j];
+      chain.next[j] = i;
+      j = k;
+    }
+    return i;
+  };
+
+  size_t front = 0;  // the closing rows before it are dated before an opening row tried
+  for (size_t o = 0; o < opens.size() && live > 0; ++o) {
+    const MatchTrade& ot = *opens[o];
+    double open = free(ot);
+    if (open <= 0.0) continue;
+    const HDateTime opened(ot.date);
+    while (front < n && HDateTime(closes[front]->date) < opened) drop(front++);
+    auto [it, fresh] = chains.try_emplace(ot.action);
+    Chain& chain = it->second;
+    if (fresh) {
+      chain.next.resize(n);
+      for (size_t i = 0; i < n; ++i) chain.next[i] = i;
+    }
+    for (size_t c = firstFrom(chain, ot.action, front); c < n; c = firstFrom(chain, ot.action, c + 1)) {
+      const MatchTrade& ct = *closes[c];
+      double close = free(ct);
+      if (close <= 0.0) {
+        drop(c);
+        continue;
+      }
+      double matched = 0.0;
+      bool openDone = false;
+      if (open < close) {
+        matched = open;
+        close = RoundTo(close - open, 6);
+        open = 0.0;
+        openDone = true;
+        if (close <= 0.0) drop(c);
+      } else if (open > close) {
+        matched = close;
+        open = RoundTo(open - close, 6);
+        close = 0.0;
+        drop(c);
+        openDone = open <= 0.0;
+      } else {
+        matched = open;
+        open = close = 0.0;
+        openDone = true;
+        drop(c);
+      }
+      addPair(ot, ct, matched, open, close);
+      if (openDone) break;
+    }
+  }
+}
+
 std::atomic<HGroupManager::MatchHook> g_matchHook{nullptr};
 }  // namespace
 
@@ -147,97 +341,29 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
     return later != 0.0 ? RoundTo(reached - later, 6) : reached;
   };
 
+  // One match of the opening row with the closing row: `matched` units,
+  // what stays free of each after it in `open` and `close`.
+  auto addPair = [&](const MatchTrade& ot, const MatchTrade& ct, double matched, double open, double close) {
+    const int heldClass =
+        LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
+    HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, heldClass, matched, close,
+                                    partEnd(ct, ct.date, ot.date, ct.quantity - close));
+    HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, heldClass, matched, open,
+                                   partEnd(ot, ct.date, ot.date, ot.quantity - open));
+    auto* pair = new HTaxGroupPair(symbol, matched, closeItem);
+    pair->SetOpen(openItem);
+    if (ot.markToMarket) pair->SetMarkToMarket(true);
+    pair->Recompute();
+    target.Add(pair);
+  };
+
   for (auto& [account, a] : accounts) {
     const std::vector<const MatchTrade*>& opens = a.opens;
     const std::vector<const MatchTrade*>& closes = a.closes;
-    size_t o = 0, start = 0, c = 0;
-    double open = 0.0, close = 0.0;
-    bool needOpen = true;
-    bool reloadClose = true;
-    auto closeMoves = [&]() {
-      if (c == start) ++start;
-      ++c;
-      reloadClose = true;
-    };
-
-    while (o < opens.size() && start < closes.size()) {
-      if (c >= closes.size() || needOpen) {
-        c = start;
-        reloadClose = true;
-        if (!needOpen) {  // no closing row left for this opening row
-          ++o;
-          needOpen = true;
-          continue;
-        }
-      }
-      const MatchTrade& ot = *opens[o];
-      const MatchTrade& ct = *closes[c];
-      if (needOpen) {
-        open = free(ot);
-        if (open <= 0.0) {
-          ++o;
-          continue;
-        }
-        needOpen = false;
-      }
-      if (HDateTime(ct.date) < HDateTime(ot.date)) {
-        // Sold before this purchase: never tried again in this account.
-        ++start;
-        ++c;
-        reloadClose = true;
-        continue;
-      }
-      if (!rule || !rule->IsValidClosing(ot.action, ct.action)) {
-        ++c;  // tried again for the next opening row
-        reloadClose = true;
-        continue;
-      }
-      if (reloadClose) {
-        close = free(ct);
-        if (close <= 0.0) {
-          closeMoves();
-          continue;
-        }
-        reloadClose = false;
-      }
-
-      double matched = 0.0;
-      if (open < close) {
-        matched = open;
-        close = RoundTo(close - open, 6);
-        open = 0.0;
-        ++o;
-        needOpen = true;
-        if (close <= 0.0) closeMoves();
-      } else if (open > close) {
-        matched = close;
-        open = RoundTo(open - close, 6);
-        close = 0.0;
-        closeMoves();
-        if (open <= 0.0) {
-          ++o;
-          needOpen = true;
-        }
-      } else {
-        matched = open;
-        open = close = 0.0;
-        ++o;
-        needOpen = true;
-        closeMoves();
-      }
-
-      const int heldClass =
-          LotHoldingClass(HDateTime(ot.date), HDateTime(ct.date), IsShortSaleLot(ot.action, ct.action));
-      HTranItem* closeItem = MakeItem(ct, symbol, symType, multiplier, TransPosClose, heldClass, matched, close,
-                                      partEnd(ct, ct.date, ot.date, ct.quantity - close));
-      HTranItem* openItem = MakeItem(ot, symbol, symType, multiplier, ot.position, heldClass, matched, open,
-                                     partEnd(ot, ct.date, ot.date, ot.quantity - open));
-      auto* pair = new HTaxGroupPair(symbol, matched, closeItem);
-      pair->SetOpen(openItem);
-      if (ot.markToMarket) pair->SetMarkToMarket(true);
-      pair->Recompute();
-      target.Add(pair);
-    }
+    if (rule && ClosesInDateOrder(closes))
+      MatchInOrder(opens, closes, *rule, free, addPair);
+    else
+      MatchAnyOrder(opens, closes, rule, free, addPair);
 
     // What is left of each opening row stays open.
     for (const MatchTrade* open : opens) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "ledgerbase/Database.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableOptionDeletion.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
 #include "tests/model/events/EventStoreFixture.h"
 
 namespace {
@@ -256,7 +260,7 @@ TEST_F(OptionEventTest, UndoingAnAutomaticAssignmentKeepsTheOptionTrade) {
   EXPECT_TRUE(UndoOptionEvent("", TransActionExerciseCall, "XYZC", true, true));
 }
 
-TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
+TEST_F(OptionEventTest, UndoOptionEventsUndoesAllOrNoneAfterARefusal) {
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 300);
   const std::string refused = Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 310);
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 320);
@@ -264,21 +268,45 @@ TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
   Add({.id = 399, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 55,
        .total = 5500});
   Group(313, 399, GroupTypeManual, false, 100);
-  std::vector<std::string> kept;
+  const std::string events = ScalarOf("select group_concat(event_id order by event_id) from event_table");
+  const std::string pairs = ScalarOf("select group_concat(grp_id order by grp_id) from grp_table");
+  // The grouping holds the stored pairs; each undone event takes its pair
+  // out of the fixed grouping as it goes.
+  HGroupManager* manager = CreateGroupManager();
+  manager->LoadGroups();
+  auto fixedIds = [manager] {
+    std::set<std::int64_t> ids;
+    for (const auto& [symbol, pair] : *manager->GetFixedGroups()) ids.insert(pair->m_Id);
+    return ids;
+  };
+  const std::set<std::int64_t> fixedBefore = fixedIds();
+  ASSERT_EQ(fixedBefore.size(), 4u);
+  std::vector<std::string> kept = {"before"};
+  // The events are undone in one unit: the refusal leaves all of them, and
+  // the premiums carried into their underlying trades, as they were.
   EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
-  // The underlying trades of the undone events stayed; the refused one is not
-  // among them.
-  EXPECT_EQ(kept, (std::vector<std::string>{"303", "323"}));
-  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), refused);
-  EXPECT_FALSE(Exists(302));
-  EXPECT_TRUE(Exists(312));
-  EXPECT_FALSE(Exists(322));
-  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 0.0);
-  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 200.0);
+  EXPECT_EQ(kept, (std::vector<std::string>{"before"}));
+  EXPECT_EQ(ScalarOf("select group_concat(event_id order by event_id) from event_table"), events);
+  EXPECT_EQ(ScalarOf("select group_concat(grp_id order by grp_id) from grp_table"), pairs);
+  for (int id : {302, 312, 322}) EXPECT_TRUE(Exists(id)) << id;
+  for (int id : {303, 313, 323})
+    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(id)), 200.0)
+        << id;
+  EXPECT_EQ(fixedIds(), fixedBefore);
+  // Without the refusal all of them go.
+  ASSERT_TRUE(qmtest::Exec("delete from grp_table where trans_id_close = 399"));
+  kept.clear();
+  EXPECT_TRUE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
+  EXPECT_EQ(kept, (std::vector<std::string>{"303", "313", "323"}));
+  EXPECT_EQ(Count("event_table"), "0");
+  for (int id : {302, 312, 322}) EXPECT_FALSE(Exists(id)) << id;
+  for (int id : {303, 313, 323})
+    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(id)), 0.0)
+        << id;
+  (void)refused;
   // An account of another client is no selection.
   EXPECT_FALSE(UndoOptionEvents("3", EventTypeExercise, HDateTime(), HDateTime()));
   EXPECT_TRUE(UndoOptionEvents("2", EventTypeExercise, HDateTime(), HDateTime()));
-  EXPECT_TRUE(Exists(312));
 }
 
 TEST_F(OptionEventTest, IndexOptionEventGoesWithItsTradeInOneUnit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -183,6 +184,42 @@ TEST_F(GroupMatching, MatchesFirstInFirstOutPerAccount) {
   EXPECT_EQ(second->m_Close->m_TransPos, TransPosClose);
   EXPECT_EQ(second->m_Close->m_strAcctId, "1");
   EXPECT_EQ(second->m_Close->m_Account, "Main");
+}
+
+// Closing rows that cannot close an opening row (the short side's closes
+// before the long side's, closes a fixed pair used up, a close dated before
+// every open) are stepped over: every opening row still meets the first
+// close it can take, first in first out on each side.
+TEST_F(GroupMatching, ManyClosesThatCannotCloseAnOpeningRowAreSteppedOver) {
+  AddSymbol("MANY", SecurityTypeCall, "100000000");
+  constexpr int kRounds = 300;
+  int second = 0;
+  auto at = [&second] {
+    char when[32];
+    const int t = 8 * 3600 + second++;
+    std::snprintf(when, sizeof when, "2009-06-01 %02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    return std::string(when);
+  };
+  Add("EARLY", "MANY", TransActionSaleCall, 10, at());
+  Add("E", "MANY", TransActionBuyCall, 10, at());
+  for (int i = 1; i <= kRounds; ++i) {
+    Add("L" + std::to_string(i), "MANY", TransActionBuyCall, 10, at());
+    Add("S" + std::to_string(i), "MANY", TransActionSaleCallToOpen, 10, at());
+  }
+  for (int i = 1; i <= kRounds; ++i) Add("C" + std::to_string(i), "MANY", TransActionBuyCallToClose, 10, at());
+  for (int i = 1; i <= kRounds; ++i) Add("X" + std::to_string(i), "MANY", TransActionSaleCall, 10, at());
+  // The fifth long close is held whole by a manual pair with the extra buy.
+  auto* fixed = new HTaxGroup();
+  fixed->Add(qmtest::MakePair("MANY", IdOf("E"), IdOf("X5"), 10, GroupTypeManual, 1));
+  m_manager->SetFixedGroups(fixed, HGroupLocker::Instance()->GetKeptGroups());
+
+  std::vector<std::string> expected = {"E-X5:10"};
+  for (int i = 1; i <= kRounds; ++i) {
+    if (i < kRounds) expected.push_back("L" + std::to_string(i) + "-X" + std::to_string(i < 5 ? i : i + 1) + ":10");
+    expected.push_back("S" + std::to_string(i) + "-C" + std::to_string(i) + ":10");
+  }
+  expected.push_back("L" + std::to_string(kRounds) + ":10 open");
+  EXPECT_EQ(Pairs("MANY"), expected);
 }
 
 TEST_F(GroupMatching, FixedPairsLeaveOnlyTheirRestAndTinyRestsCountAsUsed) {
