@@ -9,7 +9,6 @@ PACKAGES=(
   qt6-webengine-dev libqt6webenginecore6-bin
   xvfb xauth libx11-dev libxtst6
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjemalloc-dev
   clang-14 libclang-rt-14-dev lld
   xdg-utils tzdata poppler-utils
   python3 openssl
