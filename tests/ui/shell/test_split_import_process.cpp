@@ -65,7 +65,9 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
                            "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
                            "window:File Import...", "keys:alt+f", "log:1 trade imported into Harbor Brokerage",
-                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"},
+                           // The drive then ends the program (SIGTERM), which closes its
+                           // database cleanly.
+                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot},
                           options));
   std::vector<std::string> lines;
   std::string line;
