@@ -106,11 +106,8 @@ bool ApplyDataChanges() {
 }
 
 void ShowCorporateActionNotices() {
-  CorpActionEngine* engine = CorpActionEngine::Instance();
-  if (!engine || !engine->HasNotices()) return;
-  std::string text;
-  for (const std::string& notice : engine->TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
-  ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
+  const std::string text = TakeCorporateActionNotices();
+  if (!text.empty()) ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
 }
 
 std::string TakeCorporateActionNotices() {

@@ -91,6 +91,22 @@ class ThreadApplyingScope {
   std::atomic<int>& m_depth;
 };
 
+// Whether events of the type are applied: Equivalent Symbols and unknown
+// types never are.
+bool IsAppliedType(int type) {
+  switch (type) {
+    case CorpEventTypeSplit:
+    case CorpEventTypeRevSplit:
+    case CorpEventTypeMerge:
+    case CorpEventTypeSpinOff:
+    case CorpEventTypeReturnCapital:
+    case CorpEventTypeLiquidation:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The earlier of two queue entries ("" asks for nothing to be undone, "All"
 // for everything).
 std::string EarlierEntry(const std::string& a, const std::string& b) {
@@ -311,10 +327,7 @@ bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAt
     }
     // Equivalent Symbols and unknown types are never applied: they stay
     // pending without holding up the others.
-    const bool appliable = work.m_Type == CorpEventTypeSplit || work.m_Type == CorpEventTypeRevSplit ||
-                           work.m_Type == CorpEventTypeMerge || work.m_Type == CorpEventTypeSpinOff ||
-                           work.m_Type == CorpEventTypeReturnCapital || work.m_Type == CorpEventTypeLiquidation;
-    if (!appliable) {
+    if (!IsAppliedType(work.m_Type)) {
       ok = false;
       continue;
     }
@@ -474,19 +487,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   HGroupManager* manager = GetGroupManager();
   // Without the groupings no lot is known: the event waits rather than being
   // marked applied with nothing generated.
-  if (!manager) return false;
-  switch (work.m_Type) {
-    case CorpEventTypeSplit:
-    case CorpEventTypeRevSplit:
-    case CorpEventTypeMerge:
-    case CorpEventTypeSpinOff:
-    case CorpEventTypeReturnCapital:
-    case CorpEventTypeLiquidation:
-      break;
-    default:
-      // Equivalent Symbols and unknown types are never applied.
-      return false;
-  }
+  if (!manager || !IsAppliedType(work.m_Type)) return false;
 
   // Matching must respect the stored pairs: without them the groups are not
   // loaded yet.
