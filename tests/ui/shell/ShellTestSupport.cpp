@@ -88,4 +88,10 @@ Run RunQmpro(const std::string& home, const std::vector<std::string>& words) {
 
 std::string FreshHome(const std::string& name) { return qmtest::MakeTempFolder(name); }
 
+std::string AllLines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
 }  // namespace shelltest

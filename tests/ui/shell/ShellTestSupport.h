@@ -29,4 +29,8 @@ Run RunQmpro(const std::string& home, const std::vector<std::string>& words);
 // A fresh folder under the test home.
 std::string FreshHome(const std::string& name);
 
+// Every line a driver printed, one a line: a failed run shows the step that
+// failed and the windows shown then, however long the walk before it.
+std::string AllLines(const std::vector<std::string>& lines);
+
 }  // namespace shelltest

@@ -93,11 +93,11 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
   std::vector<std::string> lines;
   std::string line;
   while (drive.ReadLine(line, 300000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   const std::string told = qmtest::ReadBytes(messages);
   const std::string stderrText = qmtest::ReadBytes(errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << testing::PrintToString(lines) << "\nmessages:\n"
+  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
                                       << told << "\nstderr:\n"
                                       << stderrText;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end());

@@ -118,14 +118,14 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
   std::vector<std::string> lines;
   std::string line;
   while (drive.ReadLine(line, 300000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   const std::string stderrText = qmtest::ReadBytes(errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << testing::PrintToString(lines) << "\nmessages:\n"
+  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
                                       << qmtest::ReadBytes(messages) << "\nstderr:\n"
                                       << stderrText;
   // Ended by File > Exit with status 0: no job start was refused.
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << testing::PrintToString(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
   for (const char* fault : {"nested job", "Recursive call detected", "Timers cannot be started from another thread",
                             "QObject::startTimer", "Cannot create children for a parent"})
     EXPECT_EQ(stderrText.find(fault), std::string::npos) << fault << "\n" << stderrText;

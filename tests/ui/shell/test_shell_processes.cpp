@@ -440,9 +440,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("popup ") + letter + " ok"), lines.end()) << letter;
   EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
@@ -499,10 +499,10 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << shelltest::AllLines(lines);
   EXPECT_TRUE(fs::exists(picture));
 }
 
@@ -535,8 +535,8 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
   const std::string shot = "screen " + picture + " ";
   for (const std::string& l : lines)
     if (l.rfind(shot, 0) == 0) colours = std::atoi(l.c_str() + shot.size());
-  EXPECT_GE(colours, 16) << testing::PrintToString(lines);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << testing::PrintToString(lines);
+  EXPECT_GE(colours, 16) << shelltest::AllLines(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
   EXPECT_TRUE(fs::exists(picture));
 }
 
@@ -668,9 +668,9 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "smoke ok") << testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   int width = 0, height = 0;
   for (const std::string& l : lines) std::sscanf(l.c_str(), "frame %dx%d", &width, &height);
   EXPECT_GE(width, 1150);

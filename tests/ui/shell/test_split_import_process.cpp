@@ -65,20 +65,20 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
                            "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
                            "window:File Import...", "keys:alt+f", "log:1 trade imported into Harbor Brokerage",
-                           // The drive then ends the program (SIGTERM), which closes its
-                           // database cleanly.
-                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot},
+                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"},
                           options));
   std::vector<std::string> lines;
   std::string line;
   while (drive.ReadLine(line, 300000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << testing::PrintToString(lines);
+  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   const std::string told = qmtest::ReadBytes(messages);
   const std::string stderrText = qmtest::ReadBytes(errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << testing::PrintToString(lines) << "\nmessages:\n"
+  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
                                       << told << "\nstderr:\n"
                                       << stderrText;
+  // Ended by File > Exit with status 0.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
   EXPECT_EQ(told, "Quillmark: 1 trade imported into Harbor Brokerage\n");
   EXPECT_EQ(stderrText.find("nested job"), std::string::npos) << stderrText;
   EXPECT_EQ(qmtest::RunProbe({home, "splitstate"}), "split applied=1 links=3 reopened=200@20.00,100@22.00,80@15.00");

@@ -153,4 +153,52 @@ bool PollUntil(F condition, int ms, int pollMs) {
   return condition();
 }
 
+// Waits until the program that owns the window has handled the X events sent
+// to it before now (keys typed) and come back to its event loop after what
+// they started: it answers a _NET_WM_PING, which Qt does from its event loop,
+// twice in a row (a key's work may only start from the loop's next turn, and
+// a job's window is shown before its own loop answers). True at once when the
+// window goes meanwhile; false when no answer comes within ms.
+inline bool Settle(Display* d, Window w, int ms) {
+  static long stamp = 0;
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  const Window root = DefaultRootWindow(d);
+  // The answer goes to the root window, to those who listen to its own
+  // changes.
+  XSelectInput(d, root, StructureNotifyMask);
+  for (int round = 0; round < 2; ++round) {
+    const long sent = ++stamp;
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = sent;
+    e.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    bool gone = false;
+    const bool answered = PollUntil(
+        [&] {
+          while (XPending(d)) {
+            XEvent r;
+            XNextEvent(d, &r);
+            if (r.type == ClientMessage && r.xclient.message_type == protocols &&
+                r.xclient.data.l[0] == static_cast<long>(ping) && r.xclient.data.l[1] == sent)
+              return true;
+          }
+          XWindowAttributes a;
+          gone = !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable;
+          return gone;
+        },
+        ms, 5);
+    if (!answered) return false;
+    if (gone) return true;
+  }
+  return true;
+}
+
 }  // namespace qmx

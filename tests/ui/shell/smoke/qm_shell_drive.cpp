@@ -21,8 +21,10 @@
 //                   in it and waits until it has gone
 //   gone:TITLE      waits until no window of exactly that title is shown
 //   title:TITLE     waits until the main window's title is TITLE
-//   quiet           waits until no job's window ("Please Wait") shows, then
-//                   gives the keyboard back to the window the keys went to
+//   quiet           waits until the program has handled the keys typed into
+//                   the window they went to (and shown the job's window they
+//                   started), then until no job's window ("Please Wait")
+//                   shows; then gives that window the keyboard back
 //   shot:PATH       saves the screen as the picture PATH (PNG)
 //   exit            Alt+X in the main window, then waits for the program's
 //                   end
@@ -109,6 +111,18 @@ bool TypeText(Display* d, const std::string& text) {
 }
 
 bool Focus(Display* d, const TopWindow& w) {
+  // Without a window manager nobody gives the keyboard back when a program's
+  // dialog closes: the program may have the X focus left on a window it no
+  // longer counts as active (it moved it on to a dialog that closed before
+  // the move). As a click would, the window is told anew that it has the
+  // keyboard: the focus goes to the root window and then to it.
+  Window had = 0;
+  int revertTo = 0;
+  XGetInputFocus(d, &had, &revertTo);
+  if (had == w.id) {
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+  }
   XSetInputFocus(d, w.id, RevertToParent, CurrentTime);
   XSync(d, False);
   // The keyboard is there once the server says so.
@@ -228,11 +242,12 @@ int main(int argc, char** argv) {
       ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
       if (ok) std::printf("title %s\n", frame.name.c_str());
     } else if (verb == "quiet") {
-      // No job's window shows in three looks in a row; then the window the
-      // keys went to has the keyboard again (a closed window gives it back
+      // The keys are handled; no job's window shows in three looks in a row;
+      // then the window the keys went to has the keyboard again (a closed window gives it back
       // to nobody).
       int quiet = 0;
-      ok = WaitFor([&] {
+      if (current.id) ok = qmx::Settle(d, current.id, kStateMs);
+      ok = ok && WaitFor([&] {
         TopWindow w{};
         quiet = FindWindow(d, [](const std::string& name) { return name == "Please Wait"; }, w) ? 0 : quiet + 1;
         return quiet >= 3;
