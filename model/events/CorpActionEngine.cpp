@@ -495,8 +495,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
 
   m_AddedFixed.clear();
   m_Touched = {work.m_Symbol, work.m_SymbolTo};
-  m_CopiedId.clear();
-  m_CopiedRow.reset();
+  ClearEventState();
   Database* db = Database::Instance();
   if (!db) return false;
   // Inside the caller's transaction the event is a nested level of it; the
@@ -509,25 +508,30 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   try {
     std::vector<HTaxGroupPair*> lots;
     CollectOpenLots(work.m_Symbol, work.m_Date, lots);
-    switch (work.m_Type) {
-      case CorpEventTypeSplit:
-      case CorpEventTypeRevSplit:
-      case CorpEventTypeMerge:
-        ok = ApplySplitOrMerge(work, lots);
-        break;
-      case CorpEventTypeSpinOff:
-        ok = ApplySpinOff(work, lots);
-        break;
-      case CorpEventTypeReturnCapital:
-        ok = ApplyReturnOfCapital(work, lots);
-        break;
-      case CorpEventTypeLiquidation:
-        ok = ApplyLiquidation(work, lots);
-        break;
-      default:
-        break;
+    // The rows the generated trades copy are read before any lot is closed.
+    if (ReadSourceRows(lots)) {
+      switch (work.m_Type) {
+        case CorpEventTypeSplit:
+        case CorpEventTypeRevSplit:
+        case CorpEventTypeMerge:
+          ok = ApplySplitOrMerge(work, lots);
+          break;
+        case CorpEventTypeSpinOff:
+          ok = ApplySpinOff(work, lots);
+          break;
+        case CorpEventTypeReturnCapital:
+          ok = ApplyReturnOfCapital(work, lots);
+          break;
+        case CorpEventTypeLiquidation:
+          ok = ApplyLiquidation(work, lots);
+          break;
+        default:
+          break;
+      }
     }
-    // The mark joins this transaction.
+    // The locks and links the lots left, then the mark, join this
+    // transaction.
+    if (ok) ok = FlushDeferred();
     if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
   } catch (...) {
     ok = false;
@@ -560,8 +564,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   }
   m_AddedFixed.clear();
   m_Touched.clear();
-  m_CopiedId.clear();
-  m_CopiedRow.reset();
+  ClearEventState();
   if (thrown) std::rethrow_exception(thrown);
   return ok;
 }

@@ -600,6 +600,31 @@ TEST_F(CorpActionEngineTest, AFailureInMidEventLeavesEverythingAsBeforeAndPendin
   EXPECT_TRUE(Table()->IsApplied(event));
 }
 
+TEST_F(CorpActionEngineTest, ALinkRowRefusedAfterTheLotsLeavesEverythingAsBeforeAndPending) {
+  // The lots' locks and link rows are stored together once the lots are
+  // done: a refusal there takes back the trades and pairs already stored.
+  Trade("IBM", TransActionBuy, "01/15/2003", 100, 30);
+  const std::string second = Trade("IBM", TransActionBuy, "02/15/2003", 50, 32);
+  LoadGroups();
+  ASSERT_TRUE(qmtest::Exec("create trigger refuse_link before insert on ca_trans_table for each row begin if "
+                           "new.orig_trans_id = " +
+                           second + " then signal sqlstate '45000' set message_text = 'refused by test'; end if; end"));
+  const int event = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1, "2", "1"));
+  ASSERT_GT(event, 0);
+  const std::string before = Snapshot();
+
+  EXPECT_FALSE(m_engine->ApplyAll());
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Count("trans_table where lock_id is not null"), "0");
+  EXPECT_FALSE(Table()->IsApplied(event));
+  EXPECT_TRUE(IsPending(event));
+
+  ASSERT_TRUE(qmtest::Exec("drop trigger refuse_link"));
+  EXPECT_TRUE(m_engine->ApplyAll());
+  EXPECT_TRUE(Table()->IsApplied(event));
+  EXPECT_EQ(Count("ca_trans_table") + "/" + Count("trans_table where lock_id = 2"), "2/4");
+}
+
 TEST_F(CorpActionEngineTest, InsideTheCallersTransactionTheEventsJoinIt) {
   Trade("IBM", TransActionBuy, "03/10/2003", 101, 30);
   LoadGroups();
