@@ -188,6 +188,11 @@ class CorpActionEngine {
   CorpEventTable* m_EventTable = nullptr;
   std::atomic<int> m_Applying{0};
 
+  // ApplyPending's work; a symbol of onlyIfChanged is marked dirty only when
+  // its unit undid or applied an event (ApplyAll's own queueing of a symbol
+  // whose grouping stands as it is asks for no regroup).
+  bool ApplyQueued(const std::set<std::string>& onlyIfChanged);
+
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
   UnitResult ApplySymbolUnit(const std::string& symbol, const std::string& fromDate, std::string& notice);
@@ -203,6 +208,8 @@ class CorpActionEngine {
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.
   std::vector<std::pair<std::string, const HTaxGroupPair*>> m_AddedFixed;
+  // Whether the last ApplySymbolUnit undid or applied an event.
+  bool m_UnitChanged = false;
   std::set<std::string> m_Touched;
   // The trade row last copied for a generated trade (lots copy their
   // originating row more than once); valid within one event.

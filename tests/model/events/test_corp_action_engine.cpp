@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -537,6 +538,40 @@ TEST_F(CorpActionEngineTest, AllReappliesEveryAppliedEventAndAnEmptyDateOnlyTheP
   m_engine->QueueSymbol("IBM", "07/01/2004 00:00:00");
   ASSERT_TRUE(m_engine->ApplyPending());
   EXPECT_EQ(Links(), again);
+}
+
+// The symbols matched since the counter was reset.
+std::atomic<int> g_ibmMatchings{0};
+void CountIbmMatching(const std::string& symbol) {
+  if (symbol == "IBM") ++g_ibmMatchings;
+}
+
+TEST_F(CorpActionEngineTest, AllRegroupsOnlyTheSymbolsItChangedOrAChangeQueued) {
+  Trade("IBM", TransActionBuy, "03/10/2003", 100, 30);
+  LoadGroups();
+  Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1, "2", "1"));
+  HGroupManager::SetMatchHook(&CountIbmMatching);
+  struct Unhook {
+    ~Unhook() { HGroupManager::SetMatchHook(nullptr); }
+  } unhook;
+  // Applying the split regroups IBM.
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_GT(g_ibmMatchings.load(), 0);
+  const std::string lots = Lots("IBM");
+
+  // Every event applied and nothing changed: the grouping stands as it is.
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_EQ(g_ibmMatchings.load(), 0);
+  EXPECT_EQ(Lots("IBM"), lots);
+
+  // A symbol a change queued before is regrouped, its events as they were.
+  m_engine->QueueSymbol("IBM", "");
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_GT(g_ibmMatchings.load(), 0);
+  EXPECT_EQ(Lots("IBM"), lots);
 }
 
 TEST_F(CorpActionEngineTest, EquivalentSymbolsStayPendingAndAnEventWithoutLotsIsApplied) {
