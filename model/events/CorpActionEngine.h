@@ -208,9 +208,9 @@ class CorpActionEngine {
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.
   std::vector<std::pair<std::string, const HTaxGroupPair*>> m_AddedFixed;
+  std::set<std::string> m_Touched;
   // Whether the last ApplySymbolUnit undid or applied an event.
   bool m_UnitChanged = false;
-  std::set<std::string> m_Touched;
   // The trade row last copied for a generated trade (lots copy their
   // originating row more than once); valid within one event.
   std::string m_CopiedId;
