@@ -43,6 +43,11 @@ std::atomic<unsigned> g_completed{0};
 // state cannot be read). The connection is shared; a thread that holds a
 // transaction keeps the database lock until it ends, so with the lock taken
 // an open transaction is the caller's own.
+// The follow-up holds open on this thread.
+thread_local int t_holds = 0;
+
+bool HeldHere() { return t_holds > 0; }
+
 bool HoldsTransaction() {
   Database* db = Database::Instance();
   if (!db) return true;
@@ -158,6 +163,7 @@ void ReloadManagers() {
 
 void DataChanged(bool bulk) {
   if (!IsEngineStarted() || g_following) return;
+  if (HeldHere()) return;
   if (CorpActionEngine* engine = CorpActionEngine::Instance())
     if (engine->IsApplying()) return;
   if (HoldsTransaction()) return;
@@ -176,10 +182,15 @@ void NotifyStoredChange(const std::set<std::string>& symbols) {
   DataChanged();
 }
 
+ChangeFollowUpHold::ChangeFollowUpHold() { ++t_holds; }
+
+ChangeFollowUpHold::~ChangeFollowUpHold() { --t_holds; }
+
 void RequestChangeFollowUp() {
   // What a follow-up or an application of the engine changes on its way is
   // covered by that run itself.
   if (!IsEngineStarted() || g_following) return;
+  if (HeldHere()) return;
   if (CorpActionEngine* engine = CorpActionEngine::Instance())
     if (engine->IsApplying()) return;
   std::function<void(std::function<void()>)> post;

@@ -86,6 +86,20 @@ void NotifyStoredChange(const std::set<std::string>& symbols);
 // does a follow-up or an application of the engine in progress.
 void RequestChangeFollowUp();
 
+// While one lives on a thread, the follow-ups that changes made on that
+// thread ask for (RequestChangeFollowUp, DataChanged) are held back rather
+// than run or posted there: a job that stores a change and applies it on its
+// worker (ApplyDataChanges) leaves the screens' refresh and the notices to
+// the user-interface thread, which calls DataChanged once the job has ended.
+// Symbols are still queued and marked dirty. Scopes nest.
+class ChangeFollowUpHold {
+ public:
+  ChangeFollowUpHold();
+  ~ChangeFollowUpHold();
+  ChangeFollowUpHold(const ChangeFollowUpHold&) = delete;
+  ChangeFollowUpHold& operator=(const ChangeFollowUpHold&) = delete;
+};
+
 // A new data set was loaded (a client selected, a restore, a new or cleared
 // database): the pairs left off the tax forms are forgotten, and while the
 // engine runs, its groupings are opened afresh for it (OpenEngineGroupings).

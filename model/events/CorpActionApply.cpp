@@ -72,7 +72,11 @@ double PriceFor(double amount, double quantity, const HTranItem& item) {
 
 bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, double basisAdj) {
   HTransDAO store;
-  if (!m_CopiedRow || m_CopiedId != item.m_Id) {
+  auto read = m_SourceRows.find(item.m_Id);
+  if (read != m_SourceRows.end()) {
+    m_CopiedId = item.m_Id;
+    m_CopiedRow.reset(read->second->Clone());
+  } else if (!m_CopiedRow || m_CopiedId != item.m_Id) {
     auto row = std::make_unique<TransRecord>();
     m_CopiedId.clear();
     m_CopiedRow.reset();
@@ -142,6 +146,15 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
 
 bool CorpActionEngine::InsertCaTrans(const CorpActionWork& work, const std::string& openId,
                                      const std::string& closeId, const std::string& originId) {
+  if (!m_EventTable) return false;
+  auto whole = [](const std::string& text) {
+    return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string eventId = std::to_string(work.m_Id);
+  if (whole(eventId) && whole(openId) && whole(closeId) && whole(originId)) {
+    m_DeferredLinks.push_back({eventId, openId, closeId, originId});
+    return true;
+  }
   CaTransRow link;
   link.Set(CaTransRow::kEventId, std::to_string(work.m_Id));
   link.Set(CaTransRow::kOpenTransId, openId);
@@ -179,6 +192,41 @@ void CorpActionEngine::AddOpenLot(HTranItem* item, bool markToMarket) {
   manager->AddGroup(pair);
 }
 
+bool CorpActionEngine::ReadSourceRows(const std::vector<HTaxGroupPair*>& lots) {
+  std::vector<std::string> ids;
+  ids.reserve(lots.size());
+  for (const HTaxGroupPair* pair : lots)
+    if (pair && pair->m_Open) ids.push_back(pair->m_Open->m_Id);
+  HTransDAO store;
+  return store.GetTransactions(ids, m_SourceRows);
+}
+
+bool CorpActionEngine::FlushDeferred() {
+  // Many to a statement, but not so many that a statement grows past what
+  // the server takes.
+  constexpr std::size_t kPerStatement = 1000;
+  HTransDAO trades;
+  for (std::size_t first = 0; first < m_DeferredLocks.size(); first += kPerStatement) {
+    std::string ids;
+    for (std::size_t i = first; i < m_DeferredLocks.size() && i < first + kPerStatement; ++i)
+      ids += (ids.empty() ? "" : ",") + m_DeferredLocks[i];
+    if (!trades.SetLock(ids, TransLockStatusCA)) return false;
+  }
+  m_DeferredLocks.clear();
+  if (!m_EventTable) return m_DeferredLinks.empty();
+  if (!m_EventTable->InsertCaTransRows(m_DeferredLinks, kPerStatement)) return false;
+  m_DeferredLinks.clear();
+  return true;
+}
+
+void CorpActionEngine::ClearEventState() {
+  m_CopiedId.clear();
+  m_CopiedRow.reset();
+  m_SourceRows.clear();
+  m_DeferredLocks.clear();
+  m_DeferredLinks.clear();
+}
+
 // ---------------------------------------------------------------------------
 // Closing a lot
 
@@ -207,8 +255,8 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   HTaxGroupPair* stored = StoreFixedPair(*pair);
   if (!stored) return false;
   pair = stored;
-  HTransDAO trades;
-  return trades.SetLock(originId, TransLockStatusCA);
+  m_DeferredLocks.push_back(originId);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -383,8 +431,7 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     if (!stored) return false;
     AddOpenLot(reopened.release(), stored->IsMarkToMarket());
     if (!InsertCaTrans(work, reopenedId, closeId, originId)) return false;
-    HTransDAO trades;
-    if (!trades.SetLock(originId, TransLockStatusCA)) return false;
+    m_DeferredLocks.push_back(originId);
 
     if (gainOpen) {
       // The excess is reported as a gain on the event date, held since the

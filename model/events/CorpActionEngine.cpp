@@ -197,7 +197,9 @@ void CorpActionEngine::AddNotice(const std::string& text) {
   if (std::find(m_Notices.begin(), m_Notices.end(), text) == m_Notices.end()) m_Notices.push_back(text);
 }
 
-bool CorpActionEngine::ApplyPending() {
+bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
+
+bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
   if (!Instance()) return true;
   bool ok = true;
   {
@@ -230,6 +232,7 @@ bool CorpActionEngine::ApplyPending() {
             notices.push_back(notice);
             break;
         }
+        if (!m_UnitChanged && onlyIfChanged.count(symbol)) continue;
         if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
       }
     } catch (...) {
@@ -284,12 +287,18 @@ bool CorpActionEngine::ApplyAll() {
       earliest.UtcToLocal();
       mend[row[0]] = DateTimeToString(earliest);
     }
+  // A symbol queued here only for its pending events keeps its grouping
+  // when it has none; one a change queued before, or one mended, is
+  // regrouped as ApplyPending regroups it.
+  const std::map<std::string, std::string> queuedBefore = GetPending();
+  std::set<std::string> onlyIfChanged;
   for (const HRow& row : symbols) {
     if (row.empty() || Trim(row[0]).empty()) continue;
     auto found = mend.find(row[0]);
+    if (found == mend.end() && !queuedBefore.count(row[0])) onlyIfChanged.insert(row[0]);
     QueueSymbol(row[0], found == mend.end() ? std::string() : found->second);
   }
-  const bool ok = ApplyPending();
+  const bool ok = ApplyQueued(onlyIfChanged);
   std::string mended;
   const std::map<std::string, std::string> blocked = GetBlocked();
   for (const auto& [symbol, date] : mend) {
@@ -331,6 +340,7 @@ bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAt
       ok = false;
       continue;
     }
+    m_UnitChanged = true;
     const bool applied = ApplyEvent(work);
     m_LastDate = HDateTimeToSql(work.m_Date);
     m_LastEventId = work.m_Id;
@@ -349,6 +359,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   notice.clear();
   m_Symbol = symbol;
   m_LastEventId = 0;
+  m_UnitChanged = false;
   m_EventTable = CorpEventTable::Instance();
   if (!m_EventTable) return UnitResult::kFailed;
 
@@ -396,6 +407,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
     }
   }
 
+  m_UnitChanged = true;
   std::vector<int> undone;
   for (const CorpActionRecord* record : undo) undone.push_back(record->m_Id);
   UnitResult result = UnitResult::kApplied;
@@ -495,8 +507,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
 
   m_AddedFixed.clear();
   m_Touched = {work.m_Symbol, work.m_SymbolTo};
-  m_CopiedId.clear();
-  m_CopiedRow.reset();
+  ClearEventState();
   Database* db = Database::Instance();
   if (!db) return false;
   // Inside the caller's transaction the event is a nested level of it; the
@@ -509,25 +520,30 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   try {
     std::vector<HTaxGroupPair*> lots;
     CollectOpenLots(work.m_Symbol, work.m_Date, lots);
-    switch (work.m_Type) {
-      case CorpEventTypeSplit:
-      case CorpEventTypeRevSplit:
-      case CorpEventTypeMerge:
-        ok = ApplySplitOrMerge(work, lots);
-        break;
-      case CorpEventTypeSpinOff:
-        ok = ApplySpinOff(work, lots);
-        break;
-      case CorpEventTypeReturnCapital:
-        ok = ApplyReturnOfCapital(work, lots);
-        break;
-      case CorpEventTypeLiquidation:
-        ok = ApplyLiquidation(work, lots);
-        break;
-      default:
-        break;
+    // The rows the generated trades copy are read before any lot is closed.
+    if (ReadSourceRows(lots)) {
+      switch (work.m_Type) {
+        case CorpEventTypeSplit:
+        case CorpEventTypeRevSplit:
+        case CorpEventTypeMerge:
+          ok = ApplySplitOrMerge(work, lots);
+          break;
+        case CorpEventTypeSpinOff:
+          ok = ApplySpinOff(work, lots);
+          break;
+        case CorpEventTypeReturnCapital:
+          ok = ApplyReturnOfCapital(work, lots);
+          break;
+        case CorpEventTypeLiquidation:
+          ok = ApplyLiquidation(work, lots);
+          break;
+        default:
+          break;
+      }
     }
-    // The mark joins this transaction.
+    // The locks and links the lots left, then the mark, join this
+    // transaction.
+    if (ok) ok = FlushDeferred();
     if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
   } catch (...) {
     ok = false;
@@ -560,8 +576,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   }
   m_AddedFixed.clear();
   m_Touched.clear();
-  m_CopiedId.clear();
-  m_CopiedRow.reset();
+  ClearEventState();
   if (thrown) std::rethrow_exception(thrown);
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,7 +158,8 @@ class CorpActionEngine {
   // items are CA-locked, opening ones journaled in. The new id goes into the
   // item. False when the row cannot be read or the insert fails.
   bool InsertGeneratedTrade(HTranItem& item, double basisAdj = 0.0);
-  // A link row of the event; false when the insert fails.
+  // A link row of the event; false when the insert fails. A row of whole
+  // numbers waits for FlushDeferred, which stores the event's rows together.
   bool InsertCaTrans(const CorpActionWork& work, const std::string& openId, const std::string& closeId,
                      const std::string& originId);
   // Stores a clone of the pair and gives it to the fixed grouping; the clone,
@@ -165,6 +167,14 @@ class CorpActionEngine {
   HTaxGroupPair* StoreFixedPair(const HTaxGroupPair& pair);
   // Gives a new Open Only pair of the item to the current grouping.
   void AddOpenLot(HTranItem* item, bool markToMarket);
+  // Reads the rows of the lots' opening trades, which the generated trades
+  // copy, in a few statements rather than one per lot.
+  bool ReadSourceRows(const std::vector<HTaxGroupPair*>& lots);
+  // Stores what the event's lots left for the end of the event: the locks
+  // of the originating trades and the link rows, many to a statement.
+  bool FlushDeferred();
+  // The event's deferred work and read rows dropped.
+  void ClearEventState();
 
   std::string m_Symbol;
   std::string m_LastDate;
@@ -177,6 +187,11 @@ class CorpActionEngine {
   std::vector<std::string> m_Notices;
   CorpEventTable* m_EventTable = nullptr;
   std::atomic<int> m_Applying{0};
+
+  // ApplyPending's work; a symbol of onlyIfChanged is marked dirty only when
+  // its unit undid or applied an event (ApplyAll's own queueing of a symbol
+  // whose grouping stands as it is asks for no regroup).
+  bool ApplyQueued(const std::set<std::string>& onlyIfChanged);
 
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
@@ -194,8 +209,17 @@ class CorpActionEngine {
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.
   std::vector<std::pair<std::string, const HTaxGroupPair*>> m_AddedFixed;
   std::set<std::string> m_Touched;
+  // Whether the last ApplySymbolUnit undid or applied an event.
+  bool m_UnitChanged = false;
   // The trade row last copied for a generated trade (lots copy their
   // originating row more than once); valid within one event.
   std::string m_CopiedId;
   std::unique_ptr<TransRecord> m_CopiedRow;
+  // The rows of the lots' opening trades read before the lots are closed,
+  // by trans_id; valid within one event.
+  std::unordered_map<std::string, std::unique_ptr<TransRecord>> m_SourceRows;
+  // The originating trades to lock and the link rows to store (event, open,
+  // close, origin) once the event's lots are done.
+  std::vector<std::string> m_DeferredLocks;
+  std::vector<std::vector<std::string>> m_DeferredLinks;
 };

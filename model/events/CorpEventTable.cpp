@@ -455,6 +455,32 @@ bool CorpEventTable::InsertCaTrans(const CaTransRow& row) {
   return m_Db->insert(record, "ca_trans_table", false);
 }
 
+bool CorpEventTable::InsertCaTransRows(const std::vector<std::vector<std::string>>& rows, std::size_t perStatement) {
+  if (perStatement == 0) perStatement = 1;
+  std::string values;
+  std::size_t inStatement = 0;
+  auto send = [&] {
+    if (inStatement == 0) return true;
+    const bool ok = m_Db->Execute(
+        "insert into ca_trans_table (event_id, open_trans_id, close_trans_id, orig_trans_id) values " + values);
+    values.clear();
+    inStatement = 0;
+    return ok;
+  };
+  for (const std::vector<std::string>& row : rows) {
+    if (row.size() != 4) return false;
+    std::string tuple;
+    for (const std::string& field : row) {
+      std::string id;
+      if (!SqlWholeNumber(field, id)) return false;
+      tuple += (tuple.empty() ? "(" : ", ") + id;
+    }
+    values += (inStatement == 0 ? "" : ", ") + tuple + ")";
+    if (++inStatement == perStatement && !send()) return false;
+  }
+  return send();
+}
+
 // ---------------------------------------------------------------------------
 // Reads of the cache
 

@@ -435,46 +435,78 @@ std::string ClientTradesStatement() {
          kMatchedTrades + ClientIdOrNone() + DupFilter("a.");
 }
 
+namespace {
+
+// The columns of one trade that an item is built from, the trade under
+// `trade`, its account under `account` and its symbol under `symbol`.
+std::string TradeItemColumns(const std::string& trade, const std::string& account, const std::string& symbol) {
+  const std::string& t = trade;
+  return t + ".sym_name, " + t + ".trans_type, " + t + ".trans_qty, " + t + ".trans_unitprice, " + t +
+         ".trans_dttrade, " + t + ".trans_id, " + account + ".acct_name, " + t + ".trans_commission, " + t +
+         ".trans_total, " + t + ".trans_pos, " + t + ".trans_action, " + symbol + ".sym_type, round(IFNULL(" + t +
+         ".trans_sec_fee,0)/1000000,6), round(IFNULL(" + t + ".trans_misc_fee,0)/1000000,6), round(IFNULL(" + t +
+         ".trans_fed_tax,0)/1000000,6), round(IFNULL(" + t + ".trans_baseadj,0)/1000000,6), round(IFNULL(" + t +
+         ".trans_exassadj,0)/1000000,6), " + account + ".acct_id, " + t + ".trans_fx, " + t + ".trans_dtjrnl";
+}
+
+}  // namespace
+
+bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out) {
+  // The pairs through the client's accounts and their closing trades, as
+  // GetClientGroups reads them; each pair's two trades by their keys.
+  return m_db->Select("select g.grp_id, g.grp_type, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, "
+                      "g.trans_id_open, g.trans_id_close, g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom, " +
+                          TradeItemColumns("o", "oa", "os") + ", " + TradeItemColumns("t", "a", "cs") +
+                          " from grp_table g, trans_table t, accts_table a, trans_table o, accts_table oa, "
+                          "sym_table os, sym_table cs where g.trans_id_close = t.trans_id and t.acct_id = "
+                          "a.acct_id and a.client_id = " +
+                          ClientIdOrNone() +
+                          " and o.trans_id = g.trans_id_open and oa.acct_id = o.acct_id and os.sym_name = "
+                          "o.sym_name and cs.sym_name = t.sym_name order by g.grp_id",
+                      out, false, false, false);
+}
+
+HTranItem* HGroupDAO::TransItemFromRow(const HRow& r, std::size_t first, bool withMultiplier) {
+  if (r.size() < first + kTransItemColumns) return nullptr;
+  auto at = [&](std::size_t column) -> const std::string& { return r[first + column]; };
+  const std::string& symbol = at(0);
+  const double quantity = Number(at(2));
+  const double price = Number(at(3));
+  const double commission = Number(at(7));
+  const double total = Number(at(8));
+  const double secFee = Number(at(12));
+  const double miscFee = Number(at(13));
+  const double fedTax = Number(at(14));
+  const double basisAdj = Number(at(15));
+  const double exAdjust = Number(at(16));
+  // The account's own currency: an empty or zero rate is 1, as the matching
+  // pass reads it, so the multiplier keeps its contract size.
+  double fx = Number(at(18));
+  if (Trim(at(18)).empty() || fx == 0.0) fx = 1.0;
+  double multiplier = 1.0;
+  if (withMultiplier) {
+    if (HSymbolCache* cache = HSymbolCache::Instance()) multiplier = cache->GetMultiplier(symbol);
+  }
+  return new HTranItem(at(5), StrToInt(at(11)), StrToInt64(at(4)), StrToInt64(at(19)), StrToInt(at(10)),
+                       StrToInt(at(9)), HeldTypeNA, price, price, commission, commission, secFee, miscFee, fedTax,
+                       basisAdj, exAdjust, total, quantity, quantity, 0.0, at(6), symbol, at(17), miscFee, secFee,
+                       fedTax, basisAdj, exAdjust, multiplier, 0.0, fx);
+}
+
 bool HGroupDAO::LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier, bool* readFailed) {
   item = nullptr;
   std::string id;
   if (!WholeNumber(transId, id)) return false;
   DBQueryResult rows;
-  if (!m_db->Select("select a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
-                    "b.acct_name, a.trans_commission, a.trans_total, a.trans_pos, a.trans_action, c.sym_type, "
-                    "round(IFNULL(a.trans_sec_fee,0)/1000000,6), round(IFNULL(a.trans_misc_fee,0)/1000000,6), "
-                    "round(IFNULL(a.trans_fed_tax,0)/1000000,6), round(IFNULL(a.trans_baseadj,0)/1000000,6), "
-                    "round(IFNULL(a.trans_exassadj,0)/1000000,6), b.acct_id, a.trans_fx, a.trans_dtjrnl "
-                    "from trans_table a, accts_table b, sym_table c where a.acct_id = b.acct_id and a.trans_id = " +
+  if (!m_db->Select("select " + TradeItemColumns("a", "b", "c") +
+                        " from trans_table a, accts_table b, sym_table c where a.acct_id = b.acct_id and "
+                        "a.trans_id = " +
                         id + " and c.sym_name = a.sym_name",
                     rows, false, false, false)) {
     if (readFailed) *readFailed = true;
     return false;
   }
-  if (rows.size() == 0 || rows[0].size() < 20) return false;
-  const HRow& r = rows[0];
-
-  const std::string& symbol = r[0];
-  const double quantity = Number(r[2]);
-  const double price = Number(r[3]);
-  const double commission = Number(r[7]);
-  const double total = Number(r[8]);
-  const double secFee = Number(r[12]);
-  const double miscFee = Number(r[13]);
-  const double fedTax = Number(r[14]);
-  const double basisAdj = Number(r[15]);
-  const double exAdjust = Number(r[16]);
-  // The account's own currency: an empty or zero rate is 1, as the matching
-  // pass reads it, so the multiplier keeps its contract size.
-  double fx = Number(r[18]);
-  if (Trim(r[18]).empty() || fx == 0.0) fx = 1.0;
-  double multiplier = 1.0;
-  if (withMultiplier) {
-    if (HSymbolCache* cache = HSymbolCache::Instance()) multiplier = cache->GetMultiplier(symbol);
-  }
-  item = new HTranItem(r[5], StrToInt(r[11]), StrToInt64(r[4]), StrToInt64(r[19]), StrToInt(r[10]), StrToInt(r[9]),
-                       HeldTypeNA, price, price, commission, commission, secFee, miscFee, fedTax, basisAdj, exAdjust,
-                       total, quantity, quantity, 0.0, r[6], symbol, r[17], miscFee, secFee, fedTax, basisAdj,
-                       exAdjust, multiplier, 0.0, fx);
-  return true;
+  if (rows.size() == 0) return false;
+  item = TransItemFromRow(rows[0], 0, withMultiplier);
+  return item != nullptr;
 }

@@ -112,6 +112,12 @@ class HGroupDAO {
   // trans_id_open, trans_id_close, grp_open_qty, grp_locked, the closing
   // trade's sym_name and its account's acct_mtom.
   bool GetClientGroups(DBQueryResult& out);
+  // GetClientGroups with each pair's two trades in the same statement: the
+  // 12 columns of GetClientGroups, then the opening trade's and the closing
+  // trade's columns as LoadTransItem reads them (kTransItemColumns each,
+  // for TransItemFromRow). A pair whose trade, or a trade's account or
+  // symbol, is not stored is left out.
+  bool GetClientGroupsWithTrades(DBQueryResult& out);
   // The trades of the symbol for matching, of the current client, without
   // the reminders and rows without a position, up to the local date when the
   // text is not empty, by trade date and id: sym_name, trans_type, trans_qty,
@@ -146,6 +152,11 @@ class HGroupDAO {
   // readFailed (when given) is set when the read itself failed, as against
   // a trade that is not there.
   bool LoadTransItem(const std::string& transId, HTranItem*& item, bool withMultiplier, bool* readFailed = nullptr);
+  // The columns LoadTransItem reads of a trade, and the item they build as
+  // LoadTransItem builds it, from the row's columns starting at `first`
+  // (nullptr, and nothing allocated, for a row too short).
+  static constexpr std::size_t kTransItemColumns = 20;
+  static HTranItem* TransItemFromRow(const HRow& row, std::size_t first, bool withMultiplier);
 
   // The manual lots screen's lists of closing and of opening trades of the
   // filter's accounts (and of the symbols, when any are given), with their

@@ -746,23 +746,21 @@ bool HGroupManager::LoadGroups() {
   // share its stored total in group order (TradePartAmount).
   std::unordered_map<std::string, double> allocated;
   // A read that fails is no empty store: locked and fixed pairs would vanish.
-  if (!store.GetClientGroups(rows)) {
+  // The pairs come with both their trades in one statement: a pair whose
+  // trade is gone is not among them.
+  if (!store.GetClientGroupsWithTrades(rows)) {
     m_bLoadPending = true;
     return false;
   }
   {
+    constexpr std::size_t kOpenColumns = 12, kCloseColumns = kOpenColumns + HGroupDAO::kTransItemColumns;
     for (const HRow& r : rows) {
-      if (r.size() < 12) continue;
-      HTranItem* open = nullptr;
-      HTranItem* close = nullptr;
-      bool readFailed = false;
-      if (!store.LoadTransItem(r[6], open, true, &readFailed) || !store.LoadTransItem(r[7], close, true, &readFailed)) {
+      if (r.size() < kCloseColumns + HGroupDAO::kTransItemColumns) continue;
+      HTranItem* open = HGroupDAO::TransItemFromRow(r, kOpenColumns, true);
+      HTranItem* close = HGroupDAO::TransItemFromRow(r, kCloseColumns, true);
+      if (!open || !close) {
         delete open;
         delete close;
-        if (readFailed) {
-          m_bLoadPending = true;
-          return false;
-        }
         continue;
       }
       const double quantity = StrToDouble(r[2]);
@@ -782,7 +780,7 @@ bool HGroupManager::LoadGroups() {
         item->m_FedTax = item->m_FullFedTax * share;
         item->m_ExAdjust = item->m_FullExAdjust * share;
         item->m_BasisAdj = item->m_FullBasisAdj * share;
-        // LoadTransItem leaves the trade's stored total in m_Total.
+        // TransItemFromRow leaves the trade's stored total in m_Total.
         const double stored = item->m_Total;
         const double formula = CalcTranItemAmount(item, false);
         if (storedTotals) {

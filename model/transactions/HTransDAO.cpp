@@ -2,6 +2,7 @@
 // reads, ids and counts. The select lists are in HTransDAOQueries.cpp.
 #include "model/transactions/HTransDAO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -655,6 +656,37 @@ bool HTransDAO::GetTransaction(const std::string& transId, TransRecord& rec, boo
   const HRow& row = rows[0];
   for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
     rec.Set(slot, row[static_cast<size_t>(slot)]);
+  return true;
+}
+
+bool HTransDAO::GetTransactions(const std::vector<std::string>& transIds,
+                                std::unordered_map<std::string, std::unique_ptr<TransRecord>>& rows) {
+  constexpr std::size_t kPerStatement = 1000;
+  std::vector<std::string> wanted;
+  wanted.reserve(transIds.size());
+  for (const std::string& transId : transIds) {
+    std::string id;
+    if (!WholeNumber(transId, id)) return false;
+    wanted.push_back(std::move(id));
+  }
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  for (std::size_t first = 0; first < wanted.size(); first += kPerStatement) {
+    std::string ids;
+    for (std::size_t i = first; i < wanted.size() && i < first + kPerStatement; ++i)
+      ids += (ids.empty() ? "" : ",") + wanted[i];
+    DBQueryResult found;
+    if (!Select("Select " + TransColumns("") + " from trans_table where trans_id IN (" + ids + ")", found, false,
+                false, false))
+      return false;
+    for (const HRow& row : found) {
+      if (row.empty()) continue;
+      auto rec = std::make_unique<TransRecord>();
+      for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
+        rec->Set(slot, row[static_cast<size_t>(slot)]);
+      rows[Trim(row[0])] = std::move(rec);
+    }
+  }
   return true;
 }
 

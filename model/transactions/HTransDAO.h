@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -160,6 +162,12 @@ class HTransDAO {
   // enumerations as numbers unless enumsAsText). No row leaves the record as
   // it was and gives true.
   bool GetTransaction(const std::string& transId, TransRecord& rec, bool enumsAsText = false);
+  // GetTransaction for many trades, a thousand to a statement: each trade
+  // found goes into `rows` under its trans_id (ids given twice are read
+  // once). False, and `rows` holding what was read before, when an id is no
+  // whole number or a statement fails.
+  bool GetTransactions(const std::vector<std::string>& transIds,
+                       std::unordered_map<std::string, std::unique_ptr<TransRecord>>& rows);
   void GetAccountTransIds(const std::string& acctId, DBQueryResult& out);
   bool GetAccountsOfTransactions(const std::string& idList, std::set<std::string>& accounts);
   // Reads the highest trans_id into the last id.

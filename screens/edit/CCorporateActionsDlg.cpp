@@ -856,20 +856,46 @@ bool CCorporateActionsDlg::SaveAction(bool isAdd) {
     row.Set(Row::kCaNum, Text(kCaNumEdit));
   }
   const std::string formerSymbol = m_LoadedSymbol;
-  if (!(isAdd ? events->insert(row) : events->modify(row))) {
+  // Storing the action and, with the engine running, applying it to the
+  // symbol's lots and regrouping them (so that the lists show what the table
+  // holds rather than a state that is already gone) is long work for a
+  // symbol of many lots: it runs as a job behind the progress dialog, as the
+  // delete does, and the form takes no input meanwhile. What the change asks
+  // to follow on the screens (their refresh, the engine's notices) is held
+  // back on the job's worker and follows here, once the job has ended.
+  bool stored = false;
+  std::string followUp;
+  platform::RunWithProgress(isAdd ? "Adding Corporate Action" : "Modifying Corporate Action",
+                            [&](const platform::ProgressReport& report) {
+                              report.SetStatusText("Applying the corporate action...");
+                              ChangeFollowUpHold hold;
+                              stored = isAdd ? events->insert(row) : events->modify(row);
+                              if (!stored) return false;
+                              // What fails after the action was stored (its
+                              // apply or regroup) leaves it stored: the next
+                              // change's follow-up applies it.
+                              followUp = RunAfterStoring([&] {
+                                NotifyRecordChanged(symbol);
+                                // A changed action moved to another symbol
+                                // leaves that symbol's trades too.
+                                if (!isAdd && !formerSymbol.empty() && formerSymbol != symbol)
+                                  NotifyRecordChanged(formerSymbol);
+                                if (IsEngineStarted()) ApplyDataChanges();
+                              });
+                              return true;
+                            });
+  if (!stored) {
     // Nothing was stored: every field stays as typed.
     if (isAdd) SetText(kCaNumEdit, "0");
     ShowMessage(kSaveFailedMessage, platform::kMbOk | platform::kMbIconError);
     return false;
   }
-  NotifyRecordChanged(symbol);
-  // A changed action moved to another symbol leaves that symbol's trades too.
-  if (!isAdd && !formerSymbol.empty() && formerSymbol != symbol) NotifyRecordChanged(formerSymbol);
-
-  // With the engine running, the stored action is applied at once (as the
-  // change's follow-up would do a moment later), so the lists show what the
-  // table holds rather than a state that is already gone.
-  if (IsEngineStarted()) ApplyDataChanges();
+  if (!followUp.empty())
+    ShowMessage(StoredThenFailedMessage(isAdd ? "The corporate action was added." : "The corporate action was changed.",
+                                        followUp, false),
+                kWarning);
+  // The screens follow the change, and the engine's notices are shown.
+  DataChanged();
 
   RefreshActionCounts();
   SelectSummaryRowOf(symbol);

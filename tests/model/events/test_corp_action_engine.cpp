@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -539,6 +540,40 @@ TEST_F(CorpActionEngineTest, AllReappliesEveryAppliedEventAndAnEmptyDateOnlyTheP
   EXPECT_EQ(Links(), again);
 }
 
+// The symbols matched since the counter was reset.
+std::atomic<int> g_ibmMatchings{0};
+void CountIbmMatching(const std::string& symbol) {
+  if (symbol == "IBM") ++g_ibmMatchings;
+}
+
+TEST_F(CorpActionEngineTest, AllRegroupsOnlyTheSymbolsItChangedOrAChangeQueued) {
+  Trade("IBM", TransActionBuy, "03/10/2003", 100, 30);
+  LoadGroups();
+  Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1, "2", "1"));
+  HGroupManager::SetMatchHook(&CountIbmMatching);
+  struct Unhook {
+    ~Unhook() { HGroupManager::SetMatchHook(nullptr); }
+  } unhook;
+  // Applying the split regroups IBM.
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_GT(g_ibmMatchings.load(), 0);
+  const std::string lots = Lots("IBM");
+
+  // Every event applied and nothing changed: the grouping stands as it is.
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_EQ(g_ibmMatchings.load(), 0);
+  EXPECT_EQ(Lots("IBM"), lots);
+
+  // A symbol a change queued before is regrouped, its events as they were.
+  m_engine->QueueSymbol("IBM", "");
+  g_ibmMatchings = 0;
+  ASSERT_TRUE(m_engine->ApplyAll());
+  EXPECT_GT(g_ibmMatchings.load(), 0);
+  EXPECT_EQ(Lots("IBM"), lots);
+}
+
 TEST_F(CorpActionEngineTest, EquivalentSymbolsStayPendingAndAnEventWithoutLotsIsApplied) {
   Trade("IBM", TransActionBuy, "03/10/2003", 100, 30);
   LoadGroups();
@@ -598,6 +633,31 @@ TEST_F(CorpActionEngineTest, AFailureInMidEventLeavesEverythingAsBeforeAndPendin
   for (std::int64_t id : fixedIds) m_manager->RemoveFixedGroup("IBM", std::to_string(id));
   EXPECT_TRUE(m_engine->ApplyAll());
   EXPECT_TRUE(Table()->IsApplied(event));
+}
+
+TEST_F(CorpActionEngineTest, ALinkRowRefusedAfterTheLotsLeavesEverythingAsBeforeAndPending) {
+  // The lots' locks and link rows are stored together once the lots are
+  // done: a refusal there takes back the trades and pairs already stored.
+  Trade("IBM", TransActionBuy, "01/15/2003", 100, 30);
+  const std::string second = Trade("IBM", TransActionBuy, "02/15/2003", 50, 32);
+  LoadGroups();
+  ASSERT_TRUE(qmtest::Exec("create trigger refuse_link before insert on ca_trans_table for each row begin if "
+                           "new.orig_trans_id = " +
+                           second + " then signal sqlstate '45000' set message_text = 'refused by test'; end if; end"));
+  const int event = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1, "2", "1"));
+  ASSERT_GT(event, 0);
+  const std::string before = Snapshot();
+
+  EXPECT_FALSE(m_engine->ApplyAll());
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Count("trans_table where lock_id is not null"), "0");
+  EXPECT_FALSE(Table()->IsApplied(event));
+  EXPECT_TRUE(IsPending(event));
+
+  ASSERT_TRUE(qmtest::Exec("drop trigger refuse_link"));
+  EXPECT_TRUE(m_engine->ApplyAll());
+  EXPECT_TRUE(Table()->IsApplied(event));
+  EXPECT_EQ(Count("ca_trans_table") + "/" + Count("trans_table where lock_id = 2"), "2/4");
 }
 
 TEST_F(CorpActionEngineTest, InsideTheCallersTransactionTheEventsJoinIt) {

@@ -424,6 +424,58 @@ TEST_F(GroupStore, LoadTransItemKeepsTheContractSize) {
   }
 }
 
+TEST_F(GroupStore, ClientGroupsComeWithBothTradesBuiltAsLoadTransItemBuildsThem) {
+  ASSERT_TRUE(Exec("update trans_table set trans_commission = 2500000, trans_sec_fee = 100000, trans_fx = 2500000 "
+                   "where trans_id = 101"));
+  std::unique_ptr<HTaxGroupPair> pair(StoredPair());
+  const std::int64_t id = Insert(pair.get());
+  // An open-only pair has no closing trade and is not listed.
+  std::unique_ptr<HTaxGroupPair> remainder(MakePair("ACME", "101", "", 2, GroupTypeOpenOnly));
+  Insert(remainder.get());
+
+  HGroupDAO store;
+  DBQueryResult groups, withTrades;
+  ASSERT_TRUE(store.GetClientGroups(groups));
+  ASSERT_TRUE(store.GetClientGroupsWithTrades(withTrades));
+  ASSERT_EQ(withTrades.size(), 1);
+  const HRow& row = withTrades[0];
+  ASSERT_EQ(row.size(), 12 + 2 * HGroupDAO::kTransItemColumns);
+  EXPECT_EQ(HRow(row.begin(), row.begin() + 12), groups[0]);
+  EXPECT_EQ(row[0], std::to_string(id));
+  struct Trade {
+    const char* id;
+    std::size_t first;
+  };
+  for (const Trade& t : {Trade{"101", 12}, Trade{"104", 12 + HGroupDAO::kTransItemColumns}}) {
+    SCOPED_TRACE(t.id);
+    HTranItem* raw = nullptr;
+    ASSERT_TRUE(store.LoadTransItem(t.id, raw, true));
+    std::unique_ptr<HTranItem> loaded(raw);
+    std::unique_ptr<HTranItem> built(HGroupDAO::TransItemFromRow(row, t.first, true));
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->m_Id, loaded->m_Id);
+    EXPECT_EQ(built->m_strEquity, loaded->m_strEquity);
+    EXPECT_EQ(built->m_Account, loaded->m_Account);
+    EXPECT_EQ(built->m_strAcctId, loaded->m_strAcctId);
+    EXPECT_EQ(built->m_ActionType, loaded->m_ActionType);
+    EXPECT_EQ(built->m_TransPos, loaded->m_TransPos);
+    EXPECT_EQ(built->m_Type, loaded->m_Type);
+    EXPECT_EQ(built->m_TradeDate, loaded->m_TradeDate);
+    EXPECT_EQ(built->m_JournalDate, loaded->m_JournalDate);
+    EXPECT_DOUBLE_EQ(built->m_Quantity, loaded->m_Quantity);
+    EXPECT_DOUBLE_EQ(built->m_UnitPrice, loaded->m_UnitPrice);
+    EXPECT_DOUBLE_EQ(built->m_FullCommission, loaded->m_FullCommission);
+    EXPECT_DOUBLE_EQ(built->m_FullSecFee, loaded->m_FullSecFee);
+    EXPECT_DOUBLE_EQ(built->m_FullBasisAdj, loaded->m_FullBasisAdj);
+    EXPECT_DOUBLE_EQ(built->m_Total, loaded->m_Total);
+    EXPECT_DOUBLE_EQ(built->m_dFX, loaded->m_dFX);
+    EXPECT_DOUBLE_EQ(built->m_dMulitplyFactor, loaded->m_dMulitplyFactor);
+  }
+  EXPECT_DOUBLE_EQ(std::unique_ptr<HTranItem>(HGroupDAO::TransItemFromRow(row, 12, false))->m_dFX, 2.5);
+  // A row too short for the columns asked for builds nothing.
+  EXPECT_EQ(HGroupDAO::TransItemFromRow(row, 12 + HGroupDAO::kTransItemColumns + 1, true), nullptr);
+}
+
 // ------------------------------------------------------------------ screen lists
 
 class GroupLists : public GroupStore {

@@ -1,7 +1,9 @@
 // "Corporate Actions" through its form: a split entered with clicks and
 // keys (a refused quantity emptied on the spot), the stored action listed
 // and loaded again, Tab following the layout, and an applied split deleted
-// behind the progress dialog.
+// behind the progress dialog, as an added split is applied (the screens'
+// refresh that follows on the user-interface thread once the job ended).
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include <QComboBox>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +22,11 @@
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupManager.h"
 #include "platform/ProgressJob.h"
+#include "screens/EngineStartup.h"
 #include "screens/edit/CCorporateActionsDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
@@ -118,6 +124,47 @@ class DatabaseHold {
   std::thread m_thread;
 };
 
+// Stops the matching of every symbol on a worker thread from its making
+// until Open, so that a job whose regroup matches a symbol is still running
+// when its progress dialog comes up. A matching on the user-interface thread
+// is not stopped but noted (the dialog did the work there, where no progress
+// dialog can come up). Should nobody open the gate, it lets go after a
+// generous while and says so, so that the test fails instead of hanging.
+class MatchingGate {
+ public:
+  MatchingGate() {
+    s_open = m_open.get_future().share();
+    s_gaveUp = false;
+    s_onUiThread = false;
+    HGroupManager::SetMatchHook(&Wait);
+  }
+  ~MatchingGate() {
+    Open();
+    HGroupManager::SetMatchHook(nullptr);
+    EXPECT_FALSE(s_onUiThread) << "a symbol was matched on the user-interface thread";
+    EXPECT_FALSE(s_gaveUp) << "the gate was never opened";
+  }
+  void Open() {
+    if (m_opened) return;
+    m_opened = true;
+    m_open.set_value();
+  }
+
+ private:
+  static void Wait(const std::string&) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      s_onUiThread = true;
+      return;
+    }
+    if (s_open.wait_for(std::chrono::minutes(2)) != std::future_status::ready) s_gaveUp = true;
+  }
+  std::promise<void> m_open;
+  bool m_opened = false;
+  static inline std::shared_future<void> s_open;
+  static inline std::atomic<bool> s_gaveUp{false};
+  static inline std::atomic<bool> s_onUiThread{false};
+};
+
 // An applied 2-for-1 split of XYZ on 06/01/2009 as the engine leaves it for
 // a lot of 100 bought at 50: the buy under the CA lock, the generated Journal
 // Out of 100 and the reopened 200 at 25, their type-7 pair and the link row.
@@ -211,6 +258,87 @@ TEST_F(CorporateActionsFormTest, DeletingAnAppliedSplitShowsTheProgressDialogUnt
   EXPECT_EQ(importui::Rows("select count(*) from grp_table"), std::vector<std::string>{"0"});
   EXPECT_EQ(importui::Rows("select count(*) from corp_event_table where event_type is not null"),
             std::vector<std::string>{"0"});
+}
+
+TEST_F(CorporateActionsFormTest, AddingASplitAppliesItBehindTheProgressDialog) {
+  // A lot of 100 XYZ bought at 50, and the engine running, so the added
+  // split is applied at once.
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+      "trans_commission, trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_total, acct_id, sym_name) values "
+      "(901, 0, 1, 1, 100000000, 50000000, 0, '2009-01-05 10:00:00', '2009-01-05 10:00:00', "
+      "'2009-01-05 10:00:00', 5000000000, 1, 'XYZ')"));
+  ASSERT_TRUE(StartEngine());
+  CProgressDialog progressDialog;
+  platform::WorkerProgressRunner runner(&progressDialog);
+  platform::SetProgressRunner(&runner);
+  // The screens' refresh that follows the change, noted by the thread it
+  // runs on: it touches windows, so never the job's worker.
+  std::atomic<int> refreshedOnUiThread{0}, refreshedElsewhere{0};
+  SetRefreshHooks({}, [&] {
+    (QThread::currentThread() == QCoreApplication::instance()->thread() ? refreshedOnUiThread : refreshedElsewhere)++;
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      SetRefreshHooks({}, {});
+      platform::SetProgressRunner(nullptr);
+      qmtest::ForgetProgramWide();
+    }
+  } cleanup;
+  std::unique_ptr<MatchingGate> gate;
+  bool progressShown = false;
+
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
+    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
+    Choose(Control<QComboBox>(form, Dlg::kActionCombo), "Split");
+    auto* oldQty = Control<QLineEdit>(form, Dlg::kOldQtyEdit);
+    oldQty->setFocus();
+    QTest::keyClicks(oldQty, "1");
+    auto* newQty = Control<QLineEdit>(form, Dlg::kNewQtyEdit);
+    newQty->setFocus();
+    QTest::keyClicks(newQty, "2");
+    qmtest::Messages().Clear();
+    qmtest::WhenModal(
+        [&](QWidget* progress) {
+          progressShown = true;
+          EXPECT_EQ(progress->windowTitle(), "Please Wait");
+          auto* status = Control<QLabel>(progress, CProgressDialog::kIdStatus);
+          EXPECT_TRUE(
+              qmtest::WaitUntil([&] { return status && status->text() == "Applying the corporate action..."; }));
+          // The corporate actions form takes no input while the split is applied.
+          EXPECT_EQ(QApplication::activeModalWidget(), progress);
+          EXPECT_NE(QApplication::activeModalWidget(), form);
+          gate->Open();
+        },
+        [&](QWidget* modal) { return modal == &progressDialog; });
+    // The store's apply and regroup of XYZ wait until the progress dialog
+    // was seen.
+    gate = std::make_unique<MatchingGate>();
+    Click(form, Dlg::kAddButton);
+    gate.reset();
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(importui::Shown().empty());
+    // Stored and applied: listed as applied, the lot split.
+    ASSERT_EQ(details->GetRowCount(), 1);
+    EXPECT_EQ(details->GetCellText(0, Dlg::kDetApplied), "Yes");
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  EXPECT_TRUE(dialog.IsModified());
+  EXPECT_EQ(importui::Rows("select ca_applied from corp_event_table where event_type is not null"),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(importui::Rows("select sum(trans_qty) from trans_table where trans_pos = 1 and lock_id is null"),
+            std::vector<std::string>{"200000000"});
+  // The generated pair and link row of the lot, and its grouping's pair.
+  EXPECT_EQ(importui::Rows("select count(*) from grp_table where grp_type = 7"), std::vector<std::string>{"1"});
+  EXPECT_EQ(importui::Rows("select orig_trans_id from ca_trans_table"), std::vector<std::string>{"901"});
+  EXPECT_GE(refreshedOnUiThread.load(), 1);
+  EXPECT_EQ(refreshedElsewhere.load(), 0) << "the screens were refreshed from the job's worker";
 }
 
 TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain) {
