@@ -276,6 +276,42 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
   return true;
 }
 
+bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots) {
+  if (recs.empty()) return true;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || slots.empty()) return false;
+  for (int slot : slots)
+    if (slot <= TransColumnId || slot > TransColumnFx || slot == TransColumnSymName || slot == TransColumnDtTrade)
+      return false;
+  // Per slot, one CASE over the rows' ids.
+  std::vector<std::string> cases(slots.size());
+  std::string ids;
+  std::set<std::string> seen;
+  for (const TransRecord& rec : recs) {
+    std::string id;
+    if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
+      return false;
+    ids += (ids.empty() ? "" : ", ") + id;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      std::string column, literal;
+      if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
+      cases[i] += " WHEN " + id + " THEN " + literal;
+    }
+  }
+  DBQueryResult before;
+  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", before, false,
+              false, false) ||
+      before.size() != static_cast<int>(seen.size()))
+    return false;
+  std::string assignments;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
+  if (!Run("update trans_table set " + assignments + " where trans_id IN ( " + ids + " )")) return false;
+  for (const HRow& row : before)
+    if (row.size() > 1) QueueChange(row[0], row[1]);
+  return true;
+}
+
 bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& dateText) {
   std::string id;
   const DBSchemaDef* schema = TransSchema(m_db);

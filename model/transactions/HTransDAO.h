@@ -83,6 +83,11 @@ class HTransDAO {
   // the earlier of the old and new trade dates (the old symbol too from its
   // date, when the symbol changed).
   bool ModifyTransaction(TransRecord& rec);
+  // The same for many stored rows at once, writing only the given slots of
+  // each record (never the id, symbol or trade date) in one statement; every
+  // record must be writable as ModifyTransaction requires and name a stored
+  // row, or nothing is sent. Each row's symbol is queued from its trade date.
+  bool ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots);
   // trans_dttrade of one row; the symbol is queued from the earlier date.
   bool SetTradeDate(const std::string& transId, const std::string& dateText);
   // Drops the duplicate marks (state 1) of one account and symbol; ignored
