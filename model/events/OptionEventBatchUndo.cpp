@@ -277,9 +277,11 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
 
   std::set<std::int64_t> trades;
   for (const Item& item : items) trades.insert(item.trade);
+  // The event rows go before their trades, which then take nothing along.
   HGroupDAO groups;
-  if (!groups.DeleteGroups(Joined(goneGroups)) || !store.DeleteTransactions(Joined(trades), false) ||
-      !db->Execute("delete from event_table where event_id IN ( " + Joined(goneEvents) + " )"))
+  if (!groups.DeleteGroups(Joined(goneGroups)) ||
+      !db->Execute("delete from event_table where event_id IN ( " + Joined(goneEvents) + " )") ||
+      !store.DeleteTransactions(Joined(trades), false))
     return false;
 
   for (const Item& item : items) {
