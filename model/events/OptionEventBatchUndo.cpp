@@ -109,18 +109,21 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // below it), with what refuses the deletion of its trade: a locked,
   // manual or Journal Out pair that the trade closes or opens, or a
   // Mark-to-Market event on it. A row more for each such pair or event.
+  // Each event's rows are found through the tables' keys in this order,
+  // whatever the server's statistics say just after a large delete (with
+  // stale ones it joined whole tables row by row for every event).
   DBQueryResult head;
-  if (!select("select e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, s.sym_under, s.sym_name, "
-              "a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, g.grp_locked, o.grp_id, "
+  if (!select("select straight_join e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, s.sym_under, "
+              "s.sym_name, a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, g.grp_locked, o.grp_id, "
               "m1.event_id, m2.event_id from event_table e join trans_table t on t.trans_id = e.trans_id "
-              "join grp_table g on g.trans_id_close = e.trans_id "
+              "join grp_table g force index (grp_index2) on g.trans_id_close = e.trans_id "
               "left join sym_table s on s.sym_name = t.sym_name "
               "left join accts_table a on a.acct_id = t.acct_id "
               "left join event_table c on c.event_id = e.event_id - 1 and c.event_type IN ( 2, 3 ) "
-              "left join grp_table o on o.trans_id_open = e.trans_id and ( o.grp_type IN ( 4, 5, 0, 7 ) or "
-              "o.grp_locked = 1 ) "
-              "left join m2m_trans_table m1 on m1.open_trans_id = e.trans_id "
-              "left join m2m_trans_table m2 on m2.close_trans_id = e.trans_id "
+              "left join grp_table o force index (grp_index1) on o.trans_id_open = e.trans_id and "
+              "( o.grp_type IN ( 4, 5, 0, 7 ) or o.grp_locked = 1 ) "
+              "left join m2m_trans_table m1 force index (m2m_trans_index2) on m1.open_trans_id = e.trans_id "
+              "left join m2m_trans_table m2 force index (m2m_trans_index3) on m2.close_trans_id = e.trans_id "
               "where e.event_id IN ( " + Joined(eventIds) + " )",
               head))
     return false;
