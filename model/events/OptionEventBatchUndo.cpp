@@ -112,24 +112,31 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // Each event's rows are found through the tables' keys in this order,
   // whatever the server's statistics say just after a large delete (with
   // stale ones it joined whole tables row by row for every event).
+  // Without any Mark-to-Market link in the store none is looked for.
+  DBQueryResult anyLink;
+  if (!select("select event_id from m2m_trans_table limit 1", anyLink)) return false;
+  const bool links = anyLink.size() > 0;
   DBQueryResult head;
-  if (!select("select straight_join e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, s.sym_under, "
-              "s.sym_name, a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, g.grp_locked, o.grp_id, "
-              "m1.event_id, m2.event_id from event_table e join trans_table t on t.trans_id = e.trans_id "
+  if (!select(std::string("select straight_join e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, "
+              "s.sym_under, s.sym_name, a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, "
+              "g.grp_locked, o.grp_id, ") + (links ? "m1.event_id, m2.event_id" : "NULL, NULL") + ", t.acct_id "
+              "from event_table e join trans_table t on t.trans_id = e.trans_id "
               "join grp_table g force index (grp_index2) on g.trans_id_close = e.trans_id "
               "left join sym_table s on s.sym_name = t.sym_name "
               "left join accts_table a on a.acct_id = t.acct_id "
               "left join event_table c on c.event_id = e.event_id - 1 and c.event_type IN ( 2, 3 ) "
               "left join grp_table o force index (grp_index1) on o.trans_id_open = e.trans_id and "
               "( o.grp_type IN ( 4, 5, 0, 7 ) or o.grp_locked = 1 ) "
-              "left join m2m_trans_table m1 force index (m2m_trans_index2) on m1.open_trans_id = e.trans_id "
-              "left join m2m_trans_table m2 force index (m2m_trans_index3) on m2.close_trans_id = e.trans_id "
+              + (links ? "left join m2m_trans_table m1 force index (m2m_trans_index2) on m1.open_trans_id = "
+                         "e.trans_id left join m2m_trans_table m2 force index (m2m_trans_index3) on "
+                         "m2.close_trans_id = e.trans_id "
+                       : "") +
               "where e.event_id IN ( " + Joined(eventIds) + " )",
               head))
     return false;
   std::map<std::int64_t, std::vector<const HRow*>> headOf;
   for (const HRow& row : head)
-    if (row.size() >= 16) headOf[IdOf(row[0])].push_back(&row);
+    if (row.size() >= 17) headOf[IdOf(row[0])].push_back(&row);
   std::string client;
   HSession* session = HSession::Instance();
   const bool oneClient = session && SqlWholeNumber(session->GetClientId(), client);
@@ -138,6 +145,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // The other trades the deletions involve: the trades the events generated
   // and the cover events' two.
   std::set<std::int64_t> closing, others;
+  std::set<std::string> accounts;  // of the trades deleted
   for (Item& item : items) {
     auto found = headOf.find(item.id);
     if (found == headOf.end()) return false;
@@ -159,6 +167,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     item.trade = IdOf(row[3]);
     item.symbol = row[4];
     item.underlying = row[5];
+    accounts.insert(Trim(row[16]));
     if (item.group == 0 || item.trade == 0) return false;
     if (item.index) {
       // An index option's event goes with its trade, which must not be locked.
@@ -284,7 +293,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   HGroupDAO groups;
   if (!groups.DeleteGroups(Joined(goneGroups)) ||
       !db->Execute("delete from event_table where event_id IN ( " + Joined(goneEvents) + " )") ||
-      !store.DeleteTransactions(Joined(trades), false))
+      !store.DeleteTransactions(Joined(trades), false, true, &accounts))
     return false;
 
   for (const Item& item : items) {

@@ -575,11 +575,15 @@ bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
 // ---------------------------------------------------------------------------
 // Deletes
 
-bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange) {
+bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange,
+                                   const std::set<std::string>* knownAccounts) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   std::set<std::string> accounts;
-  GetAccountsOfTransactions(ids, accounts);
+  if (knownAccounts)
+    accounts = *knownAccounts;
+  else
+    GetAccountsOfTransactions(ids, accounts);
   DBQueryResult dates;
   if (queueChange && CorpActionEngine::Instance() &&
       !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,

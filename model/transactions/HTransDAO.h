@@ -148,7 +148,10 @@ class HTransDAO {
   // The accounts of the rows are marked changed. With queueChange each
   // symbol is queued from the earliest date deleted (the corporate-action
   // engine's own undo deletes what it generated without).
-  bool DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange = true);
+  // knownAccounts, when given, are the rows' accounts as the caller read them
+  // (no statement reads them again).
+  bool DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange = true,
+                          const std::set<std::string>* knownAccounts = nullptr);
   // Deletes every transaction of the account with its fund rows, events and
   // groups (with their adjustments), in one database transaction: all go or
   // nothing does.
