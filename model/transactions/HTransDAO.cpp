@@ -602,8 +602,11 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
       "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
       "delete from trans_table where trans_id IN ( " + ids + " )",
       // Rows marked as duplicates of a deleted transaction, ignored ones
-      // included, become ordinary transactions.
-      "update trans_table set trans_dup = 0, trans_ref_id = NULL where trans_ref_id IN ( " + ids + " )",
+      // included, become ordinary transactions. Found through their index
+      // for a list of any length: the server's estimate for a mostly empty
+      // column would read the whole table.
+      "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where trans_ref_id "
+      "IN ( " + ids + " )",
   };
   for (const std::string& sql : statements) {
     if (!Run(sql)) {
