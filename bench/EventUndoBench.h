@@ -146,30 +146,50 @@ inline bool UndoneAsExpected(benchmark::State& state, const std::string& what, b
 }
 
 // The floor run by `floor`, with the deletes of `refusedTable` refused first
-// when the "floor" refusal is asked, then the result: its line printed by
-// `print` (given the floor's seconds) and its counters, the size under
-// `countName`, the undo's and the floor's seconds and their ratio. The run
-// refused, and nothing printed, when the floor could not be had.
-inline void FinishEventUndo(benchmark::State& state, Database* db, const std::string& refusedTable,
-                            const std::function<bool(double&)>& floor, const char* countName, int count,
-                            double seconds, const std::function<void(double)>& print) {
+// when the "floor" refusal is asked; false (the run refused, nothing
+// printed) when the floor could not be had.
+inline bool MeasureEventFloor(benchmark::State& state, Database* db, const std::string& refusedTable,
+                              const std::function<bool(double&)>& floor, double& floorSeconds) {
   if (RefusalAsked("floor") && !RefuseWrites(db, refusedTable, "delete")) {
     Refused(state, "the refusal of the floor could not be set up");
-    return;
+    return false;
   }
-  double floorSeconds = 0;
+  floorSeconds = 0;
   const bool floorOk = floor(floorSeconds);
   AllowWrites(db, refusedTable, "delete");
   if (!floorOk || floorSeconds <= 0) {
     Refused(state, "the bare statements of the floor were refused");
-    return;
+    return false;
   }
+  return true;
+}
+
+// The result: its line printed by `print` (given the floor's seconds) and its
+// counters, the size under `countName`, the undo's and the floor's seconds
+// and their ratio.
+inline void ReportEventUndo(benchmark::State& state, const char* countName, int count, double seconds,
+                            double floorSeconds, const std::function<void(double)>& print) {
   print(floorSeconds);
   state.counters[countName] = count;
   state.counters["seconds"] = seconds;
   state.counters["floor_seconds"] = floorSeconds;
   state.counters["ratio_to_floor"] = seconds / floorSeconds;
 }
+
+// The floor measured after the undo (MeasureEventFloor), then the result
+// reported (ReportEventUndo).
+inline void FinishEventUndo(benchmark::State& state, Database* db, const std::string& refusedTable,
+                            const std::function<bool(double&)>& floor, const char* countName, int count,
+                            double seconds, const std::function<void(double)>& print) {
+  double floorSeconds = 0;
+  if (MeasureEventFloor(state, db, refusedTable, floor, floorSeconds))
+    ReportEventUndo(state, countName, count, seconds, floorSeconds, print);
+}
+
+// Waits until the server has purged the rows that earlier statements deleted
+// (the state, not a time): a timed run that follows a large delete would
+// otherwise share the server with its purge. False when the server refuses.
+inline bool SettlePurge(Database* db) { return db->Execute("SET GLOBAL innodb_max_purge_lag_wait = 0"); }
 
 // The cells of the rows' `columns`, row by row, joined by commas.
 inline std::string JoinedCells(const DBQueryResult& rows, std::initializer_list<std::size_t> columns) {

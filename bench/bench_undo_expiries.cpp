@@ -10,9 +10,10 @@
 // (one select of the events with their pairs, the pairs, trades and events
 // deleted, in one transaction). The window undoes the events in batches of
 // up to 2,000, each in one transaction, so commits (durable, as in the
-// program) do not dominate; the time grows with the events (the rows that
-// name a deleted trade as their original are found by an index, not by
-// reading the whole table for every event). Target: within twice the floor.
+// program) do not dominate, and each with a few statements over id lists,
+// not a dozen per event. The floor is measured before the undo, each on a
+// server that has purged what was deleted before it (SettlePurge). Target:
+// within twice the floor.
 #include <benchmark/benchmark.h>
 
 #include "bench/EventUndoBench.h"
@@ -120,6 +121,21 @@ void BM_UndoOptionExpiries(benchmark::State& state) {
   HGroupManager* manager =
       qmbench::StartEventUndo(state, s, [&] { return Fill(db, s); }, "the expiries could not be stored");
   if (!manager) return;
+  // The floor first, then the undo, each on a server that has purged what
+  // was deleted before it: run right after the undo's deletes, the same
+  // statements take several times longer.
+  double floorSeconds = 0;
+  if (!qmbench::SettlePurge(db)) {
+    qmbench::Refused(state, "the server's purge could not be waited for");
+    return;
+  }
+  if (!qmbench::MeasureEventFloor(state, db, "event_table",
+                                  [&](double& f) { return Floor(db, FloorAccount(s), f); }, floorSeconds))
+    return;
+  if (!qmbench::SettlePurge(db)) {
+    qmbench::Refused(state, "the server's purge could not be waited for");
+    return;
+  }
   // The events' own rows go with their trades (the keys cascade, which fires
   // no trigger): the pairs' delete is the one refused.
   double seconds = 0;
@@ -132,12 +148,10 @@ void BM_UndoOptionExpiries(benchmark::State& state) {
   const std::string left =
       qmbench::CountOf(db, "select count(*) from trans_table where acct_id = " + std::to_string(s.account));
   if (!qmbench::UndoneAsExpected(state, "the undo", ok, left, "", s.count, manager)) return;
-  qmbench::FinishEventUndo(
-      state, db, "event_table", [&](double& f) { return Floor(db, FloorAccount(s), f); }, "events", s.count, seconds,
-      [&](double floor) {
-        std::printf("Undo of %d option expiries: %.3f s; floor (bare statements) %.3f s, ratio %.2f\n", s.count,
-                    seconds, floor, seconds / floor);
-      });
+  qmbench::ReportEventUndo(state, "events", s.count, seconds, floorSeconds, [&](double floor) {
+    std::printf("Undo of %d option expiries: %.3f s; floor (bare statements) %.3f s, ratio %.2f\n", s.count, seconds,
+                floor, seconds / floor);
+  });
 }
 
 // Arguments: the events, and the index of the size's client.

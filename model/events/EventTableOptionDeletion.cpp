@@ -1,7 +1,6 @@
 #include "model/events/EventTableOptionDeletion.h"
 
 #include <algorithm>
-#include <cstddef>
 
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -13,6 +12,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableUnit.h"
+#include "model/events/OptionEventBatchUndo.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
@@ -94,16 +94,7 @@ bool RemovePremium(EventTable& events, const std::string& eventId, int optionAct
   HTransDAO store;
   TransRecord trade;
   if (!store.GetTransaction(generated, trade) || trade.Get(TransColumnId).empty()) return false;
-  auto number = [&trade](int slot) { return StrToDouble(trade.Get(slot)); };
-  const double exAssAdj = number(TransColumnExAssAdj) - premium;
-  const double multiplier = TransAmountMultiplier(trade.Get(TransColumnSymName), trade.Get(TransColumnFx));
-  const double total = CalcTransAmount(
-      StrToInt(trade.Get(TransColumnAction)), number(TransColumnQty), number(TransColumnUnitPrice),
-      number(TransColumnFedTax) + number(TransColumnMiscFee) + number(TransColumnSecFee) +
-          number(TransColumnCommission),
-      number(TransColumnBaseAdj) + exAssAdj, multiplier);
-  trade.Set(TransColumnExAssAdj, FormatNumber(exAssAdj, false, 6, true));
-  trade.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
+  TakePremiumOut(trade, premium);
   return store.ModifyTransaction(trade);
 }
 
@@ -275,36 +266,29 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
   DBQueryResult rows;
   if (!events.SelectEventsOfType(rows, selector, eventType, from, to)) return false;
   // The events are undone in batches, each in one transaction that lands
-  // whole or not at all: a commit per event would cost far more than the
-  // undo itself. A batch that fails (an event refused, a statement that
-  // failed) leaves every event of it as it was; the batches before it stay
-  // undone and the ones after it are still tried.
+  // whole or not at all, with a few set-wide statements per batch: a commit
+  // or a dozen statements per event would cost far more than the undo
+  // itself. A batch that fails (an event refused, a statement that failed)
+  // leaves every event of it as it was, in the store and in memory; the
+  // batches before it stay undone and the ones after it are still tried.
   constexpr int kBatch = 2000;
   Database* db = Database::Instance();
   bool all = true;
   for (int first = 0; first < rows.size(); first += kBatch) {
     const int end = std::min(rows.size(), first + kBatch);
-    const std::size_t keptBefore = keptTrades ? keptTrades->size() : 0;
     EventWriteUnit unit(db);
     if (!unit.Begin()) {
       all = false;
       continue;
     }
-    bool ok = true;
-    for (int i = first; ok && i < end; ++i) {
-      const HRow& row = rows[i];
-      if (row.size() < 4) continue;
-      std::string kept;
-      ok = UndoOptionEvent(Trim(row[0]), StrToInt(row[2]), row[3], true, false, &kept);
-      if (ok && keptTrades && !kept.empty()) keptTrades->push_back(kept);
+    OptionEventBatchUndo batch;
+    if (batch.Write(rows, first, end) && unit.Commit()) {
+      batch.Apply();
+      if (keptTrades) keptTrades->insert(keptTrades->end(), batch.KeptTrades().begin(), batch.KeptTrades().end());
+      continue;
     }
-    if (ok && unit.Commit()) continue;
     unit.Rollback();
     all = false;
-    if (keptTrades) keptTrades->resize(keptBefore);
-    // Each undone event took its pairs out of the fixed grouping as it went;
-    // the store holds them again, and so does the grouping once reloaded.
-    if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
   }
   return all;
 }

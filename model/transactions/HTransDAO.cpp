@@ -277,6 +277,42 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
   return true;
 }
 
+bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots) {
+  if (recs.empty()) return true;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema || slots.empty()) return false;
+  for (int slot : slots)
+    if (slot <= TransColumnId || slot > TransColumnFx || slot == TransColumnSymName || slot == TransColumnDtTrade)
+      return false;
+  // Per slot, one CASE over the rows' ids.
+  std::vector<std::string> cases(slots.size());
+  std::string ids;
+  std::set<std::string> seen;
+  for (const TransRecord& rec : recs) {
+    std::string id;
+    if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
+      return false;
+    ids += (ids.empty() ? "" : ", ") + id;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      std::string column, literal;
+      if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
+      cases[i] += " WHEN " + id + " THEN " + literal;
+    }
+  }
+  DBQueryResult before;
+  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", before, false,
+              false, false) ||
+      before.size() != static_cast<int>(seen.size()))
+    return false;
+  std::string assignments;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
+  if (!Run("update trans_table set " + assignments + " where trans_id IN ( " + ids + " )")) return false;
+  for (const HRow& row : before)
+    if (row.size() > 1) QueueChange(row[0], row[1]);
+  return true;
+}
+
 bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& dateText) {
   std::string id;
   const DBSchemaDef* schema = TransSchema(m_db);
@@ -540,11 +576,15 @@ bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
 // ---------------------------------------------------------------------------
 // Deletes
 
-bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange) {
+bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange,
+                                   const std::set<std::string>* knownAccounts) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   std::set<std::string> accounts;
-  GetAccountsOfTransactions(ids, accounts);
+  if (knownAccounts)
+    accounts = *knownAccounts;
+  else
+    GetAccountsOfTransactions(ids, accounts);
   DBQueryResult dates;
   if (queueChange && CorpActionEngine::Instance() &&
       !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,
@@ -563,8 +603,11 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
       "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
       "delete from trans_table where trans_id IN ( " + ids + " )",
       // Rows marked as duplicates of a deleted transaction, ignored ones
-      // included, become ordinary transactions.
-      "update trans_table set trans_dup = 0, trans_ref_id = NULL where trans_ref_id IN ( " + ids + " )",
+      // included, become ordinary transactions. Found through their index
+      // for a list of any length: the server's estimate for a mostly empty
+      // column would read the whole table.
+      "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where trans_ref_id "
+      "IN ( " + ids + " )",
   };
   for (const std::string& sql : statements) {
     if (!Run(sql)) {

@@ -85,6 +85,11 @@ class HTransDAO {
   // the earlier of the old and new trade dates (the old symbol too from its
   // date, when the symbol changed).
   bool ModifyTransaction(TransRecord& rec);
+  // The same for many stored rows at once, writing only the given slots of
+  // each record (never the id, symbol or trade date) in one statement; every
+  // record must be writable as ModifyTransaction requires and name a stored
+  // row, or nothing is sent. Each row's symbol is queued from its trade date.
+  bool ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots);
   // trans_dttrade of one row; the symbol is queued from the earlier date.
   bool SetTradeDate(const std::string& transId, const std::string& dateText);
   // Drops the duplicate marks (state 1) of one account and symbol; ignored
@@ -145,7 +150,10 @@ class HTransDAO {
   // The accounts of the rows are marked changed. With queueChange each
   // symbol is queued from the earliest date deleted (the corporate-action
   // engine's own undo deletes what it generated without).
-  bool DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange = true);
+  // knownAccounts, when given, are the rows' accounts as the caller read them
+  // (no statement reads them again).
+  bool DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange = true,
+                          const std::set<std::string>* knownAccounts = nullptr);
   // Deletes every transaction of the account with its fund rows, events and
   // groups (with their adjustments), in one database transaction: all go or
   // nothing does.

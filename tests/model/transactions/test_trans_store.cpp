@@ -199,6 +199,57 @@ TEST_F(TransStoreWrites, ModifyKeepsTheDuplicateMarksAndQueues) {
   EXPECT_EQ(m_engine.m_queued.size(), 2u);
 }
 
+// Many rows' slots in one statement: only the slots named change, each row
+// its own value; anything refused leaves every row as it was.
+TEST_F(TransStoreWrites, ModifyManyWritesTheNamedSlotsOfEachRow) {
+  HTransDAO dao;
+  std::vector<TransRecord> recs(2);
+  ASSERT_TRUE(dao.GetTransaction("101", recs[0]));
+  ASSERT_TRUE(dao.GetTransaction("104", recs[1]));
+  const std::string qty101 = Of("101", "trans_qty");
+  recs[0].Set(TransColumnExAssAdj, "12.5");
+  recs[0].Set(TransColumnTotal, "1017.5");
+  recs[0].Set(TransColumnQty, "999");  // not among the slots written
+  recs[1].Set(TransColumnExAssAdj, "-3.25");
+  recs[1].Set(TransColumnTotal, "1496.75");
+  const std::vector<int> slots = {TransColumnExAssAdj, TransColumnTotal};
+
+  struct Refusal {
+    const char* name;
+    std::vector<TransRecord> recs;
+    std::vector<int> slots;
+  };
+  std::vector<TransRecord> missing = recs, twice = recs, unwritable = recs;
+  missing[1].Set(TransColumnId, "999999");
+  twice[1].Set(TransColumnId, "101");
+  unwritable[1].Set(TransColumnAcctId, "");
+  const Refusal refusals[] = {
+      {"a row that is not stored", missing, slots},
+      {"a row named twice", twice, slots},
+      {"a row that cannot be written", unwritable, slots},
+      {"the symbol among the slots", recs, {TransColumnTotal, TransColumnSymName}},
+      {"the id among the slots", recs, {TransColumnId}},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(dao.ModifyTransactions(r.recs, r.slots));
+    EXPECT_EQ(Of("101", "trans_exassadj"), "0");
+    EXPECT_EQ(Of("104", "trans_exassadj"), "0");
+  }
+  EXPECT_TRUE(m_engine.m_queued.empty());
+
+  ASSERT_TRUE(dao.ModifyTransactions(recs, slots));
+  EXPECT_EQ(Of("101", "trans_exassadj"), "12500000");
+  EXPECT_EQ(Of("101", "trans_total"), "1017500000");
+  EXPECT_EQ(Of("101", "trans_qty"), qty101);
+  EXPECT_EQ(Of("104", "trans_exassadj"), "-3250000");
+  EXPECT_EQ(Of("104", "trans_total"), "1496750000");
+  EXPECT_EQ(Of("102", "trans_exassadj"), "0");
+  // Each row's symbol from its trade date.
+  EXPECT_EQ(m_engine.m_queued.size(), 2u);
+  EXPECT_TRUE(dao.ModifyTransactions({}, slots));
+}
+
 TEST_F(TransStoreWrites, CloneInsertsASecondRow) {
   HTransDAO dao;
   TransRecord original;

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class DBQueryResult;
+class TransRecord;
+
+// Undoes a batch of option exercises, assignments and expiries with a few
+// set-wide statements: what UndoOptionEvent does for each event (the
+// option's closing trade, its option group, the event, its cover event and
+// the cover groups that pair the covering lot with the underlying trade go;
+// the underlying trade stays, without the premium the event carried into
+// it), with the same refusals, read for the whole batch at once.
+//
+// Write runs inside a transaction the caller holds: false when one event of
+// the batch is refused (a locked or manual pair, a Mark-to-Market or Journal
+// Out event on one of its trades, a locked index option trade, an event
+// that is not the current client's or not whole) or a statement fails; the
+// caller then rolls the whole batch back. Nothing in memory changes before
+// Apply, which the caller calls once the batch's work stands.
+class OptionEventBatchUndo {
+ public:
+  // rows [first, end) of EventTable::SelectEventsOfType: event id, event
+  // trade id, that trade's action as a number, its symbol.
+  bool Write(const DBQueryResult& rows, int first, int end);
+  // Takes the batch's pairs out of the fixed grouping and announces its
+  // symbols changed.
+  void Apply();
+  // The underlying trades that stayed, in event order.
+  const std::vector<std::string>& KeptTrades() const { return m_kept; }
+
+ private:
+  std::map<std::string, std::set<std::int64_t>> m_removedPairs;  // by symbol
+  std::set<std::string> m_changedSymbols;
+  std::vector<std::string> m_kept;
+};
+
+// Takes an event's premium share out of the underlying trade it was carried
+// into: trans_exassadj less the premium, trans_total recomputed with it, both
+// at 6 decimals; nothing else of the trade changes.
+void TakePremiumOut(TransRecord& trade, double premium);

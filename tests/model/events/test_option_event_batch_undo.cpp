@@ -1,0 +1,266 @@
+// Undoing the selected option events a batch at a time (UndoOptionEvents)
+// leaves exactly what undoing them one by one leaves, and refuses the batch
+// whole for every refusal of the one-by-one path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/events/EventTable.h"
+#include "model/events/EventTableOptionDeletion.h"
+#include "model/events/EventTableUnit.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "tests/model/events/EventStoreFixture.h"
+
+namespace {
+
+using eventtest::Exec;
+using eventtest::ScalarOf;
+
+const int kTypes[] = {EventTypeExercise, EventTypeAssign, EventTypeExpire};
+
+class OptionEventBatchUndoTest : public eventtest::EventStoreTest {
+ protected:
+  // Events of every kind the undo window meets, in the current client's two
+  // accounts, and one of another client's.
+  void Store() {
+    // An expiry; 103 is marked as a duplicate of its closing trade.
+    Add({.id = 101, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 102, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 103, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    ASSERT_TRUE(Exec("update trans_table set trans_dup = 1, trans_ref_id = 102 where trans_id = 103"));
+    Group(101, 102, GroupTypeQMManagedOption);
+    Event(EventTypeExpire, 102, 0, 1, 10, "2010-06-19 12:00:00");
+    // Two exercises carried into one Buy the user chose (700 of premium).
+    Add({.id = 111, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 112, .symbol = "XYZC", .action = TransActionExerciseCall, .when = "2010-02-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 121, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 2, .price = 2.5, .total = 500});
+    Add({.id = 122, .symbol = "XYZC", .action = TransActionExerciseCall, .when = "2010-02-02 10:00:00", .qty = 2,
+         .price = 0, .total = 0});
+    Add({.id = 130, .action = TransActionBuy, .when = "2010-02-01 10:00:00", .qty = 300, .price = 50,
+         .total = 15707.5, .commission = 7.5, .exAssAdj = 700});
+    Group(111, 112, GroupTypeQMManagedOption);
+    Group(121, 122, GroupTypeQMManagedOption, false, 2);
+    Event(EventTypeExercise, 112, 130, 1, 20);
+    Event(EventTypeExercise, 122, 130, 2, 22);
+    // A put assigned into a Buy, in the second account.
+    Add({.id = 141, .symbol = "XYZP", .action = TransActionSalePutToOpen, .qty = 1, .price = 3, .total = 300,
+         .account = 2});
+    Add({.id = 142, .symbol = "XYZP", .action = TransActionAssignPut, .when = "2010-03-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0, .account = 2});
+    Add({.id = 143, .action = TransActionBuy, .when = "2010-03-01 10:00:00", .qty = 100, .price = 45,
+         .total = 4200, .exAssAdj = -300, .fx = 2, .account = 2});
+    Group(141, 142, GroupTypeQMManagedOption);
+    Event(EventTypeAssign, 142, 143, 1, 30);
+    // A call assigned from a covering lot: the cover event one id below.
+    Add({.id = 154, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4000});
+    Add({.id = 151, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 152, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-04-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 153, .action = TransActionSale, .when = "2010-04-01 10:00:00", .qty = 100, .price = 50,
+         .total = 5200, .exAssAdj = 200});
+    Group(151, 152, GroupTypeQMManagedOption);
+    Group(154, 153, GroupTypeQMManagedCover, false, 100);
+    Event(EventTypeCoveredCall, 151, 154, 100, 40);
+    Event(EventTypeAssign, 152, 153, 1, 41);
+    // An automatic exercise: it names the option trade itself.
+    Add({.id = 161, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 1, .total = 100});
+    Add({.id = 162, .symbol = "XYZC", .action = TransActionAutoExerciseCall, .when = "2010-06-19 12:00:00",
+         .qty = 1, .price = 0, .total = 0});
+    Group(161, 162, GroupTypeQMManagedOption);
+    Event(EventTypeExercise, 162, 161, 1, 50);
+    // An index call exercised.
+    Add({.id = 171, .symbol = "SPXC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 172, .symbol = "SPXC", .action = TransActionExerciseCall, .when = "2010-02-01 10:00:00", .qty = 1,
+         .price = 3, .total = 300});
+    Group(171, 172, GroupTypeQMManagedOption);
+    Event(EventTypeExercise, 172, 0, 1, 60);
+    // Another client's expiry stays.
+    Add({.id = 181, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200,
+         .account = 3});
+    Add({.id = 182, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
+         .price = 0, .total = 0, .account = 3});
+    Group(181, 182, GroupTypeQMManagedOption);
+    Event(EventTypeExpire, 182, 0, 1, 70, "2010-06-19 12:00:00");
+    LoadManager();
+  }
+
+  static void Wipe() {
+    DestroyGroupManager();
+    for (const char* table : {"m2m_trans_table", "m2m_event_table", "event_table", "grp_table", "trans_table"})
+      ASSERT_TRUE(Exec(std::string("delete from ") + table));
+    // The pairs are numbered alike each time.
+    ASSERT_TRUE(Exec("alter table grp_table auto_increment = 1"));
+  }
+
+  // Every row of the tables the undo touches, and the fixed grouping.
+  static std::string State() {
+    std::string text;
+    for (const char* sql :
+         {"select * from trans_table order by trans_id", "select * from grp_table order by grp_id",
+          "select * from event_table order by event_id", "select * from ws_adj_table order by grp_id",
+          "select * from cb_adj_table order by grp_id"}) {
+      DBQueryResult rows;
+      EXPECT_TRUE(Database::Instance()->Select(sql, rows, false, false, false)) << sql;
+      text += std::string(sql) + "\n";
+      for (const HRow& row : rows) {
+        for (const std::string& cell : row) text += cell + "|";
+        text += "\n";
+      }
+    }
+    std::set<std::pair<std::string, std::int64_t>> fixed;
+    if (HGroupManager* manager = GetGroupManager())
+      if (HTaxGroup* groups = manager->GetFixedGroups())
+        for (const auto& [symbol, pair] : *groups) fixed.emplace(symbol, pair->m_Id);
+    text += "fixed:";
+    for (const auto& [symbol, id] : fixed) text += " " + symbol + "/" + std::to_string(id);
+    return text;
+  }
+
+  // The events undone one at a time in one unit, as the window did before
+  // batches were undone whole.
+  static bool OneByOne(std::vector<std::string>& kept) {
+    bool all = true;
+    for (int type : kTypes) {
+      EventTable events;
+      DBQueryResult rows;
+      if (!events.SelectEventsOfType(rows, "-1", type, HDateTime(), HDateTime())) return false;
+      EventWriteUnit unit(Database::Instance());
+      if (!unit.Begin()) return false;
+      std::vector<std::string> keptHere;
+      bool ok = true;
+      for (const HRow& row : rows) {
+        std::string one;
+        ok = ok && UndoOptionEvent(row[0], std::stoi(row[2]), row[3], true, false, &one);
+        if (ok && !one.empty()) keptHere.push_back(one);
+      }
+      if (ok && unit.Commit()) {
+        kept.insert(kept.end(), keptHere.begin(), keptHere.end());
+      } else {
+        unit.Rollback();
+        all = false;
+        if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
+      }
+    }
+    return all;
+  }
+
+  static bool Batched(std::vector<std::string>& kept) {
+    bool all = true;
+    for (int type : kTypes) all = UndoOptionEvents("-1", type, HDateTime(), HDateTime(), &kept) && all;
+    return all;
+  }
+};
+
+TEST_F(OptionEventBatchUndoTest, LeavesWhatUndoingOneByOneLeaves) {
+  ASSERT_NO_FATAL_FAILURE(Wipe());
+  ASSERT_NO_FATAL_FAILURE(Store());
+  const std::string before = State();
+  std::vector<std::string> keptOne;
+  ASSERT_TRUE(OneByOne(keptOne));
+  const std::string oneByOne = State();
+  ASSERT_NE(oneByOne, before);
+
+  ASSERT_NO_FATAL_FAILURE(Wipe());
+  ASSERT_NO_FATAL_FAILURE(Store());
+  ASSERT_EQ(State(), before);
+  std::vector<std::string> kept;
+  ASSERT_TRUE(Batched(kept));
+  EXPECT_EQ(State(), oneByOne);
+  EXPECT_EQ(kept, keptOne);
+  EXPECT_EQ(kept, (std::vector<std::string>{"130", "130", "143", "153"}));
+  // What the undo is for: the chosen Buy without both premiums, the put's
+  // Buy without its own (at its currency rate), the covering lot kept, the
+  // duplicate mark on the deleted trade dropped, the other client's event
+  // kept.
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 130"), 0.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 130"), 15007.5);
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 143"), 0.0);
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 143"), 9000.0);
+  for (int id : {102, 112, 122, 142, 152, 162, 172}) EXPECT_FALSE(Exists(id)) << id;
+  for (int id : {101, 103, 111, 121, 130, 141, 143, 151, 153, 154, 161, 171, 182}) EXPECT_TRUE(Exists(id)) << id;
+  EXPECT_EQ(Stored(103, "trans_dup"), "0");
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), "70");
+  EXPECT_EQ(Count("grp_table"), "1");
+}
+
+// Each refusal of the one-by-one path refuses the batch, which leaves every
+// event of it, and the grouping in memory, as it was; the other kinds of
+// events are still undone.
+TEST_F(OptionEventBatchUndoTest, EveryRefusalLeavesTheWholeBatch) {
+  struct Case {
+    const char* name;
+    int refusedType;
+    std::function<void()> refuse;
+  };
+  const Case cases[] = {
+      {"the chosen Buy in a manual pair", EventTypeExercise,
+       [] {
+         Add({.id = 199, .action = TransActionSale, .when = "2010-05-01 10:00:00", .qty = 300, .price = 55,
+              .total = 16500});
+         Group(130, 199, GroupTypeManual, false, 300);
+       }},
+      {"a locked option pair", EventTypeExpire,
+       [] { ASSERT_TRUE(Exec("update grp_table set grp_locked = 1 where trans_id_close = 102")); }},
+      {"the closing trade opens a Journal Out pair", EventTypeAssign,
+       [] {
+         Add({.id = 198, .symbol = "XYZP", .action = TransActionSale, .when = "2010-05-01 10:00:00", .qty = 1,
+              .price = 0, .total = 0, .account = 2});
+         Group(142, 198, GroupTypeQMManagedJournalOut);
+       }},
+      {"a Mark-to-Market event on the closing trade", EventTypeExpire,
+       [] {
+         ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values "
+                          "(5, '2010-12-31 00:00:00', 1)"));
+         ASSERT_TRUE(Exec("insert into m2m_trans_table (event_id, open_trans_id, close_trans_id) values "
+                          "(5, 101, 102)"));
+       }},
+      {"a Mark-to-Market event on the covering lot", EventTypeAssign,
+       [] {
+         ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values "
+                          "(6, '2010-12-31 00:00:00', 1)"));
+         ASSERT_TRUE(Exec("insert into m2m_trans_table (event_id, open_trans_id, close_trans_id) values "
+                          "(6, 154, 154)"));
+       }},
+      {"a locked index option trade", EventTypeExercise,
+       [] { ASSERT_TRUE(Exec("update grp_table set grp_locked = 1 where trans_id_close = 172")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Wipe());
+    ASSERT_NO_FATAL_FAILURE(Store());
+    c.refuse();
+    LoadManager();
+    std::vector<std::string> keptOne;
+    EXPECT_FALSE(OneByOne(keptOne));
+    const std::string oneByOne = State();
+
+    ASSERT_NO_FATAL_FAILURE(Wipe());
+    ASSERT_NO_FATAL_FAILURE(Store());
+    c.refuse();
+    LoadManager();
+    DBQueryResult refusedEvents;
+    ASSERT_TRUE(EventTable().SelectEventsOfType(refusedEvents, "-1", c.refusedType, HDateTime(), HDateTime()));
+    ASSERT_GT(refusedEvents.size(), 0);
+    std::vector<std::string> kept;
+    EXPECT_FALSE(UndoOptionEvents("-1", c.refusedType, HDateTime(), HDateTime(), &kept));
+    EXPECT_TRUE(kept.empty());
+    for (const HRow& row : refusedEvents)
+      EXPECT_EQ(Count("event_table where event_id = " + row[0]), "1") << row[0];
+    EXPECT_FALSE(Batched(kept));
+    EXPECT_EQ(State(), oneByOne);
+  }
+}
+
+}  // namespace
