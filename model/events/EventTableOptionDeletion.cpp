@@ -268,27 +268,35 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
   // The events are undone in batches, each in one transaction that lands
   // whole or not at all, with a few set-wide statements per batch: a commit
   // or a dozen statements per event would cost far more than the undo
-  // itself. A batch that fails (an event refused, a statement that failed)
-  // leaves every event of it as it was, in the store and in memory; the
-  // batches before it stay undone and the ones after it are still tried.
+  // itself. A batch that cannot land whole (an event of it refused, a
+  // statement that failed) leaves the store and memory as they were and is
+  // then undone one event at a time, each in its own transaction: a refused
+  // event stays as it is and the others of the batch are still undone.
   constexpr int kBatch = 2000;
   Database* db = Database::Instance();
   bool all = true;
   for (int first = 0; first < rows.size(); first += kBatch) {
     const int end = std::min(rows.size(), first + kBatch);
     EventWriteUnit unit(db);
-    if (!unit.Begin()) {
-      all = false;
-      continue;
+    if (unit.Begin()) {
+      OptionEventBatchUndo batch;
+      if (batch.Write(rows, first, end) && unit.Commit()) {
+        batch.Apply();
+        if (keptTrades) keptTrades->insert(keptTrades->end(), batch.KeptTrades().begin(), batch.KeptTrades().end());
+        continue;
+      }
+      unit.Rollback();
     }
-    OptionEventBatchUndo batch;
-    if (batch.Write(rows, first, end) && unit.Commit()) {
-      batch.Apply();
-      if (keptTrades) keptTrades->insert(keptTrades->end(), batch.KeptTrades().begin(), batch.KeptTrades().end());
-      continue;
+    for (int i = first; i < end; ++i) {
+      const HRow& row = rows[i];
+      if (row.size() < 4 || Trim(row[0]).empty()) continue;
+      std::string kept;
+      if (!UndoOptionEvent(row[0], StrToInt(row[2]), row[3], true, true, &kept)) {
+        all = false;
+        continue;
+      }
+      if (keptTrades && !kept.empty()) keptTrades->push_back(kept);
     }
-    unit.Rollback();
-    all = false;
   }
   return all;
 }

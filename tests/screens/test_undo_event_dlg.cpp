@@ -154,9 +154,8 @@ TEST_F(UndoEventDlgTest, ARangeOfOneDayUndoesThatDaysEventsOnly) {
                                 "1 option expiry event undone; their trades and groups were taken back."}));
 }
 
-// The events of one type are undone all together or not at all: a locked
-// trade keeps every exercise, and the assignment is still undone.
-TEST_F(UndoEventDlgTest, ALockedGeneratedTradeKeepsTheEventsUndoneWithItAndIsReportedAtTheEnd) {
+// A refused event is reported at the end; the others are undone.
+TEST_F(UndoEventDlgTest, ALockedGeneratedTradeIsReportedAtTheEndAndTheOthersAreUndone) {
   const OptionEvent first = Event(EventTypeExercise, "2010-02-01", 1);
   const OptionEvent locked = Event(EventTypeExercise, "2010-02-02", 1);
   const OptionEvent last = Event(EventTypeAssign, "2010-02-03", 1);
@@ -165,14 +164,14 @@ TEST_F(UndoEventDlgTest, ALockedGeneratedTradeKeepsTheEventsUndoneWithItAndIsRep
   Start();
   EXPECT_EQ(Run(0, 0), platform::kIdOk);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "1 option exercise, assignment or expiry event undone; their trades and groups were "
+                                "2 option exercise, assignment or expiry events undone; their trades and groups were "
                                 "taken back.\n\n" +
-                                Kept({"Sell 100 XYZ on 02/03/2010 (Trans. ID " + last.under + ")"}) + "\n\n" +
-                                std::string(Dlg::kFailureMessage)});
-  EXPECT_EQ(ScalarOf("select group_concat(event_id order by event_id) from event_table"),
-            first.event + "," + locked.event);
+                                Kept({"Buy 100 XYZ on 02/01/2010 (Trans. ID " + first.under + ")",
+                                      "Sell 100 XYZ on 02/03/2010 (Trans. ID " + last.under + ")"}) +
+                                "\n\n" + std::string(Dlg::kFailureMessage)});
+  EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), locked.event);
   EXPECT_TRUE(Exists(locked.close));
-  EXPECT_TRUE(Exists(first.close));
+  EXPECT_FALSE(Exists(first.close));
   EXPECT_FALSE(Exists(last.close));
 }
 

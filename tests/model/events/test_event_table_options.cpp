@@ -260,18 +260,16 @@ TEST_F(OptionEventTest, UndoingAnAutomaticAssignmentKeepsTheOptionTrade) {
   EXPECT_TRUE(UndoOptionEvent("", TransActionExerciseCall, "XYZC", true, true));
 }
 
-TEST_F(OptionEventTest, UndoOptionEventsUndoesAllOrNoneAfterARefusal) {
+TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 300);
-  const std::string refused = Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 310);
+  Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 310);
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 320);
   // The second event's underlying trade is in a Manual pair.
   Add({.id = 399, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 55,
        .total = 5500});
   Group(313, 399, GroupTypeManual, false, 100);
-  const std::string events = ScalarOf("select group_concat(event_id order by event_id) from event_table");
-  const std::string pairs = ScalarOf("select group_concat(grp_id order by grp_id) from grp_table");
   // The grouping holds the stored pairs; each undone event takes its pair
-  // out of the fixed grouping as it goes.
+  // out of the fixed grouping.
   HGroupManager* manager = CreateGroupManager();
   manager->LoadGroups();
   auto fixedIds = [manager] {
@@ -279,31 +277,30 @@ TEST_F(OptionEventTest, UndoOptionEventsUndoesAllOrNoneAfterARefusal) {
     for (const auto& [symbol, pair] : *manager->GetFixedGroups()) ids.insert(pair->m_Id);
     return ids;
   };
-  const std::set<std::int64_t> fixedBefore = fixedIds();
-  ASSERT_EQ(fixedBefore.size(), 4u);
+  ASSERT_EQ(fixedIds().size(), 4u);
+  const std::string refusedPair = ScalarOf("select grp_id from grp_table where trans_id_close = 312");
+  const std::string manualPair = ScalarOf("select grp_id from grp_table where trans_id_close = 399");
   std::vector<std::string> kept = {"before"};
-  // The events are undone in one unit: the refusal leaves all of them, and
-  // the premiums carried into their underlying trades, as they were.
+  // The refusal is told as a failure; the refused event, its pair and the
+  // premium carried into its underlying trade stay, and the others go.
   EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
-  EXPECT_EQ(kept, (std::vector<std::string>{"before"}));
-  EXPECT_EQ(ScalarOf("select group_concat(event_id order by event_id) from event_table"), events);
-  EXPECT_EQ(ScalarOf("select group_concat(grp_id order by grp_id) from grp_table"), pairs);
-  for (int id : {302, 312, 322}) EXPECT_TRUE(Exists(id)) << id;
-  for (int id : {303, 313, 323})
-    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(id)), 200.0)
+  EXPECT_EQ(kept, (std::vector<std::string>{"before", "303", "323"}));
+  EXPECT_EQ(Count("event_table"), "1");
+  EXPECT_TRUE(Exists(312));
+  for (int id : {302, 322}) EXPECT_FALSE(Exists(id)) << id;
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 200.0);
+  for (int id : {303, 323})
+    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(id)), 0.0)
         << id;
-  EXPECT_EQ(fixedIds(), fixedBefore);
+  EXPECT_EQ(fixedIds(), (std::set<std::int64_t>{std::stoll(refusedPair), std::stoll(manualPair)}));
   // Without the refusal all of them go.
   ASSERT_TRUE(qmtest::Exec("delete from grp_table where trans_id_close = 399"));
   kept.clear();
   EXPECT_TRUE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
-  EXPECT_EQ(kept, (std::vector<std::string>{"303", "313", "323"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"313"}));
   EXPECT_EQ(Count("event_table"), "0");
-  for (int id : {302, 312, 322}) EXPECT_FALSE(Exists(id)) << id;
-  for (int id : {303, 313, 323})
-    EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(id)), 0.0)
-        << id;
-  (void)refused;
+  EXPECT_FALSE(Exists(312));
+  EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 0.0);
   // An account of another client is no selection.
   EXPECT_FALSE(UndoOptionEvents("3", EventTypeExercise, HDateTime(), HDateTime()));
   EXPECT_TRUE(UndoOptionEvents("2", EventTypeExercise, HDateTime(), HDateTime()));
