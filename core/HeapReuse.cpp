@@ -8,11 +8,15 @@
 #include <string>
 #else
 #include <malloc.h>
+
+#include "core/WorkerThreads.h"
 #endif
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -83,15 +87,19 @@ void KeepFreedHeapForReuse() {
     // smaller ones come from the kept heap. The database's result and
     // statement buffers grow through blocks of a few hundred KB: mapped on
     // their own, every read and every statement faulted them in afresh
-    // (a 100,000-row select took twice as long that way). The threads share
-    // two arenas: with one per thread, what the arenas keep between jobs
-    // adds up to far more than the largest job.
+    // (a 100,000-row select took twice as long that way).
+    // A job's workers share arenas two by two: on two arenas for all of
+    // them they wait for each other's lock (a regroup on eight cores took
+    // half as long again), while memory one arena holds freed serves no
+    // other, so that with an arena per thread what the arenas keep between
+    // the give-backs adds up to more than the largest job.
     constexpr int kKeep = 1 << 30;
     constexpr int kMapped = 1024 * 1024;
-    constexpr int kArenas = 2;
+    const int arenas =
+        std::max(2, static_cast<int>(WorkersFor(std::numeric_limits<std::size_t>::max()) / 2));
     mallopt(M_MMAP_THRESHOLD, kMapped);
     mallopt(M_TRIM_THRESHOLD, kKeep);
-    mallopt(M_ARENA_MAX, kArenas);
+    mallopt(M_ARENA_MAX, arenas);
   });
 }
 #endif

@@ -10,7 +10,8 @@
 // process for the next allocations (with jemalloc, for about a second, then
 // it decays back on the allocator's own thread; with the C library's heap,
 // until GiveBackFreedHeap or an explicit malloc_trim, its threads kept to
-// two arenas). Safe to call more than once; only the first call counts.
+// an arena for every two workers a job runs, and at least two). Safe to
+// call more than once; only the first call counts.
 void KeepFreedHeapForReuse();
 
 // Asks for the memory the heap holds freed to go back to the system, on a

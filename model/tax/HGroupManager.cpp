@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/HLog.h"
+#include "core/HeapReuse.h"
 #include "core/TextConv.h"
 #include "core/WorkerThreads.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -390,6 +391,24 @@ std::vector<HTaxGroupPair*> HGroupManager::MatchHeld(const std::string& symbol,
   return all;
 }
 
+namespace {
+
+// A grouping of this many pairs is let go of on a thread of its own while
+// the new one is made.
+constexpr std::size_t kLetGoAside = 10000;
+
+// Lets `old` go on a thread of its own (its end waits for it); with
+// `giveBack`, what it held goes back to the system once it is gone, while
+// the new grouping is still made.
+void LetGoAside(std::unique_ptr<HTaxGroup>& old, std::optional<SideWork>& letGo, bool giveBack) {
+  letGo.emplace([&old, giveBack] {
+    old.reset();
+    if (giveBack) GiveBackFreedHeapNow();
+  });
+}
+
+}  // namespace
+
 bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash) {
   if (wash) return MatchAndWashSideBySide(listed, trades);
   HTaxGroup* groups = CurrentGroups();
@@ -717,12 +736,11 @@ void HGroupManager::ReloadAndRegroup() {
   m_bRegroupAll = true;
   // A large grouping is let go of on a thread of its own while the new one
   // is made; nothing holds its pairs any more.
-  constexpr std::size_t kLetGoAside = 10000;
   std::unique_ptr<HTaxGroup> old;
   std::optional<SideWork> letGo;
   if (m_pGroups && m_pGroups->size() >= kLetGoAside) {
     old = m_pGroups->TakePairs();
-    letGo.emplace([&old] { old.reset(); });
+    LetGoAside(old, letGo, false);
   } else if (m_pGroups) {
     m_pGroups->Clear();
   }
@@ -845,8 +863,21 @@ void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
   // failure on the way leaves it to the next regroup to rebuild whole from
   // the fixed and kept groupings, and the kept grouping stays as given.
   m_bRegroupAll = true;
-  delete m_pGroups;
+  // The engine holds pointers into the current grouping only until its
+  // Clear. A large grouping is let go of aside while the new one is made,
+  // and what it held goes back to the system: the grouping of another
+  // client, or of a history read anew, was made by the workers of an
+  // earlier job, and the arenas that hold its freed memory need not be
+  // those the workers of this one take theirs from (a regroup's own
+  // grouping is let go of without: its workers take the memory again).
+  m_WashSaleEngine.Clear();
+  std::unique_ptr<HTaxGroup> old(m_pGroups);
   m_pGroups = nullptr;
+  std::optional<SideWork> letGo;
+  if (old && old->size() >= kLetGoAside)
+    LetGoAside(old, letGo, true);
+  else
+    old.reset();
   if (given) {
     delete m_pFixedGroups;
     m_pFixedGroups = given.release();
