@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +30,7 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransTimeUpdater.h"
@@ -341,14 +343,28 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   if (!ok) return false;
 
   // Each symbol's corporate actions are applied again from its earliest
-  // stored date: a lot dated before an applied action is adjusted by it.
+  // stored date: a lot dated before an applied action is adjusted by it. A
+  // symbol without any action has nothing to apply again; its rows are
+  // grouped by the import's own regroup below.
   if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
     const int symbolColumn = TransTimeUpdater::GetTransColumnIndex("sym_name");
     const int dateColumn = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
+    CorpEventTable* actions = CorpEventTable::Instance();
+    std::map<std::string, bool> withActions;
+    auto hasActions = [&](const std::string& symbol) {
+      auto [it, added] = withActions.emplace(symbol, false);
+      if (added && actions) {
+        std::set<CorpActionRecord*> records;
+        actions->GetRecordsOfSymbol(symbol, records);
+        it->second = !records.empty();
+      }
+      return it->second;
+    };
     std::map<std::string, PackedTime> earliest;
     for (const HRow& row : rows) {
       if (symbolColumn < 0 || dateColumn < 0 || row.size() <= static_cast<std::size_t>(std::max(symbolColumn, dateColumn)))
         continue;
+      if (!hasActions(row[static_cast<std::size_t>(symbolColumn)])) continue;
       const PackedTime date = HDateTime(Trim(row[static_cast<std::size_t>(dateColumn)])).GetValue();
       if (date == 0) continue;
       auto [it, added] = earliest.emplace(row[static_cast<std::size_t>(symbolColumn)], date);
