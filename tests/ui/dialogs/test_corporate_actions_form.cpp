@@ -43,6 +43,16 @@ using importui::Control;
 using importui::FormScript;
 using Dlg = CCorporateActionsDlg;
 
+// The job's progress window, up with its status text and modal over the
+// form, which takes no input while the job runs.
+void ExpectProgressOver(QWidget* progress, QWidget* form, const std::string& text) {
+  EXPECT_EQ(progress->windowTitle(), "Please Wait");
+  auto* status = Control<QLabel>(progress, CProgressDialog::kIdStatus);
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return status && status->text().toStdString() == text; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), progress);
+  EXPECT_NE(QApplication::activeModalWidget(), form);
+}
+
 class CorporateActionsFormTest : public importui::FormTest {
  protected:
   void SetUp() override {
@@ -229,13 +239,7 @@ TEST_F(CorporateActionsFormTest, DeletingAnAppliedSplitShowsTheProgressDialogUnt
     qmtest::WhenModal(
         [&](QWidget* progress) {
           progressShown = true;
-          EXPECT_EQ(progress->windowTitle(), "Please Wait");
-          auto* status = Control<QLabel>(progress, CProgressDialog::kIdStatus);
-          EXPECT_TRUE(
-              qmtest::WaitUntil([&] { return status && status->text() == "Deleting the corporate action..."; }));
-          // The corporate actions form takes no input while the delete runs.
-          EXPECT_EQ(QApplication::activeModalWidget(), progress);
-          EXPECT_NE(QApplication::activeModalWidget(), form);
+          ExpectProgressOver(progress, form, "Deleting the corporate action...");
           hold->Release();
         },
         [&](QWidget* modal) { return modal == &progressDialog; });
@@ -305,13 +309,7 @@ TEST_F(CorporateActionsFormTest, AddingASplitAppliesItBehindTheProgressDialog) {
     qmtest::WhenModal(
         [&](QWidget* progress) {
           progressShown = true;
-          EXPECT_EQ(progress->windowTitle(), "Please Wait");
-          auto* status = Control<QLabel>(progress, CProgressDialog::kIdStatus);
-          EXPECT_TRUE(
-              qmtest::WaitUntil([&] { return status && status->text() == "Applying the corporate action..."; }));
-          // The corporate actions form takes no input while the split is applied.
-          EXPECT_EQ(QApplication::activeModalWidget(), progress);
-          EXPECT_NE(QApplication::activeModalWidget(), form);
+          ExpectProgressOver(progress, form, "Applying the corporate action...");
           gate->Open();
         },
         [&](QWidget* modal) { return modal == &progressDialog; });
