@@ -9,7 +9,6 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSession.h"
-#include "model/accounts/HSymbolCache.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableUnit.h"
 #include "model/events/OptionEventBatchUndo.h"
@@ -54,14 +53,6 @@ void RegisterTexts() {
         "other events associated with it.\n\n\nDo you wish to delete the selected Transaction?"}});
 }
 
-bool IsExpiry(int action) {
-  return action >= TransActionExpireBuyCall && action <= TransActionExpireSalePutOpen;
-}
-
-// The automatic exercises and assignments: their event names the option
-// trade itself as generated trade and moved no premium.
-bool IsAutomatic(int action) { return action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut; }
-
 // Whether the program generated the event's underlying trade (1), the user
 // chose it (0), or the event does not say (-1: recorded before it was kept).
 int UnderlyingMadeByProgram(const std::string& eventId) {
@@ -74,11 +65,6 @@ int UnderlyingMadeByProgram(const std::string& eventId) {
       rows.size() == 0 || rows[0].empty() || Trim(rows[0][0]).empty())
     return -1;
   return StrToInt(rows[0][0]) == 1 ? 1 : 0;
-}
-
-bool IsIndexOption(const std::string& symbol) {
-  const int type = HSymbolCache::Instance()->GetSymbolType(symbol);
-  return type == SecurityTypeCallIndexOption || type == SecurityTypePutIndexOption;
 }
 
 // Takes the event's premium out of the underlying trade it was carried into
@@ -110,7 +96,7 @@ bool DeleteWithPremium(EventTable& events, const std::string& eventId, int cover
   for (const HRow& row : along) {
     if (!ok || row.size() < 2) break;
     const int action = StrToInt(row[1]);
-    if (!IsAutomatic(action)) ok = RemovePremium(events, Trim(row[0]), action);
+    if (!IsAutomaticOptionEvent(action)) ok = RemovePremium(events, Trim(row[0]), action);
   }
   if (!ok || (removePremium && !RemovePremium(events, eventId, optionAction))) {
     unit.Rollback();
@@ -132,9 +118,9 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   if (!events.FindEventsOfTrade(tradeId, action, found) || found.size() == 0 || found[0].size() < 3) return -1;
   const std::string eventId = Trim(found[0][0]);
   const int optionAction = StrToInt(found[0][2]);
-  const bool automatic = IsAutomatic(optionAction);
+  const bool automatic = IsAutomaticOptionEvent(optionAction);
 
-  if (IsIndexOption(symbol)) {
+  if (IsIndexOptionSymbol(symbol)) {
     if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
         platform::kIdYes)
       return kOptionEventDeclined;
@@ -171,7 +157,7 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
     if (cover == -1 &&
         ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo)
       return kOptionEventDeclined;
-  } else if (IsExpiry(action) || automatic) {
+  } else if (IsOptionExpiry(action) || automatic) {
     // An expiry, or an automatic exercise or assignment: nothing was carried
     // into an underlying trade and no child goes.
     if (cover == -1 &&
@@ -208,7 +194,7 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   }
   // A kept underlying trade loses the premium the event carried into it; a
   // deleted one needs no change.
-  const bool removePremium = !IsExpiry(action) && !automatic && !withChildren;
+  const bool removePremium = !IsOptionExpiry(action) && !automatic && !withChildren;
   // The caller refreshes its screens; a failed deletion was rolled back whole.
   return DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction) ? 0 : -1;
 }
@@ -218,7 +204,7 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
   if (keptTrade) keptTrade->clear();
   if (Trim(eventId).empty()) return true;
   EventTable events;
-  if (IsIndexOption(symbol)) return events.DeleteIndexOptionEvent(eventId, false);
+  if (IsIndexOptionSymbol(symbol)) return events.DeleteIndexOptionEvent(eventId, false);
   DBQueryResult coverRows;
   int cover = -1;
   if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
@@ -227,7 +213,7 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
   // The underlying trade the event was carried into stays. An automatic
   // exercise or assignment names the option trade itself and carried no
   // premium; an expiry has no underlying trade.
-  const bool underlying = !IsAutomatic(action) && !IsExpiry(action);
+  const bool underlying = !IsAutomaticOptionEvent(action) && !IsOptionExpiry(action);
   std::string kept;
   if (underlying) {
     DBQueryResult rows;

@@ -19,19 +19,6 @@
 
 namespace {
 
-bool IsExpiry(int action) {
-  return action >= TransActionExpireBuyCall && action <= TransActionExpireSalePutOpen;
-}
-
-// The automatic exercises and assignments name the option trade itself as
-// generated trade and moved no premium.
-bool IsAutomatic(int action) { return action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut; }
-
-bool IsIndexOption(const std::string& symbol) {
-  const int type = HSymbolCache::Instance()->GetSymbolType(symbol);
-  return type == SecurityTypeCallIndexOption || type == SecurityTypePutIndexOption;
-}
-
 // An id cell: 0 for NULL or no number.
 std::int64_t IdOf(const std::string& cell) {
   const std::string text = Trim(cell);
@@ -64,6 +51,19 @@ struct Item {
 };
 
 }  // namespace
+
+bool IsOptionExpiry(int action) {
+  return action >= TransActionExpireBuyCall && action <= TransActionExpireSalePutOpen;
+}
+
+bool IsAutomaticOptionEvent(int action) {
+  return action >= TransActionAutoExerciseCall && action <= TransActionAutoAssignPut;
+}
+
+bool IsIndexOptionSymbol(const std::string& symbol) {
+  const int type = HSymbolCache::Instance()->GetSymbolType(symbol);
+  return type == SecurityTypeCallIndexOption || type == SecurityTypePutIndexOption;
+}
 
 void TakePremiumOut(TransRecord& trade, double premium) {
   auto number = [&trade](int slot) { return StrToDouble(trade.Get(slot)); };
@@ -98,7 +98,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     Item item;
     item.id = StrToInt64(number);
     item.action = StrToInt(row[2]);
-    item.index = IsIndexOption(row[3]);
+    item.index = IsIndexOptionSymbol(row[3]);
     if (!eventIds.insert(item.id).second) return false;
     items.push_back(item);
   }
@@ -224,7 +224,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // trade it names (an expiry has none, an automatic event moved none).
   std::set<std::int64_t> withPremium;
   for (const Item& item : items)
-    if (!item.index && !IsAutomatic(item.action) && !IsExpiry(item.action)) withPremium.insert(item.id);
+    if (!item.index && !IsAutomaticOptionEvent(item.action) && !IsOptionExpiry(item.action)) withPremium.insert(item.id);
   if (!withPremium.empty()) {
     DBQueryResult shares;
     if (!select("SELECT e.event_id, e.gen_trans_id, (round(e.event_qty/1000000,6))*t2.trans_total/t2.trans_qty"

@@ -42,3 +42,11 @@ class OptionEventBatchUndo {
 // into: trans_exassadj less the premium, trans_total recomputed with it, both
 // at 6 decimals; nothing else of the trade changes.
 void TakePremiumOut(TransRecord& trade, double premium);
+
+// The kinds of option event an undo tells apart, shared with the undo of one
+// event: an expiry (no underlying trade), an automatic exercise or
+// assignment (its event names the option trade itself as generated trade and
+// moved no premium), an index option (its event goes with its trade).
+bool IsOptionExpiry(int action);
+bool IsAutomaticOptionEvent(int action);
+bool IsIndexOptionSymbol(const std::string& symbol);

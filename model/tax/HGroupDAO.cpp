@@ -352,13 +352,22 @@ bool HGroupDAO::GetGroupsOfTrade(GroupRow& row, const std::string& transId) {
   return true;
 }
 
+namespace {
+
+// The client's pairs through their closing trades and those trades'
+// accounts: the columns of each pair, and the tables and join that reach it.
+constexpr const char* kClientPairColumns =
+    "g.grp_id, g.grp_type, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, g.trans_id_open, g.trans_id_close, "
+    "g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom";
+constexpr const char* kClientPairTables = "grp_table g, trans_table t, accts_table a";
+constexpr const char* kClientPairJoin = "g.trans_id_close = t.trans_id and t.acct_id = a.acct_id and a.client_id = ";
+
+}  // namespace
+
 bool HGroupDAO::GetClientGroups(DBQueryResult& out) {
-  return m_db->Select(
-      "select g.grp_id, g.grp_type, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, g.trans_id_open, "
-      "g.trans_id_close, g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom from grp_table g, trans_table t, "
-      "accts_table a where g.trans_id_close = t.trans_id and t.acct_id = a.acct_id and a.client_id = " +
-          ClientIdOrNone() + " order by g.grp_id",
-      out, false, false, false);
+  return m_db->Select(std::string("select ") + kClientPairColumns + " from " + kClientPairTables + " where " +
+                          kClientPairJoin + ClientIdOrNone() + " order by g.grp_id",
+                      out, false, false, false);
 }
 
 bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate) {
@@ -454,12 +463,9 @@ std::string TradeItemColumns(const std::string& trade, const std::string& accoun
 bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out) {
   // The pairs through the client's accounts and their closing trades, as
   // GetClientGroups reads them; each pair's two trades by their keys.
-  return m_db->Select("select g.grp_id, g.grp_type, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, "
-                      "g.trans_id_open, g.trans_id_close, g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom, " +
-                          TradeItemColumns("o", "oa", "os") + ", " + TradeItemColumns("t", "a", "cs") +
-                          " from grp_table g, trans_table t, accts_table a, trans_table o, accts_table oa, "
-                          "sym_table os, sym_table cs where g.trans_id_close = t.trans_id and t.acct_id = "
-                          "a.acct_id and a.client_id = " +
+  return m_db->Select(std::string("select ") + kClientPairColumns + ", " + TradeItemColumns("o", "oa", "os") + ", " +
+                          TradeItemColumns("t", "a", "cs") + " from " + kClientPairTables +
+                          ", trans_table o, accts_table oa, sym_table os, sym_table cs where " + kClientPairJoin +
                           ClientIdOrNone() +
                           " and o.trans_id = g.trans_id_open and oa.acct_id = o.acct_id and os.sym_name = "
                           "o.sym_name and cs.sym_name = t.sym_name order by g.grp_id",
