@@ -149,43 +149,26 @@ bool HGroupManager::RegroupIfDirty() {
 
 namespace {
 // The matching of one symbol on a worker thread: the pairs it makes are kept
-// aside, in the order made. What a trade's pairs hold starts from what the
-// grouping's pairs hold (nothing changes the grouping meanwhile) and counts
-// each pair kept as the grouping's index counts it when the pair is added,
-// in the same order, so the sums are the same to the last bit.
+// aside, in the order made. What a trade's pairs hold is what the grouping's
+// pairs hold (nothing changes the grouping meanwhile); the matching counts
+// its own pairs onto it.
 class HeldTarget : public HGroupManager::MatchTarget {
  public:
   explicit HeldTarget(const HTaxGroup& groups) : m_groups(groups) {}
   ~HeldTarget() override {
     for (HTaxGroupPair* pair : m_made) delete pair;
   }
-  double Grouped(const std::string& transId) override {
-    auto it = m_grouped.find(transId);
-    return it != m_grouped.end() ? it->second : m_groups.GetGroupedQuantity(transId);
-  }
-  void Add(HTaxGroupPair* pair) override {
-    m_made.push_back(pair);
-    if (pair->m_Close) Count(pair->m_Close->m_Id, pair->m_Close->m_QuantityUsed);
-    if (pair->m_Open && HTaxGroup::CountsOpenAsGrouped(*pair)) Count(pair->m_Open->m_Id, pair->m_Open->m_QuantityUsed);
-  }
+  double Grouped(const std::string& transId) override { return m_groups.GetGroupedQuantity(transId); }
+  void Add(HTaxGroupPair* pair) override { m_made.push_back(pair); }
   void HeldParts(const std::string& transId, std::vector<HTaxGroup::HeldPart>& parts) override {
     m_groups.GetHeldParts(transId, parts);
   }
   std::vector<HTaxGroupPair*> TakeMade() { return std::move(m_made); }
   // Makes room for the trades of that many rows and the pairs they make.
-  void Reserve(std::size_t trades) {
-    m_grouped.reserve(trades);
-    m_made.reserve(trades);
-  }
+  void Reserve(std::size_t trades) { m_made.reserve(trades); }
 
  private:
-  void Count(const std::string& transId, double quantity) {
-    auto [it, fresh] = m_grouped.try_emplace(transId, 0.0);
-    if (fresh) it->second = m_groups.GetGroupedQuantity(transId);
-    it->second += quantity;
-  }
   const HTaxGroup& m_groups;
-  std::unordered_map<std::string, double> m_grouped;
   std::vector<HTaxGroupPair*> m_made;
 };
 

@@ -211,10 +211,15 @@ class HGroupManager {
   static void SetReloadHook(ReloadHook hook);
 
   // What the matching of one symbol reads and fills: the quantity of a
-  // trade that pairs hold so far, and the pairs it makes, in the order made.
+  // trade that pairs hold, and the pairs it makes, in the order made.
   class MatchTarget {
    public:
     virtual ~MatchTarget() = default;
+    // The quantity of the trade that the pairs held when the matching began
+    // (asked before the matching adds a pair of the trade). The matching
+    // counts the pairs it adds onto it itself, as the grouping's index
+    // counts them and in the same order, so the sums are the same to the
+    // last bit.
     virtual double Grouped(const std::string& transId) = 0;
     virtual void Add(HTaxGroupPair* pair) = 0;
     // The parts of a trade that the pairs held when the matching began

@@ -1,5 +1,6 @@
 // The first-in-first-out matching pass of the group manager.
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,57 @@ HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType,
   item->m_TotalDiff = amount - total;
   return item;
 }
+
+// What one matching knows of each of its trades, in a table made once and
+// found by the trade's address (no allocation per trade).
+class TradeStates {
+ public:
+  struct State {
+    const MatchTrade* trade = nullptr;
+    double grouped = 0.0;
+    std::size_t heldBegin = 0, heldEnd = 0;  // the trade's parts in the matching's list of held parts
+    bool groupedKnown = false;
+    bool heldKnown = false;
+  };
+  explicit TradeStates(std::size_t trades) { Size(trades); }
+  // The trade's state, made on first asking.
+  State& Of(const MatchTrade& t) {
+    State* s = Place(t);
+    if (!s->trade) {
+      if (2 * (m_used + 1) > m_states.size()) {
+        std::vector<State> old;
+        old.swap(m_states);
+        Size(m_used + 1);
+        for (const State& kept : old)
+          if (kept.trade) *Place(*kept.trade) = kept;
+        s = Place(t);
+      }
+      s->trade = &t;
+      ++m_used;
+    }
+    return *s;
+  }
+
+ private:
+  // At least twice as many places as trades.
+  void Size(std::size_t trades) {
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < 2 * trades) ++bits;
+    m_shift = 64 - bits;
+    m_states.assign(std::size_t{1} << bits, State{});
+  }
+  // The trade's place, or the free place where it goes.
+  State* Place(const MatchTrade& t) {
+    const std::size_t mask = m_states.size() - 1;
+    std::size_t i = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&t)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    while (m_states[i].trade && m_states[i].trade != &t) i = (i + 1) & mask;
+    return &m_states[i];
+  }
+  std::vector<State> m_states;
+  std::size_t m_used = 0;
+  unsigned m_shift = 60;
+};
 
 // Whether each closing row is dated on or after the one before it (the
 // order the store lists a symbol's trades in).
@@ -319,7 +371,20 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
     (t->closing ? a.closes : a.opens).push_back(t);
   }
 
-  auto free = [&](const MatchTrade& t) { return RoundTo(t.quantity - target.Grouped(t.id), 6); };
+  // What the matching knows of each trade, found by its address: the
+  // quantity grouped (the target's when the matching began, plus what the
+  // pairs made here use) and the parts the target held of it.
+  TradeStates states(trades.size());
+  std::vector<HTaxGroup::HeldPart> heldParts;
+  auto stateOf = [&](const MatchTrade& t) -> TradeStates::State& {
+    TradeStates::State& s = states.Of(t);
+    if (!s.groupedKnown) {
+      s.grouped = target.Grouped(t.id);
+      s.groupedKnown = true;
+    }
+    return s;
+  };
+  auto free = [&](const MatchTrade& t) { return RoundTo(t.quantity - stateOf(t).grouped, 6); };
 
   // Where a new part sits in its trade. The parts of a trade share its
   // stored total in the order they were taken (TradePartAmount): by the date
@@ -330,14 +395,20 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
   // the part still open carries the rest. The parts made by this pass are
   // taken in date order, each after the ones before it. `reached` is how far
   // into the trade the parts held so far and this one reach.
-  std::unordered_map<const MatchTrade*, std::vector<HTaxGroup::HeldPart>> held;
   auto partEnd = [&](const MatchTrade& t, PackedTime closeDate, PackedTime openDate, double reached) {
-    auto [it, fresh] = held.try_emplace(&t);
-    if (fresh) target.HeldParts(t.id, it->second);
+    TradeStates::State& s = stateOf(t);
+    if (!s.heldKnown) {
+      s.heldBegin = heldParts.size();
+      target.HeldParts(t.id, heldParts);
+      s.heldEnd = heldParts.size();
+      s.heldKnown = true;
+    }
     double later = 0.0;
-    for (const HTaxGroup::HeldPart& part : it->second)
+    for (size_t i = s.heldBegin; i < s.heldEnd; ++i) {
+      const HTaxGroup::HeldPart& part = heldParts[i];
       if (part.closeDate > closeDate || (part.closeDate == closeDate && part.openDate > openDate))
         later += part.quantity;
+    }
     return later != 0.0 ? RoundTo(reached - later, 6) : reached;
   };
 
@@ -354,7 +425,11 @@ void HGroupManager::MatchTrades(const std::string& symbol, const std::vector<con
     pair->SetOpen(openItem);
     if (ot.markToMarket) pair->SetMarkToMarket(true);
     pair->Recompute();
+    // Counted as the grouping counts it: both items' quantities.
+    const double closeUsed = closeItem->m_QuantityUsed, openUsed = openItem->m_QuantityUsed;
     target.Add(pair);
+    stateOf(ct).grouped += closeUsed;
+    stateOf(ot).grouped += openUsed;
   };
 
   for (auto& [account, a] : accounts) {

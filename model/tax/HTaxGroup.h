@@ -8,6 +8,7 @@
 
 #include "core/HClassFactory.h"
 #include "core/HDateTime.h"
+#include "core/SlabHeap.h"
 
 class HArchiveReader;
 class HArchiveWriter;
@@ -31,7 +32,9 @@ class HTaxGroupPair;
 // remaining pairs use.
 class HTaxGroup : public ISerializable {
  public:
-  using PairMap = std::multimap<std::string, HTaxGroupPair*>;
+  // Its indexes' nodes come from the slab heap, as its pairs do.
+  using PairMap = std::multimap<std::string, HTaxGroupPair*, std::less<std::string>,
+                                SlabAllocator<std::pair<const std::string, HTaxGroupPair*>>>;
   using iterator = PairMap::iterator;
   using const_iterator = PairMap::const_iterator;
 
@@ -192,8 +195,11 @@ class HTaxGroup : public ISerializable {
     double lockedClose = 0.0;
   };
 
-  using TransIndex = std::unordered_map<std::string, TransEntry>;
-  using CountedIndex = std::unordered_map<const HTaxGroupPair*, Counted>;
+  using TransIndex = std::unordered_map<std::string, TransEntry, std::hash<std::string>, std::equal_to<std::string>,
+                                        SlabAllocator<std::pair<const std::string, TransEntry>>>;
+  using CountedIndex =
+      std::unordered_map<const HTaxGroupPair*, Counted, std::hash<const HTaxGroupPair*>,
+                         std::equal_to<const HTaxGroupPair*>, SlabAllocator<std::pair<const HTaxGroupPair* const, Counted>>>;
 
   // Indexes the pair and counts it; withOpenOnly counts the opening item of
   // an "Open Only" pair in the grouped quantity too (Reindex).

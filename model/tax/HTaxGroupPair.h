@@ -6,6 +6,7 @@
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "core/SlabHeap.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "model/tax/HTermGroups.h"
 
@@ -24,6 +25,9 @@ class HTranItem;
 // copied: Clone makes the copy a collection needs.
 class HTaxGroupPair {
  public:
+  // A grouping is made of them by the hundred thousand.
+  QM_SLAB_HEAP_OBJECTS(HTaxGroupPair);
+
   // No symbol, no items, "Auto", included, unnumbered (m_Id and m_LockedId
   // -1), every amount 0, not locked, not mark-to-market.
   HTaxGroupPair();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/HDateTime.h"
+#include "core/SlabHeap.h"
 
 // One transaction as one side (opening or closing) of a gain/loss pair: the
 // whole transaction's quantity, fees and adjustments (the "Full" members)
@@ -11,6 +12,9 @@
 // part. Items live on the heap; the owning pair deletes them.
 class HTranItem {
  public:
+  // Made by the hundred thousand with the pairs of a grouping.
+  QM_SLAB_HEAP_OBJECTS(HTranItem);
+
   // Every member from its argument; m_Type follows from the action. Note the
   // order of the fees: the allocated SEC fee before the allocated
   // miscellaneous fee, but the "Full" miscellaneous fee before the "Full" SEC
