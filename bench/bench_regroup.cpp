@@ -7,12 +7,15 @@
 //   the rows fetched, nothing copied or converted), timed right after each
 //   regroup. A regroup that does not read in one pass fails the benchmark.
 // - One trade edit (ModifyTransaction, NotifyRecordChanged) and RegroupIfDirty;
-//   an edit refused or not followed by its regroup fails the benchmark.
+//   an edit refused or not followed by its regroup fails the benchmark. Its
+//   floor, after each edit: the edit's own statements bare (the read of the
+//   trade's symbol and date, the update of its note to another text) and the
+//   raw select of the symbol's trades the regroup reads.
 // - Peak resident memory of the process.
 // The 100,000-trade regroup runs three rounds, as the 10,000-trade one does:
 // one round on a shared machine can take half as long again as the next.
-// Targets: ReloadAndRegroup within 2 times its floor, the edit under 50 ms,
-// peak memory under 200 MB.
+// Targets: ReloadAndRegroup and the edit within 2 times their floors, the
+// edit under 50 ms, peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
@@ -36,9 +39,23 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
+#include "ledgerbase/DBQuery.h"
 #include "screens/ChangeNotification.h"
 
 namespace {
+
+// Seconds of one bare statement that gives no rows (an update, say); -1 when
+// the server refuses it.
+double RawExecuteSeconds(const std::string& sql) {
+  Database* db = Database::Instance();
+  HLockGuard guard(db->GetLock());
+  if (!Database::m_pConn) return -1;
+  DBQuery query;
+  int error = 0;
+  const auto t0 = qmbench::Clock::now();
+  if (!query.Execute(*Database::m_pConn, sql, error)) return -1;
+  return qmbench::Seconds(t0, qmbench::Clock::now());
+}
 
 using qmbench::Clock;
 using qmbench::PeakMegabytes;
@@ -207,13 +224,31 @@ void BM_TradeEditThenRegroup100k(benchmark::State& state) {
   }
   const int regroupsBefore = manager->RegroupsRun();
   int step = 0, refused = 0;
+  double total = 0, floorTotal = 0;
+  const std::string symbolTrades = SymbolsTradesStatement({rec.Get(TransColumnSymName)}, "", false);
   for (auto _ : state) {
     const auto t0 = Clock::now();
     rec.Set(TransColumnNoteUser, "edit " + std::to_string(++step));
     if (!store.ModifyTransaction(rec)) ++refused;
     NotifyRecordChanged(rec.Get(TransColumnSymName));
     manager->RegroupIfDirty();
-    state.SetIterationTime(Seconds(t0, Clock::now()));
+    const double edit = Seconds(t0, Clock::now());
+    state.SetIterationTime(edit);
+    total += edit;
+    // The floor; the edit's own note is written back last, as it was.
+    const double read = qmbench::RawFetchSeconds("select sym_name, trans_dttrade from trans_table where trans_id = " +
+                                                 tradeId);
+    const double update =
+        RawExecuteSeconds("update trans_table set trans_note_user = 'floor " + std::to_string(step) +
+                          "' where trans_id = " + tradeId);
+    const double select = qmbench::RawFetchSeconds(symbolTrades);
+    if (read <= 0 || update <= 0 || select <= 0 ||
+        RawExecuteSeconds("update trans_table set trans_note_user = 'edit " + std::to_string(step) +
+                          "' where trans_id = " + tradeId) <= 0) {
+      qmbench::Refused(state, "TradeEditThenRegroup: the floor's statements were refused");
+      return;
+    }
+    floorTotal += read + update + select;
   }
   if (qmbench::RefusalAsked("edit")) qmbench::AllowWrites(Database::Instance(), "trans_table", "update");
   // Every edit stored and followed by its regroup, or the time is not the
@@ -233,6 +268,12 @@ void BM_TradeEditThenRegroup100k(benchmark::State& state) {
     qmbench::Refused(state, "TradeEditThenRegroup: not every edit was followed by a regroup");
     return;
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floorTotal / n * 1000.0;
+  state.counters["ratio"] = total / floorTotal;
+  std::printf("edit with its regroup: %.1f ms; floor (the edit's statements bare and the raw select of the "
+              "symbol's trades) %.1f ms; ratio %.2f (target 2)\n",
+              total / n * 1000.0, floorTotal / n * 1000.0, total / floorTotal);
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_TradeEditThenRegroup100k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
