@@ -1,7 +1,6 @@
 #include "core/SlabHeap.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 

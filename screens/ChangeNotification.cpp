@@ -39,15 +39,15 @@ std::atomic<bool> g_posted{false};
 // passed over.
 std::atomic<unsigned> g_completed{0};
 
-// True when the calling thread holds an open database transaction (or the
-// state cannot be read). The connection is shared; a thread that holds a
-// transaction keeps the database lock until it ends, so with the lock taken
-// an open transaction is the caller's own.
 // The follow-up holds open on this thread.
 thread_local int t_holds = 0;
 
 bool HeldHere() { return t_holds > 0; }
 
+// True when the calling thread holds an open database transaction (or the
+// state cannot be read). The connection is shared; a thread that holds a
+// transaction keeps the database lock until it ends, so with the lock taken
+// an open transaction is the caller's own.
 bool HoldsTransaction() {
   Database* db = Database::Instance();
   if (!db) return true;

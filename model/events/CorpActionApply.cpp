@@ -9,6 +9,7 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
@@ -147,20 +148,16 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
 bool CorpActionEngine::InsertCaTrans(const CorpActionWork& work, const std::string& openId,
                                      const std::string& closeId, const std::string& originId) {
   if (!m_EventTable) return false;
-  auto whole = [](const std::string& text) {
-    return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string::npos;
-  };
-  const std::string eventId = std::to_string(work.m_Id);
-  if (whole(eventId) && whole(openId) && whole(closeId) && whole(originId)) {
-    m_DeferredLinks.push_back({eventId, openId, closeId, originId});
-    return true;
-  }
   CaTransRow link;
   link.Set(CaTransRow::kEventId, std::to_string(work.m_Id));
   link.Set(CaTransRow::kOpenTransId, openId);
   link.Set(CaTransRow::kCloseTransId, closeId);
   link.Set(CaTransRow::kOrigTransId, originId);
-  return m_EventTable && m_EventTable->InsertCaTrans(link);
+  if (IsSqlInteger(openId) && IsSqlInteger(closeId) && IsSqlInteger(originId)) {
+    m_DeferredLinks.push_back(link);
+    return true;
+  }
+  return m_EventTable->InsertCaTrans(link);
 }
 
 HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "model/events/CorpEventTable.h"
 
 class CorpActionWork;
-class CorpEventTable;
 class HGroupManager;
 class HTaxGroupPair;
 class HTranItem;
@@ -218,8 +218,8 @@ class CorpActionEngine {
   // The rows of the lots' opening trades read before the lots are closed,
   // by trans_id; valid within one event.
   std::unordered_map<std::string, std::unique_ptr<TransRecord>> m_SourceRows;
-  // The originating trades to lock and the link rows to store (event, open,
-  // close, origin) once the event's lots are done.
+  // The originating trades to lock and the link rows to store once the
+  // event's lots are done.
   std::vector<std::string> m_DeferredLocks;
-  std::vector<std::vector<std::string>> m_DeferredLinks;
+  std::vector<CaTransRow> m_DeferredLinks;
 };

@@ -455,7 +455,7 @@ bool CorpEventTable::InsertCaTrans(const CaTransRow& row) {
   return m_Db->insert(record, "ca_trans_table", false);
 }
 
-bool CorpEventTable::InsertCaTransRows(const std::vector<std::vector<std::string>>& rows, std::size_t perStatement) {
+bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement) {
   if (perStatement == 0) perStatement = 1;
   std::string values;
   std::size_t inStatement = 0;
@@ -467,12 +467,12 @@ bool CorpEventTable::InsertCaTransRows(const std::vector<std::vector<std::string
     inStatement = 0;
     return ok;
   };
-  for (const std::vector<std::string>& row : rows) {
-    if (row.size() != 4) return false;
+  for (const CaTransRow& row : rows) {
     std::string tuple;
-    for (const std::string& field : row) {
+    for (int slot :
+         {CaTransRow::kEventId, CaTransRow::kOpenTransId, CaTransRow::kCloseTransId, CaTransRow::kOrigTransId}) {
       std::string id;
-      if (!SqlWholeNumber(field, id)) return false;
+      if (!SqlWholeNumber(row.Get(slot), id)) return false;
       tuple += (tuple.empty() ? "(" : ", ") + id;
     }
     values += (inStatement == 0 ? "" : ", ") + tuple + ")";

@@ -207,11 +207,10 @@ class CorpEventTable {
   // Inserts the link row of a generated trade; an empty slot is written as
   // NULL (so a row without a closing trade is refused by the table).
   bool InsertCaTrans(const CaTransRow& row);
-  // Inserts link rows given as (event_id, open_trans_id, close_trans_id,
-  // orig_trans_id), each a whole number, perStatement rows to a statement.
-  // False when a row is not four whole numbers (nothing is sent for it or
+  // Inserts link rows whose four slots are whole numbers, perStatement rows
+  // to a statement. False when a slot is not (nothing is sent for its row or
   // after it) or a statement is refused.
-  bool InsertCaTransRows(const std::vector<std::vector<std::string>>& rows, std::size_t perStatement);
+  bool InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement);
 
   // ------------------------------------------------------------ restore
   // Each runs inside the restore's database transaction; a failed insert

@@ -273,8 +273,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     std::map<std::int64_t, TransRecord> trades;
     for (const HRow& row : stored) {
       TransRecord trade;
-      for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
-        trade.Set(slot, row[static_cast<std::size_t>(slot)]);
+      HTransDAO::RecordFromRow(row, trade);
       trades[IdOf(trade.Get(TransColumnId))] = trade;
     }
     for (const Item& item : items) {

@@ -55,8 +55,10 @@ HTranItem* MakeItem(const MatchTrade& t, const std::string& symbol, int symType,
   return item;
 }
 
-// What one matching knows of each of its trades, in a table made once and
-// found by the trade's address (no allocation per trade).
+// What one matching knows of each of its trades, in a table made once for
+// them and found by the trade's address (no allocation per trade). Only the
+// matching's own trades are asked for: the table, twice their count, never
+// fills.
 class TradeStates {
  public:
   struct State {
@@ -66,43 +68,24 @@ class TradeStates {
     bool groupedKnown = false;
     bool heldKnown = false;
   };
-  explicit TradeStates(std::size_t trades) { Size(trades); }
-  // The trade's state, made on first asking.
-  State& Of(const MatchTrade& t) {
-    State* s = Place(t);
-    if (!s->trade) {
-      if (2 * (m_used + 1) > m_states.size()) {
-        std::vector<State> old;
-        old.swap(m_states);
-        Size(m_used + 1);
-        for (const State& kept : old)
-          if (kept.trade) *Place(*kept.trade) = kept;
-        s = Place(t);
-      }
-      s->trade = &t;
-      ++m_used;
-    }
-    return *s;
-  }
-
- private:
-  // At least twice as many places as trades.
-  void Size(std::size_t trades) {
+  explicit TradeStates(std::size_t trades) {
     unsigned bits = 4;
     while ((std::size_t{1} << bits) < 2 * trades) ++bits;
     m_shift = 64 - bits;
-    m_states.assign(std::size_t{1} << bits, State{});
+    m_states.resize(std::size_t{1} << bits);
   }
-  // The trade's place, or the free place where it goes.
-  State* Place(const MatchTrade& t) {
+  // The trade's state, made on first asking.
+  State& Of(const MatchTrade& t) {
     const std::size_t mask = m_states.size() - 1;
     std::size_t i = static_cast<std::size_t>(
         (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&t)) * 0x9E3779B97F4A7C15ull) >> m_shift);
     while (m_states[i].trade && m_states[i].trade != &t) i = (i + 1) & mask;
-    return &m_states[i];
+    m_states[i].trade = &t;
+    return m_states[i];
   }
+
+ private:
   std::vector<State> m_states;
-  std::size_t m_used = 0;
   unsigned m_shift = 60;
 };
 

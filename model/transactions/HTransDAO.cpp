@@ -696,10 +696,13 @@ bool HTransDAO::GetTransaction(const std::string& transId, TransRecord& rec, boo
               false))
     return false;
   if (rows.size() == 0) return true;
-  const HRow& row = rows[0];
+  RecordFromRow(rows[0], rec);
+  return true;
+}
+
+void HTransDAO::RecordFromRow(const std::vector<std::string>& row, TransRecord& rec) {
   for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
     rec.Set(slot, row[static_cast<size_t>(slot)]);
-  return true;
 }
 
 bool HTransDAO::GetTransactions(const std::vector<std::string>& transIds,
@@ -725,8 +728,7 @@ bool HTransDAO::GetTransactions(const std::vector<std::string>& transIds,
     for (const HRow& row : found) {
       if (row.empty()) continue;
       auto rec = std::make_unique<TransRecord>();
-      for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
-        rec->Set(slot, row[static_cast<size_t>(slot)]);
+      RecordFromRow(row, *rec);
       rows[Trim(row[0])] = std::move(rec);
     }
   }

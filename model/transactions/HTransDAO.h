@@ -170,6 +170,9 @@ class HTransDAO {
   // enumerations as numbers unless enumsAsText). No row leaves the record as
   // it was and gives true.
   bool GetTransaction(const std::string& transId, TransRecord& rec, bool enumsAsText = false);
+  // The slots of a row read with the store's transaction columns (as
+  // GetTransaction and GetTransactionsByIds read them) set in the record.
+  static void RecordFromRow(const std::vector<std::string>& row, TransRecord& rec);
   // GetTransaction for many trades, a thousand to a statement: each trade
   // found goes into `rows` under its trans_id (ids given twice are read
   // once). False, and `rows` holding what was read before, when an id is no

@@ -255,8 +255,7 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
   int moved = 0;
   for (const HRow& row : rows) {
     TransRecord trade;
-    for (int slot = TransColumnId; slot <= TransColumnFx && slot < static_cast<int>(row.size()); ++slot)
-      trade.Set(slot, row[static_cast<size_t>(slot)]);
+    HTransDAO::RecordFromRow(row, trade);
     const std::string id = Trim(trade.Get(TransColumnId));
     unsigned message = 0;
     if (!CanModifyTransaction(id, message, false)) {

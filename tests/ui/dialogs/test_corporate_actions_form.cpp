@@ -93,6 +93,17 @@ class CorporateActionsFormTest : public importui::FormTest {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
+  // XYZ picked in the summary and a split of oldQty into newQty typed into
+  // the form's fields.
+  static void TypeSplitOfXyz(QWidget* form, GCheckListCtrl* summary, const char* oldQty, const char* newQty) {
+    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
+    Choose(Control<QComboBox>(form, Dlg::kActionCombo), "Split");
+    for (auto [field, text] : {std::pair{Dlg::kOldQtyEdit, oldQty}, std::pair{Dlg::kNewQtyEdit, newQty}}) {
+      auto* edit = Control<QLineEdit>(form, field);
+      edit->setFocus();
+      QTest::keyClicks(edit, text);
+    }
+  }
 };
 
 // Holds the database lock on a thread of its own from its making until
@@ -297,14 +308,7 @@ TEST_F(CorporateActionsFormTest, AddingASplitAppliesItBehindTheProgressDialog) {
   script.Then([&](QDialog* form) {
     auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
     auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
-    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
-    Choose(Control<QComboBox>(form, Dlg::kActionCombo), "Split");
-    auto* oldQty = Control<QLineEdit>(form, Dlg::kOldQtyEdit);
-    oldQty->setFocus();
-    QTest::keyClicks(oldQty, "1");
-    auto* newQty = Control<QLineEdit>(form, Dlg::kNewQtyEdit);
-    newQty->setFocus();
-    QTest::keyClicks(newQty, "2");
+    TypeSplitOfXyz(form, summary, "1", "2");
     qmtest::Messages().Clear();
     qmtest::WhenModal(
         [&](QWidget* progress) {
@@ -420,14 +424,7 @@ TEST_F(CorporateActionsFormTest, TheDetailsShowTheDateAndSymbolsWhole) {
   script.Then([](QDialog* form) {
     auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
     auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
-    ClickRow(summary, Dlg::kSumSymbol, "XYZ");
-    Choose(Control<QComboBox>(form, Dlg::kActionCombo), "Split");
-    auto* oldQty = Control<QLineEdit>(form, Dlg::kOldQtyEdit);
-    oldQty->setFocus();
-    QTest::keyClicks(oldQty, "2");
-    auto* newQty = Control<QLineEdit>(form, Dlg::kNewQtyEdit);
-    newQty->setFocus();
-    QTest::keyClicks(newQty, "3");
+    TypeSplitOfXyz(form, summary, "2", "3");
     Click(form, Dlg::kAddButton);
     ASSERT_EQ(details->GetRowCount(), 1);
     importui::ExpectColumnsWhole(*details, {Dlg::kDetDate, Dlg::kDetAction, Dlg::kDetOldSymbol, Dlg::kDetNewQty});
