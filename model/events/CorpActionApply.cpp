@@ -9,6 +9,7 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpActionWork.h"
@@ -71,7 +72,8 @@ double PriceFor(double amount, double quantity, const HTranItem& item) {
 // ---------------------------------------------------------------------------
 // Generated trades, pairs and links
 
-bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, double basisAdj) {
+bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& originId, MadeRole role,
+                                            double basisAdj) {
   HTransDAO store;
   auto read = m_SourceRows.find(item.m_Id);
   if (read != m_SourceRows.end()) {
@@ -117,13 +119,17 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, double basisAdj) {
   copy->Set(TransColumnSymName, item.m_strEquity);
   copy->Set(TransColumnJrnlIn, closing ? "0" : "1");
   copy->Set(TransColumnLockId, closing ? std::to_string(TransLockStatusCA) : std::string());
+  m_LastKept = false;
+  const std::string held = TakeHeldTrade(originId, role);
+  if (!held.empty()) return KeepMadeTrade(held, *copy, item);
   if (!store.Insert(*copy)) return false;
   item.m_Id = copy->Get(TransColumnId);
   return true;
 }
 
 std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, const HDateTime& tradeDate,
-                                               const HDateTime& journalDate, const std::string& account) {
+                                               const HDateTime& journalDate, const std::string& account,
+                                               const std::string& originId) {
   TransRecord row;
   row.Set(TransColumnAcctId, account);
   row.Set(TransColumnDtTrade, DateTimeToString(tradeDate));
@@ -140,6 +146,13 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
                    TransColumnExAssAdj, TransColumnBaseAdj})
     row.Set(slot, "0");
   row.Set(TransColumnLockId, std::to_string(TransLockStatusCA));
+  m_LastKept = false;
+  const std::string held = TakeHeldTrade(originId, kMadeOpen);
+  if (!held.empty()) {
+    // The cash is no lot of the matching: the item only carries the id.
+    HTranItem cash;
+    return KeepMadeTrade(held, row, cash) ? StrToInt64(held) : -1;
+  }
   HTransDAO store;
   if (!store.Insert(row)) return -1;
   return StrToInt64(row.Get(TransColumnId));
@@ -148,6 +161,20 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
 bool CorpActionEngine::InsertCaTrans(const CorpActionWork& work, const std::string& openId,
                                      const std::string& closeId, const std::string& originId) {
   if (!m_EventTable) return false;
+  if (m_Redo) {
+    // The link the event stored before for the same trades stays.
+    auto held = m_Redo->m_Links.find(closeId);
+    if (held != m_Redo->m_Links.end()) {
+      const bool same = held->second.m_Open == openId && held->second.m_Origin == originId;
+      m_Redo->m_Links.erase(held);
+      if (same) return true;
+      Database* db = Database::Instance();
+      if (!db || !IsSqlInteger(closeId) ||
+          !db->Execute("delete from ca_trans_table where event_id = " + std::to_string(work.m_Id) +
+                       " and close_trans_id = " + closeId))
+        return false;
+    }
+  }
   CaTransRow link;
   link.Set(CaTransRow::kEventId, std::to_string(work.m_Id));
   link.Set(CaTransRow::kOpenTransId, openId);
@@ -161,12 +188,31 @@ bool CorpActionEngine::InsertCaTrans(const CorpActionWork& work, const std::stri
 }
 
 HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {
-  std::unique_ptr<HTaxGroupPair> stored(pair.Clone());
-  HGroupDAO groups;
-  if (!groups.insert(stored.get())) return nullptr;
-  if (stored->m_Locked == GroupLockStatusLocked) stored->m_LockedId = stored->m_Id;
   HGroupManager* manager = GetGroupManager();
   if (!manager) return nullptr;
+  HGroupDAO groups;
+  if (m_Redo && pair.m_Open && pair.m_Close) {
+    // The pair the event stored before for the same trades: kept when it
+    // holds the same quantity the same way, else replaced.
+    auto held = m_Redo->m_Pairs.find(pair.m_Open->m_Id + "/" + pair.m_Close->m_Id);
+    if (held != m_Redo->m_Pairs.end()) {
+      const HTaxGroupPair* before = held->second.m_Pair.get();
+      if (before && std::fabs(before->m_Quantity - pair.m_Quantity) < 5e-7 &&
+          before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked) {
+        HTaxGroupPair* kept = held->second.m_Pair.release();
+        m_Redo->m_Pairs.erase(held);
+        m_AddedFixed.emplace_back(kept->m_Equity, kept);
+        m_Touched.insert(kept->m_Equity);
+        manager->AddFixedGroup(kept);
+        return kept;
+      }
+      if (!groups.DeleteGroups(held->second.m_GroupId)) return nullptr;
+      m_Redo->m_Pairs.erase(held);
+    }
+  }
+  std::unique_ptr<HTaxGroupPair> stored(pair.Clone());
+  if (!groups.insert(stored.get())) return nullptr;
+  if (stored->m_Locked == GroupLockStatusLocked) stored->m_LockedId = stored->m_Id;
   HTaxGroupPair* kept = stored.release();
   m_AddedFixed.emplace_back(kept->m_Equity, kept);
   m_Touched.insert(kept->m_Equity);
@@ -241,8 +287,10 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
     // The pair reports what the holder received for the lot.
     close->m_UnitPrice = close->m_CEUnitPrice = RoundTo(work.m_RemPrice, 6);
   }
-  if (!InsertGeneratedTrade(*close)) return false;
   const std::string originId = pair->m_Open->m_Id;
+  if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
+  // A closing trade kept as it was still has its origin locked.
+  const bool kept = m_LastKept;
 
   pair->SetClose(close.release());
   pair->m_Quantity = RoundTo(quantity, 6);
@@ -252,7 +300,7 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   HTaxGroupPair* stored = StoreFixedPair(*pair);
   if (!stored) return false;
   pair = stored;
-  m_DeferredLocks.push_back(originId);
+  if (!kept) m_DeferredLocks.push_back(originId);
   return true;
 }
 
@@ -269,12 +317,12 @@ bool CorpActionEngine::ApplySplitOrMerge(const CorpActionWork& work, std::vector
     const HTranItem& open = *pair->m_Open;
     const std::string originId = open.m_Id;
     const double lotAmount = open.m_Total;
-    const double price = RoundTo(open.m_UnitPrice / work.m_Ratio, 6);
+    const double price = work.NewPrice(open.m_UnitPrice);
     std::unique_ptr<HTranItem> reopened(open.Clone());
 
     if (!CloseLot(work, pair, work.m_Date, quantity)) return false;
 
-    const double newQuantity = RoundTo(quantity * work.m_Ratio, 6);
+    const double newQuantity = work.NewQuantity(quantity);
     const double fraction = RoundTo(newQuantity - std::floor(newQuantity), 6);
     const double reopenQuantity = closeFraction ? RoundTo(newQuantity - fraction, 6) : newQuantity;
     // The reopened lot and the fraction carry the lot's whole amount: what
@@ -284,13 +332,18 @@ bool CorpActionEngine::ApplySplitOrMerge(const CorpActionWork& work, std::vector
     const double reopenAdjustment =
         newQuantity != 0.0 ? RoundTo(adjustment * reopenQuantity / newQuantity, 6) : adjustment;
 
-    reopened->m_JournalDate = work.m_Date.GetValue();
-    SetLot(*reopened, reopenQuantity, price);
-    reopened->m_strEquity = work.m_SymbolTo;
-    if (!InsertGeneratedTrade(*reopened, reopenAdjustment)) return false;
-    const std::string reopenedId = reopened->m_Id;
+    // A lot whose whole new quantity is a closed fraction is reopened as
+    // that fraction only: no lot of 0 shares.
+    std::string reopenedId;
     const std::string closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
-    AddOpenLot(reopened.release(), pair->IsMarkToMarket());
+    if (reopenQuantity > 0.0) {
+      reopened->m_JournalDate = work.m_Date.GetValue();
+      SetLot(*reopened, reopenQuantity, price);
+      reopened->m_strEquity = work.m_SymbolTo;
+      if (!InsertGeneratedTrade(*reopened, originId, kMadeOpen, reopenAdjustment)) return false;
+      reopenedId = reopened->m_Id;
+      AddOpenLot(reopened.release(), pair->IsMarkToMarket());
+    }
     if (!InsertCaTrans(work, reopenedId, closeId, originId)) return false;
     if (!ApplyFractions(pair, price, work, newQuantity, RoundTo(adjustment - reopenAdjustment, 6), originId))
       return false;
@@ -317,7 +370,9 @@ bool CorpActionEngine::ApplyFractions(HTaxGroupPair* pair, double price, const C
   if (work.m_FractMgmt == FractMgmtCloseAtPrice)
     fractionClose->m_UnitPrice = fractionClose->m_CEUnitPrice = RoundTo(work.m_RemPrice, 6);
 
-  if (!InsertGeneratedTrade(*fractionClose) || !InsertGeneratedTrade(*fractionOpen, basisAdj)) return false;
+  if (!InsertGeneratedTrade(*fractionClose, originId, kMadeSecondClose) ||
+      !InsertGeneratedTrade(*fractionOpen, originId, kMadeSecondOpen, basisAdj))
+    return false;
   const std::string openId = fractionOpen->m_Id;
   const std::string closeId = fractionClose->m_Id;
   const double quantity = fractionClose->m_Quantity;
@@ -359,7 +414,7 @@ bool CorpActionEngine::ApplySpinOff(const CorpActionWork& work, std::vector<HTax
     SetLot(*kept, quantity, PriceFor(keptAmount, quantity, open));
     kept->m_strEquity = work.m_Symbol;
     const double keptAdjustment = RoundTo(keptAmount - BaseAmount(*kept, quantity, kept->m_UnitPrice), 6);
-    if (!InsertGeneratedTrade(*kept, keptAdjustment)) return false;
+    if (!InsertGeneratedTrade(*kept, originId, kMadeOpen, keptAdjustment)) return false;
     const std::string keptId = kept->m_Id;
     AddOpenLot(kept.release(), pair->IsMarkToMarket());
     if (!InsertCaTrans(work, keptId, closeId, originId)) return false;
@@ -368,7 +423,7 @@ bool CorpActionEngine::ApplySpinOff(const CorpActionWork& work, std::vector<HTax
     SetLot(*spun, spunQuantity, PriceFor(spunAmount, spunQuantity, open));
     spun->m_strEquity = work.m_SymbolTo;
     const double spunAdjustment = RoundTo(spunAmount - BaseAmount(*spun, spunQuantity, spun->m_UnitPrice), 6);
-    if (!InsertGeneratedTrade(*spun, spunAdjustment)) return false;
+    if (!InsertGeneratedTrade(*spun, originId, kMadeSecondOpen, spunAdjustment)) return false;
     const std::string spunId = spun->m_Id;
     AddOpenLot(spun.release(), pair->IsMarkToMarket());
     // The spun-off lot has no closing trade of its own: it is its own closing
@@ -401,14 +456,16 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     close->m_TransPos = TransPosClose;
     close->m_ActionType = TransActionJournalOut;
     SetLot(*close, quantity, price);
-    if (!InsertGeneratedTrade(*close)) return false;
+    if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
+    const bool closeKept = m_LastKept;
     const std::string closeId = close->m_Id;
 
     std::unique_ptr<HTranItem> reopened(open.Clone());
     reopened->m_JournalDate = work.m_Date.GetValue();
     SetLot(*reopened, quantity, price);
     reopened->m_strEquity = work.m_Symbol;
-    if (!InsertGeneratedTrade(*reopened, RoundTo(remaining - BaseAmount(*reopened, quantity, price), 6)))
+    if (!InsertGeneratedTrade(*reopened, originId, kMadeOpen,
+                              RoundTo(remaining - BaseAmount(*reopened, quantity, price), 6)))
       return false;
     const std::string reopenedId = reopened->m_Id;
 
@@ -428,7 +485,7 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     if (!stored) return false;
     AddOpenLot(reopened.release(), stored->IsMarkToMarket());
     if (!InsertCaTrans(work, reopenedId, closeId, originId)) return false;
-    m_DeferredLocks.push_back(originId);
+    if (!closeKept) m_DeferredLocks.push_back(originId);
 
     if (gainOpen) {
       // The excess is reported as a gain on the event date, held since the
@@ -439,7 +496,9 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
       gainClose->m_ActionType = ClosingActionFor(*gainOpen);
       SetLot(*gainClose, quantity, PriceFor(excess, quantity, *gainOpen));
       const double closeAdjustment = RoundTo(excess - BaseAmount(*gainClose, quantity, gainClose->m_UnitPrice), 6);
-      if (!InsertGeneratedTrade(*gainClose, closeAdjustment) || !InsertGeneratedTrade(*gainOpen)) return false;
+      if (!InsertGeneratedTrade(*gainClose, originId, kMadeSecondClose, closeAdjustment) ||
+          !InsertGeneratedTrade(*gainOpen, originId, kMadeSecondOpen))
+        return false;
       const std::string gainOpenId = gainOpen->m_Id;
       const std::string gainCloseId = gainClose->m_Id;
       HTaxGroupPair gain(gainOpen->m_strEquity, quantity, gainClose.release());
@@ -465,7 +524,7 @@ bool CorpActionEngine::ApplyLiquidation(const CorpActionWork& work, std::vector<
     const std::string account = pair->m_Open->m_strAcctId;
     const std::string originId = pair->m_Open->m_Id;
     if (!CloseLot(work, pair, work.m_Date, quantity)) return false;
-    const std::int64_t cashId = InsertCashTrade(quantity, work.m_RemPrice, bought, work.m_Date, account);
+    const std::int64_t cashId = InsertCashTrade(quantity, work.m_RemPrice, bought, work.m_Date, account, originId);
     if (cashId < 0) return false;
     const std::string closeId = pair->m_Close ? pair->m_Close->m_Id : std::string();
     if (!InsertCaTrans(work, std::to_string(cashId), closeId, originId)) return false;

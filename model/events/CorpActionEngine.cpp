@@ -150,6 +150,9 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
       m_Blocked.erase(blocked);
     }
     m_Pending[symbol] = entry;
+    // A failed one with the next change of any symbol.
+    for (const auto& [failed, date] : m_Failed) m_Pending[failed] = EarlierEntry(m_Pending[failed], date);
+    m_Failed.clear();
   }
   RequestChangeFollowUp();
 }
@@ -219,7 +222,8 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
     try {
       for (const auto& [symbol, fromDate] : queued) {
         std::string notice;
-        switch (ApplySymbolUnit(symbol, fromDate, notice)) {
+        const UnitResult result = ApplySymbolUnit(symbol, fromDate, notice);
+        switch (result) {
           case UnitResult::kApplied:
             break;
           case UnitResult::kFailed:
@@ -229,10 +233,12 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
           case UnitResult::kRefused:
             ok = false;
             refused[symbol] = fromDate;
-            notices.push_back(notice);
             break;
         }
-        if (!m_UnitChanged && onlyIfChanged.count(symbol)) continue;
+        if (!notice.empty()) notices.push_back(notice);
+        // A symbol whose unit did not land is regrouped whole: what was read
+        // for its notice, or up to a failed event's date, is not its grouping.
+        if (result == UnitResult::kApplied && !m_UnitChanged && onlyIfChanged.count(symbol)) continue;
         if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
       }
     } catch (...) {
@@ -242,10 +248,14 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
       throw;
     }
     {
-      // A failed application is tried again at the next use; a refused one at
-      // the next change of its symbol.
+      // A failed application is tried again at the next change (not at once:
+      // the same failure would meet the user again); a refused one at the
+      // next change of its symbol.
       std::lock_guard<std::mutex> guard(m_QueueMutex);
-      for (const auto& [symbol, date] : failed) m_Pending[symbol] = EarlierEntry(m_Pending[symbol], date);
+      for (const auto& [symbol, date] : failed) {
+        auto it = m_Failed.find(symbol);
+        m_Failed[symbol] = it == m_Failed.end() ? date : EarlierEntry(it->second, date);
+      }
       for (const auto& [symbol, date] : refused) {
         auto it = m_Blocked.find(symbol);
         m_Blocked[symbol] = it == m_Blocked.end() ? date : EarlierEntry(it->second, date);
@@ -267,26 +277,11 @@ bool CorpActionEngine::ApplyAll() {
   DBQueryResult symbols;
   if (!m_EventTable->SelectEventSymbols(symbols)) return false;
   if (!Instance()) return true;
-  // Trades stored after an action was applied and dated on or before it: the
-  // lots among them that were held on its date were never adjusted by it.
-  DBQueryResult unadjusted;
-  Database* db = Database::Instance();
-  if (!db || !db->Select("select t.sym_name, min(t.trans_dttrade) from corp_event_table e, trans_table t"
-                         " where e.ca_applied = 1 and e.event_type is not null and t.sym_name = e.sym_name"
-                         " and t.trans_dttrade <= e.event_date and t.trans_change_date > e.ca_applied_date"
-                         " and not exists (select 1 from ca_trans_table c where c.open_trans_id = t.trans_id)"
-                         " and not exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)"
-                         " group by t.sym_name",
-                         unadjusted, false, false, false))
-    return false;
+  // Lots held on an applied action's date that it did not adjust (entered
+  // or re-dated after it was applied, by this version or an earlier one):
+  // each symbol is applied again from the earliest such lot.
   std::map<std::string, std::string> mend;
-  for (const HRow& row : unadjusted)
-    if (row.size() > 1 && !Trim(row[0]).empty()) {
-      // Stored in UTC; the queue takes local time.
-      HDateTime earliest(ParseSqlDateTime(row[1]));
-      earliest.UtcToLocal();
-      mend[row[0]] = DateTimeToString(earliest);
-    }
+  if (!FindUnadjustedLots(mend)) return false;
   // A symbol queued here only for its pending events keeps its grouping
   // when it has none; one a change queued before, or one mended, is
   // regrouped as ApplyPending regroups it.
@@ -299,10 +294,17 @@ bool CorpActionEngine::ApplyAll() {
     QueueSymbol(row[0], found == mend.end() ? std::string() : found->second);
   }
   const bool ok = ApplyQueued(onlyIfChanged);
+  // Only what was applied again is named: a refused or failed symbol has
+  // its own notice.
   std::string mended;
   const std::map<std::string, std::string> blocked = GetBlocked();
+  std::map<std::string, std::string> failed;
+  {
+    std::lock_guard<std::mutex> guard(m_QueueMutex);
+    failed = m_Failed;
+  }
   for (const auto& [symbol, date] : mend) {
-    if (blocked.count(symbol)) continue;
+    if (blocked.count(symbol) || failed.count(symbol)) continue;
     mended += (mended.empty() ? "" : ", ") + symbol;
   }
   if (!mended.empty())
@@ -319,13 +321,13 @@ bool CorpActionEngine::ApplySymbol(const std::string& symbol, const std::string&
   ThreadApplyingScope applying(m_Applying);
   std::string notice;
   const UnitResult result = ApplySymbolUnit(symbol, fromDate, notice);
-  if (result == UnitResult::kRefused) AddNotice(notice);
+  AddNotice(notice);
   return result == UnitResult::kApplied;
 }
 
-bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAtFailure) {
+bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAtFailure, const std::set<int>& redo) {
   DBQueryResult rows;
-  if (!m_EventTable->SelectPendingEvents(rows, symbol)) return false;
+  if (!m_EventTable->SelectEventsToApply(rows, symbol, redo)) return false;
   bool ok = true;
   for (const HRow& row : rows) {
     CorpActionWork work;
@@ -341,12 +343,13 @@ bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAt
       continue;
     }
     m_UnitChanged = true;
-    const bool applied = ApplyEvent(work);
     m_LastDate = HDateTimeToSql(work.m_Date);
     m_LastEventId = work.m_Id;
+    const bool applied = ApplyEvent(work);
     if (work.m_Type == CorpEventTypeMerge || work.m_Type == CorpEventTypeSpinOff)
       if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(work.m_SymbolTo);
     if (!applied) {
+      m_FailedEventId = work.m_Id;
       ok = false;
       if (stopAtFailure) return false;
     }
@@ -389,29 +392,23 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   }
   std::sort(undo.begin(), undo.end(), later);
 
-  if (undo.empty()) return ApplyPendingEvents(symbol, false) ? UnitResult::kApplied : UnitResult::kFailed;
+  m_Refusal.clear();
+  m_FailedEventId = 0;
+  if (undo.empty()) {
+    if (ApplyPendingEvents(symbol, false)) return UnitResult::kApplied;
+    notice = UnitNotice(m_FailedEventId, m_Refusal);
+    return UnitResult::kFailed;
+  }
 
   Database* db = Database::Instance();
   HGroupManager* manager = GetGroupManager();
   if (!db || !manager || !manager->GetFixedGroups()) return UnitResult::kFailed;
 
-  // A lot an event generated that an event of another kind uses keeps the
-  // whole symbol as it stands: undoing the event would take that lot from
-  // under the other event.
-  for (const CorpActionRecord* record : undo) {
-    std::string use;
-    if (!DescribeCorpEventTradeUse(*db, record->m_Id, false, use)) return UnitResult::kFailed;
-    if (!use.empty()) {
-      notice = RefusalNotice(record->m_Id, "a trade it generated is part of " + use + ".");
-      return UnitResult::kRefused;
-    }
-  }
-
   m_UnitChanged = true;
-  std::vector<int> undone;
-  for (const CorpActionRecord* record : undo) undone.push_back(record->m_Id);
+  std::set<int> redo;
+  for (const CorpActionRecord* record : undo) redo.insert(record->m_Id);
   UnitResult result = UnitResult::kApplied;
-  std::string refusal;
+  int stoppedAt = 0;
   // The rollback restores the stored events and pairs; the cache and the
   // groupings follow them again.
   auto restore = [&] {
@@ -419,32 +416,58 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
     m_EventTable = CorpEventTable::Instance();
     manager->LoadGroups();
   };
+  // The held trades are hidden from this thread's matching for the unit.
+  struct Holding {
+    CorpActionEngine& engine;
+    ~Holding() {
+      HGroupManager::SetHiddenTrades(nullptr);
+      engine.ReleaseHeld();
+    }
+  };
   try {
     TransactionScope unit(db);
     if (!unit.IsOpen()) return UnitResult::kFailed;
-    int refusedId = 0;
-    for (int id : undone) {
-      if (!m_EventTable->SetApplied(std::to_string(id), false, &refusal)) {
-        result = refusal.empty() ? UnitResult::kFailed : UnitResult::kRefused;
-        refusedId = id;
-        break;
+    {
+      Holding holding{*this};
+      HGroupManager::SetHiddenTrades(&m_Hidden);
+      // The latest first; each keeps what it made stored, aside.
+      for (const CorpActionRecord* record : undo) {
+        if (!HoldEvent(record->m_Id)) {
+          result = UnitResult::kFailed;
+          stoppedAt = record->m_Id;
+          break;
+        }
       }
+      if (result == UnitResult::kApplied && !ApplyPendingEvents(symbol, true, redo)) {
+        result = UnitResult::kFailed;
+        stoppedAt = m_FailedEventId;
+      }
+      if (result != UnitResult::kApplied && !m_Refusal.empty()) result = UnitResult::kRefused;
     }
-    if (result == UnitResult::kApplied && !ApplyPendingEvents(symbol, true)) result = UnitResult::kFailed;
-    // Never an earlier event applied again while a later one it undid stays
-    // unapplied: whatever failed, the whole unit goes back.
+    // Never an earlier event applied again while a later one stays as it
+    // was: whatever failed, the whole unit goes back.
     if (result == UnitResult::kApplied && !unit.Commit()) result = UnitResult::kFailed;
     if (result != UnitResult::kApplied) {
       unit.Rollback();
       restore();
-      std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-      if (result == UnitResult::kRefused) notice = RefusalNotice(refusedId, Trim(refusal));
+      notice = UnitNotice(stoppedAt, m_Refusal);
     }
   } catch (...) {
     restore();
     throw;
   }
   return result;
+}
+
+std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal) {
+  if (eventId <= 0) return {};
+  std::string why = Trim(refusal);
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  if (!why.empty())
+    return RefusalNotice(eventId, why) + " Delete that event, then change a trade of " + m_Symbol +
+           " to apply the action again.";
+  return RefusalNotice(eventId, "the database refused a step of the change, and nothing of it was kept.") +
+         " It is tried again at the next change.";
 }
 
 std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why) {
@@ -489,9 +512,10 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
     if (more > 0) trades += " and " + std::to_string(more) + " more";
     if (!trades.empty()) text += " (" + trades + ")";
   }
-  text += ": " + why +
-          " Those trades stay as stored, without the action. Delete that event, then change a trade of " + m_Symbol +
-          " to apply the action again.";
+  text += ": " + why + " Those trades stay as stored, without the action.";
+  // The listing regrouped the symbol up to the event's date: it is
+  // regrouped whole before it is shown again.
+  if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(m_Symbol);
   return text;
 }
 
@@ -515,13 +539,20 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   TransactionScope transaction(db);
   if (!transaction.IsOpen()) return false;
 
+  // Applied again over what it made before, when the unit holds it.
+  auto held = m_Held.find(work.m_Id);
+  m_Redo = held == m_Held.end() ? nullptr : &held->second;
+  m_RedoOrigin.clear();
+  m_RedoLot = HeldLot();
+
   bool ok = false;
   std::exception_ptr thrown;
   try {
     std::vector<HTaxGroupPair*> lots;
-    CollectOpenLots(work.m_Symbol, work.m_Date, lots);
+    // A symbol whose trades could not be read has no known lots: the event
+    // waits, never applied over none.
     // The rows the generated trades copy are read before any lot is closed.
-    if (ReadSourceRows(lots)) {
+    if (CollectOpenLots(work.m_Symbol, work.m_Date, lots) && ReadSourceRows(lots)) {
       switch (work.m_Type) {
         case CorpEventTypeSplit:
         case CorpEventTypeRevSplit:
@@ -541,8 +572,9 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
           break;
       }
     }
-    // The locks and links the lots left, then the mark, join this
-    // transaction.
+    // What it made before and no longer makes goes; the locks and links the
+    // lots left, then the mark, join this transaction.
+    if (ok) ok = DropUnmade(work.m_Id);
     if (ok) ok = FlushDeferred();
     if (ok) ok = m_EventTable->SetApplied(std::to_string(work.m_Id), true);
   } catch (...) {
@@ -577,6 +609,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   m_AddedFixed.clear();
   m_Touched.clear();
   ClearEventState();
+  m_Redo = nullptr;
   if (thrown) std::rethrow_exception(thrown);
   return ok;
 }
@@ -602,6 +635,78 @@ bool CorpActionEngine::CollectOpenLots(const std::string& symbol, const HDateTim
     if (!openOnly && !closedAfter) continue;
     if (HDateTime(open->m_TradeDate) > date) continue;
     lots.push_back(pair);
+  }
+  return true;
+}
+
+bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& mend) {
+  mend.clear();
+  HGroupManager* manager = GetGroupManager();
+  Database* db = Database::Instance();
+  if (!manager || !db || !m_EventTable) return true;
+  // Only a whole grouping tells which lots were held; without one the next
+  // start looks again.
+  manager->RegroupIfDirty();
+  HTaxGroup* groups = manager->GetGroups();
+  if (!groups || manager->IsLoadPending() || manager->IsRegroupAllPending()) return true;
+  std::vector<const CorpActionRecord*> applied;
+  std::unordered_map<std::string, HDateTime> eventDates;
+  {
+    std::vector<CorpActionRecord*> all;
+    m_EventTable->GetAllRecords(all);
+    for (const CorpActionRecord* record : all) {
+      if (!record) continue;
+      eventDates.emplace(std::to_string(record->m_Id), record->m_Date);
+      if (record->m_Applied && IsAppliedType(record->m_Type)) applied.push_back(record);
+    }
+  }
+  if (applied.empty()) return true;
+  // Each generated trade with the date of the earliest event that made it:
+  // a lot made by the action itself, or by a later one, is no lot it missed.
+  DBQueryResult links;
+  if (!db->Select("select open_trans_id, close_trans_id, event_id from ca_trans_table", links, false, false, false))
+    return false;
+  std::unordered_map<std::string, HDateTime> madeOn;
+  for (const HRow& row : links) {
+    if (row.size() < 3) continue;
+    auto event = eventDates.find(Trim(row[2]));
+    if (event == eventDates.end()) continue;
+    const HDateTime date = event->second;
+    for (int column : {0, 1}) {
+      const std::string id = Trim(row[column]);
+      if (id.empty()) continue;
+      auto [it, added] = madeOn.emplace(id, date);
+      if (!added && date < it->second) it->second = date;
+    }
+  }
+  for (const CorpActionRecord* record : applied) {
+    const std::string& symbol = record->m_Symbol;
+    auto range = groups->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* pair = it->second;
+      if (!pair || !pair->m_Open || pair->m_Locked == GroupLockStatusLocked) continue;
+      const HTranItem* open = pair->m_Open;
+      if (open->m_SymType == SecurityTypeCash || open->m_strEquity != symbol) continue;
+      // A sale before an action that took shares of a lot the action made:
+      // the lots the action adjusted are not those held on its date.
+      if (pair->m_GroupType == GroupTypeAuto && pair->m_Close) {
+        auto made = madeOn.find(open->m_Id);
+        const HDateTime sold(pair->m_Close->m_TradeDate);
+        if (made != madeOn.end() && sold < made->second) {
+          auto [entry, added] = mend.emplace(symbol, DateTimeToString(sold));
+          if (!added && sold < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(sold);
+        }
+      }
+      const bool heldAcross = pair->m_GroupType == GroupTypeOpenOnly ||
+                              (pair->m_GroupType == GroupTypeAuto && pair->m_Close &&
+                               HDateTime(pair->m_Close->m_TradeDate) > record->m_Date);
+      const HDateTime bought(open->m_TradeDate);
+      if (!heldAcross || bought > record->m_Date) continue;
+      auto made = madeOn.find(open->m_Id);
+      if (made != madeOn.end() && !(made->second < record->m_Date)) continue;
+      auto [entry, added] = mend.emplace(symbol, DateTimeToString(bought));
+      if (!added && bought < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(bought);
+    }
   }
   return true;
 }

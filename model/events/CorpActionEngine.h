@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,16 +149,26 @@ class CorpActionEngine {
   bool ApplyReturnOfCapital(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
   bool ApplyLiquidation(const CorpActionWork& work, std::vector<HTaxGroupPair*>& lots);
 
-  // Inserts a "$CASH$" trade (action Cash, CA-locked) of quantity x price;
-  // the new id, or -1 when the insert fails.
+  // What a generated trade is to the lot it was made from: the closing trade
+  // of the lot, the lot reopened (or the cash received), and the second lot
+  // of the same origin with its closing trade (a closed fraction, a
+  // spun-off lot, the gain of a return of capital beyond the basis).
+  enum MadeRole { kMadeClose = 0, kMadeOpen, kMadeSecondOpen, kMadeSecondClose, kMadeRoles };
+
+  // Inserts a "$CASH$" trade (action Cash, CA-locked) of quantity x price
+  // received for the origin's lot, or keeps the one made before (see
+  // InsertGeneratedTrade); its id, or -1 when the insert fails.
   std::int64_t InsertCashTrade(double quantity, double price, const HDateTime& tradeDate,
-                               const HDateTime& journalDate, const std::string& account);
+                               const HDateTime& journalDate, const std::string& account,
+                               const std::string& originId);
   // Inserts a copy of the row of the item's trade with the item's action,
   // position, quantity, price, dates and symbol, fees and adjustments 0 but
   // the basis adjustment given, and the total by the amount formula; closing
   // items are CA-locked, opening ones journaled in. The new id goes into the
-  // item. False when the row cannot be read or the insert fails.
-  bool InsertGeneratedTrade(HTranItem& item, double basisAdj = 0.0);
+  // item. While the event is applied again, the trade it made before for the
+  // same origin and role is kept under its id instead (KeepMadeTrade). False
+  // when the row cannot be read or the write fails.
+  bool InsertGeneratedTrade(HTranItem& item, const std::string& originId, MadeRole role, double basisAdj = 0.0);
   // A link row of the event; false when the insert fails. A row of whole
   // numbers waits for FlushDeferred, which stores the event's rows together.
   bool InsertCaTrans(const CorpActionWork& work, const std::string& openId, const std::string& closeId,
@@ -176,6 +187,58 @@ class CorpActionEngine {
   // The event's deferred work and read rows dropped.
   void ClearEventState();
 
+  // --- Applying an event again over the lots it made (CorpActionKeep.cpp)
+  //
+  // Before a symbol's applied events are applied again, each is held: its
+  // generated trades stay stored under their ids but are hidden from the
+  // matching, and its own pairs leave the fixed grouping (kept aside). The
+  // event is then applied as if new, and every trade, pair and link row it
+  // would make again for the same origin and role is the one it made before:
+  // kept as it is when what the action computes is unchanged, rewritten in
+  // place (quantity, price, dates, symbol; the account, notes, fees and other
+  // events' adjustments stay) when the change altered it. What it no longer
+  // makes goes at the end of the event. A trade that another event uses is
+  // never rewritten or deleted: the event is refused (m_Refusal).
+  struct HeldLot {
+    std::string m_Trades[kMadeRoles];
+  };
+  struct HeldPair {
+    std::string m_GroupId;
+    std::string m_Symbol;
+    std::unique_ptr<HTaxGroupPair> m_Pair;
+  };
+  struct HeldLink {
+    std::string m_Open;
+    std::string m_Origin;
+  };
+  struct HeldEvent {
+    // By origin, in the order the lots were made.
+    std::map<std::string, std::vector<HeldLot>> m_Lots;
+    // By "open/close" trade ids.
+    std::map<std::string, HeldPair> m_Pairs;
+    // By closing trade id.
+    std::map<std::string, HeldLink> m_Links;
+  };
+  // Holds the applied event; false when a statement fails, with m_Refusal
+  // set when one of its pairs is locked.
+  bool HoldEvent(int eventId);
+  // The trade made before for the origin and role, taken from the held
+  // event ("" when there is none). Taking the closing trade starts the
+  // origin's next held lot.
+  std::string TakeHeldTrade(const std::string& originId, MadeRole role);
+  // Keeps the stored trade heldId as the generated trade of the computed row
+  // `made`: unchanged when the quantity, price, dates, symbol, action and
+  // position agree, else rewritten in place.
+  bool KeepMadeTrade(const std::string& heldId, const TransRecord& made, HTranItem& item);
+  // Removes what the held event made before and no longer makes: its pairs,
+  // link rows and trades, and the lock of origins it no longer closes.
+  bool DropUnmade(int eventId);
+  // Whether the trades (a list of ids) are used by another event than the
+  // ones applied again in this unit; the use is described in `use`.
+  bool UsedElsewhere(const std::string& ids, std::string& use);
+  // Everything held for the unit let go of.
+  void ReleaseHeld();
+
   std::string m_Symbol;
   std::string m_LastDate;
   int m_LastEventId = 0;
@@ -184,6 +247,8 @@ class CorpActionEngine {
   mutable std::mutex m_QueueMutex;
   std::map<std::string, std::string> m_Pending;
   std::map<std::string, std::string> m_Blocked;
+  // Symbols whose application failed, taken up again with the next change.
+  std::map<std::string, std::string> m_Failed;
   std::vector<std::string> m_Notices;
   CorpEventTable* m_EventTable = nullptr;
   std::atomic<int> m_Applying{0};
@@ -196,19 +261,28 @@ class CorpActionEngine {
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
   UnitResult ApplySymbolUnit(const std::string& symbol, const std::string& fromDate, std::string& notice);
-  // Applies the symbol's pending events in date order, each in its own
-  // transaction (a savepoint inside an open one); with stopAtFailure the
-  // first failure ends the run.
-  bool ApplyPendingEvents(const std::string& symbol, bool stopAtFailure);
+  // Applies the symbol's pending events, and the held events of `redo`, in
+  // date order, each in its own transaction (a savepoint inside an open one);
+  // with stopAtFailure the first failure ends the run.
+  bool ApplyPendingEvents(const std::string& symbol, bool stopAtFailure, const std::set<int>& redo = {});
   // The notice for an event whose re-apply was refused: the event, the
   // trades of the symbol it has not adjusted, and why.
   std::string RefusalNotice(int eventId, const std::string& why);
+  // The notice of a unit that did not land at the event: refused for the
+  // reason given, or failed (an empty reason); empty without an event.
+  std::string UnitNotice(int eventId, const std::string& refusal);
+  // The lots of the current grouping held on an applied action's date that
+  // it did not adjust, by symbol with the earliest one's date (local
+  // "MM/DD/YYYY HH:MM:SS"); false when the link rows cannot be read.
+  bool FindUnadjustedLots(std::map<std::string, std::string>& mend);
   void AddNotice(const std::string& text);
 
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.
   std::vector<std::pair<std::string, const HTaxGroupPair*>> m_AddedFixed;
   std::set<std::string> m_Touched;
+  // The event whose application failed last in the unit (0 for none).
+  int m_FailedEventId = 0;
   // Whether the last ApplySymbolUnit undid or applied an event.
   bool m_UnitChanged = false;
   // The trade row last copied for a generated trade (lots copy their
@@ -222,4 +296,18 @@ class CorpActionEngine {
   // event's lots are done.
   std::vector<std::string> m_DeferredLocks;
   std::vector<CaTransRow> m_DeferredLinks;
+
+  // The unit's held events by id, the event being applied again (null for
+  // a new one), the origin whose held lot is being made again, and the held
+  // trades hidden from the matching with their stored rows.
+  std::map<int, HeldEvent> m_Held;
+  HeldEvent* m_Redo = nullptr;
+  std::string m_RedoOrigin;
+  HeldLot m_RedoLot;
+  std::unordered_set<std::string> m_Hidden;
+  std::unordered_map<std::string, std::unique_ptr<TransRecord>> m_HeldRows;
+  // Whether the last generated trade was the one made before, unchanged.
+  bool m_LastKept = false;
+  // Why the event being applied was refused; empty when it was not.
+  std::string m_Refusal;
 };

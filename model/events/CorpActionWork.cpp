@@ -34,7 +34,7 @@ bool CorpActionWork::Fill(const std::vector<std::string>& row) {
     case CorpEventTypeSplit:
     case CorpEventTypeRevSplit:
     case CorpEventTypeMerge:
-      m_Ratio = m_Divisor != 0.0 ? RoundTo(m_Multiple / m_Divisor, 6) : 0.0;
+      m_Ratio = m_Divisor != 0.0 ? m_Multiple / m_Divisor : 0.0;
       break;
     case CorpEventTypeSpinOff:
       m_OldBasis = StrToDouble(row[CorpActionRow::kOldBasis]);
@@ -47,6 +47,14 @@ bool CorpActionWork::Fill(const std::vector<std::string>& row) {
       break;
   }
   return true;
+}
+
+double CorpActionWork::NewQuantity(double quantity) const {
+  return m_Divisor != 0.0 ? RoundTo(quantity * m_Multiple / m_Divisor, 6) : 0.0;
+}
+
+double CorpActionWork::NewPrice(double price) const {
+  return m_Multiple != 0.0 ? RoundTo(price * m_Divisor / m_Multiple, 6) : 0.0;
 }
 
 double CorpActionWork::GetSpinOffMultiple() const { return m_Divisor != 0.0 ? m_Multiple / m_Divisor : 0.0; }

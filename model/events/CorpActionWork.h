@@ -14,7 +14,7 @@ class CorpActionWork {
 
   // Fills the work from the row: id, type, date, prices, fraction handling,
   // symbols, the spin-off allocation and, for splits, reverse splits and
-  // mergers, the ratio new over old (1.0 for a liquidation). False for a row
+  // mergers, the ratio new over old, unrounded (1.0 for a liquidation). False for a row
   // that is too short, without an id above 0 or without a date.
   bool Fill(const std::vector<std::string>& row);
 
@@ -22,6 +22,11 @@ class CorpActionWork {
   // remaining-shares price when event_price is empty (corporate-action files
   // carry only the closing price).
   double GetDistribution() const { return m_PriceGiven ? m_Price : m_RemPrice; }
+  // A lot's quantity and unit price after a split, reverse split or merger:
+  // quantity x new / old and price x old / new from the event's two numbers,
+  // each rounded once to the stored places, so that 99 shares 1 for 3 are 33.
+  double NewQuantity(double quantity) const;
+  double NewPrice(double price) const;
   // The spin-off multiplier (event_multiple / event_divisor); 0 when the
   // divisor is 0.
   double GetSpinOffMultiple() const;

@@ -82,6 +82,17 @@ bool CorpEventTable::SelectPendingEvents(DBQueryResult& result, const std::strin
                       result, false, false, false);
 }
 
+bool CorpEventTable::SelectEventsToApply(DBQueryResult& result, const std::string& symbol,
+                                         const std::set<int>& also) {
+  if (also.empty()) return SelectPendingEvents(result, symbol);
+  std::string ids;
+  for (int id : also) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  return m_Db->Select(std::string("select ") + kRowColumns + " from corp_event_table" + kRealEvents +
+                          OfSymbol(symbol) + " and ((event_id NOT IN (select event_id from ca_trans_table) and "
+                          "ca_applied = 0) or event_id IN (" + ids + ")) order by event_date, ca_seq_num, event_id",
+                      result, false, false, false);
+}
+
 bool CorpEventTable::GetEventsOfTrade(const std::string& transId, DBQueryResult& result) {
   std::string id;
   if (!IdNumber(transId, id)) return false;

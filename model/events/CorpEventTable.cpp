@@ -506,6 +506,11 @@ void CorpEventTable::GetRecordsOfSymbol(const std::string& symbol, std::set<Corp
   }
 }
 
+void CorpEventTable::GetAllRecords(std::vector<CorpActionRecord*>& out) {
+  out.clear();
+  for (const auto& [date, record] : m_RecordsByDate) out.push_back(record);
+}
+
 bool CorpEventTable::IsMergedBefore(const std::string& symbol, const HDateTime& date, const std::string& excludeId) {
   const int excluded = corpevent::ExcludedId(excludeId);
   const HDateTime day = corpevent::DayOf(date.GetValue());

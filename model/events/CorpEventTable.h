@@ -247,6 +247,9 @@ class CorpEventTable {
   // The symbol's unapplied events without link rows, as source or target, by
   // date, sequence number and id.
   bool SelectPendingEvents(DBQueryResult& result, const std::string& symbol);
+  // The same, together with the listed events of the symbol whatever their
+  // state (the applied ones being applied again).
+  bool SelectEventsToApply(DBQueryResult& result, const std::string& symbol, const std::set<int>& also);
   // event_id, ca_seq_num, ca_num of the events whose link rows name the trade.
   bool GetEventsOfTrade(const std::string& transId, DBQueryResult& result);
   // trans_id, trans_dttrade of the trades named as originating trade by the
@@ -283,6 +286,8 @@ class CorpEventTable {
   int CountEventsOfSymbol(const std::string& symbol);
   // The records of the events in which the symbol is source or target.
   void GetRecordsOfSymbol(const std::string& symbol, std::set<CorpActionRecord*>& out);
+  // The records of every event, in date order.
+  void GetAllRecords(std::vector<CorpActionRecord*>& out);
   // A Merge of the symbol dated on or before the date, other than excludeId
   // ("-1" excludes nothing).
   bool IsMergedBefore(const std::string& symbol, const HDateTime& date, const std::string& excludeId);

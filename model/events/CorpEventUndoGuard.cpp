@@ -5,6 +5,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 
 const char* const kCorpEventTradesUsedRefusal =
     "Cannot delete event.\nA transaction it generated is part of an option Exercise/Assign/Expire, Journal Out, "
@@ -109,6 +110,43 @@ bool DescribeCorpEventTradeUse(Database& db, int eventId, bool laterActions, std
   if (eventId < 1) return false;
   DBQueryResult rows;
   if (!SelectUses(db, eventId, laterActions, true, rows)) return false;
+  if (rows.size() == 0 || rows[0].size() < 3) return true;
+  use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
+  return true;
+}
+
+bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use) {
+  use.clear();
+  std::string list;
+  for (std::size_t at = 0; at <= ids.size();) {
+    std::size_t end = ids.find(',', at);
+    if (end == std::string::npos) end = ids.size();
+    const std::string id = Trim(ids.substr(at, end - at));
+    if (!IsSqlInteger(id)) return false;
+    list += (list.empty() ? "" : ",") + id;
+    at = end + 1;
+  }
+  if (list.empty()) return true;
+  std::string skipped;
+  for (int id : ignored) skipped += (skipped.empty() ? "" : ",") + std::to_string(id);
+  const std::string types = std::to_string(GroupTypeQMManagedOption) + ", " +
+                            std::to_string(GroupTypeQMManagedJournalOut) + ", " +
+                            std::to_string(GroupTypeQMManagedM2M) + ", " + std::to_string(GroupTypeQMManagedCover) +
+                            ", " + std::to_string(GroupTypeQMManagedCA);
+  std::string sql = "select 'event', e.event_type, e.event_date from event_table e where e.trans_id IN (" + list +
+                    ") union select 'event', e.event_type, e.event_date from event_table e where e.gen_trans_id IN (" +
+                    list + ") union select 'pair', g.grp_type, t.trans_dttrade from grp_table g, trans_table t where "
+                    "g.trans_id_open IN (" + list + ") and g.grp_type IN (" + types +
+                    ") and t.trans_id = g.trans_id_close";
+  if (!skipped.empty())
+    sql += " and not exists (select 1 from ca_trans_table c where c.close_trans_id = g.trans_id_close and "
+           "c.event_id IN (" + skipped + "))";
+  sql += " union select 'action', o.event_id, x.event_date from ca_trans_table o, corp_event_table x where "
+         "o.orig_trans_id IN (" + list + ") and x.event_id = o.event_id";
+  if (!skipped.empty()) sql += " and o.event_id NOT IN (" + skipped + ")";
+  sql += " limit 1";
+  DBQueryResult rows;
+  if (!db.Select(sql, rows, false, false, false)) return false;
   if (rows.size() == 0 || rows[0].size() < 3) return true;
   use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
   return true;

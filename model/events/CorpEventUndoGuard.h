@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 
 class Database;
@@ -16,6 +17,14 @@ bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used, bool la
 // The same, naming the first such use for a message ("a Journal Out event of
 // 08/01/2012"); empty when there is none. False when a query fails.
 bool DescribeCorpEventTradeUse(Database& db, int eventId, bool laterActions, std::string& use);
+
+// The first use of any of the trades (a list of ids) by another event:
+// an option or Journal Out event naming it, a stored option, Journal Out,
+// mark-to-market, cover or corporate-action pair opened by it, or a
+// corporate action that closed it; corporate actions of `ignored` (the
+// ones applied again with it) do not count. Empty when there is none. False
+// when the query fails or an id is not a whole number.
+bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use);
 
 // The refusal shown for such an undo.
 extern const char* const kCorpEventTradesUsedRefusal;

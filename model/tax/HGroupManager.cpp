@@ -254,6 +254,8 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   batch.reserve(kBatch);
   // The wash pass ran already, beside the adding of the matched pairs.
   bool washed = false;
+  // A read of trades failed.
+  bool readFailed = false;
   // Each symbol is matched as its rows come in; the wash pass runs once
   // every dirty symbol is matched (below): a symbol's wash changes only its
   // own pairs, and no matching reads what it changes.
@@ -306,7 +308,12 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
       }
     };
     HGroupDAO store;
-    store.GetSymbolsTrades(batch, "", byAccount, [&](const HRow& r) {
+    if (!batch.empty() && !ReadAllowed(batch.front())) {
+      readFailed = true;
+      batch.clear();
+      return;
+    }
+    const bool read = store.GetSymbolsTrades(batch, "", byAccount, [&](const HRow& r) {
       if (r.empty() || !IsSqlInteger(r.back())) return;
       const std::int64_t k = StrToInt64(r.back());
       if (k < 0 || static_cast<size_t>(k) >= batch.size() || static_cast<size_t>(k) < next) return;
@@ -318,7 +325,10 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
       }
       rows.push_back(r);
     });
-    finishUpTo(batch.size());
+    // A read that failed part-way leaves the symbols not yet matched
+    // without their trades: the grouping is rebuilt, never shown so.
+    if (!read) readFailed = true;
+    else finishUpTo(batch.size());
     batch.clear();
   };
   const std::vector<std::string> dirty(m_dirtySymbols.begin(), m_dirtySymbols.end());
@@ -331,6 +341,13 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
       if (batch.size() == kBatch) regroupBatch();
     }
     if (!batch.empty()) regroupBatch();
+  }
+  if (readFailed) {
+    // The dirty symbols stay dirty and the whole grouping waits for its
+    // rebuild at the next regroup.
+    m_bRegroupAll = true;
+    MarkExclusions();
+    return;
   }
   if (m_bWashSale && !washed) WashSymbols(dirty);
   m_dirtySymbols.clear();
@@ -635,13 +652,19 @@ void HGroupManager::WashList(std::unique_ptr<HWashSaleEngine>& engine, const HDa
 }
 
 bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate) {
+  bool ok = true;
   for (const std::string& symbol : symbols) {
     PrepareFIFO(symbol);
     m_WashSaleEngine.Clear();
-    GroupSymbol(symbol, upToDate);
+    if (!GroupSymbol(symbol, upToDate)) {
+      // Never a symbol shown without its trades as if it had none.
+      ok = false;
+      MarkSymbolDirty(symbol);
+      m_bRegroupAll = true;
+    }
   }
   MarkExclusions();
-  return true;
+  return ok;
 }
 
 void HGroupManager::PrepareFIFO(const std::string& symbol) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -105,7 +106,9 @@ class HGroupManager {
   bool RegroupIfDirty();
   // Rebuilds the automatic pairs of each symbol from its trades up to the
   // date text (empty for all), without a wash-sale pass; the dirty symbols
-  // stay as they are. True.
+  // stay as they are. True, or false when a symbol's trades could not be
+  // read: that symbol is then marked dirty and the whole grouping marked to
+  // be rebuilt (IsRegroupAllPending), never left as if it had no trades.
   bool RegroupSymbols(const std::set<std::string>& symbols, const std::string& upToDate);
   // Marks every symbol of the symbol table dirty, keeps the locked automatic
   // pairs (the kept grouping), clears the current grouping and regroups.
@@ -171,7 +174,8 @@ class HGroupManager {
   // kept pairs copied in by PrepareFIFO are respected; the trades of each
   // account (up to the date text when it is not empty) are matched first in,
   // first out.
-  void GroupSymbol(const std::string& symbol, const std::string& upToDate);
+  // False when the trades could not be read (nothing is matched then).
+  bool GroupSymbol(const std::string& symbol, const std::string& upToDate);
   // Replaces the symbol's pairs of the current grouping by clones of its
   // fixed and kept pairs.
   void PrepareFIFO(const std::string& symbol);
@@ -202,6 +206,18 @@ class HGroupManager {
   // followed. Null for none.
   typedef void (*MatchHook)(const std::string& symbol);
   static void SetMatchHook(MatchHook hook);
+  // Asked before each read of one symbol's trades for the matching, on the
+  // thread that reads; a hook that answers false makes the read fail as a
+  // refused statement would, so that the failure paths can be followed.
+  // Null for none.
+  typedef bool (*ReadHook)(const std::string& symbol);
+  static void SetReadHook(ReadHook hook);
+  // The trades the matching of symbols on this thread leaves out (by id):
+  // the corporate-action engine's generated trades that it holds aside while
+  // it applies a symbol's actions again. Null for none.
+  static void SetHiddenTrades(const std::unordered_set<std::string>* hidden);
+  // Whether the read hook lets the read of the symbol's trades go ahead.
+  static bool ReadAllowed(const std::string& symbol);
   // Called by ReloadAndRegroup on the calling thread: with "kept" and the
   // number of pairs made so far after each pair of the new kept grouping is
   // made, and with "cleared" and 0 once the current grouping is let go of,

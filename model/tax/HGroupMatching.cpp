@@ -284,16 +284,34 @@ void MatchInOrder(const std::vector<const MatchTrade*>& opens, const std::vector
 }
 
 std::atomic<HGroupManager::MatchHook> g_matchHook{nullptr};
+std::atomic<HGroupManager::ReadHook> g_readHook{nullptr};
+thread_local const std::unordered_set<std::string>* t_hiddenTrades = nullptr;
+// The trade id's column in the rows of GetSymbolTrades.
+constexpr std::size_t kTradeIdColumn = 5;
 }  // namespace
 
-void HGroupManager::GroupSymbol(const std::string& symbol, const std::string& upToDate) {
+void HGroupManager::SetReadHook(ReadHook hook) { g_readHook.store(hook); }
+
+bool HGroupManager::ReadAllowed(const std::string& symbol) {
+  const ReadHook hook = g_readHook.load();
+  return !hook || hook(symbol);
+}
+
+void HGroupManager::SetHiddenTrades(const std::unordered_set<std::string>* hidden) { t_hiddenTrades = hidden; }
+
+bool HGroupManager::GroupSymbol(const std::string& symbol, const std::string& upToDate) {
   HGroupDAO store;
   DBQueryResult rows;
-  if (!store.GetSymbolTrades(rows, symbol, upToDate) || rows.size() == 0) return;
+  if (!ReadAllowed(symbol) || !store.GetSymbolTrades(rows, symbol, upToDate)) return false;
+  if (rows.size() == 0) return true;
   std::vector<const HRow*> list;
   list.reserve(static_cast<size_t>(rows.size()));
-  for (const HRow& r : rows) list.push_back(&r);
+  const std::unordered_set<std::string>* hidden = t_hiddenTrades;
+  for (const HRow& r : rows)
+    if (!hidden || hidden->empty() || r.size() <= kTradeIdColumn || !hidden->count(Trim(r[kTradeIdColumn])))
+      list.push_back(&r);
   MatchTrades(symbol, list);
+  return true;
 }
 
 namespace {

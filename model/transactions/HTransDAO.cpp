@@ -266,6 +266,7 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
     if (slot == TransColumnDup || slot == TransColumnRefId) continue;
     if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), true, columns, assignments)) return false;
   }
+  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments)) return false;
   // The trade's former symbol and date: a trade moved later leaves the
   // events between its dates to be applied again too.
   DBQueryResult before;
@@ -307,6 +308,9 @@ bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const s
   std::string assignments;
   for (std::size_t i = 0; i < slots.size(); ++i)
     assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
+  std::string changed, unused;
+  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, unused, changed)) return false;
+  assignments += ", " + changed;
   if (!Run("update trans_table set " + assignments + " where trans_id IN ( " + ids + " )")) return false;
   for (const HRow& row : before)
     if (row.size() > 1) QueueChange(row[0], row[1]);
@@ -318,7 +322,9 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   const DBSchemaDef* schema = TransSchema(m_db);
   if (!schema || !WholeNumber(transId, id) || DateValue(dateText) == 0) return false;
   std::string columns, assignment;
-  if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment)) return false;
+  if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment) ||
+      !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignment))
+    return false;
   DBQueryResult before;
   if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
     return false;

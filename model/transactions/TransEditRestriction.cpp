@@ -1,9 +1,14 @@
 #include "model/transactions/TransEditRestriction.h"
 
+#include <cmath>
 #include <map>
 
 #include "core/EnumTypes.h"
+#include "core/HDateTime.h"
 #include "core/Messages.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableOptionDeletion.h"
@@ -12,7 +17,9 @@
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
+#include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransRecord.h"
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
@@ -126,6 +133,7 @@ int GetTransEditRestriction(const std::string& transId) {
 bool CanDeleteTransaction(const std::string& transId, unsigned& msgId) {
   msgId = 0;
   msgId = TransEditDeleteMessage(GetTransEditRestriction(transId));
+  if (msgId == 0) msgId = MadeLotDeleteMessage(transId);
   return msgId == 0;
 }
 
@@ -152,3 +160,57 @@ int DeleteEventManagedTrade(std::string transId, std::string symbol, int action)
 }
 
 void InstallTransEditRestriction() { TransEditGuard::Install(&GetTransEditRestriction); }
+
+namespace {
+
+constexpr unsigned kCorpActionMessage = 61233;
+
+// Whether a standing corporate action made the trade; false when the read
+// fails.
+bool ReadMadeByAction(const std::string& id, bool& made) {
+  made = false;
+  Database* db = Database::Instance();
+  if (!db) return false;
+  DBQueryResult rows;
+  if (!db->Select("select 1 from ca_trans_table where open_trans_id = " + id + " limit 1", rows, false, false, false))
+    return false;
+  made = rows.size() > 0;
+  return true;
+}
+
+}  // namespace
+
+unsigned MadeLotDeleteMessage(const std::string& transId) {
+  std::string id;
+  if (!SqlWholeNumber(transId, id)) return 0;
+  bool made = false;
+  if (!ReadMadeByAction(id, made) || made) {
+    RegisterTransEditTexts();
+    return kCorpActionMessage;
+  }
+  return 0;
+}
+
+unsigned MadeLotToolMessage(const std::string& transId) { return MadeLotDeleteMessage(transId); }
+
+unsigned MadeLotChangeMessage(const TransRecord& after) {
+  std::string id;
+  if (!SqlWholeNumber(after.Get(TransColumnId), id)) return 0;
+  bool made = false;
+  TransRecord before;
+  if (!ReadMadeByAction(id, made) || (made && !HTransDAO().GetTransaction(id, before))) {
+    RegisterTransEditTexts();
+    return kCorpActionMessage;
+  }
+  if (!made) return 0;
+  const auto number = [](const TransRecord& r, int slot) { return StrToDouble(r.Get(slot)); };
+  const bool same =
+      Trim(before.Get(TransColumnSymName)) == Trim(after.Get(TransColumnSymName)) &&
+      StrToInt(before.Get(TransColumnAction)) == StrToInt(after.Get(TransColumnAction)) &&
+      ParseDateTime(Trim(before.Get(TransColumnDtTrade))) == ParseDateTime(Trim(after.Get(TransColumnDtTrade))) &&
+      std::fabs(number(before, TransColumnQty) - number(after, TransColumnQty)) < 5e-7 &&
+      std::fabs(number(before, TransColumnUnitPrice) - number(after, TransColumnUnitPrice)) < 5e-7;
+  if (same) return 0;
+  RegisterTransEditTexts();
+  return kCorpActionMessage;
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+class TransRecord;
+
 // The edit restrictions of stored transactions: whether, and why, a
 // transaction may not be changed or deleted by ordinary editing, as a
 // TransEditRestriction code:
@@ -57,6 +59,20 @@ bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool show
 // (the caller says so); 3 when the user declined or was shown why it was
 // refused (nothing more to say).
 int DeleteEventManagedTrade(std::string transId, std::string symbol, int action);
+
+// A lot a standing corporate action made (the lot it reopened, split or
+// spun off, the cash it paid) is the trader's lot: its account, notes and
+// fees may change, but its trade date, quantity, price, action and symbol
+// are the action's, which keeps the lot under its id whenever it is applied
+// again, and it goes only with its action. The message that refuses such a
+// change or deletion (the corporate-action one), or 0 when the trade is no
+// such lot or the change keeps those fields; a read that fails refuses with
+// the same message, never lets the change through.
+unsigned MadeLotDeleteMessage(const std::string& transId);
+unsigned MadeLotChangeMessage(const TransRecord& after);
+// The same for a change of the lot's date, quantity, action or symbol by a
+// tool that changes one of them whatever its value.
+unsigned MadeLotToolMessage(const std::string& transId);
 
 // Makes GetTransEditRestriction the answer of TransEditGuard, so that the
 // maintenance tools ask the same rule (the program calls it once its group

@@ -24,6 +24,7 @@
 #include "import/prices/PriceUpdateDlg.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddSecurityDlg.h"
 
@@ -1091,6 +1092,16 @@ bool Sheet::OnOK() {
     }
   }
   if (m_Mode == 14) return false;
+  // A lot a corporate action made keeps its date, quantity, price, action
+  // and symbol: the action would make them again.
+  if (modify && listChoice != Page::kWatchList) {
+    TransRecord changed(record);
+    changed.Set(TransColumnId, m_TransKey);
+    if (const unsigned refusal = MadeLotChangeMessage(changed)) {
+      ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
+      return false;
+    }
+  }
   if (m_Deferred) {
     m_KeptTrade = std::make_unique<TransRecord>(record);
     m_KeptPosition = std::move(position);

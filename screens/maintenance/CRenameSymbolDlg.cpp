@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -14,6 +15,7 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
+#include "model/events/CorpEventTable.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -29,6 +31,9 @@ const char* const CRenameSymbolDlg::kFailedMessage = "Some Error occurred during
 const char* const CRenameSymbolDlg::kSkippedMessage =
     "Some of the transactions are part of an event or Locked/Manual/QM Managed groups.\nSuch transactions are not "
     "modified";
+const char* const CRenameSymbolDlg::kAppliedActionsFormat =
+    "The transactions of \"%s\" were not moved: corporate actions of \"%s\" are applied to them, and the lots "
+    "those actions made stay with their symbol. Delete the actions in Edit/Symbol(s) - Corporate Actions first.";
 const char* const CRenameSymbolDlg::kMovedFormat =
     "%d Transactions transferred from symbol \"%s\" to symbol \"%s\" successfully";
 const char* const CRenameSymbolDlg::kMergeQuestionFormat =
@@ -187,6 +192,18 @@ void CRenameSymbolDlg::OnUpdate() {
   if (source == destination) {
     ShowMessage(kSameMessage, platform::kMbOk | platform::kMbIconWarning);
     return;
+  }
+  // The lots of an applied corporate action stay with the action's symbol:
+  // moving the rest would leave a position half under each name.
+  if (CorpEventTable* events = CorpEventTable::Instance()) {
+    std::set<CorpActionRecord*> records;
+    events->GetRecordsOfSymbol(source, records);
+    if (std::any_of(records.begin(), records.end(), [](const CorpActionRecord* r) { return r && r->m_Applied; })) {
+      char text[512];
+      std::snprintf(text, sizeof text, kAppliedActionsFormat, source.c_str(), source.c_str());
+      ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
   }
   if (!m_Known.count(destination)) {
     HSymbolCache* cache = HSymbolCache::Instance();

@@ -239,6 +239,17 @@ bool ReadStored(const HRow& row, TransRecord& rec) {
   return true;
 }
 
+// The same for a repair that changes the trade's date, quantity or action:
+// a lot a corporate action made is refused with the action's message.
+bool ReadRepairable(const HRow& row, TransRecord& rec) {
+  const std::string id = row.size() > kTransCellTransId ? row[kTransCellTransId] : std::string();
+  if (const unsigned refusal = MadeLotToolMessage(id)) {
+    ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
+    return false;
+  }
+  return ReadStored(row, rec);
+}
+
 // The record's dates as the store writes them (local "YYYY-MM-DD HH:MM:SS");
 // the store reads them as packed numbers.
 void DatesAsText(TransRecord& rec) {
@@ -438,7 +449,7 @@ bool HTransEditor::RepairTime(const HRow& clicked, const HRow& neighbour, int se
   HDateTime date;
   if (!ReadTransacted(Cell(neighbour, kTransCellDate), date)) return false;
   TransRecord rec;
-  if (!ReadStored(clicked, rec)) return false;
+  if (!ReadRepairable(clicked, rec)) return false;
   if (seconds < 0)
     date.Subtract(0, 0, 0, 0, 0, -seconds);
   else
@@ -457,7 +468,7 @@ bool HTransEditor::RepairLongShort(const HRow& clicked) {
     return false;
   }
   TransRecord rec;
-  if (!ReadStored(clicked, rec)) return false;
+  if (!ReadRepairable(clicked, rec)) return false;
   HTransDAO store;
   if (!store.SetActionTypePos(rec.Get(TransColumnId), reversed)) return false;
   NotifyStoredChange({rec.Get(TransColumnSymName)});
@@ -489,7 +500,7 @@ bool HTransEditor::RepairSplit(const HRow& clicked) {
   if (quantity <= 1) return false;
   const long long first = SplitFirstPart(quantity, WholeNumberOf(Cell(clicked, kTransCellPosition)));
   TransRecord rec;
-  if (!ReadStored(clicked, rec)) return false;
+  if (!ReadRepairable(clicked, rec)) return false;
   // The parts share the stored quantity, a fraction included, and with it the
   // money, by quantity: the first share rounded to the stored scale, the rest
   // to the second, so that the two add up to the whole.

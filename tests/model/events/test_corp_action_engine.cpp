@@ -529,7 +529,8 @@ TEST_F(CorpActionEngineTest, AllReappliesEveryAppliedEventAndAnEmptyDateOnlyTheP
   ASSERT_TRUE(m_engine->ApplyPending());
   const auto again = Links();
   ASSERT_EQ(again.size(), 1u);
-  EXPECT_NE(again[0][0], first[0][0]);
+  // The lot the split made is applied again under its id.
+  EXPECT_EQ(again[0][0], first[0][0]);
   EXPECT_EQ(TradeText(again[0][0]), "0 IBM 200@15 =3000 03/10/2003 j06/01/2004 lock");
   EXPECT_EQ(Count("trans_table"), "3");
   EXPECT_TRUE(Table()->IsApplied(event));

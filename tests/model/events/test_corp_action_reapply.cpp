@@ -144,39 +144,223 @@ TEST_F(CorpActionReapplyTest, ABuyAddedOrMovedBeforeTheSplitIsSplit) {
 
 }
 
-TEST_F(CorpActionReapplyTest, AnotherEventOnTheReopenedLotKeepsTheSymbolAsItWasAndSaysWhy) {
+TEST_F(CorpActionReapplyTest, AJournalOutOfAMadeLotStaysWhileAnEarlierBuyIsSplit) {
   const std::string reopened = ReopenedId(m_split, m_first);
   ASSERT_FALSE(reopened.empty());
   const std::string journal = JournalOut(reopened, "08/01/2012", "50");
   ASSERT_FALSE(journal.empty());
   m_manager->RegroupIfDirty();
   ASSERT_EQ(Position("IBM"), 250.0);
+  const std::string journalRows =
+      Scalar("select group_concat(concat(event_id, ':', trans_id, '/', gen_trans_id)) from event_table") + " | " +
+      Scalar("select group_concat(concat(grp_id, ':', trans_id_open, '/', trans_id_close, '/', grp_qty)) from "
+             "grp_table where grp_type = " + std::to_string(GroupTypeQMManagedJournalOut));
+
+  // The new lot is split; the lot the Journal Out took part of keeps its id,
+  // and the Journal Out its trades and pairs.
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  EXPECT_TRUE(m_engine->ApplyPending());
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
+  EXPECT_EQ(ReopenedId(m_split, m_first), reopened);
+  EXPECT_EQ(Scalar("select group_concat(concat(event_id, ':', trans_id, '/', gen_trans_id)) from event_table") +
+                " | " +
+                Scalar("select group_concat(concat(grp_id, ':', trans_id_open, '/', trans_id_close, '/', grp_qty)) "
+                       "from grp_table where grp_type = " + std::to_string(GroupTypeQMManagedJournalOut)),
+            journalRows);
+  EXPECT_EQ(Position("IBM"), 330.0);
+  EXPECT_EQ(Notices(), "");
+  EXPECT_TRUE(m_engine->GetBlocked().empty());
+}
+
+TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbolAsItWasAndSaysWhy) {
+  const std::string reopened = ReopenedId(m_split, m_first);
+  const std::string journal = JournalOut(reopened, "08/01/2012", "50");
+  ASSERT_FALSE(journal.empty());
+  const std::string later = Trade("IBM", TransActionSale, "09/01/2012", 60, 30);
+  FollowUp();
+  ASSERT_EQ(Position("IBM"), 190.0);
   const std::string before = Stored();
 
-  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  // A sale before the split takes 40 of the first buy: the lot the Journal
+  // Out used would shrink, so nothing is undone and the user is told.
+  const std::string sold = Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
   EXPECT_FALSE(m_engine->ApplyPending());
   m_manager->RegroupIfDirty();
-  // Nothing undone: the split, the Journal Out and their trades and pairs as
-  // they were; the new buy stored as entered.
   EXPECT_EQ(Stored(), before);
-  EXPECT_EQ(Position("IBM"), 290.0);
   const std::string notice = Notices();
   EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("40 IBM of 04/02/2012 (Trans. ID " + added + ")"), std::string::npos) << notice;
   EXPECT_NE(notice.find("a Journal Out event of 08/01/2012"), std::string::npos) << notice;
   EXPECT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
 
+  // The refusal leaves the symbol wholly grouped, also after a start: the
+  // later sale matched as before the change.
+  auto laterMatched = [&] {
+    double matched = 0;
+    auto range = m_manager->GetGroups()->SymbolRange("IBM");
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_Close && it->second->m_Close->m_Id == later) matched += it->second->m_Quantity;
+    return matched;
+  };
+  EXPECT_EQ(laterMatched(), 60.0);
+  // A split pending before the applied one (as a restore brings it) is
+  // refused at every start the same way.
+  const int earlier = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "03/15/2012", 1, "2", "1"));
+  ASSERT_GT(earlier, 0);
+  CorpActionEngine::DestroyInstance();
+  m_engine = CorpActionEngine::Create();
+  m_manager->LoadGroups();
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(laterMatched(), 60.0);
+  EXPECT_EQ(Position("IBM"), 150.0);
+  EXPECT_NE(Notices().find("a Journal Out event of 08/01/2012"), std::string::npos);
+  ASSERT_TRUE(Table()->erase(earlier));
+
   // Once the Journal Out is deleted, the next change of the symbol applies
-  // the split to the new lot too.
+  // the split from the sale's date.
   EventTable events;
   ASSERT_TRUE(events.DeleteEvent(journal, Scalar("select gen_trans_id from event_table where event_id = " + journal),
                                  "IBM"));
   Trade("IBM", TransActionBuy, "10/01/2012", 5, 50);
   FollowUp();
-  EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
-  EXPECT_EQ(Position("IBM"), 385.0);
+  EXPECT_EQ(Reopened(m_split, m_first), "120.00@20.00 2012-01-10");
+  EXPECT_EQ(ReopenedId(m_split, m_first), reopened);
+  EXPECT_EQ(Position("IBM"), 165.0);
   EXPECT_TRUE(m_engine->GetBlocked().empty());
+  (void)sold;
+}
+
+TEST_F(CorpActionReapplyTest, AMadeLotKeepsItsIdAccountAndNoteThroughAReapply) {
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
+  const std::string reopened = ReopenedId(m_split, m_first);
+  HTransDAO store;
+  TransRecord rec;
+  ASSERT_TRUE(store.GetTransaction(reopened, rec));
+  rec.Set(TransColumnAcctId, "2");
+  rec.Set(TransColumnNoteUser, "moved by hand");
+  ASSERT_TRUE(store.ModifyTransaction(rec));
+  FollowUp();
+  const std::string closing =
+      Scalar("select close_trans_id from ca_trans_table where event_id = " + std::to_string(m_split) +
+             " and open_trans_id = " + reopened);
+  const std::string other = ReopenedId(m_split, m_second);
+
+  Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  FollowUp();
+  EXPECT_EQ(ReopenedId(m_split, m_first), reopened);
+  EXPECT_EQ(ReopenedId(m_split, m_second), other);
+  EXPECT_EQ(Scalar("select close_trans_id from ca_trans_table where event_id = " + std::to_string(m_split) +
+                   " and open_trans_id = " + reopened),
+            closing);
+  EXPECT_EQ(Scalar("select concat(acct_id, ' ', round(trans_qty / 1000000), '@', round(trans_unitprice / 1000000), "
+                   "' ', trans_note_user) from trans_table where trans_id = " + reopened),
+            "2 200@20 moved by hand");
+  EXPECT_EQ(Scalar("select round(sum(trans_qty) / 1000000) from trans_table where acct_id = 2"), "200");
+  EXPECT_EQ(Position("IBM"), 380.0);
+}
+
+TEST_F(CorpActionReapplyTest, ARatioWithoutASixPlaceFormGivesWholeShares) {
+  struct Case {
+    int type;
+    const char* newQty;
+    const char* oldQty;
+    const char* fractions;
+    double quantity;
+    const char* lots;  // the made lots: "quantity@price" by quantity, then a closed fraction
+  };
+  const Case cases[] = {
+      {CorpEventTypeRevSplit, "1", "3", "1", 99, "33@90"},
+      {CorpEventTypeRevSplit, "1", "3", "1", 300, "100@90"},
+      {CorpEventTypeRevSplit, "1", "3", "1", 3, "1@90"},
+      {CorpEventTypeRevSplit, "1", "3", "1", 100, "0.333333@90 sold, 33@90"},
+      {CorpEventTypeRevSplit, "1", "3", "1", 1, "0.333333@90 sold"},
+      {CorpEventTypeRevSplit, "1", "7", "1", 7, "1@210"},
+      {CorpEventTypeSplit, "3", "2", "0", 5, "7.5@20"},
+      {CorpEventTypeSplit, "3", "2", "1", 5, "0.5@20 sold, 7@20"},
+      {CorpEventTypeMerge, "2", "3", "1", 99, "66@45"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string symbol = "R" + std::to_string(++n);
+    const std::string target = c.type == CorpEventTypeMerge ? "T" + std::to_string(n) : symbol;
+    ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('" + symbol + "', '" +
+                             symbol + "', 0), ('" + target + "', '" + target + "', 0)") ||
+                target == symbol);
+    if (target == symbol)
+      ASSERT_TRUE(qmtest::Exec("insert ignore into sym_table (sym_name, sym_research, sym_type) values ('" + symbol +
+                               "', '" + symbol + "', 0)"));
+    HSymbolCache::Instance(false)->LoadAll();
+    const std::string bought = Trade(symbol, TransActionBuy, "01/10/2012", c.quantity, 30);
+    CorpActionRow row = Event(c.type, symbol, target, "06/01/2012", 1, c.newQty, c.oldQty);
+    row.Set(CorpActionRow::kFracMgmtType, c.fractions);
+    const int event = Insert(row);
+    ASSERT_GT(event, 0);
+    m_engine->QueueSymbol(symbol, "");
+    FollowUp();
+    std::string lots = Scalar(
+        "select group_concat(concat(trim(trailing '.' from trim(trailing '0' from format(t.trans_qty / 1000000, 6, "
+        "'en_US'))), '@', round(t.trans_unitprice / 1000000), if(exists(select 1 from trans_table s where s.trans_id "
+        "= c.close_trans_id and s.trans_action <> " + std::to_string(TransActionJournalOut) +
+        "), ' sold', '')) order by t.trans_qty separator ', ') from ca_trans_table c, trans_table t where c.event_id = " +
+        std::to_string(event) + " and t.trans_id = c.open_trans_id");
+    EXPECT_EQ(lots, c.lots) << symbol << " " << c.quantity << " " << c.newQty << " for " << c.oldQty;
+    EXPECT_EQ(Count("trans_table where trans_qty = 0 and sym_name IN ('" + symbol + "', '" + target + "')"), "0");
+    (void)bought;
+  }
+}
+
+TEST_F(CorpActionReapplyTest, ARefusedReadOfTheTradesCommitsNothingAndIsTold) {
+  Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  const std::string before = Stored();
+  static int reads = 0;
+  reads = 0;
+  // The re-apply's read of IBM's trades is refused: the split is held
+  // aside by then.
+  HGroupManager::SetReadHook([](const std::string& symbol) { return symbol != "IBM" || ++reads != 1; });
+  const bool applied = m_engine->ApplyPending();
+  HGroupManager::SetReadHook(nullptr);
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(Stored(), before);
+  const std::string notice = Notices();
+  EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("tried again at the next change"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("were applied again"), std::string::npos) << notice;
+  // Not at once: at the next change.
+  EXPECT_TRUE(m_engine->GetPending().empty());
+  EXPECT_TRUE(m_engine->ApplyPending());
+  EXPECT_EQ(Stored(), before);
+  Trade("IBM", TransActionBuy, "10/01/2012", 5, 50);
+  FollowUp();
+  EXPECT_EQ(Position("IBM"), 385.0);
+
+  // A plain regroup whose read is refused leaves a rebuild pending, never
+  // the symbol shown empty as if that were all.
+  reads = 0;
+  m_manager->MarkSymbolDirty("IBM");
+  HGroupManager::SetReadHook([](const std::string& symbol) { return symbol != "IBM"; });
+  m_manager->RegroupIfDirty();
+  HGroupManager::SetReadHook(nullptr);
+  EXPECT_TRUE(m_manager->IsRegroupAllPending());
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Position("IBM"), 385.0);
+}
+
+TEST_F(CorpActionReapplyTest, ARefusedStatementRollsTheUnitBackAndNamesTheActionAndTrade) {
+  ASSERT_TRUE(qmtest::Exec("create trigger refuse_made before insert on trans_table for each row begin if "
+                           "new.trans_qty = 80000000 then signal sqlstate '45000' set message_text = 'refused by "
+                           "test'; end if; end"));
+  const std::string before = Stored();
+  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  EXPECT_FALSE(m_engine->ApplyPending());
+  ASSERT_TRUE(qmtest::Exec("drop trigger refuse_made"));
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Stored(), before);
+  const std::string notice = Notices();
+  EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("40 IBM of 04/02/2012 (Trans. ID " + added + ")"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("tried again at the next change"), std::string::npos) << notice;
+  EXPECT_EQ(Position("IBM"), 340.0);
 }
 
 TEST_F(CorpActionReapplyTest, TwoSplitsAfterTheDateAreAppliedAgainWholeOrNotAtAll) {
@@ -197,22 +381,26 @@ TEST_F(CorpActionReapplyTest, TwoSplitsAfterTheDateAreAppliedAgainWholeOrNotAtAl
   EXPECT_EQ(Count("ca_trans_table where event_id = " + std::to_string(m_split)), "3");
   EXPECT_EQ(Count("ca_trans_table where event_id = " + std::to_string(second)), "3");
 
-  // The later split's lot used by a Journal Out: a buy before both leaves
-  // every split, its links and the Journal Out exactly as they were.
-  const std::string journal = JournalOut(ReopenedId(second, ReopenedId(m_split, m_first)), "10/01/2012", "50");
+  // The later split's lot used by a Journal Out: a buy before both is split
+  // by both, and the lots made before keep their ids under the Journal Out.
+  const std::string twice = ReopenedId(second, ReopenedId(m_split, m_first));
+  const std::string journal = JournalOut(twice, "10/01/2012", "50");
   ASSERT_FALSE(journal.empty());
   m_manager->RegroupIfDirty();
   const double held = Position("IBM");
   const std::string before = Stored();
-  Trade("IBM", TransActionBuy, "04/03/2012", 10, 30);
+  const std::string early = Trade("IBM", TransActionBuy, "04/03/2012", 10, 30);
   FollowUp();
-  EXPECT_EQ(Stored(), before);
-  EXPECT_EQ(Position("IBM"), held + 10);
-  EXPECT_NE(Notices().find("The split of IBM on 09/04/2012"), std::string::npos);
+  EXPECT_EQ(ReopenedId(second, ReopenedId(m_split, m_first)), twice);
+  EXPECT_EQ(Reopened(second, ReopenedId(m_split, early)), "40.00@7.50 2012-04-03");
+  EXPECT_EQ(Position("IBM"), held + 40);
+  EXPECT_EQ(Notices(), "");
 
   // The earlier split alone cannot be deleted from under the later one.
+  const std::string now = Stored();
+  EXPECT_NE(now, before);
   EXPECT_FALSE(Table()->erase(m_split));
-  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Stored(), now);
 }
 
 TEST_F(CorpActionReapplyTest, AStartMendsALotEnteredBeforeAnAppliedSplitOnceAndSaysSo) {
@@ -227,6 +415,20 @@ TEST_F(CorpActionReapplyTest, AStartMendsALotEnteredBeforeAnAppliedSplitOnceAndS
   EXPECT_EQ(Reopened(m_split, added), "80.00@15.00 2012-04-02");
   EXPECT_EQ(Position("IBM"), 380.0);
   EXPECT_NE(Notices().find("IBM"), std::string::npos);
+
+  // A buy an earlier version moved before the split by Modify, which left
+  // its change time as it was: the start finds it all the same.
+  CorpActionEngine::DestroyInstance();
+  const std::string moved = Trade("IBM", TransActionBuy, "07/02/2012", 10, 36);
+  ASSERT_TRUE(qmtest::Exec("update trans_table set trans_dttrade = '2012-05-01 12:00:00', trans_change_date = "
+                           "'2000-01-01' where trans_id = " + moved));
+  m_engine = CorpActionEngine::Create();
+  m_manager->LoadGroups();
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Reopened(m_split, moved), "20.00@18.00 2012-05-01");
+  EXPECT_EQ(Position("IBM"), 400.0);
+  EXPECT_NE(Notices().find("applied again to trades entered after them that were held on their dates: IBM."),
+            std::string::npos);
 
   // The next start finds nothing more to mend.
   const std::string links = Stored();

@@ -112,8 +112,15 @@ class OptionEventBatchUndoTest : public eventtest::EventStoreTest {
       DBQueryResult rows;
       EXPECT_TRUE(Database::Instance()->Select(sql, rows, false, false, false)) << sql;
       text += std::string(sql) + "\n";
+      // A trade's change time tells when it was written, which differs
+      // between two runs of the same change.
+      std::size_t changeColumn = std::string::npos;
+      if (std::string(sql).find("trans_table") != std::string::npos)
+        for (std::size_t i = 0; i < rows.getFields().size(); ++i)
+          if (rows.getFields()[i] == "trans_change_date") changeColumn = i;
+      EXPECT_TRUE(std::string(sql).find("trans_table") == std::string::npos || changeColumn != std::string::npos);
       for (const HRow& row : rows) {
-        for (const std::string& cell : row) text += cell + "|";
+        for (std::size_t i = 0; i < row.size(); ++i) text += (i == changeColumn ? "" : row[i]) + "|";
         text += "\n";
       }
     }

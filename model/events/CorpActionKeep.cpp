@@ -1,0 +1,280 @@
+// Applying a corporate event again over the lots it made: the event is held
+// (its trades hidden from the matching, its pairs aside), applied as if new,
+// and whatever it makes again for the same origin and role is what it made
+// before, under the same id, with what the user did to it.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "core/EnumTypes.h"
+#include "core/HDateTime.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventUndoGuard.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
+
+namespace {
+
+const char* const kLockedPairs = "one or more groups related to it are Locked.";
+
+std::string Joined(const std::vector<std::string>& ids) {
+  std::string list;
+  for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
+  return list;
+}
+
+double Num(const TransRecord& row, int slot) { return StrToDouble(row.Get(slot)); }
+
+// The same moment, whatever form the two texts have.
+bool SameTime(const std::string& a, const std::string& b) {
+  return ParseDateTime(Trim(a)) == ParseDateTime(Trim(b));
+}
+
+}  // namespace
+
+bool CorpActionEngine::HoldEvent(int eventId) {
+  Database* db = Database::Instance();
+  HGroupManager* manager = GetGroupManager();
+  if (!db || !manager || !manager->GetFixedGroups()) return false;
+  const std::string event = std::to_string(eventId);
+  DBQueryResult links, pairs;
+  if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
+                  "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
+                  "where c.event_id = " + event + " order by c.close_trans_id",
+                  links, false, false, false) ||
+      !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name "
+                  "from ca_trans_table c, grp_table g, trans_table t where c.event_id = " + event +
+                      " and g.trans_id_close = c.close_trans_id and g.grp_type IN (" +
+                      std::to_string(GroupTypeQMManagedCA) + ", " + std::to_string(GroupTypeManual) +
+                      ") and t.trans_id = g.trans_id_close",
+                  pairs, false, false, false))
+    return false;
+
+  HeldEvent& held = m_Held[eventId];
+  std::vector<std::string> ids;
+  // The link rows of each origin, in the order they were made.
+  std::map<std::string, std::vector<const HRow*>> byOrigin;
+  for (const HRow& row : links) {
+    if (row.size() < 4) return false;
+    byOrigin[Trim(row[0])].push_back(&row);
+    for (int column : {1, 2}) {
+      const std::string id = Trim(row[column]);
+      if (id.empty()) continue;
+      if (!IsSqlInteger(id)) return false;
+      if (m_Hidden.insert(id).second) ids.push_back(id);
+    }
+    held.m_Links[Trim(row[2])] = HeldLink{Trim(row[1]), Trim(row[0])};
+  }
+  for (auto& [origin, rows] : byOrigin) {
+    // A lot's link closes it with a Journal Out (a liquidation's with its
+    // sale, alone); a second link of the origin is its fraction, the gain
+    // beyond its basis (both closed by their pairing action) or its spun-off
+    // lot (its own closing id). Each lot begins with its closing trade.
+    std::vector<HeldLot>& lots = held.m_Lots[origin];
+    std::vector<const HRow*> second;
+    for (const HRow* row : rows) {
+      const std::string open = Trim((*row)[1]), close = Trim((*row)[2]);
+      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[3]) == TransActionJournalOut);
+      if (!main) {
+        second.push_back(row);
+        continue;
+      }
+      HeldLot lot;
+      lot.m_Trades[kMadeClose] = close;
+      lot.m_Trades[kMadeOpen] = open;
+      lots.push_back(lot);
+    }
+    for (std::size_t i = 0; i < second.size(); ++i) {
+      const std::string open = Trim((*second[i])[1]), close = Trim((*second[i])[2]);
+      if (i >= lots.size()) lots.emplace_back();
+      lots[i].m_Trades[kMadeSecondOpen] = open;
+      if (close != open) lots[i].m_Trades[kMadeSecondClose] = close;
+    }
+  }
+
+  // The event's own pairs leave the fixed grouping; a locked one keeps the
+  // event as it is.
+  std::map<std::string, std::set<std::int64_t>> bySymbol;
+  for (const HRow& row : pairs) {
+    if (row.size() < 5) return false;
+    if (Trim(row[3]) == "1") {
+      m_Refusal = kLockedPairs;
+      return false;
+    }
+    const std::string groupId = Trim(row[0]);
+    if (!IsSqlInteger(groupId)) return false;
+    HeldPair& pair = held.m_Pairs[Trim(row[1]) + "/" + Trim(row[2])];
+    pair.m_GroupId = groupId;
+    pair.m_Symbol = row[4];
+    bySymbol[row[4]].insert(StrToInt64(groupId));
+  }
+  HTaxGroup* fixed = manager->GetFixedGroups();
+  for (auto& [key, pair] : held.m_Pairs) {
+    const std::int64_t id = StrToInt64(pair.m_GroupId);
+    auto range = fixed->SymbolRange(pair.m_Symbol);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second && it->second->m_Id == id) {
+        pair.m_Pair.reset(it->second->Clone());
+        break;
+      }
+  }
+  for (const auto& [symbol, groupIds] : bySymbol) {
+    manager->RemoveFixedGroups(symbol, groupIds);
+    manager->MarkSymbolDirty(symbol);
+  }
+
+  HTransDAO store;
+  return store.GetTransactions(ids, m_HeldRows);
+}
+
+std::string CorpActionEngine::TakeHeldTrade(const std::string& originId, MadeRole role) {
+  if (!m_Redo) return {};
+  if (role == kMadeClose) {
+    m_RedoLot = HeldLot();
+    m_RedoOrigin = originId;
+    auto found = m_Redo->m_Lots.find(originId);
+    if (found != m_Redo->m_Lots.end() && !found->second.empty()) {
+      m_RedoLot = found->second.front();
+      found->second.erase(found->second.begin());
+    }
+  } else if (m_RedoOrigin != originId) {
+    return {};
+  }
+  std::string id;
+  id.swap(m_RedoLot.m_Trades[role]);
+  return id;
+}
+
+bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, const TransRecord& made, HTranItem& item) {
+  auto found = m_HeldRows.find(heldId);
+  if (found == m_HeldRows.end()) return false;
+  const TransRecord& stored = *found->second;
+  m_Hidden.erase(heldId);
+  item.m_Id = heldId;
+
+  // What the action computes of its trade; the rest (the account, notes,
+  // fees, another event's adjustments) is the user's and stays.
+  bool same = Trim(stored.Get(TransColumnSymName)) == Trim(made.Get(TransColumnSymName)) &&
+              StrToInt(stored.Get(TransColumnAction)) == StrToInt(made.Get(TransColumnAction)) &&
+              StrToInt(stored.Get(TransColumnPos)) == StrToInt(made.Get(TransColumnPos)) &&
+              SameTime(stored.Get(TransColumnDtTrade), made.Get(TransColumnDtTrade)) &&
+              SameTime(stored.Get(TransColumnDtJrnl), made.Get(TransColumnDtJrnl));
+  for (int slot : {TransColumnQty, TransColumnUnitPrice})
+    if (std::fabs(Num(stored, slot) - Num(made, slot)) >= 5e-7) same = false;
+  if (same) {
+    m_LastKept = true;
+    return true;
+  }
+  // Rewritten in place: never under another event that uses it.
+  std::string use;
+  if (!UsedElsewhere(heldId, use)) return false;
+  if (!use.empty()) {
+    m_Refusal = "a trade it generated (Trans. ID " + heldId + ") is part of " + use + ".";
+    return false;
+  }
+  std::unique_ptr<TransRecord> row(stored.Clone());
+  for (int slot : {TransColumnAction, TransColumnPos, TransColumnQty, TransColumnUnitPrice, TransColumnBaseAdj,
+                   TransColumnDtTrade, TransColumnDtSettle, TransColumnDtJrnl, TransColumnSymName, TransColumnJrnlIn,
+                   TransColumnLockId})
+    row->Set(slot, made.Get(slot));
+  // The total by the formula over the kept fees and adjustments.
+  item.m_FullCommission = item.m_Commission = Num(stored, TransColumnCommission);
+  item.m_FullSecFee = item.m_SecFee = Num(stored, TransColumnSecFee);
+  item.m_FullMiscFee = item.m_MiscFee = Num(stored, TransColumnMiscFee);
+  item.m_FullFedTax = item.m_FedTax = Num(stored, TransColumnFedTax);
+  item.m_FullExAdjust = item.m_ExAdjust = Num(stored, TransColumnExAssAdj);
+  if (item.m_Quantity != 0.0 || item.m_UnitPrice != 0.0) {
+    item.m_Total = RoundTo(CalcTranItemAmount(&item, true), 6);
+    row->Set(TransColumnTotal, FormatNumber(item.m_Total, false, 6, true));
+  } else {
+    row->Set(TransColumnTotal, made.Get(TransColumnTotal));
+  }
+  row->Set(TransColumnId, heldId);
+  HTransDAO store;
+  return store.ModifyTransaction(*row);
+}
+
+bool CorpActionEngine::UsedElsewhere(const std::string& ids, std::string& use) {
+  use.clear();
+  Database* db = Database::Instance();
+  if (!db) return false;
+  std::set<int> unit;
+  for (const auto& entry : m_Held) unit.insert(entry.first);
+  return DescribeTradesUse(*db, ids, unit, use);
+}
+
+bool CorpActionEngine::DropUnmade(int eventId) {
+  if (!m_Redo) return true;
+  Database* db = Database::Instance();
+  if (!db) return false;
+  std::vector<std::string> trades;
+  for (auto& [origin, lots] : m_Redo->m_Lots)
+    for (const HeldLot& lot : lots)
+      for (const std::string& id : lot.m_Trades)
+        if (!id.empty()) trades.push_back(id);
+  m_Redo->m_Lots.clear();
+  // What the lot being made last left of its held trades.
+  for (std::string& id : m_RedoLot.m_Trades)
+    if (!id.empty()) trades.push_back(std::move(id));
+  m_RedoOrigin.clear();
+
+  if (!trades.empty()) {
+    std::string use;
+    if (!UsedElsewhere(Joined(trades), use)) return false;
+    if (!use.empty()) {
+      m_Refusal = "a trade it generated is part of " + use + ".";
+      return false;
+    }
+  }
+  // Its pairs no longer made; the origins they closed are no longer locked
+  // by it, unless it closes them again.
+  std::vector<std::string> groups, origins;
+  const std::set<std::string> relocked(m_DeferredLocks.begin(), m_DeferredLocks.end());
+  for (auto& [key, pair] : m_Redo->m_Pairs) {
+    groups.push_back(pair.m_GroupId);
+    const std::string open = key.substr(0, key.find('/'));
+    if (pair.m_Pair && pair.m_Pair->m_GroupType == GroupTypeQMManagedCA && IsSqlInteger(open) &&
+        !relocked.count(open))
+      origins.push_back(open);
+  }
+  m_Redo->m_Pairs.clear();
+  if (!origins.empty() &&
+      !db->Execute("update trans_table set lock_id = NULL where trans_id IN (" + Joined(origins) +
+                   ") and lock_id = " + std::to_string(TransLockStatusCA)))
+    return false;
+  HGroupDAO groupStore;
+  if (!groups.empty() && !groupStore.DeleteGroups(Joined(groups))) return false;
+  // Link rows of trades that stay (a lot reopened before, now none) go by
+  // their closing trade; the others with their trades.
+  std::vector<std::string> links;
+  for (const auto& [close, link] : m_Redo->m_Links)
+    if (IsSqlInteger(close)) links.push_back(close);
+  m_Redo->m_Links.clear();
+  if (!links.empty() && !db->Execute("delete from ca_trans_table where event_id = " +
+                                     std::to_string(eventId) + " and close_trans_id IN (" + Joined(links) + ")"))
+    return false;
+  if (trades.empty()) return true;
+  for (const std::string& id : trades) m_Hidden.erase(id);
+  HTransDAO tradeStore;
+  return tradeStore.DeleteTransactions(Joined(trades), false, false);
+}
+
+void CorpActionEngine::ReleaseHeld() {
+  m_Held.clear();
+  m_Redo = nullptr;
+  m_RedoOrigin.clear();
+  m_RedoLot = HeldLot();
+  m_Hidden.clear();
+  m_HeldRows.clear();
+}
