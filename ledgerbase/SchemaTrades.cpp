@@ -427,8 +427,10 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "event_type TINYINT UNSIGNED NOT NULL", "event_date DATETIME NOT NULL",
                                    "event_qty BIGINT NOT NULL", "trans_id BIGINT UNSIGNED NOT NULL",
                                    "gen_trans_id BIGINT UNSIGNED",
-                                   // 1: the program generated gen_trans_id for the event; 0:
-                                   // the user chose it; NULL: not recorded (older events).
+                                   // 1: the program generated gen_trans_id for the event (an
+                                   // exercise's or assignment's stock trade, a cover event's
+                                   // covering lot); 0: the user chose it; NULL: not recorded
+                                   // (older events).
                                    "gen_made TINYINT UNSIGNED", "PRIMARY KEY (event_id)",
                                    "INDEX event_index1 (trans_id)", "INDEX event_index2 (gen_trans_id)",
                                    "FOREIGN KEY (trans_id) REFERENCES trans_table (trans_id)" ON_DELETE_UPDATE_CASCADE,

@@ -53,17 +53,19 @@ class EventTable {
   // refuses, with a message, while the generated trade's group is locked.
   bool DeleteEvent(const std::string& eventId, const std::string& genTransId, const std::string& symbol);
   // Deletes an option event with its closing trade and option group (and,
-  // with children, the underlying trades it generated); with useTransaction
-  // false the caller holds the transaction. Its cover event and cover groups
-  // go, the covering lot stays; only with covered (the covering lot is the
-  // trade the user deletes) does the lot go too, with the events it covers.
+  // with children, the underlying trade it names, with the events that trade
+  // takes along); with useTransaction false the caller holds the
+  // transaction. Its cover event and cover groups go; the covering lot goes
+  // only with covered (the program generated it for the event, or it is the
+  // trade the user deletes), with the events it covers. The two flags are
+  // independent: either trade may go while the other stays.
   bool DeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
                          bool useTransaction);
   // The other exercises and assignments whose option closing trade a
   // deletion with these flags removes (their covering lot, or the trade they
   // generated, goes with it) while their own underlying trade stays: columns
   // event_id and the closing trade's action as a number. Their premium is
-  // to be taken out of that trade. No rows without children.
+  // to be taken out of that trade. No rows when neither flag is set.
   bool EventsRemovedAlong(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
                           DBQueryResult& result);
   // Deletes an index option's event through its trade, in one unit; refuses
@@ -118,10 +120,13 @@ class EventTable {
  private:
   bool Select(const std::string& sql, DBQueryResult& result, bool dates = true, bool enums = true,
               bool amounts = true);
-  // The trades of the events that generated g, and of the events whose cover
-  // lot is g (step three of a deletion with children), with the covering
-  // lot's neighbours when covered.
-  bool ChildTrades(const std::string& g, int coverEventId, bool covered, std::set<std::string>& trades);
+  // The trades a deletion of the event whose underlying trade is g removes
+  // besides the event's own closing trade: with children g and the event
+  // trades of the events that generated g or whose cover lot is g; when
+  // covered, the cover event's lot with the option closing trades of the
+  // events that generated it and of the other events it covers.
+  bool RemovedTrades(const std::string& g, int coverEventId, bool withChildren, bool covered,
+                     std::set<std::string>& trades);
 
   Database* m_db;
 };

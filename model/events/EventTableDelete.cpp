@@ -45,18 +45,23 @@ struct EventRow {
 
 }  // namespace
 
-bool EventTable::ChildTrades(const std::string& g, int coverEventId, bool covered, std::set<std::string>& trades) {
-  // The event trades of the events that generated g, and of the events whose
-  // cover lot is g.
+bool EventTable::RemovedTrades(const std::string& g, int coverEventId, bool withChildren, bool covered,
+                               std::set<std::string>& trades) {
   DBQueryResult rows;
-  if (!Select("select e.trans_id from event_table e where e.gen_trans_id = " + g + " and e.event_type NOT IN ( 2, 3 )"
-              " union select e2.trans_id from event_table e, event_table e2, grp_table g"
-              " where e.gen_trans_id = " + g + " and e.event_type IN ( 2, 3 ) and g.trans_id_open = e.gen_trans_id"
-              " and e2.gen_trans_id = g.trans_id_close and e2.event_id = e.event_id + 1"
-              " and e2.event_type NOT IN ( 2, 3 )",
-              rows, false, false, false))
-    return false;
-  FirstColumn(rows, trades);
+  if (withChildren) {
+    // The event trades of the events that generated g, and of the events
+    // whose cover lot is g.
+    if (!Select("select e.trans_id from event_table e where e.gen_trans_id = " + g +
+                " and e.event_type NOT IN ( 2, 3 )"
+                " union select e2.trans_id from event_table e, event_table e2, grp_table g"
+                " where e.gen_trans_id = " + g + " and e.event_type IN ( 2, 3 ) and g.trans_id_open = e.gen_trans_id"
+                " and e2.gen_trans_id = g.trans_id_close and e2.event_id = e.event_id + 1"
+                " and e2.event_type NOT IN ( 2, 3 )",
+                rows, false, false, false))
+      return false;
+    FirstColumn(rows, trades);
+    trades.insert(g);
+  }
   if (!covered || coverEventId == -1) return true;
   const std::string cover = std::to_string(coverEventId);
   // The covering lot L, the option closing trades (13, 16) of the events that
@@ -81,7 +86,7 @@ bool EventTable::ChildTrades(const std::string& g, int coverEventId, bool covere
 }
 
 bool EventTable::CanDeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren,
-                                      bool /*covered*/) {
+                                      bool covered) {
   std::string event;
   if (!SqlWholeNumber(eventId, event)) return false;
   DBQueryResult head;
@@ -101,7 +106,7 @@ bool EventTable::CanDeleteOptionEvent(const std::string& eventId, int coverEvent
            "t.trans_id = e.gen_trans_id ) and e.event_id = " + std::to_string(coverEventId);
   if (!Select(sql, rows, false, false, false)) return false;
   FirstColumn(rows, trades);
-  if (!g.empty() && withChildren && !ChildTrades(g, coverEventId, coverEventId != -1, trades)) return false;
+  if (!g.empty() && !RemovedTrades(g, coverEventId, withChildren, covered, trades)) return false;
   if (trades.empty()) return false;
   const std::string list = Joined(trades, ", ");
   rows.clear();
@@ -141,43 +146,27 @@ bool EventTable::DeleteOptionEvent(const std::string& eventId, int coverEventId,
       return false;
     FirstColumn(rows, coverGroups);
   }
-  std::set<std::string> coverEvents, children;
+  // The trades that go: the option's closing trade, and what the flags add.
+  std::set<std::string> deleted = {ev.trade};
   std::vector<std::pair<std::string, std::string>> optionGroups;  // (symbol, grp_id)
-  if (withChildren && !ev.generated.empty()) {
+  const bool more = (withChildren || (covered && hasCover)) && !ev.generated.empty();
+  if (more) {
+    if (!RemovedTrades(ev.generated, coverEventId, withChildren, covered, deleted)) return false;
+    // The option and cover pairs of the trades that go, for the fixed
+    // grouping in memory.
+    const std::string d = Joined(deleted, ",");
     DBQueryResult rows;
-    std::string sql = "select e.event_id from event_table e, event_table e2, grp_table g where g.trans_id_close = " +
-                      ev.generated + " and e.gen_trans_id = g.trans_id_open and e.event_type IN (2, 3 )";
-    if (hasCover) sql += " and e2.event_id = " + cover + " and g.trans_id_open = e2.gen_trans_id";
-    if (!Select(sql, rows, false, false, false)) return false;
-    FirstColumn(rows, coverEvents);
-    if (!ChildTrades(ev.generated, coverEventId, covered, children)) return false;
-    std::set<std::string> listed = children;
-    if (listed.empty()) listed.insert(ev.trade);
-    const std::string d = Joined(listed, ",");
-    rows.clear();
     if (!Select("select g.grp_id, t.trans_action, t.sym_name from grp_table g, trans_table t where "
-                "(g.trans_id_close IN (" + d + ") or g.trans_id_open IN (" + d + ") or g.trans_id_open = " +
-                    ev.generated + " or g.trans_id_close = " + ev.generated + ") and g.grp_type IN (3, 6 )"
-                    " and t.trans_id = g.trans_id_close",
+                "(g.trans_id_close IN (" + d + ") or g.trans_id_open IN (" + d + ")) and g.grp_type IN (3, 6 )"
+                " and t.trans_id = g.trans_id_close",
                 rows, false, false, false))
       return false;
     for (const HRow& row : rows)
       if (row.size() > 2) optionGroups.emplace_back(row[2], row[0]);
   }
-
-  std::set<std::string> deleted;
-  if (withChildren) {
-    deleted = children;
-    if (deleted.empty()) deleted.insert(ev.trade);
-    if (!ev.generated.empty()) deleted.insert(ev.generated);
-  } else {
-    deleted.insert(ev.trade);
-  }
+  // The events of the trades that go follow them by the schema's cascade.
   std::string eventCondition = "event_id = " + event;
-  if (withChildren && covered && !coverEvents.empty())
-    eventCondition += " or event_id IN ( " + Joined(coverEvents, ", ") + " )";
-  else if (hasCover)
-    eventCondition += " or event_id = " + cover;
+  if (hasCover) eventCondition += " or event_id = " + cover;
 
   EventWriteUnit unit(m_db);
   if (useTransaction && !unit.Begin()) return false;
@@ -193,10 +182,8 @@ bool EventTable::DeleteOptionEvent(const std::string& eventId, int coverEventId,
   if (!ok) return false;
 
   if (HGroupManager* manager = GetGroupManager()) {
-    if (!withChildren || optionGroups.size() < 2)
-      manager->RemoveFixedGroup(ev.symbol, ev.group);
-    else
-      for (const auto& [symbol, group] : optionGroups) manager->RemoveFixedGroup(symbol, group);
+    manager->RemoveFixedGroup(ev.symbol, ev.group);
+    for (const auto& [symbol, group] : optionGroups) manager->RemoveFixedGroup(symbol, group);
     for (const std::string& group : coverGroups) manager->RemoveFixedGroup(ev.underlying, group);
   }
   NotifyRecordChanged(ev.symbol);
@@ -208,7 +195,7 @@ bool EventTable::EventsRemovedAlong(const std::string& eventId, int coverEventId
                                     DBQueryResult& result) {
   result.clear();
   std::string event;
-  if (!withChildren) return true;
+  if (!withChildren && !(covered && coverEventId != -1)) return true;
   if (!SqlWholeNumber(eventId, event)) return false;
   DBQueryResult head;
   if (!Select("select e.gen_trans_id from event_table e where e.event_id = " + event, head, false, false, false))
@@ -217,10 +204,11 @@ bool EventTable::EventsRemovedAlong(const std::string& eventId, int coverEventId
   if (g.empty()) return true;
   // The trades the deletion removes, as DeleteOptionEvent collects them.
   std::set<std::string> trades;
-  if (!ChildTrades(g, coverEventId, covered, trades)) return false;
+  if (!RemovedTrades(g, coverEventId, withChildren, covered, trades)) return false;
   if (trades.empty()) return true;
-  std::set<std::string> gone = trades;
-  gone.insert(g);
+  // An event whose own underlying trade goes needs no premium taken out (the
+  // set holds g when it goes); the event's own premium is the caller's.
+  const std::set<std::string>& gone = trades;
   return Select("select e.event_id, t.trans_action from event_table e, trans_table t where e.trans_id IN ( " +
                     Joined(trades, ", ") + " ) and e.event_type IN ( 4, 5 ) and e.event_id <> " + event +
                     " and t.trans_id = e.trans_id and e.gen_trans_id IS NOT NULL and e.gen_trans_id NOT IN ( " +

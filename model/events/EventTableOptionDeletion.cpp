@@ -21,16 +21,10 @@
 namespace {
 
 constexpr unsigned kStrRemoveCoverEvent = 61224;
-constexpr unsigned kStrDeleteChildren = 61227;
 constexpr unsigned kStrDeleteChild = 61228;
 
 const char* const kAreYouSure = "Are you sure you want to delete the selected transaction(s)?";
-const char* const kDeleteWithGenerated =
-    "Delete the selected option event?\nThe Buy or Sell of the underlying that QM generated for it is deleted "
-    "with it.";
-const char* const kDeleteKeepingChosen =
-    "Delete the selected option event?\nThe Buy or Sell of the underlying that you chose for it stays, without "
-    "the option's premium.";
+const char* const kDeleteEvent = "Delete the selected option event?";
 const char* const kManualGroups = "This Transaction effects the manual groups and cannot be deleted.";
 const char* const kRefused =
     "A Transaction involved in this deletion process is Either Locked or is a part of a Manual Group, Mark to "
@@ -41,30 +35,100 @@ void RegisterTexts() {
   platform::RegisterStrings(
       {{kStrRemoveCoverEvent,
         "The exercise/assign event is related with a cover event. Removing this event will remove the associated "
-        "cover event; the covering lot stays as entered. Do you want to remove this exercise/assign event?"},
-       {kStrDeleteChildren,
-        "Delete all children associated with the Parent Option?\n\nChoose Yes if QM generated the Buy or Sell of "
-        "the underlying stock (Child).\nQM will delete that Buy or Sell.\n\nChoose No if you selected an existing "
-        "Buy or Sell during the Exercise or Assign Event.\nQM will remove any basis adjustment and retain that Buy "
-        "or Sell.\n\nNote: A child is a Buy or Sell associated with an Exercise or Assign event.\nDeleting a Child "
-        "will delete any other events associated with it."},
+        "cover event. Do you want to remove this exercise/assign event?"},
        {kStrDeleteChild,
         "Selected Transaction is a child of an Option Exercise/Assign Event\nDeleting a Child will delete any "
         "other events associated with it.\n\n\nDo you wish to delete the selected Transaction?"}});
 }
 
-// Whether the program generated the event's underlying trade (1), the user
-// chose it (0), or the event does not say (-1: recorded before it was kept).
-int UnderlyingMadeByProgram(const std::string& eventId) {
+// What an event's row records of the trade it names (gen_trans_id): the
+// program generated it (kGenerated), the user chose it (kChosen), or the row
+// does not say (kUnknown: recorded before that was kept). A cover event
+// names its covering lot; an exercise or assignment its underlying trade.
+enum Made { kUnknown = -1, kChosen = 0, kGenerated = 1 };
+
+// The trade the event names and what its row records of it; false when the
+// row could not be read.
+bool NamedTrade(const std::string& eventId, std::string& trade, Made& made) {
+  trade.clear();
+  made = kUnknown;
   std::string id;
   Database* db = Database::Instance();
   DBQueryResult rows;
   if (!db || !SqlWholeNumber(eventId, id) ||
-      !db->Select("select gen_made from event_table where event_id = " + id + " and gen_trans_id is not null", rows,
-                  false, false, false) ||
-      rows.size() == 0 || rows[0].empty() || Trim(rows[0][0]).empty())
-    return -1;
-  return StrToInt(rows[0][0]) == 1 ? 1 : 0;
+      !db->Select("select gen_trans_id, gen_made from event_table where event_id = " + id, rows, false, false,
+                  false))
+    return false;
+  if (rows.size() == 0 || rows[0].size() < 2) return true;
+  trade = Trim(rows[0][0]);
+  const std::string flag = Trim(rows[0][1]);
+  if (!trade.empty() && !flag.empty()) made = StrToInt(flag) == 1 ? kGenerated : kChosen;
+  return true;
+}
+
+// "the Sell of 100 XYZ on 05/01/2012, Trans. ID 7".
+std::string TradeText(const std::string& id) {
+  HTransDAO store;
+  TransRecord trade;
+  if (!store.GetTransaction(id, trade, true) || Trim(trade.Get(TransColumnId)).empty())
+    return "the trade of Trans. ID " + id;
+  return "the " + Trim(trade.Get(TransColumnAction)) + " of " +
+         FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) + " " + trade.Get(TransColumnSymName) +
+         " on " + DateToText(static_cast<PackedTime>(StrToInt64(trade.Get(TransColumnDtTrade)))) + ", Trans. ID " +
+         id;
+}
+
+std::string Capitalized(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// What a deletion does with a trade the event names that is not the trade
+// being deleted.
+enum class Fate { kNone, kGoes, kStays, kAsk };
+
+Fate FateOf(const std::string& trade, Made made, bool deletedItself) {
+  if (trade.empty()) return Fate::kNone;
+  if (deletedItself || made == kGenerated) return Fate::kGoes;
+  return made == kChosen ? Fate::kStays : Fate::kAsk;
+}
+
+// The lines of the first question that say what goes and what stays.
+std::string FateLines(const std::string& underlying, Fate underlyingFate, const std::string& lot, Fate lotFate) {
+  std::string lines;
+  if (underlyingFate == Fate::kGoes)
+    lines += "\n\n" + Capitalized(TradeText(underlying)) + ", which QM generated for the event, is deleted with it.";
+  else if (underlyingFate == Fate::kStays)
+    lines += "\n\n" + Capitalized(TradeText(underlying)) +
+             ", which you chose for the event, stays, without the option's premium.";
+  if (lotFate == Fate::kGoes)
+    lines += "\n\nThe covering lot, " + TradeText(lot) + ", which QM generated for the event, is deleted with it.";
+  else if (lotFate == Fate::kStays)
+    lines += "\n\nThe covering lot, " + TradeText(lot) + ", which you chose, stays as it was before the event.";
+  return lines;
+}
+
+// Asks about a trade whose event does not record whether the program
+// generated it: Yes deletes it with the event, No keeps it, Cancel deletes
+// nothing (false). No is the default.
+bool AskAbout(const std::string& trade, bool coveringLot, Fate& fate) {
+  const std::string what = TradeText(trade);
+  const std::string text =
+      std::string("QM did not record whether it generated ") + (coveringLot ? "the covering lot, " : "") + what +
+      ", for this event or you chose it.\n\n" + Capitalized(what) + ": delete it too?\n\nYes deletes it with the "
+      "event. No keeps it" + (coveringLot ? " as it was before the event" : ", without the option's premium") +
+      ". Cancel deletes nothing.";
+  const int answer =
+      ShowMessage(text, platform::kMbYesNoCancel | platform::kMbIconQuestion | platform::kMbDefButton2);
+  if (answer == platform::kIdYes) {
+    fate = Fate::kGoes;
+    return true;
+  }
+  if (answer == platform::kIdNo) {
+    fate = Fate::kStays;
+    return true;
+  }
+  return false;
 }
 
 // Takes the event's premium out of the underlying trade it was carried into
@@ -79,18 +143,16 @@ bool RemovePremium(EventTable& events, const std::string& eventId, int optionAct
   if (generated.empty()) return true;
   HTransDAO store;
   TransRecord trade;
-  if (!store.GetTransaction(generated, trade) || trade.Get(TransColumnId).empty()) return false;
+  if (!store.GetTransaction(generated, trade) || Trim(trade.Get(TransColumnId)).empty()) return false;
   TakePremiumOut(trade, premium);
   return store.ModifyTransaction(trade);
 }
 
-// The premium step and the deletion as one unit of the database. The other
-// events the deletion takes along (their covering lot or generated trade
-// goes) leave their own underlying trade without their premium.
-bool DeleteWithPremium(EventTable& events, const std::string& eventId, int coverEventId, bool withChildren,
-                       bool covered, bool removePremium, int optionAction) {
-  EventWriteUnit unit(Database::Instance());
-  if (!unit.Begin()) return false;
+// The premium steps and the deletion, inside the caller's transaction. The
+// other events the deletion takes along (their covering lot or generated
+// trade goes) leave their own underlying trade without their premium.
+bool WriteDeletion(EventTable& events, const std::string& eventId, int coverEventId, bool withChildren, bool covered,
+                   bool removePremium, int optionAction) {
   DBQueryResult along;
   bool ok = events.EventsRemovedAlong(eventId, coverEventId, withChildren, covered, along);
   for (const HRow& row : along) {
@@ -98,11 +160,16 @@ bool DeleteWithPremium(EventTable& events, const std::string& eventId, int cover
     const int action = StrToInt(row[1]);
     if (!IsAutomaticOptionEvent(action)) ok = RemovePremium(events, Trim(row[0]), action);
   }
-  if (!ok || (removePremium && !RemovePremium(events, eventId, optionAction))) {
-    unit.Rollback();
-    return false;
-  }
-  if (!events.DeleteOptionEvent(eventId, coverEventId, withChildren, covered, true)) {
+  return ok && (!removePremium || RemovePremium(events, eventId, optionAction)) &&
+         events.DeleteOptionEvent(eventId, coverEventId, withChildren, covered, false);
+}
+
+// The same as one unit of the database.
+bool DeleteWithPremium(EventTable& events, const std::string& eventId, int coverEventId, bool withChildren,
+                       bool covered, bool removePremium, int optionAction) {
+  EventWriteUnit unit(Database::Instance());
+  if (!unit.Begin()) return false;
+  if (!WriteDeletion(events, eventId, coverEventId, withChildren, covered, removePremium, optionAction)) {
     unit.Rollback();
     return false;
   }
@@ -130,71 +197,67 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   }
 
   const bool buyOrSell = action == TransActionBuy || action == TransActionSale;
-  // The trade is the covering lot of a cover event: the user deletes that lot
-  // itself, so it goes with the event. Any other deletion keeps the covering
-  // lot, which the user chose or entered.
+  // The trade is the covering lot of a cover event, or the underlying trade
+  // the event names (its child); else the option's closing trade.
   const bool coveringLot = buyOrSell && events.FindEventsByTrade(tradeId);
   const bool child = buyOrSell && !coveringLot;
-  bool withChildren = child;
-  int cover = -1;
+  // An expiry, or an automatic exercise or assignment: nothing was carried
+  // into an underlying trade and no underlying trade goes.
+  const bool noUnderlying = IsOptionExpiry(action) || automatic;
 
+  int cover = -1;
   DBQueryResult coverRows;
-  if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty()) {
-    if (!buyOrSell) {
-      if (ShowMessageId(kStrRemoveCoverEvent, platform::kMbYesNo) != platform::kIdYes) return kOptionEventDeclined;
-    } else if (ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo) {
-      return kOptionEventDeclined;
-    }
+  if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
     cover = StrToInt(coverRows[0][0]);
-  }
 
   if (buyOrSell && events.IsGeneratedTradeGrouped(eventId)) {
     ShowMessage(kManualGroups, platform::kMbIconWarning);
     return kOptionEventDeclined;
   }
 
-  if (child) {
-    if (cover == -1 &&
-        ShowMessageId(kStrDeleteChild, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdNo)
-      return kOptionEventDeclined;
-  } else if (IsOptionExpiry(action) || automatic) {
-    // An expiry, or an automatic exercise or assignment: nothing was carried
-    // into an underlying trade and no child goes.
-    if (cover == -1 &&
-        ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
-            platform::kIdYes)
-      return kOptionEventDeclined;
-    withChildren = false;
-  } else {
-    // What the program recorded decides whether the underlying Buy or Sell
-    // goes: only one it generated. The question is asked only of events
-    // recorded before that was kept.
-    const int made = buyOrSell ? -1 : UnderlyingMadeByProgram(eventId);
-    if (made >= 0) {
-      if (cover == -1 &&
-          ShowMessage(made == 1 ? kDeleteWithGenerated : kDeleteKeepingChosen,
-                      platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
-        return kOptionEventDeclined;
-      withChildren = made == 1;
-    } else {
-      const int answer = ShowMessageId(kStrDeleteChildren, platform::kMbYesNo | platform::kMbIconQuestion);
-      if (answer == platform::kIdYes) {
-        withChildren = true;
-      } else {
-        if (buyOrSell) return kOptionEventDeclined;
-        withChildren = false;
-      }
-    }
-  }
-  const bool covered = coveringLot && cover != -1;
+  // The two trades the event names besides its closing trade, and what
+  // happens to each: the trade the user deletes goes; any other goes only
+  // when the event recorded that the program generated it, stays when it
+  // recorded that the user chose it, and is asked about when it does not
+  // say.
+  std::string underlying, lot;
+  Made underlyingMade = kUnknown, lotMade = kUnknown;
+  if (!noUnderlying && !NamedTrade(eventId, underlying, underlyingMade)) return -1;
+  if (cover != -1 && !NamedTrade(std::to_string(cover), lot, lotMade)) return -1;
+  if (child) underlying = tradeId;
+  Fate underlyingFate = FateOf(underlying, underlyingMade, child);
+  Fate lotFate = FateOf(lot, lotMade, coveringLot);
 
+  const std::string lines = FateLines(underlying, child ? Fate::kNone : underlyingFate, lot,
+                                      coveringLot ? Fate::kNone : lotFate);
+  if (buyOrSell) {
+    if (ShowMessage(platform::LoadStringById(kStrDeleteChild) + lines,
+                    platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes)
+      return kOptionEventDeclined;
+  } else if (cover != -1) {
+    if (ShowMessage(platform::LoadStringById(kStrRemoveCoverEvent) + lines,
+                    platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
+      return kOptionEventDeclined;
+  } else if (noUnderlying) {
+    if (ShowMessage(kAreYouSure, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+        platform::kIdYes)
+      return kOptionEventDeclined;
+  } else if (ShowMessage(kDeleteEvent + lines, platform::kMbYesNo | platform::kMbIconQuestion |
+                                                   platform::kMbDefButton2) != platform::kIdYes) {
+    return kOptionEventDeclined;
+  }
+  if (underlyingFate == Fate::kAsk && !AskAbout(underlying, false, underlyingFate)) return kOptionEventDeclined;
+  if (lotFate == Fate::kAsk && !AskAbout(lot, true, lotFate)) return kOptionEventDeclined;
+
+  const bool withChildren = underlyingFate == Fate::kGoes;
+  const bool covered = lotFate == Fate::kGoes;
   if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered)) {
     ShowMessage(kRefused, platform::kMbIconWarning);
     return kOptionEventDeclined;
   }
   // A kept underlying trade loses the premium the event carried into it; a
   // deleted one needs no change.
-  const bool removePremium = !IsOptionExpiry(action) && !automatic && !withChildren;
+  const bool removePremium = !noUnderlying && !withChildren;
   // The caller refreshes its screens; a failed deletion was rolled back whole.
   return DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction) ? 0 : -1;
 }
@@ -209,7 +272,13 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
   int cover = -1;
   if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
     cover = StrToInt(coverRows[0][0]);
-  if (!events.CanDeleteOptionEvent(eventId, cover, false, false)) return false;
+  // A covering lot the program generated for the event goes with it; one the
+  // user chose, or one the event does not say of, stays.
+  std::string lot;
+  Made lotMade = kUnknown;
+  if (cover != -1 && !NamedTrade(std::to_string(cover), lot, lotMade)) return false;
+  const bool covered = lotMade == kGenerated;
+  if (!events.CanDeleteOptionEvent(eventId, cover, false, covered)) return false;
   // The underlying trade the event was carried into stays. An automatic
   // exercise or assignment names the option trade itself and carried no
   // premium; an expiry has no underlying trade.
@@ -220,13 +289,9 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
     if (events.GetEventAdjustment(eventId, rows) && rows.size() > 0 && !rows[0].empty()) kept = Trim(rows[0][0]);
   }
   const bool removePremium = removeAdjustment && underlying;
-  bool done;
-  if (!useTransaction) {
-    done = (!removePremium || RemovePremium(events, eventId, action)) &&
-           events.DeleteOptionEvent(eventId, cover, false, false, false);
-  } else {
-    done = DeleteWithPremium(events, eventId, cover, false, false, removePremium, action);
-  }
+  const bool done = useTransaction
+                        ? DeleteWithPremium(events, eventId, cover, false, covered, removePremium, action)
+                        : WriteDeletion(events, eventId, cover, false, covered, removePremium, action);
   if (done && keptTrade) *keptTrade = kept;
   return done;
 }

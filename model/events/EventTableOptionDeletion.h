@@ -13,22 +13,27 @@
 // reason.
 constexpr int kOptionEventDeclined = 1;
 
-// Asks the user (through the message presenter) what to do with the
-// underlying trades and deletes the event of the trade. 0 when the event was
-// deleted; kOptionEventDeclined when the user declined or the refusal was
-// shown; -1 when no event was found or the deletion failed (the caller says
-// so). Only what the program generated for the event goes with it: a
-// covering lot stays unless it is the trade being deleted, and an underlying
-// trade goes only when the user says the program generated it (else it stays
-// without the event's premium). The premium change is written in the
-// deletion's own transaction: a refused or failed deletion leaves the trade
-// as it was. The last argument is accepted and ignored.
+// Asks the user (through the message presenter) and deletes the event of the
+// trade. 0 when the event was deleted; kOptionEventDeclined when the user
+// declined or the refusal was shown; -1 when no event was found or the
+// deletion failed (the caller says so). Only what the program generated for
+// the event goes with it, besides the trade being deleted: the underlying
+// trade and the covering lot each go when the event recorded that the
+// program generated it, and stay when it recorded that the user chose it
+// (the underlying trade without the event's premium, the covering lot as it
+// was before the event). For a trade whose event does not say (recorded
+// before that was kept) the user is asked, naming the trade; No, the
+// default, keeps it. The first question says what goes and what stays. The
+// premium change is written in the deletion's own transaction: a refused or
+// failed deletion leaves the trade as it was. The last argument is accepted
+// and ignored.
 int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string symbol, int unused = 0);
 
 // Undoes one event without questions: the option's closing trade, its
-// option group, the event and its cover event go; the underlying trade and
-// the covering lot stay (the underlying trade without the premium when
-// removeAdjustment is set). True when the event is gone or the id is empty;
+// option group, the event and its cover event go, and the covering lot when
+// the event recorded that the program generated it; the underlying trade
+// stays (without the premium when removeAdjustment is set), and so does a
+// covering lot the user chose or the event does not say of. True when the event is gone or the id is empty;
 // then keptTrade, when given, holds the id of the underlying trade that
 // stayed (empty for an expiry or an automatic event).
 bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,

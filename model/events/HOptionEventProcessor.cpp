@@ -451,7 +451,11 @@ bool HOptionEventProcessor::InsertCoverEvent(long long& eventId) {
   EventTable events;
   if (!events.insert(record)) return false;
   eventId = StrToInt64(record.Get(EventRecord::kEventId));
-  return eventId > 0;
+  if (eventId <= 0) return false;
+  if (Trim(m_strCoverLotId).empty() || m_nCoverLotMade < 0) return true;
+  Database* db = Database::Instance();
+  return db && db->Execute("update event_table set gen_made = " + std::to_string(m_nCoverLotMade) +
+                           " where event_id = " + std::to_string(eventId));
 }
 
 void HOptionEventProcessor::ProrateCoverLot(TransRecord& lot, double shares) {
@@ -716,6 +720,7 @@ void HOptionEventProcessor::ResetRow() {
   m_bNoGeneratedTrade = false;
   m_bCovered = false;
   m_strCoverLotId.clear();
+  m_nCoverLotMade = -1;
   m_strUnderlyingTradeId.clear();
   m_strAutoTradeList.clear();
   m_Trades.clear();

@@ -97,6 +97,11 @@ class HOptionEventProcessor {
   // The stock lot that covers the option; the exercise or assignment is then
   // covered.
   void SetCoverLot(std::string lotId);
+  // Whether the program generated the covering lot for the event (true) or
+  // the user chose an existing one (false); recorded with the cover event, so
+  // that deleting or undoing the event deletes only a generated lot. Not
+  // set: not recorded.
+  void SetCoverLotMade(bool made) { m_nCoverLotMade = made ? 1 : 0; }
   // An expiry applied for an expired-option reminder replaces the reminder:
   // the reminder trades paired with the option lot are deleted in the
   // expiry's own write unit.
@@ -177,6 +182,7 @@ class HOptionEventProcessor {
   bool m_bSeveralTrades = false;
   bool m_bNoGeneratedTrade = false;
   int m_nStockTradeMade = -1;
+  int m_nCoverLotMade = -1;
   bool m_bCovered = false;
   bool m_bAutomatic = false;
   bool m_bReplaceReminders = false;

@@ -48,6 +48,7 @@ struct Item {
   std::set<std::int64_t> coverGroups;
   std::int64_t kept = 0;  // the underlying trade that stays and loses the premium
   double premium = 0;
+  std::int64_t lotGoes = 0;  // its covering lot, when the program generated it for the event
 };
 
 }  // namespace
@@ -119,7 +120,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   DBQueryResult head;
   if (!select(std::string("select straight_join e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, "
               "s.sym_under, s.sym_name, a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, "
-              "g.grp_locked, o.grp_id, ") + (links ? "m1.event_id, m2.event_id" : "NULL, NULL") + ", t.acct_id "
+              "g.grp_locked, o.grp_id, ") + (links ? "m1.event_id, m2.event_id" : "NULL, NULL") + ", t.acct_id, c.gen_made "
               "from event_table e join trans_table t on t.trans_id = e.trans_id "
               "join grp_table g force index (grp_index2) on g.trans_id_close = e.trans_id "
               "left join sym_table s on s.sym_name = t.sym_name "
@@ -136,7 +137,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     return false;
   std::map<std::int64_t, std::vector<const HRow*>> headOf;
   for (const HRow& row : head)
-    if (row.size() >= 17) headOf[IdOf(row[0])].push_back(&row);
+    if (row.size() >= 18) headOf[IdOf(row[0])].push_back(&row);
   std::string client;
   HSession* session = HSession::Instance();
   const bool oneClient = session && SqlWholeNumber(session->GetClientId(), client);
@@ -181,6 +182,8 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     if (IdOf(row[8]) != 0) {
       item.cover = IdOf(row[8]);
       coverLotOf[item.cover] = IdOf(row[10]);
+      // A covering lot the program generated for the event goes with it.
+      if (IdOf(row[10]) != 0 && Trim(row[17]) == "1") item.lotGoes = IdOf(row[10]);
       for (std::int64_t id : {IdOf(row[9]), IdOf(row[10])})
         if (id) others.insert(id);
     }
@@ -218,6 +221,47 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
       auto pair = byPair.find({coverLotOf[item.cover], item.generated});
       if (pair != byPair.end()) item.coverGroups = pair->second;
     }
+  }
+
+  // The generated covering lots that go: each one the batch takes whole, as
+  // the undo of its event alone would, only where nothing but its own cover
+  // event and cover groups uses it; any other use (another event, another
+  // pair) is left to the undo of one event at a time, which takes the
+  // events along.
+  std::set<std::int64_t> lotsGoing;
+  for (const Item& item : items)
+    if (item.lotGoes) lotsGoing.insert(item.lotGoes);
+  if (!lotsGoing.empty()) {
+    const std::string list = Joined(lotsGoing);
+    std::map<std::int64_t, const Item*> ownerOf;
+    for (const Item& item : items)
+      if (item.lotGoes) ownerOf[item.lotGoes] = &item;
+    DBQueryResult uses;
+    if (!select("select event_id, trans_id, gen_trans_id from event_table where trans_id IN ( " + list +
+                    " ) or gen_trans_id IN ( " + list + " )",
+                uses))
+      return false;
+    for (const HRow& row : uses) {
+      if (row.size() < 3) return false;
+      const std::int64_t lot = lotsGoing.count(IdOf(row[2])) ? IdOf(row[2]) : IdOf(row[1]);
+      auto owner = ownerOf.find(lot);
+      if (owner == ownerOf.end() || IdOf(row[0]) != owner->second->cover || IdOf(row[1]) == lot) return false;
+    }
+    DBQueryResult pairs;
+    if (!select("select grp_id, trans_id_open, trans_id_close from grp_table where trans_id_open IN ( " + list +
+                    " ) or trans_id_close IN ( " + list + " )",
+                pairs))
+      return false;
+    for (const HRow& row : pairs) {
+      if (row.size() < 3) return false;
+      auto owner = ownerOf.find(IdOf(row[1]));
+      if (owner == ownerOf.end() || !owner->second->coverGroups.count(IdOf(row[0]))) return false;
+    }
+    DBQueryResult lotAccounts;
+    if (!select("select distinct acct_id from trans_table where trans_id IN ( " + list + " )", lotAccounts))
+      return false;
+    for (const HRow& row : lotAccounts)
+      if (!row.empty()) accounts.insert(Trim(row[0]));
   }
 
   // The premium each exercise or assignment carried into the underlying
@@ -288,6 +332,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
 
   std::set<std::int64_t> trades;
   for (const Item& item : items) trades.insert(item.trade);
+  trades.insert(lotsGoing.begin(), lotsGoing.end());
   // The event rows go before their trades, which then take nothing along.
   HGroupDAO groups;
   if (!groups.DeleteGroups(Joined(goneGroups)) ||

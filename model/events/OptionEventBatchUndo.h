@@ -11,9 +11,12 @@ class TransRecord;
 // Undoes a batch of option exercises, assignments and expiries with a few
 // set-wide statements: what UndoOptionEvent does for each event (the
 // option's closing trade, its option group, the event, its cover event and
-// the cover groups that pair the covering lot with the underlying trade go;
-// the underlying trade stays, without the premium the event carried into
-// it), with the same refusals, read for the whole batch at once.
+// the cover groups that pair the covering lot with the underlying trade go,
+// and the covering lot when the event recorded that the program generated
+// it; the underlying trade stays, without the premium the event carried
+// into it), with the same refusals, read for the whole batch at once. A
+// generated covering lot that anything else uses (another event, another
+// pair) makes the batch fail, so that its events are undone one at a time.
 //
 // Write runs inside a transaction the caller holds: false when one event of
 // the batch is refused (a locked or manual pair, a Mark-to-Market or Journal

@@ -499,9 +499,17 @@ bool Sheet::LoadTransaction() {
     m_Basic.SetValue(amount, StrToDouble(m_Basic.Text(Page::AmountControl(amount))));
   }
   // The trade as stored, unless the sheet was opened to give it another
-  // exercise/assign adjustment (its total then has to follow).
-  if (!(m_Mode == 7 && m_HasExAssOverride && RoundTo(exAss - StrToDouble(row.Get(TransColumnExAssAdj)), 6) != 0.0))
+  // exercise/assign adjustment: its total then follows at once, so the sheet
+  // opens consistent with the adjustment it shows.
+  if (!(m_Mode == 7 && m_HasExAssOverride && RoundTo(exAss - StrToDouble(row.Get(TransColumnExAssAdj)), 6) != 0.0)) {
     m_Basic.KeepStoredFigures();
+  } else {
+    double total = 0.0;
+    if (m_Basic.CalcTotalAmount(total)) {
+      m_Basic.SetValue(Page::kTotal, total);
+      m_Basic.SetText(Page::kTotalEdit, FormatAmount(total, 6, true));
+    }
+  }
   if (!m_PosKey.empty() && InModes(m_Mode, {1, 3, 7, 10})) {
     m_RiskChecked = true;
     m_Basic.OnRiskMonitor();

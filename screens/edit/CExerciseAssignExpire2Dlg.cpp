@@ -480,6 +480,7 @@ bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
   const double s = m_ContractSize;
   if (IsTwoStageBuy()) {
     m_DeliveredBuy = rowId;
+    m_DeliveredBuyMade = m_StageMade;
     return true;
   }
   if (m_SaleStage) {
@@ -487,6 +488,7 @@ bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
     processor.SetStockTrade(m_BuyShares, rowId);
     processor.SetStockTradeMade(m_StageMade);
     processor.SetCoverLot(m_DeliveredBuy);
+    processor.SetCoverLotMade(m_DeliveredBuyMade);
     if (processor.SetEvent(EventType(), HDateTime(m_EventDate), nullptr, m_OptionId, m_BuyShares / s, 0.0)) {
       m_StageShares = m_BuyShares;
       return true;

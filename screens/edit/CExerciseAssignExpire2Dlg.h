@@ -149,6 +149,9 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   bool m_SaleStage = false;
   bool m_Naked = true;
   std::string m_DeliveredBuy;
+  // Whether the delivered buy was generated (Generate) rather than chosen;
+  // recorded with the cover event.
+  bool m_DeliveredBuyMade = false;
   double m_Needed = 0, m_Selected = 0, m_BuyShares = 0, m_SaleNeeded = 0, m_Handled = 0, m_Adjustment = 0;
   // The shares of the event the last stage recorded.
   double m_StageShares = 0;

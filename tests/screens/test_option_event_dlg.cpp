@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -871,13 +872,17 @@ TEST_F(OptionEventDlgTest, AnExpireEventRowAllowsOnlyExpire) {
 
 // ------------------------------------------------------------------ deleting a covered assignment
 
-// A sold call assigned through "Choose" on both stages: the held lot delivers
-// the shares and an existing sale at the strike receives the premium. Each
-// path that deletes or undoes the event removes the event, the option's
-// closing trade and what the program generated, and keeps the user's lot
-// exactly as it was before the event; the sale stays as it was before the
-// event when the answer (or the undo) keeps it.
-enum class DeletePath { WindowOption, WindowLot, WindowSale, ScreenSale, ScreenClosing, Undo };
+// A sold call assigned with an existing sale at the strike chosen for the
+// premium; the shares delivered by a held lot chosen in the buy stage, or by
+// a Buy the program generated there. The chosen sale's sheet opens with its
+// total already following the premium. Each path that deletes or undoes the
+// event removes the event, the option's closing trade and what the program
+// generated (the generated covering Buy with it), and keeps the lot the user
+// chose exactly as it was before the event; the sale stays as it was before
+// the event unless it is the trade deleted. The first question says which
+// goes and which stays; for an event recorded before that was kept, the
+// trade is named in a question of its own.
+enum class DeletePath { WindowOption, WindowLot, WindowSale, ScreenSale, ScreenClosing, ScreenLot, Undo };
 
 struct CoveredDeleteCase {
   const char* name;
@@ -887,6 +892,15 @@ struct CoveredDeleteCase {
   bool cancelled;
   // The deletion fails in the database: the failure is reported.
   const char* failure = nullptr;
+  // The buy stage generated the covering lot.
+  bool lotGenerated = false;
+  bool lotKept = true;
+  // The events' rows say nothing of generated or chosen.
+  bool unrecorded = false;
+  // In the first question, and in any question after it ({lot} and {sale}
+  // stand for the trades' ids).
+  std::vector<std::string> says = {};
+  std::vector<std::string> asksAbout = {};
 };
 
 class CoveredAssignmentDeletion : public OptionEventDlgTest,
@@ -904,17 +918,19 @@ class CoveredAssignmentDeletion : public OptionEventDlgTest,
   static std::string ActionText(int action) { return HEnum::GetEnum("TransAction")->GetFriendlyString(action); }
 
   // Assigns one of the two contracts; the lot, the sale, the option trade.
-  void Assign(std::string& lot, std::string& sale, std::string& call) {
+  void Assign(std::string& lot, std::string& sale, std::string& call, bool generateLot) {
     call = Trade("XYZC", TransActionSaleCallToOpen, 2, 3, 600, "2008-12-01 10:00:00");
     lot = Trade("XYZ", TransActionBuy, 100, 45, 4500, "2008-11-03 10:00:00");
     sale = Trade("XYZ", TransActionSale, 100, 50, 5000, "2009-01-16 16:00:00");
     Start();
     m_lotBefore = Snapshot(lot);
     m_saleBefore = Snapshot(sale);
-    // The chosen trade's sheet shows the new adjustment beside the old total:
-    // the user recalculates before OK.
-    host.onSheet = [](Sheet& sheet) {
-      if (sheet.GetMode() == 7) sheet.OnRecalculateButton();
+    // The sale's sheet opens with the premium in its adjustment and its total
+    // following it: OK stores it as shown, without Recalculate.
+    std::vector<std::string> totals;
+    host.onSheet = [&totals](Sheet& sheet) {
+      if (sheet.GetMode() == 7 && sheet.GetExerciseAssignAdjustment() != 0)
+        totals.push_back(sheet.BasicPage().Text(CPropAddTransBasicPage::kTotalEdit));
       return true;
     };
     Dlg dialog;
@@ -929,26 +945,48 @@ class CoveredAssignmentDeletion : public OptionEventDlgTest,
       second.OnOK();
     };
     host.onSecond = [&](Dlg2& second) {
-      choose(second, lot);
+      if (generateLot) {
+        second.OnNaked();
+        second.OnOK();
+      } else {
+        choose(second, lot);
+      }
       ASSERT_TRUE(second.IsSaleStage());
       choose(second, sale);
     };
     dialog.OnAdd();
     ASSERT_EQ(Count("event_table"), "2") << testing::PrintToString(Texts());
-    ASSERT_EQ(Snapshot(lot), m_lotBefore);
+    EXPECT_EQ(totals, std::vector<std::string>{FormatAmount(5300, 6, true)});
     ASSERT_DOUBLE_EQ(Amount("select trans_exassadj/1000000 from trans_table where trans_id = " + sale), 300);
+    ASSERT_DOUBLE_EQ(Amount("select trans_total/1000000 from trans_table where trans_id = " + sale), 5300);
+    // The cover event records whether its lot was generated or chosen.
+    EXPECT_EQ(ScalarOf("select gen_made from event_table where event_type = 2"), generateLot ? "1" : "0");
+    if (generateLot) {
+      lot = ScalarOf("select max(trans_id) from trans_table where trans_action = 0");
+      ASSERT_EQ(ScalarOf("select gen_trans_id from event_table where event_type = 2"), lot);
+      m_lotBefore = Snapshot(lot);
+    }
+    ASSERT_EQ(Snapshot(lot), m_lotBefore);
   }
 
   std::string m_lotBefore, m_saleBefore;
 };
 
-TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
+TEST_P(CoveredAssignmentDeletion, TakesOnlyWhatTheProgramGenerated) {
   const CoveredDeleteCase& c = GetParam();
   std::string lot, sale, call;
-  ASSERT_NO_FATAL_FAILURE(Assign(lot, sale, call));
+  ASSERT_NO_FATAL_FAILURE(Assign(lot, sale, call, c.lotGenerated));
   const std::string closing =
       ScalarOf("select trans_id from trans_table where trans_action = " + std::to_string(TransActionAssignCall));
   const std::string saleAfterEvent = Snapshot(sale);
+  if (c.unrecorded) {
+    ASSERT_TRUE(Exec("update event_table set gen_made = NULL"));
+  }
+  const auto fill = [&](std::string text) {
+    for (const auto& [mark, id] : {std::pair<std::string, std::string>{"{lot}", lot}, {"{sale}", sale}})
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), id);
+    return text;
+  };
   if (c.failure) {
     m_triggers.push_back("keep_closing");
     ASSERT_TRUE(Exec("create trigger keep_closing before delete on trans_table for each row begin if "
@@ -982,6 +1020,7 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
     case DeletePath::WindowSale: ASSERT_NO_FATAL_FAILURE(inWindow(sale)); break;
     case DeletePath::ScreenSale: onScreen(sale, "XYZ", TransActionSale); break;
     case DeletePath::ScreenClosing: onScreen(closing, "XYZC", TransActionAssignCall); break;
+    case DeletePath::ScreenLot: onScreen(lot, "XYZ", TransActionBuy); break;
     case DeletePath::Undo:
       EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &kept));
       EXPECT_EQ(kept, std::vector<std::string>{sale});
@@ -995,8 +1034,18 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
     shown.pop_back();
   }
   EXPECT_EQ(shown.size(), c.answers.size()) << testing::PrintToString(Texts());
+  for (const std::string& line : c.says) {
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown[0].find(fill(line)), std::string::npos) << fill(line) << "\n---\n" << shown[0];
+  }
+  for (const std::string& trade : c.asksAbout) {
+    bool asked = false;
+    for (size_t i = 1; i < shown.size(); ++i) asked = asked || shown[i].find(fill(trade) + ": delete it too?") != std::string::npos;
+    EXPECT_TRUE(asked) << fill(trade) << testing::PrintToString(shown);
+  }
+  for (const std::string& text : shown) EXPECT_EQ(text.find("as entered"), std::string::npos) << text;
 
-  EXPECT_EQ(Snapshot(lot), m_lotBefore);
+  EXPECT_EQ(Snapshot(lot), c.lotKept || c.cancelled || c.failure ? m_lotBefore : std::string("<none>"));
   EXPECT_NE(Snapshot(call), "<none>");
   if (c.cancelled || c.failure) {
     EXPECT_EQ(Count("event_table"), "2");
@@ -1008,23 +1057,37 @@ TEST_P(CoveredAssignmentDeletion, KeepsTheChosenLotAsBeforeTheEvent) {
   EXPECT_EQ(Snapshot(closing), "<none>");
   EXPECT_EQ(Count("grp_table"), "0");
   EXPECT_EQ(Snapshot(sale), c.saleKept ? m_saleBefore : std::string("<none>"));
-  // The grouping pairs the kept trades again, the lot whole.
+  // The grouping pairs the kept sale again with a held lot, where one is left
+  // (the chosen lot, or the lot a generated one left unused).
   GetGroupManager()->RegroupIfDirty();
-  EXPECT_EQ(PairClosedBy("XYZ", sale) != nullptr, c.saleKept);
+  EXPECT_EQ(PairClosedBy("XYZ", sale) != nullptr, c.saleKept && (c.lotKept || c.lotGenerated));
 }
 
 const int kYes = platform::kIdYes;
 const int kNo = platform::kIdNo;
+const int kCancel = platform::kIdCancel;
+
+const char* const kSaleStays =
+    "The Sell of 100 XYZ on 01/16/2009, Trans. ID {sale}, which you chose for the event, stays, without the "
+    "option's premium.";
+const char* const kChosenLotStays =
+    "The covering lot, the Buy of 100 XYZ on 11/03/2008, Trans. ID {lot}, which you chose, stays as it was before "
+    "the event.";
+const char* const kGeneratedLotGoes =
+    "The covering lot, the Buy of 100 XYZ on 01/16/2009, Trans. ID {lot}, which QM generated for the event, is "
+    "deleted with it.";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CoveredAssignmentDeletion,
     testing::Values(
         // The sale was chosen, and the event recorded so: only the cover
         // question is asked, and the sale stays whatever path deletes.
-        CoveredDeleteCase{"WindowOptionRowYes", DeletePath::WindowOption, {kYes}, true, false},
+        CoveredDeleteCase{.name = "WindowOptionRowYes", .path = DeletePath::WindowOption, .answers = {kYes},
+                          .saleKept = true, .cancelled = false, .says = {kSaleStays, kChosenLotStays}},
         CoveredDeleteCase{"WindowOptionRowDeclined", DeletePath::WindowOption, {kNo}, true, true},
         CoveredDeleteCase{"WindowLotRowYes", DeletePath::WindowLot, {kYes}, true, false},
-        CoveredDeleteCase{"WindowSaleRow", DeletePath::WindowSale, {kYes}, false, false},
+        CoveredDeleteCase{.name = "WindowSaleRow", .path = DeletePath::WindowSale, .answers = {kYes},
+                          .saleKept = false, .cancelled = false, .says = {kChosenLotStays}},
         CoveredDeleteCase{"ScreenGeneratedChild", DeletePath::ScreenSale, {kYes}, false, false},
         CoveredDeleteCase{"ScreenGeneratedChildDeclined", DeletePath::ScreenSale, {kNo}, true, true},
         CoveredDeleteCase{"ScreenClosingTradeYes", DeletePath::ScreenClosing, {kYes}, true, false},
@@ -1033,5 +1096,45 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredDeleteCase{"WindowFailure", DeletePath::WindowOption, {kYes}, false, false,
                           Dlg::kDeleteFailedMessage},
         CoveredDeleteCase{"ScreenFailure", DeletePath::ScreenClosing, {kYes}, false, false,
-                          "Unable to Delete Transaction(s)."}),
+                          "Unable to Delete Transaction(s)."},
+        // The covering lot deleted from the Transactions screen: the lot
+        // goes, the chosen sale stays.
+        CoveredDeleteCase{.name = "ScreenLotYesKeepsTheChosenSale", .path = DeletePath::ScreenLot,
+                          .answers = {kYes}, .saleKept = true, .cancelled = false, .lotKept = false,
+                          .says = {kSaleStays}},
+        CoveredDeleteCase{"ScreenLotDeclined", DeletePath::ScreenLot, {kNo}, true, true},
+        // The buy stage's Generate: the covering Buy goes with the event on
+        // every path.
+        CoveredDeleteCase{.name = "GeneratedLotWindowOptionRow", .path = DeletePath::WindowOption,
+                          .answers = {kYes}, .saleKept = true, .cancelled = false, .lotGenerated = true,
+                          .lotKept = false, .says = {kSaleStays, kGeneratedLotGoes}},
+        CoveredDeleteCase{.name = "GeneratedLotWindowLotRow", .path = DeletePath::WindowLot, .answers = {kYes},
+                          .saleKept = true, .cancelled = false, .lotGenerated = true, .lotKept = false},
+        CoveredDeleteCase{.name = "GeneratedLotDeclined", .path = DeletePath::WindowOption, .answers = {kNo},
+                          .saleKept = true, .cancelled = true, .lotGenerated = true},
+        CoveredDeleteCase{.name = "GeneratedLotScreenSale", .path = DeletePath::ScreenSale, .answers = {kYes},
+                          .saleKept = false, .cancelled = false, .lotGenerated = true, .lotKept = false,
+                          .says = {kGeneratedLotGoes}},
+        CoveredDeleteCase{.name = "GeneratedLotScreenClosingTrade", .path = DeletePath::ScreenClosing,
+                          .answers = {kYes}, .saleKept = true, .cancelled = false, .lotGenerated = true,
+                          .lotKept = false},
+        CoveredDeleteCase{.name = "GeneratedLotScreenLot", .path = DeletePath::ScreenLot, .answers = {kYes},
+                          .saleKept = true, .cancelled = false, .lotGenerated = true, .lotKept = false},
+        CoveredDeleteCase{.name = "GeneratedLotUndo", .path = DeletePath::Undo, .answers = {}, .saleKept = true,
+                          .cancelled = false, .lotGenerated = true, .lotKept = false},
+        // Events recorded before generated/chosen was kept: each trade the
+        // event names is asked about by name, and No keeps it.
+        CoveredDeleteCase{.name = "UnrecordedScreenLotNoKeepsTheSale", .path = DeletePath::ScreenLot,
+                          .answers = {kYes, kNo}, .saleKept = true, .cancelled = false, .lotKept = false,
+                          .unrecorded = true,
+                          .asksAbout = {"The Sell of 100 XYZ on 01/16/2009, Trans. ID {sale}"}},
+        CoveredDeleteCase{.name = "UnrecordedScreenLotYesDeletesTheSale", .path = DeletePath::ScreenLot,
+                          .answers = {kYes, kYes}, .saleKept = false, .cancelled = false, .lotKept = false,
+                          .unrecorded = true},
+        CoveredDeleteCase{.name = "UnrecordedWindowOptionRowKeepsBoth", .path = DeletePath::WindowOption,
+                          .answers = {kYes, kNo, kNo}, .saleKept = true, .cancelled = false, .unrecorded = true,
+                          .asksAbout = {"The Sell of 100 XYZ on 01/16/2009, Trans. ID {sale}",
+                                        "The Buy of 100 XYZ on 11/03/2008, Trans. ID {lot}"}},
+        CoveredDeleteCase{.name = "UnrecordedScreenSaleCancelled", .path = DeletePath::ScreenSale,
+                          .answers = {kYes, kCancel}, .saleKept = true, .cancelled = true, .unrecorded = true}),
     [](const testing::TestParamInfo<CoveredDeleteCase>& info) { return std::string(info.param.name); });

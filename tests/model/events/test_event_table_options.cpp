@@ -28,6 +28,17 @@ bool Asked(const std::string& start) {
   return false;
 }
 
+// The question about a trade whose event does not record whether the
+// program generated it: it names the trade, offers Cancel and keeps the
+// trade unless Yes is chosen.
+bool AskedAbout(const std::string& trade) {
+  for (const auto& shown : Messages().Messages())
+    if (shown.text.find(trade + ": delete it too?") != std::string::npos &&
+        (shown.flags & 0x0F) == platform::kMbYesNoCancel && (shown.flags & platform::kMbDefButton2) != 0)
+      return true;
+  return false;
+}
+
 class OptionEventTest : public eventtest::EventStoreTest {
  protected:
   // An exercise or assignment written by hand: the option trade (301), its
@@ -64,7 +75,9 @@ TEST_F(OptionEventTest, GeneratedBuyAsksOnceAndDeletesTheWholeEvent) {
 
 // Deleting the option's closing trade and keeping the underlying trade takes
 // the premium out of it: lowered for 13 and 15, raised for 14 and 16, the
-// total recomputed with the trade's multiplier and currency rate.
+// total recomputed with the trade's multiplier and currency rate. The events
+// do not record whether the program generated that trade: after the event's
+// question, the trade is named and No keeps it.
 TEST_F(OptionEventTest, KeepingTheUnderlyingTakesThePremiumOut) {
   struct Case {
     int open, close, under;
@@ -83,12 +96,17 @@ TEST_F(OptionEventTest, KeepingTheUnderlyingTakesThePremiumOut) {
     Messages().Clear();
     base += 10;
     Exercise(c.open, c.close, c.under, c.fx, base);
+    Messages().Answer(platform::kIdYes);
     Messages().Answer(platform::kIdNo);
     EXPECT_EQ(DeleteOptionEventTrade(std::to_string(base + 2), c.close, c.close == TransActionExerciseCall ||
                                                                             c.close == TransActionAssignCall
                                                                             ? "XYZC" : "XYZP"),
               0);
-    EXPECT_TRUE(Asked("Delete all children associated with the Parent Option?"));
+    EXPECT_TRUE(Asked("Delete the selected option event?"));
+    EXPECT_TRUE(AskedAbout(std::string("The ") + (c.under == TransActionBuy ? "Buy" : "Sell") +
+                           " of 100 XYZ on 02/01/2010, Trans. ID " + std::to_string(base + 3)))
+        << Messages().Messages().back().text;
+    EXPECT_EQ(Messages().Messages().size(), 2u);
     EXPECT_FALSE(Exists(base + 2));
     ASSERT_TRUE(Exists(base + 3));
     EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = " + std::to_string(base + 3)),
@@ -100,7 +118,9 @@ TEST_F(OptionEventTest, KeepingTheUnderlyingTakesThePremiumOut) {
   Messages().Clear();
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy, 1, 400);
   Messages().Answer(platform::kIdYes);
+  Messages().Answer(platform::kIdYes);
   EXPECT_EQ(DeleteOptionEventTrade("402", TransActionExerciseCall, "XYZC"), 0);
+  EXPECT_TRUE(AskedAbout("The Buy of 100 XYZ on 02/01/2010, Trans. ID 403"));
   EXPECT_FALSE(Exists(402));
   EXPECT_FALSE(Exists(403));
   EXPECT_TRUE(Exists(401));
@@ -109,6 +129,7 @@ TEST_F(OptionEventTest, KeepingTheUnderlyingTakesThePremiumOut) {
 TEST_F(OptionEventTest, AFailedDeletionLeavesThePremiumInPlace) {
   Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
   ASSERT_NO_FATAL_FAILURE(Refuse("keep_302", "before delete", "trans_table", "old.trans_id = 302"));
+  Messages().Answer(platform::kIdYes);
   Messages().Answer(platform::kIdNo);
   // The failure is reported to the caller, which says so.
   EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), -1);
@@ -119,7 +140,9 @@ TEST_F(OptionEventTest, AFailedDeletionLeavesThePremiumInPlace) {
   EXPECT_EQ(Count("grp_table"), "1");
 }
 
-TEST_F(OptionEventTest, CoveredBuyAnsweredNoCancels) {
+// Deleting the covering lot asks about the sale its event does not say of;
+// Cancel there deletes nothing.
+TEST_F(OptionEventTest, CoveredBuyCancelledAtTheSaleChangesNothing) {
   // The covering lot 304 delivers the shares of an assigned call: a cover
   // event (one id below the assignment) and a cover group.
   Add({.id = 304, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4000});
@@ -133,32 +156,67 @@ TEST_F(OptionEventTest, CoveredBuyAnsweredNoCancels) {
   Event(EventTypeCoveredCall, 301, 304, 100, 20);
   Event(EventTypeAssign, 302, 303, 1, 21);
   Messages().Answer(platform::kIdYes);
-  Messages().Answer(platform::kIdNo);
+  Messages().Answer(platform::kIdCancel);
   EXPECT_EQ(DeleteOptionEventTrade("304", TransActionBuy, "XYZ"), kOptionEventDeclined);
-  EXPECT_TRUE(Asked("Delete all children associated with the Parent Option?"));
+  EXPECT_TRUE(AskedAbout("The Sell of 100 XYZ on 02/01/2010, Trans. ID 303"));
   for (int id : {301, 302, 303, 304}) EXPECT_TRUE(Exists(id)) << id;
   EXPECT_EQ(Count("event_table"), "2");
   EXPECT_EQ(Count("grp_table"), "2");
 }
 
-// A sold call assigned from a covering lot: the lot (304) stays exactly as it
-// was whichever trade of the event is deleted and whatever the answer, unless
-// it is itself the trade being deleted; the generated sale (303) goes with
-// Yes and stays without the premium with No.
-TEST_F(OptionEventTest, TheCoveringLotStaysUnlessItIsTheTradeDeleted) {
+// A sold call assigned from a covering lot (304) into a sale (303). Whichever
+// trade of the event is deleted, a trade the event names goes only when it
+// is the trade deleted or the event recorded that the program generated it;
+// one the user chose stays (the lot exactly as it was, the sale without the
+// premium), and one the event does not say of is named in a question whose
+// default keeps it. The first question says what goes and what stays.
+TEST_F(OptionEventTest, ATradeTheEventNamesGoesOnlyWhenGeneratedOrDeletedItself) {
+  const char* const kNull = "NULL";
+  const std::string sale = "The Sell of 100 XYZ on 02/01/2010, Trans. ID 303";
+  const std::string lotText = "the Buy of 100 XYZ on 12/01/2009, Trans. ID 304";
   struct Case {
     const char* name;
     int trade, action;
+    const char* saleMade;  // gen_made of the assignment
+    const char* lotMade;   // gen_made of the cover event
     std::vector<int> answers;
     int result;
     std::set<int> gone;
+    std::vector<std::string> askedAbout;  // the trades named in a question
+    std::vector<std::string> says;        // in the first question
   };
+  const int kYes = platform::kIdYes, kNo = platform::kIdNo, kCancel = platform::kIdCancel;
+  const std::string lotGoes = "The covering lot, " + lotText + ", which QM generated for the event, is deleted with it.";
+  const std::string lotStays = "The covering lot, " + lotText + ", which you chose, stays as it was before the event.";
+  const std::string saleGoes = sale + ", which QM generated for the event, is deleted with it.";
+  const std::string saleStays = sale + ", which you chose for the event, stays, without the option's premium.";
   const Case cases[] = {
-      {"closing trade, Yes", 302, TransActionAssignCall, {platform::kIdYes, platform::kIdYes}, 0, {302, 303}},
-      {"closing trade, No", 302, TransActionAssignCall, {platform::kIdYes, platform::kIdNo}, 0, {302}},
-      {"generated sale", 303, TransActionSale, {platform::kIdYes}, 0, {302, 303}},
-      {"generated sale, declined", 303, TransActionSale, {platform::kIdNo}, kOptionEventDeclined, {}},
-      {"the lot itself", 304, TransActionBuy, {platform::kIdYes, platform::kIdYes}, 0, {302, 303, 304}},
+      // Recorded before generated/chosen was kept: each trade is asked about.
+      {"closing trade, sale Yes", 302, TransActionAssignCall, kNull, kNull, {kYes, kYes, kNo}, 0, {302, 303},
+       {sale, "The Buy of 100 XYZ on 12/01/2009, Trans. ID 304"}, {}},
+      {"closing trade, both kept", 302, TransActionAssignCall, kNull, kNull, {kYes, kNo, kNo}, 0, {302}, {}, {}},
+      {"closing trade, lot Yes", 302, TransActionAssignCall, kNull, kNull, {kYes, kNo, kYes}, 0, {302, 304}, {},
+       {}},
+      {"closing trade, cancelled", 302, TransActionAssignCall, kNull, kNull, {kYes, kCancel}, kOptionEventDeclined,
+       {}, {}, {}},
+      {"the sale itself", 303, TransActionSale, kNull, kNull, {kYes, kNo}, 0, {302, 303}, {}, {}},
+      {"the sale itself, declined", 303, TransActionSale, kNull, kNull, {kNo}, kOptionEventDeclined, {}, {}, {}},
+      {"the lot itself, sale Yes", 304, TransActionBuy, kNull, kNull, {kYes, kYes}, 0, {302, 303, 304}, {sale}, {}},
+      {"the lot itself, sale kept", 304, TransActionBuy, kNull, kNull, {kYes, kNo}, 0, {302, 304}, {sale}, {}},
+      {"the lot itself, cancelled", 304, TransActionBuy, kNull, kNull, {kYes, kCancel}, kOptionEventDeclined, {},
+       {}, {}},
+      // Recorded: nothing more is asked.
+      {"closing trade, sale chosen, lot generated", 302, TransActionAssignCall, "0", "1", {kYes}, 0, {302, 304}, {},
+       {saleStays, lotGoes}},
+      {"closing trade, both generated", 302, TransActionAssignCall, "1", "1", {kYes}, 0, {302, 303, 304}, {},
+       {saleGoes, lotGoes}},
+      {"closing trade, sale generated, lot chosen", 302, TransActionAssignCall, "1", "0", {kYes}, 0, {302, 303}, {},
+       {saleGoes, lotStays}},
+      {"closing trade, declined", 302, TransActionAssignCall, "1", "1", {kNo}, kOptionEventDeclined, {}, {}, {}},
+      {"the lot itself, sale chosen", 304, TransActionBuy, "0", "0", {kYes}, 0, {302, 304}, {}, {saleStays}},
+      {"the lot itself, sale generated", 304, TransActionBuy, "1", "0", {kYes}, 0, {302, 303, 304}, {}, {saleGoes}},
+      {"the sale itself, lot generated", 303, TransActionSale, "0", "1", {kYes}, 0, {302, 303, 304}, {}, {lotGoes}},
+      {"the sale itself, lot chosen", 303, TransActionSale, "1", "0", {kYes}, 0, {302, 303}, {}, {lotStays}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,12 +234,20 @@ TEST_F(OptionEventTest, TheCoveringLotStaysUnlessItIsTheTradeDeleted) {
     Group(304, 303, GroupTypeQMManagedCover, false, 100);
     Event(EventTypeCoveredCall, 301, 304, 100, 20);
     Event(EventTypeAssign, 302, 303, 1, 21);
+    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + c.lotMade + " where event_id = 20"));
+    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + c.saleMade + " where event_id = 21"));
     const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
                                      "trans_commission, trans_exassadj, trans_baseadj) from trans_table "
                                      "where trans_id = 304");
     for (int answer : c.answers) Messages().Answer(answer);
     EXPECT_EQ(DeleteOptionEventTrade(std::to_string(c.trade), c.action, c.trade == 302 ? "XYZC" : "XYZ"), c.result);
-    EXPECT_EQ(Messages().Messages().size(), c.answers.size());
+    ASSERT_EQ(Messages().Messages().size(), c.answers.size());
+    for (const std::string& trade : c.askedAbout) EXPECT_TRUE(AskedAbout(trade)) << trade;
+    for (const std::string& line : c.says)
+      EXPECT_NE(Messages().Messages()[0].text.find(line), std::string::npos)
+          << line << "\n" << Messages().Messages()[0].text;
+    // The first question is never about the trade to keep "as entered".
+    EXPECT_EQ(Messages().Messages()[0].text.find("as entered"), std::string::npos);
     for (int id : {301, 302, 303, 304}) EXPECT_EQ(Exists(id), !c.gone.count(id)) << id;
     EXPECT_EQ(Count("event_table"), c.gone.empty() ? "2" : "0");
     EXPECT_EQ(Count("grp_table"), c.gone.empty() ? "2" : "0");
@@ -193,6 +259,55 @@ TEST_F(OptionEventTest, TheCoveringLotStaysUnlessItIsTheTradeDeleted) {
     if (!c.gone.empty() && !c.gone.count(303)) {
       EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 303"), 0.0);
       EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5000.0);
+    }
+  }
+}
+
+// Undoing a covered assignment, alone or in a batch: the covering lot goes
+// when its cover event recorded that the program generated it, and stays as
+// it was when the user chose it or the event does not say; the sale stays,
+// without the premium.
+TEST_F(OptionEventTest, UndoTakesTheGeneratedCoveringLotOnly) {
+  for (const char* made : {"1", "0", "NULL"}) {
+    for (bool batch : {false, true}) {
+      SCOPED_TRACE(std::string(made) + (batch ? " batch" : " alone"));
+      ASSERT_TRUE(Exec("delete from event_table"));
+      ASSERT_TRUE(Exec("delete from grp_table"));
+      ASSERT_TRUE(Exec("delete from trans_table"));
+      Add({.id = 304, .when = "2010-02-01 09:00:00", .qty = 100, .price = 30, .total = 3000});
+      Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+      Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
+           .price = 0, .total = 0});
+      Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
+           .total = 5200, .exAssAdj = 200});
+      Group(301, 302, GroupTypeQMManagedOption);
+      Group(304, 303, GroupTypeQMManagedCover, false, 100);
+      Event(EventTypeCoveredCall, 301, 304, 100, 20);
+      const std::string event = Event(EventTypeAssign, 302, 303, 1, 21);
+      ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + made + " where event_id = 20"));
+      ASSERT_TRUE(Exec("update event_table set gen_made = 1 where event_id = 21"));
+      const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
+                                       "trans_exassadj) from trans_table where trans_id = 304");
+      std::vector<std::string> kept;
+      if (batch) {
+        EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &kept));
+      } else {
+        std::string one;
+        EXPECT_TRUE(UndoOptionEvent(event, TransActionAssignCall, "XYZC", true, true, &one));
+        kept.push_back(one);
+      }
+      EXPECT_EQ(kept, std::vector<std::string>{"303"});
+      EXPECT_TRUE(Messages().Messages().empty());
+      EXPECT_FALSE(Exists(302));
+      EXPECT_TRUE(Exists(301));
+      EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5000.0);
+      EXPECT_EQ(Exists(304), std::string(made) != "1");
+      if (Exists(304))
+        EXPECT_EQ(ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, trans_exassadj) from "
+                           "trans_table where trans_id = 304"),
+                  lot);
+      EXPECT_EQ(Count("event_table"), "0");
+      EXPECT_EQ(Count("grp_table"), "0");
     }
   }
 }

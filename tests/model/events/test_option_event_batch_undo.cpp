@@ -28,8 +28,9 @@ const int kTypes[] = {EventTypeExercise, EventTypeAssign, EventTypeExpire};
 class OptionEventBatchUndoTest : public eventtest::EventStoreTest {
  protected:
   // Events of every kind the undo window meets, in the current client's two
-  // accounts, and one of another client's.
-  void Store() {
+  // accounts, and one of another client's. With lotShared the covering lot
+  // the program generated for an assignment is also in a pair of its own.
+  void Store(bool lotShared = false) {
     // An expiry; 103 is marked as a duplicate of its closing trade.
     Add({.id = 101, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 2, .total = 200});
     Add({.id = 102, .symbol = "XYZC", .action = TransActionExpireBuyCall, .when = "2010-06-19 12:00:00", .qty = 1,
@@ -72,6 +73,24 @@ class OptionEventBatchUndoTest : public eventtest::EventStoreTest {
     Group(154, 153, GroupTypeQMManagedCover, false, 100);
     Event(EventTypeCoveredCall, 151, 154, 100, 40);
     Event(EventTypeAssign, 152, 153, 1, 41);
+    // A call assigned from a covering lot the program generated for it (a
+    // Buy stage's Generate), recorded so with the cover event.
+    Add({.id = 194, .when = "2010-04-02 09:00:00", .qty = 200, .price = 30, .total = 6000});
+    Add({.id = 191, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 192, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-04-02 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 193, .action = TransActionSale, .when = "2010-04-02 10:00:00", .qty = 100, .price = 50,
+         .total = 5200, .exAssAdj = 200});
+    Group(191, 192, GroupTypeQMManagedOption);
+    Group(194, 193, GroupTypeQMManagedCover, false, 100);
+    Event(EventTypeCoveredCall, 191, 194, 100, 80);
+    Event(EventTypeAssign, 192, 193, 1, 81);
+    ASSERT_TRUE(Exec("update event_table set gen_made = 1 where event_id IN ( 80, 81 )"));
+    if (lotShared) {
+      Add({.id = 195, .action = TransActionSale, .when = "2010-05-03 10:00:00", .qty = 100, .price = 35,
+           .total = 3500});
+      Group(194, 195, GroupTypeAuto, false, 100);
+    }
     // An automatic exercise: it names the option trade itself.
     Add({.id = 161, .symbol = "XYZC", .action = TransActionBuyCall, .qty = 1, .price = 1, .total = 100});
     Add({.id = 162, .symbol = "XYZC", .action = TransActionAutoExerciseCall, .when = "2010-06-19 12:00:00",
@@ -177,20 +196,45 @@ TEST_F(OptionEventBatchUndoTest, LeavesWhatUndoingOneByOneLeaves) {
   ASSERT_TRUE(Batched(kept));
   EXPECT_EQ(State(), oneByOne);
   EXPECT_EQ(kept, keptOne);
-  EXPECT_EQ(kept, (std::vector<std::string>{"130", "130", "143", "153"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"130", "130", "143", "153", "193"}));
   // What the undo is for: the chosen Buy without both premiums, the put's
-  // Buy without its own (at its currency rate), the covering lot kept, the
+  // Buy without its own (at its currency rate), the covering lot the event
+  // does not say of kept and the one the program generated gone, the
   // duplicate mark on the deleted trade dropped, the other client's event
   // kept.
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 130"), 0.0);
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 130"), 15007.5);
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 143"), 0.0);
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 143"), 9000.0);
-  for (int id : {102, 112, 122, 142, 152, 162, 172}) EXPECT_FALSE(Exists(id)) << id;
-  for (int id : {101, 103, 111, 121, 130, 141, 143, 151, 153, 154, 161, 171, 182}) EXPECT_TRUE(Exists(id)) << id;
+  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 193"), 5000.0);
+  for (int id : {102, 112, 122, 142, 152, 162, 172, 192, 194}) EXPECT_FALSE(Exists(id)) << id;
+  for (int id : {101, 103, 111, 121, 130, 141, 143, 151, 153, 154, 161, 171, 182, 191, 193})
+    EXPECT_TRUE(Exists(id)) << id;
   EXPECT_EQ(Stored(103, "trans_dup"), "0");
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), "70");
   EXPECT_EQ(Count("grp_table"), "1");
+}
+
+// A generated covering lot that a pair of its own also uses is not taken by
+// the set-wide statements: the batch falls back to one event at a time,
+// which takes the lot and its pair, and leaves what that path leaves.
+TEST_F(OptionEventBatchUndoTest, AGeneratedLotInAnotherPairGoesAsOneAtATimeTakesIt) {
+  ASSERT_NO_FATAL_FAILURE(Wipe());
+  ASSERT_NO_FATAL_FAILURE(Store(true));
+  std::vector<std::string> keptOne;
+  ASSERT_TRUE(OneByOne(keptOne));
+  const std::string oneByOne = State();
+  EXPECT_FALSE(Exists(194));
+  EXPECT_TRUE(Exists(195));
+
+  ASSERT_NO_FATAL_FAILURE(Wipe());
+  ASSERT_NO_FATAL_FAILURE(Store(true));
+  std::vector<std::string> kept;
+  ASSERT_TRUE(Batched(kept));
+  EXPECT_EQ(State(), oneByOne);
+  EXPECT_EQ(kept, keptOne);
+  EXPECT_FALSE(Exists(194));
+  EXPECT_EQ(Count("grp_table where trans_id_close = 195"), "0");
 }
 
 // Each refusal of the one-by-one path keeps the batch from landing whole:
