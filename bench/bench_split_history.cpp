@@ -14,6 +14,11 @@
 // grow linearly with the lots: the time at 20,000 is about four times the
 // time at 5,000 (the lot matching steps over closing rows that can never
 // close an opening row once, not once per opening row).
+//
+// Then one buy dated before the split is stored and the split applied again:
+// the lots it made stay under their ids, so the re-apply writes only the new
+// lot's trades, pair and link; it is printed beside the first apply and
+// against its floor, the read of the symbol's trades and the split's links.
 #include <benchmark/benchmark.h>
 
 #include "bench/EventUndoBench.h"
@@ -30,6 +35,9 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
 
 namespace {
 
@@ -218,6 +226,52 @@ void BM_SplitHistory(benchmark::State& state) {
                                 " fixed pairs and " + std::to_string(current) + " pairs of the symbol");
     return;
   }
+  // One buy dated before the split, stored as a typed trade is: the split is
+  // applied again over the symbol's lots, and what it made before stays.
+  const std::string lastBefore = qmbench::CountOf(db, "select max(trans_id) from trans_table");
+  TransRecord early;
+  early.Set(TransColumnAction, std::to_string(TransActionBuy));
+  early.Set(TransColumnPos, std::to_string(TransPosOpen));
+  early.Set(TransColumnType, "1");
+  early.Set(TransColumnQty, "10");
+  early.Set(TransColumnUnitPrice, "25");
+  early.Set(TransColumnTotal, "250");
+  early.Set(TransColumnDtTrade, "06/15/2003 09:00:00");
+  early.Set(TransColumnAcctId, std::to_string(s.account));
+  early.Set(TransColumnSymName, symbol);
+  engine = CorpActionEngine::Create();
+  if (!HTransDAO().Insert(early)) {
+    qmbench::Refused(state, "the earlier buy could not be stored");
+    return;
+  }
+  const auto t2 = qmbench::Clock::now();
+  const bool reapplied = engine->ApplyPending();
+  manager->RegroupIfDirty();
+  const double reapplySeconds = qmbench::Seconds(t2, qmbench::Clock::now());
+  CorpActionEngine::DestroyInstance();
+  const std::string added = qmbench::CountOf(
+      db, "select count(*) from trans_table where sym_name = '" + symbol + "' and trans_id > " + lastBefore);
+  const std::string linked =
+      qmbench::CountOf(db, "select count(*) from ca_trans_table where event_id = " + std::to_string(event));
+  if (!reapplied || added != "3" || linked != std::to_string(s.count + 1)) {
+    qmbench::Refused(state, "the re-apply after the earlier buy left " + added + " new trades and " + linked +
+                                " link rows");
+    return;
+  }
+  // What the re-apply rests on: the symbol's trades as the matching reads
+  // them, and the split's link rows.
+  long long symbolRows = 0, linkRows = 0;
+  const double reapplyFloor =
+      qmbench::FastestSelect("select * from trans_table where sym_name = '" + symbol +
+                                 "' order by trans_dttrade, trans_id",
+                             symbolRows) +
+      qmbench::FastestSelect("select * from ca_trans_table where event_id = " + std::to_string(event), linkRows);
+  if (reapplyFloor <= 0 || symbolRows != 3LL * s.count + 3 || linkRows != s.count + 1) {
+    qmbench::Refused(state, "the re-apply's floor read " + std::to_string(symbolRows) + " trades and " +
+                                std::to_string(linkRows) + " link rows");
+    return;
+  }
+
   if (qmbench::RefusalAsked("floor") && !qmbench::RefuseWrites(db, "ca_trans_table", "insert")) {
     qmbench::Refused(state, "the refusal of the floor could not be set up");
     return;
@@ -227,7 +281,7 @@ void BM_SplitHistory(benchmark::State& state) {
   qmbench::AllowWrites(db, "ca_trans_table", "insert");
   long long pairRows = 0, tradeRows = 0;
   const double loadFloor = floorOk ? LoadFloor(s, pairRows, tradeRows) : 0;
-  if (!floorOk || applyFloor <= 0 || loadFloor <= 0 || pairRows < 2LL * s.count || tradeRows != 6LL * s.count) {
+  if (!floorOk || applyFloor <= 0 || loadFloor <= 0 || pairRows < 2LL * s.count || tradeRows != 6LL * s.count + 3) {
     qmbench::Refused(state, "the bare statements of the floor were refused (" + std::to_string(pairRows) + " pairs, " +
                                 std::to_string(tradeRows) + " trades read)");
     return;
@@ -236,7 +290,12 @@ void BM_SplitHistory(benchmark::State& state) {
               "history loaded: %.3f s; floor (bare selects) %.3f s, ratio %.2f\n",
               s.count, applySeconds, applyFloor, applySeconds / applyFloor, loadSeconds, loadFloor,
               loadSeconds / loadFloor);
+  std::printf("Split applied again after one earlier buy over %d lots: %.3f s (%.2f of the first apply); floor "
+              "(the symbol's trades and the split's links read) %.3f s, ratio %.2f\n",
+              s.count, reapplySeconds, reapplySeconds / applySeconds, reapplyFloor, reapplySeconds / reapplyFloor);
   std::fflush(stdout);
+  state.counters["reapply_seconds"] = reapplySeconds;
+  state.counters["reapply_ratio"] = reapplySeconds / reapplyFloor;
   state.counters["lots"] = s.count;
   state.counters["apply_seconds"] = applySeconds;
   state.counters["apply_floor_seconds"] = applyFloor;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
@@ -119,15 +120,18 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     pair.m_Symbol = row[4];
     bySymbol[row[4]].insert(StrToInt64(groupId));
   }
+  // Each symbol's fixed pairs are walked once for the event's.
   HTaxGroup* fixed = manager->GetFixedGroups();
-  for (auto& [key, pair] : held.m_Pairs) {
-    const std::int64_t id = StrToInt64(pair.m_GroupId);
-    auto range = fixed->SymbolRange(pair.m_Symbol);
+  std::unordered_map<std::int64_t, std::unique_ptr<HTaxGroupPair>> clones;
+  for (const auto& [symbol, groupIds] : bySymbol) {
+    auto range = fixed->SymbolRange(symbol);
     for (auto it = range.first; it != range.second; ++it)
-      if (it->second && it->second->m_Id == id) {
-        pair.m_Pair.reset(it->second->Clone());
-        break;
-      }
+      if (it->second && groupIds.count(it->second->m_Id))
+        clones[it->second->m_Id].reset(it->second->Clone());
+  }
+  for (auto& [key, pair] : held.m_Pairs) {
+    auto clone = clones.find(StrToInt64(pair.m_GroupId));
+    if (clone != clones.end()) pair.m_Pair = std::move(clone->second);
   }
   for (const auto& [symbol, groupIds] : bySymbol) {
     manager->RemoveFixedGroups(symbol, groupIds);

@@ -12,7 +12,9 @@
 
 #include "core/EnumTypes.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpEventTable.h"
 #include "model/transactions/HTransDAO.h"
+#include "screens/ChangeNotification.h"
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "tests/screens/MoveTradesFixture.h"
 
@@ -245,6 +247,30 @@ TEST_F(RenameSymbolDlgTest, ANameWithAnApostropheIsFoundAndWrittenAsIs) {
   dialog.OnUpdate();
   EXPECT_EQ(Symbol(buy), "AAA");
   EXPECT_EQ(MessageTexts().size(), 2u);
+}
+
+// A symbol whose corporate actions are applied is not renamed: the lots the
+// actions made stay with them, and the rest would leave the position half
+// under each name.
+TEST_F(RenameSymbolDlgTest, ASymbolWithAnAppliedSplitIsNotMovedAndTheUserIsTold) {
+  const std::string buy = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
+  Start();
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "03/01/2010", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"AAA"});
+  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  const std::string before = ScalarOf("select group_concat(concat(trans_id, sym_name) order by trans_id) from "
+                                      "trans_table");
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
+  dialog.OnUpdate();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("The transactions of \"AAA\" were not moved: corporate actions"),
+            std::string::npos)
+      << MessageTexts()[0];
+  EXPECT_EQ(ScalarOf("select group_concat(concat(trans_id, sym_name) order by trans_id) from trans_table"), before);
+  (void)buy;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "platform/WizardPage.h"
 #include "screens/EditDialogs.h"
 #include "screens/edit/CAddTransPropDlg.h"
@@ -384,6 +385,60 @@ TEST_F(TransSheetTest, ABuyTypedOrMovedBeforeAnAppliedSplitIsSplit) {
   MoveTrade(laterId, COleDateTime(2012, 5, 1, 10, 0, 0));
   EXPECT_EQ(reopened(laterId), "20@15");
   EXPECT_EQ(held(), 400);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
+// A lot a split made is the trader's: moved to another account it stays
+// there, under its id, when an earlier buy makes the split apply again; its
+// date cannot be changed, nor can it be deleted while the split stands.
+TEST_F(TransSheetTest, ALotASplitMadeMovesAccountButKeepsItsDateAndStays) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
+  TransRecord first = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 40, "2009-01-10 10:00:00");
+  const std::string firstId = qmtest::StoreTrade(first);
+  NotifyStoredChange({"XYZ"});
+  CorpActionRow split = qmtest::SplitRow("XYZ", "XYZ", "06/01/2009", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"XYZ"});
+  const std::string made = ScalarOf("select open_trans_id from ca_trans_table where orig_trans_id = " + firstId);
+  ASSERT_FALSE(made.empty());
+
+  {
+    Sheet sheet;
+    sheet.SetMode(1, made);
+    ASSERT_TRUE(sheet.OnInitDialog());
+    Page& page = sheet.BasicPage();
+    const auto& accounts = page.AccountItems();
+    for (size_t i = 0; i < accounts.size(); ++i)
+      if (accounts[i].first == "Second") page.OnAccountChange(static_cast<int>(i));
+    ASSERT_EQ(ShownAccount(sheet), "Second");
+    const bool stored = sheet.OnOK();
+    for (const auto& m : qmtest::Messages().Messages()) ADD_FAILURE() << m.text;
+    ASSERT_TRUE(stored);
+  }
+  qmtest::Messages().Clear();
+  {
+    Sheet sheet;
+    sheet.SetMode(1, made);
+    ASSERT_TRUE(sheet.OnInitDialog());
+    sheet.BasicPage().OnDateTimeChange(Page::kTradeDate, COleDateTime(2009, 2, 10, 10, 0, 0));
+    EXPECT_FALSE(sheet.OnOK());
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+              "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose.");
+  }
+  qmtest::Messages().Clear();
+  unsigned refusal = 0;
+  EXPECT_FALSE(CanDeleteTransaction(made, refusal));
+  EXPECT_EQ(refusal, 61233u);
+
+  TransRecord earlier = qmtest::TradeRecord("XYZ", TransActionBuy, 40, 30, "2009-04-02 10:00:00");
+  qmtest::StoreTrade(earlier);
+  NotifyStoredChange({"XYZ"});
+  EXPECT_EQ(ScalarOf("select open_trans_id from ca_trans_table where orig_trans_id = " + firstId), made);
+  EXPECT_EQ(ScalarOf("select concat(acct_id, ' ', round(trans_qty / 1000000), '@', round(trans_unitprice / "
+                     "1000000), ' ', date(trans_dttrade)) from trans_table where trans_id = " + made),
+            "2 200@20 2009-01-10");
+  EXPECT_EQ(ScalarOf("select round(sum(trans_qty) / 1000000) from trans_table where acct_id = 2"), "200");
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
 }
 
