@@ -132,10 +132,11 @@ TEST_F(ImportCorpReapplyTest, TheImportedBuyIsSplitAndTheSummaryIsTrue) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
 }
 
-TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotKeepsTheSplitAndTheSummarySaysSo) {
+TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotStaysAndTheImportedBuyIsSplit) {
+  const std::string reopened =
+      qmtest::ScalarOf("select c.open_trans_id from ca_trans_table c where c.orig_trans_id = " + m_first);
   JournalEventRecord record;
-  record.Set(EventRecord::kTransId, qmtest::ScalarOf("select c.open_trans_id from ca_trans_table c where "
-                                                     "c.orig_trans_id = " + m_first));
+  record.Set(EventRecord::kTransId, reopened);
   record.Set(EventRecord::kEventType, "0");
   record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
   record.Set(EventRecord::kEventQty, "50");
@@ -144,25 +145,25 @@ TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotKeepsTheSplitAndTheSumm
   ASSERT_TRUE(events.InsertJournalEvent(record));
   NotifyStoredChange({"QQ"});
   ASSERT_EQ(Held(), 250);
-  const std::string links = qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order "
-                                             "by close_trans_id) from ca_trans_table");
+  const std::string journal = qmtest::ScalarOf(
+      "select group_concat(concat(e.event_id, ':', e.trans_id, '/', e.gen_trans_id, '/', g.grp_id, '/', g.grp_qty)) "
+      "from event_table e, grp_table g where g.trans_id_close = e.gen_trans_id");
 
   qmtest::RecordingProgress progress;
   ASSERT_TRUE(Import());
-  ASSERT_NE(Imported(), "<none>");
-  // Nothing undone: the split and the Journal Out as they were; the buy
-  // stored as the statement has it.
-  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order by "
-                             "close_trans_id) from ca_trans_table"),
-            links);
-  EXPECT_EQ(Held(), 290);
-  const std::vector<std::string> shown = Shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].rfind("1 trade imported into Main\n\nThe split of QQ on 06/01/2012 was not applied again", 0),
-            0u)
-      << shown[0];
-  EXPECT_NE(shown[0].find("a Journal Out event of 08/01/2012"), std::string::npos) << shown[0];
-  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+  const std::string imported = Imported();
+  ASSERT_NE(imported, "<none>");
+  // The buy split like every lot held on the split's date; the lot the
+  // Journal Out took part of, and the Journal Out, as they were.
+  EXPECT_EQ(Reopened(imported), "80@15");
+  EXPECT_EQ(qmtest::ScalarOf("select c.open_trans_id from ca_trans_table c where c.orig_trans_id = " + m_first),
+            reopened);
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(e.event_id, ':', e.trans_id, '/', e.gen_trans_id, '/', "
+                             "g.grp_id, '/', g.grp_qty)) from event_table e, grp_table g where g.trans_id_close = "
+                             "e.gen_trans_id"),
+            journal);
+  EXPECT_EQ(Held(), 330);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
 }
 
 }  // namespace
