@@ -22,6 +22,7 @@
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/EventTableOptionDeletion.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -971,6 +972,53 @@ class CoveredAssignmentDeletion : public OptionEventDlgTest,
 
   std::string m_lotBefore, m_saleBefore;
 };
+
+// A lot a split made, chosen as the covering lot of an assignment: the
+// premium its sheet stores applies the split again over the lot, which keeps
+// its id, so the sale step still offers the sale and the event is made.
+TEST_F(OptionEventDlgTest, ALotASplitMadeChosenAsTheCoverKeepsItsIdAndTheEventIsMade) {
+  const std::string call = Trade("XYZC", TransActionSaleCallToOpen, 1, 3, 300, "2008-12-01 10:00:00");
+  const std::string bought = Trade("XYZ", TransActionBuy, 50, 90, 4500, "2008-10-01 10:00:00");
+  const std::string sale = Trade("XYZ", TransActionSale, 100, 50, 5000, "2009-01-16 16:00:00");
+  Start();
+  CorpActionRow split = qmtest::SplitRow("XYZ", "XYZ", "11/03/2008", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"XYZ"});
+  const std::string made = ScalarOf("select open_trans_id from ca_trans_table where orig_trans_id = " + bought);
+  ASSERT_NE(made, "<none>");
+  ASSERT_EQ(ScalarOf("select concat(round(trans_qty / 1000000), '@', round(trans_unitprice / 1000000)) from "
+                     "trans_table where trans_id = " + made),
+            "100@45");
+
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnOptionSelected(RowOf(dialog, call));
+  dialog.OnQuantityEdited("1");
+  dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+  bool saleOffered = false;
+  auto choose = [](Dlg2& second, const std::string& id) {
+    bool found = false;
+    second.OnCovered();
+    for (int i = 0; i < static_cast<int>(second.EligibleRows().size()); ++i)
+      if (second.EligibleTradeId(i) == id) {
+        second.OnEligibleRowChanged(i);
+        found = true;
+      }
+    second.OnOK();
+    return found;
+  };
+  host.onSecond = [&](Dlg2& second) {
+    ASSERT_TRUE(choose(second, made));
+    ASSERT_TRUE(second.IsSaleStage());
+    saleOffered = choose(second, sale);
+  };
+  dialog.OnAdd();
+  EXPECT_TRUE(saleOffered);
+  EXPECT_EQ(Count("event_table"), "2") << testing::PrintToString(Texts());
+  EXPECT_EQ(ScalarOf("select gen_trans_id from event_table where event_type = 2"), made);
+  EXPECT_EQ(ScalarOf("select open_trans_id from ca_trans_table where orig_trans_id = " + bought), made);
+  EXPECT_EQ(ScalarOf("select count(*) from event_table where trans_id = " + sale + " or gen_trans_id = " + sale), "1");
+}
 
 TEST_P(CoveredAssignmentDeletion, TakesOnlyWhatTheProgramGenerated) {
   const CoveredDeleteCase& c = GetParam();
