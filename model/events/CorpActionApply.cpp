@@ -74,6 +74,22 @@ double PriceFor(double amount, double quantity, const HTranItem& item) {
 
 bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& originId, MadeRole role,
                                             double basisAdj) {
+  // The generated trade carries no fees; the basis adjustment is the part of
+  // the lot's amount that its quantity and price do not.
+  item.m_FullCommission = item.m_Commission = 0.0;
+  item.m_FullSecFee = item.m_SecFee = 0.0;
+  item.m_FullMiscFee = item.m_MiscFee = 0.0;
+  item.m_FullFedTax = item.m_FedTax = 0.0;
+  item.m_FullExAdjust = item.m_ExAdjust = 0.0;
+  item.m_FullBasisAdj = item.m_BasisAdj = RoundTo(basisAdj, 6);
+  item.m_Total = RoundTo(CalcTranItemAmount(&item, true), 6);
+
+  m_LastKept = false;
+  const std::string held = TakeHeldTrade(originId, role);
+  if (!held.empty() && SameAsHeld(held, item.m_strEquity, item.m_ActionType, item.m_TransPos, item.m_TradeDate,
+                                  item.m_JournalDate, item.m_Quantity, item.m_UnitPrice))
+    // Made again as it was: the stored trade stays as it is.
+    return KeepMadeTrade(held, true, TransRecord(), item);
   HTransDAO store;
   auto read = m_SourceRows.find(item.m_Id);
   if (read != m_SourceRows.end()) {
@@ -89,15 +105,6 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
   }
   std::unique_ptr<TransRecord> copy(m_CopiedRow->Clone());
 
-  // The generated trade carries no fees; the basis adjustment is the part of
-  // the lot's amount that its quantity and price do not.
-  item.m_FullCommission = item.m_Commission = 0.0;
-  item.m_FullSecFee = item.m_SecFee = 0.0;
-  item.m_FullMiscFee = item.m_MiscFee = 0.0;
-  item.m_FullFedTax = item.m_FedTax = 0.0;
-  item.m_FullExAdjust = item.m_ExAdjust = 0.0;
-  item.m_FullBasisAdj = item.m_BasisAdj = RoundTo(basisAdj, 6);
-  item.m_Total = RoundTo(CalcTranItemAmount(&item, true), 6);
 
   const bool closing = item.m_TransPos != TransPosOpen;
   copy->Set(TransColumnAction, std::to_string(item.m_ActionType));
@@ -119,9 +126,7 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
   copy->Set(TransColumnSymName, item.m_strEquity);
   copy->Set(TransColumnJrnlIn, closing ? "0" : "1");
   copy->Set(TransColumnLockId, closing ? std::to_string(TransLockStatusCA) : std::string());
-  m_LastKept = false;
-  const std::string held = TakeHeldTrade(originId, role);
-  if (!held.empty()) return KeepMadeTrade(held, *copy, item);
+  if (!held.empty()) return KeepMadeTrade(held, false, *copy, item);
   if (!store.Insert(*copy)) return false;
   item.m_Id = copy->Get(TransColumnId);
   return true;
@@ -151,7 +156,9 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
   if (!held.empty()) {
     // The cash is no lot of the matching: the item only carries the id.
     HTranItem cash;
-    return KeepMadeTrade(held, row, cash) ? StrToInt64(held) : -1;
+    const bool same = SameAsHeld(held, kCashSymbol, TransActionCash, TransPosNull, tradeDate.GetValue(),
+                                 journalDate.GetValue(), RoundTo(quantity, 6), RoundTo(price, 6));
+    return KeepMadeTrade(held, same, row, cash) ? StrToInt64(held) : -1;
   }
   HTransDAO store;
   if (!store.Insert(row)) return -1;
@@ -238,8 +245,11 @@ void CorpActionEngine::AddOpenLot(HTranItem* item, bool markToMarket) {
 bool CorpActionEngine::ReadSourceRows(const std::vector<HTaxGroupPair*>& lots) {
   std::vector<std::string> ids;
   ids.reserve(lots.size());
+  // A lot the event made before is most often made again as it was, with
+  // no row to copy; one that is not reads its row when it is made.
   for (const HTaxGroupPair* pair : lots)
-    if (pair && pair->m_Open) ids.push_back(pair->m_Open->m_Id);
+    if (pair && pair->m_Open && !(m_Redo && m_Redo->m_Lots.count(pair->m_Open->m_Id)))
+      ids.push_back(pair->m_Open->m_Id);
   HTransDAO store;
   return store.GetTransactions(ids, m_SourceRows);
 }

@@ -226,10 +226,13 @@ class CorpActionEngine {
   // event ("" when there is none). Taking the closing trade starts the
   // origin's next held lot.
   std::string TakeHeldTrade(const std::string& originId, MadeRole role);
-  // Keeps the stored trade heldId as the generated trade of the computed row
-  // `made`: unchanged when the quantity, price, dates, symbol, action and
-  // position agree, else rewritten in place.
-  bool KeepMadeTrade(const std::string& heldId, const TransRecord& made, HTranItem& item);
+  // Whether the held trade has what the action computes now: the symbol,
+  // action, position, trade and journal dates, quantity and price.
+  bool SameAsHeld(const std::string& heldId, const std::string& symbol, int action, int position,
+                  PackedTime traded, PackedTime journal, double quantity, double price) const;
+  // Keeps the stored trade heldId as the generated trade: as it is when
+  // SameAsHeld, else rewritten in place from the computed row `made`.
+  bool KeepMadeTrade(const std::string& heldId, bool same, const TransRecord& made, HTranItem& item);
   // Removes what the held event made before and no longer makes: its pairs,
   // link rows and trades, and the lock of origins it no longer closes.
   bool DropUnmade(int eventId);
@@ -305,7 +308,16 @@ class CorpActionEngine {
   std::string m_RedoOrigin;
   HeldLot m_RedoLot;
   std::unordered_set<std::string> m_Hidden;
-  std::unordered_map<std::string, std::unique_ptr<TransRecord>> m_HeldRows;
+  struct HeldTrade {
+    std::string m_Symbol;
+    int m_Action = -1;
+    int m_Position = -1;
+    PackedTime m_Traded = 0;
+    PackedTime m_Journal = 0;
+    double m_Quantity = 0.0;
+    double m_Price = 0.0;
+  };
+  std::unordered_map<std::string, HeldTrade> m_HeldTrades;
   // Whether the last generated trade was the one made before, unchanged.
   bool m_LastKept = false;
   // Why the event being applied was refused; empty when it was not.

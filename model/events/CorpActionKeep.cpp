@@ -37,11 +37,6 @@ std::string Joined(const std::vector<std::string>& ids) {
 
 double Num(const TransRecord& row, int slot) { return StrToDouble(row.Get(slot)); }
 
-// The same moment, whatever form the two texts have.
-bool SameTime(const std::string& a, const std::string& b) {
-  return ParseDateTime(Trim(a)) == ParseDateTime(Trim(b));
-}
-
 }  // namespace
 
 bool CorpActionEngine::HoldEvent(int eventId) {
@@ -138,8 +133,33 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     manager->MarkSymbolDirty(symbol);
   }
 
-  HTransDAO store;
-  return store.GetTransactions(ids, m_HeldRows);
+  // What the action computed of each held trade, to tell whether it would
+  // make the same again.
+  DBQueryResult trades;
+  const std::string columns =
+      "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
+      "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6) from "
+      "ca_trans_table c, trans_table t where c.event_id = " + event;
+  if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union select " + columns +
+                      " and t.trans_id = c.close_trans_id",
+                  trades, false, false, false))
+    return false;
+  for (const HRow& row : trades) {
+    if (row.size() < 8) return false;
+    HeldTrade& trade = m_HeldTrades[Trim(row[0])];
+    trade.m_Symbol = Trim(row[1]);
+    trade.m_Action = StrToInt(row[2]);
+    trade.m_Position = StrToInt(row[3]);
+    // Stored in UTC.
+    HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
+    traded.UtcToLocal();
+    journal.UtcToLocal();
+    trade.m_Traded = traded.GetValue();
+    trade.m_Journal = journal.GetValue();
+    trade.m_Quantity = StrToDouble(row[6]);
+    trade.m_Price = StrToDouble(row[7]);
+  }
+  return true;
 }
 
 std::string CorpActionEngine::TakeHeldTrade(const std::string& originId, MadeRole role) {
@@ -160,33 +180,38 @@ std::string CorpActionEngine::TakeHeldTrade(const std::string& originId, MadeRol
   return id;
 }
 
-bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, const TransRecord& made, HTranItem& item) {
-  auto found = m_HeldRows.find(heldId);
-  if (found == m_HeldRows.end()) return false;
-  const TransRecord& stored = *found->second;
+bool CorpActionEngine::SameAsHeld(const std::string& heldId, const std::string& symbol, int action, int position,
+                                  PackedTime traded, PackedTime journal, double quantity, double price) const {
+  auto found = m_HeldTrades.find(heldId);
+  if (found == m_HeldTrades.end()) return false;
+  const HeldTrade& held = found->second;
+  // Stored to the second and to six places.
+  const auto second = [](PackedTime t) { return HDateTimeToSql(HDateTime(t)); };
+  return held.m_Symbol == Trim(symbol) && held.m_Action == action && held.m_Position == position &&
+         std::fabs(held.m_Quantity - RoundTo(quantity, 6)) < 5e-7 && std::fabs(held.m_Price - RoundTo(price, 6)) < 5e-7 &&
+         (held.m_Traded == traded || second(held.m_Traded) == second(traded)) &&
+         (held.m_Journal == journal || second(held.m_Journal) == second(journal));
+}
+
+bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const TransRecord& made, HTranItem& item) {
   m_Hidden.erase(heldId);
   item.m_Id = heldId;
-
-  // What the action computes of its trade; the rest (the account, notes,
-  // fees, another event's adjustments) is the user's and stays.
-  bool same = Trim(stored.Get(TransColumnSymName)) == Trim(made.Get(TransColumnSymName)) &&
-              StrToInt(stored.Get(TransColumnAction)) == StrToInt(made.Get(TransColumnAction)) &&
-              StrToInt(stored.Get(TransColumnPos)) == StrToInt(made.Get(TransColumnPos)) &&
-              SameTime(stored.Get(TransColumnDtTrade), made.Get(TransColumnDtTrade)) &&
-              SameTime(stored.Get(TransColumnDtJrnl), made.Get(TransColumnDtJrnl));
-  for (int slot : {TransColumnQty, TransColumnUnitPrice})
-    if (std::fabs(Num(stored, slot) - Num(made, slot)) >= 5e-7) same = false;
   if (same) {
     m_LastKept = true;
     return true;
   }
-  // Rewritten in place: never under another event that uses it.
+  // Rewritten in place: never under another event that uses it. What the
+  // action does not compute (the account, notes, fees, another event's
+  // adjustments) is the user's and stays.
   std::string use;
   if (!UsedElsewhere(heldId, use)) return false;
   if (!use.empty()) {
     m_Refusal = "a trade it generated (Trans. ID " + heldId + ") is part of " + use + ".";
     return false;
   }
+  HTransDAO store;
+  TransRecord stored;
+  if (!store.GetTransaction(heldId, stored)) return false;
   std::unique_ptr<TransRecord> row(stored.Clone());
   for (int slot : {TransColumnAction, TransColumnPos, TransColumnQty, TransColumnUnitPrice, TransColumnBaseAdj,
                    TransColumnDtTrade, TransColumnDtSettle, TransColumnDtJrnl, TransColumnSymName, TransColumnJrnlIn,
@@ -205,7 +230,6 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, const TransRecor
     row->Set(TransColumnTotal, made.Get(TransColumnTotal));
   }
   row->Set(TransColumnId, heldId);
-  HTransDAO store;
   return store.ModifyTransaction(*row);
 }
 
@@ -280,5 +304,5 @@ void CorpActionEngine::ReleaseHeld() {
   m_RedoOrigin.clear();
   m_RedoLot = HeldLot();
   m_Hidden.clear();
-  m_HeldRows.clear();
+  m_HeldTrades.clear();
 }
