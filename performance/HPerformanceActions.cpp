@@ -23,6 +23,7 @@
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/framework/ControlInterfaces.h"
 #include "screens/transactions/TransactionRemoval.h"
 
@@ -405,6 +406,11 @@ void HPerformanceActions::DeleteRiskPosition() {
   const std::string transId = Cell(row, risk::kTransId);
   if (!transId.empty()) {
     const int restriction = GetTransEditRestriction(transId);
+    if (restriction == kTransEditGroupsUnread) {
+      RegisterTransEditTexts();
+      ShowMessageId(TransEditDeleteMessage(restriction), kExclamation);
+      return;
+    }
     if (restriction != 0) {
       ShowMessage("Cannot delete the specified Position. Please " + RestrictionText(restriction), kExclamation);
       return;
@@ -425,7 +431,7 @@ void HPerformanceActions::DeleteRiskPosition() {
     ShowMessageId(kStrUnableToDelete, kExclamation);
     return;
   }
-  if (!transId.empty()) NotifyAllPages();
+  if (!transId.empty()) FollowStoredRefresh("The position and its transaction were deleted.");
   Refreshed();
 }
 

@@ -93,10 +93,13 @@ void AddLinks(const DBQueryResult& rows, std::map<std::string, Links>& links, bo
   }
 }
 
-// Reads the links of one list of checked ids (joined by commas) into links.
-void ReadLinks(const std::string& list, std::map<std::string, Links>& links) {
+// Reads the links of one list of checked ids (joined by commas) into links;
+// false when they cannot be read.
+bool ReadLinks(const std::string& list, std::map<std::string, Links>& links) {
   DBQueryResult rows;
-  if (SelectLinks(" IN ( " + list + " )", rows)) AddLinks(rows, links, false);
+  if (!SelectLinks(" IN ( " + list + " )", rows)) return false;
+  AddLinks(rows, links, false);
+  return true;
 }
 
 }  // namespace
@@ -149,23 +152,24 @@ void TransEditGuard::StoredRestrictions(const std::vector<std::string>& transIds
     asked[std::to_string(value)].insert(id);
   }
   std::map<std::string, Links> links;
-  std::string list;
-  size_t inList = 0;
+  // The ids whose links could not be read: a lock is not known to be off.
+  std::set<std::string> unread;
+  std::vector<std::string> inList;
   auto flush = [&]() {
-    if (inList == 0) return;
-    ReadLinks(list, links);
-    list.clear();
-    inList = 0;
+    if (inList.empty()) return;
+    std::string list;
+    for (const std::string& number : inList) list += (list.empty() ? "" : ",") + number;
+    if (!ReadLinks(list, links)) unread.insert(inList.begin(), inList.end());
+    inList.clear();
   };
   for (const auto& entry : asked) {
     links.emplace(entry.first, Links());
-    if (!list.empty()) list += ",";
-    list += entry.first;
-    if (++inList == kIdsPerStatement) flush();
+    inList.push_back(entry.first);
+    if (inList.size() == kIdsPerStatement) flush();
   }
   flush();
   for (const auto& [number, link] : links) {
-    const int code = CodeOf(link);
+    const int code = unread.count(number) ? kTransEditGroupsUnread : CodeOf(link);
     for (const std::string& id : asked[number]) codes[id] = code;
   }
 }

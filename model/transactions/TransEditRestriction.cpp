@@ -24,6 +24,11 @@
 #include "screens/ChangeNotification.h"
 #include "screens/PageRegistry.h"
 
+namespace {
+// The refusal of a transaction whose groups could not be read.
+constexpr unsigned kGroupsUnreadMessage = 61399;
+}  // namespace
+
 void RegisterTransEditTexts() {
   if (!platform::LoadStringById(61330).empty()) return;
   platform::RegisterStrings({
@@ -48,6 +53,9 @@ void RegisterTransEditTexts() {
        "You can not modify/delete a covered transaction.\nUse \"Exercise/Assign/Expire Options Dialog\" to "
        "change this."},
       {61233, "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose."},
+      {kGroupsUnreadMessage,
+       "The groups could not be read from the database, so it cannot be told whether this transaction is in a "
+       "locked group.\nThe transaction was not changed or deleted. Please try again later."},
   });
 }
 
@@ -96,7 +104,8 @@ int TransEditRestrictionCode(const TransEditFacts& facts) {
 
 unsigned TransEditChangeMessage(int code) {
   static const std::map<int, unsigned> messages = {{1, 61330}, {2, 61264}, {3, 61312}, {4, 61217},
-                                                   {5, 61217}, {6, 61327}, {7, 61232}, {8, 61233}};
+                                                   {5, 61217}, {6, 61327}, {7, 61232}, {8, 61233},
+                                                   {kTransEditGroupsUnread, kGroupsUnreadMessage}};
   auto it = messages.find(code);
   return it == messages.end() ? 0 : it->second;
 }
@@ -109,7 +118,7 @@ int GetTransEditRestriction(const std::string& transId) {
   HGroupManager* manager = GetGroupManager();
   const HTaxGroup* current = manager ? manager->GetGroups() : nullptr;
   // A grouping that waits to be rebuilt whole may lack the trade's locked
-  // pair: the store tells.
+  // pair: the store tells (kTransEditGroupsUnread when it cannot be read).
   if (!current || manager->IsRegroupAllPending()) {
     std::map<std::string, int> codes;
     TransEditGuard::StoredRestrictions({id}, codes);

@@ -16,6 +16,11 @@ class TransRecord;
 //     expiry event generated it
 //   7 a covered-call or covered-put event names it
 //   8 it is in a fixed corporate-action pair
+//   9 the groups could not be read (kTransEditGroupsUnread): whether it is
+//     in a locked group cannot be told, so it is refused as if it were
+
+// The code of a transaction whose groups could not be read.
+constexpr int kTransEditGroupsUnread = 9;
 
 // What is known of one transaction, from whatever source.
 struct TransEditFacts {
@@ -38,9 +43,11 @@ unsigned TransEditDeleteMessage(int code);
 
 // The code of one transaction: the locked quantity and the fixed pair come
 // from the group manager's groupings, the events from the event tables. While
-// no group manager has a current grouping the answer comes from the stored
-// groups (TransEditGuard's stored-data answer). An id that is not a number,
-// or not stored, gives 0.
+// no group manager has a current grouping, or while it waits to be rebuilt
+// whole, the answer comes from the stored groups (TransEditGuard's
+// stored-data answer); when they cannot be read, the code is
+// kTransEditGroupsUnread: a lock is never taken off by a failed read. An id
+// that is not a number, or not stored, gives 0.
 int GetTransEditRestriction(const std::string& transId);
 
 // Puts the refusal texts of the codes into the string table (once).

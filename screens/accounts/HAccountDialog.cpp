@@ -19,6 +19,7 @@
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ReportCriteria.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const kAccountM2MEventExists = "An M2M event exists for that account.\nIt's M2M status cannot be changed to NO.";
 const char* const kUnableToModifyAccount = "Unable to Modify the Account.";
@@ -267,7 +268,7 @@ bool HAccountDialog::Save() {
     criteria.m_AccountName = m_name;
     ApplyAppCriteria(criteria);
     GetQuillmarkApp()->SetReportCurrency(m_reportCurrency);
-    NotifyAllPages();
+    FollowStoredRefresh("The account was added.");
   }
   return true;
 }

@@ -29,6 +29,7 @@
 #include "platform/PrintDevice.h"
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const kUnableToDeleteAccount = "Unable to delete Account.";
 
@@ -228,9 +229,11 @@ int HAccountsScreen::processDelete() {
     return 1;
   }
   if (HGroupManager* manager = GetGroupManager()) manager->RemoveAccountGroups(acctId);
-  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->RemoveAccount(acctId);
-  NotifyAllPages();
+  FollowStoredChange("The account was deleted.", [&symbols] {
+    for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+    NotifyAllPages();
+  });
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "services/QmServices.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 namespace {
 
@@ -1220,7 +1221,7 @@ bool CAddSecurityDlg::WriteSymbol(const HSymbolRecord& record, bool isNew, bool 
     }
     return true;
   }
-  NotifyStoredChange({record.Get(Rec::kSymName)});
+  FollowStoredSymbols("The symbol was changed.", {record.Get(Rec::kSymName)});
   for (auto& row : m_ListRows)
     if (row[kColSymbol] == record.Get(Rec::kSymName)) {
       row[kColVerified] = "   No";
@@ -1290,7 +1291,8 @@ void CAddSecurityDlg::OnDeleteSymbols() {
   }
   if (!deleted.empty()) {
     for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) m_ListRows.erase(m_ListRows.begin() + *it);
-    NotifyAllPages();
+    FollowStoredRefresh(deleted.size() == 1 ? "The symbol was deleted."
+                                            : std::to_string(deleted.size()) + " symbols were deleted.");
     m_Deleted = true;
   }
   UpdateSymbolCount();

@@ -27,6 +27,7 @@
 #include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddSecurityDlg.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 using Page = CPropAddTransBasicPage;
 using Sheet = CAddTransPropDlg;
@@ -1131,7 +1132,10 @@ bool Sheet::OnOK() {
     selection->MarkAccountChanged(StrToInt(record.Get(TransColumnAcctId)));
   std::set<std::string> changed = {symbol};
   if (modify && !m_StartSymbol.empty() && m_StartSymbol != symbol) changed.insert(m_StartSymbol);
-  NotifyStoredChange(changed);
+  const char* stored = modify                             ? "The transaction was changed."
+                       : listChoice == Page::kWatchList ? "The position was added to the watch list."
+                                                        : "The transaction was added.";
+  FollowStoredSymbols(stored, changed);
 
   if (m_Mode == 0 && m_Basic.IsChecked(Page::kKeepOpenCheck)) {
     ClearForNext();

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CArchiveDataDlg::kReadFailedMessage = "Unable to read accounts data.";
 const char* const CArchiveDataDlg::kNotReconciledMessage =
@@ -182,7 +183,7 @@ void CArchiveDataDlg::OnOK() {
     // The archived years' trades are gone: the data set is another one, and
     // the pairs left off the forms in it are forgotten.
     if (HGroupManager* groups = GetGroupManager()) groups->Exclusions().Clear();
-    NotifyAllPages();
+    FollowStoredRefresh("");
     if (HSelectionManager* selection = HSelectionManager::Get()) {
       if (m_AcctId == -1)
         selection->Reload();

@@ -11,6 +11,7 @@
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "screens/accounts/HAccountSelection.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 using Dlg = CAutoExerciseAssignExpireDlg;
 
@@ -400,7 +401,7 @@ void Dlg::OnUpdate() {
         m_Rows.erase(m_Rows.begin() + i);
     }
     EndEdit();
-    NotifyAllPages();
+    FollowStoredRefresh("The option events were stored.");
   }
   bool wrongBox = false;
   for (const auto& entry : errors)

@@ -12,6 +12,7 @@
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "screens/accounts/HAccountSelection.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CDuplicateTransDlg::kRuleText =
     "QM will \"Hide\" the duplicates shown below, except for those you choose to Ignore. Use \"Clear\" to cancel an "
@@ -150,7 +151,8 @@ bool CDuplicateTransDlg::RunFind(const std::vector<std::string>& accounts, bool 
   m_Found = found_;
   m_Changed = changed;
   FillRows(found);
-  if (!changedSymbols.empty()) NotifyStoredChange(changedSymbols);
+  if (!changedSymbols.empty())
+    FollowStoredSymbols("The duplicate marks that the search changed were stored.", changedSymbols);
   if (ok && found.size() == 0) ShowMessage(kNoneFoundMessage, platform::kMbOk | platform::kMbIconInformation);
   return ok;
 }
@@ -311,13 +313,17 @@ bool CDuplicateTransDlg::OnUpdate() {
     if (!followed) m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(i));
     followed = false;
   }
-  if (!symbols.empty()) NotifyStoredChange(symbols);
-  // One message: what the update changed, then what it could not do.
+  // One message: what the update changed (and what failed after it was
+  // stored), then what it could not do.
   std::string said = UpdateSummary(deleted, ignored, cleared, marked);
+  bool followUpFailed = false;
+  if (!symbols.empty())
+    said = FollowStoredChangeText(said, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed);
   if (protectedDelete) said += std::string("\n\n") + kDeleteRefusedMessage;
   if (!notUpdated.empty()) said += std::string("\n\n") + kRowsNotUpdatedMessage + notUpdated;
   const bool clean = !protectedDelete && notUpdated.empty();
-  ShowMessage(said, platform::kMbOk | (clean ? platform::kMbIconInformation : platform::kMbIconWarning));
+  const unsigned icon = clean && !followUpFailed ? platform::kMbIconInformation : platform::kMbIconWarning;
+  ShowMessage(said, platform::kMbOk | icon);
   return clean;
 }
 
@@ -333,6 +339,6 @@ std::string CDuplicateTransDlg::UpdateSummary(int deleted, int ignored, int clea
 }
 
 void CDuplicateTransDlg::OnClose() {
-  if (m_Changed) NotifyAllPages();
+  if (m_Changed) FollowStoredRefresh("");
   EndPage(kAnswerOk);
 }

@@ -17,6 +17,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/LotSharesOpen.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 namespace {
 
@@ -373,11 +374,13 @@ void CExerciseAssignExpire2Dlg::ResetSelection() {
 }
 
 void CExerciseAssignExpire2Dlg::ReloadAll() {
-  RegroupBeforeMeasuring();
+  // After a stored stage: a regroup or refresh that fails leaves the stage
+  // stored, is told, and the grouping is rebuilt on its next use.
+  const bool regrouped = FollowStoredChange("", [] { RegroupBeforeMeasuring(); });
   LoadSymbols();
   LoadOptionRow();
   LoadEligibleTrades();
-  NotifyAllPages();
+  if (regrouped) FollowStoredRefresh("");
 }
 
 // ---------------------------------------------------------------- the stage

@@ -54,8 +54,12 @@ PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
 }
 
 // Brings the grouping up to date before the lots are measured against it.
+// It follows the dialog's stored events too: a regroup that fails is told,
+// and the grouping rebuilt on its next use.
 void RegroupBeforeMeasuring() {
-  if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+  FollowStoredChange("", [] {
+    if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
+  });
 }
 
 std::string EventTypeText(const std::string& stored) {
@@ -436,7 +440,7 @@ void CJournalOutDlg::OnJournal() {
   record.Set(EventRecord::kSymbol, lot[kLotSymbol]);
   if (!EventTable().InsertJournalEvent(record)) return;
   // The groupings follow the new event before the lists are read again.
-  NotifyStoredChange({lot[kLotSymbol]});
+  FollowStoredSymbols("The Journal Out event was stored.", {lot[kLotSymbol]});
   // The next event starts from today again, and the lots are listed as
   // they are open on it.
   m_DateTyped = false;

@@ -11,6 +11,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ReportCriteria.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 using Dlg = CModifyReminderDlg;
 
@@ -111,14 +112,16 @@ void Dlg::OnOK() {
 }
 
 void Dlg::ExpireAll() {
-  if (HTransDAO().DeleteExpiredJournalOutReminders("")) NotifyAllPages();
+  if (HTransDAO().DeleteExpiredJournalOutReminders(""))
+    FollowStoredRefresh("The expired Journal Out reminders were deleted.");
   HSequenceFixer fixer;
   fixer.Run("");
   if (!fixer.Searched()) return;
-  NotifyAllPages();
+  FollowStoredRefresh("");
   if (ShowMessageCaption(kExpiredQuestion, kExpiredQuestionCaption,
                          platform::kMbOkCancel | platform::kMbIconWarning) != platform::kIdOk)
     return;
-  // The expiry refreshes the screens itself, before its closing message.
-  HOptionEventProcessor().AutoExpire();
+  // The expiry refreshes the screens itself, before its closing message; a
+  // failure of that refresh leaves the expiries stored.
+  FollowStoredChange("", [] { HOptionEventProcessor().AutoExpire(); });
 }

@@ -3,10 +3,27 @@
 #include "core/Messages.h"
 #include "import/ImportFollowUp.h"
 #include "platform/MessageBox.h"
+#include "screens/ChangeNotification.h"
 
 bool FollowStoredChange(const std::string& stored, const std::function<void()>& steps) {
-  const std::string failure = RunAfterStoring(steps);
-  if (failure.empty()) return true;
-  ShowMessage(StoredThenFailedMessage(stored, failure, false), platform::kMbOk | platform::kMbIconWarning);
+  bool failed = false;
+  const std::string text = FollowStoredChangeText(stored, steps, &failed);
+  if (!failed) return true;
+  ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
   return false;
+}
+
+bool FollowStoredSymbols(const std::string& stored, const std::set<std::string>& symbols) {
+  return FollowStoredChange(stored, [&symbols] { NotifyStoredChange(symbols); });
+}
+
+bool FollowStoredRefresh(const std::string& stored) {
+  return FollowStoredChange(stored, [] { NotifyAllPages(); });
+}
+
+std::string FollowStoredChangeText(const std::string& stored, const std::function<void()>& steps, bool* failed) {
+  const std::string failure = RunAfterStoring(steps);
+  if (failed) *failed = !failure.empty();
+  if (failure.empty()) return stored;
+  return StoredThenFailedMessage(stored, failure, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 
 // Runs what follows a change that an editing dialog has stored (the regroup,
@@ -9,3 +10,18 @@
 // that rebuild, and nothing is thrown on to the dialog or the event loop.
 // True when every step ran.
 bool FollowStoredChange(const std::string& stored, const std::function<void()>& steps);
+
+// FollowStoredChange of a change that touched the symbols: each is announced
+// and the change followed up (NotifyStoredChange).
+bool FollowStoredSymbols(const std::string& stored, const std::set<std::string>& symbols);
+
+// FollowStoredChange of a change whose symbols were announced already (or
+// that touched none): the screens' refresh (NotifyAllPages).
+bool FollowStoredRefresh(const std::string& stored);
+
+// For a dialog that tells what it stored in a message of its own: runs the
+// steps as FollowStoredChange does, shows nothing, and gives that message's
+// text, with what failed afterwards added when a step failed (failed, when
+// given, tells whether one did).
+std::string FollowStoredChangeText(const std::string& stored, const std::function<void()>& steps,
+                                   bool* failed = nullptr);

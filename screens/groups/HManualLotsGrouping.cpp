@@ -32,6 +32,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/groups/HManualLotsScreen.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const std::string HManualLotsScreen::kOpRefreshChangeGrouping = "refreshChangeGrpingView";
 const std::string HManualLotsScreen::kOpRefreshGrouped = "refreshGrouped";
@@ -709,14 +710,18 @@ int HManualLotsScreen::processGroup() {
   const std::string openSymbol = assembled->m_Open->m_strEquity;
   if (HGroupManager* manager = GetGroupManager()) manager->AddFixedGroup(assembled);
   else delete assembled;
-  NotifyRecordChanged(openSymbol);
-  ApplyDataChanges();
+  // The pair is stored: a regroup that fails after it is told once, and the
+  // grouping rebuilt on its next use.
+  const bool regrouped = FollowStoredChange("The group was stored.", [&openSymbol] {
+    NotifyRecordChanged(openSymbol);
+    ApplyDataChanges();
+  });
   FollowCloseYear(year);
   m_shownPair = m_workPair;
   m_pairFilled = false;
   if (m_openLots) m_openLots->ClearSelection();
   if (m_closeLots) m_closeLots->ClearSelection();
-  NotifyAllPages();
+  if (regrouped) FollowStoredRefresh("The group was stored.");
   return 0;
 }
 
@@ -742,8 +747,7 @@ int HManualLotsScreen::processUngroup() {
     if (manager) manager->RemoveFixedGroup(row[kGroupedSymbol], row[kGroupedId]);
   }
   m_shownPair = nullptr;
-  ApplyDataChanges();
-  NotifyAllPages();
+  FollowStoredRefresh("");
   return failed ? -1 : 0;
 }
 
@@ -764,7 +768,7 @@ int HManualLotsScreen::LockSelected(bool lock) {
     if (!done) failed = true;
   }
   m_shownPair = nullptr;
-  NotifyAllPages();
+  FollowStoredRefresh("");
   return failed ? -1 : 0;
 }
 

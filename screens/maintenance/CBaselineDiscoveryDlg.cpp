@@ -20,6 +20,7 @@
 #include "screens/EditDialogs.h"
 #include "screens/maintenance/CBaselineDiscActReqDlg.h"
 #include "screens/maintenance/PositionHistory.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CBaselineDiscoveryDlg::kCaption = "Reconcile an Account (Missing Position Discovery)";
 const char* const CBaselineDiscoveryDlg::kExplanationText =
@@ -336,7 +337,7 @@ bool CBaselineDiscoveryDlg::OnSave() {
     ShowMessage(kSaveFailed, platform::kMbIconError);
     return false;
   }
-  NotifyStoredChange(symbols);
+  FollowStoredSymbols("The current positions were stored.", symbols);
   return true;
 }
 
@@ -439,8 +440,13 @@ void CBaselineDiscoveryDlg::OnAddMissing() {
   const std::vector<BaselineModel::Gap> added = model->GetLastAdded();
   const std::vector<BaselineModel::Gap> refused = model->GetLastRefused();
   // What was stored is grouped with the rest of its symbols' trades.
-  if (result == BaselineModel::StatusAllAdded || result == BaselineModel::StatusSomeAdded)
-    NotifyStoredChange(std::set<std::string>(symbols.begin(), symbols.end()));
+  std::string followUpFailure;
+  if (result == BaselineModel::StatusAllAdded || result == BaselineModel::StatusSomeAdded) {
+    bool failed = false;
+    const std::string told = FollowStoredChangeText(
+        "", [&symbols] { NotifyStoredChange(std::set<std::string>(symbols.begin(), symbols.end())); }, &failed);
+    if (failed) followUpFailure = told;
+  }
 
   const auto list = [](const std::vector<BaselineModel::Gap>& gaps) {
     std::string text;
@@ -460,10 +466,14 @@ void CBaselineDiscoveryDlg::OnAddMissing() {
     if (icon == platform::kMbIconInformation) icon = platform::kMbIconWarning;
   }
   if (text.empty()) text = kNothingMissing;
+  if (!followUpFailure.empty()) {
+    text += "\n\n" + followUpFailure;
+    if (icon == platform::kMbIconInformation) icon = platform::kMbIconWarning;
+  }
   ShowMessage(text, icon);
   if (!added.empty()) {
     Fresh();
-    NotifyAllPages();
+    FollowStoredRefresh("");
   }
   AccountChanged();
 }

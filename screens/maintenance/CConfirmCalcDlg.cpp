@@ -8,6 +8,7 @@
 #include "model/transactions/HRecalcEngine.h"
 #include "screens/ChangeNotification.h"
 #include "screens/accounts/HAccountSelection.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CConfirmCalcDlg::kCaption = "Recalculate Missing or Inconsistent Data Fields";
 const char* const CConfirmCalcDlg::kHintFind = "Select Find to locate and display mathematically inconsistent transactions.";
@@ -125,9 +126,11 @@ void CConfirmCalcDlg::OnUpdate() {
       HTable kept;
       std::vector<bool> keptChecks;
       m_Selected = -1;
+      size_t changed = 0;
       for (size_t i = 0; i < m_Rows.size(); ++i) {
         const int id = StrToInt(m_Rows[i][kColId]);
         if (m_Checked[i] && !failed.count(id)) {
+          ++changed;
           m_Rewritten.insert(id);
           symbols.insert(m_Rows[i][kColSymbol]);
           continue;
@@ -138,7 +141,9 @@ void CConfirmCalcDlg::OnUpdate() {
       }
       m_Rows = std::move(kept);
       m_Checked = std::move(keptChecks);
-      NotifyStoredChange(symbols);
+      FollowStoredSymbols(changed == 1 ? "1 transaction was recalculated."
+                                       : std::to_string(changed) + " transactions were recalculated.",
+                          symbols);
     }
     const std::string message = HRecalcEngine::StatusMessage(status);
     if (!message.empty()) ShowMessage(message, platform::kMbIconWarning);
@@ -152,7 +157,7 @@ void CConfirmCalcDlg::OnClose() {
     EndPage(kAnswerCancel);
     return;
   }
-  NotifyAllPages();
+  FollowStoredRefresh("");
   std::set<std::string> ids;
   for (int id : m_Rewritten) ids.insert(std::to_string(id));
   std::string joined;

@@ -15,6 +15,7 @@
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/maintenance/PositionHistory.h"
 
 const char* const CInvalidTransDlg::kCaption = "Invalid Baseline Transaction";
@@ -183,7 +184,7 @@ void CInvalidTransDlg::OnOK() {
     }
     case kChange:
       if (!m_Finder->FlipTransaction(m_CurrentId)) return;
-      NotifyStoredChange({m_Symbol});
+      FollowStoredSymbols("The transaction's action was changed.", {m_Symbol});
       Resolved(true);
       return;
     case kModify: {
@@ -202,7 +203,7 @@ void CInvalidTransDlg::OnOK() {
         ShowMessage(kUnableToDelete, platform::kMbIconWarning);
         return;
       }
-      NotifyStoredChange({m_Symbol});
+      FollowStoredSymbols("The transaction was removed.", {m_Symbol});
       Resolved(false);
       return;
     case kHistory: {

@@ -12,10 +12,13 @@
 #include "screens/maintenance/CReconcileTransDlg.h"
 #include "screens/maintenance/CShortDiscoveryDlg.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 CReconSchDPropDlg::Seams CReconSchDPropDlg::ProgramTools() {
   Seams tools;
-  tools.notifyAllPages = [] { NotifyAllPages(); };
+  // A step's tool has stored what it changed: a failure of the refresh after
+  // it is told, and the grouping rebuilt on its next use.
+  tools.notifyAllPages = [] { FollowStoredRefresh(""); };
   tools.update1099 = [](const std::string& acctId) {
     CTotalInput1099Dlg dialog;
     dialog.m_BuyMode = false;

@@ -26,11 +26,13 @@
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
+#include "platform/StringTable.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/framework/PeriodFilter.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
 
@@ -154,6 +156,9 @@ std::string Dlg::RestrictionMessage(int restriction) {
              "Manual Exercise, Assign or Expire Event.  Use\nthe Tools Menu, select \u201cOptions \u2013 Manual "
              "Exercise/Assign Dialog\u201d, and\nthen select the effected transaction, then select and delete the "
              "restriction\ncausing Spouse and Children transactions.";
+    case kTransEditGroupsUnread:
+      RegisterTransEditTexts();
+      return platform::LoadStringById(TransEditChangeMessage(restriction));
     default:
       return std::string();
   }
@@ -679,7 +684,7 @@ void Dlg::OnAdd() {
   if (after == before) return;
   TransRecord rec;
   if (store.GetTransaction(after, rec) && !rec.Get(TransColumnSymName).empty()) {
-    NotifyStoredChange({rec.Get(TransColumnSymName)});
+    FollowStoredSymbols("The transaction was added.", {rec.Get(TransColumnSymName)});
     m_DataChanged = true;
   }
   RefreshTransaction(after, false);
@@ -702,13 +707,17 @@ void Dlg::OnModify() {
     if (!before.Get(TransColumnSymName).empty()) symbols.insert(before.Get(TransColumnSymName));
     if (store.GetTransaction(id, after) && !after.Get(TransColumnSymName).empty())
       symbols.insert(after.Get(TransColumnSymName));
-    if (!symbols.empty()) NotifyStoredChange(symbols);
+    if (!symbols.empty()) FollowStoredSymbols("The transaction was changed.", symbols);
     m_DataChanged = true;
     RefreshTransaction(id, true);
   } else if (restriction >= 1 && restriction <= 6) {
     Warn(RestrictionMessage(restriction));
     request.mode = 14;
     RunSheet(request);
+  } else if (restriction == kTransEditGroupsUnread) {
+    // Whether it is locked cannot be told: refused, and not shown as if it
+    // were.
+    Warn(RestrictionMessage(restriction));
   }
 }
 
@@ -830,7 +839,7 @@ void Dlg::OnClose() {
     if (ShowMessage(kCloseQuestion, platform::kMbOkCancel | platform::kMbIconQuestion) != platform::kIdOk) return;
     if (!RemoveExcessTransactions()) return;
   }
-  if (m_DataChanged) NotifyAllPages();
+  if (m_DataChanged) FollowStoredRefresh("");
   EndPage(platform::kIdCancel);
 }
 
@@ -867,8 +876,11 @@ bool Dlg::RemoveExcessTransactions() {
     default: Warn(kRemoveFailed); return false;
   }
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(m_AcctId);
-  NotifyStoredChange(symbols);
   m_DataChanged = true;
+  FollowStoredSymbols(ids.size() == 1 ? "The moved transaction was deleted and recorded in the file."
+                                      : std::to_string(ids.size()) +
+                                            " moved transactions were deleted and recorded in the file.",
+                      symbols);
   m_Removed.clear();
   m_SelRemoved = -1;
   ++m_Revision;

@@ -22,6 +22,7 @@
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CRenameSymbolDlg::kCaption = "Symbol - Rename/Change Name";
 const char* const CRenameSymbolDlg::kAllAccounts = "All";
@@ -234,10 +235,14 @@ void CRenameSymbolDlg::OnUpdate() {
   if (count == 0) return;
   char text[512];
   std::snprintf(text, sizeof text, kMovedFormat, count, source.c_str(), destination.c_str());
-  ShowMessage(text, platform::kMbOk | platform::kMbIconInformation);
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
-  // Both symbols re-applied and regrouped, and every screen refreshed.
-  NotifyStoredChange({source, destination});
+  // Both symbols re-applied and regrouped, and every screen refreshed; the
+  // message tells what moved, and what failed after it when that did.
+  bool followUpFailed = false;
+  const std::string told =
+      FollowStoredChangeText(text, [&source, &destination] { NotifyStoredChange({source, destination}); },
+                             &followUpFailed);
+  ShowMessage(told, platform::kMbOk | (followUpFailed ? platform::kMbIconWarning : platform::kMbIconInformation));
   // Both lists from the database again; the chosen account stays chosen.
   const std::string accountName = m_AccountIndex >= 0 ? m_AccountNames[static_cast<size_t>(m_AccountIndex)] : "";
   FillKnownSymbols();

@@ -11,6 +11,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 const char* const CTransferAcctDlg::kCaption = "Transfer Account/Transactions";
 const char* const CTransferAcctDlg::kIntroText =
@@ -172,8 +173,8 @@ void CTransferAcctDlg::OnUpdate() {
       selection->MarkAccountChanged(from);
     }
   }
-  if (moved) NotifyStoredChange(symbols);
-  // One message says what the update did.
+  // One message says what the update did (and what failed after it was
+  // stored).
   const size_t count = moved ? collected.size() : 0;
   auto nameOf = [this](int id) {
     for (const auto& account : m_Accounts)
@@ -183,17 +184,20 @@ void CTransferAcctDlg::OnUpdate() {
   const std::string done = count == 0 ? std::string()
                                       : std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
                                             " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
+  bool followUpFailed = false;
+  const std::string told =
+      moved ? FollowStoredChangeText(done, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed) : done;
   switch (status) {
     case 2:
-      ShowMessage(done.empty() ? std::string(kRefusedMessage) : done + "\n\n" + kRefusedMessage,
+      ShowMessage(told.empty() ? std::string(kRefusedMessage) : told + "\n\n" + kRefusedMessage,
                   platform::kMbOk | platform::kMbIconWarning);
       break;
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
       break;
     default:
-      ShowMessage(done.empty() ? std::string("No transactions were transferred.") : done,
-                  platform::kMbOk | platform::kMbIconInformation);
+      ShowMessage(told.empty() ? std::string("No transactions were transferred.") : told,
+                  platform::kMbOk | (followUpFailed ? platform::kMbIconWarning : platform::kMbIconInformation));
       EndPage(kAnswerOk);
       break;
   }

@@ -5,6 +5,7 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 namespace {
 constexpr int kPrefTradeSequence = 27;
@@ -65,25 +66,29 @@ bool CarryPreferencesOver(const CClientPreferences& prefs, const PreferenceSnaps
   }
   g_bShowDuplicates = showDuplicates;
 
-  if (regroup) {
-    followUp.ApplyAllCorporateActions();
-    followUp.ReloadAndRegroup();
-    followUp.NotifyAllPages();
-  } else if (screens != before.screensPrecision || precisionType != before.precisionType ||
-             acquired != before.acquiredDatePref) {
-    followUp.NotifyAllPages();
-    followUp.NotifyAllPages();
-  } else if (flags.reportPrefsChanged) {
-    followUp.UpdateReportPreferences();
-    followUp.NotifyAllPages();
-  } else if (flags.columnOrderChanged) {
-    followUp.SyncFromCriteria(kTransactionsView);
-    followUp.SyncFromCriteria(kPerformanceView);
-    followUp.SyncFromCriteria(kGroupsView);
-    followUp.NotifyAllPages();
-  } else {
-    followUp.NotifyAllPages();
-  }
+  // The preferences are stored: a regroup or refresh that fails after them
+  // is told, and the grouping rebuilt on its next use.
+  FollowStoredChange("The preferences were stored.", [&] {
+    if (regroup) {
+      followUp.ApplyAllCorporateActions();
+      followUp.ReloadAndRegroup();
+      followUp.NotifyAllPages();
+    } else if (screens != before.screensPrecision || precisionType != before.precisionType ||
+               acquired != before.acquiredDatePref) {
+      followUp.NotifyAllPages();
+      followUp.NotifyAllPages();
+    } else if (flags.reportPrefsChanged) {
+      followUp.UpdateReportPreferences();
+      followUp.NotifyAllPages();
+    } else if (flags.columnOrderChanged) {
+      followUp.SyncFromCriteria(kTransactionsView);
+      followUp.SyncFromCriteria(kPerformanceView);
+      followUp.SyncFromCriteria(kGroupsView);
+      followUp.NotifyAllPages();
+    } else {
+      followUp.NotifyAllPages();
+    }
+  });
   followUp.ApplyToShownScreen();
   return regroup;
 }

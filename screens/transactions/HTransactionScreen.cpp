@@ -33,6 +33,7 @@
 #include "screens/printouts/HTransListPrinter.h"
 #include "model/transactions/TransRecord.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/DateRangeChoice.h"
 
@@ -655,8 +656,10 @@ int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {
   }
   if (!ExchangeTimes(a, b)) return -1;
   // The neighbour may be another symbol, whose pairs are stale as well.
-  NotifyRecordChanged(a[kTransCellSymbol]);
-  if (b[kTransCellSymbol] != a[kTransCellSymbol]) NotifyRecordChanged(b[kTransCellSymbol]);
-  NotifyAllPages();
+  FollowStoredChange("The times of the two transactions were exchanged.", [&a, &b] {
+    NotifyRecordChanged(a[kTransCellSymbol]);
+    if (b[kTransCellSymbol] != a[kTransCellSymbol]) NotifyRecordChanged(b[kTransCellSymbol]);
+    NotifyAllPages();
+  });
   return 0;
 }

@@ -14,8 +14,8 @@
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
-#include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "screens/transactions/HTransactionScreen.h"
 
 namespace transedit {
@@ -402,6 +402,7 @@ bool HTransEditor::EditTransaction(const std::string& transId, const std::string
     case 4:
     case 5:
     case 8:
+    case kTransEditGroupsUnread:
       ShowMessageId(TransEditChangeMessage(restriction), kWarning);
       return false;
     case 6:
@@ -456,7 +457,7 @@ bool HTransEditor::RepairTime(const HRow& clicked, const HRow& neighbour, int se
     date.Add(0, 0, 0, 0, 0, seconds);
   HTransDAO store;
   if (!store.SetTradeDate(rec.Get(TransColumnId), SqlDateText(date))) return false;
-  NotifyStoredChange({rec.Get(TransColumnSymName)});
+  FollowStoredSymbols("The transaction's time was changed.", {rec.Get(TransColumnSymName)});
   return true;
 }
 
@@ -471,7 +472,7 @@ bool HTransEditor::RepairLongShort(const HRow& clicked) {
   if (!ReadRepairable(clicked, rec)) return false;
   HTransDAO store;
   if (!store.SetActionTypePos(rec.Get(TransColumnId), reversed)) return false;
-  NotifyStoredChange({rec.Get(TransColumnSymName)});
+  FollowStoredSymbols("The transaction's action was changed.", {rec.Get(TransColumnSymName)});
   return true;
 }
 
@@ -491,7 +492,7 @@ bool HTransEditor::RepairCopy(const HRow& clicked) {
   ShiftTradeDate(*copy, position == TransPosOpen ? -1 : 1);
   HTransDAO store;
   if (!store.Insert(*copy)) return false;
-  NotifyStoredChange({rec.Get(TransColumnSymName)});
+  FollowStoredSymbols("The copy of the transaction was added.", {rec.Get(TransColumnSymName)});
   return true;
 }
 
@@ -529,7 +530,7 @@ bool HTransEditor::RepairSplit(const HRow& clicked) {
     return false;
   }
   if (!db->EndTransaction(1)) return false;
-  NotifyStoredChange({rec.Get(TransColumnSymName)});
+  FollowStoredSymbols("The transaction was split in two.", {rec.Get(TransColumnSymName)});
   return true;
 }
 

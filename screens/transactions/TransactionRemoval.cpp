@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
     const auto& only = *selection.begin();
     const int result = DeleteEventManagedTrade(only.first, only.second.symbol, ActionValue(only.second.action));
     if (result == 1) {
-      NotifyAllPages();
+      FollowStoredRefresh("The transaction was deleted.");
       return 0;
     }
     if (result == 2) return kStrUnableToDelete;
@@ -68,8 +69,12 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
   // The rows are recorded in the month's file before the deletion commits;
   // a failure leaves both the database and the file as they were.
   if (!RemoveTransactionsToFile(ids)) return kStrUnableToDelete;
-  for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
-  NotifyAllPages();
+  FollowStoredChange(ids.size() == 1 ? "The transaction was deleted."
+                                     : std::to_string(ids.size()) + " transactions were deleted.",
+                     [&symbols] {
+                       for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
+                       NotifyAllPages();
+                     });
   return 0;
 }
 

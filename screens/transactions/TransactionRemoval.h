@@ -22,7 +22,8 @@ constexpr unsigned kStrUnableToDelete = 61343;
 // with confirm the user is asked (Yes/No, No the default) naming the month's
 // removal file; then the rows are recorded in that file and deleted together
 // (RemoveTransactionsToFile), their symbols announced changed and every page
-// refreshed. 0 when done or declined; otherwise the message id to show: the
+// refreshed (a failure of that follow-up is told and leaves them deleted,
+// FollowStoredChange). 0 when done or declined; otherwise the message id to show: the
 // refusal of the first refused transaction (nothing removed), or 61343 for an
 // empty selection or a removal that failed (nothing deleted).
 unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm);

@@ -5,18 +5,21 @@
 // the editing dialogs' set.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/TextConv.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "ledgerbase/HEnum.h"
 #include "platform/StringTable.h"
 #include "screens/EditDialogs.h"
 #include "screens/transactions/HTransactionScreen.h"
 #include "screens/transactions/TransEditing.h"
+#include "screens/transactions/TransactionRemoval.h"
 #include "tests/model/events/EventStoreFixture.h"
 
 namespace {
@@ -270,6 +273,59 @@ TEST_F(TransModifyTest, TheTextsReadAsWritten) {
   EXPECT_NE(platform::LoadStringById(61232).find("a covered transaction."), std::string::npos);
   EXPECT_NE(platform::LoadStringById(61264).find("select the affected manually grouped transaction(s)"),
             std::string::npos);
+}
+
+// While the grouping waits to be rebuilt whole the stored groups tell which
+// trades are locked. When they cannot be read either, no trade is taken as
+// unlocked: the locked sale's Modify and Delete are refused with the message
+// that the groups could not be read, and nothing opens or is deleted. Once
+// the groups read again, the lock's own message is back.
+TEST_F(TransModifyTest, ARefusedReadOfTheGroupsWhileTheirRebuildWaitsRefusesTheLockedSale) {
+  GetGroupManager()->MarkRegroupAll();
+  ASSERT_TRUE(GetGroupManager()->IsRegroupAllPending());
+  ASSERT_EQ(GetTransEditRestriction("7002"), 1);
+  ASSERT_TRUE(Exec("rename table grp_table to grp_table_refused"));
+  RegisterTransEditTexts();
+  const std::string unread = platform::LoadStringById(TransEditChangeMessage(kTransEditGroupsUnread));
+  ASSERT_NE(unread.find("The groups could not be read"), std::string::npos);
+  EXPECT_EQ(platform::LoadStringById(TransEditDeleteMessage(kTransEditGroupsUnread)), unread);
+
+  struct Case {
+    const char* title;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"Modify", [&] { EXPECT_FALSE(Edit("7002", TransActionSale)); }},
+      {"Delete",
+       [&] {
+         // A Yes waits for a removal question that must not come.
+         Messages().Answer(platform::kIdYes);
+         const TransactionSelection selection = {
+             {"7002", {"XYZ", HEnum::GetEnum("TransAction")->GetFriendlyString(TransActionSale)}}};
+         EXPECT_EQ(ProcessDeleteSelection(&selection), -1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    m_dialogs.opened.clear();
+    Messages().Clear();
+    c.act();
+    EXPECT_TRUE(m_dialogs.opened.empty());
+    EXPECT_EQ(Shown(), std::vector<std::string>{unread});
+    EXPECT_TRUE(Exists(7002));
+    EXPECT_EQ(Stored(7002, "round(trans_qty / 1000000)"), "10");
+  }
+  // The maintenance tools' answer is refused the same way.
+  InstallTransEditRestriction();
+  EXPECT_FALSE(TransEditGuard::CanModify("7002"));
+  TransEditGuard::Install(nullptr);
+  EXPECT_EQ(TransEditGuard::GetRestriction("7002"), kTransEditGroupsUnread);
+
+  ASSERT_TRUE(Exec("rename table grp_table_refused to grp_table"));
+  m_dialogs.opened.clear();
+  Messages().Clear();
+  EXPECT_FALSE(Edit("7002", TransActionSale));
+  EXPECT_EQ(Shown(), std::vector<std::string>{platform::LoadStringById(61330)});
 }
 
 TEST_F(TransModifyTest, JournalOutRemindersGoWhereTheReminderDialogSays) {

@@ -24,6 +24,7 @@
 #include "screens/groups/GroupsViewRules.h"
 #include "screens/groups/HManualLotsScreen.h"
 #include "screens/transactions/TransactionRemoval.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/controls/CHoverButton.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/DialogIds.h"
@@ -806,7 +807,7 @@ void CTaxView::OnAdd() {
   auto* transactions = dynamic_cast<ICommandTarget*>(frame->GetView(CMainFrame::kTransactions));
   if (!transactions || !transactions->OnCommand(CMainFrame::kCmdAddTransaction))
     frame->OnCommand(CMainFrame::kCmdAddTransaction);
-  NotifyAllPages();
+  FollowStoredRefresh("");
 }
 
 void CTaxView::OnModify() {

@@ -26,6 +26,7 @@
 #include "screens/accounts/HAccountsScreen.h"
 #include "screens/accounts/HPrintLabelsDialog.h"
 #include "screens/framework/ReportCriteria.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/LinkButtons.h"
@@ -482,7 +483,7 @@ void CAcctsView::OnModify() {
   SelectName(dialog.GetAccountName());
   // The program's choice takes the account's new name.
   OnAccountChanged();
-  NotifyAllPages();
+  FollowStoredRefresh("");
 }
 
 void CAcctsView::OnDelete() {

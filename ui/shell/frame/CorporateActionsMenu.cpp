@@ -3,6 +3,7 @@
 #include "model/accounts/HSession.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CCorporateActionsDlg.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace corpactionsmenu {
@@ -16,7 +17,7 @@ void RunCorporateActionsDialog() {
   }
   // Pending actions applied, changed symbols regrouped, every screen shown
   // afresh.
-  if (modified) NotifyAllPages();
+  if (modified) FollowStoredRefresh("");
 }
 
 bool OnCorporateActionsCommand(CMainFrame&, int id) {

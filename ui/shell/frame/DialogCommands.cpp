@@ -11,6 +11,7 @@
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "platform/MessageBox.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace dialogcommands {
@@ -25,12 +26,18 @@ std::map<int, DialogRunner>& Runners() {
 
 Services DefaultServices() {
   Services s;
-  s.notifyAllPages = [] { NotifyAllPages(); };
+  // These follow a dialog or tool that stored its change: a failure of one
+  // is told, and the grouping rebuilt on its next use.
+  s.notifyAllPages = [] { FollowStoredRefresh(""); };
   s.applyPendingCorporateActions = [] {
-    if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyPending();
+    FollowStoredChange("", [] {
+      if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyPending();
+    });
   };
   s.regroupIfDirty = [] {
-    if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
+    FollowStoredChange("", [] {
+      if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
+    });
   };
   // Whether the search went through, whatever it changed: the expiry that
   // follows it must not wait for a sequence error.
@@ -39,7 +46,12 @@ Services DefaultServices() {
     fixer.Run("");
     return fixer.Searched();
   };
-  s.autoExpire = [] { return HOptionEventProcessor().AutoExpire(); };
+  // The expiry refreshes the screens itself once it has stored the expiries.
+  s.autoExpire = [] {
+    bool expired = false;
+    FollowStoredChange("", [&expired] { expired = HOptionEventProcessor().AutoExpire(); });
+    return expired;
+  };
   s.removeCancelledTrades = [] { return HTradeCancelProcessor().RemoveCanceledTradesWithProgress(); };
   return s;
 }

@@ -39,6 +39,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/shell/app/AppSettings.h"
 
 namespace {
@@ -198,10 +199,14 @@ std::string CFileCommands::ClientwardenPath() const {
 }
 
 void CFileCommands::FullRefresh(bool applyCorpActions) {
-  if (applyCorpActions)
-    if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
-  if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
-  NotifyAllPages();
+  // What was restored or replaced is stored: a failure of the rebuild is
+  // told, and the grouping rebuilt on its next use.
+  FollowStoredChange("", [applyCorpActions] {
+    if (applyCorpActions)
+      if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ApplyAll();
+    if (HGroupManager* groups = GetGroupManager()) groups->ReloadAndRegroup();
+    NotifyAllPages();
+  });
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->Reload();
 }
 
@@ -651,7 +656,14 @@ void CFileCommands::RestoreTaxArchive() {
   std::string path;
   if (!Choose(request, path)) return;
   HArchiveSettings archive;
-  if (!archive.Restore(path)) {
+  // The restore ends with the regroup and the screens' refresh of what it
+  // stored; a failure there is told, and the grouping rebuilt on its next use.
+  bool restored = false;
+  if (!FollowStoredChange("", [&archive, &path, &restored] { restored = archive.Restore(path); })) {
+    if (HSelectionManager* selection = HSelectionManager::Get()) selection->Reload();
+    return;
+  }
+  if (!restored) {
     // Declined by the user: nothing was restored and nothing failed.
     if (!archive.WasCancelled() && !archive.WasReported()) ShowMessage("Unable to restore archived data.", kMbIconError);
     return;

@@ -7,6 +7,7 @@
 #include "performance/PerfEditDialogs.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddSecurityDlg.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace symbolmenu {
@@ -24,7 +25,7 @@ bool OnSymbolCommand(CMainFrame&, int id) {
     dialog.DoModal();
   }
   // Whatever happened in the dialog, every screen shows the symbols as stored.
-  NotifyAllPages();
+  FollowStoredRefresh("");
   return true;
 }
 

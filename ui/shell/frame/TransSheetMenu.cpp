@@ -6,6 +6,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/transactions/TransEditing.h"
+#include "screens/edit/StoredChangeFollowUp.h"
 #include "ui/shell/frame/CMainFrame.h"
 
 namespace transsheetmenu {
@@ -22,12 +23,12 @@ bool OnTransSheetCommand(CMainFrame& frame, int id) {
       HTransEditor editor;
       editor.Add();
     }
-    NotifyAllPages();
+    FollowStoredRefresh("");
     return true;
   }
   // Without that screen: the type chosen, then the dialog of its kind.
   AddTransactionOfChosenType();
-  NotifyAllPages();
+  FollowStoredRefresh("");
   return true;
 }
 
