@@ -50,12 +50,25 @@ NumberText::Fault NumberText::Read(const std::string& text, const Form& form, st
   bool grouped = false;
   bool misgrouped = false;
   std::size_t significant = 0;
+  // Zeros after the point not yet followed by another digit: trailing zeros
+  // (a spreadsheet's "1.000000000000000") leave the value as it is, so they
+  // are no significant digits and make no fraction of a whole number.
+  std::size_t trailingZeros = 0;
+  bool fraction = false;
   for (std::size_t i = at; i < end && readable; ++i) {
     const char c = value[i];
     if (c >= '0' && c <= '9') {
       digit = true;
-      if (!point) ++groupDigits;
-      if (significant > 0 || c != '0') ++significant;
+      if (!point) {
+        ++groupDigits;
+        if (significant > 0 || c != '0') ++significant;
+      } else if (c == '0') {
+        if (significant > 0) ++trailingZeros;
+      } else {
+        significant += trailingZeros + 1;
+        trailingZeros = 0;
+        fraction = true;
+      }
     } else if (c == '.' && !point) {
       if (grouped && groupDigits != 3) misgrouped = true;
       point = true;
@@ -71,7 +84,9 @@ NumberText::Fault NumberText::Read(const std::string& text, const Form& form, st
   }
   if (readable && grouped && !point && groupDigits != 3) misgrouped = true;
   if (significantOut) *significantOut = significant;
-  if (whole && (!readable || !digit || misgrouped || point || significant > kMaxSignificantDigits))
+  // A whole number may end in a point followed by zeros only ("5.00").
+  const bool wholeFraction = fraction || (point && value[end - 1] == '.');
+  if (whole && (!readable || !digit || misgrouped || wholeFraction || significant > kMaxSignificantDigits))
     return Fault::kNotWhole;
   if (!readable || !digit) return Fault::kNotANumber;
   if (misgrouped) return Fault::kMisgrouped;

@@ -12,8 +12,10 @@
 // before or after it) and a "%" after them (a percentage field). A comma
 // stands only between groups of three digits before the point ("1,5" and
 // "5," are no number, never read as 15 or 5), and a number has at most 15
-// significant digits, as many as a double holds exactly. An empty text is
-// no fault: the field is simply not filled.
+// significant digits, as many as a double holds exactly. Zeros that end the
+// digits after the point are not counted: "1.000000000000000", as a
+// spreadsheet copies a one, is 1 (and a whole number). An empty text is no
+// fault: the field is simply not filled.
 class NumberText {
  public:
   // How a field's number may be written.
@@ -21,7 +23,7 @@ class NumberText {
     bool minus = true;     // a leading minus
     bool dollar = false;   // a "$" before the digits: an amount of money
     bool percent = false;  // a "%" after the digits: a percentage
-    bool whole = false;    // a count: digits (and grouping commas) only
+    bool whole = false;    // a count: digits (and grouping commas; zeros after a point) only
   };
 
   // What is wrong with a text; kNone when it is a number of the form. A

@@ -726,7 +726,8 @@ bool CCorporateActionsDlg::IsQuantityTextValid(const std::string& text, std::str
       return false;
     }
     if (point) {
-      if (++digitsAfter > 6) {
+      // Zeros past the sixth place leave the value as it is ("1.00000000").
+      if (++digitsAfter > 6 && c != '0') {
         message = "Decimal part cannot be more than 6 digits";
         return false;
       }

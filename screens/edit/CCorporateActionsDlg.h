@@ -165,8 +165,8 @@ class CCorporateActionsDlg : public WizardPageModel {
   void OnClose() { EndPage(kAnswerCancel); }
 
   // ------------------------------------------------------------------- rules
-  // One to three digits with up to six decimals; false with the refusal's
-  // text otherwise (empty text is valid).
+  // One to three digits with up to six decimals (zeros may follow them);
+  // false with the refusal's text otherwise (empty text is valid).
   static bool IsQuantityTextValid(const std::string& text, std::string& message);
   // A non-negative amount text up to 200000; false with the string-table id
   // of the refusal.

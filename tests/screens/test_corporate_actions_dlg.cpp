@@ -269,8 +269,13 @@ TEST_F(CorporateActionsTest, EntryChecksRefuseAndEmptyTheirField) {
       {Dlg::kNewQtyEdit, "12a", "Invalid Quantity"},
       {Dlg::kNewQtyEdit, "1.2.", "Invalid Quantity"},
       {Dlg::kOldQtyEdit, "999.999999", ""},
+      // Zeros past the sixth decimal leave the value as it is; another digit
+      // there is refused.
+      {Dlg::kOldQtyEdit, "1.00000000", ""},
+      {Dlg::kNewQtyEdit, "1.00000005", "Decimal part cannot be more than 6 digits"},
       {Dlg::kPriceEdit, "200000.01", "The price is too large. It takes 0 to 200,000."},
       {Dlg::kPriceEdit, "12x", "The price is not a valid number. It takes 0 to 200,000."},
+      {Dlg::kPriceEdit, "1.000000000000000", ""},
       {Dlg::kPriceEdit, "200000", ""},
   };
   for (const Typing& t : typings) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
 #include <QKeyEvent>
@@ -15,6 +17,7 @@
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
 #include "ui/controls/DateTextModel.h"
+#include "ui/controls/FieldLabel.h"
 
 namespace {
 
@@ -229,6 +232,13 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (m_refusedKey != 0 && event->keyCombination().toCombined() == m_refusedKey) {
+    // The command key whose typed text was refused runs nothing here either.
+    m_refusedKey = 0;
+    event->accept();
+    return;
+  }
+  m_refusedKey = 0;
   const bool firstKey = m_keys++ == 0;
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   switch (event->key()) {
@@ -354,7 +364,49 @@ std::string GDateCell::FieldName() const {
       }
     }
   }
+  // A form that gives its label no buddy names the field by the label on
+  // its row, left of it ("CA Date").
+  const std::string beside = FieldNameFromLabels(this, parentWidget());
+  if (!beside.empty()) return beside;
   return DateTextModel::FieldName(accessibleName().toStdString());
+}
+
+bool GDateCell::event(QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride || m_state != kNormal) return QDateEdit::event(event);
+  // The field's own keys first (typing, Ctrl+C, Ctrl+V...).
+  const bool handled = QDateEdit::event(event);
+  if (event->isAccepted()) return handled;
+  // A key that runs a command while the field holds typed text (a button's
+  // Alt+letter, a menu's Ctrl+letter): the command would read the date the
+  // field kept, and the form's refresh would put it back over the text
+  // without a word. The text is taken first; when it is no date the user is
+  // told, naming the field, and the command does not run. A key that
+  // dismisses the form (Close, Cancel) lets the text go with it.
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool letter = (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+                      (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9);
+  const bool command =
+      letter && (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
+  if (command && HasTypedText() && !DismissesForm(key) && !TakeTypedText()) {
+    // The key then comes to the field, which drops it.
+    event->accept();
+    m_refusedKey = key->keyCombination().toCombined();
+  }
+  return true;
+}
+
+bool GDateCell::DismissesForm(const QKeyEvent* key) const {
+  const QKeySequence pressed(key->keyCombination());
+  QWidget* top = window();
+  if (!top) return false;
+  for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || !button->isEnabled() || button->shortcut() != pressed) continue;
+    if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget()))
+      if (box->buttonRole(button) == QDialogButtonBox::RejectRole) return true;
+    const QString text = button->text().remove('&').trimmed();
+    return text.compare("Cancel", Qt::CaseInsensitive) == 0 || text.compare("Close", Qt::CaseInsensitive) == 0;
+  }
+  return false;
 }
 
 bool GDateCell::TakeTypedText() {

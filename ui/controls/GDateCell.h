@@ -9,6 +9,7 @@
 #include "core/HDateTime.h"
 #include "screens/framework/ControlInterfaces.h"
 
+class QKeyEvent;
 class QLineEdit;
 
 // The date picker of the dialogs and views: a date field with a calendar
@@ -35,6 +36,8 @@ class QLineEdit;
 // is typed to the end, and on Enter, Tab or leaving the field. A text that is
 // no date or lies outside the range is refused with a message naming the
 // field and its range; the field then shows its date again, which it kept.
+// A key that runs a command (a button's Alt+letter, a Ctrl+letter) takes the
+// typed text first, and its command does not run when the text is refused.
 // Up and Down step the part (month, day or year) under the caret; F4 or
 // Alt+Down opens the calendar.
 class GDateCell : public QDateEdit, public HDateControl {
@@ -46,7 +49,8 @@ class GDateCell : public QDateEdit, public HDateControl {
   void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
   void SetOnCloseUp(std::function<void()> onCloseUp) { m_onCloseUp = std::move(onCloseUp); }
   // The field's name in the messages about typed text. Without one, the
-  // text of the label whose buddy the cell is, else the accessible name.
+  // text of the label whose buddy the cell is, else of the label on its row
+  // left of it, else the accessible name.
   void SetFieldName(const std::string& name) { m_fieldName = name; }
   std::string FieldName() const;
   // Takes the text typed so far: true when there is none or it is a date
@@ -92,6 +96,7 @@ class GDateCell : public QDateEdit, public HDateControl {
   static COleDateTime NowValue();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -104,6 +109,8 @@ class GDateCell : public QDateEdit, public HDateControl {
 
  private:
   void OnDateChanged(const QDate& date);
+  // True when the key is the shortcut of the form's Cancel or Close button.
+  bool DismissesForm(const QKeyEvent* key) const;
   void UpdateCover();
   QRect CoverRect() const;
   void LeaveNone();
@@ -137,6 +144,8 @@ class GDateCell : public QDateEdit, public HDateControl {
   bool m_selectOnRelease = false;
   // Keys pressed since the field took the focus by the keyboard.
   unsigned m_keys = 0;
+  // The command key (Alt+letter) refused for the typed text, until it comes.
+  int m_refusedKey = 0;
 };
 
 // The cell's value as a packed date-time; every field 0xFF when it holds no

@@ -1,19 +1,16 @@
 #include "ui/controls/NumberFieldGuard.h"
 
-#include <algorithm>
-#include <climits>
 #include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
-#include <QLabel>
 #include <QLineEdit>
 
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
-#include "ui/controls/DateTextModel.h"
+#include "ui/controls/FieldLabel.h"
 #include "ui/controls/NumberTextModel.h"
 
 // A field left for the form's Cancel (or Close) button is let go: the form
@@ -43,30 +40,7 @@ NumberFieldGuard* NumberFieldGuard::Watch(QLineEdit* edit, Rule rule, std::strin
 
 std::string NumberFieldGuard::FieldName() const {
   if (!m_field.empty()) return m_field;
-  QWidget* parent = m_edit->parentWidget();
-  if (!parent) return {};
-  const auto labels = parent->findChildren<QLabel*>();
-  for (QLabel* label : labels)
-    if (label->buddy() == m_edit) return DateTextModel::FieldName(label->text().toStdString());
-  // Else the nearest label on the edit's row, left of it.
-  const QRect own(m_edit->mapTo(m_edit->window(), QPoint(0, 0)), m_edit->size());
-  QLabel* best = nullptr;
-  int bestGap = INT_MAX;
-  for (QLabel* label : labels) {
-    // Markers such as "( ):" beside a field name nothing.
-    const QString text = label->text();
-    if (!label->isVisible() || std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
-      continue;
-    const QRect rect(label->mapTo(m_edit->window(), QPoint(0, 0)), label->size());
-    const int middle = rect.center().y();
-    if (middle < own.top() || middle > own.bottom() || rect.right() > own.left()) continue;
-    const int gap = own.left() - rect.right();
-    if (gap < bestGap) {
-      bestGap = gap;
-      best = label;
-    }
-  }
-  return best ? DateTextModel::FieldName(best->text().toStdString()) : std::string();
+  return FieldNameFromLabels(m_edit, m_edit->parentWidget());
 }
 
 std::string NumberFieldGuard::Refusal() const {

@@ -40,22 +40,78 @@ void TimeFieldGuard::Forget() {
   m_count = 0;
 }
 
+bool TimeFieldGuard::TwelveHours() const {
+  return m_edit->displayFormat().contains(QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+bool TimeFieldGuard::HourZeroTyped() const {
+  return m_count == 1 && m_section == QDateTimeEdit::HourSection && m_first == 0 && TwelveHours();
+}
+
+void TimeFieldGuard::TakeMidnight(bool moveOn) {
+  // Only the hour was typed: the minute and second are the time's before it.
+  const QTime midnight(0, m_before.minute(), m_before.second());
+  Forget();
+  m_edit->setTime(midnight);
+  if (!moveOn) return;
+  // On to the section after the hour, as the separator asks.
+  for (int i = 0; i + 1 < m_edit->sectionCount(); ++i)
+    if (m_edit->sectionAt(i) == QDateTimeEdit::HourSection) {
+      m_edit->setSelectedSection(m_edit->sectionAt(i + 1));
+      break;
+    }
+}
+
 bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_edit) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
     Forget();
     return QObject::eventFilter(watched, event);
   }
+  if (event->type() == QEvent::FocusOut) {
+    // An hour 0 left as it was typed is midnight too.
+    if (HourZeroTyped()) TakeMidnight(false);
+    Forget();
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
+  // Shift (or another modifier) pressed on its own, as a keyboard sends it
+  // before a ":", types nothing: the digits typed so far still count.
+  switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+      return QObject::eventFilter(watched, event);
+    default:
+      break;
+  }
   const QString text = key->text();
   const bool digit = text.size() == 1 && text[0].isDigit() &&
                      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (!digit) {
+    const bool separator = text == QLatin1String(":") || text == QLatin1String(".");
+    // A 12-hour time shows midnight as 12 AM; the edit would read an hour
+    // 0 as 12 in the half of the day shown, noon over an afternoon time.
+    // Typed as "0" and ended (by a separator, Tab, Enter or an arrow to the
+    // side), it is 12 AM; Backspace or Escape still take the "0" back.
+    const int code = key->key();
+    const bool ends = separator || code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Return ||
+                      code == Qt::Key_Enter || code == Qt::Key_Left || code == Qt::Key_Right;
+    if (ends && HourZeroTyped()) {
+      TakeMidnight(separator);
+      if (separator) return true;
+      return QObject::eventFilter(watched, event);
+    }
     // A separator typed after the digits that filled a section (and moved
     // the edit on to the next) is the separator the edit already passed:
     // "9:9" is 09:09, not 09:00:09 with the minute skipped.
-    const bool separator = text == QLatin1String(":") || text == QLatin1String(".");
     const bool movedOn = m_count >= 1 && m_section != QDateTimeEdit::NoSection && m_edit->currentSection() != m_section;
     Forget();
     if (separator && movedOn) return true;
@@ -64,11 +120,18 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   const int value = text[0].digitValue();
   const QDateTimeEdit::Section section = m_edit->currentSection();
   if (m_count == 1 && m_section != QDateTimeEdit::NoSection) {
+    // "00" in the hour of a 12-hour time is midnight, as "0" alone is.
+    if (HourZeroTyped() && value == 0) {
+      TakeMidnight(true);
+      // The hour is full: a separator typed next is the move just made.
+      m_section = QDateTimeEdit::HourSection;
+      m_count = 2;
+      return true;
+    }
     // The second digit of the section the first went into: the edit either
     // moved on after the first, or still waits in it (an hour's "1"), where
     // it would drop a digit out of range without a word.
-    const QString format = m_edit->displayFormat();
-    const bool twelveHours = format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
+    const bool twelveHours = TwelveHours();
     const std::string refusal = Refusal(m_field, m_section, twelveHours, m_first * 10 + value);
     if (!refusal.empty()) {
       const QDateTimeEdit::Section back = m_section;

@@ -16,7 +16,10 @@
 // The first digit replaces the section's whole value wherever the caret
 // stands in it (after Home), as it does after Tab. A separator typed after
 // digits that moved the edit on to the next section is taken as that move
-// ("9:9" is 09:09), not as a second one that skips a section.
+// ("9:9" is 09:09), not as a second one that skips a section; Shift pressed
+// on its own before the separator changes nothing. In a 12-hour field an
+// hour typed as 0 ("0", "00") is midnight, 12 AM, whatever half of the day
+// the field showed.
 class TimeFieldGuard : public QObject {
  public:
   // The guard belongs to the edit; field is the name the message uses.
@@ -33,6 +36,12 @@ class TimeFieldGuard : public QObject {
  private:
   TimeFieldGuard(QDateTimeEdit* edit, std::string field);
   void Forget();
+  bool TwelveHours() const;
+  // The hour of a 12-hour field holds one typed "0" and nothing more yet.
+  bool HourZeroTyped() const;
+  // Sets the time to midnight with the minute and second it had, and, when
+  // moveOn, selects the section after the hour.
+  void TakeMidnight(bool moveOn);
 
   QDateTimeEdit* m_edit;
   std::string m_field;

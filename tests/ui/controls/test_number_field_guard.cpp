@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -221,7 +222,20 @@ TEST(NumberRule, TheControlsAndTheDialogModelsTakeTheSameTexts) {
       {"abc", false, false, false},
       {"1.23456789012345", true, true, true},
       {"1.234567890123456", false, false, false},
+      // Zeros ending the decimals (a one as a spreadsheet copies it) leave
+      // the value as it is: they count as no digits.
+      {"1.000000000000000", true, true, true},
+      {"$1.000000000000000", true, false, false},
+      {"5.000000000000000%", false, false, true},
+      {"1.23456789012345000000", true, true, true},
+      {"1.000000000000001", false, false, false},
+      {"1000000000000000.0", false, false, false},
   };
+  // A count takes a point followed by zeros only.
+  for (const auto& [text, whole] : {std::pair{"5.000", true}, std::pair{"1,000.00", true}, std::pair{"5.5", false},
+                                    std::pair{"5.", false}, std::pair{"5.0001", false}}) {
+    EXPECT_EQ(NumberTextModel::CheckWhole(text, "Contracts").empty(), whole) << text;
+  }
   CPropAddTransAdvPage risk;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");

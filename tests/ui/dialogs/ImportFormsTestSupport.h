@@ -112,6 +112,21 @@ inline void Type(QWidget* form, const QString& text) {
   QTest::keyClicks(focus ? focus : form, text);
 }
 
+// Types keys where the keyboard focus is as a keyboard sends them: a ":"
+// with Shift held (Shift pressed, ":", Shift released), "\t" as Tab.
+inline void TypeAsKeyboard(QWidget* form, const QString& keys) {
+  for (const QChar key : keys) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* at = focus ? focus : form;
+    if (key == QLatin1Char('\t'))
+      QTest::keyClick(at, Qt::Key_Tab);
+    else if (key == QLatin1Char(':'))
+      QTest::keyClick(at, ':', Qt::ShiftModifier);
+    else
+      QTest::keyClick(at, key.toLatin1());
+  }
+}
+
 // Drags with the mouse across the characters [start, end) of a line of the
 // line preview.
 inline void DragRange(GEditListCtrlBase* list, int line, int start, int end) {

@@ -22,6 +22,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -128,6 +129,29 @@ TEST_F(AccountSelectionTest, ContinueGivesTheChosenAccountsAndTheExtraChoice) {
     if (s.touched) form.TimeSpan()->setTime(s.time);
     QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
     EXPECT_EQ(lots.GetTimeSpanSeconds(), s.seconds);
+  }
+}
+
+// The time span is typed as any time: "9:9" with the Shift a keyboard holds
+// for ":" is 09:09, not 09:00:09 with the minute skipped.
+TEST_F(AccountSelectionTest, ATypedTimeSpanMeansWhatWasTyped) {
+  const struct {
+    const char* keys;
+    int seconds;
+  } cases[] = {{"9:9", 9 * 3600 + 9 * 60}, {"1:5:7", 3600 + 5 * 60 + 7}, {"0:20", 20 * 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    HAccountSelection lots(4);
+    lots.Init();
+    CAccountSelectionDlg form(lots);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.TimeSpan()->setFocus(Qt::TabFocusReason);
+    form.TimeSpan()->setSelectedSection(QDateTimeEdit::HourSection);
+    importui::TypeAsKeyboard(&form, c.keys);
+    QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+    EXPECT_EQ(lots.GetTimeSpanSeconds(), c.seconds) << form.TimeSpan()->text().toStdString();
   }
 }
 

@@ -419,6 +419,54 @@ TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain
             std::vector<std::string>{"XYZ|0|1.000000|3.000000|three for one|0"});
 }
 
+// Text that is no date typed into either date is refused with a message
+// naming the field, however the field is left: by Tab, or by a button's
+// Alt+letter, whose command then does not run (Add stores nothing, Clear
+// keeps the split typed); the field shows its date again.
+TEST_F(CorporateActionsFormTest, TextThatIsNoDateInADateIsRefusedNamingTheField) {
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    TypeSplitOfXyz(form, summary, "1", "2");
+    ASSERT_TRUE(Control(form, Dlg::kAddButton)->isEnabled());
+    const struct {
+      const char* name;
+      int field;
+      Qt::Key leave;  // Tab, or the letter pressed with Alt
+      const char* refused;
+    } cases[] = {
+        {"CA Date, Tab", Dlg::kCaDate, Qt::Key_Tab, "\"abc\" in CA Date is not a date."},
+        {"Record Date, Tab", Dlg::kRecordDate, Qt::Key_Tab, "\"abc\" in Record Date is not a date."},
+        {"CA Date, Alt+A", Dlg::kCaDate, Qt::Key_A, "\"abc\" in CA Date is not a date."},
+        {"CA Date, Alt+E", Dlg::kCaDate, Qt::Key_E, "\"abc\" in CA Date is not a date."},
+        {"Record Date, Alt+A", Dlg::kRecordDate, Qt::Key_A, "\"abc\" in Record Date is not a date."},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      qmtest::Messages().Clear();
+      auto* date = Control<QWidget>(form, c.field);
+      auto* text = date->findChild<QLineEdit*>();
+      const QString shown = text->text();
+      date->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(date, "abc");
+      ASSERT_EQ(text->text(), "abc");
+      if (c.leave == Qt::Key_Tab)
+        QTest::keyClick(date, Qt::Key_Tab);
+      else
+        qmtest::PressMnemonic(date, c.leave);
+      const std::vector<std::string> messages = importui::Shown();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].rfind(c.refused, 0), 0u) << messages[0];
+      EXPECT_EQ(text->text(), shown);
+      EXPECT_EQ(Control<QLineEdit>(form, Dlg::kOldQtyEdit)->text(), "1");
+    }
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  EXPECT_TRUE(importui::Rows("select event_id from corp_event_table where event_type is not null").empty());
+}
+
 TEST_F(CorporateActionsFormTest, TheDetailsShowTheDateAndSymbolsWhole) {
   FormScript script;
   script.Then([](QDialog* form) {

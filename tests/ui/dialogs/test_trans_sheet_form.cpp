@@ -276,6 +276,47 @@ TEST_F(TransSheetFormTest, AnHourTypedWithKeysIsTakenWholeOrRefusedByName) {
   }
 }
 
+// A time typed with the separators a keyboard sends (Shift held for ":")
+// means what was typed, in either time of the sheet: "9:9" is 09:09, and an
+// hour 0 in the 12-hour times is midnight, 12 AM, over a morning or an
+// afternoon time alike, never noon; 12 stays noon.
+TEST_F(TransSheetFormTest, ATimeTypedAsAKeyboardSendsItMeansWhatWasTyped) {
+  const struct {
+    const char* name;
+    int field;
+    QTime before;
+    const char* keys;
+    QTime time;  // afterwards
+  } cases[] = {
+      {"9:9", Page::kTradeTime, QTime(9, 0, 0), "9:9", QTime(9, 9, 0)},
+      {"9:9 in the settled time", Page::kSettleTime, QTime(9, 0, 0), "9:9", QTime(9, 9, 0)},
+      {"10:5:7", Page::kTradeTime, QTime(9, 0, 0), "10:5:7", QTime(10, 5, 7)},
+      {"0:0:0 over an afternoon", Page::kTradeTime, QTime(14, 30, 15), "0:0:0", QTime(0, 0, 0)},
+      {"0:0:0 over a morning", Page::kTradeTime, QTime(9, 30, 15), "0:0:0", QTime(0, 0, 0)},
+      {"0:0:0 in the settled time", Page::kSettleTime, QTime(14, 30, 15), "0:0:0", QTime(0, 0, 0)},
+      {"00:00:00 over an afternoon", Page::kTradeTime, QTime(14, 30, 15), "00:00:00", QTime(0, 0, 0)},
+      {"0, Tab over an afternoon", Page::kTradeTime, QTime(14, 30, 15), "0\t", QTime(0, 30, 15)},
+      {"12:0:0 over an afternoon", Page::kTradeTime, QTime(14, 30, 15), "12:0:0", QTime(12, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* time = Control<QTimeEdit>(form.get(), c.field);
+    time->setTime(c.before);
+    qmtest::Messages().Clear();
+    // Into the time by Tab from its date.
+    Control<QWidget>(form.get(), c.field == Page::kTradeTime ? Page::kTradeDate : Page::kSettleDate)->setFocus();
+    importui::Key(form.get(), Qt::Key_Tab);
+    ASSERT_TRUE(time->hasFocus());
+    importui::TypeAsKeyboard(form.get(), c.keys);
+    // Left for the quantity, the time holds what was typed.
+    Control<QWidget>(form.get(), Page::kQuantityEdit)->setFocus();
+    EXPECT_EQ(time->time(), c.time) << time->text().toStdString();
+    std::vector<std::string> shown;
+    for (const auto& message : qmtest::Messages().Messages()) shown.push_back(message.text);
+    EXPECT_EQ(shown, std::vector<std::string>{});
+  }
+}
+
 // A field that takes no typing looks it: the description of a symbol typed
 // new is drawn on the window's colour and takes no focus, by a click or by
 // Tab; the quantity beside it is white and takes keys.

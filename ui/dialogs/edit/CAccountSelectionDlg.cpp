@@ -14,6 +14,7 @@
 #include "import/ImportEntry.h"
 #include "screens/accounts/HAccountSelection.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/TimeFieldGuard.h"
 
 CAccountSelectionDlg::CAccountSelectionDlg(HAccountSelection& model, QWidget* parent)
     : GDialog(parent), m_selection(&model) {
@@ -85,6 +86,7 @@ void CAccountSelectionDlg::Build() {
   m_timeLabel = new QLabel(tr("Select a &time span"), m_scopeGroup);
   m_time = new QTimeEdit(m_scopeGroup);
   m_time->setDisplayFormat("HH:mm:ss");
+  TimeFieldGuard::Watch(m_time, "Time span");
   m_timeLabel->setBuddy(m_time);
   scope->addWidget(m_first);
   scope->addWidget(m_second);
