@@ -6,6 +6,7 @@
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
@@ -215,12 +216,19 @@ void CRenameSymbolDlg::OnUpdate() {
     return;
   }
   if (count == 0) return;
+  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
+  // Both symbols re-applied and regrouped, and every screen refreshed; then
+  // one message says what was moved and what the corporate actions of the
+  // symbols could not be applied to.
+  {
+    CorporateActionNoticesHold notices;
+    NotifyStoredChange({source, destination});
+  }
   char text[512];
   std::snprintf(text, sizeof text, kMovedFormat, count, source.c_str(), destination.c_str());
-  ShowMessage(text, platform::kMbOk | platform::kMbIconInformation);
-  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
-  // Both symbols re-applied and regrouped, and every screen refreshed.
-  NotifyStoredChange({source, destination});
+  bool told = false;
+  const std::string closing = WithCorporateActionNotices(text, &told);
+  ShowMessage(closing, platform::kMbOk | (told ? platform::kMbIconWarning : platform::kMbIconInformation));
   // Both lists from the database again; the chosen account stays chosen.
   const std::string accountName = m_AccountIndex >= 0 ? m_AccountNames[static_cast<size_t>(m_AccountIndex)] : "";
   FillKnownSymbols();

@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSelectionManager.h"
@@ -172,8 +173,14 @@ void CTransferAcctDlg::OnUpdate() {
       selection->MarkAccountChanged(from);
     }
   }
-  if (moved) NotifyStoredChange(symbols);
-  // One message says what the update did.
+  if (moved) {
+    // What the corporate actions of the symbols could not be applied to is
+    // told in the message below.
+    CorporateActionNoticesHold notices;
+    NotifyStoredChange(symbols);
+  }
+  // One message says what the update did, and what the corporate actions
+  // could not do after it.
   const size_t count = moved ? collected.size() : 0;
   auto nameOf = [this](int id) {
     for (const auto& account : m_Accounts)
@@ -185,16 +192,20 @@ void CTransferAcctDlg::OnUpdate() {
                                             " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
   switch (status) {
     case 2:
-      ShowMessage(done.empty() ? std::string(kRefusedMessage) : done + "\n\n" + kRefusedMessage,
+      ShowMessage(WithCorporateActionNotices(
+                      done.empty() ? std::string(kRefusedMessage) : done + "\n\n" + kRefusedMessage),
                   platform::kMbOk | platform::kMbIconWarning);
       break;
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
       break;
-    default:
-      ShowMessage(done.empty() ? std::string("No transactions were transferred.") : done,
-                  platform::kMbOk | platform::kMbIconInformation);
+    default: {
+      bool told = false;
+      const std::string closing =
+          WithCorporateActionNotices(done.empty() ? std::string("No transactions were transferred.") : done, &told);
+      ShowMessage(closing, platform::kMbOk | (told ? platform::kMbIconWarning : platform::kMbIconInformation));
       EndPage(kAnswerOk);
       break;
+    }
   }
 }

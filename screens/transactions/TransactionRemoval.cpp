@@ -46,6 +46,9 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
     const int result = DeleteEventManagedTrade(only.first, only.second.symbol, ActionValue(only.second.action));
     if (result == 1) {
       NotifyAllPages();
+      // What the corporate actions of the symbol could not be applied to
+      // after the deletion.
+      ShowCorporateActionNotices();
       return 0;
     }
     if (result == 2) return kStrUnableToDelete;
@@ -70,6 +73,7 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
   if (!RemoveTransactionsToFile(ids)) return kStrUnableToDelete;
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   NotifyAllPages();
+  ShowCorporateActionNotices();
   return 0;
 }
 
