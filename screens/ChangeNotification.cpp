@@ -1,6 +1,7 @@
 #include "screens/ChangeNotification.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -41,6 +42,8 @@ std::atomic<unsigned> g_completed{0};
 
 // The follow-up holds open on this thread.
 thread_local int t_holds = 0;
+// The holds of the engine's notices open on this thread.
+thread_local int t_noticeHolds = 0;
 
 bool HeldHere() { return t_holds > 0; }
 
@@ -97,20 +100,32 @@ bool ApplyDataChanges() {
   if (engine) {
     // Applied events undone and applied again can take long (a split over
     // many lots): on a thread that runs no job, that runs as a job of its own
-    // behind the progress window.
+    // behind the progress window. The job is the one application of the
+    // queue: what failed in it waits for the next change, never tried again
+    // here at once; what it threw is thrown on here, as a run on this thread
+    // would throw it.
     if (!platform::IsThreadInJob() && !platform::IsJobRunning() && engine->HasReapplyQueued()) {
-      platform::RunWithProgress("Applying corporate actions...", [engine](const platform::ProgressReport&) {
-        engine->ApplyPending();
+      std::exception_ptr thrown;
+      platform::RunWithProgress("Applying corporate actions...", [engine, &thrown](const platform::ProgressReport&) {
+        try {
+          engine->ApplyPending();
+        } catch (...) {
+          thrown = std::current_exception();
+        }
         return true;
       });
+      if (thrown) std::rethrow_exception(thrown);
+    } else {
+      engine->ApplyPending();
     }
-    engine->ApplyPending();
   }
   if (HGroupManager* groups = GetGroupManager()) groups->RegroupIfDirty();
   return true;
 }
 
 void ShowCorporateActionNotices() {
+  // A job that holds them tells them in its own closing message.
+  if (t_noticeHolds > 0) return;
   const std::string text = TakeCorporateActionNotices();
   if (!text.empty()) ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
 }
@@ -185,6 +200,10 @@ void NotifyStoredChange(const std::set<std::string>& symbols) {
 ChangeFollowUpHold::ChangeFollowUpHold() { ++t_holds; }
 
 ChangeFollowUpHold::~ChangeFollowUpHold() { --t_holds; }
+
+CorporateActionNoticesHold::CorporateActionNoticesHold() { ++t_noticeHolds; }
+
+CorporateActionNoticesHold::~CorporateActionNoticesHold() { --t_noticeHolds; }
 
 void RequestChangeFollowUp() {
   // What a follow-up or an application of the engine changes on its way is

@@ -51,7 +51,8 @@ void SetChangeFollowUpPoster(std::function<void(std::function<void()>)> post);
 bool ApplyDataChanges();
 
 // Shows, in one message, what the corporate-action engine told of its last
-// applications and no job took for its closing message (TakeNotices).
+// applications and no job took for its closing message (TakeNotices);
+// nothing while a CorporateActionNoticesHold lives on the calling thread.
 void ShowCorporateActionNotices();
 // Takes those notices as one text, for a job's closing message; empty when
 // there are none.
@@ -98,6 +99,19 @@ class ChangeFollowUpHold {
   ~ChangeFollowUpHold();
   ChangeFollowUpHold(const ChangeFollowUpHold&) = delete;
   ChangeFollowUpHold& operator=(const ChangeFollowUpHold&) = delete;
+};
+
+// While one lives on a thread, the change follow-ups run there leave the
+// corporate-action engine's notices to the job that holds it: a job that
+// stores a change, follows it up (NotifyStoredChange, DataChanged) and then
+// closes with a message of its own puts them in that message
+// (TakeCorporateActionNotices) rather than in one before it. Scopes nest.
+class CorporateActionNoticesHold {
+ public:
+  CorporateActionNoticesHold();
+  ~CorporateActionNoticesHold();
+  CorporateActionNoticesHold(const CorporateActionNoticesHold&) = delete;
+  CorporateActionNoticesHold& operator=(const CorporateActionNoticesHold&) = delete;
 };
 
 // A new data set was loaded (a client selected, a restore, a new or cleared

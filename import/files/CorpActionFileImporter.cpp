@@ -13,6 +13,7 @@
 #include "model/events/CorpEventImportHandler.h"
 #include "model/events/CorpEventTable.h"
 #include "platform/MessageBox.h"
+#include "screens/ChangeNotification.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ bool CorpActionFileImporter::RunAndReport(const std::string& path) {
   CorpActionFileImporter importer;
   const bool ok = importer.Run(path);
   platform::PresentMessage(importer.GetMessage(), platform::ApplicationTitle(),
-                           platform::kMbOk | (ok ? platform::kMbIconInformation : platform::kMbIconWarning));
+                           platform::kMbOk | (ok && !importer.m_NoticesTold ? platform::kMbIconInformation
+                                                                             : platform::kMbIconWarning));
   return ok;
 }
 
@@ -103,6 +105,9 @@ bool CorpActionFileImporter::ImportText(HTextSource& text) {
     m_Message = "Invalid Data Format!";
     return false;
   }
+  // What the engine could not apply to the stored events is told in the
+  // import's message, not after each event.
+  CorporateActionNoticesHold notices;
   StoreEvents();
 
   CorpEventTable::Instance();
@@ -122,6 +127,8 @@ bool CorpActionFileImporter::ImportText(HTextSource& text) {
     m_Message = "Corporate Actions imported successfully";
   }
   if (!followUp.empty()) m_Message = StoredThenFailedMessage(m_Message, followUp);
+  // What the actions could not be applied to is told with them.
+  m_Message = WithCorporateActionNotices(m_Message, &m_NoticesTold);
   return true;
 }
 

@@ -42,7 +42,8 @@ class CorpActionFileImporter {
   bool ImportText(HTextSource& text);
 
   // Runs the import and shows its message (information icon on success,
-  // warning icon on failure); returns Run's result.
+  // warning icon on failure or when the engine's notices are in it);
+  // returns Run's result.
   static bool RunAndReport(const std::string& path);
 
   // The store of one event (default: CorpEventTable::insert); tests put a
@@ -80,6 +81,8 @@ class CorpActionFileImporter {
 
   std::unique_ptr<CorpEventImportHandler> m_Source;
   std::string m_Message;
+  // The message tells what the corporate-action engine could not apply.
+  bool m_NoticesTold = false;
   std::ostringstream m_ErrorLines;
   std::string m_ErrorFilePath;
   std::function<bool(CorpActionRow&)> m_InsertEvent;

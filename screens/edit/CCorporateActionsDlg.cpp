@@ -692,10 +692,13 @@ void CCorporateActionsDlg::OnApplyCA() {
     m_Modified = true;
   }
   RefreshAppliedFlags();
-  if (applied)
-    ShowMessage("Corporate Action(s) applied successfully.", kInformation);
-  else
-    ShowMessage("Error applying in one or more Corporate Action(s).", kWarning);
+  // What the engine could not apply, and which trades it brought up to date,
+  // is told with the outcome.
+  const std::string outcome =
+      applied ? "Corporate Action(s) applied successfully." : "Error applying in one or more Corporate Action(s).";
+  bool told = false;
+  const std::string closing = WithCorporateActionNotices(outcome, &told);
+  ShowMessage(closing, applied && !told ? kInformation : kWarning);
 }
 
 bool CCorporateActionsDlg::OnHelpLink() {
@@ -891,12 +894,17 @@ bool CCorporateActionsDlg::SaveAction(bool isAdd) {
     ShowMessage(kSaveFailedMessage, platform::kMbOk | platform::kMbIconError);
     return false;
   }
-  if (!followUp.empty())
-    ShowMessage(StoredThenFailedMessage(isAdd ? "The corporate action was added." : "The corporate action was changed.",
-                                        followUp, false),
-                kWarning);
-  // The screens follow the change, and the engine's notices are shown.
-  DataChanged();
+  // The screens follow the change. The job's application was the one run
+  // of the action: what it could not apply (the engine's notices) is told in
+  // the closing message, with what failed after the action was stored.
+  {
+    CorporateActionNoticesHold notices;
+    DataChanged();
+  }
+  const std::string whatStored = isAdd ? "The corporate action was added." : "The corporate action was changed.";
+  const std::string closing =
+      WithCorporateActionNotices(followUp.empty() ? std::string() : StoredThenFailedMessage(whatStored, followUp, false));
+  if (!closing.empty()) ShowMessage(closing, kWarning);
 
   RefreshActionCounts();
   SelectSummaryRowOf(symbol);

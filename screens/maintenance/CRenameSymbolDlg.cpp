@@ -7,6 +7,7 @@
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HEnum.h"
@@ -233,16 +234,22 @@ void CRenameSymbolDlg::OnUpdate() {
     return;
   }
   if (count == 0) return;
+  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
   char text[512];
   std::snprintf(text, sizeof text, kMovedFormat, count, source.c_str(), destination.c_str());
-  if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
-  // Both symbols re-applied and regrouped, and every screen refreshed; the
-  // message tells what moved, and what failed after it when that did.
-  bool followUpFailed = false;
-  const std::string told =
-      FollowStoredChangeText(text, [&source, &destination] { NotifyStoredChange({source, destination}); },
-                             &followUpFailed);
-  ShowMessage(told, platform::kMbOk | (followUpFailed ? platform::kMbIconWarning : platform::kMbIconInformation));
+  // Both symbols re-applied and regrouped, and every screen refreshed; then
+  // one message says what was moved, what failed after it when that did, and
+  // what the corporate actions of the symbols could not be applied to.
+  bool followUpFailed = false, noticed = false;
+  std::string told;
+  {
+    CorporateActionNoticesHold notices;
+    told = FollowStoredChangeText(text, [&source, &destination] { NotifyStoredChange({source, destination}); },
+                                  &followUpFailed);
+  }
+  told = WithCorporateActionNotices(told, &noticed);
+  ShowMessage(told, platform::kMbOk | (followUpFailed || noticed ? platform::kMbIconWarning
+                                                                 : platform::kMbIconInformation));
   // Both lists from the database again; the chosen account stays chosen.
   const std::string accountName = m_AccountIndex >= 0 ? m_AccountNames[static_cast<size_t>(m_AccountIndex)] : "";
   FillKnownSymbols();

@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "core/TextConv.h"
+#include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSelectionManager.h"
@@ -173,8 +174,8 @@ void CTransferAcctDlg::OnUpdate() {
       selection->MarkAccountChanged(from);
     }
   }
-  // One message says what the update did (and what failed after it was
-  // stored).
+  // One message says what the update did, what failed after it was stored,
+  // and what the corporate actions could not do after it.
   const size_t count = moved ? collected.size() : 0;
   auto nameOf = [this](int id) {
     for (const auto& account : m_Accounts)
@@ -184,21 +185,28 @@ void CTransferAcctDlg::OnUpdate() {
   const std::string done = count == 0 ? std::string()
                                       : std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
                                             " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
-  bool followUpFailed = false;
-  const std::string told =
-      moved ? FollowStoredChangeText(done, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed) : done;
+  bool followUpFailed = false, noticed = false;
+  std::string told = done;
+  if (moved) {
+    CorporateActionNoticesHold notices;
+    told = FollowStoredChangeText(done, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed);
+  }
   switch (status) {
     case 2:
-      ShowMessage(told.empty() ? std::string(kRefusedMessage) : told + "\n\n" + kRefusedMessage,
+      ShowMessage(WithCorporateActionNotices(told.empty() ? std::string(kRefusedMessage)
+                                                          : told + "\n\n" + kRefusedMessage),
                   platform::kMbOk | platform::kMbIconWarning);
       break;
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
       break;
-    default:
-      ShowMessage(told.empty() ? std::string("No transactions were transferred.") : told,
-                  platform::kMbOk | (followUpFailed ? platform::kMbIconWarning : platform::kMbIconInformation));
+    default: {
+      const std::string closing =
+          WithCorporateActionNotices(told.empty() ? std::string("No transactions were transferred.") : told, &noticed);
+      ShowMessage(closing, platform::kMbOk | (followUpFailed || noticed ? platform::kMbIconWarning
+                                                                        : platform::kMbIconInformation));
       EndPage(kAnswerOk);
       break;
+    }
   }
 }

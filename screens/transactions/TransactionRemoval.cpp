@@ -47,6 +47,9 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
     const int result = DeleteEventManagedTrade(only.first, only.second.symbol, ActionValue(only.second.action));
     if (result == 1) {
       FollowStoredRefresh("The transaction was deleted.");
+      // What the corporate actions of the symbol could not be applied to
+      // after the deletion.
+      ShowCorporateActionNotices();
       return 0;
     }
     if (result == 2) return kStrUnableToDelete;
@@ -75,6 +78,7 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
                        for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
                        NotifyAllPages();
                      });
+  ShowCorporateActionNotices();
   return 0;
 }
 

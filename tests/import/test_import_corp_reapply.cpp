@@ -166,4 +166,36 @@ TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotStaysAndTheImportedBuyI
   EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
 }
 
+// The database refuses a statement part-way through the re-apply: the buy
+// stays stored as the statement has it, the split as it was, and the
+// summary names the split and the buy it did not adjust, never that it was
+// applied.
+TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsApplied) {
+  const std::string links = qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order "
+                                             "by close_trans_id) from ca_trans_table");
+  ASSERT_TRUE(qmtest::Exec("create trigger refuse_journal_out before insert on trans_table for each row begin if "
+                           "new.trans_action = 22 then signal sqlstate '45000' set message_text = 'refused by test'; "
+                           "end if; end"));
+  struct DropTrigger {
+    ~DropTrigger() { qmtest::Exec("drop trigger if exists refuse_journal_out"); }
+  } dropTrigger;
+
+  qmtest::RecordingProgress progress;
+  ASSERT_TRUE(Import());
+  const std::string imported = Imported();
+  ASSERT_NE(imported, "<none>");
+  EXPECT_EQ(Reopened(imported), "<none>");
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order by "
+                             "close_trans_id) from ca_trans_table"),
+            links);
+  EXPECT_EQ(Held(), 340);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("1 trade imported into Main\n\n", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("split of QQ on 06/01/2012"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("Trans. ID " + imported), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find("applied again to trades entered after them"), std::string::npos) << shown[0];
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+}
+
 }  // namespace

@@ -39,6 +39,9 @@
 //   qm_dbprobe HOME split                  add two buys of ACME in 2012 to account 1
 //                                          and a 2-for-1 split of 06/01/2012 not
 //                                          applied yet; print as splitstate
+//   qm_dbprobe HOME splitbuy               once the split is applied, add a buy of
+//                                          ACME on 04/02/2012 stored after it and
+//                                          not adjusted by it; print as splitstate
 //   qm_dbprobe HOME splitstate             print the split's state and the lots
 //                                          it reopened
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
@@ -366,6 +369,19 @@ bool PutSplit() {
   split.Set(CorpActionRow::kEventDivisor, "1");
   split.Set(CorpActionRow::kFracMgmtType, "0");
   return CorpEventTable::Instance()->insert(split);
+}
+
+// A buy of 40 ACME at 30 on 04/02/2012 in account 1, stored after the split
+// was applied (an hour after the time the split records) and never adjusted
+// by it: the lot a later start brings up to date.
+bool PutUnadjustedBuy() {
+  return Run("update corp_event_table set ca_applied_date = ca_applied_date - interval 1 day where ca_applied = 1 "
+             "and event_type is not null") &&
+         Run("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
+             "trans_total, acct_id, sym_name, trans_change_date) select 0, 1, 0, 40000000, 30000000, "
+             "'2012-04-02 15:00:00', 1200000000, 1, 'ACME', ca_applied_date + interval 1 hour from corp_event_table "
+             "where ca_applied = 1 and event_type is not null limit 1") &&
+         !Scalar("select trans_id from trans_table where trans_qty = 40000000 and sym_name = 'ACME'").empty();
 }
 
 // "split applied=N links=N reopened=Q@P,...": the split's state and the lots
@@ -722,6 +738,8 @@ int main(int argc, char** argv) {
               << std::endl;
   } else if (mode == "split") {
     std::cout << (PutSplit() ? SplitState() : "error: split") << std::endl;
+  } else if (mode == "splitbuy") {
+    std::cout << (PutUnadjustedBuy() ? SplitState() : "error: splitbuy") << std::endl;
   } else if (mode == "splitstate") {
     std::cout << SplitState() << std::endl;
   } else if (mode == "reminder" || mode == "call") {

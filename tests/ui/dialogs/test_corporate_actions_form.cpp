@@ -343,6 +343,60 @@ TEST_F(CorporateActionsFormTest, AddingASplitAppliesItBehindTheProgressDialog) {
   EXPECT_EQ(refreshedElsewhere.load(), 0) << "the screens were refreshed from the job's worker";
 }
 
+TEST_F(CorporateActionsFormTest, AnAddedSplitTheDatabaseRefusesIsToldOnceAndNotAppliedAgainAtOnce) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
+      "trans_commission, trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_total, acct_id, sym_name) values "
+      "(901, 0, 1, 1, 100000000, 50000000, 0, '2009-01-05 10:00:00', '2009-01-05 10:00:00', "
+      "'2009-01-05 10:00:00', 5000000000, 1, 'XYZ')"));
+  ASSERT_TRUE(StartEngine());
+  // The Journal Out that closes the lot is refused; each try is counted in a
+  // session variable, which no rollback takes back.
+  ASSERT_TRUE(qmtest::Exec("set @tries = 0"));
+  ASSERT_TRUE(qmtest::Exec("create trigger refuse_journal_out before insert on trans_table for each row begin if "
+                           "new.trans_action = 22 then set @tries = @tries + 1; signal sqlstate '45000' set "
+                           "message_text = 'refused by test'; end if; end"));
+  std::atomic<int> refreshedOnUiThread{0};
+  SetRefreshHooks({}, [&] {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) refreshedOnUiThread++;
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      qmtest::Exec("drop trigger if exists refuse_journal_out");
+      SetRefreshHooks({}, {});
+      qmtest::ForgetProgramWide();
+    }
+  } cleanup;
+
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    auto* details = Control<GCheckListCtrl>(form, Dlg::kDetailsList);
+    TypeSplitOfXyz(form, summary, "1", "2");
+    qmtest::Messages().Clear();
+    Click(form, Dlg::kAddButton);
+    // Stored, not applied, and said so in the one closing message.
+    ASSERT_EQ(details->GetRowCount(), 1);
+    EXPECT_EQ(details->GetCellText(0, Dlg::kDetApplied), "No");
+    const std::vector<std::string> shown = importui::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("split of XYZ"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("Trans. ID 901"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("applied again to trades entered after them"), std::string::npos) << shown[0];
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  // The application ran once, in the job: not again on the user-interface
+  // thread when the screens followed.
+  EXPECT_EQ(importui::Rows("select @tries"), std::vector<std::string>{"1"});
+  EXPECT_GE(refreshedOnUiThread.load(), 1);
+  EXPECT_EQ(importui::Rows("select ca_applied from corp_event_table where event_type is not null"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(importui::Rows("select count(*) from trans_table"), std::vector<std::string>{"1"});
+}
+
 TEST_F(CorporateActionsFormTest, ASplitTypedAndAddedIsStoredListedAndLoadedAgain) {
   FormScript script;
   script.Then([](QDialog* form) {

@@ -465,8 +465,12 @@ void CQuillmarkShell::FinishStart() {
   // start hands its file over; one that comes while the greeting (or any
   // later dialog) is open waits until it has closed.
   m_TakesHandOffs = true;
-  // The greeting: the next step to take, or the advice of the screen.
   m_Frame->UpdateAllCommands();
+  // What the corporate-action engine found while the data loaded (trades
+  // it brought up to date, an action it could not apply again) is told now
+  // that the window is up, not after the user's next change.
+  ShowCorporateActionNotices();
+  // The greeting: the next step to take, or the advice of the screen.
   GreetAtStart(*m_Settings, m_StartupState, m_LastScreen);
 
   ImportStartupFile(CommandLineFile(m_Words));
