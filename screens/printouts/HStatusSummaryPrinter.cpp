@@ -627,7 +627,6 @@ void HStatusSummaryPrinter::DrawHeader() {
     const int gap = X(120);
     const int lastDateX = w - X(1650) - gap - dateWidth;
     dateX = std::max(dateX, std::min(X(625) + accountWidth + gap, lastDateX));
-    m_device->SelectFont(platform::kPrintFont14Bold);
     account = FitAccount(account, dateX - gap - X(625));
   }
   m_device->SelectFont(platform::kPrintFont12);
