@@ -296,6 +296,7 @@ void HPerfPrinter::DrawHeaderBlock() {
     if (withRange) m_device->TextOut(ValueX(X(range + 100), end2), Below(30), header.period);
     if (withThird) m_device->TextOut(ValueX(X(printed + 130), end3), Below(30), value3);
   };
+  if (!chart && DrawListHeader(header, range, printed)) return;
   // A chart page has a second header line: an account too long for the room
   // before "Range:" takes the first line up to "Printed:", and the range
   // goes to the second line, beside the symbol.
@@ -310,6 +311,64 @@ void HPerfPrinter::DrawHeaderBlock() {
   m_y += static_cast<int>(30 * m_sy);
   line("Symbol:", Total(0, false), printed, "Gain/(Loss):", Total(1, false), rangeBelow,
        m_viewKind != PerfViewTypeMarketTiming);
+}
+
+bool HPerfPrinter::DrawListHeader(const HReportHeader& header, int range, int printed) {
+  if (m_device->GetTextWidth("0") < 0) return false;
+  const std::string date = DateToText(header.datePrinted);
+  m_device->SelectFont(platform::kPrintFont12);
+  const int accountLabel = m_device->GetTextWidth("Account:");
+  const int rangeLabel = m_device->GetTextWidth("Range:");
+  const int printedLabel = m_device->GetTextWidth("Printed:");
+  m_device->SelectFont(platform::kPrintFont14Bold);
+  const int account = m_device->GetTextWidth(header.account);
+  const int period = m_device->GetTextWidth(header.period);
+  const int printedDate = m_device->GetTextWidth(date);
+  if (accountLabel < 0 || rangeLabel < 0 || printedLabel < 0 || account < 0 || period < 0 || printedDate < 0)
+    return false;
+  // A label and its value on a line: the value at its offset from the label
+  // or just after a label that ends later.
+  struct Pair {
+    const char* label;
+    int labelWidth;
+    int x;
+    int offset;
+    int line;
+    const std::string* value;
+    int valueWidth;
+    int ValueX(const HPerfPrinter& printer) const { return printer.ValueX(x + offset, x + labelWidth); }
+    int End(const HPerfPrinter& printer) const { return ValueX(printer) + valueWidth; }
+  };
+  const int accountOffset = ValueX(X(140), X(40) + accountLabel) - X(40);
+  Pair pairs[3] = {{"Account:", accountLabel, X(40), accountOffset, 0, &header.account, account},
+                   {"Range:", rangeLabel, X(range + 10), X(range + 100) - X(range + 10), 0, &header.period, period},
+                   {"Printed:", printedLabel, X(printed + 40), X(printed + 130) - X(printed + 40), 0, &date,
+                    printedDate}};
+  const int gap = X(20);
+  const int pageRight = m_pageWidth - X(40);
+  const int accountEnd = pairs[0].End(*this);
+  // One line: a long account moves the range, and the range the date, to
+  // the right while the page holds them.
+  Pair line[3] = {pairs[0], pairs[1], pairs[2]};
+  line[1].x = std::max(line[1].x, accountEnd + gap);
+  line[2].x = std::max(line[2].x, line[1].End(*this) + gap);
+  if (line[2].End(*this) <= pageRight) {
+    std::copy(std::begin(line), std::end(line), std::begin(pairs));
+  } else if (accountEnd + gap <= pairs[2].x) {
+    // Two lines: the account whole up to "Printed:", the range under it.
+    pairs[1].x = X(40);
+    pairs[1].offset = accountOffset;
+    pairs[1].line = 1;
+  } else {
+    // An account too long for a line of its own wraps before "Range:".
+    return false;
+  }
+  const int lineHeight = static_cast<int>(20 * m_sy);
+  m_device->SelectFont(platform::kPrintFont12);
+  for (const Pair& p : pairs) m_device->TextOut(p.x, Below(29) + p.line * lineHeight, p.label);
+  m_device->SelectFont(platform::kPrintFont14Bold);
+  for (const Pair& p : pairs) m_device->TextOut(p.ValueX(*this), Below(30) + p.line * lineHeight, *p.value);
+  return true;
 }
 
 void HPerfPrinter::DrawFooter() {

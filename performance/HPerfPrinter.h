@@ -5,6 +5,7 @@
 #include "screens/printouts/HPrinterBase.h"
 
 class HChartControl;
+class HReportHeader;
 
 // The page printer of the Performance screen: one of its nine lists, or one
 // of its seven charts on a page of its own. It holds nothing between pages:
@@ -66,6 +67,13 @@ class HPerfPrinter : public HTablePrinter {
   void DrawRows() override { DrawBody(); }
 
   void DrawHeaderBlock();
+  // A list page's header line: "Account:", "Range:" and "Printed:" with
+  // their values, each moved right as far as the value before it needs
+  // while the page's width holds them all; else the account takes the line
+  // up to "Printed:" and the range goes to a second line under it. False,
+  // nothing drawn, when the device cannot measure or the account needs more
+  // than that line (it then wraps before "Range:").
+  bool DrawListHeader(const HReportHeader& header, int range, int printed);
   void DrawBody();
   void DrawColumnHeadings();
   int DrawTotals();

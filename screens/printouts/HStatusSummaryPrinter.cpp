@@ -50,15 +50,29 @@ std::string SectionCell(const std::string& heading, const std::string& text) {
   return money ? FormatAmount(value, 2, false) : FormatNumber(value, true, 6, true);
 }
 
-// The lines an account name of a section row takes in its column (510/600
-// inch), as the layout reserves them.
+// The lines an account name of a section row takes in its column (width in
+// 1/600 inch), as the layout reserves them.
 constexpr int kMaxAccountLines = 3;
-int AccountLines(const std::string& account) { return EstimatedTextLines(account, 85, kMaxAccountLines); }
-// The account cell of a section row of the kind (the narrow set has no
-// Position column).
+int AccountLines(const std::string& account, int width) {
+  return EstimatedTextLines(account, width / 6, kMaxAccountLines);
+}
+// The Action and Account columns of the kind's set (the narrow set has no
+// Position column), and their cells in a row.
+constexpr size_t kActionColumn = 3;
+size_t AccountColumn(int kind) { return kind == 3 ? 10 : 11; }
 std::string AccountOf(const HRow& row, int kind) {
-  const size_t cell = kind == 3 ? 11 : 12;
+  const size_t cell = AccountColumn(kind) + 1;
   return row.size() > cell ? row[cell] : std::string();
+}
+// A text's width in 1/600 inch at 10 points as the layout estimates it
+// before it has a font to measure with (the measure of EstimatedTextLines).
+int EstimatedWidth(const std::string& text) { return static_cast<int>(Utf8Length(text)) * 32 + 8; }
+// Where the last column of the widths ends, from the left margin.
+int ColumnsRight(const std::vector<int>& widths) {
+  int right = kLeft;
+  for (size_t k = 0; k < widths.size(); ++k)
+    if (k != 2) right += widths[k] + 60;
+  return right - 60;
 }
 
 }  // namespace
@@ -185,12 +199,13 @@ void HStatusSummaryPrinter::PlaceSection(HStatusSummarySection& section) {
   int kind = 0;
   for (int s = 0; s < 5; ++s)
     if (&m_model->sections[s] == &section) kind = kSectionKinds[s];
+  const int accountWidth = LaidOutWidths(section, kind)[AccountColumn(kind)];
   const int count = static_cast<int>(section.rows.size());
   for (int row = 0; row < count; ++row) {
     const HRow& cells = section.rows[row];
     const std::string rowSymbol = cells.size() > 3 ? cells[3] : std::string();
     m_y += extra;
-    extra = (AccountLines(AccountOf(cells, kind)) - 1) * 102;
+    extra = (AccountLines(AccountOf(cells, kind), accountWidth) - 1) * 102;
     if (rowSymbol != symbol) {
       symbol = rowSymbol;
       m_y += 400;
@@ -599,13 +614,35 @@ void HStatusSummaryPrinter::DrawHeader() {
   m_device->TextOut(X(565), Y(m_y), header.broker);
   m_device->TextOut(w - X(1325), Y(m_y), header.name);
   m_y += 150;
+  // The printed date stands right of a long account, as far as "ID:"
+  // leaves it room; only an account longer than that is cut.
+  const std::string date = DateToText(header.datePrinted);
+  std::string account = header.account;
+  int dateX = w / 2 - X(450);
+  if (m_device->GetTextWidth("0") >= 0) {
+    m_device->SelectFont(platform::kPrintFont12);
+    const int dateWidth = m_device->GetTextWidth(date);
+    m_device->SelectFont(platform::kPrintFont14Bold);
+    const int accountWidth = m_device->GetTextWidth(account);
+    const int gap = X(120);
+    const int lastDateX = w - X(1650) - gap - dateWidth;
+    dateX = std::max(dateX, std::min(X(625) + accountWidth + gap, lastDateX));
+    account = FitAccount(account, dateX - gap - X(625));
+  }
   m_device->SelectFont(platform::kPrintFont12);
   m_device->TextOut(X(kLeft), Y(m_y), "Account: ");
-  m_device->TextOut(w / 2 - X(450), Y(m_y), DateToText(header.datePrinted));
+  m_device->TextOut(dateX, Y(m_y), date);
   m_device->TextOut(w - X(1650), Y(m_y), "ID:   ");
   m_device->SelectFont(platform::kPrintFont14Bold);
-  m_device->TextOut(X(625), Y(m_y), header.account);
+  m_device->TextOut(X(625), Y(m_y), account);
   m_device->TextOut(w - X(1460), Y(m_y), header.taxId);
+}
+
+std::string HStatusSummaryPrinter::FitAccount(const std::string& text, int width) const {
+  if (m_device->GetTextWidth(text) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty() && m_device->GetTextWidth(cut + "...") > width) cut = Utf8Left(cut, Utf8Length(cut) - 1);
+  return cut + "...";
 }
 
 void HStatusSummaryPrinter::DrawFooter() {
@@ -689,35 +726,119 @@ void HStatusSummaryPrinter::DrawSectionHeadings(const std::vector<int>& fitted, 
   }
 }
 
-void HStatusSummaryPrinter::FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
-                                             const std::vector<std::string>& lower, std::vector<int>& widths) {
-  // A device that cannot measure keeps the layout.
-  if (m_xScale <= 0.0 || m_device->GetTextWidth("0") < 0) return;
-  // What each column needs for its widest cell on the page, each measured in
-  // the font it is drawn with (bold for the marked rows: bold figures are
-  // wider), in 1/600 inch.
-  std::vector<int> needed(widths.size(), 0);
+std::vector<int> HStatusSummaryPrinter::LaidOutWidths(const HStatusSummarySection& section, int kind) const {
+  std::vector<std::string> upper, lower;
+  std::vector<int> alignments, widths;
+  GetSectionColumns(upper, lower, alignments, widths, kind);
+  const size_t account = AccountColumn(kind);
+  // The widest name on one line and the widest action, as estimated.
+  int wanted = 0;
+  int action = EstimatedWidth(lower[kActionColumn]);
+  for (const HRow& row : section.rows) {
+    wanted = std::max(wanted, EstimatedWidth(AccountOf(row, kind)));
+    if (row.size() > kActionColumn + 1) action = std::max(action, EstimatedWidth(row[kActionColumn + 1]));
+  }
+  wanted -= widths[account];
+  if (wanted <= 0) return widths;
+  // The account takes the room the page leaves right of the columns (the
+  // layout's page, whatever the device's), then what the Action column does
+  // not need.
+  const int pageWidth = m_device && m_device->GetOrientation() != platform::kPrintLandscape ? 4500 : 6400;
+  const int actionOver = std::max(0, action - widths[kActionColumn]);
+  const int fromPage = std::min(wanted, std::max(0, pageWidth - ColumnsRight(widths) - actionOver));
+  const int fromAction = std::min(wanted - fromPage, std::max(0, widths[kActionColumn] - action));
+  widths[kActionColumn] -= fromAction;
+  widths[account] += fromPage + fromAction;
+  return widths;
+}
+
+std::vector<int> HStatusSummaryPrinter::MeasuredNeeds(const HStatusSummarySection& section, int firstRow, int lastRow,
+                                                      const std::vector<std::string>& upper,
+                                                      const std::vector<std::string>& lower) const {
+  // What each column needs for its headings and its widest cell on the page,
+  // each measured in the font it is drawn with (bold for the marked rows:
+  // bold figures are wider), in 1/600 inch; the account is left at 0.
+  std::vector<int> needed(lower.size(), 0);
+  const auto need = [this](const std::string& text) {
+    return static_cast<int>(std::ceil(std::max(0, m_device->GetTextWidth(text)) / m_xScale)) + 8;
+  };
+  m_device->SelectFont(platform::kPrintFont10Bold);
+  for (size_t k = 0; k < lower.size(); ++k)
+    if (k != 2 && lower[k] != "Account") needed[k] = std::max(need(upper[k]), need(lower[k]));
   for (int r = firstRow; r <= lastRow && r < static_cast<int>(section.rows.size()); ++r) {
     const HRow& row = section.rows[r];
     const bool marked = !row.empty() && IsMarked(section, row[0]);
     m_device->SelectFont(marked ? platform::kPrintFont10Bold : platform::kPrintFont10);
-    for (size_t k = 0; k < widths.size() && k + 1 < row.size(); ++k) {
+    for (size_t k = 0; k < lower.size() && k + 1 < row.size(); ++k) {
       if (k == 2 || lower[k] == "Account") continue;  // the account wraps onto its own lines
-      const int measured = std::max(0, m_device->GetTextWidth(SectionCell(lower[k], row[k + 1])));
-      needed[k] = std::max(needed[k], static_cast<int>(std::ceil(measured / m_xScale)) + 8);
+      needed[k] = std::max(needed[k], need(SectionCell(lower[k], row[k + 1])));
     }
   }
+  return needed;
+}
+
+void HStatusSummaryPrinter::FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
+                                             const std::vector<std::string>& upper,
+                                             const std::vector<std::string>& lower, int laidOutAccount,
+                                             std::vector<int>& widths) {
+  // A device that cannot measure keeps the layout.
+  if (m_xScale <= 0.0 || m_device->GetTextWidth("0") < 0) return;
+  const std::vector<int> needed = MeasuredNeeds(section, firstRow, lastRow, upper, lower);
   // The columns grow into the room the page has right of the last one.
-  int right = kLeft;
-  for (size_t k = 0; k < widths.size(); ++k)
-    if (k != 2) right += widths[k] + 60;
-  int room = static_cast<int>(m_pageWidth / m_xScale) - kLeft - right;
+  const int pageRight = static_cast<int>(m_pageWidth / m_xScale) - kLeft;
+  int room = pageRight - ColumnsRight(widths) - 60;
   for (size_t k = 0; k < widths.size() && room > 0; ++k) {
     const int grow = std::min(needed[k] - widths[k], room);
     if (grow <= 0) continue;
     widths[k] += grow;
     room -= grow;
   }
+  // Each account name keeps to the lines the layout gave it: its column
+  // takes what it still needs from the room left, then from what the other
+  // columns (the Action column first) do not need.
+  const size_t account = std::find(lower.begin(), lower.end(), "Account") - lower.begin();
+  if (account >= widths.size()) return;
+  int wanted = 0;
+  for (int r = firstRow; r <= lastRow && r < static_cast<int>(section.rows.size()); ++r) {
+    const HRow& row = section.rows[r];
+    if (row.size() <= account + 1) continue;
+    const bool marked = !row.empty() && IsMarked(section, row[0]);
+    m_device->SelectFont(marked ? platform::kPrintFont10Bold : platform::kPrintFont10);
+    wanted = std::max(wanted, WidthForLines(row[account + 1], AccountLines(row[account + 1], laidOutAccount)));
+  }
+  wanted -= widths[account];
+  std::vector<size_t> givers{kActionColumn};
+  for (size_t k = 0; k < widths.size(); ++k)
+    if (k != 2 && k != kActionColumn && k != account) givers.push_back(k);
+  int fromRoom = std::min(std::max(wanted, 0), std::max(0, room));
+  widths[account] += fromRoom;
+  wanted -= fromRoom;
+  for (size_t k : givers) {
+    if (wanted <= 0) break;
+    const int give = std::min(wanted, std::max(0, widths[k] - needed[k]));
+    widths[k] -= give;
+    widths[account] += give;
+    wanted -= give;
+  }
+}
+
+int HStatusSummaryPrinter::WidthForLines(const std::string& text, int lines) const {
+  // The least width (1/600 inch) at which the selected font breaks the text
+  // onto no more than the lines.
+  const int whole = static_cast<int>(std::ceil(std::max(0, m_device->GetTextWidth(text)) / m_xScale)) + 8;
+  if (lines <= 1 || text.empty()) return whole;
+  const auto fits = [&](int width) {
+    return static_cast<int>(WrapText(*m_device, text, static_cast<int>(width * m_xScale), 1000).size()) <= lines;
+  };
+  int low = whole / lines, high = whole;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (fits(middle))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return high;
 }
 
 void HStatusSummaryPrinter::DrawSectionCell(int left, int top, int right, int bottom, const std::string& text,
@@ -742,7 +863,10 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
   std::vector<std::string> upper, lower;
   std::vector<int> alignments, widths;
   GetSectionColumns(upper, lower, alignments, widths, kind);
-  FitSectionWidths(section, firstRow, lastRow, lower, widths);
+  // The names keep to the lines the layout gave them; the columns are
+  // measured afresh.
+  const int laidOutAccount = LaidOutWidths(section, kind)[AccountColumn(kind)];
+  FitSectionWidths(section, firstRow, lastRow, upper, lower, laidOutAccount, widths);
   DrawSectionHeadings(widths, kind);
   std::string symbol;
   int extra = 0;
@@ -750,7 +874,7 @@ void HStatusSummaryPrinter::DrawSection(HStatusSummarySection& section, int kind
     const HRow& row = section.rows[r];
     const std::string rowSymbol = row.size() > 3 ? row[3] : std::string();
     m_y += Y(extra);
-    const int accountLines = AccountLines(AccountOf(row, kind));
+    const int accountLines = AccountLines(AccountOf(row, kind), laidOutAccount);
     extra = (accountLines - 1) * 102;
     if (rowSymbol != symbol) {
       symbol = rowSymbol;

@@ -94,10 +94,30 @@ class HStatusSummaryPrinter {
   // The headings over the columns as wide as widths (the kind's own widths
   // when it holds another count).
   void DrawSectionHeadings(const std::vector<int>& widths, int kind);
+  // The widths (1/600 inch) the section's columns are laid out with, in
+  // both passes: the table's, but for an account column widened for the
+  // section's longest name (as the layout estimates it) into the room the
+  // page leaves right of the columns and what the Action column does not
+  // need.
+  std::vector<int> LaidOutWidths(const HStatusSummarySection& section, int kind) const;
+  // What each column needs on the page for its headings and cells, measured
+  // (1/600 inch); 0 for the symbol and the account.
+  std::vector<int> MeasuredNeeds(const HStatusSummarySection& section, int firstRow, int lastRow,
+                                 const std::vector<std::string>& upper, const std::vector<std::string>& lower) const;
   // Widens the columns whose widest cell of the rows [firstRow, lastRow]
-  // does not fit, as far as the page leaves room.
+  // does not fit, as far as the page leaves room; then the account column
+  // as far as each name needs to keep to the lines laid out for it in a
+  // column laidOutAccount wide, from the room left and from what the other
+  // columns do not need.
   void FitSectionWidths(const HStatusSummarySection& section, int firstRow, int lastRow,
-                        const std::vector<std::string>& lower, std::vector<int>& widths);
+                        const std::vector<std::string>& upper, const std::vector<std::string>& lower,
+                        int laidOutAccount, std::vector<int>& widths);
+  // The least width (1/600 inch) on which the selected font breaks the text
+  // onto no more than the lines.
+  int WidthForLines(const std::string& text, int lines) const;
+  // The header's account in the selected font cut to the width (device
+  // units) with "..." when it does not fit.
+  std::string FitAccount(const std::string& text, int width) const;
   // One cell in its box (device units); a text wider than the box is drawn
   // whole past the box's edge on the side away from its alignment.
   void DrawSectionCell(int left, int top, int right, int bottom, const std::string& text, int alignment);

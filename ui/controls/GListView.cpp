@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "ui/controls/CheckBoxPainter.h"
+#include "ui/controls/ListFocusMark.h"
 
 namespace {
 
@@ -91,11 +92,9 @@ void GListRowsModel::RowsChanged() {
 
 void GListView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (!hasFocus() || currentIndex().isValid()) return;
+  if (!NeedsListFocusFrame(*this)) return;
   QPainter painter(viewport());
-  painter.setPen(QPen(QColor(107, 97, 99), 1, Qt::DotLine));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
+  DrawListFocusFrame(painter, viewport()->rect());
 }
 
 void GListView::focusInEvent(QFocusEvent* event) {

@@ -297,6 +297,16 @@ void CReportsView::BuildControls() {
   }
   m_Groups->SetStandardClick();
   for (int id : AllPanelControls()) Control(id)->hide();
+
+  // Each labelled chooser and date has an Alt letter that takes the keyboard
+  // to it (Tab reaches them too, in the layout's order).
+  GiveLetter(Control(1267), Chooser(ctl::kModeChooser), 'M');
+  GiveLetter(Control(1114), Chooser(ctl::kViewChooser), 'W');
+  GiveLetter(Control(1261), Chooser(ctl::kRangeTypeChooser), 'D');
+  GiveLetter(Control(1259), m_From, 'R');
+  GiveLetter(Control(1260), m_To, 'O');
+  GiveLetter(Control(1106), Chooser(ctl::kYearChooser), 'Y');
+  GiveLetter(Control(1109), Chooser(ctl::kPeriodChooser), 'P');
 }
 
 void CReportsView::BuildColumns() {

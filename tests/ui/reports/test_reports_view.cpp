@@ -13,11 +13,13 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <algorithm>
 #include <cstdlib>
@@ -371,7 +373,11 @@ TEST_F(ReportsViewTest, CaptionFramesHoldTheirCaptionsWholeAtEverySize) {
       for (QLabel* label : m_view->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(m_view) || label->width() == 0 || label->wordWrap() || label->text().isEmpty())
           continue;
-        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        // The text as shown: a label of a field draws its Alt letter
+        // underlined, without the "&" that marks it.
+        QString shown = label->text();
+        if (label->buddy()) shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(shown))
             << where << " \"" << label->text().toStdString() << "\"";
       }
       // The choosers show their widest choice; nothing runs over another.
@@ -798,6 +804,127 @@ TEST_F(ReportsViewTest, EveryTabStopShowsItsFocus) {
     }
     EXPECT_GE(lists, 1) << view;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// In a window of 800 x 420, smaller than the screen, every chooser and date
+// of the criteria panel and every column of the report's lists is reached
+// by keys and then lies in view: each field by Tab and by its label's Alt
+// letter, each column heading by the arrows in its list (moving the current
+// cell along a list with rows, stepping the headings of an empty one). The
+// window scrolls with the keyboard; pictures of it are saved.
+TEST_F(ReportsViewTest, AtEightHundredByFourHundredTwentyEveryChooserAndColumnIsReachedByKeys) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  m_frame->resize(QSize(800, 420));
+  Settle();
+  auto* scroll = m_frame->findChild<QScrollArea*>(QStringLiteral("ScreenScroller"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(m_view->width(), scroll->viewport()->width()) << "the screen is wider than the window";
+  QApplication::setActiveWindow(m_frame.get());
+  // Where a rectangle of a widget lies in the window's view of the screen.
+  const auto inView = [&](QWidget* widget, const QRect& rect) {
+    return QRect(widget->mapTo(scroll->viewport(), rect.topLeft()), rect.size());
+  };
+  const QRect window = scroll->viewport()->rect();
+  struct Case {
+    const char* name;
+    int kind;
+    int rangeType;
+    std::vector<std::pair<int, Qt::Key>> fields;
+  };
+  const std::vector<std::pair<int, Qt::Key>> common = {
+      {ctl::kModeChooser, Qt::Key_M}, {ctl::kViewChooser, Qt::Key_W}, {ctl::kRangeTypeChooser, Qt::Key_D}};
+  const Case cases[] = {{"schedule-d-dates", 0, 0, {{ctl::kFromDate, Qt::Key_R}, {ctl::kToDate, Qt::Key_O}}},
+                        {"schedule-d-year", 0, 1, {{ctl::kYearChooser, Qt::Key_Y}, {ctl::kPeriodChooser, Qt::Key_P}}},
+                        {"wash-sales", 5, 0, {{ctl::kFromDate, Qt::Key_R}, {ctl::kToDate, Qt::Key_O}}},
+                        {"group-details", 6, 1, {{ctl::kYearChooser, Qt::Key_Y}, {ctl::kPeriodChooser, Qt::Key_P}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(ctl::kViewChooser, c.kind);
+    Choose(ctl::kRangeTypeChooser, c.rangeType);
+    ASSERT_EQ(m_view->Kind(), c.kind);
+    std::vector<std::pair<int, Qt::Key>> fields = common;
+    fields.insert(fields.end(), c.fields.begin(), c.fields.end());
+    // Each field by its letter, from the far side of the screen.
+    for (const auto& [id, letter] : fields) {
+      QWidget* field = m_view->Control(id);
+      ASSERT_TRUE(field->isVisibleTo(m_view)) << id;
+      m_view->Control(1290)->setFocus(Qt::TabFocusReason);
+      scroll->horizontalScrollBar()->setValue(id == ctl::kModeChooser || id == ctl::kViewChooser
+                                                  ? scroll->horizontalScrollBar()->maximum()
+                                                  : 0);
+      qmtest::PressMnemonic(m_view, letter);
+      Settle();
+      EXPECT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget())) << id;
+      EXPECT_TRUE(window.contains(inView(field, field->rect()))) << id << " not in view after its letter";
+      if (id == ctl::kRangeTypeChooser) shelltest::SaveShot(*m_frame, std::string("reports-800x420-") + c.name);
+    }
+    // Each by Tab: every stop lies in view once it has the keyboard.
+    const std::vector<QWidget*> walked = shelltest::TabWalk(m_view, m_view->Control(1290));
+    for (const auto& [id, letter] : fields)
+      EXPECT_NE(std::find(walked.begin(), walked.end(), m_view->Control(id)), walked.end()) << id << " not a Tab stop";
+    m_view->Control(1290)->setFocus(Qt::TabFocusReason);
+    for (size_t step = 1; step < walked.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      Settle();
+      QWidget* stop = shelltest::ControlOf(m_view, QApplication::focusWidget());
+      ASSERT_NE(stop, nullptr);
+      const QRect shown = inView(stop, stop->rect());
+      // A list wider or taller than the window shows its top left part.
+      EXPECT_TRUE(shown.width() > window.width() || shown.height() > window.height()
+                      ? window.contains(shown.topLeft())
+                      : window.contains(shown))
+          << shelltest::ControlName(stop) << " not in view after Tab";
+    }
+    // Every column heading of every list by the arrows in its list.
+    for (int id : reportsview::ListsOfKind(c.kind)) {
+      GDataListCtrl* list = m_view->List(id);
+      if (!list->isVisibleTo(m_view)) continue;
+      QHeaderView* header = list->horizontalHeader();
+      std::vector<int> unseen;
+      for (int logical = 0; logical < header->count(); ++logical)
+        if (!header->isSectionHidden(logical) && header->sectionSize(logical) > 0) unseen.push_back(logical);
+      const auto look = [&] {
+        Settle();
+        for (auto it = unseen.begin(); it != unseen.end();) {
+          const QRect section(header->sectionViewportPosition(*it), 0, header->sectionSize(*it), 1);
+          const QRect shown = inView(header->viewport(), section);
+          const bool whole = shown.left() >= 0 && shown.right() < window.width() && section.left() >= 0 &&
+                             section.right() < header->viewport()->width();
+          it = whole ? unseen.erase(it) : it + 1;
+        }
+      };
+      list->setFocus(Qt::TabFocusReason);
+      Settle();
+      if (list->GetCount() > 0) QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Home);
+      look();
+      for (int press = 0; press < header->count() + 2; ++press) {
+        QTest::keyClick(list, Qt::Key_Right);
+        look();
+      }
+      EXPECT_TRUE(unseen.empty()) << "list " << id << ": " << unseen.size() << " column(s) never in view, the first "
+                                  << (unseen.empty() ? -1 : unseen.front());
+      if (id == reportsview::ListsOfKind(c.kind).front())
+        shelltest::SaveShot(*m_frame, std::string("reports-800x420-") + c.name + "-last-column");
+    }
+  }
+  // The letters of the labelled fields, each its own.
+  for (int rangeType : {0, 1}) {
+    Choose(ctl::kViewChooser, 0);
+    Choose(ctl::kRangeTypeChooser, rangeType);
+    shelltest::ExpectEveryFieldLabelHasItsLetter(m_view, "range type " + std::to_string(rangeType));
+  }
+  // Reached by its letter, the Display Mode chooser takes the next mode
+  // from the keys.
+  Choose(ctl::kModeChooser, 0);
+  qmtest::PressMnemonic(m_view, Qt::Key_M);
+  ASSERT_TRUE(Chooser(ctl::kModeChooser)->hasFocus());
+  QTest::keyClick(Chooser(ctl::kModeChooser), Qt::Key_Down);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return m_view->Mode() == 1; }));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // read back with pdftotext and, for the chart, drawn with pdftoppm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QPageLayout>
@@ -27,17 +30,19 @@ namespace {
 // Prints every page of the view into the PDF: the prepare pass, then each
 // page as the view's print loop does. The page count, 0 when the printer
 // could not start.
-int PrintPerformance(const std::string& path, HViewDataModel& model, int view, HChartControl* chart) {
+int PrintPerformance(const std::string& path, HViewDataModel& model, int view, HChartControl* chart,
+                     bool landscape = true) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(path));
   printer.setResolution(600);
   printer.setPageSize(QPageSize(QPageSize::Letter));
+  printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPainter painter;
   int pages = 0;
   {
     HPrintDevice device(&printer);
-    device.SetOrientation(platform::kPrintLandscape);
+    device.SetOrientation(landscape ? platform::kPrintLandscape : platform::kPrintPortrait);
     device.SetPrintModel(&model);
     if (HPerfPrinter::IsListView(view) && HPerfPrinter().PreparePages(&device) != 0) return 0;
     pages = device.GetPageCount();
@@ -153,6 +158,63 @@ TEST_F(PerfPrintPdf, ChartPageKeepsALongAccountNameWhole) {
   for (const char* word : {"Range:", "01/01/2025 - 12/31/2025", "Several", "150.00", "03/14/2026"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   EXPECT_LT(text.find("042"), text.find("Several")) << text;
+}
+
+// A 30-character account name prints whole on the header's line of the
+// Realized Gain/Loss Summary and Details: in landscape the range and the
+// date move right to make room, in portrait the range goes to a second line
+// under it. The rows print as they did.
+TEST_F(PerfPrintPdf, AThirtyCharacterAccountPrintsWholeOnItsLine) {
+  struct Case {
+    int view;
+    bool landscape;
+    const char* account;
+  };
+  const Case cases[] = {{PerfViewTypeGLSummary, true, "Westbrook Retirement IRA 00417"},
+                        {PerfViewTypeGLSummary, true, "MAXWELL HOLDINGS MARGIN WM 042"},
+                        {PerfViewTypeGLSummary, false, "MAXWELL HOLDINGS MARGIN WM 042"},
+                        {PerfViewTypeGLDetails, true, "Westbrook Retirement IRA 00417"},
+                        {PerfViewTypeGLDetails, true, "MAXWELL HOLDINGS MARGIN WM 042"},
+                        {PerfViewTypeGLDetails, false, "Westbrook Retirement IRA 00417"}};
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.view) + (c.landscape ? " landscape " : " portrait ") + c.account;
+    m_model.rows.clear();
+    m_model.texts.clear();
+    m_model.pageStarts.clear();
+    m_model.header.account = c.account;
+    std::string rowMark;
+    if (c.view == PerfViewTypeGLDetails) {
+      m_model.rows.push_back({"1", "SYM1", "100", "5,000.00", "03/02/2025", "201", "4,000.00", "01/02/2025", "101",
+                              "9.99", "1,000.00", "25.00%", "1.50"});
+      m_model.texts = {"5,000.00", "4,000.00", "0.00", "1,000.00", "0.00"};
+      rowMark = "SYM1";
+    } else {
+      m_model.rows.push_back({"N/A", "Total for Period", "", "", "", "", "", "", "", "", "", ""});
+      m_model.rows.push_back({"N/A", "Grouped:", "N/A", "N/A", "2", "5,000.00", "4,000.00", "9.99", "1.0%",
+                              "1,000.00", "25.0%", "N/A"});
+      rowMark = "Grouped:";
+    }
+    const std::string path = m_folder + "/long_account_" + std::to_string(&c - cases) + ".pdf";
+    ASSERT_EQ(PrintPerformance(path, m_model, c.view, nullptr, c.landscape), 1) << where;
+    const std::string text = RunTool("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const auto account = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.find("Account:") != std::string::npos; });
+    ASSERT_NE(account, lines.end()) << where << "\n" << text;
+    EXPECT_NE(account->find(c.account), std::string::npos) << where << "\n" << text;
+    EXPECT_EQ(text.find("..."), std::string::npos) << where << "\n" << text;
+    EXPECT_NE(account->find("Printed:"), std::string::npos) << where << "\n" << text;
+    EXPECT_NE(account->find("03/14/2026"), std::string::npos) << where << "\n" << text;
+    // The range beside the account, or on the line below it.
+    const std::string& rangeLine = c.landscape ? *account : *(account + 1);
+    EXPECT_NE(rangeLine.find("Range:"), std::string::npos) << where << "\n" << text;
+    EXPECT_NE(rangeLine.find("01/01/2025 - 12/31/2025"), std::string::npos) << where << "\n" << text;
+    if (c.landscape) EXPECT_LT(account->find(c.account), account->find("Range:")) << where;
+    EXPECT_NE(text.find(rowMark), std::string::npos) << where;
+    EXPECT_NE(text.find("5,000.00"), std::string::npos) << where;
+  }
 }
 
 }  // namespace

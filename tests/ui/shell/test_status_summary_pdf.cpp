@@ -216,4 +216,62 @@ TEST_F(StatusSummaryPdfTest, APortraitNoteNearTheFootPrints) {
   EXPECT_NE(PdfText(path).find("A line near the foot of the page"), std::string::npos);
 }
 
+// A 30-character account name prints whole: in the header, where the date
+// printed moves right of it, and in the rows of the position histories,
+// whose account column takes the room the page has (right of the columns
+// and what the others do not need) before it wraps a name.
+TEST_F(StatusSummaryPdfTest, AThirtyCharacterAccountPrintsWholeOnItsLine) {
+  for (const char* account : {"Westbrook Retirement IRA 00417", "MAXWELL HOLDINGS MARGIN WM 042"}) {
+    m_model.notes.clear();
+    m_model.pages.clear();
+    m_model.header.account = account;
+    m_model.header.broker = "Harbor Securities";
+    m_model.header.name = "Dana Whitfield";
+    m_model.header.period = "01/01/2010 - 12/31/2010";
+    m_model.header.datePrinted = HDateTime(2010, 12, 16);
+    HStatusSummary summary;
+    summary.notComputed = false;
+    summary.unconfirmedCount = 2;
+    summary.ungroupedSellCount = 2;
+    // The unconfirmed, ungrouped and invalid histories, one marked row each.
+    for (int s : {0, 2, 3}) {
+      m_model.sections[s] = HStatusSummarySection();
+      m_model.sections[s].ids.push_back("7");
+      HTable& rows = m_model.sections[s].rows;
+      rows.push_back({"7", "1", "03/15/2010 10:00:00", "XYZ", "Sell", "Close", "-41.5", "-41.5", "137.14", "1,234.56",
+                      "0.00", "-5,693.75", account, "7"});
+      rows.push_back({"8", "2", "03/16/2010 10:00:00", "XYZ", "Buy", "Open", "10", "-31.5", "137.14", "0.00", "0.00",
+                      "-1,371.43", account, "8"});
+      // The ungrouped sales' summary has no Position column.
+      if (s == 2)
+        for (HRow& row : rows) row.erase(row.begin() + 7);
+    }
+    const std::string path = m_folder + "/long_account_" + std::string(account, 3) + ".pdf";
+    const int pages = Print(path, true, [&](platform::PrintDevice* device) {
+      HStatusSummaryPrinter printer;
+      printer.UseSummary(summary);
+      ASSERT_EQ(printer.PreparePrint(device), 0);
+    });
+    ASSERT_GE(pages, 2) << account;
+    const std::string text = PdfText(path);
+    const std::string header = LineWith(text, "Account:");
+    EXPECT_NE(header.find(account), std::string::npos) << header;
+    EXPECT_NE(header.find("12/16/2010"), std::string::npos) << header;
+    EXPECT_LT(header.find(account), header.find("12/16/2010")) << header;
+    EXPECT_EQ(text.find("..."), std::string::npos) << text;
+    // Each history's two rows, the account whole on the row's line.
+    int rows = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("03/15/2010") == std::string::npos && line.find("03/16/2010") == std::string::npos) continue;
+      ++rows;
+      EXPECT_NE(line.find(account), std::string::npos) << line << "\n" << text;
+      EXPECT_NE(line.find(line.find("03/15/2010") != std::string::npos ? "-5,693.75" : "-1,371.43"),
+                std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(rows, 6) << text;
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "screens/maintenance/CConfirmCalcDlg.h"
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/ListFocusMark.h"
 #include "ui/controls/WrappedLabelFit.h"
 #include "ui/dialogs/QtPageHost.h"
 
@@ -182,6 +183,8 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Candidates->setSelectionMode(QAbstractItemView::SingleSelection);
   m_Candidates->verticalHeader()->hide();
   m_Candidates->setColumnHidden(Dlg::kColDummy, true);
+  // Empty or with nothing chosen, the list still shows that it has the keyboard.
+  ShowListFocus(*m_Candidates);
   // Widths in proportion to the heading's, wide enough for it.
   auto widthOf = [unit](QTableView* view, int column, int headingColumn) {
     const int heading = view->horizontalHeader()->fontMetrics().horizontalAdvance(Q(Dlg::Headings()[headingColumn]));
@@ -208,6 +211,7 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Preview->setModel(m_PreviewRow);
   m_Preview->verticalHeader()->hide();
   m_Preview->setSelectionMode(QAbstractItemView::NoSelection);
+  ShowListFocus(*m_Preview);
   for (int c = 0; c + Dlg::kColId < Dlg::kColumnCount; ++c)
     m_Preview->setColumnWidth(c, widthOf(m_Preview, c, c + Dlg::kColId));
   m_Preview->setFixedHeight(m_Preview->horizontalHeader()->sizeHint().height() +

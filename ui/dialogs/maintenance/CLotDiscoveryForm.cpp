@@ -13,6 +13,7 @@
 #include "screens/maintenance/CLotDiscoveryDlg.h"
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/ListFocusMark.h"
 #include "ui/dialogs/QtPageHost.h"
 
 namespace {
@@ -43,6 +44,8 @@ QTableView* MakeList(QWidget* parent, QStandardItemModel* items, const Column* c
   view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   for (int c = 0; c < count; ++c) view->setColumnWidth(c, columns[c].width * unit);
   view->horizontalHeader()->setStretchLastSection(true);
+  // Empty or with nothing chosen, the list still shows that it has the keyboard.
+  ShowListFocus(*view);
   return view;
 }
 

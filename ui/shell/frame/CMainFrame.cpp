@@ -38,6 +38,7 @@
 #include "ui/shell/frame/FileCommands.h"
 #include "ui/shell/frame/EventMenu.h"
 #include "ui/shell/frame/PreferencesMenu.h"
+#include "ui/shell/frame/ScrollFollowsKeyboard.h"
 #include "ui/shell/frame/OptionEventMenu.h"
 #include "ui/shell/frame/SymbolMenu.h"
 #include "ui/shell/frame/TransEditMenu.h"
@@ -109,8 +110,10 @@ CMainFrame::CMainFrame(ISettings* settings, QWidget* parent)
   m_Scroll->setObjectName(QStringLiteral("ScreenScroller"));
   m_Scroll->setFrameShape(QFrame::NoFrame);
   m_Scroll->setWidgetResizable(true);
-  // The screens keep the keyboard; the scroller only follows the focus.
+  // The screens keep the keyboard; the scroller only follows the focus,
+  // and a list's current cell.
   m_Scroll->setFocusPolicy(Qt::NoFocus);
+  new ScrollFollowsKeyboard(*m_Scroll);
   m_Stack = new ScreenStack(m_Scroll);
   m_Scroll->setWidget(m_Stack);
   setCentralWidget(m_Scroll);
