@@ -440,6 +440,7 @@ TEST_F(TransSheetTest, ALotASplitMadeMovesAccountButKeepsItsDateAndStays) {
             "2 200@20 2009-01-10");
   EXPECT_EQ(ScalarOf("select round(sum(trans_qty) / 1000000) from trans_table where acct_id = 2"), "200");
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
 
 // The database refuses a statement part-way through the re-apply that a buy
 // typed before an applied split starts: the buy stays stored, the split as
