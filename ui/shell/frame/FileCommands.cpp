@@ -616,7 +616,11 @@ bool CFileCommands::ExportWithDialog(int kind) {
     dialogs = m_QtDialogs.get();
   }
   if (dialog.DoModal(kind, dialogs) != platform::kIdOk) return false;
-  if (dialog.ExportData()) return true;
+  if (dialog.ExportData()) {
+    // Where the file went, as the file dialog gave it its name.
+    ShowMessage(CExportFileDialog::WrittenMessage(dialog.Path()), kMbIconInformation);
+    return true;
+  }
   ShowMessage(CExportFileDialog::kExportFailedMessage, kMbIconWarning);
   return false;
 }
