@@ -40,6 +40,8 @@ const char* const CImportOfxDlg::kFileNotFound = "File cannot be found.";
 const char* const CImportOfxDlg::kFileEmpty = "File is empty.";
 const char* const CImportOfxDlg::kNotOfxStatement = "This file is not an OFX statement: ";
 const char* const CImportOfxDlg::kChooseAccount = "Please choose an account for these transactions.";
+const char* const CImportOfxDlg::kKeepsNumberNote =
+    " An account without a number that you choose is given this one, so that its next statements find it.";
 const char* const CImportOfxDlg::kOfxErrorFormat = "Error Parsing OFX file. Error %d : %s";
 const char* const CImportOfxDlg::kDuplicatesFormat =
     "Duplicate transactions found. Such transactions will not be imported\n and will be saved in a file named %s";
@@ -283,6 +285,20 @@ bool CImportOfxDlg::SelectStatementAccount(std::size_t statement, int accountInd
   return true;
 }
 
+void CImportOfxDlg::KeepStatementNumber(std::size_t statement, int choice) {
+  // The number column holds 30 characters; a longer ACCTID is not cut.
+  constexpr std::size_t kNumberWidth = 30;
+  if (statement >= m_Statements.size() || choice < 0 || static_cast<std::size_t>(choice) >= m_AccountNumbers.size())
+    return;
+  const std::string& number = m_Statements[statement].accountNumber;
+  if (number.empty() || number.size() > kNumberWidth || !m_AccountNumbers[choice].empty()) return;
+  // A number another account has stays that account's.
+  for (const std::string& other : m_AccountNumbers)
+    if (other == number) return;
+  AccountsTable accounts;
+  if (accounts.SetAccountNumber(std::to_string(m_Accounts[choice].first), number)) m_AccountNumbers[choice] = number;
+}
+
 bool CImportOfxDlg::LoadFile(const std::string& path) {
   m_FileText.Clear();
   m_FileName = std::filesystem::path(path).filename().string();
@@ -317,7 +333,8 @@ bool CImportOfxDlg::LoadFile(const std::string& path) {
     } else if (!first.accountNumber.empty()) {
       m_AccountNotice = "The statement is for account " + first.accountNumber +
                         ", which matches none of your accounts' numbers. Please choose the account for its "
-                        "transactions.";
+                        "transactions." +
+                        std::string(kKeepsNumberNote);
       if (m_Selection >= 0 && static_cast<std::size_t>(m_Selection) < m_AccountNumbers.size() &&
           !m_AccountNumbers[m_Selection].empty()) m_Selection = -1;
     }
@@ -456,6 +473,7 @@ bool CImportOfxDlg::ParseAndStore() {
       ClearDuplicates();
       return false;
     }
+    KeepStatementNumber(i, choice);
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);

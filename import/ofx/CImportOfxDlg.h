@@ -49,6 +49,8 @@ class CImportOfxDlg : public WizardPageModel {
   static const char* const kNotOfxStatement;
   // "Please choose an account for these transactions."
   static const char* const kChooseAccount;
+  // The end of AccountNotice: what the choice does with the number.
+  static const char* const kKeepsNumberNote;
   static const char* const kOfxErrorFormat;        // "Error Parsing OFX file. Error %d : %s"
   static const char* const kDuplicatesFormat;      // duplicates found, with the file's path
   static const char* const kMissingUnderlying;     // options without underlying
@@ -124,7 +126,9 @@ class CImportOfxDlg : public WizardPageModel {
   // Chooses the account (a position in Accounts(), -1 for none) of a
   // statement after the first; false for a position outside the lists.
   bool SelectStatementAccount(std::size_t statement, int accountIndex);
-  // Parses the file text and stores each statement into its account. False
+  // Parses the file text and stores each statement into its account; an
+  // account chosen for a statement whose ACCTID no account has, and that has
+  // no number itself, is given the ACCTID as its number. False
   // (with a message; "Please choose an account for these transactions." when
   // none is selected) when nothing was stored.
   bool ParseAndStore();
@@ -176,6 +180,10 @@ class CImportOfxDlg : public WizardPageModel {
   // The statements of the tree; the choices are made anew when their number
   // changed.
   void ListStatements(HTag* root);
+  // Gives the account chosen (a position in Accounts()) for the statement
+  // the statement's ACCTID as its number, when the account has none and no
+  // account has that number.
+  void KeepStatementNumber(std::size_t statement, int choice);
 
   HChunkBuffer m_FileText;
   // The loaded file's name, for the messages.

@@ -311,6 +311,12 @@ bool AccountsTable::SetArchived(const std::string& acctId, bool archived) {
   return Modify(record, acctId);
 }
 
+bool AccountsTable::SetAccountNumber(const std::string& acctId, const std::string& number) {
+  DBData record(kSchema);
+  record.SetField("acct_num", number);
+  return Modify(record, acctId);
+}
+
 bool AccountsTable::SetSyncRange(int acctId, int syncMethod, const std::string& start, const std::string& end) {
   DBData record(kSchema);
   record.SetField("acct_sync_dtstrt", start);
@@ -498,6 +504,12 @@ bool AccountsTable::GetSyncSchedule(AccountRow& row) {
 
 bool AccountsTable::GetAccountNames(DBQueryResult& result) {
   std::string sql = "select acct_id, acct_name from accts_table";
+  AppendClientFilter(sql, " where ");
+  return SelectInto(sql, true, true, true, result);
+}
+
+bool AccountsTable::GetAccountNumbers(DBQueryResult& result) {
+  std::string sql = "select acct_id, acct_name, acct_num from accts_table";
   AppendClientFilter(sql, " where ");
   return SelectInto(sql, true, true, true, result);
 }

@@ -109,6 +109,8 @@ class AccountsTable {
   bool ModifyAccount(AccountRow& row);
   bool SetRiskProfile(AccountRow& row);
   bool SetArchived(const std::string& acctId, bool archived);
+  // The account's number (a statement's ACCTID the user chose it for).
+  bool SetAccountNumber(const std::string& acctId, const std::string& number);
   bool SetSyncRange(int acctId, int syncMethod, const std::string& start, const std::string& end);
   // The last download time, and the broker's end date parsed from OFX text (the
   // last download time when that text is empty).
@@ -146,6 +148,8 @@ class AccountsTable {
 
   // --- reads into the caller's result (rows are appended)
   bool GetAccountNames(DBQueryResult& result);
+  // acct_id, acct_name and acct_num of the current client's accounts.
+  bool GetAccountNumbers(DBQueryResult& result);
   // One account when the id is not empty, else the current client's, by name.
   bool GetAccounts(DBQueryResult& result, const std::string& acctId);
   bool GetArchiveStates(DBQueryResult& result, const std::string& acctId);

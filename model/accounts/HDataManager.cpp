@@ -205,6 +205,25 @@ bool IsFullDump(HTag* tree) {
   return true;
 }
 
+// A dump with accounts of which none has a number (a backup written without
+// the credentials) that leaves accounts needing one without it: accounts
+// that had a number before (numbered is whether the data replaced had one),
+// or accounts set to Sync.
+bool LosesAccountNumbers(HTag* tree, bool numbered) {
+  if (!tree) return false;
+  bool accounts = false, syncable = false;
+  for (HTag* table : tree->GetChildren("table")) {
+    if (!table || table->GetAttribute("name") != "accts_table") continue;
+    for (HTag* element : table->GetChildren("element")) {
+      if (!element) continue;
+      accounts = true;
+      if (element->GetAttribute("acct_num").find_first_not_of(' ') != std::string::npos) return false;
+      if (element->GetAttribute("acct_syncable") == "1") syncable = true;
+    }
+  }
+  return accounts && (numbered || syncable);
+}
+
 // A file name that stays in the folder it is written to.
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -213,6 +232,13 @@ bool IsPlainFileName(const std::string& name) {
 
 bool SelectRows(const std::string& sql, DBQueryResult& result) {
   return Database::Instance()->Select(sql, result, false, false, false);
+}
+
+// Whether an account of the database has a number.
+bool AnyAccountNumbered() {
+  DBQueryResult rows;
+  return SelectRows("select count(*) from accts_table where trim(acct_num) <> ''", rows) && rows.size() > 0 &&
+         !rows[0].empty() && rows[0][0] != "0";
 }
 
 // The columns of the table's primary key, in key order.
@@ -1428,6 +1454,7 @@ bool HDataManager::RestoreWork(const std::string& path) {
   std::unique_ptr<HTag> tree = ParseText(text);
   text.clear();
   if (!IsFullDump(tree.get())) return Fail(DataManagerError::NotABackup);
+  m_noAccountNumbers = LosesAccountNumbers(tree.get(), m_hadAccountNumbers);
   std::stringstream safety;
   if (!WriteSafetyDump(safety)) return false;
   // Until the load commits, Cancel rolls it back.
@@ -1440,6 +1467,8 @@ bool HDataManager::RestoreWork(const std::string& path) {
 
 bool HDataManager::Restore(const std::string& path) {
   m_lastError = DataManagerError::None;
+  m_noAccountNumbers = false;
+  m_hadAccountNumbers = AnyAccountNumbered();
   HSession* session = HSession::Instance();
   // Unsaved preference changes are kept; the session saves them again when it
   // selects the client below.
@@ -1463,6 +1492,7 @@ bool HDataManager::Restore(const std::string& path) {
 
 bool HDataManager::ImportFile(const std::string& path) {
   m_lastError = DataManagerError::None;
+  m_noAccountNumbers = false;
   // The rows go to the current client; without one they would keep the
   // client ids of the file.
   const std::string clientId = HSession::Instance()->GetClientId();
@@ -1474,6 +1504,7 @@ bool HDataManager::ImportFile(const std::string& path) {
     ShowMessage(kCannotParseData, platform::kMbIconError);
     return Fail(DataManagerError::NotABackup);
   }
+  m_noAccountNumbers = LosesAccountNumbers(tree.get(), AnyAccountNumbered());
   return ImportTree(tree.release(), clientId);
 }
 

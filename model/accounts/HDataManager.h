@@ -173,6 +173,11 @@ class HDataManager {
   // The rows of the last import of the previous version's data that were
   // left out or changed, each named with its reason.
   const std::vector<std::string>& GetImportNotes() const { return m_importNotes; }
+  // Whether the file of the last Restore or ImportFile held accounts of
+  // which none has a number (a backup written without the credentials)
+  // while numbers are wanted: the data it replaced had some, or its accounts
+  // are set to Sync. The accounts it brought have no number now.
+  bool HadNoAccountNumbers() const { return m_noAccountNumbers; }
   // Reloads the symbol cache and resets the screens' data.
   bool OpenGroupings();
 
@@ -230,6 +235,8 @@ class HDataManager {
   HDataProgress* m_progress = nullptr;
   DataManagerError m_lastError = DataManagerError::None;
   std::vector<std::string> m_importNotes;
+  bool m_noAccountNumbers = false;
+  bool m_hadAccountNumbers = false;  // read before a restore replaces the data
 };
 
 // The data folder (program folder and "qm_data_files"), created when missing.

@@ -302,6 +302,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   HSession* session = HSession::Instance();
   session->SaveClientData();
   m_strMessage = kUnableToArchive;
+  m_nArchived = 0;
   if (folder.empty() || !IsPlainName(fileName)) return false;
   const std::string nativeFolder = platform::NativePath(folder);
   if (!DirectoryExists(nativeFolder)) MakeDirectory(nativeFolder);
@@ -402,6 +403,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   }
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   m_strMessage.clear();
+  m_nArchived = trades.size();
   return true;
 }
 

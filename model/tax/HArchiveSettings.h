@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,9 @@ class HArchiveSettings {
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }
+  // How many trades the last Archive that succeeded moved into its file and
+  // out of the database; 0 before one did.
+  std::size_t ArchivedCount() const { return m_nArchived; }
   // True when the last Restore ended because the user answered No (a plain
   // archive, or trades the accounts hold already); nothing was restored.
   bool WasCancelled() const { return m_bCancelled; }
@@ -92,6 +96,7 @@ class HArchiveSettings {
 
   std::string m_strMessage;
   int m_nAccountId = -1;
+  std::size_t m_nArchived = 0;
   bool m_bCancelled = false;
   bool m_bReported = false;
   bool m_bNothingLeft = false;

@@ -95,34 +95,21 @@ bool HExporter::BuildReportRows(int formKind, int precision, bool summary, const
   return BuildRows(rows, formKind, precision, summary, &sink);
 }
 
-bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink,
-                          int sharePrecision) {
-  // Rows collected before a batch goes to the sink: few enough to stay in the
-  // processor's caches, each batch's rows made in the memory of the last.
-  constexpr std::size_t kBatchRows = 256;
+template <class Visit>
+bool HExporter::ForEachSelectedPair(int formKind, Visit&& visit) {
   if (!m_pRequest || !HasGroupings()) return false;
   // The pairs follow every change made so far: the queued corporate actions
   // applied, the dirty symbols regrouped.
   ApplyDataChanges();
   HGroupManager* manager = GetGroupManager();
   const HExportRequest& request = *m_pRequest;
-  HReportTotals totals(&rows);
-  totals.m_bKeepFormatting = false;
-  totals.m_nDecimals = precision;
-  totals.m_nRoundPrecision = sharePrecision >= 0 ? sharePrecision : precision;
-
   const bool oneAccount = !request.m_AcctName.empty() && request.m_AcctName != kAllAccounts;
   if (oneAccount ? !LoadAccountReportTypes(formKind, request.m_AcctId) : !LoadAllReportTypes(formKind)) return false;
 
   HTaxGroup* groups = manager->GetGroups();
   if (!groups) return false;
-  if (sink) rows.m_Rows.reserve(kBatchRows + 16);
   std::string reportedSymbol, reportedAcct;
   bool reportedKnown = false, reported = false;
-  const auto handOver = [&](bool last) {
-    const std::size_t done = std::min((*sink)(rows, last), rows.size());
-    rows.m_Rows.erase(rows.m_Rows.begin(), rows.m_Rows.begin() + static_cast<std::ptrdiff_t>(done));
-  };
   for (const auto& entry : *groups) {
     const HTaxGroupPair* pair = entry.second;
     if (!pair || !pair->m_Close) continue;
@@ -148,16 +135,49 @@ bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summar
       reportedKnown = true;
     }
     if (!reported) continue;
-    if (formKind == ReportMethodMtoM)
-      HGainLossLines::BuildOrdinary(totals, *pair);
-    else if (summary)
-      HGainLossLines::BuildSummary(totals, *pair);
-    else
-      HGainLossLines::BuildByWashEvent(totals, *pair);
-    if (sink && rows.size() >= kBatchRows) handOver(false);
+    visit(*pair);
   }
+  return true;
+}
+
+bool HExporter::BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink,
+                          int sharePrecision) {
+  // Rows collected before a batch goes to the sink: few enough to stay in the
+  // processor's caches, each batch's rows made in the memory of the last.
+  constexpr std::size_t kBatchRows = 256;
+  HReportTotals totals(&rows);
+  totals.m_bKeepFormatting = false;
+  totals.m_nDecimals = precision;
+  totals.m_nRoundPrecision = sharePrecision >= 0 ? sharePrecision : precision;
+  if (sink) rows.m_Rows.reserve(kBatchRows + 16);
+  const auto handOver = [&](bool last) {
+    const std::size_t done = std::min((*sink)(rows, last), rows.size());
+    rows.m_Rows.erase(rows.m_Rows.begin(), rows.m_Rows.begin() + static_cast<std::ptrdiff_t>(done));
+  };
+  const bool selected = ForEachSelectedPair(formKind, [&](const HTaxGroupPair& pair) {
+    if (formKind == ReportMethodMtoM)
+      HGainLossLines::BuildOrdinary(totals, pair);
+    else if (summary)
+      HGainLossLines::BuildSummary(totals, pair);
+    else
+      HGainLossLines::BuildByWashEvent(totals, pair);
+    if (sink && rows.size() >= kBatchRows) handOver(false);
+  });
+  if (!selected) return false;
   if (sink) handOver(true);
   return true;
+}
+
+bool HExporter::FirstSaleYear(HExportRequest* request, int formKind, int& year) {
+  year = 0;
+  m_Message.clear();
+  m_pRequest = request;
+  const bool read = ForEachSelectedPair(formKind, [&year](const HTaxGroupPair& pair) {
+    const int closed = HDateTime(pair.m_Close->m_TradeDate).GetYear();
+    if (year == 0 || closed < year) year = closed;
+  });
+  m_pRequest = nullptr;
+  return read;
 }
 
 bool HExporter::LoadAccountReportTypes(int formKind, const std::string& acctId) {

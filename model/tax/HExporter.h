@@ -75,6 +75,13 @@ class HExporter {
   using RowSink = std::function<std::size_t(const HTable& rows, bool last)>;
   bool BuildReportRows(int formKind, int precision, bool summary, const RowSink& sink);
 
+  // The year of the earliest sale in the file that the request and the form
+  // kind give (the same pairs as BuildReportRows selects); 0 when no pair is
+  // selected. False, with the same failures as BuildReportRows, when the
+  // pairs cannot be read. Tells the TXF writers' callers which version the
+  // file's years need.
+  bool FirstSaleYear(HExportRequest* request, int formKind, int& year);
+
   // Why the last Export or BuildReportRows failed, when it says; empty
   // otherwise.
   const std::string& GetMessage() const { return m_Message; }
@@ -104,6 +111,13 @@ class HExporter {
   // when the file cannot be written.
   int WriteTransactionHistory();
 
+  // Calls visit with every pair that the request selects for the form kind
+  // (closed within its dates, of its account, of a type its account reports
+  // on the form), after the pairs were brought up to date. False when no
+  // groupings are loaded or the report preferences cannot be read; visit is
+  // not called then.
+  template <class Visit>
+  bool ForEachSelectedPair(int formKind, Visit&& visit);
   // The rows of BuildReportRows into the table; with a sink, handed over in
   // batches. Shares and disallowed losses carried from line to line are
   // rounded at sharePrecision (the precision itself when negative).

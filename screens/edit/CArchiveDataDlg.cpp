@@ -148,6 +148,15 @@ std::string CArchiveDataDlg::ProposedName(PackedTime now) {
   return "Tax_YR_Archive_" + stamp;
 }
 
+std::string CArchiveDataDlg::ArchivedMessage(std::size_t trades, const std::string& path) {
+  std::string text = std::string(kArchivedMessage) + "\n";
+  if (trades == 0)
+    text += "No trade was moved (none before the day chosen is settled): the archive file holds the accounts only";
+  else
+    text += std::to_string(trades) + (trades == 1 ? " trade was" : " trades were") + " moved into the archive file";
+  return text + "\n" + path;
+}
+
 void CArchiveDataDlg::OnOK() {
   const HDateTime cutOff(m_Picked);
   if (HasBaselineEntries(m_AcctId)) {
@@ -190,7 +199,7 @@ void CArchiveDataDlg::OnOK() {
       else
         selection->RefreshAccount(GetQuillmarkApp()->GetCriteria().m_AccountId);
     }
-    ShowMessage(kArchivedMessage, platform::kMbOk | platform::kMbIconInformation);
+    ShowMessage(ArchivedMessage(archive.ArchivedCount(), path), platform::kMbOk | platform::kMbIconInformation);
   } else {
     ShowMessage(archive.GetMessage(), platform::kMbOk | platform::kMbIconError);
   }

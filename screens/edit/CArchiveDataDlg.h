@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ class CArchiveDataDlg : public WizardPageModel {
   static const char* const kNotReconciledMessage;  // 61342
   static const char* const kNotReconciledTitle;
   static const char* const kArchivedMessage;
+  // What a finished archive says: kArchivedMessage, how many trades it moved
+  // out of the data, and the file they went into.
+  static std::string ArchivedMessage(std::size_t trades, const std::string& path);
 
   CArchiveDataDlg();
   ~CArchiveDataDlg() override;

@@ -20,6 +20,7 @@
 
 const char* const CExportFileDialog::kVersionNote = "TXF Export to years 2001 and prior rely on TXF Spec Version 36.";
 const char* const CExportFileDialog::kExportFailedMessage = "Unable to export data!";
+const char* const CExportFileDialog::kWrittenMessage = "Data exported successfully to the file";
 
 namespace {
 constexpr int kPrefDateAcquired = 2;
@@ -253,7 +254,8 @@ int CExportFileDialog::DoModal(int kind, IFileDialogs* dialogs) {
   ReadChoices();
   if (!ok) return platform::kIdCancel;
   m_FilterIndex = chosen;
-  m_Path = path;
+  // A name typed without an extension gets its file type's own.
+  m_Path = WithExtension(path, FilterExtension(chosen));
   return platform::kIdOk;
 }
 
@@ -269,7 +271,10 @@ int CExportFileDialog::FormatId() const {
       return -1;
   }
   const bool scheduleD = m_ReportMethod != 1;
-  const int turboTax = m_StartYear <= 2001 ? 36 : 34;
+  // The TXF of the years in the file: version 36 only for a file that holds a
+  // sale of 2001 or before, the newer version otherwise, whatever year the
+  // range begins in ("All" begins long before any trade).
+  const int turboTax = (m_FilterIndex == 6 || m_FilterIndex == 8) && scheduleD && HasSaleBefore2002() ? 36 : 34;
   switch (m_FilterIndex) {
     case 1: return scheduleD ? 38 : 29;
     case 2: return scheduleD ? 39 : 29;
@@ -283,7 +288,7 @@ int CExportFileDialog::FormatId() const {
   }
 }
 
-bool CExportFileDialog::ExportData() {
+HExportRequest CExportFileDialog::Selection() const {
   HExportRequest request;
   request.m_AcctId = std::to_string(m_AccountId);
   request.m_AcctName = m_AccountText;
@@ -291,13 +296,59 @@ bool CExportFileDialog::ExportData() {
   request.m_DateTo = m_RangeEnd;
   request.m_DateFrom = m_RangeStart;
   request.m_Precision = m_Precision;
+  return request;
+}
+
+HExportRequest CExportFileDialog::Request() const {
+  HExportRequest request = Selection();
   const CClientPreferences* prefs = HSession::Instance()->GetPreferences();
   request.m_ShowDateAcquired = prefs && prefs->GetBool(kPrefDateAcquired);
-  const int format = FormatId();
-  if (format < 0) return false;
-  if (format == 36) ShowMessage(kVersionNote, platform::kMbOk | platform::kMbIconWarning);
+  return request;
+}
+
+bool CExportFileDialog::HasSaleBefore2002() const {
+  // A range that begins in 2002 or later holds no earlier sale.
+  if (m_StartYear > 2001) return false;
+  HExportRequest request = Selection();
+  HExporter exporter;
+  int first = 0;
+  // Pairs that cannot be read leave the year of the range to decide.
+  if (!exporter.FirstSaleYear(&request, kReportScheduleD, first)) return true;
+  return first != 0 && first <= 2001;
+}
+
+std::string CExportFileDialog::WithExtension(const std::string& path, const std::string& extension) {
+  if (extension.empty()) return path;
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  const bool hasOne = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+                      dot + 1 < path.size();
+  if (hasOne) return path;
+  // A name ending in a dot gets the extension after it.
+  return path + (!path.empty() && path.back() == '.' ? "" : ".") + extension;
+}
+
+std::string CExportFileDialog::FilterExtension(int index) const {
+  if (index < 1 || index > static_cast<int>(m_Filters.size())) return m_DefaultExtension;
+  const std::string& pattern = m_Filters[static_cast<size_t>(index - 1)].pattern;
+  const size_t dot = pattern.find("*.");
+  if (dot == std::string::npos) return m_DefaultExtension;
+  const size_t end = pattern.find(';', dot);
+  return pattern.substr(dot + 2, end == std::string::npos ? std::string::npos : end - dot - 2);
+}
+
+std::string CExportFileDialog::WrittenMessage(const std::string& path) {
+  return std::string(kWrittenMessage) + "\n" + path;
+}
+
+bool CExportFileDialog::ExportData() {
+  HExportRequest request = Request();
   int result = -1;
   platform::RunWithProgress(m_Title, [&](const platform::ProgressReport&) {
+    // The version of the file follows the sales in it: read on the job.
+    const int format = FormatId();
+    if (format < 0) return false;
+    if (format == 36) ShowMessage(kVersionNote, platform::kMbOk | platform::kMbIconWarning);
     HExporter exporter;
     result = exporter.Export(format, &request);
     return result != -1;

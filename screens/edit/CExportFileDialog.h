@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/HDateTime.h"
+#include "model/tax/HExportRequest.h"
 #include "platform/FileChooser.h"
 
 class IFileDialogs;
@@ -25,6 +26,12 @@ class CExportFileDialog : public FileDialogPanel {
 
   static const char* const kVersionNote;
   static const char* const kExportFailedMessage;
+  static const char* const kWrittenMessage;
+  // What is said once the file at the path was written: the message and the
+  // path on a line of its own.
+  static std::string WrittenMessage(const std::string& path);
+  // The path with the extension added when its file name has none.
+  static std::string WithExtension(const std::string& path, const std::string& extension);
 
   CExportFileDialog();
   ~CExportFileDialog() override;
@@ -40,8 +47,13 @@ class CExportFileDialog : public FileDialogPanel {
   // Writes the chosen file; true when the exporter wrote it.
   bool ExportData();
   // The format id of the choices; -1 for a file type outside the list (the
-  // tax kind) or another kind.
+  // tax kind) or another kind. The TurboTax and ProSeries files of Schedule
+  // D are of the older TXF version only when a sale of 2001 or before is in
+  // them (read from the pairs).
   int FormatId() const;
+  // The extension of the type list's entry (from 1): its pattern's; the
+  // kind's default one for an entry outside the list.
+  std::string FilterExtension(int index) const;
 
   // ---------------------------------------------------------- the choices
   // Fills the lists and selects the remembered choices.
@@ -109,6 +121,12 @@ class CExportFileDialog : public FileDialogPanel {
 
  private:
   int RangeKind() const { return m_TaxRange ? 2 : 1; }
+  // The exporter's request of the choices read: the pairs it selects (the
+  // account, the dates), and with the client's preferences.
+  HExportRequest Selection() const;
+  HExportRequest Request() const;
+  // Whether the Schedule D file of the choices holds a sale of 2001 or before.
+  bool HasSaleBefore2002() const;
   void FillPeriods();
 
   int m_Kind = kHistory;

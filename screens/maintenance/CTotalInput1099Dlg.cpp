@@ -1,5 +1,6 @@
 #include "screens/maintenance/CTotalInput1099Dlg.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -105,10 +106,10 @@ void Dlg::Fill() {
   m_CheckRows.clear();
   m_AmountRows.clear();
   bool anyIncluded = false;
-  // An amount typed since the last load keeps its text through every tick.
+  // An amount typed since the last load keeps its value through every tick.
   const auto amountText = [this](int group, const Entry& entry) {
     const auto typed = m_Typed.find(group);
-    return typed != m_Typed.end() ? typed->second : FormatAmount(entry.amount, 2, false);
+    return typed != m_Typed.end() ? ShownAmount(typed->second) : FormatAmount(entry.amount, 2, false);
   };
   for (const auto& [group, entry] : m_Groups) {
     if (entry.included) anyIncluded = true;
@@ -172,9 +173,26 @@ void Dlg::TellNotCounted(const std::vector<int>& groups) {
               platform::kMbOk | platform::kMbIconInformation);
 }
 
+std::string Dlg::SeveralTypesText() const { return GroupText(SeveralTypesGroup()); }
+
+std::string Dlg::ShownAmount(const std::string& text) {
+  double value = 0;
+  // What Update refuses stays as typed, for the user to correct.
+  if (!ParseAmount(text, value) || value < 0 || value > kLimit) return text;
+  // The places typed, at least the two of an amount.
+  const size_t point = text.find('.');
+  int places = 2;
+  if (point != std::string::npos) {
+    int typed = 0;
+    for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++typed;
+    places = std::max(places, std::min(typed, 6));
+  }
+  return FormatAmount(value, places, false);
+}
+
 void Dlg::SetAmountText(int row, const std::string& text) {
   if (row < 0 || row >= static_cast<int>(m_AmountRows.size())) return;
-  m_AmountRows[row].amount = text;
+  m_AmountRows[row].amount = ShownAmount(text);
   m_Typed[m_AmountRows[row].group] = text;
   SumAmounts();
 }

@@ -63,6 +63,8 @@ class CTotalInput1099Dlg : public WizardPageModel {
   static std::string ControlTooltip(int id);
   // The several-types group of the mode (10 sales, 11 buys).
   int SeveralTypesGroup() const { return m_BuyMode ? 11 : 10; }
+  // Its name in the amounts list.
+  std::string SeveralTypesText() const;
 
   // IDOK when an Update succeeded, else IDCANCEL.
   int DoModal();
@@ -79,8 +81,9 @@ class CTotalInput1099Dlg : public WizardPageModel {
   // A tick of the check list's row, and the header's box for all of them.
   void OnCheck(int row, bool ticked);
   void OnHeaderCheck(bool ticked);
-  // An amount typed into a row of the amounts list; the total follows. The
-  // text stays with its group through later ticks until the next load: a
+  // An amount typed into a row of the amounts list; the total follows, and
+  // the row shows the amount as the list shows amounts (ShownAmount). The
+  // amount stays with its group through later ticks until the next load: a
   // group ticked into the several-types figure keeps it (not counted, and
   // the user is told so) and shows it again when its box is cleared.
   void SetAmountText(int row, const std::string& text);
@@ -95,6 +98,10 @@ class CTotalInput1099Dlg : public WizardPageModel {
   // The typed amount: ",", "$" and "%" dropped, empty as 0; false for
   // anything that is not a number.
   static bool ParseAmount(const std::string& text, double& value);
+  // A typed amount as the list shows amounts: grouped, with two places or
+  // the more that were typed (up to six); a text that Update refuses (no
+  // number, below zero, above the limit) as typed.
+  static std::string ShownAmount(const std::string& text);
 
  private:
   // The total text of the listed rows as typed.

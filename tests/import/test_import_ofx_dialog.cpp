@@ -176,7 +176,8 @@ TEST_F(ImportOfxDialogTest, AStatementOfAnotherAccountNumberIsNotPutIntoTheChose
     if (c.notice)
       EXPECT_EQ(dialog.AccountNotice(),
                 "The statement is for account X123456, which matches none of your accounts' numbers. Please choose "
-                "the account for its transactions.");
+                "the account for its transactions." +
+                    std::string(CImportOfxDlg::kKeepsNumberNote));
     else
       EXPECT_EQ(dialog.AccountNotice(), "");
   }
@@ -187,6 +188,56 @@ TEST_F(ImportOfxDialogTest, AStatementOfAnotherAccountNumberIsNotPutIntoTheChose
   dialog.OnFinish();
   EXPECT_FALSE(dialog.HasEnded());
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
+}
+
+// Accounts without numbers (as a backup without them leaves them): the
+// account chosen for a statement of no known number is given the statement's
+// number, so that the next import of its statements finds it without asking.
+// An account with a number of its own keeps it, and a number another
+// account has is not given twice.
+TEST_F(ImportOfxDialogTest, TheAccountChosenForAStatementOfNoKnownNumberKeepsTheNumber) {
+  CurrentAccount("");
+  struct Case {
+    const char* mainNumber;    // before the import
+    const char* secondNumber;  // before the import
+    const char* secondAfter;   // the chosen account's number after it
+    bool foundNext;            // the next import finds the account itself
+  };
+  const Case cases[] = {{"", "", "X123456", true}, {"", "OWN-1", "OWN-1", false}, {"M-9", "", "X123456", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mainNumber) + "/" + c.secondNumber);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    ASSERT_TRUE(qmtest::Exec(std::string("update accts_table set acct_num = '") + c.mainNumber +
+                             "' where acct_id = 1"));
+    ASSERT_TRUE(qmtest::Exec(std::string("update accts_table set acct_num = '") + c.secondNumber +
+                             "' where acct_id = 2"));
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    EXPECT_EQ(dialog.GetSelection(), -1);
+    EXPECT_NE(dialog.AccountNotice().find(CImportOfxDlg::kKeepsNumberNote), std::string::npos);
+    ASSERT_TRUE(dialog.Select(1));
+    dialog.OnFinish();
+    ASSERT_TRUE(dialog.HasEnded());
+    EXPECT_NE(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 2"), "0");
+    EXPECT_EQ(qmtest::ScalarOf("select acct_num from accts_table where acct_id = 2"), c.secondAfter);
+    EXPECT_EQ(qmtest::ScalarOf("select acct_num from accts_table where acct_id = 1"), c.mainNumber);
+    // The next import of the same account's statement.
+    CImportOfxDlg next;
+    ASSERT_TRUE(next.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    EXPECT_EQ(next.GetSelection(), c.foundNext ? 1 : -1);
+    EXPECT_EQ(next.AccountNotice().empty(), c.foundNext);
+  }
+  // The number is another account's already: the account chosen is not
+  // given it.
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = 'X123456' where acct_id = 1"));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = '' where acct_id = 2"));
+  CImportOfxDlg dialog;
+  ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+  EXPECT_EQ(dialog.GetSelection(), 0);
+  ASSERT_TRUE(dialog.Select(1));
+  dialog.OnFinish();
+  ASSERT_TRUE(dialog.HasEnded());
+  EXPECT_EQ(qmtest::ScalarOf("select acct_num from accts_table where acct_id = 2"), "");
 }
 
 TEST_F(ImportOfxDialogTest, WithoutAChosenAccountFinishAsksForOne) {

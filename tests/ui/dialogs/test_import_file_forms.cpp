@@ -139,10 +139,16 @@ TEST_F(ImportFileFormsTest, AnOfxStatementGoesToTheChosenAccountAndASecondImport
   EXPECT_GT(stored, 0);
   EXPECT_EQ("0", qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"));
 
+  // The first choice gave Second the statement's number, which Second had
+  // not: the next import of the statement finds its account itself.
+  EXPECT_NE(qmtest::ScalarOf("select acct_num from accts_table where acct_id = 2"), "");
   qmtest::Messages().Clear();
   {
     FormScript script;
-    script.Then(chooseSecond);
+    script.Then([](QDialog* form) {
+      EXPECT_EQ(Control<QComboBox>(form, 1000)->currentText(), "Second");
+      QTest::keyClick(form, Qt::Key_Return);
+    });
     HTransImporter importer;
     EXPECT_TRUE(importer.ImportTransactionFile(path));
   }

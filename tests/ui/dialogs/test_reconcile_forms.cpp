@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -163,8 +164,8 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "2,500");
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(qmtest::WaitUntil([amounts] { return amounts->CellText(0, 1) == "2500"; }));
-    EXPECT_EQ(amounts->CellText(0, 1), "2500");
+    EXPECT_TRUE(qmtest::WaitUntil([amounts] { return amounts->CellText(0, 1) == "2,500.00"; }));
+    EXPECT_EQ(amounts->CellText(0, 1), "2,500.00");
     Alt(form, Qt::Key_U);
     EXPECT_TRUE(Shown().size() == 3) << "only the earlier question and the two refusals";
     EXPECT_EQ(qmtest::ScalarOf("select sales_total from acct_1099_table where acct_id = 1 and sec_type_grp = 0"),
@@ -286,7 +287,7 @@ TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelects
     EXPECT_TRUE(qmtest::WaitUntil([&] { return rowOf("Gross Proceeds (several types)") >= 0; }));
     EXPECT_TRUE(qmtest::WaitUntil([&] { return amounts->ActiveEditor() == nullptr; }));
     ASSERT_GE(rowOf("Options (all)"), 0);
-    EXPECT_EQ(amounts->CellText(rowOf("Options (all)"), 1), "99");
+    EXPECT_EQ(amounts->CellText(rowOf("Options (all)"), 1), "99.00");
     EXPECT_EQ(total->text(), "$99.00");
     EXPECT_TRUE(Shown().empty());
 
@@ -340,6 +341,92 @@ TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelects
   EXPECT_EQ(stored(1), "99.000000");
   EXPECT_EQ(stored(4), "2564.100000");
   EXPECT_EQ(stored(3), "0.000000");
+}
+
+// The names of both lists stay in view whatever is ticked: the columns fit
+// the lists' width, so no sideways scroll bar comes and pushes them off, not
+// even with an amount's editor open. An amount taken from its editor by a
+// click on a box shows at once as the amount it counts for ("95.00", as
+// Update would show it), and so does one ended by Return.
+TEST_F(ReconcileFormsTest, ATickKeepsTheNamesInViewAndATakenAmountShowsAtOnce) {
+  using Totals = CTotalInput1099Dlg;
+  // What keeps the name column of the list from being seen whole; empty
+  // when nothing does.
+  const auto namesHidden = [](QTableView* list, int names) -> std::string {
+    std::string problems;
+    if (list->horizontalScrollBar()->isVisible()) problems += "a sideways scroll bar; ";
+    if (list->horizontalScrollBar()->value() != 0) problems += "scrolled sideways; ";
+    const int left = list->columnViewportPosition(names);
+    if (left < 0 || left + list->columnWidth(names) > list->viewport()->width())
+      problems += "the names at " + std::to_string(left) + " wide " + std::to_string(list->columnWidth(names)) +
+                  " in " + std::to_string(list->viewport()->width()) + "; ";
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+      if (list->columnWidth(c) < columnfit::WholeWidth(*list, c)) problems += "column " + std::to_string(c) + " cut; ";
+    return problems;
+  };
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
+    auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
+    auto* total = Control<QLabel>(form, Totals::kTotalStatic);
+    ASSERT_TRUE(checks && amounts && total);
+    const auto rowOf = [amounts](const std::string& type) {
+      for (int r = 0; r < amounts->rowCount(); ++r)
+        if (amounts->CellText(r, 0) == type) return r;
+      return -1;
+    };
+    const auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      QApplication::processEvents();
+      EXPECT_EQ(namesHidden(checks, 1), "") << "the check list";
+      EXPECT_EQ(namesHidden(amounts, 0), "") << "the amounts list";
+    };
+    check("at first");
+    // "95" for Options in its editor, and the Stocks box clicked.
+    amounts->setFocus();
+    amounts->setCurrentCell(rowOf("Options (all)"), 1);
+    Key(form, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "95");
+    check("with the editor open");
+    QTest::mouseClick(checks->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      checks->visualRect(checks->model()->index(0, 0)).center());
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return rowOf("Gross Proceeds (several types)") >= 0; }));
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return amounts->ActiveEditor() == nullptr; }));
+    ASSERT_GE(rowOf("Options (all)"), 0);
+    EXPECT_EQ(amounts->CellText(rowOf("Options (all)"), 1), "95.00");
+    EXPECT_EQ(total->text(), "$95.00");
+    check("after the tick");
+    if (const char* out = std::getenv("QM_1099_TICK_PICTURE")) form->grab().save(QString::fromUtf8(out));
+    // The several-types amount typed and ended by Return, with the editor
+    // open over the widest name.
+    amounts->setFocus();
+    amounts->setCurrentCell(rowOf("Gross Proceeds (several types)"), 1);
+    Key(form, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(amounts->ActiveEditor());
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "1234.5");
+    check("with the several-types editor open");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return amounts->ActiveEditor() == nullptr; }));
+    EXPECT_EQ(amounts->CellText(rowOf("Gross Proceeds (several types)"), 1), "1,234.50");
+    EXPECT_EQ(total->text(), "$1,329.50");
+    // Every box ticked by the header's box, then cleared again.
+    for (int pass = 0; pass < 2; ++pass) {
+      QTest::mouseClick(checks->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(checks->horizontalHeader()->sectionViewportPosition(0) + 10,
+                               checks->horizontalHeader()->height() / 2));
+      EXPECT_TRUE(qmtest::WaitUntil([&] { return (rowOf("Options (all)") < 0) == (pass == 0); })) << pass;
+      check(pass == 0 ? "all ticked" : "all cleared");
+    }
+    Key(form, Qt::Key_Escape);
+  });
+  Totals dialog;
+  dialog.m_AcctIdText = "1";
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
 }
 
 }  // namespace

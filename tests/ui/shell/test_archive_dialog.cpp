@@ -201,7 +201,10 @@ TEST_F(ArchiveDialogTest, TheCommandArchivesTheRoundTripAndKeepsTheLaterPair) {
   files.answers = {path};
   pages.pages.Then(pick);
   ASSERT_TRUE(frame.RouteCommand(CFileCommands::kCmdArchiveTaxYears));
-  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{{Dlg::kArchivedMessage, platform::kMbIconInformation}}));
+  // The message says how many trades went, and where.
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{
+                         {std::string(Dlg::kArchivedMessage) + "\n2 trades were moved into the archive file\n" + path,
+                          platform::kMbIconInformation}}));
   EXPECT_TRUE(fs::exists(path));
   EXPECT_GT(fs::file_size(path), 0u);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id in (" + buy + ", " + sale + ")"), "0");

@@ -210,6 +210,112 @@ TEST_F(ExportDialogTest, TurboTaxFilesFollowTheStartYear) {
   }
 }
 
+// With Year "All" (a range that begins long before any trade) the TurboTax
+// and ProSeries files are of the TXF version of the sales in them: the newer
+// one without a word when every sale is of 2002 or later, version 36 with
+// its note only when a sale of 2001 is in the file.
+TEST_F(ExportDialogTest, YearAllWritesTheVersionOfTheSalesInTheFile) {
+  struct Case {
+    const char* account;  // the "Use Account:" entry
+    int filter;
+    const char* version;  // the file's first line
+    bool note;
+  };
+  const Case cases[] = {{"Second", 6, "V042", false},
+                        {"Second", 8, "V042", false},
+                        {"All Accounts", 6, "V36", true},
+                        {"All Accounts", 8, "V36", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + " " + std::to_string(c.filter));
+    qmtest::Messages().Clear();
+    const std::string name = "all" + std::to_string(++n) + ".txf";
+    dialogs.script = [&](Dlg& choices, int& filter, std::string& path) {
+      for (size_t i = 0; i < choices.Accounts().size(); ++i)
+        if (choices.Accounts()[i].text == c.account) choices.SelectAccount(static_cast<int>(i));
+      choices.SelectRangeType(1);
+      choices.SelectYear(0);
+      EXPECT_EQ(choices.Years()[0].text, "All");
+      filter = c.filter;
+      path = folder + "/" + name;
+      return true;
+    };
+    Dlg dialog;
+    ASSERT_EQ(dialog.DoModal(Dlg::kTaxSoftware, &dialogs), platform::kIdOk);
+    EXPECT_LE(dialog.StartYear(), 2001) << "the range begins before 2002";
+    EXPECT_TRUE(dialog.ExportData());
+    const std::string written = Read(folder + "/" + name);
+    EXPECT_EQ(written.substr(0, written.find("\r\n")), c.version);
+    EXPECT_NE(written.find("ABC"), std::string::npos);
+    EXPECT_EQ(Texts(), c.note ? std::vector<std::string>{Dlg::kVersionNote} : std::vector<std::string>{});
+  }
+}
+
+// A name given without an extension gets its file type's own: ".csv" for
+// UltraTax, ".tw" for TaxWise, ".txf" for the TXF files; a name with one
+// keeps it.
+TEST_F(ExportDialogTest, EachFileTypeGivesANameItsOwnExtension) {
+  struct Case {
+    int filter;
+    const char* given;
+    const char* written;
+  };
+  const Case cases[] = {{7, "ultra", "ultra.csv"},      {5, "taxwise", "taxwise.tw"}, {1, "irs", "irs.txf"},
+                        {6, "turbo", "turbo.txf"},      {7, "dotted.", "dotted.csv"}, {7, "kept.txt", "kept.txt"},
+                        {5, "v1.2/plain", "v1.2/plain.tw"}};
+  fs::create_directories(folder + "/v1.2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    dialogs.script = [&](Dlg& choices, int& filter, std::string& path) {
+      choices.SelectRangeType(0);
+      choices.OnFromDateChanged(Day(2009, 1, 1));
+      choices.OnToDateChanged(Day(2009, 12, 31));
+      filter = c.filter;
+      path = folder + "/" + c.given;
+      return true;
+    };
+    Dlg dialog;
+    ASSERT_EQ(dialog.DoModal(Dlg::kTaxSoftware, &dialogs), platform::kIdOk);
+    EXPECT_EQ(dialog.Path(), folder + "/" + c.written);
+    EXPECT_TRUE(dialog.ExportData());
+    EXPECT_TRUE(fs::exists(folder + "/" + c.written));
+  }
+}
+
+// The same in the Qt save dialog: a name typed without an extension, or
+// typed with the first type's before another type was chosen, gets the
+// chosen type's extension.
+TEST_F(ExportDialogTest, TheQtSaveDialogGivesTheChosenTypesExtension) {
+  struct Case {
+    int filter;
+    const char* typed;
+    const char* chosen;
+  };
+  const Case cases[] = {{7, "ultra", "ultra.csv"},
+                        {5, "taxwise", "taxwise.tw"},
+                        {1, "irs", "irs.txf"},
+                        {7, "named.txf", "named.csv"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qmtest::WhenModal(
+        [&](QWidget* w) {
+          auto* dialog = qobject_cast<QFileDialog*>(w);
+          auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          ASSERT_NE(name, nullptr);
+          name->setText(QString::fromStdString(folder + "/" + c.typed));
+          dialog->selectNameFilter(dialog->nameFilters().value(c.filter - 1));
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; });
+    QtFileDialogs qtDialogs(nullptr);
+    qmui::RegisterExportFileForm();
+    Dlg dialog;
+    ASSERT_EQ(dialog.DoModal(Dlg::kTaxSoftware, &qtDialogs), platform::kIdOk);
+    EXPECT_EQ(dialog.FilterIndex(), c.filter);
+    EXPECT_EQ(dialog.Path(), fs::canonical(folder).string() + "/" + c.chosen);
+  }
+}
+
 // The choices: the report methods of the tax files, no report for the
 // groups, "All Accounts" as -1, the slider at the client's decimals, and
 // the two dates kept in order.
@@ -323,7 +429,10 @@ TEST_F(ExportCommandTest, ToTaxSoftwareWritesTheExportersFile) {
   EXPECT_EQ(dialogs.requests[0].filters.size(), 8u);
   EXPECT_EQ(dialogs.requests[0].filters[0].label, "IRS (TXF)");
   EXPECT_EQ(HDateTime(start).GetYear(), 2009);
-  EXPECT_TRUE(Texts().empty());
+  // Written: the message names the file.
+  ASSERT_EQ(Texts(), std::vector<std::string>{Dlg::WrittenMessage(folder + "/irs.txf")});
+  EXPECT_NE(Texts()[0].find(folder + "/irs.txf"), std::string::npos);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, platform::kMbIconInformation);
   HExportRequest request;
   request.m_AcctId = std::to_string(account);
   request.m_AcctName = accountText;
@@ -339,6 +448,7 @@ TEST_F(ExportCommandTest, ToTaxSoftwareWritesTheExportersFile) {
   EXPECT_EQ(written, Read(request.m_FilePath));
 
   // Cancel: nothing written, nothing said.
+  qmtest::Messages().Clear();
   for (int id : {CFileCommands::kCmdExportHistory, CFileCommands::kCmdExportTaxSoftware,
                  CFileCommands::kCmdExportGroups}) {
     dialogs.script = [](Dlg&, int&, std::string&) { return false; };

@@ -518,9 +518,52 @@ TEST_F(FileCommandsTest, RestoringTheCopyForSupportWarnsThatAccountNumbersAreNot
   qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdYes);
   Run(C::kCmdRestoreBackup, sent);
-  EXPECT_EQ(Shown().back(), (std::pair<std::string, unsigned>{"Restore Successful!", kInfo}));
+  EXPECT_EQ(Shown().back(), (std::pair<std::string, unsigned>{std::string("Restore Successful!\n\n") +
+                                                                    C::kNoAccountNumbersNote +
+                                                                    "\nAccounts without a number: Main.",
+                                                                kWarn}));
   EXPECT_EQ(ScalarOf("select acct_name from accts_table where acct_id = 1"), "Main");
   EXPECT_EQ(ScalarOf("select acct_num from accts_table where acct_id = 1"), "");
+}
+
+// Replace with a backup whose accounts hold no number (one written without
+// the passwords) says that the numbers must be entered again and names the
+// accounts without one; a backup that keeps them brings them back and says
+// nothing more.
+TEST_F(FileCommandsTest, ReplacingWithABackupWithoutAccountNumbersSaysTheyMustBeEnteredAgain) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = 'X-1001' where acct_id = 1"));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_num = 'Y-2002' where acct_id = 2"));
+  const std::string without = folder + "/without/QM_Backup.bk";
+  Run(C::kCmdBackupNoPasswords, without);
+  const std::string with = folder + "/with/QM_Backup.bk";
+  qmtest::Messages().AnswerText("s3cret phrase");
+  qmtest::Messages().AnswerText("s3cret phrase");
+  Run(C::kCmdBackupWithPasswords, with);
+  ASSERT_TRUE(fs::exists(without) && fs::exists(with));
+
+  const std::string note = std::string("Restore Successful!\n\n") + C::kNoAccountNumbersNote +
+                           "\nAccounts without a number: Main, Second.";
+  const struct {
+    std::string path;
+    const char* passphrase;  // asked for a backup that keeps the credentials
+    std::pair<std::string, unsigned> said;
+    const char* mainNumber;
+  } cases[] = {
+      {without, nullptr, {note, kWarn}, ""},
+      {with, "s3cret phrase", {"Restore Successful!", kInfo}, "X-1001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    if (c.passphrase) qmtest::Messages().AnswerText(c.passphrase);
+    Run(C::kCmdRestoreBackup, c.path);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back(), c.said);
+    EXPECT_EQ(ScalarOf("select acct_num from accts_table where acct_name = 'Main'"), c.mainNumber);
+  }
 }
 
 TEST_F(FileCommandsTest, BuildAndEmptyDumpTheDataFirstAndNoChangesNothing) {

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -47,6 +50,8 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   m_Checks->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Checks->setSelectionMode(QAbstractItemView::SingleSelection);
   m_Checks->EnableSortOnHeaderClick(false);
+  m_Checks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Checks->viewport()->installEventFilter(this);
   sentence->setBuddy(m_Checks);
   includeLayout->addWidget(m_Checks);
   top->addWidget(include, 1);
@@ -62,6 +67,8 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   // by name when the cell is left.
   m_Amounts->SetNumberColumn(1, "Total", false);
   m_Amounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_Amounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_Amounts->viewport()->installEventFilter(this);
   amountsLayout->addWidget(m_Amounts);
   auto* totalRow = new QHBoxLayout;
   auto* totalLabel = new QLabel(Q(m.TotalLabelText()), amounts);
@@ -111,7 +118,11 @@ CTotalInput1099Form::CTotalInput1099Form(CTotalInput1099Dlg& model, QWidget* par
   m_Amounts->SetKeyColumn(0);
   m_Amounts->SetEditEndedHandler([this](int row, int, const std::optional<std::string>& text) {
     if (!text) return;
-    m.SetAmountTextOf(m_Amounts->CellText(row, 0), *text);
+    const std::string type = m_Amounts->CellText(row, 0);
+    m.SetAmountTextOf(type, *text);
+    // The amount shows as the list shows amounts, at once.
+    for (const Dlg::AmountRow& shown : m.AmountRows())
+      if (shown.text == type) m_Amounts->SetCellText(row, 1, shown.amount);
     m_Total->setText(Q(m.TotalText()));
   });
   connect(m_Update, &QPushButton::clicked, this, [this] {
@@ -170,21 +181,54 @@ void CTotalInput1099Form::FillChecks() {
   m_Checks->Header()->SetItemImage(0, all ? 2 : 1);
   // Headings and values whole (the check heading, the security types); the
   // check heading also carries the box that ticks every group.
-  columnfit::WidenToContent(*m_Checks);
   // (The header keeps 30 pixels for the box and a quarter of its height at
   // either side of the title.)
   const QHeaderView* header = m_Checks->horizontalHeader();
   const QFontMetrics heading(header->font());
   const int height = std::max(header->height(), header->sizeHint().height());
-  const int whole = heading.horizontalAdvance(Q(m.CheckHeading())) + 30 + height / 2 + 8;
-  if (m_Checks->columnWidth(0) < whole) m_Checks->setColumnWidth(0, whole);
+  m_CheckHeadingWidth = heading.horizontalAdvance(Q(m.CheckHeading())) + 30 + height / 2 + 8;
+  FitColumns(*m_Checks, m_CheckHeadingWidth);
+}
+
+int CTotalInput1099Form::AmountNamesWidth() const {
+  // The names column keeps room for the several-types row, the widest name,
+  // whether it is listed or not: a tick does not move the amounts.
+  const QStyle* style = m_Amounts->style();
+  const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Amounts) + 1) + 2;
+  return margin + QFontMetrics(m_Amounts->font()).horizontalAdvance(Q(m.SeveralTypesText()));
+}
+
+void CTotalInput1099Form::FitColumns(QTableView& list, int firstWidth) {
+  // Every column whole and the names in view: the columns as wide as their
+  // headings and values (the first one at least the width given), the last
+  // one taking the rest of the list's width, and the list never narrower
+  // than its columns whole, so that it has nothing to scroll sideways to,
+  // whatever a tick adds to it.
+  const int columns = list.model() ? list.model()->columnCount() : 0;
+  if (columns == 0) return;
+  list.setWordWrap(false);
+  int others = 0, lastWhole = 0;
+  for (int c = 0; c < columns; ++c) {
+    int width = columnfit::WholeWidth(list, c);
+    if (c == 0) width = std::max(width, firstWidth);
+    if (c == columns - 1) {
+      lastWhole = width;
+    } else {
+      list.setColumnWidth(c, width);
+      others += width;
+    }
+  }
+  list.setColumnWidth(columns - 1, std::max(lastWhole, list.viewport()->width() - others));
+  const int needed = others + lastWhole + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+  if (list.minimumWidth() < needed) list.setMinimumWidth(needed);
+  list.horizontalScrollBar()->setValue(0);
 }
 
 void CTotalInput1099Form::FillAmounts() {
   m_Amounts->setRowCount(0);
   for (const Dlg::AmountRow& row : m.AmountRows()) m_Amounts->AddRow({row.text, row.amount});
   m_Amounts->RowsRefilled();
-  columnfit::WidenToContent(*m_Amounts);
+  FitColumns(*m_Amounts, AmountNamesWidth());
   m_Total->setText(Q(m.TotalText()));
 }
 
@@ -210,6 +254,12 @@ void CTotalInput1099Form::hideEvent(QHideEvent* event) {
 }
 
 bool CTotalInput1099Form::eventFilter(QObject* watched, QEvent* event) {
+  // A list whose width changed (the dialog resized, its vertical scroll bar
+  // come or gone) fits its columns to it again.
+  if (event->type() == QEvent::Resize) {
+    if (m_Checks && watched == m_Checks->viewport()) FitColumns(*m_Checks, m_CheckHeadingWidth);
+    if (m_Amounts && watched == m_Amounts->viewport()) FitColumns(*m_Amounts, AmountNamesWidth());
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && (widget == this || isAncestorOf(widget))) {

@@ -6,6 +6,7 @@ class GCheckListCtrl;
 class GEditListCtrl;
 class QLabel;
 class QPushButton;
+class QTableView;
 
 // The form of the 1099 totals: the groups to include in the several-types
 // figure, the amounts typed per group, their sum, Update and Close. A thin
@@ -32,13 +33,19 @@ class CTotalInput1099Form : public GDialog {
   void FillChecks();
   void FillAmounts();
   void TakeOpenAmount();
+  // Sizes the list's columns to show every heading and value whole within
+  // the list's width (the first column at least firstWidth wide).
+  static void FitColumns(QTableView& list, int firstWidth);
+  // The width of the amounts list's names column: the widest name's.
+  int AmountNamesWidth() const;
 
   CTotalInput1099Dlg& m;
-  GCheckListCtrl* m_Checks;
-  GEditListCtrl* m_Amounts;
+  GCheckListCtrl* m_Checks = nullptr;
+  GEditListCtrl* m_Amounts = nullptr;
   QLabel* m_Total;
   QPushButton* m_Update;
   bool m_Filtering = false;
+  int m_CheckHeadingWidth = 0;
 };
 
 namespace qmui {

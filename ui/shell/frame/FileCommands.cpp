@@ -169,6 +169,10 @@ const char* const CFileCommands::kNoCredentialsDone =
     "The passwords, user names and account numbers were left out of this copy, so that it can be shared.\n"
     "A database replaced with it has accounts without numbers: enter them again on the Accounts screen "
     "before statements and Sync can find their accounts.";
+const char* const CFileCommands::kNoAccountNumbersNote =
+    "The backup holds no account numbers, so the accounts it brought have none now: the numbers must be entered "
+    "again (Accounts screen, Modify Account) before Sync can reach the accounts. A statement file imported into an "
+    "account without a number gives it the statement's number.";
 const char* const CFileCommands::kPrivateBackupWarning =
     "This Backup feature is for private use and not intended for sharing by email.\n"
     "It retains your account, username and password.\n"
@@ -436,6 +440,21 @@ bool CFileCommands::DoBackup(const std::string& proposedName, bool keepCredentia
   return ok;
 }
 
+std::string CFileCommands::AccountNumbersNote() {
+  // The accounts that have no number now, by name.
+  std::string names;
+  AccountsTable accounts;
+  DBQueryResult rows;
+  if (accounts.GetAccountNumbers(rows))
+    for (const HRow& row : rows) {
+      if (row.size() < 3 || row[2].find_first_not_of(' ') != std::string::npos) continue;
+      names += (names.empty() ? "" : ", ") + row[1];
+    }
+  std::string text = std::string("\n\n") + kNoAccountNumbersNote;
+  if (!names.empty()) text += "\nAccounts without a number: " + names + ".";
+  return text;
+}
+
 void CFileCommands::RestoreBackup(bool clientOnly) {
   FileDialogRequest request;
   request.title = clientOnly ? "Restore Current Client's Data From Backup..." : "Restore From Backup...";
@@ -468,7 +487,10 @@ void CFileCommands::RestoreBackup(bool clientOnly) {
     return;
   }
   FullRefresh(false);
-  ShowMessage("Restore Successful!", kMbIconInformation);
+  if (manager->HadNoAccountNumbers())
+    ShowMessage(std::string("Restore Successful!") + AccountNumbersNote(), kMbIconWarning);
+  else
+    ShowMessage("Restore Successful!", kMbIconInformation);
   if (m_Settings) m_Settings->Set(kSettingRestore, FolderOf(path));
 }
 
@@ -621,7 +643,11 @@ bool CFileCommands::ExportWithDialog(int kind) {
     dialogs = m_QtDialogs.get();
   }
   if (dialog.DoModal(kind, dialogs) != platform::kIdOk) return false;
-  if (dialog.ExportData()) return true;
+  if (dialog.ExportData()) {
+    // Where the file went, as the file dialog gave it its name.
+    ShowMessage(CExportFileDialog::WrittenMessage(dialog.Path()), kMbIconInformation);
+    return true;
+  }
   ShowMessage(CExportFileDialog::kExportFailedMessage, kMbIconWarning);
   return false;
 }

@@ -83,6 +83,8 @@ class CFileCommands : public ICommandTarget {
   static const char* const kPrivateBackupWarning;
   // What the backup without credentials says once written.
   static const char* const kNoCredentialsDone;
+  // What a restore of a backup whose accounts hold no number adds.
+  static const char* const kNoAccountNumbersNote;
 
   // The frame's settings hold "backup" and "restore" (not owned).
   CFileCommands(CMainFrame& frame, ISettings* settings);
@@ -123,6 +125,9 @@ class CFileCommands : public ICommandTarget {
  private:
   bool Choose(const FileDialogRequest& request, std::string& path);
   void RestoreBackup(bool clientOnly);
+  // kNoAccountNumbersNote after a blank line, and the accounts that have no
+  // number now, by name.
+  static std::string AccountNumbersNote();
   void AppendBackup();
   // The previous version's data: of every client (with the success message
   // when report), or of the current client into that client.

@@ -1,7 +1,9 @@
 #include "ui/shell/frame/FileDialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,70 @@ static void GiveEveryFieldALetter(QFileDialog& dialog) {
   }
 }
 
+// The extension a file type gives a name typed without one: its first
+// pattern's, when that is "*." and a plain extension; empty otherwise.
+static QString PlainExtension(const FileFilter& filter) {
+  const QString first =
+      QString::fromStdString(filter.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts).value(0).trimmed();
+  if (!first.startsWith(QStringLiteral("*."))) return QString();
+  const QString extension = first.mid(2);
+  for (const QChar c : extension)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('-')) return QString();
+  return extension;
+}
+
+// The extension of the request's type at the index (from 0): the type's own,
+// or the request's default one for a type with the same one (its spelling
+// kept) or none.
+static QString TypeExtension(const FileDialogRequest& request, int index) {
+  const QString fallback = QString::fromStdString(request.defaultExtension);
+  if (index < 0 || index >= static_cast<int>(request.filters.size())) return fallback;
+  const QString extension = PlainExtension(request.filters[static_cast<size_t>(index)]);
+  if (extension.isEmpty() || extension.compare(fallback, Qt::CaseInsensitive) == 0) return fallback;
+  return extension;
+}
+
+// A name whose extension the dialog replaced by the type's pattern when the
+// type changed ("name.[Cc][Ss][Vv]" for "*.csv") with the type's extension
+// instead; any other name as it stands.
+static QString WithTypeExtension(const QString& name, const FileDialogRequest& request, int index) {
+  if (index < 0 || index >= static_cast<int>(request.filters.size())) return name;
+  const QString pattern = CaseFreePatterns(request.filters[static_cast<size_t>(index)].pattern).value(0);
+  const QString extension = TypeExtension(request, index);
+  if (pattern.size() < 3 || extension.isEmpty()) return name;
+  const QString patternEnd = pattern.mid(1);  // ".[Cc][Ss][Vv]"
+  if (!name.endsWith(patternEnd)) return name;
+  return name.left(name.size() - patternEnd.size()) + QLatin1Char('.') + extension;
+}
+
+// In a save dialog the chosen file type decides the extension: a name typed
+// without one gets the type's own, and a typed extension that the dialog
+// turned into the type's pattern when the type changed becomes the type's
+// extension. The request's default extension goes with a type that has the
+// same one (its spelling kept) or none of its own.
+static void FollowTheFileType(QFileDialog& dialog, const FileDialogRequest& request) {
+  if (!request.save || request.filters.size() < 2) return;
+  // The type list of the dialog's own rows: its entries are the request's
+  // types in order, whether chosen by the user or by the program.
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (!types) return;
+  QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, [&dialog, &request](int index) {
+    dialog.setDefaultSuffix(TypeExtension(request, index));
+  });
+  // The dialog changes a typed name's extension only after the type list
+  // told of the change: the name is looked at once it has.
+  QObject::connect(
+      types, &QComboBox::currentIndexChanged, &dialog,
+      [&dialog, &request](int index) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        const QString text = name->text();
+        const QString fixed = WithTypeExtension(text, request, index);
+        if (fixed != text) name->setText(fixed);
+      },
+      Qt::QueuedConnection);
+}
+
 QString QtNameFilter(const FileFilter& filter) {
   return QString::fromStdString(filter.label) + QStringLiteral(" (") + CaseFreePatterns(filter.pattern).join(QLatin1Char(' ')) +
          QLatin1Char(')');
@@ -56,6 +122,7 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   for (const FileFilter& f : request.filters) filters << QtNameFilter(f);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+  FollowTheFileType(dialog, request);
   if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
   GiveEveryFieldALetter(dialog);
@@ -72,20 +139,21 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
-  path = chosen.front().toStdString();
-  if (request.chosenFilter) {
-    // The entry chosen, whether the dialog gives it with or without its
-    // patterns.
-    const QString selected = dialog.selectedNameFilter();
-    *request.chosenFilter = 0;
-    for (qsizetype i = 0; i < filters.size(); ++i) {
-      const QString label = QString::fromStdString(request.filters[static_cast<size_t>(i)].label);
-      if (selected == filters[i] || selected == label) {
-        *request.chosenFilter = static_cast<int>(i) + 1;
-        break;
-      }
+  // The entry chosen, whether the dialog gives it with or without its
+  // patterns.
+  const QString selected = dialog.selectedNameFilter();
+  int type = -1;
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    const QString label = QString::fromStdString(request.filters[static_cast<size_t>(i)].label);
+    if (selected == filters[i] || selected == label) {
+      type = static_cast<int>(i);
+      break;
     }
   }
+  QString chosenPath = chosen.front();
+  if (request.save) chosenPath = WithTypeExtension(chosenPath, request, type);
+  path = chosenPath.toStdString();
+  if (request.chosenFilter) *request.chosenFilter = type + 1;
   return true;
 }
 
