@@ -182,22 +182,32 @@ bool CorpActionEngine::HasReapplyQueued() {
   return false;
 }
 
+bool CorpActionEngine::NoticeHolds(const Notice& notice) const {
+  // A symbol's notice tells of a re-apply that was refused or failed: once a
+  // change took the symbol up again (its event deleted, or its action
+  // applied since), it no longer holds.
+  return notice.m_Symbol.empty() || m_Blocked.count(notice.m_Symbol) || m_Failed.count(notice.m_Symbol);
+}
+
 std::vector<std::string> CorpActionEngine::TakeNotices() {
   std::lock_guard<std::mutex> guard(m_QueueMutex);
   std::vector<std::string> out;
-  out.swap(m_Notices);
+  for (const Notice& notice : m_Notices)
+    if (NoticeHolds(notice)) out.push_back(notice.m_Text);
+  m_Notices.clear();
   return out;
 }
 
 bool CorpActionEngine::HasNotices() const {
   std::lock_guard<std::mutex> guard(m_QueueMutex);
-  return !m_Notices.empty();
+  return std::any_of(m_Notices.begin(), m_Notices.end(), [this](const Notice& n) { return NoticeHolds(n); });
 }
 
-void CorpActionEngine::AddNotice(const std::string& text) {
+void CorpActionEngine::AddNotice(const std::string& text, const std::string& symbol) {
   if (text.empty()) return;
   std::lock_guard<std::mutex> guard(m_QueueMutex);
-  if (std::find(m_Notices.begin(), m_Notices.end(), text) == m_Notices.end()) m_Notices.push_back(text);
+  if (std::none_of(m_Notices.begin(), m_Notices.end(), [&text](const Notice& n) { return n.m_Text == text; }))
+    m_Notices.push_back(Notice{text, symbol});
 }
 
 bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
@@ -218,7 +228,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
     }
     if (queued.empty()) return true;
     std::map<std::string, std::string> failed, refused;
-    std::vector<std::string> notices;
+    std::vector<std::pair<std::string, std::string>> notices;
     try {
       for (const auto& [symbol, fromDate] : queued) {
         std::string notice;
@@ -235,7 +245,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
             refused[symbol] = fromDate;
             break;
         }
-        if (!notice.empty()) notices.push_back(notice);
+        if (!notice.empty()) notices.emplace_back(symbol, notice);
         // A symbol whose unit did not land is regrouped whole: what was read
         // for its notice, or up to a failed event's date, is not its grouping.
         if (result == UnitResult::kApplied && !m_UnitChanged && onlyIfChanged.count(symbol)) continue;
@@ -261,7 +271,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
         m_Blocked[symbol] = it == m_Blocked.end() ? date : EarlierEntry(it->second, date);
       }
     }
-    for (const std::string& notice : notices) AddNotice(notice);
+    for (const auto& [symbol, notice] : notices) AddNotice(notice, symbol);
   }
   if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
   return ok;
@@ -321,7 +331,14 @@ bool CorpActionEngine::ApplySymbol(const std::string& symbol, const std::string&
   ThreadApplyingScope applying(m_Applying);
   std::string notice;
   const UnitResult result = ApplySymbolUnit(symbol, fromDate, notice);
-  AddNotice(notice);
+  if (result != UnitResult::kApplied) {
+    // The notice holds while the symbol waits for its next change.
+    std::lock_guard<std::mutex> guard(m_QueueMutex);
+    auto& waiting = result == UnitResult::kRefused ? m_Blocked : m_Failed;
+    auto it = waiting.find(symbol);
+    waiting[symbol] = it == waiting.end() ? fromDate : EarlierEntry(it->second, fromDate);
+  }
+  AddNotice(notice, symbol);
   return result == UnitResult::kApplied;
 }
 

@@ -252,7 +252,15 @@ class CorpActionEngine {
   std::map<std::string, std::string> m_Blocked;
   // Symbols whose application failed, taken up again with the next change.
   std::map<std::string, std::string> m_Failed;
-  std::vector<std::string> m_Notices;
+  struct Notice {
+    std::string m_Text;
+    // The symbol a refused or failed re-apply left waiting; empty for a
+    // notice that always holds.
+    std::string m_Symbol;
+  };
+  std::vector<Notice> m_Notices;
+  // Whether the notice still tells what is; under m_QueueMutex.
+  bool NoticeHolds(const Notice& notice) const;
   CorpEventTable* m_EventTable = nullptr;
   std::atomic<int> m_Applying{0};
 
@@ -278,7 +286,7 @@ class CorpActionEngine {
   // it did not adjust, by symbol with the earliest one's date (local
   // "MM/DD/YYYY HH:MM:SS"); false when the link rows cannot be read.
   bool FindUnadjustedLots(std::map<std::string, std::string>& mend);
-  void AddNotice(const std::string& text);
+  void AddNotice(const std::string& text, const std::string& symbol = std::string());
 
   // What the event being applied gave the groupings, taken back when it
   // fails: its fixed pairs as (symbol, pair), and the symbols it touched.

@@ -217,6 +217,12 @@ TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbo
   EXPECT_NE(Notices().find("a Journal Out event of 08/01/2012"), std::string::npos);
   ASSERT_TRUE(Table()->erase(earlier));
 
+  // A refusal not yet told, whose Journal Out is then deleted and the split
+  // applied: it is not told any more.
+  Trade("IBM", TransActionSale, "04/03/2012", 1, 30);
+  EXPECT_FALSE(m_engine->ApplyPending());
+  ASSERT_TRUE(m_engine->HasNotices());
+
   // Once the Journal Out is deleted, the next change of the symbol applies
   // the split from the sale's date.
   EventTable events;
@@ -224,10 +230,11 @@ TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbo
                                  "IBM"));
   Trade("IBM", TransActionBuy, "10/01/2012", 5, 50);
   FollowUp();
-  EXPECT_EQ(Reopened(m_split, m_first), "120.00@20.00 2012-01-10");
+  EXPECT_EQ(Reopened(m_split, m_first), "118.00@20.00 2012-01-10");
   EXPECT_EQ(ReopenedId(m_split, m_first), reopened);
-  EXPECT_EQ(Position("IBM"), 165.0);
+  EXPECT_EQ(Position("IBM"), 163.0);
   EXPECT_TRUE(m_engine->GetBlocked().empty());
+  EXPECT_EQ(Notices(), "");
   (void)sold;
 }
 
