@@ -311,13 +311,16 @@ int HReportsScreen::processDateTimeChange(const std::string& op) {
 void HReportsScreen::KeepBuiltSelection() {
   m_builtSelection.kept = true;
   m_builtSelection.mode = m_displayMode;
+  m_builtSelection.symbol = GetQuillmarkApp()->selectedSymbol;
   m_builtSelection.period = m_periodFilter;
 }
 
 bool HReportsScreen::ShownAsBuilt() const {
   const HPeriodFilter& built = m_builtSelection.period;
   return m_builtSelection.kept && !IsRefreshPending() && !IsRefreshAllPending() && !ShownReportStale() &&
-         m_builtSelection.mode == m_displayMode && built.dateRangeMode == m_periodFilter.dateRangeMode &&
+         m_builtSelection.mode == m_displayMode &&
+         (m_displayMode != ModeTypeBySymbol || m_builtSelection.symbol == GetQuillmarkApp()->selectedSymbol) &&
+         built.dateRangeMode == m_periodFilter.dateRangeMode &&
          built.year == m_periodFilter.year && built.fromMonth == m_periodFilter.fromMonth &&
          built.toMonth == m_periodFilter.toMonth && built.fromDate == m_periodFilter.fromDate &&
          built.toDate == m_periodFilter.toDate;

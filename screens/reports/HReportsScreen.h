@@ -294,6 +294,8 @@ class HReportsScreen : public HPage {
   struct BuiltSelection {
     bool kept = false;
     int mode = 0;
+    // The symbol a By Symbol report is of.
+    std::string symbol;
     HPeriodFilter period;
   };
   BuiltSelection m_builtSelection;

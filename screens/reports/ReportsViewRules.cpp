@@ -127,7 +127,8 @@ int TaxPeriodSpanState(int yearIndex, int period) {
   return yearIndex != 0 && (period == 0 || period == 8) ? 0 : -1;
 }
 
-StatusText StatusOf(int mode, int rangeType, int calendarSpan, int taxPeriodSpan, int washState) {
+StatusText StatusOf(int mode, int rangeType, int calendarSpan, int taxPeriodSpan, int washState,
+                    const std::string& symbol) {
   StatusText status;
   if (rangeType < 0) return status;
   status.valid = true;
@@ -135,6 +136,7 @@ StatusText StatusOf(int mode, int rangeType, int calendarSpan, int taxPeriodSpan
   const char* const kWashOff = " & Wash Sale is Off";
   if (mode == kModeBySymbol) {
     status.text = "Mode = By Symbol";
+    if (!symbol.empty()) status.text += " (" + symbol + ")";
     if (shortOrLong) {
       status.text += washState != 0 ? " & " : ", ";
       status.text += "Not 365 days";

@@ -69,7 +69,10 @@ struct StatusText {
   bool standard = false;  // 1116 shows "Standard Report", 1482 hidden
   std::string text;       // else 1482 shows this, 1116 hidden
 };
-StatusText StatusOf(int mode, int rangeType, int calendarSpan, int taxPeriodSpan, int washState);
+// In By Symbol mode the text names the symbol the report is of, "Mode = By
+// Symbol (XYZ)", so that no report reads as one of all symbols.
+StatusText StatusOf(int mode, int rangeType, int calendarSpan, int taxPeriodSpan, int washState,
+                    const std::string& symbol = std::string());
 inline constexpr const char* kStandardReport = "Standard Report";
 
 // The date a criteria date stands for on the screen: an invalid one is now,

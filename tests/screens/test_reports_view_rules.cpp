@@ -73,6 +73,12 @@ TEST(ReportsViewRules, StatusTextOfModeSpanAndWashState) {
     EXPECT_EQ(status.text, c.text);
   }
   EXPECT_FALSE(StatusOf(0, -1, 0, 0, 1).valid);
+  // By Symbol names the symbol of the report; the other modes are of every
+  // symbol and name none.
+  EXPECT_EQ(StatusOf(11, 0, 0, -1, 1, "QTSAQ").text, "Mode = By Symbol (QTSAQ)");
+  EXPECT_EQ(StatusOf(11, 0, -1, -1, 0, "QTSAQ").text, "Mode = By Symbol (QTSAQ), Not 365 days & Wash Sale is Off");
+  EXPECT_TRUE(StatusOf(0, 0, 0, -1, 1, "QTSAQ").standard);
+  EXPECT_EQ(StatusOf(0, 0, -1, -1, 1, "QTSAQ").text, "Not 365 days");
 }
 
 TEST(ReportsViewRules, PreferenceStatesAndPaneTextsByKind) {

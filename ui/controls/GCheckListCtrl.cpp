@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,12 +65,7 @@ class GCheckCellDelegate : public QStyledItemDelegate {
     }
     // The current cell, where Space toggles a box, is framed while the list
     // has the focus.
-    if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.QStyleOption::operator=(option);
-      focus.backgroundColor = background;
-      m_list.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, &m_list);
-    }
+    if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) DrawFocusFrame(*painter, option.rect, text);
     painter->restore();
   }
 
@@ -428,6 +424,32 @@ void GCheckListCtrl::keyPressEvent(QKeyEvent* event) {
     }
   }
   QTableView::keyPressEvent(event);
+}
+
+void GCheckListCtrl::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  // A click places the current cell itself; the keyboard coming in with no
+  // row chosen starts at the first box of the current (or first) row.
+  if (event->reason() == Qt::MouseFocusReason || m_items.empty() || !selectionModel() ||
+      selectionModel()->hasSelection())
+    return;
+  const int item = currentIndex().isValid() ? currentIndex().row() : 0;
+  int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  for (const auto& [c, state] : m_items[item].checks)
+    if (state != 0) {
+      column = c;
+      break;
+    }
+  selectionModel()->setCurrentIndex(m_model->index(item, column), QItemSelectionModel::NoUpdate);
+}
+
+void GCheckListCtrl::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!m_items.empty() || !hasFocus()) return;
+  // An empty list with the focus frames its inside, so that the keyboard is
+  // seen to be there.
+  QPainter painter(viewport());
+  DrawFocusFrame(painter, viewport()->rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Text));
 }
 
 GCheckListCtrlEx::GCheckListCtrlEx(QWidget* parent) : GCheckListCtrl(parent) { m_header->SetTwoLevelSort(true); }

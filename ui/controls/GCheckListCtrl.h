@@ -35,8 +35,11 @@ class GCheckListModel : public QAbstractTableModel {
 // so sorting permutes the records and never moves the rows. A column header
 // may carry a check box that sets every check cell of the column. A click on
 // a check cell (or Space on the current one) toggles it without selecting the
-// row. A heading click sorts by the column, or (in the other mode) selects it
-// as the blue column.
+// row. The keyboard entering the list with no row chosen starts on the first
+// row's first box; the current cell is framed while the list has the focus
+// (an empty list frames its inside), and the arrows reach every column. A
+// heading click sorts by the column, or (in the other mode) selects it as the
+// blue column.
 class GCheckListCtrl : public QTableView {
  public:
   static const QColor kSortedTint;  // RGB(245, 245, 245)
@@ -130,6 +133,8 @@ class GCheckListCtrl : public QTableView {
   // list still empty too).
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
   struct Column {
     QString title;

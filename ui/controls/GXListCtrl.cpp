@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,6 +100,9 @@ class GXCellDelegate : public QStyledItemDelegate {
       painter->drawText(rect, int(alignment ? alignment : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
                         option.fontMetrics.elidedText(shown, Qt::ElideRight, rect.width()));
     }
+    // The current cell, where Space toggles a box, is framed while the
+    // list has the focus.
+    if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) DrawFocusFrame(*painter, rect, text);
     painter->restore();
   }
 
@@ -395,16 +399,33 @@ void GXListCtrl::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
 }
 
+int GXListCtrl::FirstCheckColumn(int row) const {
+  for (int c = 0; c < GetColumnCount(); ++c)
+    if (GetCellCheck(row, c) != -1) return c;
+  return -1;
+}
+
+void GXListCtrl::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  // A click places the current cell itself; the keyboard coming in with no
+  // row chosen starts at the first row's first box, its row shown.
+  if (event->reason() == Qt::MouseFocusReason || m_rows.empty() || !selectionModel() ||
+      selectionModel()->hasSelection())
+    return;
+  const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+  const int column = std::max(FirstCheckColumn(row), 0);
+  selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void GXListCtrl::keyPressEvent(QKeyEvent* event) {
   const QModelIndex current = currentIndex();
   if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current.isValid()) {
+    // On a cell without a box, the nearest box to its left; left of every
+    // box, the row's first.
     int column = current.column();
-    // On a cell without a box, the row's first check cell.
-    if (GetCellCheck(current.row(), column) == -1) {
-      column = -1;
-      for (int c = 0; c < GetColumnCount() && column < 0; ++c)
-        if (GetCellCheck(current.row(), c) != -1) column = c;
-    }
+    while (column >= 0 && GetCellCheck(current.row(), column) == -1) --column;
+    if (column < 0) column = FirstCheckColumn(current.row());
     if (column >= 0) {
       ToggleCell(current.row(), column);
       event->accept();
@@ -421,5 +442,9 @@ void GXListCtrl::paintEvent(QPaintEvent* event) {
   const QRect room = viewport()->rect().adjusted(0, 10, 0, 0);
   painter.fillRect(room, palette().color(QPalette::Base));
   painter.setPen(palette().color(QPalette::Text));
-  painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromLatin1(kNoItems));
+  QRect said;
+  painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromLatin1(kNoItems), &said);
+  // An empty list with the focus frames what it says, so that the keyboard
+  // is seen to be there.
+  if (hasFocus()) DrawFocusFrame(painter, said.adjusted(-6, -3, 6, 3), palette().color(QPalette::Text));
 }

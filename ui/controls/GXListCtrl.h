@@ -34,6 +34,12 @@ class GXListModel : public QAbstractTableModel {
 // every row is ticked in the column; clicking it ticks or clears the column.
 // At most one cell of a row is ticked after a user's click. Cell texts are
 // held with one blank on each side. An empty list says so.
+//
+// By keys: the keyboard entering the list (Tab, Shift+Tab, a mnemonic) with
+// no row chosen lands on the first row's first box and shows that row; the
+// current cell is framed while the list has the focus; the arrows move it
+// across every column and down the rows, and Space toggles its box (on a
+// cell without one, the nearest box to its left, or the row's first box).
 class GXListCtrl : public QTableView {
  public:
   static constexpr int kMinWidth = 40;
@@ -110,7 +116,10 @@ class GXListCtrl : public QTableView {
 
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // The first cell of the row with a box; -1 when it has none.
+  int FirstCheckColumn(int row) const;
 
   struct Column {
     QString title;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QTableView>
 
 void SetUpRowList(QTableView& view) {
@@ -24,6 +25,15 @@ void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& 
   shadow = system.color(QPalette::Dark);
   face = system.color(QPalette::Button);
   text = system.color(QPalette::ButtonText);
+}
+
+void DrawFocusFrame(QPainter& painter, const QRect& rect, const QColor& colour) {
+  painter.save();
+  QPen pen(colour, 1, Qt::DotLine);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect.adjusted(1, 1, -2, -2));
+  painter.restore();
 }
 
 void DrawRaisedFrame(QPainter& painter, const QRect& frame, const QColor& highlight, const QColor& shadow) {

@@ -15,6 +15,11 @@ void SetUpRowList(QTableView& view);
 // button text.
 void TakeHeaderColours(QColor& highlight, QColor& shadow, QColor& face, QColor& text);
 
+// The frame of the cell (or the empty inside) that has the keyboard: a
+// dotted line just inside the rectangle, in the colour of the text over it,
+// so that it shows on a highlighted row as on a plain one.
+void DrawFocusFrame(QPainter& painter, const QRect& rect, const QColor& colour);
+
 // A raised frame: the top and left edges in the highlight, the bottom and
 // right edges in the shadow.
 void DrawRaisedFrame(QPainter& painter, const QRect& frame, const QColor& highlight, const QColor& shadow);

@@ -472,8 +472,15 @@ void CReportsView::OnAccountChange() {
 }
 
 void CReportsView::OnModeChange() {
-  const int mode = Chooser(ctl::kModeChooser)->GetCurSel();
+  int mode = Chooser(ctl::kModeChooser)->GetCurSel();
   if (mode < 0) return;
+  if (mode == kModeBySymbol && GetQuillmarkApp()->GetCriteria().m_Symbol.empty()) {
+    // No screen has chosen a symbol, and this one has no list to choose one
+    // from: rather than a report of nothing, the report of every symbol, as
+    // the chooser then says.
+    mode = 0;
+    Chooser(ctl::kModeChooser)->SetCurSel(mode);
+  }
   m_Mode = mode;
   if (!m_Syncing) StoreCriteria([&](HReportCriteria& c) { c.m_Mode = mode; });
   ShareSelection();
@@ -651,8 +658,9 @@ void CReportsView::ApplyColumnStates() {
 }
 
 void CReportsView::ShowStatusText() {
+  // By Symbol names the symbol the report is of.
   const StatusText status = StatusOf(m_Mode, Chooser(ctl::kRangeTypeChooser)->GetCurSel(), m_CalendarSpan,
-                                     m_TaxPeriodSpan, m_WashState);
+                                     m_TaxPeriodSpan, m_WashState, GetQuillmarkApp()->selectedSymbol);
   if (!status.valid) return;
   auto* standard = static_cast<GFontStatic*>(Control(1116));
   auto* explanation = static_cast<GFontStatic*>(Control(1482));

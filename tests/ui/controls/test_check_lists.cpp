@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "tests/ui/controls/UiTestSupport.h"
@@ -697,6 +698,95 @@ TEST(CheckListOwnership, EachListOwnsItsModel) {
   }
   EXPECT_TRUE(checkModel.isNull());
   EXPECT_TRUE(xModel.isNull());
+}
+
+// The keyboard reaches every box of a check list: Tab from the button
+// beside it lands on the first row's first box, the arrows walk the cells
+// (past the plain ones between two box columns) and Space ticks the box the
+// frame is on.
+TEST(CheckListKeys, TabAndTheArrowsReachEveryBoxColumn) {
+  EnsureApplication();
+  QWidget window;
+  auto* button = new QPushButton("Before", &window);
+  auto* list = new GCheckListCtrl(&window);
+  button->setGeometry(0, 0, 80, 24);
+  list->setGeometry(0, 30, 500, 200);
+  list->InsertColumn(0, "Name", Qt::AlignLeft, 100, kSortText);
+  list->InsertColumn(1, "Keep", Qt::AlignLeft, 80, kSortText);
+  list->InsertColumn(2, "Quantity", Qt::AlignRight, 90, kSortInteger);
+  list->InsertColumn(3, "Drop", Qt::AlignLeft, 80, kSortText);
+  HTable rows;
+  rows.push_back(HRow{"alpha", "", "1", ""});
+  rows.push_back(HRow{"bravo", "", "2", ""});
+  list->SetRows(&rows);
+  for (int column : {1, 3}) list->SetColumnCheck(column, 1, true);
+  window.resize(520, 240);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  button->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return button->hasFocus(); }));
+  QTest::keyClick(button, Qt::Key_Tab);
+  ASSERT_TRUE(list->hasFocus());
+  struct Step {
+    Qt::Key key;
+    int item, column;
+    int keep[2], drop[2];  // 1 unticked, 2 ticked
+  };
+  const Step steps[] = {
+      {Qt::Key_unknown, 0, 1, {1, 1}, {1, 1}},  // where Tab lands
+      {Qt::Key_Space, 0, 1, {2, 1}, {1, 1}},
+      {Qt::Key_Right, 0, 2, {2, 1}, {1, 1}},
+      {Qt::Key_Right, 0, 3, {2, 1}, {1, 1}},
+      {Qt::Key_Space, 0, 3, {2, 1}, {2, 1}},
+      {Qt::Key_Down, 1, 3, {2, 1}, {2, 1}},
+      {Qt::Key_Space, 1, 3, {2, 1}, {2, 2}},
+  };
+  for (const Step& s : steps) {
+    if (s.key != Qt::Key_unknown) QTest::keyClick(list, s.key);
+    SCOPED_TRACE(static_cast<int>(s.key));
+    EXPECT_EQ(list->currentIndex().row(), s.item);
+    EXPECT_EQ(list->currentIndex().column(), s.column);
+    for (int item = 0; item < 2; ++item) {
+      EXPECT_EQ(list->GetCheck(item, 1), s.keep[item]) << item;
+      EXPECT_EQ(list->GetCheck(item, 3), s.drop[item]) << item;
+    }
+  }
+}
+
+// A list with boxes shows that it has the keyboard also while it is empty:
+// its inside (or its "There are no items") is framed, and the frame goes
+// when the focus does.
+TEST(CheckListKeys, AnEmptyListShowsItHasTheFocus) {
+  EnsureApplication();
+  for (bool x : {false, true}) {
+    SCOPED_TRACE(x ? "GXListCtrl" : "GCheckListCtrl");
+    QWidget window;
+    auto* button = new QPushButton("Before", &window);
+    QTableView* list = nullptr;
+    if (x) {
+      auto* cells = new GXListCtrl(&window);
+      cells->InsertColumn(0, "Symbol", Qt::AlignLeft, 80, 0);
+      cells->InsertColumn(1, "Long", Qt::AlignCenter, 70, 1);
+      list = cells;
+    } else {
+      auto* checks = new GCheckListCtrl(&window);
+      checks->InsertColumn(0, "Name", Qt::AlignLeft, 100, kSortText);
+      list = checks;
+    }
+    button->setGeometry(0, 0, 80, 24);
+    list->setGeometry(0, 30, 400, 160);
+    window.resize(420, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return list->hasFocus(); }));
+    const QImage focused = list->viewport()->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return button->hasFocus(); }));
+    EXPECT_NE(list->viewport()->grab().toImage(), focused);
+  }
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST_F(AccountSelectionTest, EachModeHasItsTitleAndLayout) {
     EXPECT_EQ(form.TimeSpan()->isVisible(), c.timeSpan) << c.mode;
     EXPECT_EQ(form.TimeSpanLabel()->isVisible(), c.timeSpan) << c.mode;
     EXPECT_EQ(form.ScopeGroup()->isVisible(), c.scopeGroup) << c.mode;
+    // Wide enough for the title bar to show the title whole.
+    EXPECT_GE(form.width(), form.WholeTitleWidth()) << c.title;
   }
 }
 

@@ -266,13 +266,38 @@ TEST_F(ReportsViewTest, BySymbolListsOnlyTheChosenSymbolsPairs) {
   Choose(ctl::kModeChooser, 11);
   EXPECT_EQ(GetQuillmarkApp()->selectedSymbol, "BBB");
   EXPECT_EQ(GetQuillmarkApp()->selectedAccountId, "1");
-  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol");
+  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol (BBB)");
   std::vector<std::string> described = ListColumn(1075, 1);
   for (const std::string& d : ListColumn(1076, 1)) described.push_back(d);
   ASSERT_FALSE(described.empty());
   for (const std::string& d : described) EXPECT_NE(d.find("BBB"), std::string::npos) << d;
   SetDates(COleDateTime(2003, 1, 1, 0, 0, 0), COleDateTime(2003, 6, 30, 0, 0, 0));
-  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol & Not 365 days");
+  EXPECT_EQ(m_view->ExplanationText(), "Mode = By Symbol (BBB) & Not 365 days");
+}
+
+// With no symbol chosen on any screen the screen, which has no list of its
+// own to choose one from, shows the report of every symbol rather than one
+// of nothing, and says so; chosen there or carried from another screen.
+TEST_F(ReportsViewTest, BySymbolWithoutASymbolShowsEverySymbol) {
+  HReportCriteria criteria = GetQuillmarkApp()->GetCriteria();
+  criteria.m_Symbol.clear();
+  criteria.m_Mode = 11;
+  ApplyAppCriteria(criteria);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ChooseAccount("Main");
+  for (const char* how : {"carried", "chosen here"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "chosen here") Choose(ctl::kModeChooser, 11);
+    EXPECT_EQ(m_view->Mode(), 0);
+    EXPECT_EQ(Chooser(ctl::kModeChooser)->GetCurSel(), 0);
+    EXPECT_EQ(m_view->ExplanationText().find("By Symbol"), std::string::npos) << m_view->ExplanationText();
+    // Both symbols' sales.
+    std::string described;
+    for (int list : {1075, 1076})
+      for (const std::string& d : ListColumn(list, 1)) described += d + ";";
+    EXPECT_NE(described.find("AAA"), std::string::npos) << described;
+    EXPECT_NE(described.find("BBB"), std::string::npos) << described;
+  }
 }
 
 TEST_F(ReportsViewTest, PostMay5ColumnsFollowTheRangesEnd) {

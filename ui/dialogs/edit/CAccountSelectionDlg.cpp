@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/AppState.h"
 #include "import/ImportEntry.h"
@@ -37,6 +38,7 @@ CAccountSelectionDlg::CAccountSelectionDlg(HAccountSelection& model, QWidget* pa
     else
       m_selection->SetTimeSpan(-1, -1, -1);
   });
+  KeepTitleWhole();
   adjustSize();
 }
 
@@ -66,7 +68,16 @@ CAccountSelectionDlg::CAccountSelectionDlg(HImportOptionsPage& model, QWidget* p
     if (index >= 0) m_import->SelectAccountName(m_account->itemText(index).toStdString());
   });
   connect(m_second, &QRadioButton::toggled, this, [this](bool on) { m_import->SetAutomaticImport(!on); });
+  KeepTitleWhole();
   adjustSize();
+}
+
+void CAccountSelectionDlg::KeepTitleWhole() {
+  // The layout sets the window's size from its contents, so the title's
+  // width goes in as the least width of the column of controls.
+  auto* top = static_cast<QVBoxLayout*>(layout());
+  const QMargins margins = top->contentsMargins();
+  top->addStrut(std::max(0, WholeTitleWidth() - margins.left() - margins.right()));
 }
 
 void CAccountSelectionDlg::Build() {

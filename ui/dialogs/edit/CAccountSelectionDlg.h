@@ -33,6 +33,9 @@ class CAccountSelectionDlg : public GDialog {
 
  private:
   void Build();
+  // The window, whose layout fixes its size, made at least as wide as the
+  // title bar needs to show its title whole.
+  void KeepTitleWhole();
   void OnContinue();
 
   HAccountSelection* m_selection = nullptr;

@@ -6,6 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -95,6 +99,34 @@ CShortDiscoveryForm::CShortDiscoveryForm(CShortDiscoveryDlg& model, QWidget* par
   m_List->setFocus();
 }
 
+void CShortDiscoveryForm::showEvent(QShowEvent* event) {
+  GDialog::showEvent(event);
+  // The list is placed now: what it lacks is known.
+  WidenToColumns();
+}
+
+void CShortDiscoveryForm::WidenToColumns() {
+  // Before the window shows, its list is not placed yet; showing it widens.
+  if (!isVisible()) return;
+  int columns = 0;
+  for (int c = 0; c < m_List->GetColumnCount(); ++c)
+    if (!m_List->isColumnHidden(c)) columns += m_List->columnWidth(c);
+  const QScrollBar* bar = m_List->verticalScrollBar();
+  const int barRoom =
+      bar->isVisible() ? bar->width() : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_List);
+  const int missing = columns + barRoom + 2 * m_List->frameWidth() - m_List->width();
+  if (missing <= 0) return;
+  int wanted = width() + missing;
+  const QScreen* shown = screen();
+  const QRect room = shown ? shown->availableGeometry() : QRect();
+  if (room.isValid()) wanted = std::min(wanted, room.width());
+  // Wider on both sides alike, and within the screen.
+  int left = x() - (wanted - width()) / 2;
+  if (room.isValid()) left = std::max(room.left(), std::min(left, room.right() + 1 - wanted));
+  resize(wanted, height());
+  move(left, y());
+}
+
 void CShortDiscoveryForm::InitToolTips() {
   for (const auto& [id, text] : Dlg::ToolTips()) m_ToolTips.SetToolTip(static_cast<unsigned int>(id), text);
 }
@@ -153,6 +185,7 @@ void CShortDiscoveryForm::Refresh() {
     }
     FitColumns();
     m_List->setUpdatesEnabled(true);
+    WidenToColumns();
   }
   for (int column : {Dlg::kIgnoreColumn, Dlg::kChangeColumn}) m_List->SetColumnImage(column, m.HeaderImage(column));
   m_Update->setEnabled(m.IsUpdateEnabled());

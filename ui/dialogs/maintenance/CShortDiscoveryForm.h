@@ -25,6 +25,7 @@ class CShortDiscoveryForm : public GDialog {
 
  protected:
   void reject() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Act(void (CShortDiscoveryDlg::*operation)());
@@ -32,6 +33,9 @@ class CShortDiscoveryForm : public GDialog {
   void TakeChecks();
   void Refresh();
   void FitColumns();
+  // Widens the shown window, as far as the screen allows, until every
+  // column of the list shows whole beside room for its scroll bar.
+  void WidenToColumns();
 
   CShortDiscoveryDlg& m;
   std::vector<std::vector<std::string>> m_ShownRows;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/AppState.h"
 #include "core/HTag.h"
 #include "core/Messages.h"
 #include "core/ProgramGlobals.h"
@@ -289,8 +290,13 @@ std::string CMainFrame::CaptionOf(int viewId) {
   return "";
 }
 
-void CMainFrame::SwitchView(int viewId) {
+void CMainFrame::SwitchView(int viewId) { SwitchTo(viewId, false); }
+
+void CMainFrame::SwitchViewForCriteria(int viewId) { SwitchTo(viewId, true); }
+
+void CMainFrame::SwitchTo(int viewId, bool keepCriteria) {
   if (!HasScreen(viewId)) return;
+  const HReportCriteria kept = GetQuillmarkApp()->GetCriteria();
   QWidget* active = GetView(m_CurrentViewId);
   QWidget* view = GetView(viewId);
   if (view && view == active) return;
@@ -313,6 +319,7 @@ void CMainFrame::SwitchView(int viewId) {
       QWidget* previous = m_ActiveView;
       m_ActiveView = view;
       if (auto* screen = dynamic_cast<ScreenView*>(previous)) screen->OnActivateView(false);
+      if (keepCriteria) GetQuillmarkApp()->SetCriteria(kept);
       if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->OnActivateView(true);
     }
   }

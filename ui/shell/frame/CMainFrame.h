@@ -134,12 +134,18 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   // <caption>" and the shown screen follow. An id without a registered
   // screen, or the screen already active, changes nothing.
   void SwitchView(int viewId);
+  // Switches to the screen for the shared criteria as they stand, as a
+  // dialog that has just set them wants: the screen left behind puts its own
+  // chosen symbol into them as it goes, which here does not replace the
+  // caller's.
+  void SwitchViewForCriteria(int viewId);
   void ShowAccountsView() { SwitchView(kAccounts); }
   void ShowTransactionsView() { SwitchView(kTransactions); }
   void ShowResearchView() { SwitchView(kResearch); }
   void ShowGroupsView() { SwitchView(kGroups); }
   void ShowPerformanceView() { SwitchView(kPerformance); }
   void ShowReportsView() { SwitchView(kReports); }
+  void ShowTransactionsViewForCriteria() { SwitchViewForCriteria(kTransactions); }
   // The screen of the id, or null when it was never created.
   QWidget* GetView(int viewId) const;
   // The id switched to last (0 before the first switch).
@@ -236,6 +242,9 @@ class CMainFrame : public QMainWindow, public ICommandTarget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The switch; with keepCriteria the shared criteria are put back as they
+  // were before the screen left behind is told it is no longer active.
+  void SwitchTo(int viewId, bool keepCriteria);
   void BuildMenus();
   void BuildFileMenu(QMenu* file);
   void BuildAccelerators();

@@ -42,7 +42,8 @@ void InstallPositionRepairDialogs(CMainFrame& frame) {
   });
   CMainFrame* window = &frame;
   EditDialogs().showTransactions = [window](int command) {
-    window->ShowTransactionsView();
+    // The command runs for the criteria the dialog has just set.
+    window->ShowTransactionsViewForCriteria();
     window->RouteCommand(command);
   };
   EditDialogs().frameCommand = [window](int command) { window->RouteCommand(command); };

@@ -40,7 +40,8 @@ void InstallReconcileDialog(CMainFrame& frame) {
   };
   seams.showTransactions = [guarded](int command) {
     if (!guarded) return;
-    guarded->ShowTransactionsView();
+    // The command runs for the criteria the dialog has just set.
+    guarded->ShowTransactionsViewForCriteria();
     if (auto* view = dynamic_cast<ICommandTarget*>(guarded->GetView(CMainFrame::kTransactions)))
       view->OnCommand(command);
   };
