@@ -35,6 +35,9 @@ class QLineEdit;
 // is typed to the end, and on Enter, Tab or leaving the field. A text that is
 // no date or lies outside the range is refused with a message naming the
 // field and its range; the field then shows its date again, which it kept.
+// Another window taking the keyboard (a message, a job's progress window)
+// does not leave the field: what is typed stays as it is, with its caret and
+// selection, when the window has the keyboard again.
 // Up and Down step the part (month, day or year) under the caret; F4 or
 // Alt+Down opens the calendar.
 class GDateCell : public QDateEdit, public HDateControl {
@@ -116,6 +119,9 @@ class GDateCell : public QDateEdit, public HDateControl {
   // True when the field holds typed text that differs from the cell's date.
   bool HasTypedText() const;
   void ShowOwnDate();
+  // Runs the date edit's own handling with the typed text, its caret and
+  // selection as they were before it.
+  void KeepTypingAcross(const std::function<void()>& handle);
   // Steps the part of the date under the caret.
   void StepPart(int steps);
   void OpenCalendar();
