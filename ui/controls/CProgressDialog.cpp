@@ -57,6 +57,15 @@ CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
 
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+  m_keysWait.setSingleShot(true);
+  m_keysWait.setInterval(kKeysWaitMs);
+  connect(&m_keysWait, &QTimer::timeout, this, [this] {
+    if (m_keyPhase == KeyPhase::kWaiting) DropKeys();
+  });
+}
+
+CProgressDialog::~CProgressDialog() {
+  if (m_filtering) qApp->removeEventFilter(this);
 }
 
 bool CProgressDialog::OnInitDialog() {
@@ -147,47 +156,221 @@ void CProgressDialog::RunModal() {
   }
   m_inLoop = true;
   ++g_loopsRunning;
-  const QPointer<QWidget> focus = QApplication::focusWidget();
-  m_keptKeys.clear();
-  qApp->installEventFilter(this);
+  StartKeepingKeys();
   m_timer.start();
   exec();
   m_timer.stop();
-  qApp->removeEventFilter(this);
   --g_loopsRunning;
   m_inLoop = false;
-  // The keys typed meanwhile go where they were meant to, after what the
-  // job's end has queued.
-  auto kept = std::make_shared<std::vector<std::unique_ptr<QKeyEvent>>>(std::move(m_keptKeys));
+  AfterLoopKeys();
+}
+
+namespace {
+
+// Keys that press a button or run a command: never handed to a field after
+// a job, nor anything typed after them (it was typed for what they would
+// have done).
+bool EndsKeptKeys(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      return true;
+    default:
+      break;
+  }
+  return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+// Whether a window other than this one stands in front of it for the keys:
+// a modal window that is not it, or an open pop-up.
+bool BlockedByAnother(const QWidget* window) {
+  if (QApplication::activePopupWidget()) return true;
+  const QWidget* modal = QApplication::activeModalWidget();
+  return modal && modal->window() != window;
+}
+
+// The widget a Tab (forward) or Shift+Tab from the widget gives the focus
+// to in its window; null when there is none.
+QWidget* NextTabStop(QWidget* from, bool forward) {
+  QWidget* w = from;
+  for (;;) {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == from) return nullptr;
+    if (w->window() == from->window() && !w->isWindow() && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy())
+      return w;
+  }
+}
+
+}  // namespace
+
+void CProgressDialog::SetKeyPhase(KeyPhase phase) {
+  m_keyPhase = phase;
+  const bool filter = phase != KeyPhase::kIdle;
+  if (filter == m_filtering) return;
+  m_filtering = filter;
+  if (filter)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+}
+
+void CProgressDialog::StartKeepingKeys() {
+  QWidget* active = QApplication::activeWindow();
+  QWidget* focus = QApplication::focusWidget();
+  if (active == this) active = nullptr;
+  if (focus && focus->window() != active) focus = nullptr;
+  // Keys of a job before that still wait (a job started by one of them, or
+  // while they wait for their window) were typed before this job began: they
+  // stay first when they were for the field that has the focus now.
+  std::deque<std::unique_ptr<QKeyEvent>> earlier;
+  if (m_keyPhase != KeyPhase::kIdle && focus && focus == m_keysField) earlier = std::move(m_keptKeys);
+  m_keptKeys = std::move(earlier);
+  m_keysStopped = false;
+  m_keysWindow = active;
+  m_keysField = focus;
+  m_keysWait.stop();
+  SetKeyPhase(KeyPhase::kInLoop);
+}
+
+void CProgressDialog::AfterLoopKeys() {
+  if (!m_keysWindow || !m_keysField || m_keptKeys.empty()) {
+    DropKeys();
+    return;
+  }
+  // The keys go after what the job's end has queued and what its starter does
+  // on its return (it may close the window, move the focus or show its
+  // result), once their window has the keyboard again.
+  SetKeyPhase(KeyPhase::kWaiting);
+  m_keysWait.start();
+  QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
+}
+
+bool CProgressDialog::FieldTakesKeys() const {
+  QWidget* window = m_keysWindow;
+  QWidget* field = m_keysField;
+  return window && field && field->window() == window && window->isVisible() && field->isVisible() &&
+         field->isEnabled() && QApplication::activeWindow() == window && !BlockedByAnother(window) &&
+         QApplication::focusWidget() == field;
+}
+
+void CProgressDialog::TryReplayKeys() {
+  if (m_keyPhase != KeyPhase::kWaiting) return;
+  QWidget* window = m_keysWindow;
+  if (!window || !m_keysField || !window->isVisible() || BlockedByAnother(window)) {
+    DropKeys();
+    return;
+  }
+  // The key being handled as the job began may have moved the focus on
+  // after it (a Tab that leaves a field whose change started the job): the
+  // keys typed after that Tab are for where it went. Any other move (the
+  // field left disabled or hidden, the focus put elsewhere by the program)
+  // leaves the keys without their field.
+  if (QWidget* focus = window->focusWidget(); focus != m_keysField) {
+    QWidget* left = m_keysField;
+    if (!focus || !left->isVisible() || !left->isEnabled() ||
+        (focus != NextTabStop(left, true) && focus != NextTabStop(left, false))) {
+      DropKeys();
+      return;
+    }
+    m_keysField = focus;
+  }
+  if (QWidget* active = QApplication::activeWindow(); active != window) {
+    // Another window has the keyboard now: the keys were not typed for it.
+    if (active && active != this) {
+      DropKeys();
+      return;
+    }
+    // Nobody has it since the job's window closed: their window gets it
+    // back, as a window manager would give it, and they wait for that.
+    window->activateWindow();
+    return;
+  }
+  m_keysWait.stop();
+  SetKeyPhase(KeyPhase::kReplaying);
+  while (!m_keptKeys.empty()) {
+    if (!FieldTakesKeys()) {
+      DropKeys();
+      return;
+    }
+    std::unique_ptr<QKeyEvent> key = std::move(m_keptKeys.front());
+    m_keptKeys.pop_front();
+    m_sendingKey = key.get();
+    QCoreApplication::sendEvent(m_keysField.data(), key.get());
+    m_sendingKey = nullptr;
+    // A job the key started has taken the rest, or they were dropped.
+    if (m_keyPhase != KeyPhase::kReplaying) return;
+    // A Tab among them moves on, as typed keys do: the next keys go where
+    // the focus went.
+    if (key->type() == QEvent::KeyPress) m_keysField = QApplication::focusWidget();
+  }
+  DropKeys();
+}
+
+void CProgressDialog::DropKeys() {
   m_keptKeys.clear();
-  if (!focus || focus->window() == window() || kept->empty()) return;
-  // Each key goes to the field its window has the focus in as it comes (a
-  // Tab among them moves on), as typed keys do.
-  const QPointer<QWidget> owner = focus->window();
-  QMetaObject::invokeMethod(
-      owner,
-      [owner, kept] {
-        for (std::unique_ptr<QKeyEvent>& key : *kept) {
-          if (!owner) return;
-          QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner.data();
-          QCoreApplication::sendEvent(target, key.get());
-        }
-      },
-      Qt::QueuedConnection);
+  m_keysStopped = false;
+  m_keysWindow = nullptr;
+  m_keysField = nullptr;
+  m_keysWait.stop();
+  SetKeyPhase(KeyPhase::kIdle);
+}
+
+bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
+  if (key == m_sendingKey) return false;
+  if (m_keyPhase == KeyPhase::kInLoop) {
+    if (receiver->window() != this) return false;
+    // The Cancel button, once offered, takes its own keys.
+    if (m_cancel->isVisible() && m_cancel->hasFocus()) return false;
+  } else {
+    if (m_keyPhase != KeyPhase::kWaiting) return false;
+    // Typed at another window after the job: the kept keys are not wanted.
+    if (receiver->window() != m_keysWindow) {
+      if (receiver->window() != this) DropKeys();
+      return false;
+    }
+    // Typed at their window before it has the keyboard back: they wait
+    // behind the kept ones.
+  }
+  // Escape, which the job's window refuses, is not handed on either; the
+  // keys after it are.
+  if (key->type() == QEvent::KeyPress && EndsKeptKeys(*key)) m_keysStopped = true;
+  if (!m_keysStopped && !EndsKeptKeys(*key) && key->key() != Qt::Key_Escape)
+    m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                     key->nativeScanCode(), key->nativeVirtualKey(),
+                                                     key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                                     key->count()));
+  return true;
 }
 
 bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return false;
-  const auto* key = static_cast<QKeyEvent*>(event);
-  // Escape stays with the window, which refuses it; the Cancel button, once
-  // offered, takes its own keys.
-  if (key->key() == Qt::Key_Escape || (m_cancel->isVisible() && m_cancel->hasFocus())) return false;
-  m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                                                   key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
-                                                   key->isAutoRepeat(), key->count()));
-  return true;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      return widget && HoldKey(widget, static_cast<QKeyEvent*>(event));
+    }
+    case QEvent::WindowActivate: {
+      if (m_keyPhase != KeyPhase::kWaiting) break;
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (!widget || !widget->isWindow() || widget == this) break;
+      if (widget == m_keysWindow)
+        // Once the window has handed the focus back to its field.
+        QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
+      else
+        DropKeys();
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // A click decides anew where things go.
+      if (m_keyPhase == KeyPhase::kWaiting) DropKeys();
+      break;
+    default:
+      break;
+  }
+  return false;
 }
 
 void CProgressDialog::Tick() {

@@ -1,12 +1,13 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/ProgressJob.h"
@@ -22,10 +23,22 @@ class QPushButton;
 // visible: the bar and the "n% Complete" text are kept up to date hidden).
 // End closes it at the next tick, and at once when End came before RunModal.
 //
-// Keys typed while the window shows, other than Escape and those for its
-// Cancel button, were meant for the field that had the focus before the job
-// began (a Tab pressed just after a typed date, say): once the job has ended,
-// that field gets them, in the order they were typed.
+// Keys typed while the window shows (other than those for its Cancel button)
+// were meant for the field that had the focus before the job began (a Tab
+// pressed just after a typed date, say). Once the job has ended and its
+// starter has done what follows it, that field gets them, in the order they
+// were typed, and only while it is still shown and enabled, has the focus,
+// and its window has the keyboard with no other window in front of it (a
+// message, a dialog, a pop-up list). A Tab among them moves on as typed keys
+// do, and the keys after it go where it moved. The window that had the
+// keyboard is given it back when nobody has it after the job; keys typed
+// before it has it wait behind the kept ones. Anything else (the field gone, hidden or disabled,
+// the focus moved by the job, another window shown or given the keyboard, a
+// click) drops the keys. Return, Enter, Space, Escape and keys with Ctrl, Alt
+// or Meta are never replayed, so a replay never presses a button or runs a
+// command; the keys typed after Return, Enter, Space or such a command key
+// were typed for what it would have done, and are dropped too (those after
+// an Escape, which the window refuses, are kept).
 // Nothing the user does closes it: it has no close box, and Enter, Escape and
 // a close request are ignored. A job that can roll back offers Cancel: the
 // dialog then shows a Cancel button, whose click asks the job to stop (the
@@ -43,7 +56,11 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   static constexpr int kIdPercent = 1337;
   static constexpr int kTickMs = 100;
 
+  // How long kept keys wait for their window to get the keyboard back.
+  static constexpr int kKeysWaitMs = 3000;
+
   explicit CProgressDialog(QWidget* parent = nullptr);
+  ~CProgressDialog() override;
 
   void Begin(const std::string& caption) override;
   void SetStatusText(const std::string& text) override;
@@ -58,6 +75,11 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // The status line waiting to be shown; clears the waiting mark.
   std::string TakePendingText();
 
+  // Whether keys typed during the last job still wait for their field (its
+  // window has not had the keyboard back yet, or its starter has not
+  // returned to the event loop).
+  bool HoldsTypedKeys() const { return !m_inLoop && m_keyPhase != KeyPhase::kIdle; }
+
   bool OnInitDialog() override;
   void reject() override {}
   void accept() override {}
@@ -70,6 +92,27 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
  private:
   void Tick();
 
+  // Where the keys typed during a job stand: kept while its loop runs,
+  // waiting for their window after it, being handed to their field.
+  enum class KeyPhase { kIdle, kInLoop, kWaiting, kReplaying };
+  void SetKeyPhase(KeyPhase phase);
+  // At the loop's start: the field that has the focus is the one the keys
+  // are for (keys still waiting from a job before stay first, when they were
+  // for it).
+  void StartKeepingKeys();
+  // At the loop's end: the kept keys wait for their starter to return and
+  // their window to have the keyboard.
+  void AfterLoopKeys();
+  // Hands the kept keys to their field when it can take them now; drops them
+  // when it never will.
+  void TryReplayKeys();
+  void DropKeys();
+  // Keeps a key for later (or notes one that ends what is kept); true when
+  // it was taken from its receiver.
+  bool HoldKey(QWidget* receiver, QKeyEvent* key);
+  // Whether the kept keys' field can take the next one now.
+  bool FieldTakesKeys() const;
+
   QLabel* m_status;
   QProgressBar* m_bar;
   QLabel* m_percentText;
@@ -79,8 +122,20 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
   // Whether this dialog's loop runs now (user-interface thread only).
   bool m_inLoop = false;
-  // The keys typed during the loop, for the field that had the focus.
-  std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
+  // The keys typed during the loop, for the field that had the focus (all
+  // on the user-interface thread).
+  KeyPhase m_keyPhase = KeyPhase::kIdle;
+  std::deque<std::unique_ptr<QKeyEvent>> m_keptKeys;
+  // A key that is never replayed was typed: nothing after it is kept.
+  bool m_keysStopped = false;
+  // The window that had the keyboard before the job, and the field the next
+  // kept key is for.
+  QPointer<QWidget> m_keysWindow;
+  QPointer<QWidget> m_keysField;
+  // The kept key being handed to its field now.
+  const QKeyEvent* m_sendingKey = nullptr;
+  bool m_filtering = false;
+  QTimer m_keysWait;
 
   std::mutex m_lock;  // guards the fields below
   int m_percent = 0;

@@ -303,6 +303,13 @@ void GDateCell::keyPressEvent(QKeyEvent* event) {
 }
 
 void GDateCell::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::ActiveWindowFocusReason && m_state == kNormal && HasTypedText()) {
+    // The window got the keyboard back (another window or a job's progress
+    // window had it): what was being typed stays as it was, with its caret
+    // and selection, and the keys go on from there.
+    KeepTypingAcross([&] { QDateEdit::focusInEvent(event); });
+    return;
+  }
   QDateEdit::focusInEvent(event);
   if (event->reason() == Qt::MouseFocusReason) {
     // The click's release selects the date unless it dragged a selection,
@@ -318,8 +325,30 @@ void GDateCell::focusInEvent(QFocusEvent* event) {
 
 void GDateCell::focusOutEvent(QFocusEvent* event) {
   m_selectOnRelease = false;
+  // Another window taking the keyboard does not leave the field: what is
+  // typed stays, to go on with when the window has the keyboard again.
+  if (event->reason() == Qt::ActiveWindowFocusReason && m_state == kNormal && HasTypedText()) {
+    KeepTypingAcross([&] { QDateEdit::focusOutEvent(event); });
+    return;
+  }
   if (m_state == kNormal && event->reason() != Qt::PopupFocusReason) TakeTypedText();
   QDateEdit::focusOutEvent(event);
+}
+
+void GDateCell::KeepTypingAcross(const std::function<void()>& handle) {
+  QLineEdit* edit = lineEdit();
+  const QString text = edit->text();
+  const int caret = edit->cursorPosition();
+  const int selectionStart = edit->selectionStart();
+  const int selectionLength = edit->selectionLength();
+  handle();
+  if (edit->text() != text) edit->setText(text);
+  if (selectionStart < 0 || selectionLength <= 0)
+    edit->setCursorPosition(caret);
+  else if (caret == selectionStart)  // selected towards the start
+    edit->setSelection(selectionStart + selectionLength, -selectionLength);
+  else
+    edit->setSelection(selectionStart, selectionLength);
 }
 
 bool GDateCell::focusNextPrevChild(bool next) {

@@ -38,6 +38,9 @@ class QLineEdit;
 // field and its range; the field then shows its date again, which it kept.
 // A key that runs a command (a button's Alt+letter, a Ctrl+letter) takes the
 // typed text first, and its command does not run when the text is refused.
+// Another window taking the keyboard (a message, a job's progress window)
+// does not leave the field: what is typed stays as it is, with its caret and
+// selection, when the window has the keyboard again.
 // Up and Down step the part (month, day or year) under the caret; F4 or
 // Alt+Down opens the calendar.
 class GDateCell : public QDateEdit, public HDateControl {
@@ -123,6 +126,9 @@ class GDateCell : public QDateEdit, public HDateControl {
   // True when the field holds typed text that differs from the cell's date.
   bool HasTypedText() const;
   void ShowOwnDate();
+  // Runs the date edit's own handling with the typed text, its caret and
+  // selection as they were before it.
+  void KeepTypingAcross(const std::function<void()>& handle);
   // Steps the part of the date under the caret.
   void StepPart(int steps);
   void OpenCalendar();

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace qmtest {
 
@@ -67,6 +68,40 @@ void PressMnemonic(QWidget* widget, Qt::Key key) {
       if (button && button->isDown()) return false;
     return true;
   });
+}
+
+QWindow* KeyboardWindow(QWidget* pointed) {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal->windowHandle();
+  if (QWindow* focus = QGuiApplication::focusWindow()) return focus;
+  return pointed->window()->windowHandle();
+}
+
+Typist::Typist(QWidget* pointed, int paceMs) : m_pointed(pointed), m_paceMs(paceMs), m_timers(new QObject) {}
+
+Typist::~Typist() = default;
+
+void Typist::Type(const QString& keys) {
+  m_keys = keys;
+  m_typed = 0;
+  m_keysTyped = keys.isEmpty();
+  TypeNext();
+}
+
+void Typist::TypeNext() {
+  const int index = m_typed.load();
+  if (index >= m_keys.size()) return;
+  // The next key's timer is set before this key is handled: a modal loop
+  // this key starts runs it.
+  if (index + 1 < m_keys.size()) QTimer::singleShot(m_paceMs, m_timers.get(), [this] { TypeNext(); });
+  QWindow* window = KeyboardWindow(m_pointed);
+  const QChar key = m_keys.at(index);
+  m_typed = index + 1;
+  if (key == QLatin1Char('\t'))
+    QTest::keyClick(window, Qt::Key_Tab);
+  else
+    QTest::keyClick(window, key.toLatin1());
+  if (index + 1 == m_keys.size()) m_keysTyped = true;
+  if (afterKey) afterKey();
 }
 
 }  // namespace qmtest

@@ -1,9 +1,14 @@
 #pragma once
+#include <atomic>
 #include <functional>
+#include <memory>
 
+#include <QString>
 #include <Qt>
 
+class QObject;
 class QWidget;
+class QWindow;
 
 namespace qmtest {
 
@@ -26,5 +31,39 @@ bool WaitUntil(const std::function<bool()>& condition);
 // moment after its letter: when the key set off such a click, waits until
 // the button has clicked, however busy the machine.
 void PressMnemonic(QWidget* widget, Qt::Key key);
+
+// The window a key typed now goes to, as the display sends it: the modal
+// window shown, else the window that has the keyboard, else the window under
+// the pointer (pointed), which gets the keys while no window has the
+// keyboard.
+QWindow* KeyboardWindow(QWidget* pointed);
+
+// Types keys one after another at a typist's pace, paceMs apart, each to
+// where the keyboard is as it comes (KeyboardWindow). Each key comes from a
+// timer of its own, so a key whose handling runs a modal loop (a job's
+// progress window) does not hold back the next one, which then goes to that
+// loop's window. Type returns at once; the event loop types. '\t' in the
+// text is Tab.
+class Typist {
+ public:
+  Typist(QWidget* pointed, int paceMs);
+  ~Typist();
+  void Type(const QString& keys);
+  // How many keys were handed to a window so far; read from any thread.
+  int Typed() const { return m_typed.load(); }
+  bool Done() const { return m_typed.load() >= m_keys.size() && m_keysTyped; }
+  // Runs after each key was handled.
+  std::function<void()> afterKey;
+
+ private:
+  void TypeNext();
+
+  QWidget* m_pointed;
+  int m_paceMs;
+  QString m_keys;
+  std::atomic<int> m_typed{0};
+  bool m_keysTyped = false;
+  std::unique_ptr<QObject> m_timers;
+};
 
 }  // namespace qmtest

@@ -221,14 +221,18 @@ class TypedDateTest : public ::testing::Test, private ApplicationFirst {
   int m_changes = 0;
 };
 
-using KeyStep = std::variant<const char*, Qt::Key>;
+using KeyStep = std::variant<const char*, Qt::Key, QKeyCombination>;
 
 void Press(QWidget* target, const std::vector<KeyStep>& steps) {
   for (const KeyStep& step : steps) {
     if (std::holds_alternative<const char*>(step))
       QTest::keyClicks(target, std::get<const char*>(step));
-    else
+    else if (std::holds_alternative<Qt::Key>(step))
       QTest::keyClick(target, std::get<Qt::Key>(step));
+    else {
+      const QKeyCombination chord = std::get<QKeyCombination>(step);
+      QTest::keyClick(target, chord.key(), chord.keyboardModifiers());
+    }
   }
 }
 
@@ -309,6 +313,59 @@ TEST_F(TypedDateTest, TextIsKeptAsTypedUntilTheDateIsWhole) {
   QTest::keyClick(m_cell, Qt::Key_Escape);
   EXPECT_EQ(Edit()->text(), "12/31/2015");
   EXPECT_EQ(m_cell->date(), QDate(2015, 12, 31));
+}
+
+// Another window taking the keyboard (a message, a job's progress window)
+// while a date is half typed does not leave the field: nothing is refused,
+// and once the window has the keyboard back the typing goes on where it
+// stopped, with its caret or its selection.
+TEST_F(TypedDateTest, ADateHalfTypedStaysAsTypedWhileAnotherWindowHasTheKeyboard) {
+  struct Case {
+    const char* what;
+    std::vector<KeyStep> before, after;  // typed before the other window takes the keyboard, and after
+    QDate held;
+  };
+  const Case cases[] = {
+      {"caret after the month", {"08/"}, {"31/2025"}, QDate(2025, 8, 31)},
+      {"the day selected towards the start",
+       {"08/15/20", Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, QKeyCombination(Qt::ShiftModifier, Qt::Key_Left),
+        QKeyCombination(Qt::ShiftModifier, Qt::Key_Left)},
+       {"30", Qt::Key_End, "25"},
+       QDate(2025, 8, 30)},
+  };
+  QWidget elsewhere;
+  elsewhere.resize(100, 60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(m_cell->SetTime(COleDateTime(2024, 3, 10, 0, 0, 0)));
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    m_other->setFocus(Qt::TabFocusReason);
+    m_cell->setFocus(Qt::TabFocusReason);
+    Messages().Clear();
+    m_changes = 0;
+    Press(m_cell, c.before);
+    const std::string typed = Edit()->text().toStdString();
+    const int caret = Edit()->cursorPosition();
+    const std::string selected = Edit()->selectedText().toStdString();
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_EQ(Edit()->text().toStdString(), typed);
+    EXPECT_TRUE(Messages().Messages().empty()) << Messages().Messages().front().text;
+    elsewhere.hide();
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    ASSERT_TRUE(m_cell->hasFocus());
+    EXPECT_EQ(Edit()->text().toStdString(), typed);
+    EXPECT_EQ(Edit()->cursorPosition(), caret);
+    EXPECT_EQ(Edit()->selectedText().toStdString(), selected);
+    Press(m_cell, c.after);
+    EXPECT_EQ(m_cell->date(), c.held);
+    EXPECT_EQ(Edit()->text(), c.held.toString("MM/dd/yyyy"));
+    EXPECT_EQ(m_changes, 1);
+    EXPECT_TRUE(Messages().Messages().empty()) << Messages().Messages().front().text;
+  }
 }
 
 TEST_F(TypedDateTest, TheFirstClickTakesTypingAndTheFramesLeftEdgeStepsNothing) {

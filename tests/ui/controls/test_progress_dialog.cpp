@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
@@ -303,6 +306,156 @@ TEST_F(ProgressDialogTest, ItsLoopNeverRunsOffItsThreadNorInsideAnotherJob) {
   EXPECT_EQ(expected.Told()[0],
             "a progress loop was asked for where it cannot run: the progress window belongs to the user-interface "
             "thread");
+}
+
+
+// Counts the key presses that reach the widgets of a window while it lives.
+class KeysAtWindow : public QObject {
+ public:
+  explicit KeysAtWindow(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+  ~KeysAtWindow() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && widget && widget->window() == m_window) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* m_window;
+};
+
+using KeyStep = std::variant<const char*, Qt::Key, QKeyCombination>;
+
+// Types the steps where the job's window has the keyboard, as keys typed
+// while it shows reach it.
+void TypeAtJobWindow(CProgressDialog* dialog, const std::vector<KeyStep>& steps) {
+  for (const KeyStep& step : steps) {
+    QWidget* at = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    if (const auto* text = std::get_if<const char*>(&step))
+      QTest::keyClicks(at, QString::fromLatin1(*text));
+    else if (const auto* key = std::get_if<Qt::Key>(&step))
+      QTest::keyClick(at, *key);
+    else {
+      const QKeyCombination chord = std::get<QKeyCombination>(step);
+      QTest::keyClick(at, chord.key(), chord.keyboardModifiers());
+    }
+  }
+}
+
+// A dialog whose OK (its default button, pressed by Return in its first
+// field) runs a job while keys are typed. Once the job has ended they reach
+// the first field only when it can take them: not while the job's result
+// box stands in front of the dialog (nor after it), not when the job
+// disabled the field (the focus then moved on to the second) or closed the
+// dialog. Return, Space and command keys are never replayed, and nothing
+// typed after them is: OK runs once. Escape is refused and the keys after it
+// are kept.
+TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadTheFocus) {
+  enum class After { kNothing, kResultBox, kFieldDisabled, kDialogClosed };
+  struct Case {
+    const char* what;
+    After after;
+    std::vector<KeyStep> typed;
+    const char* first;   // the first field's text afterwards
+    const char* second;  // the second's
+  };
+  const Case cases[] = {
+      {"Return, with a result box", After::kResultBox, {"ab", Qt::Key_Return, "cd"}, "", ""},
+      {"Return", After::kNothing, {"ab", Qt::Key_Return, "cd"}, "ab", ""},
+      {"Enter", After::kNothing, {"ab", Qt::Key_Enter, "cd"}, "ab", ""},
+      {"Space", After::kNothing, {"a", Qt::Key_Space, "b"}, "a", ""},
+      {"Alt+O", After::kNothing, {"a", QKeyCombination(Qt::AltModifier, Qt::Key_O), "b"}, "a", ""},
+      {"Escape", After::kNothing, {"a", Qt::Key_Escape, "b"}, "ab", ""},
+      {"the field disabled", After::kFieldDisabled, {"ab"}, "", ""},
+      {"the dialog closed", After::kDialogClosed, {"ab"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    auto* ok = new QPushButton("&OK", &dialog);
+    ok->setDefault(true);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(ok);
+    int okRuns = 0, keysBehindBox = -1;
+    bool boxShown = false, heldAfterBox = true;
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+      if (++okRuns > 1) return;
+      std::atomic<bool> typed{false};
+      WhileShown([&] {
+        TypeAtJobWindow(m_dialog.get(), c.typed);
+        typed = true;
+      });
+      EXPECT_TRUE(platform::RunWithProgress("Applying the corporate action...", [&](const platform::ProgressReport&) {
+        while (!typed) std::this_thread::yield();
+        return true;
+      }));
+      switch (c.after) {
+        case After::kResultBox: {
+          QMessageBox box(QMessageBox::Information, "Quillmark", "The corporate action was applied.", QMessageBox::Ok,
+                          &dialog);
+          KeysAtWindow behind(&dialog);
+          qmtest::WhenModal(
+              [&](QWidget*) {
+                boxShown = true;
+                // Whatever the job's end queued has run under the box.
+                qmtest::WaitUntil([&] {
+                  QCoreApplication::sendPostedEvents();
+                  return !m_dialog->HoldsTypedKeys();
+                });
+                heldAfterBox = m_dialog->HoldsTypedKeys();
+                keysBehindBox = behind.count;
+                box.accept();
+              },
+              [&](QWidget* w) { return w == &box; });
+          box.exec();
+          break;
+        }
+        case After::kFieldDisabled:
+          first->setEnabled(false);
+          break;
+        case After::kDialogClosed:
+          dialog.accept();
+          break;
+        case After::kNothing:
+          break;
+      }
+    });
+    bool focusedFirst = false;
+    QWidget* focusAfter = nullptr;
+    qmtest::WhenModal(
+        [&](QWidget*) {
+          first->setFocus(Qt::TabFocusReason);
+          focusedFirst = qmtest::WaitUntil([&] { return QApplication::focusWidget() == first; });
+          QTest::keyClick(first, Qt::Key_Return);
+          // The kept keys went where they go, or were dropped.
+          qmtest::WaitUntil([&] {
+            QCoreApplication::sendPostedEvents();
+            return !m_dialog->HoldsTypedKeys();
+          });
+          focusAfter = dialog.focusWidget();
+          dialog.reject();
+        },
+        [&](QWidget* w) { return w == &dialog; });
+    dialog.exec();
+    EXPECT_TRUE(focusedFirst);
+    EXPECT_FALSE(m_dialog->HoldsTypedKeys());
+    EXPECT_EQ(okRuns, 1);
+    EXPECT_EQ(first->text().toStdString(), c.first);
+    EXPECT_EQ(second->text().toStdString(), c.second);
+    if (c.after == After::kResultBox) {
+      EXPECT_TRUE(boxShown);
+      EXPECT_FALSE(heldAfterBox);
+      EXPECT_EQ(keysBehindBox, 0);
+    }
+    if (c.after == After::kFieldDisabled) EXPECT_EQ(focusAfter, second);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // platform.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,6 +27,7 @@
 #include "core/EnumTypes.h"
 #include "model/transactions/HTransDAO.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
 #include "performance/PerformanceControlIds.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/ReportCriteria.h"
@@ -34,6 +38,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/GChoiceComboBox.h"
 #include "ui/controls/GChooserButton.h"
@@ -746,6 +751,83 @@ TEST_F(TransViewTest, TheFirstTabAfterATypedDateLeavesTheField) {
         << c.typed << ": " << shelltest::ControlName(QApplication::focusWidget());
     EXPECT_EQ(cell->date(), c.taken) << c.typed;
   }
+}
+
+// The program's progress window, with the end of each job held until a
+// condition holds (read on the job's worker): keys are typed while the job's
+// window shows.
+class HeldProgressWindow : public platform::ProgressWindow {
+ public:
+  explicit HeldProgressWindow(CProgressDialog& dialog) : m_dialog(dialog) {}
+  std::function<bool()> holdUntil;
+  std::atomic<int> jobs{0};
+
+  void Begin(const std::string& caption) override {
+    ++jobs;
+    m_dialog.Begin(caption);
+  }
+  void SetStatusText(const std::string& text) override { m_dialog.SetStatusText(text); }
+  void SetPercent(int percent) override { m_dialog.SetPercent(percent); }
+  void RunModal() override { m_dialog.RunModal(); }
+  void End() override {
+    // A generous bound, so that a test whose keys never come fails rather
+    // than hangs.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (holdUntil && !holdUntil() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    m_dialog.End();
+  }
+  void OfferCancel() override { m_dialog.OfferCancel(); }
+  void RequestCancel() override { m_dialog.RequestCancel(); }
+  bool CancelRequested() const override { return m_dialog.CancelRequested(); }
+  std::string WhyNotModalHere() const override { return m_dialog.WhyNotModalHere(); }
+
+ private:
+  CProgressDialog& m_dialog;
+};
+
+// A From date typed, Tab, and a To date typed right after, at a typist's
+// 40 ms a key: the From date's change reloads the list behind the progress
+// window, and the Tab and the first keys of the To date are typed while it
+// shows. After the job the window manager gives the main window the keyboard
+// back only after a key typed at it. Every key arrives: both dates are taken
+// whole, nothing is refused, the focus is in To.
+TEST_F(TransViewTest, ADateTypedWithTabAndTheNextDateTypedAtATypistsPaceArriveWhole) {
+  Open();
+  Choose(CTransView::kRangeChooser, 0);
+  CProgressDialog progress;
+  HeldProgressWindow held(progress);
+  platform::WorkerProgressRunner runner(&held);
+  platform::SetProgressRunner(&runner);
+  struct Cleanup {
+    ~Cleanup() { platform::SetProgressRunner(nullptr); }
+  } cleanup;
+  GDateCell* from = Date(CTransView::kFromDate);
+  GDateCell* to = Date(CTransView::kToDate);
+  QApplication::setActiveWindow(m_frame.get());
+  from->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  qmtest::Messages().Clear();
+
+  const QString typed = QStringLiteral("02/01/2009\t08/31/2010");
+  qmtest::Typist typist(m_frame.get(), 40);
+  // The From date's job lasts until the Tab and "08/" have been typed.
+  held.holdUntil = [&typist] { return typist.Typed() >= 14; };
+  typist.afterKey = [this] {
+    if (!QApplication::activeModalWidget() && QApplication::activeWindow() != m_frame.get())
+      m_frame->activateWindow();
+  };
+  typist.Type(typed);
+  EXPECT_TRUE(qmtest::WaitUntil([&] {
+    return typist.Done() && !platform::IsJobRunning() && !progress.HoldsTypedKeys() && to->date() == QDate(2010, 8, 31);
+  })) << "To shows \"" << to->findChild<QLineEdit*>()->text().toStdString() << "\"";
+  EXPECT_EQ(held.jobs.load(), 2) << "the From and To dates reload the list once each";
+  EXPECT_EQ(from->date(), QDate(2009, 2, 1));
+  EXPECT_EQ(to->findChild<QLineEdit*>()->text().toStdString(), "08/31/2010");
+  EXPECT_EQ(m_frame->focusWidget(), to);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty()) << qmtest::Messages().Messages().front().text;
+  const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
+  EXPECT_EQ(criteria.m_From.GetMonth(), 2);
+  EXPECT_EQ(criteria.m_To.GetYear(), 2010);
 }
 
 }  // namespace
