@@ -140,7 +140,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
       "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6) from "
       "ca_trans_table c, trans_table t where c.event_id = " + event;
-  if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union select " + columns +
+  // A spun-off lot, its own closing trade, comes twice: the same row.
+  if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
                       " and t.trans_id = c.close_trans_id",
                   trades, false, false, false))
     return false;
