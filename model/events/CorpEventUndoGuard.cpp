@@ -87,10 +87,13 @@ bool SelectUses(Database& db, int eventId, bool laterActions, bool oneRow, DBQue
                     "e.gen_trans_id = c.close_trans_id" + " union select 'pair', g.grp_type, t.trans_dttrade" + links +
                     "grp_table g, trans_table t where" + own + "g.trans_id_open = c.open_trans_id and g.grp_type IN (" +
                     types + ") and t.trans_id = g.trans_id_close";
+  // The later action's links are found from the event's reopened lots
+  // through the origin's index: a join of the link table with itself could
+  // walk the event's links once for each of them.
   if (laterActions)
-    sql += " union select 'action', o.event_id, x.event_date" + links +
-           "ca_trans_table o, corp_event_table x where" + own +
-           "o.orig_trans_id = c.open_trans_id and o.event_id <> c.event_id and x.event_id = o.event_id";
+    sql += " union select 'action', o.event_id, x.event_date from ca_trans_table o, corp_event_table x where "
+           "o.orig_trans_id IN (select c.open_trans_id from ca_trans_table c where c.event_id = " + event +
+           ") and o.event_id <> " + event + " and x.event_id = o.event_id";
   if (oneRow) sql += " limit 1";
   return db.Select(sql, rows, false, false, false);
 }
