@@ -479,8 +479,12 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
     ++jobs;
     std::atomic<bool> typed{false};
     WhileShown([&] {
-      // Typed as the job's window shows: they reach the window that has the
-      // keyboard then.
+      // Typed as the job's window shows, once it has the keyboard (a loaded
+      // machine may show it a while before): they reach that window.
+      qmtest::WaitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return !focus || focus->window() == m_dialog.get();
+      });
       QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get();
       QTest::keyClick(keys, Qt::Key_Escape);
       QTest::keyClick(keys, Qt::Key_Tab);
