@@ -72,12 +72,12 @@ std::string UseText(const std::string& kind, int code, const std::string& date) 
 // what others use: as the source of a Journal Out, the covering lot or chosen
 // trade of an exercise or assignment, the lot a mark-to-market, option or
 // later corporate-action pair opens, or the origin of a later action's link.
-bool SelectUses(Database& db, int eventId, bool laterActions, bool oneRow, DBQueryResult& rows) {
+bool SelectUses(Database& db, int eventId, DBQueryResult& rows) {
   const std::string event = std::to_string(eventId);
   std::string types = std::to_string(GroupTypeQMManagedOption) + ", " +
                       std::to_string(GroupTypeQMManagedJournalOut) + ", " + std::to_string(GroupTypeQMManagedM2M) +
-                      ", " + std::to_string(GroupTypeQMManagedCover);
-  if (laterActions) types += ", " + std::to_string(GroupTypeQMManagedCA);
+                      ", " + std::to_string(GroupTypeQMManagedCover) + ", " +
+                      std::to_string(GroupTypeQMManagedCA);
   const std::string links = " from ca_trans_table c, ";
   const std::string own = " c.event_id = " + event + " and ";
   std::string sql = "select 'event', e.event_type, e.event_date" + links + "event_table e where" + own +
@@ -90,31 +90,19 @@ bool SelectUses(Database& db, int eventId, bool laterActions, bool oneRow, DBQue
   // The later action's links are found from the event's reopened lots
   // through the origin's index: a join of the link table with itself could
   // walk the event's links once for each of them.
-  if (laterActions)
-    sql += " union select 'action', o.event_id, x.event_date from ca_trans_table o, corp_event_table x where "
-           "o.orig_trans_id IN (select c.open_trans_id from ca_trans_table c where c.event_id = " + event +
-           ") and o.event_id <> " + event + " and x.event_id = o.event_id";
-  if (oneRow) sql += " limit 1";
+  sql += " union select 'action', o.event_id, x.event_date from ca_trans_table o, corp_event_table x where "
+         "o.orig_trans_id IN (select c.open_trans_id from ca_trans_table c where c.event_id = " + event +
+         ") and o.event_id <> " + event + " and x.event_id = o.event_id limit 1";
   return db.Select(sql, rows, false, false, false);
 }
 
 }  // namespace
 
-bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used, bool laterActions) {
+bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used) {
   if (eventId < 1) return false;
   DBQueryResult rows;
-  if (!SelectUses(db, eventId, laterActions, true, rows)) return false;
+  if (!SelectUses(db, eventId, rows)) return false;
   used = rows.size() > 0;
-  return true;
-}
-
-bool DescribeCorpEventTradeUse(Database& db, int eventId, bool laterActions, std::string& use) {
-  use.clear();
-  if (eventId < 1) return false;
-  DBQueryResult rows;
-  if (!SelectUses(db, eventId, laterActions, true, rows)) return false;
-  if (rows.size() == 0 || rows[0].size() < 3) return true;
-  use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
   return true;
 }
 

@@ -142,7 +142,7 @@ int GetTransEditRestriction(const std::string& transId) {
 bool CanDeleteTransaction(const std::string& transId, unsigned& msgId) {
   msgId = 0;
   msgId = TransEditDeleteMessage(GetTransEditRestriction(transId));
-  if (msgId == 0) msgId = MadeLotDeleteMessage(transId);
+  if (msgId == 0) msgId = MadeLotMessage(transId);
   return msgId == 0;
 }
 
@@ -189,7 +189,7 @@ bool ReadMadeByAction(const std::string& id, bool& made) {
 
 }  // namespace
 
-unsigned MadeLotDeleteMessage(const std::string& transId) {
+unsigned MadeLotMessage(const std::string& transId) {
   std::string id;
   if (!SqlWholeNumber(transId, id)) return 0;
   bool made = false;
@@ -199,8 +199,6 @@ unsigned MadeLotDeleteMessage(const std::string& transId) {
   }
   return 0;
 }
-
-unsigned MadeLotToolMessage(const std::string& transId) { return MadeLotDeleteMessage(transId); }
 
 unsigned MadeLotChangeMessage(const TransRecord& after) {
   std::string id;

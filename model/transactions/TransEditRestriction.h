@@ -75,11 +75,11 @@ int DeleteEventManagedTrade(std::string transId, std::string symbol, int action)
 // change or deletion (the corporate-action one), or 0 when the trade is no
 // such lot or the change keeps those fields; a read that fails refuses with
 // the same message, never lets the change through.
-unsigned MadeLotDeleteMessage(const std::string& transId);
+// MadeLotMessage refuses the lot's deletion, and a tool's change of its date,
+// quantity, action or symbol (whatever the value); MadeLotChangeMessage a
+// stored change that alters one of them.
+unsigned MadeLotMessage(const std::string& transId);
 unsigned MadeLotChangeMessage(const TransRecord& after);
-// The same for a change of the lot's date, quantity, action or symbol by a
-// tool that changes one of them whatever its value.
-unsigned MadeLotToolMessage(const std::string& transId);
 
 // Makes GetTransEditRestriction the answer of TransEditGuard, so that the
 // maintenance tools ask the same rule (the program calls it once its group

@@ -638,7 +638,7 @@ int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {
     return -1;
   // A lot a corporate action made keeps the time the action gave it.
   for (const HRow* row : {&a, &b})
-    if (const unsigned refusal = MadeLotToolMessage((*row)[kTransCellTransId])) {
+    if (const unsigned refusal = MadeLotMessage((*row)[kTransCellTransId])) {
       ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
       return -1;
     }

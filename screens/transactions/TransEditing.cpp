@@ -243,7 +243,7 @@ bool ReadStored(const HRow& row, TransRecord& rec) {
 // a lot a corporate action made is refused with the action's message.
 bool ReadRepairable(const HRow& row, TransRecord& rec) {
   const std::string id = row.size() > kTransCellTransId ? row[kTransCellTransId] : std::string();
-  if (const unsigned refusal = MadeLotToolMessage(id)) {
+  if (const unsigned refusal = MadeLotMessage(id)) {
     ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
     return false;
   }
