@@ -37,10 +37,16 @@ double Number(const HRow& row, size_t column) { return StrToDouble(Cell(row, col
 PackedTime Packed(const HRow& row, size_t column) { return HDateTime(Trim(Cell(row, column))).GetValue(); }
 std::string Six(double value) { return FormatNumber(value, false, 6, true); }
 
-PackedTime AtFifteen(PackedTime value) {
+PackedTime AtTime(PackedTime value, int hour, int minute, int second) {
   const HDateTime d(value);
-  return HDateTime(d.GetYear(), d.GetMonth(), d.GetDay(), 15, 0, 0).GetValue();
+  return HDateTime(d.GetYear(), d.GetMonth(), d.GetDay(), hour, minute, second).GetValue();
 }
+PackedTime AtFifteen(PackedTime value) { return AtTime(value, 15, 0, 0); }
+// The first and the last moment of the value's day: the date range of the
+// eligible trades is whole days, so that a trade of the event's day is
+// offered at any time of day (a statement's trades stand at midnight).
+PackedTime DayStart(PackedTime value) { return AtTime(value, 0, 0, 0); }
+PackedTime DayEnd(PackedTime value) { return AtTime(value, 23, 59, 59); }
 
 const char* const kBuyLine = "\tOnly show Buy Transactions in the same account as the selected option";
 const char* const kOpeningRangeLine =
@@ -63,6 +69,11 @@ const char* const Dlg::kCoverQuantityFormat =
     "The Assigned quantity of %d (%d Contracts) is smaller than the selected Covering quantity of %d.  QM will "
     "change this into a Cover quantity of %d to complete this transaction.  Use this process again for any "
     "remainder Contracts.";
+const char* const Dlg::kUnfinishedBuyRemovedFormat =
+    "The %s on %s was not finished: the Buy of %s %s @ %s generated for it was removed.";
+const char* const Dlg::kUnfinishedBuyLeftFormat =
+    "The %s on %s was not finished, and the Buy of %s %s @ %s generated for it could not be removed "
+    "(Trans. ID. %s).\nPlease delete it on the Transactions screen.";
 
 CExerciseAssignExpire2Dlg::CExerciseAssignExpire2Dlg() = default;
 CExerciseAssignExpire2Dlg::~CExerciseAssignExpire2Dlg() = default;
@@ -87,7 +98,11 @@ void CExerciseAssignExpire2Dlg::Init(const std::string& optionTradeId, const Pac
 int CExerciseAssignExpire2Dlg::DoModal() {
   ResetEnd();
   OnInitDialog();
-  return RunPage();
+  const int answer = RunPage();
+  // However the dialog ended, a generated delivered buy without its event
+  // does not stay behind.
+  RemoveUnfinishedBuy();
+  return answer;
 }
 
 const std::map<int, std::string>& CExerciseAssignExpire2Dlg::ToolTips() {
@@ -260,10 +275,11 @@ void CExerciseAssignExpire2Dlg::LoadEligibleTrades() {
     // counts them). A sale on the day itself may be the one that delivers.
     if (!m_SaleStage) available = std::min(available, LotSharesOpenAfter(id, Number(row, kElQty), dayBefore));
     if (available <= 0) continue;
-    const bool p = std::fabs(Number(row, kElPrice) - m_Strike) < 1e-7 && date >= m_OptionDate && date <= m_AllowedEnd;
+    const bool p = std::fabs(Number(row, kElPrice) - m_Strike) < 1e-7 && date >= m_OptionDate &&
+                   date <= DayEnd(m_AllowedEnd);
     bool listed;
     if (m_SaleStage)
-      listed = p && date >= m_EventDate;
+      listed = p && date >= DayStart(m_EventDate);
     else
       listed = IsTwoStage() || p;
     if (!listed) continue;
@@ -451,9 +467,15 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
         filtered = true;
       } else {
         OnEligibleRowChanged(row);
-        const PackedTime tradeDate = Packed(*EligibleRow(row), kElDate);
+        const HRow& listed = *EligibleRow(row);
+        const PackedTime tradeDate = Packed(listed, kElDate);
         if (!(IsTwoStageBuy() && tradeDate <= m_OptionDate)) m_EventDate = tradeDate;
         m_StageMade = generated;
+        if (IsTwoStageBuy() && generated) {
+          m_UnfinishedBuyShares = Six(Number(listed, kElQty));
+          m_UnfinishedBuyPrice = FormatNumber(Number(listed, kElPrice), true, 6, true);
+          m_UnfinishedBuyDate = tradeDate;
+        }
         stored = RecordEvent(rowId);
       }
     }
@@ -475,12 +497,19 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
     ReloadAll();
     return false;
   }
+  // A generated delivered buy belongs to the dialog until the sale stage's
+  // event holds it.
+  if (IsTwoStageBuy())
+    m_UnfinishedBuy = generated ? rowId : std::string();
+  else if (m_SaleStage && m_CoverRecorded)
+    m_UnfinishedBuy.clear();
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(m_AccountId));
   return true;
 }
 
 bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
   const double s = m_ContractSize;
+  m_CoverRecorded = false;
   if (IsTwoStageBuy()) {
     m_DeliveredBuy = rowId;
     m_DeliveredBuyMade = m_StageMade;
@@ -494,6 +523,7 @@ bool CExerciseAssignExpire2Dlg::RecordEvent(const std::string& rowId) {
     processor.SetCoverLotMade(m_DeliveredBuyMade);
     if (processor.SetEvent(EventType(), HDateTime(m_EventDate), nullptr, m_OptionId, m_BuyShares / s, 0.0)) {
       m_StageShares = m_BuyShares;
+      m_CoverRecorded = true;
       return true;
     }
   }
@@ -584,4 +614,36 @@ void CExerciseAssignExpire2Dlg::OnOK() {
   markAccount();
   SetupBuyStage(true);
   m_Enabled[kOkButton] = m_Naked || m_EligibleRow >= 0;
+}
+
+void CExerciseAssignExpire2Dlg::RemoveUnfinishedBuy() {
+  if (m_UnfinishedBuy.empty()) return;
+  const std::string id = m_UnfinishedBuy;
+  m_UnfinishedBuy.clear();
+  const bool assign = m_OptionAction == TransActionSaleCallToOpen || m_OptionAction == TransActionSalePutToOpen;
+  const std::string event = assign ? "Assign" : "Exercise";
+  const std::string day = DateToText(m_UnfinishedBuyDate);
+  HTransDAO store;
+  if (!store.DeleteTransactions(id, true)) {
+    char text[1024];
+    std::snprintf(text, sizeof text, kUnfinishedBuyLeftFormat, event.c_str(), day.c_str(),
+                  m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(), m_UnfinishedBuyPrice.c_str(), id.c_str());
+    ShowMessage(text, platform::kMbOk | platform::kMbIconError);
+    return;
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, kUnfinishedBuyRemovedFormat, event.c_str(), day.c_str(),
+                m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(), m_UnfinishedBuyPrice.c_str());
+  if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(m_AccountId));
+  // The grouping and the screens follow the removal; a step that fails
+  // after it is told in the same message.
+  bool failed = false;
+  const std::string told = FollowStoredChangeText(
+      text,
+      [] {
+        RegroupBeforeMeasuring();
+        NotifyAllPages();
+      },
+      &failed);
+  ShowMessage(told, platform::kMbOk | (failed ? platform::kMbIconWarning : platform::kMbIconInformation));
 }

@@ -20,7 +20,10 @@
 // only checks what the user entered, then one database transaction stores
 // the new or changed stock trade, reads the eligible trades again and
 // records the event; a trade outside the filters or a failed event leaves
-// the database as it was.
+// the database as it was. The delivered buy that a bought put or a sold call
+// generates in its buy stage waits for the sale stage's event: it belongs to
+// the event until that is stored, and a dialog that ends before (closed,
+// cancelled, or after a failed sale stage) removes it and says so.
 class CExerciseAssignExpire2Dlg : public WizardPageModel {
  public:
   enum Control {
@@ -41,6 +44,10 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   static const char* const kFilterMessage;
   static const char* const kLessThanOneContractMessage;
   static const char* const kCoverQuantityFormat;
+  // The generated delivered buy removed (the event, its date, the buy's
+  // shares, symbol and price), and one that could not be (with its id).
+  static const char* const kUnfinishedBuyRemovedFormat;
+  static const char* const kUnfinishedBuyLeftFormat;
 
   CExerciseAssignExpire2Dlg();
   ~CExerciseAssignExpire2Dlg() override;
@@ -70,6 +77,9 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   bool IsSaleStage() const { return m_SaleStage; }
   // The eligible row's trade id (empty when none).
   std::string EligibleTradeId(int row) const;
+  // The generated delivered buy waiting for the sale stage's event (empty
+  // when none).
+  const std::string& UnfinishedBuy() const { return m_UnfinishedBuy; }
 
   // The share counters (needed N, selected X, the buy stage's B, the sale
   // stage's M, handled in earlier passes H), for the tests.
@@ -112,6 +122,9 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   // among the eligible trades and records the stage's event.
   bool StoreStage(class CAddTransPropDlg& sheet, bool generated, const std::string& coveringId);
   bool RecordEvent(const std::string& rowId);
+  // Removes the generated delivered buy whose event was not stored, and
+  // tells the user what was removed (or left).
+  void RemoveUnfinishedBuy();
   int EventType() const { return m_ActionPosition == 0 ? 4 : 5; }
   const HRow* EligibleRow(int row) const;
   int FindEligibleRow(const std::string& tradeId) const;
@@ -155,6 +168,13 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   double m_Needed = 0, m_Selected = 0, m_BuyShares = 0, m_SaleNeeded = 0, m_Handled = 0, m_Adjustment = 0;
   // The shares of the event the last stage recorded.
   double m_StageShares = 0;
+  // Whether the last sale stage recorded the event with its delivered buy.
+  bool m_CoverRecorded = false;
+  // The delivered buy generated in the buy stage, stored but not yet part of
+  // a stored event, with its shares, price and date as listed.
+  std::string m_UnfinishedBuy;
+  std::string m_UnfinishedBuyShares, m_UnfinishedBuyPrice;
+  PackedTime m_UnfinishedBuyDate = 0;
 
   std::string m_Caption = "Exercise/Assign/Expire Options - Part 2 (Designate & Associate/Cover)";
   std::map<int, std::string> m_Texts;

@@ -122,7 +122,25 @@ GCheckListCtrl::GCheckListCtrl(QWidget* parent)
   });
 }
 
+namespace {
+bool SameRows(const HTable& shown, const HTable* rows) {
+  const std::size_t count = rows ? rows->size() : 0;
+  if (shown.size() != count) return false;
+  for (std::size_t row = 0; row < count; ++row)
+    if (shown[row] != (*rows)[row]) return false;
+  return true;
+}
+}  // namespace
+
 void GCheckListCtrl::SetRows(const HTable* rows) {
+  // The same rows again (a list filled anew after a tick, whose checks the
+  // owner sets once more) keep the current cell and the selected rows: the
+  // keyboard goes on from where it was.
+  const bool same = SameRows(m_rows, rows) && selectionModel();
+  const QModelIndex current = same ? currentIndex() : QModelIndex();
+  const int currentItem = current.isValid() ? current.row() : -1, currentColumn = current.column();
+  std::set<int> selected;
+  if (same) GetSelectedItems(selected);
   m_model->beginResetModel();
   m_rows = rows ? *rows : HTable();
   m_items.clear();
@@ -132,6 +150,13 @@ void GCheckListCtrl::SetRows(const HTable* rows) {
   m_model->endResetModel();
   Sort();
   FitColumnsToContent();
+  if (currentItem >= 0 && currentItem < GetRowCount())
+    selectionModel()->setCurrentIndex(m_model->index(currentItem, std::max(currentColumn, 0)),
+                                      QItemSelectionModel::NoUpdate);
+  QItemSelection keep;
+  for (int item : selected)
+    if (item < GetRowCount() && GetColumnCount() > 0) keep.select(m_model->index(item, 0), m_model->index(item, GetColumnCount() - 1));
+  if (!keep.isEmpty()) selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect);
   if (m_rowsReset) m_rowsReset();
 }
 

@@ -49,7 +49,9 @@ class GCheckListCtrl : public QTableView {
 
   GCheckHeaderCtrl* Header() const { return m_header; }
 
-  // Rows and cells. The rows are copied; null gives no rows.
+  // Rows and cells. The rows are copied; null gives no rows. The same rows
+  // again keep the current cell and the selected rows (the checks are the
+  // owner's to set again).
   virtual void SetRows(const HTable* rows);
   virtual void AddRow(const HRow& row);
   virtual void DeleteAllRows();

@@ -1,0 +1,220 @@
+// A sold call assigned through the share designation: the delivered buy
+// generated in the buy stage belongs to the assignment until its event is
+// stored (a dialog closed, cancelled or failing before leaves no buy and says
+// so; one finished keeps it with its event), and the sale stage offers every
+// sale of the event's day at the strike, whatever its time of day.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "platform/TimeZone.h"
+#include "platform/WizardPage.h"
+#include "screens/edit/CAddTransPropDlg.h"
+#include "screens/edit/CExerciseAssignExpire2Dlg.h"
+#include "screens/edit/CExerciseAssignExpireDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using Dlg = CExerciseAssignExpireDlg;
+using Dlg2 = CExerciseAssignExpire2Dlg;
+using Sheet = CAddTransPropDlg;
+using qmtest::Exec;
+using qmtest::Messages;
+using qmtest::ScalarOf;
+
+std::string Scaled(double value) { return std::to_string(std::llround(value * 1000000.0)); }
+
+// Plays the share designation as the test says, and OKs every transaction
+// sheet it opens.
+class Host : public WizardPageHost {
+ public:
+  int ShowPage(WizardPageModel& page) override {
+    if (auto* second = dynamic_cast<Dlg2*>(&page)) {
+      second->OnWindowShown();
+      if (onSecond) onSecond(*second);
+      return second->HasEnded() ? second->EndResult() : kAnswerCancel;
+    }
+    if (auto* sheet = dynamic_cast<Sheet*>(&page)) {
+      if (!sheet->OnInitDialog()) return kAnswerCancel;
+      // A chosen trade takes the premium: its amount follows on Recalculate.
+      if (sheet->GetMode() == 7) sheet->OnRecalculateButton();
+      sheet->OnOK();
+      return sheet->HasEnded() ? sheet->EndResult() : kAnswerCancel;
+    }
+    return kAnswerCancel;
+  }
+  std::function<void(Dlg2&)> onSecond;
+};
+
+class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    platform::SetStandardBiasOverride(0);
+    Messages().Clear();
+    SetWizardPageHost(&host);
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, cur_name) values ('XYZ', 'XYZ', " +
+                     std::to_string(SecurityTypeStock) + ", 'USD')"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
+                     "sym_cont_size, sym_leap, cur_name) values ('XYZC', 'XYZC', " +
+                     std::to_string(SecurityTypeCall) + ", 'XYZ', " + Scaled(35) + ", '2009-01-17 12:00:00', " +
+                     Scaled(100) + ", 0, 'USD')"));
+    call = Trade("XYZC", TransActionSaleCallToOpen, 1, 3, 300, "2008-12-01 10:00:00");
+  }
+  void TearDown() override {
+    for (const std::string& name : triggers) Exec("drop trigger if exists " + name);
+    SetWizardPageHost(nullptr);
+    platform::ClearStandardBiasOverride();
+    qmtest::ScreenEngineTest::TearDown();
+  }
+
+  static std::string Trade(const std::string& symbol, int action, double qty, double price, double total,
+                           const std::string& when) {
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when);
+    rec.Set(TransColumnTotal, FormatNumber(total, false, 6, true));
+    rec.Set(TransColumnFx, "1");
+    return qmtest::StoreTrade(rec);
+  }
+  static std::string Count(const std::string& tableAndWhere) { return ScalarOf("select count(*) from " + tableAndWhere); }
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const auto& m : Messages().Messages()) out.push_back(m.text);
+    return out;
+  }
+  // The call assigned on 01/16/2009 with the designation played by play;
+  // the first dialog as it shows afterwards.
+  void Assign(const std::function<void(Dlg2&)>& play) {
+    ASSERT_TRUE(StartEngine());
+    Dlg dialog;
+    dialog.OnInitDialog();
+    int row = -1;
+    for (size_t i = 0; i < dialog.OptionRows().size(); ++i)
+      if (dialog.OptionRows()[i][0] == call) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    dialog.OnOptionSelected(row);
+    dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+    bool shown = false;
+    host.onSecond = [&](Dlg2& second) {
+      shown = true;
+      play(second);
+    };
+    dialog.OnAdd();
+    ASSERT_TRUE(shown);
+    optionOpen.clear();
+    for (const auto& shownRow : dialog.OptionRows())
+      if (shownRow[0] == call) optionOpen = shownRow[6];
+  }
+  // Generate in the buy stage: the delivered buy is stored and waits.
+  static void GenerateTheBuy(Dlg2& second) {
+    ASSERT_TRUE(second.IsNaked());
+    second.OnOK();
+    ASSERT_TRUE(second.IsSaleStage());
+    ASSERT_FALSE(second.UnfinishedBuy().empty());
+    EXPECT_EQ(Count("trans_table where trans_id = " + second.UnfinishedBuy()), "1");
+  }
+
+  Host host;
+  std::string call;
+  std::string optionOpen;
+  std::vector<std::string> triggers;
+  qmtest::PinnedClock clock{2009, 6, 1};
+};
+
+const char* const kRemoved = "The Assign on 01/16/2009 was not finished: the Buy of 100 XYZ @ 35 generated for it was removed.";
+
+// However the assignment ends before its event is stored, the buy it
+// generated goes and the user is told.
+struct Ending {
+  const char* name;
+  // Whether the sale stage's event is refused first.
+  bool failFirst;
+  // Close (true) or the window's close box (false).
+  bool closeButton;
+};
+
+class UnfinishedAssignmentEnding : public UnfinishedAssignmentTest, public testing::WithParamInterface<Ending> {};
+
+TEST_P(UnfinishedAssignmentEnding, LeavesNoBuyAndSaysSo) {
+  const Ending ending = GetParam();
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    if (ending.failFirst) {
+      triggers.push_back("refuse_events");
+      ASSERT_TRUE(Exec("create trigger refuse_events before insert on event_table for each row begin signal "
+                       "sqlstate '45000' set message_text = 'refused by test'; end"));
+      second.OnOK();
+      EXPECT_TRUE(second.IsSaleStage());
+      EXPECT_FALSE(second.HasEnded());
+      Exec("drop trigger refuse_events");
+      Messages().Clear();
+    }
+    if (ending.closeButton) second.OnClose();
+  });
+  EXPECT_EQ(Count("trans_table where sym_name = 'XYZ'"), "0") << "no buy of XYZ stays";
+  EXPECT_EQ(Count("event_table"), "0");
+  EXPECT_EQ(optionOpen, "1 of 1") << "the call stays open";
+  EXPECT_EQ(Texts(), std::vector<std::string>{kRemoved});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedAssignmentEnding,
+                         testing::Values(Ending{"Close", false, true}, Ending{"CloseBox", false, false},
+                                         Ending{"FailedSaleThenClose", true, true}),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// Finished, the generated buy stays with its event and nothing is said.
+TEST_F(UnfinishedAssignmentTest, AFinishedAssignmentKeepsTheGeneratedBuyWithItsEvent) {
+  std::string buy;
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    buy = second.UnfinishedBuy();
+    second.OnOK();
+    EXPECT_TRUE(second.HasEnded());
+    EXPECT_TRUE(second.UnfinishedBuy().empty());
+  });
+  ASSERT_FALSE(buy.empty());
+  EXPECT_EQ(Count("trans_table where trans_id = " + buy), "1");
+  EXPECT_EQ(Count("event_table where gen_trans_id = " + buy), "1") << "the buy covers the assignment";
+  EXPECT_EQ(Count("event_table where event_type = 5"), "1");
+  EXPECT_EQ(Count("trans_table where sym_name = 'XYZ' and trans_action = " + std::to_string(TransActionSale)), "1");
+  EXPECT_EQ(optionOpen, "0 of 1");
+  EXPECT_TRUE(Texts().empty()) << testing::PrintToString(Texts());
+}
+
+// The sale stage offers the sales at the strike of the event's whole day: a
+// statement's sale at midnight too, though the event took the generated
+// buy's time of day; a sale of the day before is not offered.
+TEST_F(UnfinishedAssignmentTest, ChooseOffersASaleAtMidnightOfTheAssignmentDay) {
+  const std::string midnight = Trade("XYZ", TransActionSale, 100, 35, 3500, "2009-01-16 00:00:00");
+  const std::string lastSecond = Trade("XYZ", TransActionSale, 100, 35, 3500, "2009-01-16 23:59:59");
+  Trade("XYZ", TransActionSale, 100, 35, 3500, "2009-01-15 23:59:59");
+  std::string buy;
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    buy = second.UnfinishedBuy();
+    second.OnCovered();
+    std::vector<std::string> offered;
+    for (int row = 0; row < static_cast<int>(second.EligibleRows().size()); ++row)
+      offered.push_back(second.EligibleTradeId(row));
+    ASSERT_EQ(offered, (std::vector<std::string>{midnight, lastSecond}))
+        << testing::PrintToString(second.EligibleRows());
+    second.OnEligibleRowChanged(0);
+    second.OnOK();
+    EXPECT_TRUE(second.HasEnded());
+  });
+  EXPECT_EQ(Count("event_table where gen_trans_id = " + buy), "1");
+  EXPECT_EQ(Count("event_table where event_type = 5 and gen_trans_id = " + midnight), "1");
+  EXPECT_EQ(optionOpen, "0 of 1");
+  EXPECT_TRUE(Texts().empty()) << testing::PrintToString(Texts());
+}
+
+}  // namespace
