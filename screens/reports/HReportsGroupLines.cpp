@@ -18,7 +18,6 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
-#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HLotSplit.h"
 #include "model/tax/HReportTotals.h"
