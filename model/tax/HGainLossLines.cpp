@@ -10,6 +10,7 @@
 #include "core/TextConv.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HGroupManager.h"
+#include "model/tax/HLotSplit.h"
 #include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
@@ -164,6 +165,15 @@ HReportTotals::LineFigures AddSale(PairView& v, int c, const std::string& descri
   return line;
 }
 
+// A sale row of a part of a lot, with the figures the lot's split gave it.
+void AddPart(PairView& v, int c, const std::string& description, const Dates& dates, const HLotSplit::Part& part,
+             double shares, double quantity) {
+  AddRow(v, c, description, dates, v.totals->FormatCell(part.sales), part.cost, part.gain, quantity, false,
+         part.sales);
+  v.lastLoss = part.gain < 0.0 ? -part.gain : 0.0;
+  v.lastShares = shares;
+}
+
 // True when the washed shares not yet adjusted cover the shares.
 bool AllWashed(const PairView& v, double shares) { return RoundTo(v.washSharesLeft, 6) >= RoundTo(shares, 6); }
 
@@ -281,6 +291,10 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
     double sumBasisShares = 0.0;
     for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
       sumBasisShares += basis.m_fBasisAdjShares;
+    // The rest of the lot is reported in its washed parts and the part left:
+    // they share its rounded figures, each washed part with its own loss
+    // rounded once.
+    HLotSplit split(remaining, totals.LineDecimals());
     double covered = 0.0;
     for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
       if (!(v.washDollars > 0)) break;
@@ -292,17 +306,18 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
       const double n = wash.m_fWashShares;
       const int c = ClassFrom(v, v.openDate);
       const Dates dates = EventDates(v);
-      const double g =
-          AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n, pair.m_Quantity).gain;
-      // The row holds the washed shares of the part and nothing else.
-      const double a = totals.WashAdjustment(g, v.washDollars, true);
-      if (a > 0) {
-        AddWashAdj(v, c, dates, a, n);
-        v.washDollars = totals.RoundAmount(v.washDollars) - a;
+      const HLotSplit::Part part = split.Washed(n, v.salePerShare * n, v.costPerShare * n, v.washDollars);
+      AddPart(v, c, Description(v, n), dates, part, n, pair.m_Quantity);
+      if (part.wash > 0) {
+        AddWashAdj(v, c, dates, part.wash, n);
+        v.washDollars = totals.RoundAmount(v.washDollars) - part.wash;
       }
       remaining = totals.RoundAmount(remaining) - totals.RoundAmount(n);
     }
-    if (remaining > 0) AddRemaining(v, remaining);
+    if (remaining > 0)
+      AddPart(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v),
+              split.Plain(remaining, v.salePerShare * remaining, v.costPerShare * remaining), remaining,
+              pair.m_Quantity);
   }
   CloseTotals(totals, 3);
 }

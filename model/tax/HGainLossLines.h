@@ -26,8 +26,12 @@ class HGainLossLines {
   static double SaleProceedsPerShare(const HTaxGroupPair& pair);
 
   // Rows split by wash event: each basis-adjusted portion, each washed part
-  // with its "Wash Adj." row, then the rest. Adds nothing while the group
-  // manager has no current grouping.
+  // with its "Wash Adj." row, then the rest. The washed parts and the rest
+  // share the rounded figures of the shares they hold (HLotSplit): each
+  // washed part's loss is the exact loss of its shares rounded once, its
+  // adjustment that loss (or the disallowed loss left, where less), and the
+  // rows add up to those shares' sales price and cost. Adds nothing while
+  // the group manager has no current grouping.
   static void BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair& pair);
   // Each basis-adjusted portion, one row for the rest, one "Wash Adj." row
   // for the remaining disallowed loss (at most that row's loss).

@@ -3,6 +3,7 @@
 // trades behind the chosen line) and the Wash Sale Event Summary (the basis
 // adjustments and washed slices of the period, with the losses carried into
 // and out of it).
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,8 +18,8 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
-#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
+#include "model/tax/HLotSplit.h"
 #include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -138,26 +139,23 @@ HRow Line(std::string c0, std::string c1, std::string c2, std::string c3, std::s
   return row;
 }
 
-// The figures of a slice of q units of a pair of quantity n, rounded by the
-// line rule of the tax reports: both items' allocated fees and adjustments
-// prorated to the slice at the corporate-event unit prices, signed as money
-// in (+) and out (-) as the details show them, and the basis dollars of the
-// slice as the part they add to the acquisition side. The gain is the one the
-// tax forms give the slice, and the three parts add up to it: the basis part
-// is what the slice's basis dollars add to the rounded acquisition amount.
-struct SliceFigures {
-  double opening = 0.0;
+// The amounts of a slice of q units of a pair at full precision: both items'
+// allocated fees and adjustments prorated to the slice at the corporate-event
+// unit prices, and the basis dollars of the slice added to the acquisition
+// side. The sales price is the disposal side (nothing for an open lot), the
+// cost the acquisition side with the basis dollars, of which the basis is the
+// part those dollars add.
+struct SliceAmounts {
+  double sales = 0.0;
+  double cost = 0.0;
   double basis = 0.0;
-  double closing = 0.0;
-  double gain = 0.0;
 };
 
-SliceFigures GroupSlice(const HTaxGroupPair& pair, double q, double basisDollars) {
+SliceAmounts ExactSlice(const HTaxGroupPair& pair, double q, double basisDollars) {
   const double n = pair.m_Quantity;
   const double share = n > 0.0 ? q / n : 0.0;
   const bool shortSale = pair.IsShort();
   const bool openOnly = pair.m_GroupType == GroupTypeOpenOnly;
-  const int decimals = HReportTotals::LineDecimalsFor(g_nScreensPrecision);
   auto amount = [&](const HTranItem& item, double extra) {
     return CalcTransAmount(item.m_ActionType, q, item.m_CEUnitPrice, Fees(item) * share + extra,
                            Adjustments(item) * share, item.m_dMulitplyFactor);
@@ -172,35 +170,69 @@ SliceFigures GroupSlice(const HTaxGroupPair& pair, double q, double basisDollars
     closeAmount = amount(*close, 0.0);
     closeWithBasis = shortSale ? amount(*close, basisDollars) : closeAmount;
   }
-  SliceFigures f;
+  SliceAmounts a;
   if (shortSale) {
-    f.opening = RoundTo(openAmount, decimals);
-    f.closing = -RoundTo(closeAmount, decimals);
-    f.basis = -RoundTo(RoundTo(closeWithBasis, decimals) - RoundTo(closeAmount, decimals), decimals);
-    f.gain = HReportTotals::RoundLine(openAmount, closeWithBasis, decimals).gain;
+    a.sales = openAmount;
+    a.cost = closeWithBasis;
+    a.basis = closeWithBasis - closeAmount;
   } else {
-    f.opening = -RoundTo(openAmount, decimals);
-    f.closing = RoundTo(closeAmount, decimals);
-    f.basis = -RoundTo(RoundTo(openWithBasis, decimals) - RoundTo(openAmount, decimals), decimals);
-    f.gain = HReportTotals::RoundLine(closeAmount, openWithBasis, decimals).gain;
+    a.sales = closeAmount;
+    a.cost = openWithBasis;
+    a.basis = openWithBasis - openAmount;
   }
-  return f;
+  return a;
 }
+
+// The lines of one pair share its figures (HLotSplit, the split the tax
+// reports and files make): each slice's sales price and cost are its share of
+// the pair's rounded figures, a washed slice's loss is the exact loss of its
+// shares rounded once and its wash adjustment that loss (or the disallowed
+// loss left, where less), so the lines add up to the pair and give a washed
+// slice the loss and adjustment Schedule D and the tax files give it.
+class PairSlices {
+ public:
+  explicit PairSlices(const HTaxGroupPair& pair)
+      : m_pair(pair), m_split(pair.m_Quantity, HReportTotals::LineDecimalsFor(g_nScreensPrecision)) {
+    for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) m_disallowed += wash.m_fWashDollars;
+  }
+  // The next slice of q units with its basis dollars; washed or not.
+  HReportsScreen::LineFigures Take(double q, double basisDollars, bool washed) {
+    const SliceAmounts a = ExactSlice(m_pair, q, basisDollars);
+    const int decimals = HReportTotals::LineDecimalsFor(g_nScreensPrecision);
+    const HLotSplit::Part part =
+        washed ? m_split.Washed(q, a.sales, a.cost, m_disallowed) : m_split.Plain(q, a.sales, a.cost);
+    m_disallowed = RoundTo(std::max(0.0, RoundTo(m_disallowed, decimals) - part.wash), decimals);
+    // The basis dollars of the slices so far, rounded once, less what the
+    // slices before took.
+    m_exactBasis += a.basis;
+    const double basis = RoundTo(RoundTo(m_exactBasis, decimals) - m_basisGiven, decimals);
+    m_basisGiven = RoundTo(m_basisGiven + basis, decimals);
+    HReportsScreen::LineFigures f;
+    const double plainCost = RoundTo(part.cost - basis, decimals);
+    if (m_pair.IsShort()) {
+      f.opening = part.sales;
+      f.closing = -plainCost;
+    } else {
+      f.opening = -plainCost;
+      f.closing = part.sales;
+    }
+    f.basis = -basis;
+    f.gain = part.gain;
+    f.wash = part.wash;
+    return f;
+  }
+
+ private:
+  const HTaxGroupPair& m_pair;
+  HLotSplit m_split;
+  double m_disallowed = 0.0;
+  double m_exactBasis = 0.0;
+  double m_basisGiven = 0.0;
+};
 
 // The basis dollars of q units of a basis part.
 double BasisDollarsOf(const HTaxSubGroupOpen* basis, double q) {
   return basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
-}
-
-// The gain/loss the wash summary shows for n units of a pair with the extra
-// basis x on the acquisition side: the line of the tax reports for those
-// units (Schedule D's cost and proceeds per share, each amount rounded by the
-// line rule and the gain their difference), so the summary gives a washed
-// slice the loss Schedule D and the tax files give it.
-double ShownSliceGain(const HTaxGroupPair& pair, double n, double x) {
-  const double cost = HGainLossLines::BuyCostPerShare(pair) * n + x;
-  const double sales = HGainLossLines::SaleProceedsPerShare(pair) * n;
-  return HReportTotals::RoundLine(sales, cost, HReportTotals::LineDecimalsFor(g_nScreensPrecision)).gain;
 }
 
 // The gain of n units of a pair, with the fees and adjustments prorated over
@@ -249,6 +281,7 @@ void HReportsScreen::refreshGrouping() {
   // Per row: whether its pair is included (the row's check).
   std::vector<char> included;
   std::map<int, WashLine> washLines;
+  std::map<int, LineFigures> lineFigures;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -276,6 +309,7 @@ void HReportsScreen::refreshGrouping() {
 
       auto washPart = pair->m_WashSubGroups.begin();
       auto basisPart = pair->m_BasisSubGroups.begin();
+      PairSlices slices(*pair);
       double left = total, washLeft = 0.0, basisLeft = 0.0;
       std::optional<HTaxSubGroupClose> washNow;
       std::optional<HTaxSubGroupOpen> basisNow;
@@ -310,7 +344,8 @@ void HReportsScreen::refreshGrouping() {
         if (q > left) q = left;
         left = wash || basis ? left - q : 0.0;
 
-        const double g = GroupSlice(*pair, q, BasisDollarsOf(basis, q)).gain;
+        const LineFigures figures = slices.Take(q, BasisDollarsOf(basis, q), wash != nullptr);
+        const double g = figures.gain;
         std::string gain = Amount(g);
         std::string minusGain = Negated(gain, g);
         const std::string plainQ = Quantity(q, false);
@@ -318,22 +353,23 @@ void HReportsScreen::refreshGrouping() {
         // Below a thousand the grouped text is the plain one.
         std::string groupedQ = q < 1000.0 && q > -1000.0 ? plainQ : Quantity(q, true);
         std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
+        if (basis || !openOnly) lineFigures[static_cast<int>(rows.size())] = figures;
         if (basis) {
           rows.push_back(Line(key, groupedQ + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
                               Date(TackedDate(*basis).GetValue()), closeDate, gain,
                               openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
                               std::to_string(basis->m_nBasisEventNum), pair->m_Equity, fullQ, washEvent,
-                              wash ? minusGain : std::move(minusGain)));
+                              std::move(minusGain)));
           if (basisLeft <= 0.0) ++basisPart;
         } else if (!openOnly) {
           rows.push_back(Line(key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, gain,
                               plainTerm, account, "-1", pair->m_Equity, fullQ, washEvent,
-                              wash ? minusGain : std::move(minusGain)));
+                              std::move(minusGain)));
         }
         if (wash) {
           washLines[static_cast<int>(rows.size())] = WashLine{pair->m_Id, pair->m_Equity, wash->m_nWashEventNum};
           rows.push_back(Line("-1", std::move(groupedQ) + suffix, "Wash Adj.", std::string(),
-                              Date(wash->m_ReplacementDate.GetValue()), std::string(), std::move(minusGain),
+                              Date(wash->m_ReplacementDate.GetValue()), std::string(), Amount(figures.wash),
                               std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(fullQ), "-1",
                               std::string()));
           if (washLeft <= 0.0) ++washPart;
@@ -343,6 +379,7 @@ void HReportsScreen::refreshGrouping() {
     }
   });
   m_washLines = std::move(washLines);
+  m_lineFigures = std::move(lineFigures);
   if (m_groupsList) {
     m_groupsList->SetData(rows);
     // The checks show every build's inclusions.
@@ -363,6 +400,7 @@ int HReportsScreen::processSelChangeGrouped() {
   m_selectedWashEvent = -1;
   m_selectedWashLine = false;
   m_selectedAmountText.clear();
+  m_hasSelectedFigures = false;
   HGroupManager* manager = GetGroupManager();
   HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
   const int item = m_groupsList ? m_groupsList->GetCurSel() : -1;
@@ -377,6 +415,10 @@ int HReportsScreen::processSelChangeGrouped() {
       m_selectedQuantity = StrToDouble(row[11]);
       m_selectedWashEvent = StrToInt(row[12]);
       m_selectedAmountText = row[13];
+      if (auto figures = m_lineFigures.find(stored); figures != m_lineFigures.end()) {
+        m_selectedFigures = figures->second;
+        m_hasSelectedFigures = true;
+      }
     } else if (auto wash = m_washLines.find(stored); wash != m_washLines.end() && wash->second.symbol == row[10]) {
       // A "Wash Adj." line: its details are the wash part that makes it.
       auto it = groups->FindBySymbolAndId(wash->second.symbol, wash->second.pairId);
@@ -419,7 +461,10 @@ void HReportsScreen::refreshGroupDetails() {
       basis = &part;
       break;
     }
-  const SliceFigures slice = GroupSlice(*pair, q, BasisDollarsOf(basis, q));
+  // The line's own figures; a line without them (none is listed) as a
+  // slice of its own.
+  const LineFigures slice =
+      m_hasSelectedFigures ? m_selectedFigures : PairSlices(*pair).Take(q, BasisDollarsOf(basis, q), false);
   if (const HTranItem* open = pair->m_Open) {
     double whole = CalcTranItemAmount(open, true);
     ApplyActionSign(whole, open->m_ActionType, 1);
@@ -548,6 +593,9 @@ void HReportsScreen::refreshWashSales() {
       if (!scope.accounts.Has(close->m_strAcctId)) continue;
       const std::string closed = Date(close->m_TradeDate);
       double left = whole;
+      // The slices' gains are those of the pair's lines in the groups list
+      // and the tax reports: a washed slice's loss rounded once.
+      PairSlices slices(*pair);
       auto washPart = pair->m_WashSubGroups.begin();
       const auto washEnd = pair->m_WashSubGroups.end();
       // The line of a washed slice: its basis share b (0 for a sale line)
@@ -597,14 +645,14 @@ void HReportsScreen::refreshWashSales() {
             if (!wash || wash->m_fWashShares == 0.0) continue;
             const double w = wash->m_fWashShares;
             const double b = w * d / s;
-            const double g = ShownSliceGain(*pair, w, b);
+            const double g = slices.Take(w, b, true).gain;
             washedLine(*wash, w, b, g, !outside0);
             rest -= w;
           }
         }
         if (rest > 0.0) {
           const double b = rest * d / s;
-          const double g = ShownSliceGain(*pair, rest, b);
+          const double g = slices.Take(rest, b, false).gain;
           rows.push_back({key, pair->m_Equity, quantityText(rest, whole), opened, Amount(b), open->m_Account, closed,
                           Amount(g), "", "", "", "", flag(outside)});
           if (outside) marked.insert(static_cast<int>(rows.size() - 1));
@@ -619,7 +667,7 @@ void HReportsScreen::refreshWashSales() {
         const HTaxSubGroupClose* wash = &washValue;
         if (!wash || wash->m_fWashShares == 0.0) continue;
         const double w = wash->m_fWashShares;
-        const double g = ShownSliceGain(*pair, w, 0.0);
+        const double g = slices.Take(w, 0.0, true).gain;
         // A sale line carries no basis share; its totals follow the current flag.
         washedLine(*wash, w, 0.0, g, !outside);
         left -= w;

@@ -101,6 +101,16 @@ class HReportsScreen : public HPage {
   // another report was shown when the data changed.
   bool IsWashSalesStale() const { return m_washStale; }
   bool IsGroupingStale() const { return m_groupingStale; }
+  // The figures of a groups line as its details show them: the opening,
+  // basis and closing parts (signed as money in and out) that add up to its
+  // gain, and the wash adjustment of a washed slice.
+  struct LineFigures {
+    double opening = 0.0;
+    double basis = 0.0;
+    double closing = 0.0;
+    double gain = 0.0;
+    double wash = 0.0;
+  };
   // The chosen line of the groups list, as the details read it.
   const HTaxGroupPair* GetSelectedPair() const { return m_selectedPair; }
   double GetSelectedQuantity() const { return m_selectedQuantity; }
@@ -251,6 +261,11 @@ class HReportsScreen : public HPage {
     int washEvent = -1;
   };
   std::map<int, WashLine> m_washLines;
+  // The figures of each line of a pair's sale or basis slice, by the same
+  // index, and those of the chosen line.
+  std::map<int, LineFigures> m_lineFigures;
+  LineFigures m_selectedFigures;
+  bool m_hasSelectedFigures = false;
   bool m_groupsListFilling = false;
   std::string m_accountSelection;
 

@@ -679,5 +679,156 @@ TEST_F(ReportsWashGroups, GroupsReportPrintsTheShownLines) {
   EXPECT_TRUE(title);
 }
 
+// ---------------------------------------------------------------------------
+// The washed part of a lot of fractional shares
+
+// WSHX: 10.5 bought 11/01/2018 at 50 and sold 12/20/2018 at 40, 4.25 bought
+// back 01/08/2019 at 38 and sold 03/15/2019 at 45, 4.95 commission on each.
+// The lot loses 114.90; the 4.25 shares bought back wash 114.90 x 4.25 / 10.5
+// = 46.507, 46.51, which the replacement's cost carries (166.45 + 46.51 =
+// 212.96).
+class WashedPartOfALot : public ReportsWashGroups {
+ protected:
+  void StoreHistory() {
+    Store({});
+    AddSymbolOnce("WSHX");
+    const struct {
+      int action;
+      double quantity, price;
+      const char* when;
+    } trades[] = {{TransActionBuy, 10.5, 50, "2018-11-01 12:00:00"},
+                  {TransActionSale, 10.5, 40, "2018-12-20 12:00:00"},
+                  {TransActionBuy, 4.25, 38, "2019-01-08 12:00:00"},
+                  {TransActionSale, 4.25, 45, "2019-03-15 12:00:00"}};
+    for (const auto& t : trades) ASSERT_FALSE(Trade("WSHX", t.action, t.quantity, t.price, t.when, 4.95).empty());
+    HSymbolCache::Destroy();
+    m_manager->ReloadAndRegroup();
+  }
+  // The report kind over the dates.
+  void Show(int kind, const HDateTime& from, const HDateTime& to) {
+    if (!m_page) MakePage(kind);
+    SetDates(from, to);
+    Choose(m_view, kind);
+    m_page->refresh();
+  }
+  // The sum of a figure over the gain/loss CSV file's rows for the year, at
+  // the precision, and the file's text.
+  std::string GainLossCsv(int year, int precision, double* gainTotal) {
+    HExportRequest request = Request("gl" + std::to_string(year) + "_" + std::to_string(precision) + ".csv");
+    request.m_DateFrom = HDateTime(year, 1, 1, 0, 0, 0);
+    request.m_DateTo = HDateTime(year, 12, 31, 23, 59, 59);
+    request.m_Precision = precision;
+    EXPECT_EQ(HExporter().Export(30, &request), 0);
+    const std::string text = ReadFile(request.m_FilePath);
+    std::istringstream csv(text);
+    std::string line;
+    std::getline(csv, line);
+    *gainTotal = 0.0;
+    while (std::getline(csv, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::vector<std::string> cells = CsvCells(line);
+      EXPECT_EQ(cells.size(), 6u) << line;
+      if (cells.size() == 6) *gainTotal += Number(cells[5]);
+    }
+    return text;
+  }
+};
+
+// Group Details: the washed 4.25 lose 46.51, their "Wash Adj." line and its
+// detail give 46.51 back, the other 6.25 lose 68.39; each line's opening and
+// closing trades add up to it and the two parts to the lot (529.95 against
+// 415.05). The replacement's line carries the 46.51: 186.30 - 212.96.
+TEST_F(WashedPartOfALot, GroupDetailsGiveTheWashedPartItsOneFigure) {
+  ASSERT_NO_FATAL_FAILURE(StoreHistory());
+  Show(ReportsViewTypeGroups, HDateTime(2018, 1, 1), HDateTime(2019, 12, 31));
+  const std::vector<HRow> lines = LinesOf("WSHX");
+  ASSERT_EQ(lines.size(), 4u);
+  std::vector<std::string> shown;
+  for (const HRow& row : lines) shown.push_back(row[1] + "|" + row[2] + "|" + row[6]);
+  EXPECT_EQ(shown, (std::vector<std::string>{"4.25 WSHX sh.||-46.51", "4.25 WSHX sh.|Wash Adj.|46.51",
+                                             "6.25 WSHX sh.||-68.39", "4.25 WSHX sh.|Basis Adj.|-26.66"}));
+  struct Expected {
+    int line;
+    const char* opening;
+    const char* closing;
+  };
+  for (const Expected& e : {Expected{0, "-214.51", "168.00"}, Expected{2, "-315.44", "247.05"}}) {
+    SCOPED_TRACE(e.line);
+    const HTable details = ChooseLine(lines[e.line]);
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0][2], "Opening");
+    EXPECT_EQ(details[0][7], e.opening);
+    EXPECT_EQ(details[1][2], "Closing");
+    EXPECT_EQ(details[1][7], e.closing);
+  }
+  const HTable wash = ChooseLine(lines[1]);
+  ASSERT_EQ(wash.size(), 1u);
+  EXPECT_EQ(wash[0][7], "46.51");
+  const HTable basis = ChooseLine(lines[3]);
+  ASSERT_EQ(basis.size(), 3u);
+  EXPECT_EQ(basis[0][7], "-166.45");
+  EXPECT_EQ(basis[1][2], "Basis Adj.");
+  EXPECT_EQ(basis[1][7], "-46.51");
+  EXPECT_EQ(basis[2][7], "186.30");
+}
+
+// The Wash Sale Event Summary of 2018: the slice "4.25 of 10.5" loses 46.51,
+// the amount washed and deferred; its printout gives the same amounts.
+TEST_F(WashedPartOfALot, WashSummaryGivesTheSliceTheWashedLoss) {
+  ASSERT_NO_FATAL_FAILURE(StoreHistory());
+  Show(ReportsViewTypeWashSales, HDateTime(2018, 1, 1), HDateTime(2018, 12, 31));
+  std::vector<HRow> lines;
+  for (const HRow& row : WashLinesOf("WSHX"))
+    if (row[2] == "4.25 of 10.5") lines.push_back(row);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][6], "12/20/2018");
+  EXPECT_EQ(lines[0][7], "-46.51");
+  EXPECT_EQ(lines[0][10], "46.51");
+  EXPECT_EQ(lines[0][11], "46.51");
+  EXPECT_EQ(Text(ctl::kWashWashedInPeriod), "46.51");
+  EXPECT_EQ(Text(ctl::kWashDeferredInPeriod), "46.51");
+
+  RecordingPrintDevice device;
+  device.SetLetter(100, true);
+  HWashSaleViewModel model;
+  device.SetPrintModel(&model);
+  ASSERT_EQ(Send(15, reinterpret_cast<std::intptr_t>(&device)), 0);
+  EXPECT_NE(std::find(model.rows.begin(), model.rows.end(), lines[0]), model.rows.end());
+  ASSERT_GE(model.GetPageCount(), 1);
+  device.SetCurrentPage(1);
+  device.ClearCalls();
+  ASSERT_EQ(Send(6, reinterpret_cast<std::intptr_t>(&device)), 0);
+  std::string drawn;
+  for (const std::string& call : device.Calls()) drawn += call + "\n";
+  EXPECT_NE(drawn.find("\"46.51\""), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.find("46.50"), std::string::npos) << drawn;
+}
+
+// The rows the tax files are written from (by wash event, here the gain/loss
+// CSV file at 2 and 4 decimals): the washed 4.25 at 168.00 against 214.51
+// with 46.51 adjusted, the other 6.25 at 247.05 against 315.44; 2018 adds up
+// to -68.39, as Schedule D's lot (-114.90 with 46.51 adjusted), and 2019 to
+// -26.66 (212.96 the cost), the trades' -95.05 over both years.
+TEST_F(WashedPartOfALot, TaxFileRowsShareTheLotAndAddUpToScheduleD) {
+  ASSERT_NO_FATAL_FAILURE(StoreHistory());
+  for (int precision : {2, 4}) {
+    SCOPED_TRACE(precision);
+    const std::string zeros = precision == 4 ? "00" : "";
+    double total2018 = 0.0, total2019 = 0.0;
+    const std::string file2018 = GainLossCsv(2018, precision, &total2018);
+    const std::string file2019 = GainLossCsv(2019, precision, &total2019);
+    EXPECT_NEAR(total2018, -68.39, 0.0005) << file2018;
+    EXPECT_NEAR(total2019, -26.66, 0.0005) << file2019;
+    EXPECT_NEAR(total2018 + total2019, -95.05, 0.0005);
+    for (const std::string& figures : {"\"168.00" + zeros + "\",\"214.51" + zeros + "\",\"-46.51" + zeros + "\"",
+                                      "\"\",\"-46.51" + zeros + "\",\"46.51" + zeros + "\"",
+                                      "\"247.05" + zeros + "\",\"315.44" + zeros + "\",\"-68.39" + zeros + "\""})
+      EXPECT_NE(file2018.find(figures), std::string::npos) << figures << "\n" << file2018;
+    EXPECT_NE(file2019.find("\"186.30" + zeros + "\",\"212.96" + zeros + "\",\"-26.66" + zeros + "\""),
+              std::string::npos)
+        << file2019;
+  }
+}
+
 }  // namespace
 }  // namespace qmtest

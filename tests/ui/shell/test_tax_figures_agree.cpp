@@ -37,9 +37,11 @@
 #include "import/ofx/CImportOfxDlg.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/TransActionRules.h"
 #include "screens/EngineStartup.h"
 #include "screens/HViewDataModel.h"
 #include "screens/framework/ControlIds.h"
@@ -454,7 +456,8 @@ class TaxFiguresAgree : public ScreenEngineTest {
   // The report kind printed into a landscape Letter PDF, read back.
   std::string PrintedText(int kind) {
     ChooseOnPage(*m_host, m_view, kind);
-    const std::string path = m_folder + "/schedule_d_" + std::to_string(kind) + ".pdf";
+    const std::string path =
+        m_folder + "/schedule_d_" + std::to_string(kind) + "_" + std::to_string(m_reportYear) + ".pdf";
     HScheduleDViewModel model;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -545,14 +548,109 @@ class TaxFiguresAgree : public ScreenEngineTest {
     HExportRequest request;
     request.m_AcctId = "-1";
     request.m_AcctName = "All Accounts";
-    request.m_FilePath = m_folder + "/export_" + std::to_string(formatId) + "_" + std::to_string(precision);
-    request.m_DateFrom = HDateTime(2018, 1, 1, 0, 0, 0);
-    request.m_DateTo = HDateTime(2018, 12, 31, 23, 59, 59);
+    request.m_FilePath = m_folder + "/export_" + std::to_string(formatId) + "_" + std::to_string(precision) + "_" +
+                         std::to_string(m_reportYear);
+    request.m_DateFrom = HDateTime(m_reportYear, 1, 1, 0, 0, 0);
+    request.m_DateTo = HDateTime(m_reportYear, 12, 31, 23, 59, 59);
     request.m_Precision = precision;
     request.m_ShowDateAcquired = false;
     HExporter exporter;
     EXPECT_EQ(exporter.Export(formatId, &request), 0) << formatId;
     return ReadText(request.m_FilePath);
+  }
+
+  // Every view's lots, compared with the first view's to the cent, each
+  // line adding up; the first view's lots. With totals given, each view's
+  // net gain (gains less adjustments) over all its lots.
+  Lots CompareViews(std::map<std::string, double>* totals) {
+    struct View {
+      std::string name;
+      std::function<std::vector<Line>()> lines;
+    };
+    const std::vector<View> views = {
+        {"Schedule D on screen (IRS Schedule D-1)", [&] { return ScheduleDLines(ReportsViewTypeIRSSchD); }},
+        {"Schedule D on screen (Simplified)", [&] { return ScheduleDLines(ReportsViewTypeSchD); }},
+        {"Schedule D on screen (Detailed)", [&] { return ScheduleDLines(ReportsViewTypeTaxSchD); }},
+        {"printed Schedule D (IRS Schedule D-1)", [&] { return PrintedLines(PrintedText(ReportsViewTypeIRSSchD)); }},
+        {"printed Schedule D (Detailed)", [&] { return PrintedLines(PrintedText(ReportsViewTypeTaxSchD)); }},
+        {"Gain/Loss Group Details", [&] { return GroupDetailsLines(); }},
+        {"IRS (TXF)", [&] { return TxfLines(Export(38, 2)); }},
+        {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }},
+        {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }},
+        {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }},
+        {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }},
+        {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }},
+        {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }},
+    };
+    Lots reference;
+    std::string referenceName;
+    for (const View& view : views) {
+      SCOPED_TRACE(view.name);
+      const std::vector<Line> lines = view.lines();
+      const Lots lots = SumByLot(view.name, lines);
+      EXPECT_FALSE(lots.empty()) << view.name;
+      double net = 0.0;
+      for (const auto& [lot, f] : lots) {
+        // An adjustment is never more than the loss shown.
+        EXPECT_LE(f.wash, std::max(0.0, -f.gain) + 0.0005) << view.name << " " << lot << ": " << Show(f);
+        EXPECT_GE(f.wash, 0.0) << view.name << " " << lot;
+        net += f.gain + f.wash;
+      }
+      if (totals) (*totals)[view.name] = net;
+      if (reference.empty()) {
+        reference = lots;
+        referenceName = view.name;
+        continue;
+      }
+      EXPECT_EQ(lots.size(), reference.size()) << view.name << " against " << referenceName;
+      for (const auto& [lot, f] : reference) {
+        auto it = lots.find(lot);
+        if (it == lots.end()) {
+          ADD_FAILURE() << view.name << " lacks the lot " << lot;
+          continue;
+        }
+        const Figures& g = it->second;
+        EXPECT_TRUE(Same(f.sales, g.sales) && Same(f.cost, g.cost) && Same(f.gain, g.gain) && Same(f.wash, g.wash))
+            << lot << "\n  " << referenceName << ": " << Show(f) << "\n  " << view.name << ": " << Show(g);
+      }
+    }
+    return reference;
+  }
+
+  // WSHX: 10.5 bought 11/01/2018 at 50 and sold 12/20/2018 at 40, 4.25
+  // bought back 01/08/2019 at 38 and sold 03/15/2019 at 45, 4.95 commission
+  // on each trade; regrouped with the statement's trades.
+  void AddFractionalWash() {
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('WSHX', 'WSHX', " +
+                     std::to_string(SecurityTypeStock) + ")"));
+    const struct {
+      int action;
+      double quantity, price;
+      const char* when;
+    } trades[] = {{TransActionBuy, 10.5, 50, "2018-11-01 12:00:00"},
+                  {TransActionSale, 10.5, 40, "2018-12-20 12:00:00"},
+                  {TransActionBuy, 4.25, 38, "2019-01-08 12:00:00"},
+                  {TransActionSale, 4.25, 45, "2019-03-15 12:00:00"}};
+    for (const auto& t : trades) {
+      TransRecord rec = TradeRecord("WSHX", t.action, t.quantity, t.price, t.when);
+      rec.Set(TransColumnCommission, "4.95");
+      rec.Set(TransColumnTotal, FormatNumber(CalcTransAmount(t.action, t.quantity, t.price, 4.95, 0.0, 1.0), false,
+                                             6, true));
+      ASSERT_FALSE(StoreTrade(rec).empty());
+    }
+    HSymbolCache::Destroy();
+    HTransImporter::ReloadAllManagers();
+    GetGroupManager()->ReloadAndRegroup();
+    ASSERT_NE(GetGroupManager()->GetGroups(), nullptr);
+  }
+
+  // The year the page and the files are made for.
+  int m_reportYear = 2018;
+  void ShowYear(int year) {
+    m_reportYear = year;
+    m_year.SetItems({std::to_string(year)});
+    SetPageDates(*m_host, m_from, m_to, HDateTime(year, 1, 1), HDateTime(year, 12, 31));
+    m_page->refresh();
   }
 
   PrecisionsKept m_precisions;
@@ -571,58 +669,11 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
   ASSERT_NO_FATAL_FAILURE(ImportStatement());
   MakePage();
 
-  struct View {
-    std::string name;
-    std::function<std::vector<Line>()> lines;
-  };
-  const std::vector<View> views = {
-      {"Schedule D on screen (IRS Schedule D-1)", [&] { return ScheduleDLines(ReportsViewTypeIRSSchD); }},
-      {"Schedule D on screen (Simplified)", [&] { return ScheduleDLines(ReportsViewTypeSchD); }},
-      {"Schedule D on screen (Detailed)", [&] { return ScheduleDLines(ReportsViewTypeTaxSchD); }},
-      {"printed Schedule D (IRS Schedule D-1)", [&] { return PrintedLines(PrintedText(ReportsViewTypeIRSSchD)); }},
-      {"printed Schedule D (Detailed)", [&] { return PrintedLines(PrintedText(ReportsViewTypeTaxSchD)); }},
-      {"Gain/Loss Group Details", [&] { return GroupDetailsLines(); }},
-      {"IRS (TXF)", [&] { return TxfLines(Export(38, 2)); }},
-      {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }},
-      {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }},
-      {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }},
-      {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }},
-      {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }},
-      {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }},
-  };
-
   // The three sales of 2018: 11.22109 of the 07/02 lot and 21.06216 of the
   // 07/09 lot on 07/24, 8.19521 of the 07/09 lot on 08/03; the losses are
   // washed by the purchases around them.
-  Lots reference;
-  std::string referenceName;
-  for (const View& view : views) {
-    SCOPED_TRACE(view.name);
-    const std::vector<Line> lines = view.lines();
-    const Lots lots = SumByLot(view.name, lines);
-    ASSERT_FALSE(lots.empty()) << view.name;
-    for (const auto& [lot, f] : lots) {
-      // An adjustment is never more than the loss shown.
-      EXPECT_LE(f.wash, std::max(0.0, -f.gain) + 0.0005) << view.name << " " << lot << ": " << Show(f);
-      EXPECT_GE(f.wash, 0.0) << view.name << " " << lot;
-    }
-    if (reference.empty()) {
-      reference = lots;
-      referenceName = view.name;
-      continue;
-    }
-    EXPECT_EQ(lots.size(), reference.size()) << view.name << " against " << referenceName;
-    for (const auto& [lot, f] : reference) {
-      auto it = lots.find(lot);
-      if (it == lots.end()) {
-        ADD_FAILURE() << view.name << " lacks the lot " << lot;
-        continue;
-      }
-      const Figures& g = it->second;
-      EXPECT_TRUE(Same(f.sales, g.sales) && Same(f.cost, g.cost) && Same(f.gain, g.gain) && Same(f.wash, g.wash))
-          << lot << "\n  " << referenceName << ": " << Show(f) << "\n  " << view.name << ": " << Show(g);
-    }
-  }
+  const Lots reference = CompareViews(nullptr);
+  ASSERT_FALSE(reference.empty());
 
   // The TaxWise file: the same lots in whole dollars, each line's figures
   // the lot's rounded to the dollar, an adjustment never above the loss
@@ -654,6 +705,45 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
   EXPECT_TRUE(Same(washed->second.cost, 511.47)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.gain, -427.14)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.wash, 427.14)) << Show(washed->second);
+}
+
+// A lot of fractional shares partly bought back, with the statement's trades:
+// the washed 4.25 of the 10.5 WSHX shares lose 114.90 x 4.25 / 10.5 = 46.507,
+// 46.51, on every screen, printout and file, and the lot nets to -68.39
+// wherever it is cut into its washed part and the rest; every view's 2018
+// adds up to 79.01 (the statement's 147.40 and the lot's -68.39). In 2019 the
+// replacement costs 166.45 + 46.51 = 212.96 everywhere, and the two years
+// deduct the -95.05 the WSHX trades lost.
+TEST_F(TaxFiguresAgree, TheWashedPartOfAFractionalLotIsOneFigureEverywhere) {
+  if (!std::filesystem::is_directory(QM_TESTDATA_DIR))
+    GTEST_SKIP() << "The shared test data folder " << QM_TESTDATA_DIR << " is absent; test skipped.";
+  ASSERT_NO_FATAL_FAILURE(ImportStatement());
+  ASSERT_NO_FATAL_FAILURE(AddFractionalWash());
+  MakePage();
+
+  std::map<std::string, double> totals2018;
+  const Lots lots2018 = CompareViews(&totals2018);
+  auto lot = lots2018.find("11/01/2018 - 12/20/2018");
+  ASSERT_NE(lot, lots2018.end());
+  EXPECT_TRUE(Same(lot->second.sales, 415.05)) << Show(lot->second);
+  EXPECT_TRUE(Same(lot->second.cost, 529.95)) << Show(lot->second);
+  EXPECT_TRUE(Same(lot->second.gain, -114.90)) << Show(lot->second);
+  EXPECT_TRUE(Same(lot->second.wash, 46.51)) << Show(lot->second);
+  for (const auto& [view, total] : totals2018) EXPECT_TRUE(Same(total, 79.01)) << view << ": " << total;
+
+  ShowYear(2019);
+  std::map<std::string, double> totals2019;
+  const Lots lots2019 = CompareViews(&totals2019);
+  ASSERT_EQ(lots2019.size(), 1u);
+  const Figures& replacement = lots2019.begin()->second;
+  EXPECT_TRUE(Same(replacement.sales, 186.30)) << Show(replacement);
+  EXPECT_TRUE(Same(replacement.cost, 212.96)) << Show(replacement);
+  EXPECT_TRUE(Same(replacement.wash, 0.0)) << Show(replacement);
+  for (const auto& [view, total] : totals2019) {
+    EXPECT_TRUE(Same(total, -26.66)) << view << ": " << total;
+    // The WSHX trades over both years: the 2018 lot's -68.39 and this.
+    EXPECT_TRUE(Same(totals2018[view] - 147.40 + total, -95.05)) << view;
+  }
 }
 
 }  // namespace

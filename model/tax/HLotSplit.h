@@ -1,0 +1,56 @@
+#pragma once
+
+// Shares one lot's figures out between the parts it is reported in (its
+// washed parts and the rest, the portions of a replacement that carry an
+// adjustment), so that every screen, printout and file that shows the parts
+// gives them the same cents and the parts add up to the lot.
+//
+// The parts are taken in order, each with its units and its own sales price
+// and cost at full precision; the lot's figures are the sums of those, each
+// rounded once at the given decimals.
+//   - A washed part's loss is the exact loss of its shares rounded once
+//     (counted with the washed parts taken before it, so that several washed
+//     parts add up to the loss of all their shares, as the wash-sale engine
+//     disallows it step by step). Its sales price is its share of the lot's
+//     rounded sales price, its cost that sales price plus the loss. Its wash
+//     adjustment is its loss, or the disallowed amount where less; the whole
+//     loss when every unit of the lot is washed, as a line all washed nets to
+//     zero.
+//   - A part not washed takes its share of the lot's rounded sales price and
+//     cost: the rounded sums of the parts so far, less what the parts before
+//     it took.
+//   - The part that takes the lot's last units takes the rest of the lot's
+//     rounded figures.
+// The gain of every part is its sales price less its cost.
+class HLotSplit {
+ public:
+  struct Part {
+    double sales = 0.0;
+    double cost = 0.0;
+    double gain = 0.0;
+    double wash = 0.0;  // the wash adjustment of a washed part, else 0
+  };
+
+  // A lot of the units, its figures rounded at the decimals.
+  HLotSplit(double units, int decimals);
+
+  // The next part: its units and its sales price and cost at full precision;
+  // a washed part with the loss disallowed for its shares.
+  Part Washed(double units, double sales, double cost, double disallowed);
+  Part Plain(double units, double sales, double cost);
+
+ private:
+  Part Take(double units, double sales, double cost, bool washed, double disallowed);
+  double Round(double value) const;
+
+  int m_decimals;
+  double m_units;
+  double m_unitsTaken = 0.0;
+  double m_unitsWashed = 0.0;
+  double m_exactSales = 0.0;       // the exact sales price of the parts taken
+  double m_exactCost = 0.0;        // the exact cost of the parts taken
+  double m_exactWashedLoss = 0.0;  // the exact loss of the washed parts taken
+  double m_salesGiven = 0.0;       // the rounded figures given out so far
+  double m_costGiven = 0.0;
+  double m_washedLossGiven = 0.0;
+};
