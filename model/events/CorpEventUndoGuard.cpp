@@ -149,8 +149,9 @@ bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>
   // Manual and locked pairs (a closed fraction, a gain beyond the basis, a
   // liquidation) close on a trade it links, and are not the user's.
   DBQueryResult mine;
-  if (!db.Select("select g.grp_locked, t.trans_id, t.trans_dttrade, g.grp_type from grp_table g, trans_table t "
-                 "where g.trans_id_open IN (" + list + ") and (g.grp_type = " + std::to_string(GroupTypeManual) +
+  if (!db.Select("select g.grp_locked, t.trans_id, cast(t.trans_dttrade as char), g.grp_type from grp_table g, "
+                 "trans_table t where g.trans_id_open IN (" + list + ") and (g.grp_type = " +
+                     std::to_string(GroupTypeManual) +
                      " or g.grp_locked = 1) and t.trans_id = g.trans_id_close and not exists (select 1 from "
                      "ca_trans_table c where c.close_trans_id = g.trans_id_close) order by g.grp_locked desc limit 1",
                  mine, false, false, false))

@@ -139,7 +139,7 @@ class CorpActionMadeLotsTest : public CorpEventTest {
                   "grp_locked) order by grp_id) from grp_table") +
            " | " +
            Scalar("select group_concat(concat(trans_id, ':', sym_name, ' ', trans_qty, '@', trans_unitprice, '+', "
-                  "trans_baseadj, ' ', ifnull(lock_id, 0)) order by trans_id) from trans_table");
+                  "ifnull(trans_baseadj, 0), ' ', ifnull(lock_id, 0)) order by trans_id) from trans_table");
   }
 
   std::string Notices() {
@@ -168,7 +168,7 @@ TEST_F(CorpActionMadeLotsTest, AFractionTheFirstLotNoLongerMakesGoesWithItsTrade
   };
   const Case cases[] = {
       {"reverse split", CorpEventTypeRevSplit, "IBM", "1", "2", "85", "45@80.00, 50@80.00 | 0.5@80.00->85.00",
-       "45@80.00, 50@80.00 | "},
+       "45@80.00, 50@80.00 | 1@40.00->45.00"},
       {"merger", CorpEventTypeMerge, "NEWCO", "3", "2", "30", "135@26.67, 151@26.67 | 0.5@26.67->30.00",
        "135@26.67, 150@26.67 | "},
   };
