@@ -87,7 +87,7 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
   m_LastKept = false;
   const std::string held = TakeHeldTrade(originId, role);
   if (!held.empty() && SameAsHeld(held, item.m_strEquity, item.m_ActionType, item.m_TransPos, item.m_TradeDate,
-                                  item.m_JournalDate, item.m_Quantity, item.m_UnitPrice))
+                                  item.m_JournalDate, item.m_Quantity, item.m_UnitPrice, item.m_FullBasisAdj))
     // Made again as it was: the stored trade stays as it is.
     return KeepMadeTrade(held, true, TransRecord(), item);
   HTransDAO store;
@@ -157,7 +157,7 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
     // The cash is no lot of the matching: the item only carries the id.
     HTranItem cash;
     const bool same = SameAsHeld(held, kCashSymbol, TransActionCash, TransPosNull, tradeDate.GetValue(),
-                                 journalDate.GetValue(), RoundTo(quantity, 6), RoundTo(price, 6));
+                                 journalDate.GetValue(), RoundTo(quantity, 6), RoundTo(price, 6), 0.0);
     return KeepMadeTrade(held, same, row, cash) ? StrToInt64(held) : -1;
   }
   HTransDAO store;

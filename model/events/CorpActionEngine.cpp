@@ -12,6 +12,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpEventUndoGuard.h"
 #include "model/accounts/HSymbolCache.h"
@@ -410,6 +411,8 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   std::sort(undo.begin(), undo.end(), later);
 
   m_Refusal.clear();
+  m_RefusalRemedy.clear();
+  m_UnitFrom = entry;
   m_FailedEventId = 0;
   if (undo.empty()) {
     if (ApplyPendingEvents(symbol, false)) return UnitResult::kApplied;
@@ -463,7 +466,11 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
     }
     // Never an earlier event applied again while a later one stays as it
     // was: whatever failed, the whole unit goes back.
-    if (result == UnitResult::kApplied && !unit.Commit()) result = UnitResult::kFailed;
+    if (result == UnitResult::kApplied && !CommitUnit(unit)) {
+      // Nothing of the unit landed: told as a failure of its earliest event.
+      result = UnitResult::kFailed;
+      stoppedAt = undo.back()->m_Id;
+    }
     if (result != UnitResult::kApplied) {
       unit.Rollback();
       restore();
@@ -476,13 +483,55 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   return result;
 }
 
+bool CorpActionEngine::CommitUnit(TransactionScope& unit) { return unit.Commit(); }
+
+std::string CorpActionEngine::ChangedTradesText() {
+  // The change is queued from the trade date of the trade it stored: the
+  // user's trades of the symbol on that day (not those an action made).
+  const std::string entry = Trim(m_UnitFrom);
+  Database* db = Database::Instance();
+  if (!db || entry.empty() || entry == kAll) return {};
+  const HDateTime from(ParseDateTime(entry));
+  if (from.IsZero()) return {};
+  const std::string day = HDateTimeToSql(HDateTime(from.GetYear(), from.GetMonth(), from.GetDay()));
+  DBQueryResult rows;
+  // Stored in UTC: a day either side, then the local day.
+  if (!db->Select("select t.trans_id, t.trans_action, round(t.trans_qty / 1000000, 6), cast(t.trans_dttrade as "
+                  "char) from trans_table t where t.sym_name = " + SqlText(m_Symbol) +
+                      " and t.trans_dttrade >= date_sub(" + SqlText(day) + ", interval 1 day) and t.trans_dttrade < "
+                      "date_add(" + SqlText(day) + ", interval 2 day) and ifnull(t.lock_id, 0) <> " +
+                      std::to_string(TransLockStatusCA) + " and not exists (select 1 from ca_trans_table c where "
+                      "c.open_trans_id = t.trans_id) order by t.trans_id",
+                  rows, false, false, false))
+    return {};
+  std::string trades;
+  int listed = 0;
+  for (const HRow& row : rows) {
+    if (row.size() < 4) continue;
+    HDateTime traded(ParseSqlDateTime(Trim(row[3])));
+    traded.UtcToLocal();
+    if (traded.GetYear() != from.GetYear() || traded.GetMonth() != from.GetMonth() ||
+        traded.GetDay() != from.GetDay())
+      continue;
+    if (++listed > 5) break;
+    const int action = StrToInt(row[1]);
+    const char* verb = action == TransActionBuy ? " bought" : action == TransActionSale ? " sold" : "";
+    trades += std::string(trades.empty() ? "" : ", ") + FormatNumber(StrToDouble(row[2]), false, 6, true) + " " +
+              m_Symbol + verb + " on " + DateToText(traded) + " (Trans. ID " + Trim(row[0]) + ")";
+  }
+  if (trades.empty()) return {};
+  return " The change that met it: " + trades + ".";
+}
+
 std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal) {
   if (eventId <= 0) return {};
   std::string why = Trim(refusal);
   std::replace(why.begin(), why.end(), '\n', ' ');
   if (!why.empty())
-    return RefusalNotice(eventId, why) + " Delete that event, then change a trade of " + m_Symbol +
-           " to apply the action again.";
+    return RefusalNotice(eventId, why) + ChangedTradesText() + " " +
+           (m_RefusalRemedy.empty()
+                ? "Delete that event, then change a trade of " + m_Symbol + " to apply the action again."
+                : m_RefusalRemedy);
   return RefusalNotice(eventId, "the database refused a step of the change, and nothing of it was kept.") +
          " It is tried again at the next change.";
 }
@@ -506,9 +555,16 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
     std::vector<HTaxGroupPair*> lots;
     DBQueryResult reopened;
     std::set<std::string> own;
+    // The lots it and the symbol's later actions made: held on its date by
+    // trade date, but none it missed.
+    std::string made = std::to_string(eventId);
+    for (const CorpActionRecord* r : records)
+      if (r && r->m_Id != eventId && r->m_Symbol == m_Symbol &&
+          (r->m_Date > record->m_Date || (r->m_Date == record->m_Date && r->m_SeqNum > record->m_SeqNum)))
+        made += "," + std::to_string(r->m_Id);
     if (Database* db = Database::Instance())
-      if (db->Select("select open_trans_id from ca_trans_table where event_id = " + std::to_string(eventId),
-                     reopened, false, false, false))
+      if (db->Select("select open_trans_id from ca_trans_table where event_id IN (" + made + ")", reopened, false,
+                     false, false))
         for (const HRow& row : reopened)
           if (!row.empty()) own.insert(Trim(row[0]));
     std::string trades;
@@ -561,6 +617,7 @@ bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
   m_Redo = held == m_Held.end() ? nullptr : &held->second;
   m_RedoOrigin.clear();
   m_RedoLot = HeldLot();
+  m_RedoLeft.clear();
 
   bool ok = false;
   std::exception_ptr thrown;

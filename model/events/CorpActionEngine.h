@@ -19,6 +19,7 @@ class HGroupManager;
 class HTaxGroupPair;
 class HTranItem;
 class TransRecord;
+class TransactionScope;
 
 // The corporate-action engine: it turns the corporate events of the event
 // store into bookkeeping. For each event it closes every lot of the symbol
@@ -126,6 +127,9 @@ class CorpActionEngine {
 
  protected:
   CorpActionEngine();
+  // Commits the unit of a re-apply; false when the commit failed (the unit is
+  // over either way).
+  virtual bool CommitUnit(TransactionScope& unit);
   CorpActionEngine(const CorpActionEngine&) = delete;
   CorpActionEngine& operator=(const CorpActionEngine&) = delete;
 
@@ -227,9 +231,10 @@ class CorpActionEngine {
   // origin's next held lot.
   std::string TakeHeldTrade(const std::string& originId, MadeRole role);
   // Whether the held trade has what the action computes now: the symbol,
-  // action, position, trade and journal dates, quantity and price.
+  // action, position, trade and journal dates, quantity, price and basis
+  // adjustment.
   bool SameAsHeld(const std::string& heldId, const std::string& symbol, int action, int position,
-                  PackedTime traded, PackedTime journal, double quantity, double price) const;
+                  PackedTime traded, PackedTime journal, double quantity, double price, double basisAdj) const;
   // Keeps the stored trade heldId as the generated trade: as it is when
   // SameAsHeld, else rewritten in place from the computed row `made`.
   bool KeepMadeTrade(const std::string& heldId, bool same, const TransRecord& made, HTranItem& item);
@@ -239,10 +244,14 @@ class CorpActionEngine {
   // Whether the trades (a list of ids) are used by another event than the
   // ones applied again in this unit; the use is described in `use`.
   bool UsedElsewhere(const std::string& ids, std::string& use);
+  // A held trade as a refusal names it: the lot, its symbol and id.
+  std::string MadeTradeText(const std::string& id) const;
   // Everything held for the unit let go of.
   void ReleaseHeld();
 
   std::string m_Symbol;
+  // The date the unit being applied runs from, as queued.
+  std::string m_UnitFrom;
   std::string m_LastDate;
   int m_LastEventId = 0;
   // The queue, the refused symbols and the notices, shared with the threads
@@ -282,6 +291,10 @@ class CorpActionEngine {
   // The notice of a unit that did not land at the event: refused for the
   // reason given, or failed (an empty reason); empty without an event.
   std::string UnitNotice(int eventId, const std::string& refusal);
+  // The user's trades of the symbol whose change the unit applied (those on
+  // the day it runs from), as a sentence of a notice; empty when none is
+  // found.
+  std::string ChangedTradesText();
   // The lots of the current grouping held on an applied action's date that
   // it did not adjust, by symbol with the earliest one's date (local
   // "MM/DD/YYYY HH:MM:SS"); false when the link rows cannot be read.
@@ -315,6 +328,8 @@ class CorpActionEngine {
   HeldEvent* m_Redo = nullptr;
   std::string m_RedoOrigin;
   HeldLot m_RedoLot;
+  // Held trades the origin's earlier lots did not make again.
+  std::vector<std::string> m_RedoLeft;
   std::unordered_set<std::string> m_Hidden;
   struct HeldTrade {
     std::string m_Symbol;
@@ -324,10 +339,13 @@ class CorpActionEngine {
     PackedTime m_Journal = 0;
     double m_Quantity = 0.0;
     double m_Price = 0.0;
+    double m_BasisAdj = 0.0;
   };
   std::unordered_map<std::string, HeldTrade> m_HeldTrades;
   // Whether the last generated trade was the one made before, unchanged.
   bool m_LastKept = false;
-  // Why the event being applied was refused; empty when it was not.
+  // Why the event being applied was refused; empty when it was not. The
+  // remedy the notice gives when it is not deleting the other event.
   std::string m_Refusal;
+  std::string m_RefusalRemedy;
 };

@@ -49,7 +49,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
                   "where c.event_id = " + event + " order by c.close_trans_id",
                   links, false, false, false) ||
-      !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name "
+      !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, "
+                  "(select x.event_type from corp_event_table x where x.event_id = " + event + ") "
                   "from ca_trans_table c, grp_table g, trans_table t where c.event_id = " + event +
                       " and g.trans_id_close = c.close_trans_id and g.grp_type IN (" +
                       std::to_string(GroupTypeQMManagedCA) + ", " + std::to_string(GroupTypeManual) +
@@ -100,12 +101,14 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   }
 
   // The event's own pairs leave the fixed grouping; a locked one keeps the
-  // event as it is.
+  // event as it is. A liquidation locks its own pairs when it makes them:
+  // that lock is the action's, and its re-apply makes them again.
   std::map<std::string, std::set<std::int64_t>> bySymbol;
   for (const HRow& row : pairs) {
-    if (row.size() < 5) return false;
-    if (Trim(row[3]) == "1") {
+    if (row.size() < 6) return false;
+    if (Trim(row[3]) == "1" && StrToInt(row[5]) != CorpEventTypeLiquidation) {
       m_Refusal = kLockedPairs;
+      m_RefusalRemedy = "Unlock those groups, then change a trade of " + m_Symbol + " to apply the action again.";
       return false;
     }
     const std::string groupId = Trim(row[0]);
@@ -138,7 +141,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   DBQueryResult trades;
   const std::string columns =
       "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
-      "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6) from "
+      "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6), "
+      "round(t.trans_baseadj / 1000000, 6) from "
       "ca_trans_table c, trans_table t where c.event_id = " + event;
   // A spun-off lot, its own closing trade, comes twice: the same row.
   if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
@@ -146,7 +150,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   trades, false, false, false))
     return false;
   for (const HRow& row : trades) {
-    if (row.size() < 8) return false;
+    if (row.size() < 9) return false;
     HeldTrade& trade = m_HeldTrades[Trim(row[0])];
     trade.m_Symbol = Trim(row[1]);
     trade.m_Action = StrToInt(row[2]);
@@ -159,6 +163,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     trade.m_Journal = journal.GetValue();
     trade.m_Quantity = StrToDouble(row[6]);
     trade.m_Price = StrToDouble(row[7]);
+    trade.m_BasisAdj = StrToDouble(row[8]);
   }
   return true;
 }
@@ -166,6 +171,11 @@ bool CorpActionEngine::HoldEvent(int eventId) {
 std::string CorpActionEngine::TakeHeldTrade(const std::string& originId, MadeRole role) {
   if (!m_Redo) return {};
   if (role == kMadeClose) {
+    // What the lot made before was not made again for it (a fraction, a
+    // gain beyond the basis, a reopened lot): it goes at the end of the
+    // event with the rest it no longer makes.
+    for (std::string& id : m_RedoLot.m_Trades)
+      if (!id.empty()) m_RedoLeft.push_back(std::move(id));
     m_RedoLot = HeldLot();
     m_RedoOrigin = originId;
     auto found = m_Redo->m_Lots.find(originId);
@@ -182,7 +192,8 @@ std::string CorpActionEngine::TakeHeldTrade(const std::string& originId, MadeRol
 }
 
 bool CorpActionEngine::SameAsHeld(const std::string& heldId, const std::string& symbol, int action, int position,
-                                  PackedTime traded, PackedTime journal, double quantity, double price) const {
+                                  PackedTime traded, PackedTime journal, double quantity, double price,
+                                  double basisAdj) const {
   auto found = m_HeldTrades.find(heldId);
   if (found == m_HeldTrades.end()) return false;
   const HeldTrade& held = found->second;
@@ -190,6 +201,7 @@ bool CorpActionEngine::SameAsHeld(const std::string& heldId, const std::string& 
   const auto second = [](PackedTime t) { return HDateTimeToSql(HDateTime(t)); };
   return held.m_Symbol == Trim(symbol) && held.m_Action == action && held.m_Position == position &&
          std::fabs(held.m_Quantity - RoundTo(quantity, 6)) < 5e-7 && std::fabs(held.m_Price - RoundTo(price, 6)) < 5e-7 &&
+         std::fabs(held.m_BasisAdj - RoundTo(basisAdj, 6)) < 5e-7 &&
          (held.m_Traded == traded || second(held.m_Traded) == second(traded)) &&
          (held.m_Journal == journal || second(held.m_Journal) == second(journal));
 }
@@ -207,7 +219,7 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const
   std::string use;
   if (!UsedElsewhere(heldId, use)) return false;
   if (!use.empty()) {
-    m_Refusal = "a trade it generated (Trans. ID " + heldId + ") is part of " + use + ".";
+    m_Refusal = MadeTradeText(heldId) + " is part of " + use + ".";
     return false;
   }
   HTransDAO store;
@@ -240,7 +252,21 @@ bool CorpActionEngine::UsedElsewhere(const std::string& ids, std::string& use) {
   if (!db) return false;
   std::set<int> unit;
   for (const auto& entry : m_Held) unit.insert(entry.first);
-  return DescribeTradesUse(*db, ids, unit, use);
+  bool byUser = false;
+  if (!DescribeTradesUse(*db, ids, unit, use, &byUser)) return false;
+  // What the user did to the lot is undone by the user, not by deleting an
+  // event.
+  if (byUser)
+    m_RefusalRemedy = "Undo that designation or unlock that group, then change a trade of " + m_Symbol +
+                      " to apply the action again.";
+  return true;
+}
+
+std::string CorpActionEngine::MadeTradeText(const std::string& id) const {
+  auto found = m_HeldTrades.find(id);
+  if (found == m_HeldTrades.end()) return "a trade it generated (Trans. ID " + id + ")";
+  return "the lot of " + FormatNumber(found->second.m_Quantity, false, 6, true) + " " + found->second.m_Symbol +
+         " it generated (Trans. ID " + id + ")";
 }
 
 bool CorpActionEngine::DropUnmade(int eventId) {
@@ -248,6 +274,9 @@ bool CorpActionEngine::DropUnmade(int eventId) {
   Database* db = Database::Instance();
   if (!db) return false;
   std::vector<std::string> trades;
+  // What earlier lots left of their held trades.
+  for (std::string& id : m_RedoLeft) trades.push_back(std::move(id));
+  m_RedoLeft.clear();
   for (auto& [origin, lots] : m_Redo->m_Lots)
     for (const HeldLot& lot : lots)
       for (const std::string& id : lot.m_Trades)
@@ -262,7 +291,15 @@ bool CorpActionEngine::DropUnmade(int eventId) {
     std::string use;
     if (!UsedElsewhere(Joined(trades), use)) return false;
     if (!use.empty()) {
-      m_Refusal = "a trade it generated is part of " + use + ".";
+      m_Refusal = "a trade it generated and no longer makes is part of " + use + ".";
+      // The one that is, named when the trades are checked one by one.
+      for (const std::string& id : trades) {
+        std::string one;
+        if (!UsedElsewhere(id, one)) return false;
+        if (one.empty()) continue;
+        m_Refusal = MadeTradeText(id) + ", which it no longer makes, is part of " + one + ".";
+        break;
+      }
       return false;
     }
   }
@@ -304,6 +341,7 @@ void CorpActionEngine::ReleaseHeld() {
   m_Redo = nullptr;
   m_RedoOrigin.clear();
   m_RedoLot = HeldLot();
+  m_RedoLeft.clear();
   m_Hidden.clear();
   m_HeldTrades.clear();
 }

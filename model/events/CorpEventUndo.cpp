@@ -24,7 +24,9 @@
 
 namespace {
 
-const char* const kLockedRefusal = "Cannot delete event.\nOne or more groups related to this event are Locked.";
+const char* const kLockedRefusal =
+    "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups first, then "
+    "delete the event.";
 
 // Appends the id to the list once; ids that are not whole numbers are refused.
 bool AddOnce(const std::string& text, std::vector<std::string>& list, std::set<std::string>& seen) {

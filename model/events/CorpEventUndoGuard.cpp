@@ -106,8 +106,10 @@ bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used) {
   return true;
 }
 
-bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use) {
+bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use,
+                       bool* byUser) {
   use.clear();
+  if (byUser) *byUser = false;
   std::string list;
   for (std::size_t at = 0; at <= ids.size();) {
     std::size_t end = ids.find(',', at);
@@ -138,7 +140,31 @@ bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>
   sql += " limit 1";
   DBQueryResult rows;
   if (!db.Select(sql, rows, false, false, false)) return false;
-  if (rows.size() == 0 || rows[0].size() < 3) return true;
-  use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
+  if (rows.size() > 0 && rows[0].size() >= 3) {
+    use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
+    return true;
+  }
+  // The user's own use: a sale designated against the trade (a Manual pair
+  // the user made) or a group the user locked. A corporate action's own
+  // Manual and locked pairs (a closed fraction, a gain beyond the basis, a
+  // liquidation) close on a trade it links, and are not the user's.
+  DBQueryResult mine;
+  if (!db.Select("select g.grp_locked, t.trans_id, cast(t.trans_dttrade as char), g.grp_type from grp_table g, "
+                 "trans_table t where g.trans_id_open IN (" + list + ") and (g.grp_type = " +
+                     std::to_string(GroupTypeManual) +
+                     " or g.grp_locked = 1) and t.trans_id = g.trans_id_close and not exists (select 1 from "
+                     "ca_trans_table c where c.close_trans_id = g.trans_id_close) order by g.grp_locked desc limit 1",
+                 mine, false, false, false))
+    return false;
+  if (mine.size() == 0 || mine[0].size() < 4) return true;
+  std::string sale = "the sale";
+  if (!Trim(mine[0][2]).empty()) {
+    HDateTime day(ParseSqlDateTime(mine[0][2]));
+    day.UtcToLocal();
+    sale += " of " + DateToText(day);
+  }
+  sale += " (Trans. ID " + Trim(mine[0][1]) + ")";
+  use = Trim(mine[0][0]) == "1" ? "a locked group with " + sale : sale + " designated against it";
+  if (byUser) *byUser = true;
   return true;
 }

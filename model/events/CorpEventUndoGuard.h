@@ -17,9 +17,13 @@ bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used);
 // an option or Journal Out event naming it, a stored option, Journal Out,
 // mark-to-market, cover or corporate-action pair opened by it, or a
 // corporate action that closed it; corporate actions of `ignored` (the
-// ones applied again with it) do not count. Empty when there is none. False
-// when the query fails or an id is not a whole number.
-bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use);
+// ones applied again with it) do not count. Failing those, the user's own
+// use: a sale the user designated against one of the trades (a Manual pair)
+// or a group the user locked that holds it; `byUser` (when given) tells
+// that kind. Empty when there is none. False when the query fails or an id
+// is not a whole number.
+bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use,
+                       bool* byUser = nullptr);
 
 // The refusal shown for such an undo.
 extern const char* const kCorpEventTradesUsedRefusal;

@@ -639,7 +639,8 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
   if (action.empty()) action = "corporate action";
   std::string symbols = cells[kDetOldSymbol];
   const std::string& to = cells[kDetNewSymbol];
-  if (!to.empty() && to != symbols) symbols += " into " + to;
+  // A liquidation has no target: its cell only says so.
+  if (!to.empty() && to != symbols && to != "N/A") symbols += " into " + to;
   std::string question = "Delete the " + action + " of " + symbols + " on " + cells[kDetDate] + "?";
   if (cells[kDetApplied] == "Yes") question += "\nThe trades it changed are restored.";
   return question;

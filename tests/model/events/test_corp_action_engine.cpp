@@ -459,7 +459,8 @@ TEST_F(CorpActionEngineTest, ALiquidationReportsProceedsLessBasisAndIsLockedAgai
   ASSERT_FALSE(Table()->erase(event));
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
   EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-            "Cannot delete event.\nOne or more groups related to this event are Locked.");
+            "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups "
+            "first, then delete the event.");
   EXPECT_EQ(Count("trans_table"), "3");
   m_manager->RegroupIfDirty();
   const std::string pairId = Scalar("select grp_id from grp_table");

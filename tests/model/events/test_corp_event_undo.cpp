@@ -20,7 +20,9 @@ using corpeventtest::CorpEventTest;
 
 namespace {
 
-const char* const kLocked = "Cannot delete event.\nOne or more groups related to this event are Locked.";
+const char* const kLocked =
+    "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups first, then "
+    "delete the event.";
 
 // Shows nothing; records whether another thread could take the database lock
 // while the message was up (it cannot while the showing thread holds a
