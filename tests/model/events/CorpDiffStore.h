@@ -37,6 +37,7 @@
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
 #include "tests/model/events/CorpDiffScenario.h"
 #include "tests/support/TestDatabase.h"
@@ -49,6 +50,7 @@ using Snapshot = std::vector<std::string>;
 
 // What came of entering one step.
 struct Outcome {
+  bool refusedByEdit = false;  // the transaction sheet's edit rules refused it: nothing changed
   bool refused = false;   // the engine refused to apply the change again
   bool skipped = false;   // a made-lot step found no such lot
   std::string notices;    // what the user was told
@@ -104,11 +106,19 @@ class World {
     switch (step.kind) {
       case StepKind::AddTrade: StoreTrade(step.trade); break;
       case StepKind::DeleteTrade: {
+        // As the Transactions screen deletes: not a trade an applied action
+        // closed, nor one in another fixed pair.
+        unsigned message = 0;
+        if (!CanDeleteTransaction(m_ids[step.trade.key], message)) {
+          outcome.refusedByEdit = true;
+          return outcome;
+        }
         HTransDAO store;
         EXPECT_TRUE(store.DeleteTransactions(m_ids[step.trade.key], true)) << step.trade.Describe();
         m_ids.erase(step.trade.key);
         break;
       }
+      // The sheet changes any trade but a made lot, which no step changes.
       case StepKind::ChangeTrade: ChangeTrade(step.trade); break;
       case StepKind::AddAction:
         if (!StoreAction(step.action, outcome.notices)) outcome.refused = true;
@@ -170,9 +180,9 @@ class World {
     std::map<std::string, std::string> trade;  // id -> content
     // Columns under names of their own, so that the select hands them over
     // as the server writes them: dates as days, amounts as decimals.
-    Each("select trans_id, sym_name, acct_id, trans_action, date(trans_dttrade) as d1, trans_qty / 1000000 as q, "
-         "trans_unitprice / 1000000 as p, date(trans_dtjrnl) as d2, trans_total / 1000000 as t, "
-         "ifnull(trans_baseadj, 0) / 1000000 as b, ifnull(lock_id, '') as l, ifnull(trans_note_user, '') as n "
+    Each("select trans_id, sym_name, acct_id, trans_action, date(trans_dttrade) as d1, trans_qty / 1e6 as q, "
+         "trans_unitprice / 1e6 as p, date(trans_dtjrnl) as d2, trans_total / 1e6 as t, "
+         "ifnull(trans_baseadj, 0) / 1e6 as b, ifnull(lock_id, '') as l, ifnull(trans_note_user, '') as n "
          "from trans_table",
          [&](const HRow& r) {
            trade[r[0]] = r[1] + " acct " + r[2] + " action " + r[3] + " " + r[4] + " " + Dec(r[5]) + " @ " + Dec(r[6]);
@@ -191,7 +201,7 @@ class World {
            action[r[0]] = "type " + r[1] + " " + r[2] + "->" + r[3] + " " + r[4];
            lines.push_back("action " + action[r[0]] + " applied " + r[5]);
          });
-    Each("select grp_type, grp_qty / 1000000 as q, grp_locked, trans_id_open, trans_id_close from grp_table",
+    Each("select grp_type, grp_qty / 1e6 as q, grp_locked, trans_id_open, trans_id_close from grp_table",
          [&](const HRow& r) {
            lines.push_back("pair   type " + r[0] + " qty " + Dec(r[1]) + " locked " + r[2] + " open " + T(r[3]) +
                            " close " + T(r[4]));
@@ -203,7 +213,7 @@ class World {
            lines.push_back("link   " + (a == action.end() ? "missing action" : a->second) + " open " + T(r[1]) +
                            " close " + T(r[2]) + " origin " + T(r[3]));
          });
-    Each("select event_type, date(event_date) as d, event_qty / 1000000 as q, trans_id, ifnull(gen_trans_id, '') "
+    Each("select event_type, date(event_date) as d, event_qty / 1e6 as q, trans_id, ifnull(gen_trans_id, '') "
          "from event_table",
          [&](const HRow& r) {
            lines.push_back("event  type " + r[0] + " " + r[1] + " qty " + Dec(r[2]) + " of " + T(r[3]) +

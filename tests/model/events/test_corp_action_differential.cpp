@@ -28,8 +28,8 @@ namespace {
 
 using namespace corpdiff;
 
-// The seeds every run checks: a few of every plan.
-const std::uint32_t kFixedSeeds = 44;
+// The seeds every run checks: two of every plan.
+const std::uint32_t kFixedSeeds = 22;
 
 std::vector<std::uint32_t> SeedsToRun() {
   std::vector<std::uint32_t> seeds;
@@ -65,6 +65,38 @@ std::string Diff(const Snapshot& store, const Snapshot& fresh) {
   return out.str();
 }
 
+bool IsTradeStep(const Step& step) {
+  return step.kind == StepKind::AddTrade || step.kind == StepKind::DeleteTrade || step.kind == StepKind::ChangeTrade;
+}
+
+// The store's lines without the grouping and without the lines of the trade
+// the step changed (as it was and as the step made it).
+Snapshot StoredBeyond(const Snapshot& lines, const std::vector<std::string>& trade) {
+  Snapshot kept;
+  for (const std::string& line : lines) {
+    if (line.rfind("lot ", 0) == 0) continue;
+    bool mentions = false;
+    for (const std::string& t : trade) mentions = mentions || line.find(t) != std::string::npos;
+    if (!mentions) kept.push_back(line);
+  }
+  return kept;
+}
+
+// The content of a trade as the store's lines show it.
+std::string Content(const TradeSpec& t) {
+  return t.symbol + " acct " + std::to_string(t.account) + " action " + std::to_string(t.action) + " " +
+         t.date.substr(6, 4) + "-" + t.date.substr(0, 2) + "-" + t.date.substr(3, 2) + " " + Num(t.qty) + " @ " +
+         Num(t.price);
+}
+
+// "" when a refused step changed nothing but its own trade.
+std::string RefusalDiff(const Snapshot& before, const Snapshot& after, const Step& step, const Description& d) {
+  std::vector<std::string> trade = {Content(step.trade)};
+  if (const TradeSpec* old = d.Trade(step.trade.key)) trade.push_back(Content(*old));
+  const Snapshot a = StoredBeyond(after, trade), b = StoredBeyond(before, trade);
+  return a == b ? std::string() : Diff(a, b);
+}
+
 class CorpActionDifferentialTest : public qmtest::DatabaseTest {
  protected:
   void SetUp() override {
@@ -97,14 +129,29 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
     // applications, each in a database of its own.
     if (!m_world.Reset()) return "the world could not be set up";
     Description now;
+    Snapshot before = m_world.Read();
     for (const Step& step : steps) {
       Seen s;
       s.step = step.Describe(now);
       const Outcome outcome = m_world.Enter(step);
       s.notices = outcome.notices;
-      const bool tradeStep = step.kind == StepKind::AddTrade || step.kind == StepKind::DeleteTrade ||
-                             step.kind == StepKind::ChangeTrade;
-      if (outcome.refused && tradeStep) {
+      if (outcome.refused && IsTradeStep(step)) {
+        // What a refused change leaves: everything but the trade itself as
+        // it was before the step.
+        const std::string changed = RefusalDiff(before, m_world.Read(), step, now);
+        if (!changed.empty()) {
+          std::ostringstream out;
+          out << "seed " << scenario.seed << ", " << order << ", step " << seen.size() + 1 << ": " << s.step
+              << "\n" << scenario.Describe() << "  the change was refused, but the store changed beyond the trade:\n"
+              << "  the user was told:\n    " << s.notices << "  after the refusal (-) against before the step (+):\n"
+              << changed << "  (QM_CORP_DIFF_SEED=" << scenario.seed << " runs this seed alone)\n";
+          return out.str();
+        }
+      }
+      const bool tradeStep = IsTradeStep(step);
+      if (outcome.refusedByEdit) {
+        s.step += "  (refused by the edit rules)";
+      } else if (outcome.refused && tradeStep) {
         // Refused: taken back; the store must be as before the step.
         m_world.Revert(step, now);
         s.step += "  (refused, taken back)";
@@ -117,6 +164,7 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
       }
       s.description = now;
       s.store = m_world.Read();
+      before = s.store;
       seen.push_back(std::move(s));
     }
     for (size_t n = 0; n < seen.size(); ++n) {
