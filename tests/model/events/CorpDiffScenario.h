@@ -95,7 +95,7 @@ struct ActionSpec {
 
 // What a user does to a lot an action made: the lot is the one the action
 // reopened from the origin trade.
-enum class OpKind { MoveAndNote, JournalOut, Designate, Lock };
+enum class OpKind { MoveAndNote, JournalOut, Designate, Lock, MarkToMarket };
 
 struct MadeLotOp {
   OpKind kind = OpKind::MoveAndNote;
@@ -111,6 +111,7 @@ struct MadeLotOp {
       case OpKind::JournalOut: return "a Journal Out of " + Num(qty) + " of " + lot + " on " + kAfterAll;
       case OpKind::Designate: return "sale " + sale + " matched by hand to " + Num(qty) + " of " + lot;
       case OpKind::Lock: return "the pair of sale " + sale + " and " + lot + " locked";
+      case OpKind::MarkToMarket: return lot + "'s account marked to market at 50 on 12/31/2012";
     }
     return lot;
   }
@@ -452,8 +453,9 @@ class Generator {
         AddOp(OpKind::MoveAndNote, "", 0);
         account = 2;
       }
-      switch (Between(0, 3)) {
+      switch (Between(0, 4)) {
         case 0: AddOp(OpKind::JournalOut, "", 5); break;
+        case 3: AddOp(OpKind::MarkToMarket, "", 0); break;
         case 1:
         case 2: {
           TradeSpec sale = NewTrade(main->MadeSymbol(), TransActionSale, account, kAfterAll, 5);

@@ -30,6 +30,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/events/HM2MEventProcessor.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -51,6 +52,7 @@ using Snapshot = std::vector<std::string>;
 // What came of entering one step.
 struct Outcome {
   bool refusedByEdit = false;  // the transaction sheet's edit rules refused it: nothing changed
+  bool absent = false;         // the trade is not stored (its entry was refused and taken back)
   bool refused = false;   // the engine refused to apply the change again
   bool skipped = false;   // a made-lot step found no such lot
   std::string notices;    // what the user was told
@@ -80,6 +82,8 @@ class World {
     } else {
       bool ok = qmtest::Exec("set foreign_key_checks = 0");
       for (const std::string& table : m_emptyTables) ok = ok && qmtest::Exec("delete from " + table);
+      // A mark-to-market step elects it for its account.
+      ok = ok && qmtest::Exec("update accts_table set acct_mtom = 0");
       ok = qmtest::Exec("set foreign_key_checks = 1") && ok;
       // The tables that held rows must hold them still.
       if (!ok || Checksums() != m_checksums) return false;
@@ -103,6 +107,10 @@ class World {
   Outcome Enter(const Step& step) {
     Outcome outcome;
     m_blockedBefore = m_engine->GetBlocked();
+    if ((step.kind == StepKind::DeleteTrade || step.kind == StepKind::ChangeTrade) && !m_ids.count(step.trade.key)) {
+      outcome.absent = true;
+      return outcome;
+    }
     switch (step.kind) {
       case StepKind::AddTrade: StoreTrade(step.trade); break;
       case StepKind::DeleteTrade: {
@@ -218,6 +226,11 @@ class World {
          [&](const HRow& r) {
            lines.push_back("event  type " + r[0] + " " + r[1] + " qty " + Dec(r[2]) + " of " + T(r[3]) +
                            " made " + T(r[4]));
+         });
+    Each("select date(e.event_date) as d, e.acct_id, m.open_trans_id, m.close_trans_id from m2m_trans_table m, "
+         "m2m_event_table e where e.event_id = m.event_id",
+         [&](const HRow& r) {
+           lines.push_back("marked " + r[0] + " account " + r[1] + " open " + T(r[2]) + " close " + T(r[3]));
          });
     if (m_manager && m_manager->GetGroups()) {
       for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
@@ -418,6 +431,22 @@ class World {
         m_manager->LoadGroups();
         m_manager->RegroupIfDirty();
         return stored;
+      }
+      case OpKind::MarkToMarket: {
+        // The lot's account elects mark-to-market; its year end is marked.
+        HTransDAO store;
+        TransRecord rec;
+        if (!store.GetTransaction(lot, rec)) return false;
+        const std::string account = rec.Get(TransColumnAcctId);
+        if (!qmtest::Exec("update accts_table set acct_mtom = 1 where acct_id = " + account)) return false;
+        m_manager->LoadGroups();
+        m_manager->RegroupIfDirty();
+        HM2MEventProcessor processor;
+        int eventId = 0;
+        const bool marked = processor.ApplyMarkToMarketEvent({{symbol, 50.0}}, StrToInt(account),
+                                                             HDateTime(2012, 12, 31, 23, 59, 59), eventId);
+        m_manager->RegroupIfDirty();
+        return marked;
       }
       case OpKind::Lock: {
         auto sale = m_ids.find(op.sale);

@@ -149,7 +149,9 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
         }
       }
       const bool tradeStep = IsTradeStep(step);
-      if (outcome.refusedByEdit) {
+      if (outcome.absent) {
+        s.step += "  (not stored: its entry was taken back)";
+      } else if (outcome.refusedByEdit) {
         s.step += "  (refused by the edit rules)";
       } else if (outcome.refused && tradeStep) {
         // Refused: taken back; the store must be as before the step.
