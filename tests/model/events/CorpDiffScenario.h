@@ -286,11 +286,16 @@ class Generator {
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
   bool Chance(int percent) { return Between(1, 100) <= percent; }
   double Price() { return Between(1000, 6000) / 100.0; }
-  // A day of the months, never the 1st, 4th or 15th (the actions' days).
+  // A day of the months, never the 1st, 4th or 15th (the actions' days),
+  // and never one a trade already has: lots of one day would be matched in
+  // an order their ids decide, which differ between two databases.
   std::string RandomDay(int fromMonth, int toMonth) {
-    int day = Between(2, 28);
-    while (day == 4 || day == 15) day = Between(2, 28);
-    return Day(Between(fromMonth, toMonth), day);
+    for (;;) {
+      int day = Between(2, 28);
+      while (day == 4 || day == 15) day = Between(2, 28);
+      const std::string date = Day(Between(fromMonth, toMonth), day);
+      if (m_days.insert(date).second) return date;
+    }
   }
   std::string NextTradeKey() { return "t" + std::to_string(++m_trades); }
 
@@ -387,7 +392,7 @@ class Generator {
       double held = 0;
       const int buys = Between(2, 3);
       for (int i = 0; i < buys; ++i) {
-        const std::string date = account == 1 && i == 0 ? Day(1, Between(5, 9)) : RandomDay(1, LastMainMonth());
+        const std::string date = account == 1 && i == 0 ? RandomDay(1, 1) : RandomDay(1, LastMainMonth());
         const double qty = Between(2, 10) * 10 + (Chance(20) ? 0.5 : 0.0);
         TradeSpec buy = NewTrade("AAA", TransActionBuy, account, date, qty);
         if (account == 1 && i == 0) m_origin = buy.key;
@@ -402,7 +407,7 @@ class Generator {
     // AAA trades after it.
     const std::string shortDay = RandomDay(1, 4);
     const bool across = !MergesMain() && Chance(50);
-    const std::string coverDay = across ? RandomDay(7, 12) : Day(5, Between(2, 28));
+    const std::string coverDay = across ? RandomDay(7, 12) : RandomDay(5, 5);
     const double shorted = Between(1, 4) * 10;
     m_s.history.push_back(NewTrade("AAA", TransActionShortSale, 2, shortDay, shorted));
     m_s.history.push_back(NewTrade("AAA", TransActionBuyToCover, 2, coverDay, shorted));
@@ -518,6 +523,7 @@ class Generator {
   std::string m_main;
   std::string m_origin;
   std::set<std::string> m_deleted;
+  std::set<std::string> m_days;  // the days trades were given
 };
 
 }  // namespace corpdiff

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -94,6 +95,9 @@ class World {
     return true;
   }
 
+  // A new scenario: the locks of the last one forgotten.
+  void NewScenario() { m_locked.clear(); }
+
   // Everything a start makes, and the program-wide objects, dropped.
   void Forget() {
     CorpActionEngine::DestroyInstance();
@@ -131,7 +135,7 @@ class World {
       case StepKind::AddAction:
         if (!StoreAction(step.action, outcome.notices)) outcome.refused = true;
         break;
-      case StepKind::MadeLot: outcome.skipped = !MadeLotStep(step.op); break;
+      case StepKind::MadeLot: outcome.skipped = !MadeLotStep(step.op, false); break;
       case StepKind::Restart:
         Forget();
         Start();
@@ -178,7 +182,7 @@ class World {
       StoreAction(a, message);
     }
     for (const MadeLotOp& op : d.ops) {
-      MadeLotStep(op);
+      MadeLotStep(op, true);
       FollowUp(ignored);
     }
   }
@@ -393,7 +397,10 @@ class World {
 
   // What the user does to a made lot; false when there is no such lot or
   // the step found nothing to work on.
-  bool MadeLotStep(const MadeLotOp& op) {
+  // A fresh application locks the pair as the user did; where over its
+  // history the matching the user locked does not come about by itself, it
+  // stores the locked pair of the two trades as the store holds it.
+  bool MadeLotStep(const MadeLotOp& op, bool fresh) {
     std::string symbol;
     const std::string lot = MadeLot(op, symbol);
     if (lot.empty()) return false;
@@ -423,14 +430,7 @@ class World {
         // read as the next start reads it.
         auto sale = m_ids.find(op.sale);
         if (sale == m_ids.end()) return false;
-        const bool stored = qmtest::Exec(
-            "insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, trans_id_close, "
-            "trans_id_open, grp_type, grp_locked) values (0, 0, 0, " +
-            std::to_string(static_cast<long long>(op.qty * 1e6)) + ", 0, " + sale->second + ", " + lot + ", " +
-            std::to_string(GroupTypeManual) + ", 0)");
-        m_manager->LoadGroups();
-        m_manager->RegroupIfDirty();
-        return stored;
+        return StorePair(lot, sale->second, op.qty, GroupTypeManual, false);
       }
       case OpKind::MarkToMarket: {
         // The lot's account elects mark-to-market; its year end is marked.
@@ -454,14 +454,34 @@ class World {
         auto range = m_manager->GetGroups()->SymbolRange(symbol);
         for (auto it = range.first; it != range.second; ++it) {
           const HTaxGroupPair* pair = it->second;
-          if (pair->m_Open && pair->m_Close && pair->m_Open->m_Id == lot && pair->m_Close->m_Id == sale->second)
+          if (pair->m_Open && pair->m_Close && pair->m_Open->m_Id == lot && pair->m_Close->m_Id == sale->second) {
+            if (!fresh) m_locked[op.sale] = pair->m_Quantity;
             return HGroupLocker::Instance()->LockGroup(symbol, std::to_string(pair->m_Id));
+          }
         }
-        return false;
+        if (!fresh) return false;
+        auto locked = m_locked.find(op.sale);
+        return locked != m_locked.end() && StorePair(lot, sale->second, locked->second, GroupTypeAuto, true);
       }
     }
     return false;
   }
+
+  // A stored pair of the two trades, read as the next start reads it.
+  bool StorePair(const std::string& open, const std::string& close, double qty, int type, bool locked) {
+    const bool stored = qmtest::Exec(
+        "insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, trans_id_close, "
+        "trans_id_open, grp_type, grp_locked) values (0, 0, 0, " +
+        std::to_string(static_cast<long long>(std::llround(qty * 1e6))) + ", 0, " + close + ", " + open + ", " +
+        std::to_string(type) + ", " + (locked ? "1" : "0") + ")");
+    m_manager->LoadGroups();
+    m_manager->RegroupIfDirty();
+    return stored;
+  }
+
+  // The quantity of each sale's pair the user locked, by the sale's key:
+  // what a fresh application pins.
+  std::map<std::string, double> m_locked;
 
   CorpActionEngine* m_engine = nullptr;
   HGroupManager* m_manager = nullptr;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -157,6 +158,7 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
         // Refused: taken back; the store must be as before the step.
         m_world.Revert(step, now);
         s.step += "  (refused, taken back)";
+        ++m_refusals[PlanName(scenario.plan)];
       } else if (outcome.refused && step.kind == StepKind::AddAction) {
         s.step += "  (refused)";
       } else {
@@ -187,6 +189,7 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
 
   World m_world;
   std::map<std::string, Snapshot> m_fresh;
+  std::map<std::string, int> m_refusals;  // refused and taken back, by plan
 };
 
 TEST_F(CorpActionDifferentialTest, EveryStepEqualsAFreshApplicationOfTheSameActions) {
@@ -195,11 +198,16 @@ TEST_F(CorpActionDifferentialTest, EveryStepEqualsAFreshApplicationOfTheSameActi
   for (std::uint32_t seed : seeds) {
     const Scenario scenario = Generator(seed).Make();
     m_fresh.clear();
+    m_world.NewScenario();
     for (const std::string& failure :
          {Run(scenario, "history first", scenario.HistoryFirst()),
           Run(scenario, "actions first, history shuffled", scenario.ActionsFirst())})
       if (!failure.empty()) failures.push_back(failure);
   }
+  // The refusals are allowed, but a plan that refuses much is worth a look.
+  std::ostringstream refused;
+  for (const auto& [plan, count] : m_refusals) refused << "  " << plan << ": " << count << "\n";
+  std::cout << seeds.size() << " seeds; changes refused and taken back:\n" << refused.str();
   std::string report;
   for (const std::string& failure : failures) report += "\n" + failure;
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seeds.size() * 2
