@@ -8,9 +8,11 @@
 // transaction store and the change follow-up (ApplyPending, then the
 // regroup); actions through the file import's check (CorpEventTable::Validate)
 // and insert, then ApplyAll as "Apply CA" does; a made lot moved and noted
-// through the store; a Journal Out through the event table; a lock through
-// the group locker; a start as the program starts (a new engine and group
-// manager, LoadGroups).
+// through the store; a trade deleted only where the Transactions screen's
+// edit rules allow it; a Journal Out through the event table; a
+// mark-to-market through its processor; a lock through the group locker; a
+// sale matched by hand as a stored Manual pair; a start as the program
+// starts (a new engine and group manager, LoadGroups).
 #include <gtest/gtest.h>
 
 #include <algorithm>

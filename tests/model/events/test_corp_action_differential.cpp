@@ -3,7 +3,8 @@
 // of one plan (every kind the engine applies, linked symbols, an Equivalent
 // Symbols event on some seeds) and edits afterwards (earlier-dated buys and
 // sales added, trades deleted, re-dated and changed, a made lot moved and
-// noted, matched by hand, locked, journaled out, a start) are entered twice:
+// noted, matched by hand, locked, journaled out, its account marked to
+// market, a start) are entered twice:
 // history first, and actions first with the history shuffled. After every
 // step the store and the grouping must equal a fresh application of the same
 // actions over the same history in a fresh database, compared without ids.
