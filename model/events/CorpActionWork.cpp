@@ -1,5 +1,8 @@
 #include "model/events/CorpActionWork.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "model/events/CorpEventTable.h"
@@ -58,3 +61,18 @@ double CorpActionWork::NewPrice(double price) const {
 }
 
 double CorpActionWork::GetSpinOffMultiple() const { return m_Divisor != 0.0 ? m_Multiple / m_Divisor : 0.0; }
+
+bool CorpActionWork::RatioWithinBounds(double newQuantity, double oldQuantity) {
+  // The six-place integers the table stores; both numbers are below 1000
+  // where they are entered, so the products stay far inside 64 bits.
+  if (!std::isfinite(newQuantity) || !std::isfinite(oldQuantity)) return false;
+  if (std::fabs(newQuantity) > 1e9 || std::fabs(oldQuantity) > 1e9) return false;
+  const std::int64_t numerator = std::llround(newQuantity * 1e6);
+  const std::int64_t denominator = std::llround(oldQuantity * 1e6);
+  if (numerator <= 0 || denominator <= 0) return false;
+  return numerator * 1000 >= denominator && numerator <= denominator * 1000;
+}
+
+const char* CorpActionWork::RatioBoundsMessage() {
+  return "New Quantity divided by Old Quantity should be between 0.001 and 1000, so that every lot keeps shares.";
+}

@@ -31,6 +31,17 @@ class CorpActionWork {
   // divisor is 0.
   double GetSpinOffMultiple() const;
 
+  // Whether a ratio of new for old (a split, reverse split or merger) keeps
+  // every lot it closes: new / old from 0.001 to 1000 (both numbers above 0).
+  // Quantities are stored to six places, so a lot of q shares becomes
+  // q x new / old rounded there; below 0.001 a lot of under 0.0005 share,
+  // and with ratios such as 0.000001 every ordinary lot, would round to no
+  // shares and vanish with its basis. The numbers are compared in the
+  // stored six-place form, so the bounds themselves pass.
+  static bool RatioWithinBounds(double newQuantity, double oldQuantity);
+  // The refusal of a ratio outside those bounds, naming them.
+  static const char* RatioBoundsMessage();
+
   int m_Id = -1;
   int m_Type = -1;
   HDateTime m_Date;

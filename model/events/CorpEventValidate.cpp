@@ -6,6 +6,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
 #include "model/transactions/HTransDAO.h"
 
@@ -92,10 +93,14 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
     case CorpEventTypeSplit:
       if (!InOpenRange(multiple) || !InOpenRange(divisor)) return Fail(message, "Quantity should be less than 1000.");
       if (!(multiple > divisor)) return Fail(message, "New Quantity should be greater than Old Quantity.");
+      if (!CorpActionWork::RatioWithinBounds(multiple, divisor))
+        return Fail(message, CorpActionWork::RatioBoundsMessage());
       break;
     case CorpEventTypeRevSplit:
       if (!InOpenRange(multiple) || !InOpenRange(divisor)) return Fail(message, "Quantity should be less than 1000.");
       if (!(multiple < divisor)) return Fail(message, "New Quantity should be less than Old Quantity.");
+      if (!CorpActionWork::RatioWithinBounds(multiple, divisor))
+        return Fail(message, CorpActionWork::RatioBoundsMessage());
       break;
     case CorpEventTypeMerge: {
       if (source == target) return Fail(message, "It is not possible to Merge a Symbol into itself");
@@ -108,6 +113,9 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
                         " after this date");
       if (symbols->GetSymbolType(source) != symbols->GetSymbolType(target))
         return Fail(message, "Cannot Merge Different Type of Symbols");
+      // A merger's lots are reopened at new for old like a split's.
+      if (!CorpActionWork::RatioWithinBounds(multiple, divisor))
+        return Fail(message, CorpActionWork::RatioBoundsMessage());
       break;
     }
     case CorpEventTypeSpinOff: {

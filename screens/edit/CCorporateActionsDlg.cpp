@@ -18,6 +18,7 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
 #include "platform/Process.h"
 #include "platform/ProgressJob.h"
@@ -780,6 +781,10 @@ bool CCorporateActionsDlg::ValidateRatios() {
   }
   if (type == CorpEventTypeRevSplit && !(newQty < oldQty)) {
     Refuse(kNewQtyEdit, "\"New Quantity\" should be less than \"Old Quantity\".");
+    return false;
+  }
+  if (!CorpActionWork::RatioWithinBounds(newQty, oldQty)) {
+    Refuse(kNewQtyEdit, CorpActionWork::RatioBoundsMessage());
     return false;
   }
   if (SelectedFractionValue() == FractMgmtCloseAtPrice && !(StrToDouble(Text(kPriceEdit)) > 0)) {
