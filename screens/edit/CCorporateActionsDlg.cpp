@@ -19,6 +19,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/CorpEventUndoGuard.h"
 #include "platform/Process.h"
 #include "platform/ProgressJob.h"
 #include "platform/StringTable.h"
@@ -634,20 +635,42 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
       m_DetailRows[static_cast<size_t>(m_DetailRow)].eventId == m_ActionId)
     detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
   if (!detail) return "Delete the selected corporate action?";
+  std::string question = "Delete " + ActionWords() + "?";
+  if (detail->cells[kDetApplied] == "Yes")
+    question += "\nThe trades it changed are restored. The lots it made are deleted, with their moves to other "
+                "accounts and their notes.";
+  return question;
+}
+
+std::string CCorporateActionsDlg::ActionWords() const {
+  const DetailRow* detail = nullptr;
+  if (m_DetailRow >= 0 && m_DetailRow < static_cast<int>(m_DetailRows.size()) &&
+      m_DetailRows[static_cast<size_t>(m_DetailRow)].eventId == m_ActionId)
+    detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
+  if (!detail) return "the selected corporate action";
   const std::vector<std::string>& cells = detail->cells;
   std::string action = Trim(cells[kDetAction]);
   if (action.empty()) action = "corporate action";
   std::string symbols = cells[kDetOldSymbol];
   const std::string& to = cells[kDetNewSymbol];
   if (!to.empty() && to != symbols) symbols += " into " + to;
-  std::string question = "Delete the " + action + " of " + symbols + " on " + cells[kDetDate] + "?";
-  if (cells[kDetApplied] == "Yes") question += "\nThe trades it changed are restored.";
-  return question;
+  return "the " + action + " of " + symbols + " on " + cells[kDetDate];
 }
 
 void CCorporateActionsDlg::OnDelete() {
   if (!m_MayDelete) {
     ShowMessage("Cannot delete event. Only the event with latest date can be deleted.", kInformation);
+    return;
+  }
+  // A lot it made that another event uses keeps it: the user is told which
+  // event, once, before anything is asked.
+  std::string use;
+  if (Database* db = Database::Instance(); db && DescribeEventTradesUse(*db, m_ActionId, use) && !use.empty()) {
+    std::string words = ActionWords();
+    words[0] = 'T';
+    ShowMessage("Cannot delete event.\n" + words + " made a lot that " + use +
+                    " uses.\nDelete that event first, then this action.",
+                kInformation);
     return;
   }
   if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
@@ -658,17 +681,21 @@ void CCorporateActionsDlg::OnDelete() {
   const int id = m_ActionId;
   // What fails after the delete was committed (the regroup of its symbols)
   // does not undo it: the event is gone when its row is.
-  std::string followUp;
-  const bool deleted =
-      platform::RunWithProgress("Deleting Corporate Action", [id, &followUp](const platform::ProgressReport& report) {
+  std::string followUp, refusal;
+  const bool deleted = platform::RunWithProgress(
+      "Deleting Corporate Action", [id, &followUp, &refusal](const platform::ProgressReport& report) {
         report.SetStatusText("Deleting the corporate action...");
         bool erased = false;
-        followUp = RunAfterStoring([id, &erased] { erased = CorpEventTable::Instance()->erase(id); });
+        followUp = RunAfterStoring([id, &erased, &refusal] { erased = CorpEventTable::Instance()->erase(id, &refusal); });
         if (!followUp.empty()) erased = !CorpEventStored(id);
         return erased;
       });
   if (!deleted) {
-    ShowMessage("Unable to delete event. ", kError);
+    // A refusal says why in its own one box.
+    if (!refusal.empty())
+      ShowMessage(refusal, kInformation);
+    else
+      ShowMessage("Unable to delete event. ", kError);
     return;
   }
   if (!followUp.empty())

@@ -159,6 +159,8 @@ class CCorporateActionsDlg : public WizardPageModel {
   void OnDelete();
   // The question asked before the selected action is deleted.
   std::string DeleteQuestion() const;
+  // The chosen action in words ("the Split of XYZ on 06/01/2009").
+  std::string ActionWords() const;
   void OnApplyCA();
   // Opens the help page; false when there is no http(s) address to open.
   bool OnHelpLink();
