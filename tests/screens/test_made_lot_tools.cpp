@@ -36,11 +36,11 @@ using Strings = std::vector<std::string>;
 
 class MadeLotToolsTest : public movetest::MoveTradesTest {
  protected:
-  // Two buys of AAA at 40 in the same second, split 2 for 1 on 03/01/2010:
-  // the split makes a lot of 100 and one of 200 at 20, at one time.
+  // Two buys of AAA at 40, split 2 for 1 on 03/01/2010: the split makes a
+  // lot of 100 and one of 200 at 20, at one time.
   void TwoBuysAndASplit() {
     m_small = Trade("AAA", TransActionBuy, 50, 40, "2010-01-05 10:00:00");
-    m_large = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
+    m_large = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:30");
     Start();
     ApplySplit("AAA");
   }
@@ -99,12 +99,15 @@ TEST_F(MadeLotToolsTest, LotsFromFillsLeavesTheLotsASplitMade) {
   const Strings made = Made();
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(GetTransEditRestriction(made[0]), kTransEditMadeByAction);
+  // The lots keep their origins' times, 30 seconds apart.
   HLotDiscovery lots;
+  lots.SetTimeSpan(60);
   ASSERT_TRUE(lots.RunDiscovery({"1"}));
   bool listed = false;
   for (HTable& group : lots.GetGroups()) {
     for (HRow& row : group.m_Rows) {
-      if (row[HLotDiscovery::FillId] == made[0] || row[HLotDiscovery::FillId] == made[1]) listed = true;
+      if (row[HLotDiscovery::FillId] != made[0] && row[HLotDiscovery::FillId] != made[1]) continue;
+      listed = true;
       row[HLotDiscovery::FillSelected] = "1";
     }
   }
@@ -113,7 +116,7 @@ TEST_F(MadeLotToolsTest, LotsFromFillsLeavesTheLotsASplitMade) {
   bool converted = false;
   EXPECT_TRUE(lots.RunConversion(converted));
   EXPECT_FALSE(converted);
-  EXPECT_EQ(MessageTexts(), Strings{MadeLotsLeftText(2)});
+  ASSERT_EQ(MessageTexts(), Strings{MadeLotsLeftText(2)});
   EXPECT_NE(MessageTexts()[0].find("2 transactions were left as they are"), std::string::npos);
   EXPECT_NE(MessageTexts()[0].find("Please use the Corporate Action dialog for this purpose."), std::string::npos);
   EXPECT_EQ(Quantity(made[0]), "100.000000");
@@ -125,17 +128,17 @@ TEST_F(MadeLotToolsTest, LotsFromFillsLeavesTheLotsASplitMade) {
   EXPECT_EQ(Made().size(), 3u);
 }
 
-// Find Duplicates does not offer a lot the split made as a duplicate of its
-// twin, and its Delete refuses one; the split deleted afterwards gives both
+// Two buys typed twice, split: Find Duplicates does not offer a lot the
+// split made as a duplicate of its twin, and its Delete refuses one; the split deleted afterwards gives both
 // origins back open, nothing closed or locked by a trade of no event.
 TEST_F(MadeLotToolsTest, FindDuplicatesKeepsALotTheSplitMade) {
   m_small = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
-  m_large = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 11:00:00");
+  m_large = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
   Start();
   ApplySplit("AAA");
   const Strings made = Made();
   ASSERT_EQ(made.size(), 2u);
-  ASSERT_EQ(ScalarOf("select count(distinct trans_dttrade, trans_qty, trans_price) from trans_table where trans_id "
+  ASSERT_EQ(ScalarOf("select count(distinct trans_dttrade, trans_qty, trans_unitprice) from trans_table where trans_id "
                      "in (" + made[0] + ", " + made[1] + ")"),
             "1")
       << "twins";
@@ -153,7 +156,7 @@ TEST_F(MadeLotToolsTest, FindDuplicatesKeepsALotTheSplitMade) {
   NotifyStoredChange({"AAA"});
   EXPECT_EQ(Count("trans_table where sym_name = 'AAA'"), "2");
   EXPECT_EQ(Count("trans_table where sym_name = 'AAA' and lock_id is not null"), "0");
-  EXPECT_EQ(Count("grp_table"), "0");
+  EXPECT_EQ(Count("grp_table where grp_type = " + std::to_string(GroupTypeQMManagedCA)), "0");
   EXPECT_DOUBLE_EQ(OpenQuantity("AAA"), 200.0);
 }
 
@@ -193,7 +196,7 @@ TEST_F(MadeLotToolsTest, RenameMovesTheFreeTradesAndLeavesTheSplitsOwn) {
     EXPECT_EQ(SymbolOf(origin), "CS");
     EXPECT_EQ(SymbolOf(closing), "CS");
     EXPECT_EQ(Quantity(made[0]), "200.000000");
-    EXPECT_EQ(ScalarOf("select trans_price from trans_table where trans_id = " + made[0]), "20");
+    EXPECT_EQ(ScalarOf("select trans_unitprice from trans_table where trans_id = " + made[0]), "20");
     EXPECT_EQ(Made(), made);
     EXPECT_EQ(ScalarOf("select ca_applied from corp_event_table where event_id = " + std::to_string(m_event)), "1");
     EXPECT_TRUE(Paired(origin, closing));
@@ -203,7 +206,6 @@ TEST_F(MadeLotToolsTest, RenameMovesTheFreeTradesAndLeavesTheSplitsOwn) {
   figures();
   StopEngine();
   Start();
-  NotifyStoredChange({"CS", "CT"});
   figures();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ProgramGlobals.h"
+#include "model/accounts/HDataManager.h"
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
