@@ -444,6 +444,7 @@ void CCorporateActionsDlg::UpdateButtons() {
 
 bool CCorporateActionsDlg::DecideEditRights(int row) {
   m_MayDelete = false;
+  m_UsedBy.clear();
   if (row < 0 || row >= static_cast<int>(m_DetailRows.size())) return false;
   const DetailRow& detail = m_DetailRows[static_cast<size_t>(row)];
   if (detail.cells[kDetApplied] == "No") {
@@ -455,6 +456,10 @@ bool CCorporateActionsDlg::DecideEditRights(int row) {
   int nextSeq = 1;
   if (CorpEventTable::Instance()->GetLatestEvent(detail.cells[kDetOldSymbol], latest, nextSeq))
     m_MayDelete = DayOf(detail.date) == DayOf(latest.GetValue()) && detail.seq == nextSeq - 1;
+  // Another event that uses a lot it made, read with the other rights here,
+  // so that Delete can say so before asking anything.
+  if (m_MayDelete)
+    if (Database* db = Database::Instance()) DescribeEventTradesUse(*db, detail.eventId, m_UsedBy);
   return false;
 }
 
@@ -664,11 +669,10 @@ void CCorporateActionsDlg::OnDelete() {
   }
   // A lot it made that another event uses keeps it: the user is told which
   // event, once, before anything is asked.
-  std::string use;
-  if (Database* db = Database::Instance(); db && DescribeEventTradesUse(*db, m_ActionId, use) && !use.empty()) {
+  if (!m_UsedBy.empty()) {
     std::string words = ActionWords();
     words[0] = 'T';
-    ShowMessage("Cannot delete event.\n" + words + " made a lot that " + use +
+    ShowMessage("Cannot delete event.\n" + words + " made a lot that " + m_UsedBy +
                     " uses.\nDelete that event first, then this action.",
                 kInformation);
     return;

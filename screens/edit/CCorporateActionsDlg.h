@@ -202,6 +202,9 @@ class CCorporateActionsDlg : public WizardPageModel {
   bool m_Modified = false;
   bool m_MayModify = false;
   bool m_MayDelete = false;
+  // The event that uses a lot the chosen action made, in words; empty when
+  // none does.
+  std::string m_UsedBy;
   bool m_AllApplied = true;
   std::string m_Symbol;
   int m_ActionId = -1;
