@@ -690,7 +690,8 @@ void CCorporateActionsDlg::OnDelete() {
       "Deleting Corporate Action", [id, &followUp, &refusal](const platform::ProgressReport& report) {
         report.SetStatusText("Deleting the corporate action...");
         bool erased = false;
-        followUp = RunAfterStoring([id, &erased, &refusal] { erased = CorpEventTable::Instance()->erase(id, &refusal); });
+        followUp = RunAfterStoring(
+            [id, &erased, &refusal] { erased = CorpEventTable::Instance()->erase(id, &refusal); });
         if (!followUp.empty()) erased = !CorpEventStored(id);
         return erased;
       });

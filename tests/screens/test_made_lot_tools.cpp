@@ -253,7 +253,8 @@ TEST_F(MadeLotToolsTest, ARefusedActionDeleteNamesTheEventInOneBox) {
   CCorporateActionsDlg dialog;
   dialog.OnInitDialog();
   for (size_t i = 0; i < dialog.SummaryRows().size(); ++i)
-    if (dialog.SummaryRows()[i][CCorporateActionsDlg::kSumSymbol] == "AAA") dialog.OnSummarySelected(static_cast<int>(i));
+    if (dialog.SummaryRows()[i][CCorporateActionsDlg::kSumSymbol] == "AAA")
+      dialog.OnSummarySelected(static_cast<int>(i));
   ASSERT_EQ(dialog.DetailRows().size(), 1u);
   dialog.OnDetailSelected(0);
   qmtest::Messages().Clear();
