@@ -311,7 +311,9 @@ void HPerformanceActions::ModifyRiskPosition() {
     if (!store.GetPositionTransaction(key, transaction, position, false)) return;
     const std::string transId = transaction.Get(TransColumnId);
     unsigned msgId = 0;
-    if (!CanModifyTransaction(transId, msgId, true)) {
+    // A lot a corporate action made opens in the sheet, which keeps what the
+    // action gave it and lets its account, note and fees change.
+    if (GetTransEditRestriction(transId) != kTransEditMadeByAction && !CanModifyTransaction(transId, msgId, true)) {
       if (msgId == 0) return;
       TransSheetRequest request;
       request.mode = 14;
@@ -409,6 +411,10 @@ void HPerformanceActions::DeleteRiskPosition() {
     if (restriction == kTransEditGroupsUnread) {
       RegisterTransEditTexts();
       ShowMessageId(TransEditDeleteMessage(restriction), kExclamation);
+      return;
+    }
+    if (restriction == 8 || restriction == kTransEditMadeByAction) {
+      ShowMessage(TransEditRefusalText(transId, TransEditDeleteMessage(restriction)), kExclamation);
       return;
     }
     if (restriction != 0) {

@@ -336,7 +336,10 @@ bool CorpEventTable::modify(CorpActionRow& row) {
   return true;
 }
 
-bool CorpEventTable::erase(const int& eventId) {
+bool CorpEventTable::erase(const int& eventId) { return erase(eventId, nullptr); }
+
+bool CorpEventTable::erase(const int& eventId, std::string* refusal) {
+  if (refusal) refusal->clear();
   if (eventId < 1) return false;
   const std::string idText = std::to_string(eventId);
   // The symbols to mark afterwards, read before the row goes.
@@ -351,7 +354,10 @@ bool CorpEventTable::erase(const int& eventId) {
     if (!transaction.IsOpen()) return false;
     if (!UndoEvent(eventId, undo) || !m_Db->Execute("delete from corp_event_table where event_id = " + idText)) {
       transaction.Rollback();
-      ShowRefusal(undo);
+      if (refusal)
+        *refusal = undo.m_Refusal;
+      else
+        ShowRefusal(undo);
       return false;
     }
     if (!transaction.Commit()) return false;

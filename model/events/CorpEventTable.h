@@ -160,6 +160,9 @@ class CorpEventTable {
   // and the cache unchanged. A refusal (a locked pair) is shown after the
   // rollback.
   bool erase(const int& eventId);
+  // The same; a refused undo's text goes to refusal (when given) instead of
+  // being shown, so the caller tells it in its own one message.
+  bool erase(const int& eventId, std::string* refusal);
 
   // Marks the event applied (ca_applied 1, ca_applied_date now) or, for
   // false, undoes it (UndoEvent) and writes ca_applied 0, keeping the applied

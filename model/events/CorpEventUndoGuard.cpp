@@ -106,6 +106,15 @@ bool CorpEventTradesUsedElsewhere(Database& db, int eventId, bool& used) {
   return true;
 }
 
+bool DescribeEventTradesUse(Database& db, int eventId, std::string& use) {
+  use.clear();
+  if (eventId < 1) return false;
+  DBQueryResult rows;
+  if (!SelectUses(db, eventId, rows)) return false;
+  if (rows.size() > 0 && rows[0].size() >= 3) use = UseText(Trim(rows[0][0]), StrToInt(rows[0][1]), rows[0][2]);
+  return true;
+}
+
 bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>& ignored, std::string& use,
                        bool* byUser) {
   use.clear();

@@ -27,3 +27,8 @@ bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>
 
 // The refusal shown for such an undo.
 extern const char* const kCorpEventTradesUsedRefusal;
+
+// The first use by another event of a trade the event generated, in words
+// ("a Journal Out event of 09/01/2004"); empty when there is none. False
+// when the query fails.
+bool DescribeEventTradesUse(Database& db, int eventId, std::string& use);

@@ -8,6 +8,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
@@ -98,8 +99,15 @@ bool HLotDiscovery::RunConversion(bool& anyConverted) {
     return converted;
   });
   // Shown once the job is over, on this (the user-interface) thread.
-  if (m_bSomeRefused) ShowMessage(RefusedWarning(), platform::kMbIconWarning);
+  if (m_bSomeRefused) ShowMessage(RefusalText(), platform::kMbIconWarning);
   return ok;
+}
+
+std::string HLotDiscovery::RefusalText() const {
+  if (!m_bSomeRefused) return {};
+  std::string text = m_otherRefused || m_madeLotsLeft == 0 ? RefusedWarning() : "";
+  if (m_madeLotsLeft > 0) text += (text.empty() ? "" : "\n\n") + MadeLotsLeftText(m_madeLotsLeft);
+  return text;
 }
 
 bool HLotDiscovery::DiscoverLotsForAccount(const std::vector<std::string>& acctIds) {
@@ -174,7 +182,21 @@ bool HLotDiscovery::LoadFillRecord(const std::vector<std::string>& fillIds, Tran
 
 bool HLotDiscovery::ApplyLotToFills(const std::vector<std::string>& fillIds, TransRecord& lot) {
   if (!LoadFillRecord(fillIds, lot)) return false;
-  if (TransEditGuard::GetRestriction(fillIds[0]) != 0) return false;
+  // Every fill is asked before anything is written: a lot a corporate action
+  // made is neither merged into another nor deleted (the action keeps it),
+  // and each one is counted for the warning.
+  int made = 0;
+  bool refused = false;
+  for (const std::string& id : fillIds) {
+    const int code = TransEditGuard::GetRestriction(id);
+    if (code == kTransEditMadeByAction) ++made;
+    if (code != 0) refused = true;
+  }
+  if (refused) {
+    m_madeLotsLeft += made;
+    if (made == 0) m_otherRefused = true;
+    return false;
+  }
   Database* db = Database::Instance();
   if (!db || !db->BeginTransaction()) return false;
   HTransDAO dao;
@@ -202,6 +224,8 @@ bool HLotDiscovery::ApplyLotToFills(const std::vector<std::string>& fillIds, Tra
 
 bool HLotDiscovery::ConvertFillsToLots(bool& anyConverted) {
   m_bSomeRefused = false;
+  m_otherRefused = false;
+  m_madeLotsLeft = 0;
   size_t index = 0;
   while (index < m_groups.size()) {
     const HTable& group = m_groups[index];
@@ -210,6 +234,8 @@ bool HLotDiscovery::ConvertFillsToLots(bool& anyConverted) {
       if (row.size() == FillCellCount && row[FillSelected] == "1") selected.push_back(row[FillId]);
     if (selected.size() > 1) {
       TransRecord lot;
+      const int madeBefore = m_madeLotsLeft;
+      const bool otherBefore = m_otherRefused;
       if (ApplyLotToFills(selected, lot)) {
         anyConverted = true;
         const bool whole = selected.size() == group.size();
@@ -217,6 +243,8 @@ bool HLotDiscovery::ConvertFillsToLots(bool& anyConverted) {
         if (whole) continue;  // the next group has moved into this index
       } else {
         m_bSomeRefused = true;
+        // A failed step (not a protection) counts as any other refusal.
+        if (m_madeLotsLeft == madeBefore && !otherBefore) m_otherRefused = true;
       }
     }
     ++index;

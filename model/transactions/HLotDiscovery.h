@@ -94,9 +94,18 @@ class HLotDiscovery {
   bool SomeRefused() const { return m_bSomeRefused; }
   // The warning shown after a conversion that refused a group.
   static const char* RefusedWarning();
+  // The whole warning of the last conversion: the one above for groups
+  // refused for a lock, a group or a failure, and how many fills were left
+  // because a corporate action made them (MadeLotsLeftText). Empty when
+  // nothing was refused.
+  std::string RefusalText() const;
+  // The fills the last conversion left because a corporate action made them.
+  int MadeLotsLeft() const { return m_madeLotsLeft; }
 
  private:
   std::vector<HTable> m_groups;
   unsigned int m_nTimeSpan = 0;
   bool m_bSomeRefused = false;
+  bool m_otherRefused = false;  // a group refused for anything but a made lot
+  int m_madeLotsLeft = 0;
 };

@@ -23,6 +23,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
@@ -237,8 +238,11 @@ bool HTradeCancelProcessor::CollectSdRows(const std::string& acctId, Pass& pass)
   for (const HRow& row : rows) {
     if (row.size() < RowCellCount) continue;
     const std::string& id = row[RowTransId];
-    if (!TransEditGuard::CanDelete(id)) {
-      pass.someUndeletable = true;
+    if (const int code = TransEditGuard::GetRestriction(id)) {
+      if (code == kTransEditMadeByAction)
+        ++pass.madeLotsLeft;
+      else
+        pass.someUndeletable = true;
       continue;
     }
     WriteCancelRow(row, pass.body);
@@ -294,10 +298,19 @@ bool HTradeCancelProcessor::CollectTradeCancels(const std::string& acctId, Pass&
 
     const std::string& tradeId = (*trade)[RowTransId];
     const std::string& cancelId = cancel[RowTransId];
-    if (!TransEditGuard::CanDelete(tradeId) || !TransEditGuard::CanDelete(cancelId) ||
-        (feeRow != fees.end() && !TransEditGuard::CanDelete(feeRow->second[RowTransId]))) {
+    std::vector<std::string> asked = {tradeId, cancelId};
+    if (feeRow != fees.end()) asked.push_back(feeRow->second[RowTransId]);
+    int made = 0;
+    bool refused = false;
+    for (const std::string& id : asked)
+      if (const int code = TransEditGuard::GetRestriction(id)) {
+        refused = true;
+        if (code == kTransEditMadeByAction) ++made;
+      }
+    if (refused) {
       // Left alone; the trade stays available to later cancel rows.
-      pass.someUndeletable = true;
+      pass.madeLotsLeft += made;
+      if (made == 0) pass.someUndeletable = true;
       continue;
     }
     std::string list;
@@ -394,7 +407,17 @@ bool HTradeCancelProcessor::WriteAndDelete(const Pass& pass, const std::string& 
 }
 
 bool HTradeCancelProcessor::ConfirmWriteAndDelete(Pass& pass) {
-  if (pass.count <= 0) return true;
+  // What the pass left is told even when it found nothing else to delete.
+  const auto tellLeft = [&pass] {
+    std::string text;
+    if (pass.someUndeletable) text = platform::LoadStringById(kStrCannotDeleteGrouped);
+    if (pass.madeLotsLeft > 0) text += (text.empty() ? "" : "\n\n") + MadeLotsLeftText(pass.madeLotsLeft);
+    if (!text.empty()) ShowMessage(text, platform::kMbIconWarning);
+  };
+  if (pass.count <= 0) {
+    tellLeft();
+    return true;
+  }
   const std::string path = MakeCancelFilePath();
   if (ShowMessage(QuestionText(pass.count, path), platform::kMbOkCancel | platform::kMbIconQuestion) !=
       platform::kIdOk)
@@ -410,7 +433,7 @@ bool HTradeCancelProcessor::ConfirmWriteAndDelete(Pass& pass) {
   });
   if (deleted > 0)
     for (const std::string& symbol : pass.symbols) NotifyRecordChanged(symbol);
-  if (pass.someUndeletable) ShowMessageId(kStrCannotDeleteGrouped, platform::kMbIconWarning);
+  tellLeft();
   return ok;
 }
 

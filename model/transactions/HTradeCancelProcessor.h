@@ -38,8 +38,12 @@ class HTradeCancelProcessor {
     std::ostringstream body;
     // The number of transactions written to the body.
     int count = 0;
-    // Set when a transaction the pass would delete is protected.
+    // Set when a transaction the pass would delete is protected for another
+    // reason than a corporate action having made it.
     bool someUndeletable = false;
+    // The lots a corporate action made that the pass left (the action keeps
+    // them).
+    int madeLotsLeft = 0;
     // The ids and symbols of the collected transactions.
     std::set<std::string> ids;
     std::set<std::string> symbols;

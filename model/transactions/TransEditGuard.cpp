@@ -32,6 +32,7 @@ struct Links {
   int firstGroupType = -1;
   bool generatedByEvent = false;  // exercise, assignment or expiry
   bool coverEvent = false;        // covered call or put
+  bool madeByAction = false;      // a lot a standing corporate action made
 };
 
 int CodeOf(const Links& links) {
@@ -41,12 +42,14 @@ int CodeOf(const Links& links) {
   facts.fixedGroupType = links.firstGroupType;
   facts.generatedByEvent = links.generatedByEvent;
   facts.coverEvent = links.coverEvent;
+  facts.madeByAction = links.madeByAction;
   return TransEditRestrictionCode(facts);
 }
 
 // The links of the trades named by the condition (" IN ( ... )" after each
 // trade column) as rows: kind (1 group, 2 mark-to-market, 3 generated or
-// covered by an event, 4 covered by an event), trade id, group or event type,
+// covered by an event, 4 covered by an event, 5 made by a corporate action),
+// trade id, group or event type,
 // group lock, group or event id.
 bool SelectLinks(const std::string& in, DBQueryResult& rows) {
   Database* db = Database::Instance();
@@ -59,7 +62,7 @@ bool SelectLinks(const std::string& in, DBQueryResult& rows) {
       " union all select 3, gen_trans_id, event_type, 0, event_id from event_table where event_type IN (2,3,4,5,6) "
       "and gen_trans_id" + in +
       " union all select 4, trans_id, event_type, 0, event_id from event_table where event_type IN (2,3) and trans_id" +
-      in;
+      in + " union all select 5, open_trans_id, 0, 0, event_id from ca_trans_table where open_trans_id" + in;
   return db->Select(sql, rows, false, false, false);
 }
 
@@ -89,6 +92,8 @@ void AddLinks(const DBQueryResult& rows, std::map<std::string, Links>& links, bo
       link.generatedByEvent = true;
     } else if (kind == 3 || kind == 4) {
       link.coverEvent = true;
+    } else if (kind == 5) {
+      link.madeByAction = true;
     }
   }
 }

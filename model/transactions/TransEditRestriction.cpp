@@ -9,6 +9,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/EventTable.h"
 #include "model/events/EventTableOptionDeletion.h"
@@ -27,6 +28,21 @@
 namespace {
 // The refusal of a transaction whose groups could not be read.
 constexpr unsigned kGroupsUnreadMessage = 61399;
+// The refusal of a trade a corporate action holds.
+constexpr unsigned kCorpActionMessage = 61233;
+
+// Whether a standing corporate action made the trade; false when the read
+// fails.
+bool ReadMadeByAction(const std::string& id, bool& made) {
+  made = false;
+  Database* db = Database::Instance();
+  if (!db) return false;
+  DBQueryResult rows;
+  if (!db->Select("select 1 from ca_trans_table where open_trans_id = " + id + " limit 1", rows, false, false, false))
+    return false;
+  made = rows.size() > 0;
+  return true;
+}
 }  // namespace
 
 void RegisterTransEditTexts() {
@@ -93,19 +109,21 @@ int TransEditRestrictionCode(const TransEditFacts& facts) {
       return 8;
     case GroupTypeAuto:
     case GroupTypeOpenOnly:
-      return 0;
+      return facts.madeByAction ? kTransEditMadeByAction : 0;
     default:
       break;
   }
   if (facts.generatedByEvent) return 6;
   if (facts.coverEvent) return 7;
+  if (facts.madeByAction) return kTransEditMadeByAction;
   return 0;
 }
 
 unsigned TransEditChangeMessage(int code) {
   static const std::map<int, unsigned> messages = {{1, 61330}, {2, 61264}, {3, 61312}, {4, 61217},
                                                    {5, 61217}, {6, 61327}, {7, 61232}, {8, 61233},
-                                                   {kTransEditGroupsUnread, kGroupsUnreadMessage}};
+                                                   {kTransEditGroupsUnread, kGroupsUnreadMessage},
+                                                   {kTransEditMadeByAction, kCorpActionMessage}};
   auto it = messages.find(code);
   return it == messages.end() ? 0 : it->second;
 }
@@ -132,10 +150,19 @@ int GetTransEditRestriction(const std::string& transId) {
   if (facts.markToMarket) return TransEditRestrictionCode(facts);
   int type = -1;
   if (FixedGroupType(id, type)) facts.fixedGroupType = type;
-  if (facts.fixedGroupType >= 0) return TransEditRestrictionCode(facts);
-  EventTable events;
-  facts.generatedByEvent = events.FindEventsByGeneratedTrade(id);
-  facts.coverEvent = !facts.generatedByEvent && events.FindEventsByTrade(id);
+  if (facts.fixedGroupType >= 0 && facts.fixedGroupType != GroupTypeAuto && facts.fixedGroupType != GroupTypeOpenOnly)
+    return TransEditRestrictionCode(facts);
+  if (facts.fixedGroupType < 0) {
+    EventTable events;
+    facts.generatedByEvent = events.FindEventsByGeneratedTrade(id);
+    facts.coverEvent = !facts.generatedByEvent && events.FindEventsByTrade(id);
+    if (facts.generatedByEvent || facts.coverEvent) return TransEditRestrictionCode(facts);
+  }
+  // A lot an action made, whatever pair a sale matched it in; what cannot be
+  // read may be such a lot.
+  bool made = false;
+  if (!ReadMadeByAction(id, made)) return kTransEditGroupsUnread;
+  facts.madeByAction = made;
   return TransEditRestrictionCode(facts);
 }
 
@@ -150,10 +177,7 @@ bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool show
   msgId = 0;
   msgId = TransEditChangeMessage(GetTransEditRestriction(transId));
   if (msgId == 0) return true;
-  if (showMessage) {
-    RegisterTransEditTexts();
-    ShowMessageId(msgId, platform::kMbIconWarning);
-  }
+  if (showMessage) ShowTransEditRefusal(transId, msgId);
   return false;
 }
 
@@ -172,22 +196,71 @@ void InstallTransEditRestriction() { TransEditGuard::Install(&GetTransEditRestri
 
 namespace {
 
-constexpr unsigned kCorpActionMessage = 61233;
+// The way out of a refusal of a trade a corporate action holds.
+const char* const kDeleteTheAction =
+    "To change or delete it, delete that action in Edit/Symbol(s) - Corporate Actions: the lots it made go with it, "
+    "with what was done to them (their moves to other accounts, their notes, the sales matched against them).";
+const char* const kMadeLotKeeps = "Its account, note and fees can be changed.";
 
-// Whether a standing corporate action made the trade; false when the read
-// fails.
-bool ReadMadeByAction(const std::string& id, bool& made) {
-  made = false;
+// The action that holds the trade, in words ("the Split of CS on
+// 03/01/2020"), and how it holds it: 0 the trade is the lot it closed, 1 the
+// trade it closed the lot with, 2 the lot it made. A trade that one action
+// made and a later one closed is named with the later one, which goes first.
+// False when there is none or it cannot be read.
+bool HoldingAction(const std::string& id, std::string& action, int& role) {
   Database* db = Database::Instance();
   if (!db) return false;
   DBQueryResult rows;
-  if (!db->Select("select 1 from ca_trans_table where open_trans_id = " + id + " limit 1", rows, false, false, false))
-    return false;
-  made = rows.size() > 0;
+  const std::string sql =
+      "select x.event_type, x.sym_name, x.sym_name_to, x.event_date, case when c.orig_trans_id = " + id +
+      " then 0 when c.close_trans_id = " + id +
+      " then 1 else 2 end as role from ca_trans_table c, corp_event_table x where x.event_id = c.event_id and "
+      "(c.orig_trans_id = " + id + " or c.close_trans_id = " + id + " or c.open_trans_id = " + id +
+      ") order by role, x.event_date desc, x.event_id desc limit 1";
+  if (!db->Select(sql, rows, false, false, false) || rows.size() == 0 || rows[0].size() < 5) return false;
+  const HRow& row = rows[0];
+  std::string kind;
+  if (const HEnum* types = HEnum::GetEnum("CorpEventType")) kind = types->GetFriendlyString(StrToInt(row[0]));
+  if (Trim(kind).empty()) kind = "corporate action";
+  std::string symbols = Trim(row[1]);
+  const std::string to = Trim(row[2]);
+  if (!to.empty() && to != symbols) symbols += " into " + to;
+  const std::string dateText = Trim(row[3]);
+  const PackedTime date =
+      dateText.find('-') != std::string::npos ? ParseSqlDateTime(dateText) : StrToInt64(dateText);
+  action = "the " + kind + " of " + symbols + " on " + DateToText(date);
+  role = StrToInt(row[4]);
   return true;
 }
 
 }  // namespace
+
+std::string TransEditRefusalText(const std::string& transId, unsigned msgId) {
+  RegisterTransEditTexts();
+  std::string text = platform::LoadStringById(msgId);
+  std::string id, action;
+  int role = 0;
+  if (msgId != kCorpActionMessage || !SqlWholeNumber(transId, id) || !HoldingAction(id, action, role)) return text;
+  action[0] = 'T';
+  static const char* const how[] = {" closed this lot.", " generated this trade to close a lot.", " made this lot."};
+  text += "\n" + action + how[role < 0 || role > 2 ? 0 : role] + " " + kDeleteTheAction;
+  if (role == 2) text += std::string(" ") + kMadeLotKeeps;
+  return text;
+}
+
+int ShowTransEditRefusal(const std::string& transId, unsigned msgId) {
+  return ShowMessage(TransEditRefusalText(transId, msgId), platform::kMbOk | platform::kMbIconWarning);
+}
+
+std::string MadeLotsLeftText(int count) {
+  if (count <= 0) return {};
+  RegisterTransEditTexts();
+  const std::string what = count == 1 ? "1 transaction was left as it is: it is a lot"
+                                      : std::to_string(count) + " transactions were left as they are: they are lots";
+  return what + " that a corporate action made, which that action keeps (" +
+         "delete the action in Edit/Symbol(s) - Corporate Actions to change or delete them).\n" +
+         platform::LoadStringById(kCorpActionMessage);
+}
 
 unsigned MadeLotMessage(const std::string& transId) {
   std::string id;

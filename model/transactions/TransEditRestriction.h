@@ -18,9 +18,17 @@ class TransRecord;
 //   8 it is in a fixed corporate-action pair
 //   9 the groups could not be read (kTransEditGroupsUnread): whether it is
 //     in a locked group cannot be told, so it is refused as if it were
+//  10 a standing corporate action made it (kTransEditMadeByAction): the lot
+//     it reopened, split or spun off, or the cash it paid. The action keeps
+//     it under its id whenever it is applied again, so its deletion and a
+//     change of its trade date, quantity, price, action or symbol are
+//     refused; its account, notes and fees may change (the sheet and the
+//     account move let those through, MadeLotChangeMessage)
 
 // The code of a transaction whose groups could not be read.
 constexpr int kTransEditGroupsUnread = 9;
+// The code of a lot a standing corporate action made.
+constexpr int kTransEditMadeByAction = 10;
 
 // What is known of one transaction, from whatever source.
 struct TransEditFacts {
@@ -29,11 +37,13 @@ struct TransEditFacts {
   int fixedGroupType = -1;  // GroupType of the fixed pair that holds it; -1 none
   bool generatedByEvent = false;
   bool coverEvent = false;
+  bool madeByAction = false;  // a standing corporate action made it
 };
 
 // The one rule that turns the facts into the code: tested in the order 1, 5,
 // the fixed pair's type ("Auto" and "Open Only" give 0 at once, without the
-// event tests), 6, 7.
+// option event tests), 6, 7, then 10: a made lot that a sale matched is
+// still the action's lot.
 int TransEditRestrictionCode(const TransEditFacts& facts);
 
 // The string-table message that refuses a change, or a deletion, of the code
@@ -53,9 +63,25 @@ int GetTransEditRestriction(const std::string& transId);
 // Puts the refusal texts of the codes into the string table (once).
 void RegisterTransEditTexts();
 
+// The refusal shown for a transaction: the text of msgId, and for the
+// corporate-action refusal a line naming the action that holds the trade
+// (its kind, symbol and date) and what to do: delete that action, which
+// takes the lots it made with what was done to them; a lot it made keeps
+// what may change (account, note, fees). Without a readable action the text
+// of msgId alone.
+std::string TransEditRefusalText(const std::string& transId, unsigned msgId);
+// Shows that refusal (OK, warning icon); returns the box's answer.
+int ShowTransEditRefusal(const std::string& transId, unsigned msgId);
+
+// What a tool that works on many trades says of the made lots it left: how
+// many, and why (the corporate-action refusal). Empty for 0.
+std::string MadeLotsLeftText(int count);
+
 // msgId becomes the deletion (or change) message of the code; true only for
 // code 0. CanModifyTransaction with showMessage shows a refusal through the
-// message presenter (OK, warning icon).
+// message presenter (OK, warning icon), as TransEditRefusalText. A caller
+// that changes only what a made lot keeps (its account, notes, fees) lets
+// code 10 through itself.
 bool CanDeleteTransaction(const std::string& transId, unsigned& msgId);
 bool CanModifyTransaction(const std::string& transId, unsigned& msgId, bool showMessage);
 

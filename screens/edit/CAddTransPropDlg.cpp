@@ -1107,7 +1107,7 @@ bool Sheet::OnOK() {
     TransRecord changed(record);
     changed.Set(TransColumnId, m_TransKey);
     if (const unsigned refusal = MadeLotChangeMessage(changed)) {
-      ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
+      ShowTransEditRefusal(m_TransKey, refusal);
       return false;
     }
   }

@@ -20,6 +20,7 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/CorpEventUndoGuard.h"
 #include "platform/Process.h"
 #include "platform/ProgressJob.h"
 #include "platform/StringTable.h"
@@ -444,6 +445,7 @@ void CCorporateActionsDlg::UpdateButtons() {
 
 bool CCorporateActionsDlg::DecideEditRights(int row) {
   m_MayDelete = false;
+  m_UsedBy.clear();
   if (row < 0 || row >= static_cast<int>(m_DetailRows.size())) return false;
   const DetailRow& detail = m_DetailRows[static_cast<size_t>(row)];
   if (detail.cells[kDetApplied] == "No") {
@@ -455,6 +457,10 @@ bool CCorporateActionsDlg::DecideEditRights(int row) {
   int nextSeq = 1;
   if (CorpEventTable::Instance()->GetLatestEvent(detail.cells[kDetOldSymbol], latest, nextSeq))
     m_MayDelete = DayOf(detail.date) == DayOf(latest.GetValue()) && detail.seq == nextSeq - 1;
+  // Another event that uses a lot it made, read with the other rights here,
+  // so that Delete can say so before asking anything.
+  if (m_MayDelete)
+    if (Database* db = Database::Instance()) DescribeEventTradesUse(*db, detail.eventId, m_UsedBy);
   return false;
 }
 
@@ -635,6 +641,19 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
       m_DetailRows[static_cast<size_t>(m_DetailRow)].eventId == m_ActionId)
     detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
   if (!detail) return "Delete the selected corporate action?";
+  std::string question = "Delete " + ActionWords() + "?";
+  if (detail->cells[kDetApplied] == "Yes")
+    question += "\nThe trades it changed are restored. The lots it made are deleted, with their moves to other "
+                "accounts and their notes.";
+  return question;
+}
+
+std::string CCorporateActionsDlg::ActionWords() const {
+  const DetailRow* detail = nullptr;
+  if (m_DetailRow >= 0 && m_DetailRow < static_cast<int>(m_DetailRows.size()) &&
+      m_DetailRows[static_cast<size_t>(m_DetailRow)].eventId == m_ActionId)
+    detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
+  if (!detail) return "the selected corporate action";
   const std::vector<std::string>& cells = detail->cells;
   std::string action = Trim(cells[kDetAction]);
   if (action.empty()) action = "corporate action";
@@ -642,14 +661,22 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
   const std::string& to = cells[kDetNewSymbol];
   // A liquidation has no target: its cell only says so.
   if (!to.empty() && to != symbols && to != "N/A") symbols += " into " + to;
-  std::string question = "Delete the " + action + " of " + symbols + " on " + cells[kDetDate] + "?";
-  if (cells[kDetApplied] == "Yes") question += "\nThe trades it changed are restored.";
-  return question;
+  return "the " + action + " of " + symbols + " on " + cells[kDetDate];
 }
 
 void CCorporateActionsDlg::OnDelete() {
   if (!m_MayDelete) {
     ShowMessage("Cannot delete event. Only the event with latest date can be deleted.", kInformation);
+    return;
+  }
+  // A lot it made that another event uses keeps it: the user is told which
+  // event, once, before anything is asked.
+  if (!m_UsedBy.empty()) {
+    std::string words = ActionWords();
+    words[0] = 'T';
+    ShowMessage("Cannot delete event.\n" + words + " made a lot that " + m_UsedBy +
+                    " uses.\nDelete that event first, then this action.",
+                kInformation);
     return;
   }
   if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
@@ -660,17 +687,22 @@ void CCorporateActionsDlg::OnDelete() {
   const int id = m_ActionId;
   // What fails after the delete was committed (the regroup of its symbols)
   // does not undo it: the event is gone when its row is.
-  std::string followUp;
-  const bool deleted =
-      platform::RunWithProgress("Deleting Corporate Action", [id, &followUp](const platform::ProgressReport& report) {
+  std::string followUp, refusal;
+  const bool deleted = platform::RunWithProgress(
+      "Deleting Corporate Action", [id, &followUp, &refusal](const platform::ProgressReport& report) {
         report.SetStatusText("Deleting the corporate action...");
         bool erased = false;
-        followUp = RunAfterStoring([id, &erased] { erased = CorpEventTable::Instance()->erase(id); });
+        followUp = RunAfterStoring(
+            [id, &erased, &refusal] { erased = CorpEventTable::Instance()->erase(id, &refusal); });
         if (!followUp.empty()) erased = !CorpEventStored(id);
         return erased;
       });
   if (!deleted) {
-    ShowMessage("Unable to delete event. ", kError);
+    // A refusal says why in its own one box.
+    if (!refusal.empty())
+      ShowMessage(refusal, kInformation);
+    else
+      ShowMessage("Unable to delete event. ", kError);
     return;
   }
   if (!followUp.empty())

@@ -159,6 +159,8 @@ class CCorporateActionsDlg : public WizardPageModel {
   void OnDelete();
   // The question asked before the selected action is deleted.
   std::string DeleteQuestion() const;
+  // The chosen action in words ("the Split of XYZ on 06/01/2009").
+  std::string ActionWords() const;
   void OnApplyCA();
   // Opens the help page; false when there is no http(s) address to open.
   bool OnHelpLink();
@@ -200,6 +202,9 @@ class CCorporateActionsDlg : public WizardPageModel {
   bool m_Modified = false;
   bool m_MayModify = false;
   bool m_MayDelete = false;
+  // The event that uses a lot the chosen action made, in words; empty when
+  // none does.
+  std::string m_UsedBy;
   bool m_AllApplied = true;
   std::string m_Symbol;
   int m_ActionId = -1;

@@ -8,6 +8,8 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/transactions/HDuplicateFinder.h"
+#include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
@@ -200,6 +202,8 @@ bool CDuplicateTransDlg::OnUpdate() {
   std::vector<std::string> failures(m_Rows.size());
   HDuplicateFinder finder;
   bool protectedDelete = false;
+  // Deletions refused because a corporate action made the lot.
+  int madeLotsLeft = 0;
   std::string serverFailure;
   for (size_t i = 0; i < m_Rows.size() && serverFailure.empty(); ++i) {
     const Row& row = m_Rows[i];
@@ -243,7 +247,12 @@ bool CDuplicateTransDlg::OnUpdate() {
       serverFailure = reason;
       break;
     }
-    if (result == HDuplicateFinder::Outcome::kProtected) protectedDelete = true;
+    if (result == HDuplicateFinder::Outcome::kProtected) {
+      if (TransEditGuard::GetRestriction(id) == kTransEditMadeByAction)
+        ++madeLotsLeft;
+      else
+        protectedDelete = true;
+    }
     failures[i] = reason;
   }
   if (!serverFailure.empty()) {
@@ -320,8 +329,9 @@ bool CDuplicateTransDlg::OnUpdate() {
   if (!symbols.empty())
     said = FollowStoredChangeText(said, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed);
   if (protectedDelete) said += std::string("\n\n") + kDeleteRefusedMessage;
+  if (madeLotsLeft > 0) said += "\n\n" + MadeLotsLeftText(madeLotsLeft);
   if (!notUpdated.empty()) said += std::string("\n\n") + kRowsNotUpdatedMessage + notUpdated;
-  const bool clean = !protectedDelete && notUpdated.empty();
+  const bool clean = !protectedDelete && madeLotsLeft == 0 && notUpdated.empty();
   const unsigned icon = clean && !followUpFailed ? platform::kMbIconInformation : platform::kMbIconWarning;
   ShowMessage(said, platform::kMbOk | icon);
   return clean;

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
 #include "screens/accounts/HAccountSelection.h"
 
@@ -232,8 +233,13 @@ void CLotDiscoveryDlg::OnUpdateCurrent() {
     return;
   }
   TransRecord lot;
+  const int madeBefore = m_lots.MadeLotsLeft();
   if (!m_lots.ApplyLotToFills(ids, lot)) {
-    ShowMessage(kRefusedCurrent, platform::kMbOk | platform::kMbIconWarning);
+    // Fills a corporate action made are the action's lots: told how many and
+    // why.
+    const int made = m_lots.MadeLotsLeft() - madeBefore;
+    ShowMessage(made > 0 ? MadeLotsLeftText(made) : std::string(kRefusedCurrent),
+                platform::kMbOk | platform::kMbIconWarning);
     UpdateState();
     return;
   }

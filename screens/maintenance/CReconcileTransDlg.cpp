@@ -696,7 +696,9 @@ void Dlg::OnModify() {
   const int restriction = GetTransEditRestriction(id);
   TransSheetRequest request;
   request.key = id;
-  if (restriction == 0) {
+  // A lot a corporate action made opens as any other: the sheet keeps its
+  // date, quantity, price, action and symbol, and lets the rest change.
+  if (restriction == 0 || restriction == kTransEditMadeByAction) {
     HTransDAO store;
     TransRecord before;
     store.GetTransaction(id, before);
@@ -718,6 +720,8 @@ void Dlg::OnModify() {
     // Whether it is locked cannot be told: refused, and not shown as if it
     // were.
     Warn(RestrictionMessage(restriction));
+  } else if (restriction == 8) {
+    Warn(TransEditRefusalText(id, TransEditChangeMessage(restriction)));
   }
 }
 
@@ -753,7 +757,13 @@ void Dlg::RefreshTransaction(const std::string& transId, bool modified) {
 
 void Dlg::OnMove() {
   if (m_SelTrans >= 0 && m_SelTrans < static_cast<int>(m_Trans.size())) {
-    if (IsPositiveNumber(m_SelectedTransId) && GetTransEditRestriction(m_SelectedTransId) != 0) {
+    const int restriction = IsPositiveNumber(m_SelectedTransId) ? GetTransEditRestriction(m_SelectedTransId) : 0;
+    if (restriction == 8 || restriction == kTransEditMadeByAction) {
+      // Moved out means deleted: what a corporate action holds stays.
+      Warn(TransEditRefusalText(m_SelectedTransId, TransEditDeleteMessage(restriction)));
+      return;
+    }
+    if (restriction != 0) {
       Warn(kMoveRefused);
       return;
     }

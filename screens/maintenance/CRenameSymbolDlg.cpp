@@ -16,7 +16,6 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
-#include "model/events/CorpEventTable.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -33,9 +32,6 @@ const char* const CRenameSymbolDlg::kFailedMessage = "Some Error occurred during
 const char* const CRenameSymbolDlg::kSkippedMessage =
     "Some of the transactions are part of an event or Locked/Manual/QM Managed groups.\nSuch transactions are not "
     "modified";
-const char* const CRenameSymbolDlg::kAppliedActionsFormat =
-    "The transactions of \"%s\" were not moved: corporate actions of \"%s\" are applied to them, and the lots "
-    "those actions made stay with their symbol. Delete the actions in Edit/Symbol(s) - Corporate Actions first.";
 const char* const CRenameSymbolDlg::kMovedFormat =
     "%d Transactions transferred from symbol \"%s\" to symbol \"%s\" successfully";
 const char* const CRenameSymbolDlg::kMergeQuestionFormat =
@@ -195,18 +191,6 @@ void CRenameSymbolDlg::OnUpdate() {
     ShowMessage(kSameMessage, platform::kMbOk | platform::kMbIconWarning);
     return;
   }
-  // The lots of an applied corporate action stay with the action's symbol:
-  // moving the rest would leave a position half under each name.
-  if (CorpEventTable* events = CorpEventTable::Instance()) {
-    std::set<CorpActionRecord*> records;
-    events->GetRecordsOfSymbol(source, records);
-    if (std::any_of(records.begin(), records.end(), [](const CorpActionRecord* r) { return r && r->m_Applied; })) {
-      char text[512];
-      std::snprintf(text, sizeof text, kAppliedActionsFormat, source.c_str(), source.c_str());
-      ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
-      return;
-    }
-  }
   if (!m_Known.count(destination)) {
     HSymbolCache* cache = HSymbolCache::Instance();
     const int type = cache ? cache->GetSymbolType(source) : -1;
@@ -281,14 +265,18 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
   if (!db || !db->BeginTransaction()) return false;
   HPositionDAO positions;
   bool skipped = false;
+  // The lots a corporate action made stay with it (and so does what it
+  // closed, a pair of its own): told apart in the skipped message.
+  int madeLots = 0;
   int moved = 0;
   for (const HRow& row : rows) {
     TransRecord trade;
     HTransDAO::RecordFromRow(row, trade);
     const std::string id = Trim(trade.Get(TransColumnId));
-    unsigned message = 0;
-    if (!CanModifyTransaction(id, message, false)) {
+    const int restriction = GetTransEditRestriction(id);
+    if (restriction != 0) {
       skipped = true;
+      if (restriction == kTransEditMadeByAction) ++madeLots;
       continue;
     }
     trade.Set(TransColumnSymName, destination);
@@ -319,6 +307,8 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
   }
   if (!db->EndTransaction(1)) return false;
   count = moved;
-  if (skipped) ShowMessage(kSkippedMessage, platform::kMbOk | platform::kMbIconWarning);
+  if (skipped)
+    ShowMessage(madeLots > 0 ? std::string(kSkippedMessage) + "\n\n" + MadeLotsLeftText(madeLots) : kSkippedMessage,
+                platform::kMbOk | platform::kMbIconWarning);
   return true;
 }

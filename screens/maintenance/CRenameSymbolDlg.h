@@ -38,7 +38,6 @@ class CRenameSymbolDlg : public WizardPageModel {
   static const char* const kFailedMessage;
   static const char* const kSkippedMessage;
   // printf-style: the count, the source and the destination.
-  static const char* const kAppliedActionsFormat;
   static const char* const kMovedFormat;
   static const char* const kMergeQuestionFormat;
 

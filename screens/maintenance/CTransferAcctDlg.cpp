@@ -144,8 +144,10 @@ void CTransferAcctDlg::OnUpdate() {
   for (size_t row = 0; row < m_Rows.size(); ++row) {
     if (!m_Ticks[row]) continue;
     const std::string& id = m_Rows[row][kColId];
-    unsigned message = 0;
-    if (!CanModifyTransaction(id, message, false)) {
+    // A lot a corporate action made may move to another account: the
+    // action keeps it under its id wherever it is held.
+    const int restriction = GetTransEditRestriction(id);
+    if (restriction != 0 && restriction != kTransEditMadeByAction) {
       status = 2;
       continue;
     }

@@ -632,16 +632,16 @@ int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {
   if (m_transactionList->GetRow(request->row, a) < 0 || m_transactionList->GetRow(other, b) < 0) return -1;
   HDateTime checkA, checkB;
   if (!ReadDateCell(a, checkA) || !ReadDateCell(b, checkB)) return -1;
+  // A lot a corporate action made keeps the time the action gave it.
+  for (const HRow* row : {&a, &b})
+    if (const unsigned refusal = MadeLotMessage((*row)[kTransCellTransId])) {
+      ShowTransEditRefusal((*row)[kTransCellTransId], refusal);
+      return -1;
+    }
   unsigned messageId = 0;
   if (!CanModifyTransaction(a[kTransCellTransId], messageId, false) ||
       !CanModifyTransaction(b[kTransCellTransId], messageId, false))
     return -1;
-  // A lot a corporate action made keeps the time the action gave it.
-  for (const HRow* row : {&a, &b})
-    if (const unsigned refusal = MadeLotMessage((*row)[kTransCellTransId])) {
-      ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
-      return -1;
-    }
   // A trade moves by its time of day, within its own day: with trades not
   // sequenced by time, or with the neighbour on another day, there is no
   // move to make, and the user is told why.

@@ -244,7 +244,7 @@ bool ReadStored(const HRow& row, TransRecord& rec) {
 bool ReadRepairable(const HRow& row, TransRecord& rec) {
   const std::string id = row.size() > kTransCellTransId ? row[kTransCellTransId] : std::string();
   if (const unsigned refusal = MadeLotMessage(id)) {
-    ShowMessageId(refusal, platform::kMbOk | platform::kMbIconWarning);
+    ShowTransEditRefusal(id, refusal);
     return false;
   }
   return ReadStored(row, rec);
@@ -399,9 +399,11 @@ bool HTransEditor::EditTransaction(const std::string& transId, const std::string
         return false;
       }
       return askThenOpenEvent(true, kJournalOutEventQuestion, 0);
+    case 8:
+      ShowTransEditRefusal(transId, TransEditChangeMessage(restriction));
+      return false;
     case 4:
     case 5:
-    case 8:
     case kTransEditGroupsUnread:
       ShowMessageId(TransEditChangeMessage(restriction), kWarning);
       return false;

@@ -40,7 +40,8 @@ std::string RemovalQuestion() {
          "\".\nAre you sure you want to remove the selected transaction(s)?";
 }
 
-unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm) {
+unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm,
+                                    std::string* refusedId) {
   RegisterTexts();
   if (selection.size() == 1) {
     const auto& only = *selection.begin();
@@ -60,7 +61,10 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
   std::vector<std::string> ids;
   for (const auto& [id, entry] : selection) {
     unsigned messageId = 0;
-    if (!skipChecks && !CanDeleteTransaction(id, messageId)) return messageId ? messageId : kStrUnableToDelete;
+    if (!skipChecks && !CanDeleteTransaction(id, messageId)) {
+      if (refusedId) *refusedId = id;
+      return messageId ? messageId : kStrUnableToDelete;
+    }
     symbols.insert(entry.symbol);
     ids.push_back(id);
   }
@@ -84,8 +88,12 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
 
 int ProcessDeleteSelection(const TransactionSelection* selection) {
   const TransactionSelection copy = selection ? *selection : TransactionSelection();
-  const unsigned result = RemoveSelectedTransactions(copy, false, true);
+  std::string refused;
+  const unsigned result = RemoveSelectedTransactions(copy, false, true, &refused);
   if (result == 0) return 0;
-  ShowMessageId(result, platform::kMbOk | platform::kMbIconWarning);
+  if (!refused.empty())
+    ShowTransEditRefusal(refused, result);
+  else
+    ShowMessageId(result, platform::kMbOk | platform::kMbIconWarning);
   return -1;
 }

@@ -25,8 +25,11 @@ constexpr unsigned kStrUnableToDelete = 61343;
 // refreshed (a failure of that follow-up is told and leaves them deleted,
 // FollowStoredChange). 0 when done or declined; otherwise the message id to show: the
 // refusal of the first refused transaction (nothing removed), or 61343 for an
-// empty selection or a removal that failed (nothing deleted).
-unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm);
+// empty selection or a removal that failed (nothing deleted). refusedId (when
+// given) names the refused transaction, for the refusal's text
+// (TransEditRefusalText).
+unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm,
+                                    std::string* refusedId = nullptr);
 
 // The question asked before a removal in the month of now.
 std::string RemovalQuestion();

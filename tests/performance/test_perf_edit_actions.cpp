@@ -248,6 +248,35 @@ TEST_F(PerfEditActions, AMonitoredPositionWithARestrictedTradeIsNotDeleted) {
   }
 }
 
+// A monitored position whose trade is a lot a split made: Delete Position
+// refuses with the corporate-action message, naming the split and the way,
+// and asks nothing; the position and the lot stay.
+TEST_F(PerfEditActions, AMonitoredPositionOfALotASplitMadeIsNotDeleted) {
+  ASSERT_TRUE(Symbol("SPL", SecurityTypeStock, 12.0));
+  const std::string origin = Trade("SPL", TransActionBuy, 100, 20, "2024-01-05");
+  const std::string closing = Trade("SPL", TransActionSale, 100, 20, "2024-03-01");
+  const std::string made = Trade("SPL", TransActionBuy, 200, 10, "2024-03-01");
+  ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, sym_name, "
+                   "sym_name_to, ca_record_date, ca_seq_num, ca_applied) values (0, 2000000, 1000000, "
+                   "'2024-03-01 00:00:00', 'SPL', 'SPL', '2024-03-01 00:00:00', 1, 1)"));
+  ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values "
+                   "((select max(event_id) from corp_event_table), " + closing + ", " + made + ", " + origin + ")"));
+  const std::string position = OpenPosition("SPL", made);
+  Fill(m_risk, {RiskRow(position, "SPL", made)});
+  m_risk.SetCurSel(0);
+  qmtest::Messages().Answer(platform::kIdYes);
+  Actions().OnDelete();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for "
+                             "this purpose.\nThe Split of SPL on 03/01/2024 made this lot. To change or delete it, "
+                             "delete that action in Edit/Symbol(s) - Corporate Actions",
+                             0),
+            0u)
+      << Shown()[0];
+  EXPECT_EQ(ScalarOf("select count(*) from position_table where pos_id = " + position), "1");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + made), "1");
+}
+
 TEST_F(PerfEditActions, AMonitoredPositionAndItsTradeAreDeletedTogetherOrNotAtAll) {
   ASSERT_TRUE(Symbol("FRE", SecurityTypeStock, 12.0));
   const std::string buy = Trade("FRE", TransActionBuy, 100, 10, "2024-01-05");

@@ -542,7 +542,9 @@ TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRest
     qmtest::Messages().Clear();
     qmtest::Messages().Answer(platform::kIdYes);
     dialog.OnDelete();
-    EXPECT_EQ(Shown(), Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
+    EXPECT_EQ(Shown(), Strings{"Delete the Split of XYZ on 06/01/2009?\n"
+                "The trades it changed are restored. The lots it made are deleted, with their moves to "
+                "other accounts and their notes."});
     EXPECT_TRUE(dialog.IsModified());
     // The delete ran as a job: the refresh of the screens it handed to this
     // thread runs here, as this thread's event loop would run it.
@@ -640,7 +642,9 @@ TEST_F(CorporateActionsTest, ARegroupThatFailsAfterTheDeleteKeepsItAndSaysSo) {
     EXPECT_NO_THROW(dialog.OnDelete());
     EXPECT_NO_THROW(RunPendingUiCalls());
     HGroupManager::SetMatchHook(nullptr);
-    EXPECT_EQ(Shown(), (Strings{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored.",
+    EXPECT_EQ(Shown(), (Strings{"Delete the Split of XYZ on 06/01/2009?\n"
+                "The trades it changed are restored. The lots it made are deleted, with their moves to "
+                "other accounts and their notes.",
                                 "The corporate action was deleted.\n\nBringing the gains and losses up to date "
                                 "afterwards failed (there was not enough memory). They will be rebuilt the next "
                                 "time they are used."}));

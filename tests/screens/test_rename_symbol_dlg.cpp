@@ -249,10 +249,10 @@ TEST_F(RenameSymbolDlgTest, ANameWithAnApostropheIsFoundAndWrittenAsIs) {
   EXPECT_EQ(MessageTexts().size(), 2u);
 }
 
-// A symbol whose corporate actions are applied is not renamed: the lots the
-// actions made stay with them, and the rest would leave the position half
-// under each name.
-TEST_F(RenameSymbolDlgTest, ASymbolWithAnAppliedSplitIsNotMovedAndTheUserIsTold) {
+// A symbol whose corporate actions are applied is renamed but for what the
+// actions hold: the lot a split made, and the trade whose lot it closed with
+// its closing trade, stay, told by the skipped message.
+TEST_F(RenameSymbolDlgTest, ASymbolWithAnAppliedSplitKeepsTheSplitsTradesAndTheUserIsTold) {
   const std::string buy = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
   Start();
   CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "03/01/2010", "2", "1");
@@ -266,11 +266,9 @@ TEST_F(RenameSymbolDlgTest, ASymbolWithAnAppliedSplitIsNotMovedAndTheUserIsTold)
   ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
   dialog.OnUpdate();
   ASSERT_EQ(MessageTexts().size(), 1u);
-  EXPECT_NE(MessageTexts()[0].find("The transactions of \"AAA\" were not moved: corporate actions"),
-            std::string::npos)
-      << MessageTexts()[0];
+  EXPECT_EQ(MessageTexts()[0].rfind(Dlg::kSkippedMessage, 0), 0u) << MessageTexts()[0];
   EXPECT_EQ(ScalarOf("select group_concat(concat(trans_id, sym_name) order by trans_id) from trans_table"), before);
-  (void)buy;
+  EXPECT_EQ(Symbol(buy), "AAA");
 }
 
 }  // namespace

@@ -423,8 +423,13 @@ TEST_F(TransSheetTest, ALotASplitMadeMovesAccountButKeepsItsDateAndStays) {
     sheet.BasicPage().OnDateTimeChange(Page::kTradeDate, COleDateTime(2009, 2, 10, 10, 0, 0));
     EXPECT_FALSE(sheet.OnOK());
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    // The refusal names the split and the way.
     EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-              "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose.");
+              "Cannot modify or delete this Transaction.\nPlease use the Corporate Action dialog for this purpose.\n"
+              "The Split of XYZ on 06/01/2009 made this lot. To change or delete it, delete that action in "
+              "Edit/Symbol(s) - Corporate Actions: the lots it made go with it, with what was done to them (their "
+              "moves to other accounts, their notes, the sales matched against them). Its account, note and fees can "
+              "be changed.");
   }
   qmtest::Messages().Clear();
   unsigned refusal = 0;

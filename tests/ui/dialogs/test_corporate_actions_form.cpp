@@ -258,7 +258,9 @@ TEST_F(CorporateActionsFormTest, DeletingAnAppliedSplitShowsTheProgressDialogUnt
     hold.reset();
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(importui::Shown(),
-              std::vector<std::string>{"Delete the Split of XYZ on 06/01/2009?\nThe trades it changed are restored."});
+              std::vector<std::string>{"Delete the Split of XYZ on 06/01/2009?\n"
+                "The trades it changed are restored. The lots it made are deleted, with their moves to "
+                "other accounts and their notes."});
     // The split and what it generated are gone; the lot is free again.
     EXPECT_EQ(details->GetRowCount(), 0);
     EXPECT_EQ(CellOf(summary, Dlg::kSumSymbol, "XYZ", Dlg::kSumCount), "0");
