@@ -243,6 +243,8 @@ class CorpActionEngine {
   void ReleaseHeld();
 
   std::string m_Symbol;
+  // The symbols of the unit being applied (m_Symbol and those linked to it).
+  std::set<std::string> m_UnitSymbols;
   std::string m_LastDate;
   int m_LastEventId = 0;
   // The queue, the refused symbols and the notices, shared with the threads
@@ -272,10 +274,18 @@ class CorpActionEngine {
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
   UnitResult ApplySymbolUnit(const std::string& symbol, const std::string& fromDate, std::string& notice);
-  // Applies the symbol's pending events, and the held events of `redo`, in
-  // date order, each in its own transaction (a savepoint inside an open one);
-  // with stopAtFailure the first failure ends the run.
-  bool ApplyPendingEvents(const std::string& symbol, bool stopAtFailure, const std::set<int>& redo = {});
+  // Applies the pending events of the symbols, and the held events of
+  // `redo`, in one date order, each in its own transaction (a savepoint
+  // inside an open one); with stopAtFailure the first failure ends the run.
+  // Equivalent Symbols events are passed over: they are never applied and
+  // never fail the run.
+  bool ApplyPendingEvents(const std::set<std::string>& symbols, bool stopAtFailure, const std::set<int>& redo = {});
+  // The symbol and every symbol linked to it, directly or through others,
+  // by a merger or spin-off: their actions are held and applied again
+  // together, in date order, as one unit.
+  std::set<std::string> LinkedSymbols(const std::string& symbol);
+  // The cached event of the id among the unit's symbols; null when none.
+  const CorpActionRecord* UnitRecord(int eventId);
   // The notice for an event whose re-apply was refused: the event, the
   // trades of the symbol it has not adjusted, and why.
   std::string RefusalNotice(int eventId, const std::string& why);
