@@ -355,7 +355,11 @@ bool CorpActionEngine::ApplyAll() {
     failed = m_Failed;
   }
   for (const auto& [symbol, date] : mend) {
-    if (blocked.count(symbol) || failed.count(symbol)) continue;
+    // A symbol's unit runs under the first of its linked symbols' names.
+    const std::set<std::string> linked = LinkedSymbols(symbol);
+    if (std::any_of(linked.begin(), linked.end(),
+                    [&](const std::string& s) { return blocked.count(s) || failed.count(s); }))
+      continue;
     mended += (mended.empty() ? "" : ", ") + symbol;
   }
   if (!mended.empty())

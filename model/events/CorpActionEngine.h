@@ -81,13 +81,19 @@ class CorpActionEngine {
   // event for its pending events, and from the earliest date touched where a
   // trade dated on or before an applied event was stored after it (a lot that
   // action has not adjusted yet; the notice names those symbols once they
-  // are brought up to date), then ApplyPending. False when the reload or the
+  // are brought up to date) or where a sale dated before an applied event
+  // was left unmatched while the event closed a lot of its account that the
+  // sale would take (a re-apply refused before is so found again), then
+  // ApplyPending. False when the reload or the
   // select fails. Nothing while the engine already applies on this thread.
   bool ApplyAll();
   // Re-applies the symbol's events from the date (see QueueSymbol) as one
-  // unit: every applied event of the symbol dated on or after the date, or
-  // after the earliest pending event, is undone, the latest first, and the
-  // pending ones applied in date order, all in one database transaction.
+  // unit, together with the events of every symbol linked to it by a merger
+  // or spin-off: every applied event of those symbols dated on or after the
+  // date, or after the earliest pending event, is undone, the latest first,
+  // and the pending ones applied in one date order, all in one database
+  // transaction. Linked symbols queued together run as one unit, under the
+  // first one's name.
   // Where an undo is refused (another event uses a lot it generated), or any
   // step fails, nothing is undone: the transaction rolls back, the event cache
   // and the groupings are read again, and the refusal becomes a notice. With
