@@ -835,6 +835,17 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     }
   }
   if (closedLots.empty()) return true;
+  // Whether a sale of the account on the date, closing with the action,
+  // would take shares of a lot an action closed after it.
+  auto takesClosedLot = [](const std::vector<ClosedLot>& lots, const std::string& account, const HDateTime& sold,
+                           int action) {
+    for (const ClosedLot& lot : lots) {
+      if (lot.m_Account != account || lot.m_Opened > sold || !(sold < lot.m_Action)) continue;
+      std::set<int> pairing;
+      if (GetPairingActions(lot.m_OpenAction, lot.m_SymType, pairing) && pairing.count(action)) return true;
+    }
+    return false;
+  };
   // The user's closing trades of those symbols (the actions' own closing
   // trades carry their lock) with what the grouping left of them unmatched.
   std::string symbols;
@@ -854,15 +865,8 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     if (lots == closedLots.end()) continue;
     HDateTime sold(ParseSqlDateTime(Trim(row[4])));
     sold.UtcToLocal();
-    const std::string account = Trim(row[2]);
-    const int action = StrToInt(row[3]);
-    for (const ClosedLot& lot : lots->second) {
-      if (lot.m_Account != account || lot.m_Opened > sold || !(sold < lot.m_Action)) continue;
-      std::set<int> pairing;
-      if (!GetPairingActions(lot.m_OpenAction, lot.m_SymType, pairing) || !pairing.count(action)) continue;
+    if (takesClosedLot(lots->second, Trim(row[2]), sold, StrToInt(row[3])))
       mendFrom(lots->first, sold);
-      break;
-    }
   }
   return true;
 }

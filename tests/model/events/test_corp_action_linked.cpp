@@ -199,66 +199,83 @@ TEST_F(CorpActionLinkedTest, AnEquivalentSymbolsEventNeverHoldsUpTheSymbolsOther
 // A made lot closed by a mark-to-market and an earlier-dated sale: the
 // re-apply is refused with a notice, a start finds the refusal again, and
 // once the user deletes the mark-to-market and changes a trade the sale is
-// matched as a fresh application matches it.
-TEST_F(CorpActionLinkedTest, ARefusalHoldsAcrossAStartAndItsRemedyEndsRight) {
-  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_mtom = 1 where acct_id = 1"));
-  const std::string first = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
-  Trade("IBM", TransActionBuy, "03/01/2012", 50, 44);
-  m_manager->LoadGroups();
-  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
-  ASSERT_TRUE(m_engine->ApplyAll());
-  m_manager->RegroupIfDirty();
-  ASSERT_EQ(Position("IBM"), 300.0);
+// matched as a fresh application matches it. While refused, the sale is left
+// unmatched (the split's pair holds the lot it should take), or, with a later
+// sale that took part of that lot, it takes that part and leaves the later
+// sale unmatched.
+class CorpActionRefusalTest : public CorpActionLinkedTest {
+ protected:
+  void Run(bool laterLot) {
+    ASSERT_TRUE(qmtest::Exec("update accts_table set acct_mtom = 1 where acct_id = 1"));
+    const std::string first = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+    Trade("IBM", TransActionBuy, "03/01/2012", 50, 44);
+    if (laterLot) {
+      Trade("IBM", TransActionBuy, "03/15/2012", 40, 45);
+      Trade("IBM", TransActionSale, "05/01/2012", 10, 50);
+    }
+    m_manager->LoadGroups();
+    ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
+    ASSERT_TRUE(m_engine->ApplyAll());
+    m_manager->RegroupIfDirty();
+    const double held = laterLot ? 360.0 : 300.0;
+    ASSERT_EQ(Position("IBM"), held);
 
-  const HDateTime yearEnd(2012, 12, 31, 23, 59, 59);
-  int m2m = 0;
-  {
-    HM2MEventProcessor processor;
-    std::map<std::string, double> open;
-    ASSERT_TRUE(processor.CollectOpenPositions(open, "1", yearEnd));
-    ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{"IBM", 25.0}}, 1, yearEnd, m2m));
+    const HDateTime yearEnd(2012, 12, 31, 23, 59, 59);
+    int m2m = 0;
+    {
+      HM2MEventProcessor processor;
+      std::map<std::string, double> open;
+      ASSERT_TRUE(processor.CollectOpenPositions(open, "1", yearEnd));
+      ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{"IBM", 25.0}}, 1, yearEnd, m2m));
+    }
+    m_manager->RegroupIfDirty();
+    ASSERT_EQ(Position("IBM"), held);
+    Notices();
+
+    const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 30, 35);
+    EXPECT_FALSE(FollowUp());
+    EXPECT_NE(Notices().find("Delete that event, then change a trade"), std::string::npos);
+    ASSERT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
+
+    // A start finds the refusal again and tells it.
+    const std::string stored = Stored();
+    Start();
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
+    EXPECT_NE(Notices().find("Delete that event, then change a trade"), std::string::npos);
+
+    // The user deletes the mark-to-market and changes a trade.
+    ASSERT_TRUE(HM2MEventDAO().UndoEvent(std::to_string(m2m)));
+    FollowUp();
+    Trade("IBM", TransActionBuy, "10/01/2012", 90, 50);
+    EXPECT_TRUE(FollowUp());
+    // 70 of the first buy and the second, split, the later lot's 30 split,
+    // and the new buy.
+    EXPECT_EQ(Position("IBM"), laterLot ? 390.0 : 330.0);
+    double gain = 0.0, matched = 0.0;
+    std::string openedBy;
+    for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
+      if (!pair->m_Close || pair->m_Close->m_Id != sale) continue;
+      gain += pair->GetTotalGain();
+      matched += pair->m_Quantity;
+      openedBy = pair->m_Open ? pair->m_Open->m_Id : std::string();
+    }
+    EXPECT_EQ(matched, 30.0);
+    EXPECT_NEAR(gain, -150.0, 0.005);
+    EXPECT_EQ(openedBy, first);
+    EXPECT_TRUE(m_engine->GetBlocked().empty());
+
+    // The next start leaves it so.
+    const std::string mended = Stored();
+    Start();
+    EXPECT_EQ(Stored(), mended);
+    EXPECT_EQ(Position("IBM"), laterLot ? 390.0 : 330.0);
+    EXPECT_EQ(Notices(), "");
   }
-  m_manager->RegroupIfDirty();
-  ASSERT_EQ(Position("IBM"), 300.0);
-  Notices();
+};
 
-  const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 30, 35);
-  EXPECT_FALSE(FollowUp());
-  EXPECT_NE(Notices().find("Delete that event, then change a trade"), std::string::npos);
-  ASSERT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
+TEST_F(CorpActionRefusalTest, ARefusalHoldsAcrossAStartAndItsRemedyEndsRight) { Run(false); }
 
-  // A start finds the refusal again and tells it.
-  const std::string stored = Stored();
-  Start();
-  EXPECT_EQ(Stored(), stored);
-  EXPECT_EQ(m_engine->GetBlocked().count("IBM"), 1u);
-  EXPECT_NE(Notices().find("Delete that event, then change a trade"), std::string::npos);
-
-  // The user deletes the mark-to-market and changes a trade.
-  ASSERT_TRUE(HM2MEventDAO().UndoEvent(std::to_string(m2m)));
-  FollowUp();
-  Trade("IBM", TransActionBuy, "10/01/2012", 90, 50);
-  EXPECT_TRUE(FollowUp());
-  EXPECT_EQ(Position("IBM"), 330.0);
-  double gain = 0.0, matched = 0.0;
-  std::string openedBy;
-  for (const auto& [symbol, pair] : *m_manager->GetGroups()) {
-    if (!pair->m_Close || pair->m_Close->m_Id != sale) continue;
-    gain += pair->GetTotalGain();
-    matched += pair->m_Quantity;
-    openedBy = pair->m_Open ? pair->m_Open->m_Id : std::string();
-  }
-  EXPECT_EQ(matched, 30.0);
-  EXPECT_NEAR(gain, -150.0, 0.005);
-  EXPECT_EQ(openedBy, first);
-  EXPECT_TRUE(m_engine->GetBlocked().empty());
-
-  // The next start leaves it so.
-  const std::string mended = Stored();
-  Start();
-  EXPECT_EQ(Stored(), mended);
-  EXPECT_EQ(Position("IBM"), 330.0);
-  EXPECT_EQ(Notices(), "");
-}
+TEST_F(CorpActionRefusalTest, ARefusalWhoseSaleTookALaterLotHoldsAcrossAStart) { Run(true); }
 
 }  // namespace
