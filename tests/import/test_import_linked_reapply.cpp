@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "import/HTransImporter.h"
+#include "import/files/CorpActionFileImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -190,6 +193,49 @@ TEST_F(ImportLinkedReapplyTest, AnImportedBuyEndsAsAFreshApplicationOfTheLinkedS
     qmtest::ForgetProgramWide();
     HSymbolCache::Instance(false)->LoadAll();
   }
+}
+
+// An Equivalent Symbols action from a corporate-action file beside an applied
+// split of QQ: an imported buy before the split is split, nothing else is
+// told, and QQ waits for nothing when another symbol changes.
+TEST_F(ImportLinkedReapplyTest, AnEquivalentSymbolsActionFromAFileNeverHoldsUpTheSplit) {
+  Buy("QQ", 100, 40, "2012-01-10 10:00:00");
+  ASSERT_TRUE(StartEngine("default"));
+  AddAction(Action(CorpEventTypeSplit, "QQ", "QQ", "06/01/2012", "2", "1"));
+  NotifyStoredChange({"QQ"});
+  ASSERT_EQ(Held("QQ"), 200);
+
+  const std::string file = m_folder + "/actions.csv";
+  std::ofstream(file, std::ios::binary)
+      << "CA_Date,CA_Seq,CA_Number,Action,Old_Qty,Old_Symbol,Old_Cost_Basis,New_Qty,New_Symbol,New_Cost_Basis,"
+         "Fraction_Mgmt.,Price_Close,Record_Date,Change_Date,Action_Note\r\n"
+         "09/04/2012,1,,Equivalent Symbols,,QQ,,,RR,,,,09/04/2012,,Same fund\r\n";
+  {
+    CorpActionFileImporter importer;
+    ASSERT_TRUE(importer.Run(file));
+    EXPECT_EQ(importer.GetMessage().find("not applied"), std::string::npos) << importer.GetMessage();
+  }
+  ASSERT_EQ(qmtest::ScalarOf("select count(*) from corp_event_table where event_type = " +
+                             std::to_string(CorpEventTypeEquivalentSymbols)),
+            "1");
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  ASSERT_NE(engine, nullptr);
+  engine->TakeNotices();
+  qmtest::Messages().Clear();
+
+  qmtest::RecordingProgress progress;
+  ASSERT_TRUE(Import(BuyStatement("40", "30.00", "1200.00")));
+  EXPECT_EQ(Held("QQ"), 280);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
+
+  // A change of another symbol runs that symbol's unit only.
+  Buy("RR", 5, 10, "2012-04-02 10:00:00");
+  const std::map<std::string, std::string> queued = engine->GetPending();
+  EXPECT_EQ(queued.count("QQ"), 0u);
+  EXPECT_EQ(queued.count("RR"), 1u);
+  EXPECT_TRUE(engine->ApplyPending());
+  EXPECT_TRUE(engine->GetPending().empty());
+  EXPECT_TRUE(engine->TakeNotices().empty());
 }
 
 }  // namespace
