@@ -130,6 +130,34 @@ TEST_F(CorpActionLinkedTest, ALotAMergerMakesAgainIsAdjustedByTheTargetsLaterAct
   EXPECT_EQ(Notices(), "");
 }
 
+// A spin-off of KIDS from HPQ, a later split of KIDS, then a buy of HPQ
+// dated before the spin-off: the lot spun off from it is split too.
+TEST_F(CorpActionLinkedTest, ALotASpinOffMakesAgainIsAdjustedByTheTargetsLaterActions) {
+  Trade("HPQ", TransActionBuy, "01/10/2012", 100, 40);
+  m_manager->LoadGroups();
+  CorpActionRow spinOff = Event(CorpEventTypeSpinOff, "HPQ", "KIDS", "06/01/2012", 1, "1", "2");
+  spinOff.Set(CorpActionRow::kOldBasis, "80");
+  spinOff.Set(CorpActionRow::kNewBasis, "20");
+  ASSERT_GT(Insert(spinOff), 0);
+  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "KIDS", "KIDS", "09/04/2012", 1, "2", "1")), 0);
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_manager->RegroupIfDirty();
+  ASSERT_EQ(Position("HPQ"), 100.0);
+  ASSERT_EQ(Position("KIDS"), 100.0);
+
+  Trade("HPQ", TransActionBuy, "04/02/2012", 50, 30);
+  EXPECT_TRUE(FollowUp());
+  EXPECT_EQ(Position("HPQ"), 150.0);
+  EXPECT_EQ(Position("KIDS"), 150.0);
+  EXPECT_EQ(Notices(), "");
+
+  const std::string stored = Stored();
+  Start();
+  EXPECT_EQ(Position("KIDS"), 150.0);
+  EXPECT_EQ(Stored(), stored);
+  EXPECT_EQ(Notices(), "");
+}
+
 // A split of HPQ, a later merger NEWCO -> HPQ, then a buy of HPQ dated before
 // the split: the split applied again splits the lots held on its date, never
 // those the later merger brought in.
