@@ -22,7 +22,9 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
+#include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/TransStoreSql.h"
 #include "screens/ChangeNotification.h"
 
 namespace {
@@ -173,10 +175,15 @@ bool CorpActionEngine::HasReapplyQueued() {
   CorpEventTable* table = CorpEventTable::Instance();
   if (!table) return false;
   for (const auto& [symbol, entry] : queued) {
+    // A symbol's unit holds the actions of the symbols linked to it.
     std::set<CorpActionRecord*> records;
-    table->GetRecordsOfSymbol(symbol, records);
+    for (const std::string& linked : LinkedSymbols(symbol)) {
+      std::set<CorpActionRecord*> of;
+      table->GetRecordsOfSymbol(linked, of);
+      records.insert(of.begin(), of.end());
+    }
     for (const CorpActionRecord* record : records) {
-      if (!record || record->m_Symbol != symbol || !record->m_Applied) continue;
+      if (!record || !record->m_Applied) continue;
       if (entry == kAll || (!entry.empty() && record->m_Date >= HDateTime(ParseDateTime(entry)))) return true;
     }
   }
@@ -228,6 +235,39 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
       queued.swap(m_Pending);
     }
     if (queued.empty()) return true;
+    // Symbols linked by a merger or spin-off are one unit, from the earliest
+    // date any of them was queued or refused at, under the first one's name.
+    // A unit keeps its grouping unchanged only when each of its queued
+    // symbols may.
+    std::set<std::string> quiet;
+    {
+      std::map<std::string, std::string> units;
+      std::set<std::string> covered;
+      for (const auto& [symbol, entry] : queued) {
+        if (covered.count(symbol)) continue;
+        std::string merged = entry;
+        bool keeps = onlyIfChanged.count(symbol) > 0;
+        const std::set<std::string> linked = LinkedSymbols(symbol);
+        std::lock_guard<std::mutex> guard(m_QueueMutex);
+        for (const std::string& member : linked) {
+          covered.insert(member);
+          if (member == symbol) continue;
+          auto other = queued.find(member);
+          if (other != queued.end()) {
+            merged = EarlierEntry(merged, other->second);
+            keeps = keeps && onlyIfChanged.count(member) > 0;
+          }
+          auto blocked = m_Blocked.find(member);
+          if (blocked != m_Blocked.end()) {
+            merged = EarlierEntry(merged, blocked->second);
+            m_Blocked.erase(blocked);
+          }
+        }
+        units[symbol] = merged;
+        if (keeps) quiet.insert(symbol);
+      }
+      queued.swap(units);
+    }
     std::map<std::string, std::string> failed, refused;
     std::vector<std::pair<std::string, std::string>> notices;
     try {
@@ -249,7 +289,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
         if (!notice.empty()) notices.emplace_back(symbol, notice);
         // A symbol whose unit did not land is regrouped whole: what was read
         // for its notice, or up to a failed event's date, is not its grouping.
-        if (result == UnitResult::kApplied && !m_UnitChanged && onlyIfChanged.count(symbol)) continue;
+        if (result == UnitResult::kApplied && !m_UnitChanged && quiet.count(symbol)) continue;
         if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
       }
     } catch (...) {
@@ -315,7 +355,11 @@ bool CorpActionEngine::ApplyAll() {
     failed = m_Failed;
   }
   for (const auto& [symbol, date] : mend) {
-    if (blocked.count(symbol) || failed.count(symbol)) continue;
+    // A symbol's unit runs under the first of its linked symbols' names.
+    const std::set<std::string> linked = LinkedSymbols(symbol);
+    if (std::any_of(linked.begin(), linked.end(),
+                    [&](const std::string& s) { return blocked.count(s) || failed.count(s); }))
+      continue;
     mended += (mended.empty() ? "" : ", ") + symbol;
   }
   if (!mended.empty())
@@ -343,9 +387,10 @@ bool CorpActionEngine::ApplySymbol(const std::string& symbol, const std::string&
   return result == UnitResult::kApplied;
 }
 
-bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAtFailure, const std::set<int>& redo) {
+bool CorpActionEngine::ApplyPendingEvents(const std::set<std::string>& symbols, bool stopAtFailure,
+                                          const std::set<int>& redo) {
   DBQueryResult rows;
-  if (!m_EventTable->SelectEventsToApply(rows, symbol, redo)) return false;
+  if (!m_EventTable->SelectEventsToApply(rows, symbols, redo)) return false;
   bool ok = true;
   for (const HRow& row : rows) {
     CorpActionWork work;
@@ -355,11 +400,8 @@ bool CorpActionEngine::ApplyPendingEvents(const std::string& symbol, bool stopAt
       continue;
     }
     // Equivalent Symbols and unknown types are never applied: they stay
-    // pending without holding up the others.
-    if (!IsAppliedType(work.m_Type)) {
-      ok = false;
-      continue;
-    }
+    // pending without holding up the others or failing the unit.
+    if (!IsAppliedType(work.m_Type)) continue;
     m_UnitChanged = true;
     m_LastDate = HDateTimeToSql(work.m_Date);
     m_LastEventId = work.m_Id;
@@ -388,8 +430,17 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   // and never after a pending event, so that the events always stand applied
   // in their order.
   const std::string entry = Trim(fromDate);
+  // The actions of symbols linked by a merger or spin-off are held and
+  // applied again together: a target's later actions adjust the lots a
+  // merger makes again, and a source's earlier actions are applied before a
+  // later merger brings its lots in.
+  m_UnitSymbols = LinkedSymbols(symbol);
   std::set<CorpActionRecord*> records;
-  m_EventTable->GetRecordsOfSymbol(symbol, records);
+  for (const std::string& linked : m_UnitSymbols) {
+    std::set<CorpActionRecord*> of;
+    m_EventTable->GetRecordsOfSymbol(linked, of);
+    records.insert(of.begin(), of.end());
+  }
   auto later = [](const CorpActionRecord* a, const CorpActionRecord* b) {
     if (a->m_Date != b->m_Date) return a->m_Date > b->m_Date;
     if (a->m_SeqNum != b->m_SeqNum) return a->m_SeqNum > b->m_SeqNum;
@@ -397,12 +448,12 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   };
   const CorpActionRecord* firstPending = nullptr;
   for (const CorpActionRecord* record : records)
-    if (record && record->m_Symbol == symbol && !record->m_Applied &&
-        record->m_Type != CorpEventTypeEquivalentSymbols && (!firstPending || later(firstPending, record)))
+    if (record && m_UnitSymbols.count(record->m_Symbol) && !record->m_Applied && IsAppliedType(record->m_Type) &&
+        (!firstPending || later(firstPending, record)))
       firstPending = record;
   std::vector<const CorpActionRecord*> undo;
   for (const CorpActionRecord* record : records) {
-    if (!record || record->m_Symbol != symbol || !record->m_Applied) continue;
+    if (!record || !m_UnitSymbols.count(record->m_Symbol) || !record->m_Applied) continue;
     bool from = entry == kAll;
     if (!from && !entry.empty() && record->m_Date >= HDateTime(ParseDateTime(entry))) from = true;
     if (!from && firstPending && !later(firstPending, record)) from = true;
@@ -415,7 +466,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   m_UnitFrom = entry;
   m_FailedEventId = 0;
   if (undo.empty()) {
-    if (ApplyPendingEvents(symbol, false)) return UnitResult::kApplied;
+    if (ApplyPendingEvents(m_UnitSymbols, false)) return UnitResult::kApplied;
     notice = UnitNotice(m_FailedEventId, m_Refusal);
     return UnitResult::kFailed;
   }
@@ -458,7 +509,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
           break;
         }
       }
-      if (result == UnitResult::kApplied && !ApplyPendingEvents(symbol, true, redo)) {
+      if (result == UnitResult::kApplied && !ApplyPendingEvents(m_UnitSymbols, true, redo)) {
         result = UnitResult::kFailed;
         stoppedAt = m_FailedEventId;
       }
@@ -537,17 +588,16 @@ std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal
 }
 
 std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why) {
-  const CorpActionRecord* record = nullptr;
-  std::set<CorpActionRecord*> records;
-  m_EventTable->GetRecordsOfSymbol(m_Symbol, records);
-  for (const CorpActionRecord* r : records)
-    if (r && r->m_Id == eventId) record = r;
+  const CorpActionRecord* record = UnitRecord(eventId);
+  // The action's own symbol: in a unit of linked symbols it may be another
+  // than the one whose trades changed.
+  const std::string symbol = record ? record->m_Symbol : m_Symbol;
   static const char* const kNames[] = {"split", "reverse split", "merger", "spin-off", "equivalent symbols",
                                        "return of capital", "liquidation"};
   const std::string name =
       record && record->m_Type >= 0 && record->m_Type <= CorpEventTypeLiquidation ? kNames[record->m_Type] : "action";
   const std::string date = record ? DateToText(record->m_Date) : std::string();
-  std::string text = "The " + name + " of " + m_Symbol + (date.empty() ? "" : " on " + date) +
+  std::string text = "The " + name + " of " + symbol + (date.empty() ? "" : " on " + date) +
                      " was not applied again to the changed trades of " + m_Symbol;
   // The lots held on the event's date that it has not adjusted: open then,
   // and not reopened by it.
@@ -569,7 +619,7 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
           if (!row.empty()) own.insert(Trim(row[0]));
     std::string trades;
     int listed = 0, more = 0;
-    if (CollectOpenLots(m_Symbol, record->m_Date, lots)) {
+    if (CollectOpenLots(symbol, record->m_Date, lots)) {
       for (const HTaxGroupPair* lot : lots) {
         if (!lot->m_Open || own.count(lot->m_Open->m_Id)) continue;
         if (listed == 10) {
@@ -578,7 +628,7 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
         }
         ++listed;
         trades += std::string(trades.empty() ? "" : ", ") +
-                  FormatNumber(lot->m_Quantity, false, 6, true) + " " + m_Symbol + " of " +
+                  FormatNumber(lot->m_Quantity, false, 6, true) + " " + symbol + " of " +
                   DateToText(HDateTime(lot->m_Open->m_TradeDate)) + " (Trans. ID " + lot->m_Open->m_Id + ")";
       }
     }
@@ -588,8 +638,40 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
   text += ": " + why + " Those trades stay as stored, without the action.";
   // The listing regrouped the symbol up to the event's date: it is
   // regrouped whole before it is shown again.
-  if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(m_Symbol);
+  if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
   return text;
+}
+
+std::set<std::string> CorpActionEngine::LinkedSymbols(const std::string& symbol) {
+  std::set<std::string> linked{symbol};
+  CorpEventTable* table = CorpEventTable::Instance();
+  if (!table) return linked;
+  std::vector<std::string> walk{symbol};
+  while (!walk.empty()) {
+    const std::string at = walk.back();
+    walk.pop_back();
+    std::set<CorpActionRecord*> records;
+    table->GetRecordsOfSymbol(at, records);
+    for (const CorpActionRecord* record : records) {
+      if (!record || (record->m_Type != CorpEventTypeMerge && record->m_Type != CorpEventTypeSpinOff)) continue;
+      for (const std::string* other : {&record->m_Symbol, &record->m_SymbolTo})
+        if (!other->empty() && linked.insert(*other).second) walk.push_back(*other);
+    }
+  }
+  return linked;
+}
+
+const CorpActionRecord* CorpActionEngine::UnitRecord(int eventId) {
+  if (!m_EventTable) return nullptr;
+  std::set<std::string> symbols = m_UnitSymbols;
+  symbols.insert(m_Symbol);
+  for (const std::string& symbol : symbols) {
+    std::set<CorpActionRecord*> records;
+    m_EventTable->GetRecordsOfSymbol(symbol, records);
+    for (const CorpActionRecord* record : records)
+      if (record && record->m_Id == eventId) return record;
+  }
+  return nullptr;
 }
 
 bool CorpActionEngine::ApplyEvent(CorpActionWork& work) {
@@ -753,11 +835,37 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
       if (!added && date < it->second) it->second = date;
     }
   }
+  // The lots each applied action closed, by its symbol: a sale of the same
+  // account dated before the action and after the lot was opened that was
+  // left unmatched would have taken shares of that lot (the action's pair
+  // holds the lot it should take).
+  struct ClosedLot {
+    std::string m_Account;
+    HDateTime m_Opened;
+    HDateTime m_Action;
+    int m_OpenAction = -1;
+    int m_SymType = 0;
+  };
+  std::unordered_map<std::string, int> closedBy;
+  for (const HRow& row : links)
+    if (row.size() >= 3 && !Trim(row[1]).empty()) closedBy.emplace(Trim(row[1]), StrToInt(row[2]));
+  std::map<std::string, std::vector<ClosedLot>> closedLots;
+  auto mendFrom = [&mend](const std::string& symbol, const HDateTime& date) {
+    auto [entry, added] = mend.emplace(symbol, DateTimeToString(date));
+    if (!added && date < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(date);
+  };
   for (const CorpActionRecord* record : applied) {
     const std::string& symbol = record->m_Symbol;
     auto range = groups->SymbolRange(symbol);
     for (auto it = range.first; it != range.second; ++it) {
       const HTaxGroupPair* pair = it->second;
+      if (pair && pair->m_Open && pair->m_Close && pair->m_Open->m_strEquity == symbol) {
+        auto by = closedBy.find(pair->m_Close->m_Id);
+        if (by != closedBy.end() && by->second == record->m_Id)
+          closedLots[symbol].push_back(ClosedLot{pair->m_Open->m_strAcctId, HDateTime(pair->m_Open->m_TradeDate),
+                                                 record->m_Date, pair->m_Open->m_ActionType,
+                                                 pair->m_Open->m_SymType});
+      }
       if (!pair || !pair->m_Open || pair->m_Locked == GroupLockStatusLocked) continue;
       const HTranItem* open = pair->m_Open;
       if (open->m_SymType == SecurityTypeCash || open->m_strEquity != symbol) continue;
@@ -781,6 +889,40 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
       auto [entry, added] = mend.emplace(symbol, DateTimeToString(bought));
       if (!added && bought < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(bought);
     }
+  }
+  if (closedLots.empty()) return true;
+  // Whether a sale of the account on the date, closing with the action,
+  // would take shares of a lot an action closed after it.
+  auto takesClosedLot = [](const std::vector<ClosedLot>& lots, const std::string& account, const HDateTime& sold,
+                           int action) {
+    for (const ClosedLot& lot : lots) {
+      if (lot.m_Account != account || lot.m_Opened > sold || !(sold < lot.m_Action)) continue;
+      std::set<int> pairing;
+      if (GetPairingActions(lot.m_OpenAction, lot.m_SymType, pairing) && pairing.count(action)) return true;
+    }
+    return false;
+  };
+  // The user's closing trades of those symbols (the actions' own closing
+  // trades carry their lock) with what the grouping left of them unmatched.
+  std::string symbols;
+  for (const auto& [symbol, lots] : closedLots) symbols += (symbols.empty() ? "" : ", ") + SqlText(symbol);
+  DBQueryResult sales;
+  if (!db->Select("select trans_id, sym_name, acct_id, trans_action, cast(trans_dttrade as char), "
+                  "round(trans_qty / 1000000, 6) from trans_table where sym_name IN (" + symbols + ") and trans_pos = " +
+                      std::to_string(TransPosClose) + " and (lock_id IS NULL or lock_id <> " +
+                      std::to_string(TransLockStatusCA) + ")" + transsql::DupFilter(""),
+                  sales, false, false, false))
+    return false;
+  for (const HRow& row : sales) {
+    if (row.size() < 6) continue;
+    const std::string id = Trim(row[0]);
+    if (RoundTo(StrToDouble(row[5]) - groups->GetGroupedQuantity(id), 6) <= 0.0) continue;
+    auto lots = closedLots.find(Trim(row[1]));
+    if (lots == closedLots.end()) continue;
+    HDateTime sold(ParseSqlDateTime(Trim(row[4])));
+    sold.UtcToLocal();
+    if (takesClosedLot(lots->second, Trim(row[2]), sold, StrToInt(row[3])))
+      mendFrom(lots->first, sold);
   }
   return true;
 }

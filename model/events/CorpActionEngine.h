@@ -82,13 +82,19 @@ class CorpActionEngine {
   // event for its pending events, and from the earliest date touched where a
   // trade dated on or before an applied event was stored after it (a lot that
   // action has not adjusted yet; the notice names those symbols once they
-  // are brought up to date), then ApplyPending. False when the reload or the
+  // are brought up to date) or where a sale dated before an applied event
+  // was left unmatched while the event closed a lot of its account that the
+  // sale would take (a re-apply refused before is so found again), then
+  // ApplyPending. False when the reload or the
   // select fails. Nothing while the engine already applies on this thread.
   bool ApplyAll();
   // Re-applies the symbol's events from the date (see QueueSymbol) as one
-  // unit: every applied event of the symbol dated on or after the date, or
-  // after the earliest pending event, is undone, the latest first, and the
-  // pending ones applied in date order, all in one database transaction.
+  // unit, together with the events of every symbol linked to it by a merger
+  // or spin-off: every applied event of those symbols dated on or after the
+  // date, or after the earliest pending event, is undone, the latest first,
+  // and the pending ones applied in one date order, all in one database
+  // transaction. Linked symbols queued together run as one unit, under the
+  // first one's name.
   // Where an undo is refused (another event uses a lot it generated), or any
   // step fails, nothing is undone: the transaction rolls back, the event cache
   // and the groupings are read again, and the refusal becomes a notice. With
@@ -252,6 +258,8 @@ class CorpActionEngine {
   std::string m_Symbol;
   // The date the unit being applied runs from, as queued.
   std::string m_UnitFrom;
+  // The symbols of the unit being applied (m_Symbol and those linked to it).
+  std::set<std::string> m_UnitSymbols;
   std::string m_LastDate;
   int m_LastEventId = 0;
   // The queue, the refused symbols and the notices, shared with the threads
@@ -281,10 +289,18 @@ class CorpActionEngine {
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
   UnitResult ApplySymbolUnit(const std::string& symbol, const std::string& fromDate, std::string& notice);
-  // Applies the symbol's pending events, and the held events of `redo`, in
-  // date order, each in its own transaction (a savepoint inside an open one);
-  // with stopAtFailure the first failure ends the run.
-  bool ApplyPendingEvents(const std::string& symbol, bool stopAtFailure, const std::set<int>& redo = {});
+  // Applies the pending events of the symbols, and the held events of
+  // `redo`, in one date order, each in its own transaction (a savepoint
+  // inside an open one); with stopAtFailure the first failure ends the run.
+  // Equivalent Symbols events are passed over: they are never applied and
+  // never fail the run.
+  bool ApplyPendingEvents(const std::set<std::string>& symbols, bool stopAtFailure, const std::set<int>& redo = {});
+  // The symbol and every symbol linked to it, directly or through others,
+  // by a merger or spin-off: their actions are held and applied again
+  // together, in date order, as one unit.
+  std::set<std::string> LinkedSymbols(const std::string& symbol);
+  // The cached event of the id among the unit's symbols; null when none.
+  const CorpActionRecord* UnitRecord(int eventId);
   // The notice for an event whose re-apply was refused: the event, the
   // trades of the symbol it has not adjusted, and why.
   std::string RefusalNotice(int eventId, const std::string& why);

@@ -93,6 +93,22 @@ bool CorpEventTable::SelectEventsToApply(DBQueryResult& result, const std::strin
                       result, false, false, false);
 }
 
+bool CorpEventTable::SelectEventsToApply(DBQueryResult& result, const std::set<std::string>& symbols,
+                                         const std::set<int>& also) {
+  if (symbols.empty()) return true;
+  if (symbols.size() == 1) return SelectEventsToApply(result, *symbols.begin(), also);
+  std::string list;
+  for (const std::string& symbol : symbols) list += (list.empty() ? "" : ", ") + SqlText(symbol);
+  std::string ids;
+  for (int id : also) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  return m_Db->Select(std::string("select ") + kRowColumns + " from corp_event_table" + kRealEvents +
+                          " and (sym_name IN (" + list + ") or sym_name_to IN (" + list +
+                          ")) and ((event_id NOT IN (select event_id from ca_trans_table) and ca_applied = 0)" +
+                          (ids.empty() ? std::string() : " or event_id IN (" + ids + ")") +
+                          ") order by event_date, ca_seq_num, event_id",
+                      result, false, false, false);
+}
+
 bool CorpEventTable::GetEventsOfTrade(const std::string& transId, DBQueryResult& result) {
   std::string id;
   if (!IdNumber(transId, id)) return false;

@@ -253,6 +253,9 @@ class CorpEventTable {
   // The same, together with the listed events of the symbol whatever their
   // state (the applied ones being applied again).
   bool SelectEventsToApply(DBQueryResult& result, const std::string& symbol, const std::set<int>& also);
+  // The same for the events in which any of the symbols is source or
+  // target (symbols linked by mergers and spin-offs), in one date order.
+  bool SelectEventsToApply(DBQueryResult& result, const std::set<std::string>& symbols, const std::set<int>& also);
   // event_id, ca_seq_num, ca_num of the events whose link rows name the trade.
   bool GetEventsOfTrade(const std::string& transId, DBQueryResult& result);
   // trans_id, trans_dttrade of the trades named as originating trade by the

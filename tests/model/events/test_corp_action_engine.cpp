@@ -584,7 +584,8 @@ TEST_F(CorpActionEngineTest, EquivalentSymbolsStayPendingAndAnEventWithoutLotsIs
   ASSERT_GT(equivalent, 0);
   ASSERT_GT(noLots, 0);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_FALSE(m_engine->ApplyAll()) << round;
+    // Never applied, and never a failure of its symbol's application.
+    EXPECT_TRUE(m_engine->ApplyAll()) << round;
     EXPECT_FALSE(Table()->IsApplied(equivalent));
     EXPECT_TRUE(IsPending(equivalent));
     EXPECT_TRUE(Table()->IsApplied(noLots));
