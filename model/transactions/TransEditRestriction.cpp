@@ -173,6 +173,18 @@ void InstallTransEditRestriction() { TransEditGuard::Install(&GetTransEditRestri
 namespace {
 
 constexpr unsigned kCorpActionMessage = 61233;
+// A read of the corporate actions' links that failed: what the trade is
+// cannot be told, so nothing is let through, and the message says why.
+constexpr unsigned kMadeLotUnreadMessage = 61398;
+
+unsigned MadeLotUnread() {
+  if (platform::LoadStringById(kMadeLotUnreadMessage).empty())
+    platform::RegisterStrings(
+        {{kMadeLotUnreadMessage,
+          "The corporate actions could not be read from the database, so it cannot be told whether one of them "
+          "made this transaction.\nThe transaction was not changed or deleted. Please try again later."}});
+  return kMadeLotUnreadMessage;
+}
 
 // Whether a standing corporate action made the trade; false when the read
 // fails.
@@ -193,7 +205,8 @@ unsigned MadeLotMessage(const std::string& transId) {
   std::string id;
   if (!SqlWholeNumber(transId, id)) return 0;
   bool made = false;
-  if (!ReadMadeByAction(id, made) || made) {
+  if (!ReadMadeByAction(id, made)) return MadeLotUnread();
+  if (made) {
     RegisterTransEditTexts();
     return kCorpActionMessage;
   }
@@ -205,10 +218,7 @@ unsigned MadeLotChangeMessage(const TransRecord& after) {
   if (!SqlWholeNumber(after.Get(TransColumnId), id)) return 0;
   bool made = false;
   TransRecord before;
-  if (!ReadMadeByAction(id, made) || (made && !HTransDAO().GetTransaction(id, before))) {
-    RegisterTransEditTexts();
-    return kCorpActionMessage;
-  }
+  if (!ReadMadeByAction(id, made) || (made && !HTransDAO().GetTransaction(id, before))) return MadeLotUnread();
   if (!made) return 0;
   const auto number = [](const TransRecord& r, int slot) { return StrToDouble(r.Get(slot)); };
   const bool same =
