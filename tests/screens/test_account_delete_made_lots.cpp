@@ -60,6 +60,9 @@ class AccountDeleteMadeLots : public qmtest::ScreenEngineTest {
     m_host.AddDataControl(ctl::kAccountChooser, &m_list);
     m_page = std::make_unique<HAccountsScreen>();
     ASSERT_EQ(qmtest::AttachActive(m_host, *m_page), 0);
+    Select(acctId);
+  }
+  void Select(const std::string& acctId) {
     m_list.ClearSelection();
     qmtest::SelectKey(m_list, acctId);
     ASSERT_EQ(m_host.SendPageMessage(PageMsgSelChange, 0), 0);
@@ -143,6 +146,8 @@ TEST_F(AccountDeleteMadeLots, IsRefusedUntilTheActionIsDeletedAndThenLeavesNoLot
   qmtest::Messages().Clear();
   DeleteSplit();
   EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table"), "0");
+  // The screens were refreshed: the account is chosen again.
+  Select("2");
   qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdYes);
   EXPECT_EQ(m_host.SendPageMessage(PageMsgDelete, 0), 0);
@@ -181,9 +186,7 @@ TEST_F(AccountDeleteMadeLots, TheSourceLotsAccountIsRefusedToo) {
 
   // The second account holds no trade of the split (its buy came after it).
   qmtest::Messages().Clear();
-  m_list.ClearSelection();
-  qmtest::SelectKey(m_list, "2");
-  ASSERT_EQ(m_host.SendPageMessage(PageMsgSelChange, 0), 0);
+  Select("2");
   qmtest::Messages().Answer(platform::kIdYes);
   EXPECT_EQ(m_host.SendPageMessage(PageMsgDelete, 0), 0);
   EXPECT_EQ(ScalarOf("select count(*) from accts_table where acct_id = 2"), "0");

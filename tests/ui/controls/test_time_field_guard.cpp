@@ -5,6 +5,7 @@
 // fields alike, when the field is left or Enter ends the typing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -25,15 +26,16 @@ class TimeFieldGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApplication();
-    auto* layout = new QVBoxLayout(&m_window);
-    m_time = new QTimeEdit(&m_window);
-    m_other = new QLineEdit(&m_window);
+    m_window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(m_window.get());
+    m_time = new QTimeEdit(m_window.get());
+    m_other = new QLineEdit(m_window.get());
     layout->addWidget(m_time);
     layout->addWidget(m_other);
     TimeFieldGuard::Watch(m_time, "Time");
-    m_window.show();
-    m_window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    m_window->show();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     Messages().Clear();
   }
 
@@ -52,7 +54,9 @@ class TimeFieldGuardTest : public ::testing::Test {
   }
   std::string Shown() const { return m_time->findChild<QLineEdit*>()->text().toStdString(); }
 
-  QWidget m_window;
+  void TearDown() override { m_window.reset(); }
+
+  std::unique_ptr<QWidget> m_window;
   QTimeEdit* m_time = nullptr;
   QLineEdit* m_other = nullptr;
 };
