@@ -42,6 +42,20 @@ run() {
   grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
   tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
 }
+# The same for a program that ends with 2 when it misses its target: at
+# this size that says nothing, so only its failures count.
+run_sized() {
+  echo "== $*"
+  local status=0
+  "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    echo "ERROR: benchmark failed: $*" >&2
+    exit 1
+  fi
+  grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
+  tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+}
 # Each benchmark of qm_bench in a process of its own, as it is measured.
 for name in $(./qm_bench --benchmark_list_tests | sed 's|/.*||' | sort -u); do
   run ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^${name}(/|\$)"
@@ -55,7 +69,7 @@ run ./qm_bench_old_import 1 nosync
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_auto_options
 run ./qm_bench_session cores=2 busy
-run env QT_QPA_PLATFORM=offscreen ./qm_bench_trans_view
+run_sized env QT_QPA_PLATFORM=offscreen ./qm_bench_trans_view
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_reports_view 1
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_groups_view 1
 run ./qm_bench_qmpro_start 1
