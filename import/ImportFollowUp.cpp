@@ -8,7 +8,13 @@
 
 std::string RunAfterStoring(const std::function<void()>& steps) {
   try {
+    const HGroupManager* groups = GetGroupManager();
+    const std::size_t refusedBefore = groups ? groups->ReadFailures() : 0;
     if (steps) steps();
+    // A refused read fails no step, but leaves the gains and losses to be
+    // rebuilt: it is told as a failure of the follow-up.
+    if (groups && GetGroupManager() == groups && groups->ReadFailures() != refusedBefore)
+      return "the stored trades could not be read";
     return std::string();
   } catch (const std::bad_alloc&) {
     if (HGroupManager* groups = GetGroupManager()) groups->MarkRegroupAll();

@@ -8,7 +8,9 @@
 // failure) does not undo what was stored: it is caught here, the current
 // grouping is left to be rebuilt whole on its next use
 // (HGroupManager::MarkRegroupAll), and what failed is returned in words.
-// Empty when every step ran.
+// A read of the stored trades or groups that the steps' regroup found
+// refused is such a failure too (the grouping then waits for its rebuild
+// already). Empty when every step ran.
 std::string RunAfterStoring(const std::function<void()>& steps);
 
 // The message of a job that stored its data and whose follow-up then failed:

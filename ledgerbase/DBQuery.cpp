@@ -2,10 +2,14 @@
 
 #include "ledgerbase/StatementThread.h"
 
+#include <errmsg.h>
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <sstream>
 
 #include "core/HDateTime.h"
@@ -16,6 +20,8 @@
 #include "ledgerbase/SqlLiteral.h"
 
 namespace {
+std::atomic<DBQuery::StatementHook> g_statementHook{nullptr};
+
 std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -158,24 +164,45 @@ bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& err
   if (keepsRows) ParseTableAliases(sql);
   bool ok = false;
   statementthread::Run([&] {
-    std::string error;
-    if (!connection.Query(sql.data(), static_cast<unsigned long>(sql.size()), error)) {
-      errorNumber = connection.GetErrorNumber();
-      return;
+    try {
+      if (StatementHook hook = g_statementHook.load()) hook(sql);
+      std::string error;
+      if (!connection.Query(sql.data(), static_cast<unsigned long>(sql.size()), error)) {
+        errorNumber = connection.GetErrorNumber();
+        return;
+      }
+      if (keepsRows) {
+        ok = connection.StoreResult(m_result, error);
+        return;
+      }
+      if (connection.Handle() && mysql_field_count(connection.Handle()) > 0) {
+        // Rows the statement keeps no result for are still read off the
+        // connection, or the next statement would be refused as out of sync.
+        if (MYSQL_RES* unwanted = mysql_store_result(connection.Handle())) mysql_free_result(unwanted);
+      }
+      ok = true;
+    } catch (const std::bad_alloc&) {
+      // An allocation failure is the statement's failure, as the client
+      // library reports its own: the caller refuses its edit or job and
+      // rolls back, never ends the program.
+      if (m_result) {
+        mysql_free_result(m_result);
+        m_result = nullptr;
+      }
+      if (MYSQL* handle = connection.Handle()) {
+        // What the server sent is read off the connection, so that the next
+        // statement is not refused as out of sync.
+        if (mysql_field_count(handle) > 0)
+          if (MYSQL_RES* unwanted = mysql_store_result(handle)) mysql_free_result(unwanted);
+      }
+      errorNumber = CR_OUT_OF_MEMORY;
+      ok = false;
     }
-    if (keepsRows) {
-      ok = connection.StoreResult(m_result, error);
-      return;
-    }
-    if (connection.Handle() && mysql_field_count(connection.Handle()) > 0) {
-      // Rows the statement keeps no result for are still read off the
-      // connection, or the next statement would be refused as out of sync.
-      if (MYSQL_RES* unwanted = mysql_store_result(connection.Handle())) mysql_free_result(unwanted);
-    }
-    ok = true;
   });
   return ok;
 }
+
+void DBQuery::SetStatementHook(StatementHook hook) { g_statementHook.store(hook); }
 
 void DBQuery::ParseTableAliases(const std::string& sql) {
   std::string lowered = LowerAscii(sql);

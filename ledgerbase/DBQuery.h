@@ -18,8 +18,17 @@ class DBQuery {
   DBQuery& operator=(const DBQuery&) = delete;
 
   // Sends the statement; keeps the result of a select or show. On a refused
-  // statement errorNumber is the server's number.
+  // statement errorNumber is the server's number; an allocation failure on
+  // the way fails the statement with the client library's out-of-memory
+  // number (2008) and keeps no result.
   bool Execute(DBConnection& connection, const std::string& sql, int& errorNumber);
+
+  // Called with each statement's text on the thread that sends it, just
+  // before it goes to the server; a hook that throws std::bad_alloc fails
+  // the statement as an allocation failure on the way would, so that the
+  // failure paths can be followed. Null for none.
+  typedef void (*StatementHook)(const std::string& sql);
+  static void SetStatementHook(StatementHook hook);
 
   // Records alias -> table for the from-list of a select statement.
   void ParseTableAliases(const std::string& sql);

@@ -967,6 +967,12 @@ bool Database::LastErrorIsRowsOwn() const {
 
 bool Database::LastErrorEndsTransaction() const { return m_lastError != 0 && !LastErrorIsRowsOwn(); }
 
+bool Database::LastErrorIsOutOfMemory() const {
+  // 2008: the client library's (DBQuery gives it to an allocation failure
+  // too); 1037 and 1038: the server's.
+  return m_lastError == 2008 || m_lastError == 1037 || m_lastError == 1038;
+}
+
 bool Database::HoldsTransaction() const {
   return m_transactionOpen && m_transactionOwner == std::this_thread::get_id();
 }

@@ -143,6 +143,9 @@ class Database {
   // interrupted statement). The store it belongs to fails whole and is
   // rolled back; nothing more is stored in that transaction.
   bool LastErrorEndsTransaction() const;
+  // True when the last failed statement failed for want of memory (the
+  // client library's, an allocation failure on the way, or the server's).
+  bool LastErrorIsOutOfMemory() const;
 
   DBSchemaMgr* GetSchemaMgr() const { return m_schemaMgr; }
   DBTableMgr* GetTableMgr() const { return m_tableMgr; }

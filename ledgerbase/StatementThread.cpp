@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +35,9 @@ struct Worker {
   std::condition_variable done;
   std::atomic<const std::function<void()>*> work{nullptr};
   std::atomic<bool> stop{false};
+  // What the last job threw, thrown again on the thread that sent it: an
+  // exception must never leave this thread, which would end the process.
+  std::exception_ptr failure;
   // Never destroyed while running: a thread still joinable at the end of
   // the process would end it abnormally, so it is made on the heap and
   // joined only by Stop.
@@ -50,7 +54,11 @@ struct Worker {
         job = work.load(std::memory_order_acquire);
       }
       if (!job) break;  // stopped
-      (*job)();
+      try {
+        (*job)();
+      } catch (...) {
+        failure = std::current_exception();
+      }
       {
         std::lock_guard<std::mutex> lock(mutex);
         work.store(nullptr, std::memory_order_release);
@@ -87,6 +95,13 @@ void Run(const std::function<void()>& work) {
   if (w.work.load(std::memory_order_acquire)) {
     std::unique_lock<std::mutex> lock(w.mutex);
     w.done.wait(lock, [&] { return w.work.load() == nullptr; });
+  }
+  // The job's end was published with the release of work (under the mutex
+  // or seen by the acquire above): its failure, if any, is visible here.
+  if (w.failure) {
+    std::exception_ptr failure = std::move(w.failure);
+    w.failure = nullptr;
+    std::rethrow_exception(failure);
   }
 }
 

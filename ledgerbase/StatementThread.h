@@ -10,8 +10,8 @@
 namespace statementthread {
 
 // Runs work on the statement thread when called on the initial thread (and
-// waits for it), else in place. Calls must not overlap: the database lock
-// serialises them.
+// waits for it), else in place. What work throws is thrown on to the caller
+// in either case. Calls must not overlap: the database lock serialises them.
 void Run(const std::function<void()>& work);
 
 // Ends the statement thread (before the server ends). A later Run starts it

@@ -2,13 +2,53 @@
 # Runs every benchmark once, small (QM_BENCH_DIVISOR divides their rows), so
 # that a broken benchmark — its set-up or its floor refused by the server —
 # fails the run. The figures printed are not measures at this size.
+#
+# Every benchmark program CMake defines has a line here: before anything
+# runs, each qm_bench* program of the bench folder is looked for among the
+# programs this script runs, and one it has no line for fails the run.
+#   tools/bench-smoke.sh            the run
+#   tools/bench-smoke.sh --check    only that look (QM_BENCH_DIR names
+#                                   another folder of programs)
 set -euo pipefail
-cd "$(dirname "$0")/../build/bench"
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "${QM_BENCH_DIR:-$(dirname "$0")/../build/bench}"
+# The programs this script runs: every "./qm_bench..." it names.
+listed="$(grep -o '\./qm_bench[a-z_]*' "$self" | sed 's|^\./||' | sort -u)"
+missing=""
+for program in qm_bench*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  if ! printf '%s\n' "$listed" | grep -qx "$program"; then
+    missing="${missing} ${program}"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "ERROR: benchmark programs the smoke run does not run:${missing}" >&2
+  echo "       give each a line in tools/bench-smoke.sh" >&2
+  exit 1
+fi
+if [ "${1:-}" = "--check" ]; then
+  echo "every benchmark program has a line"
+  exit 0
+fi
 export QM_BENCH_DIVISOR="${QM_BENCH_DIVISOR:-100}"
 export QM_BENCH_NOT_DURABLE=1
 run() {
   echo "== $*"
   if ! "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1; then
+    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    echo "ERROR: benchmark failed: $*" >&2
+    exit 1
+  fi
+  grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
+  tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+}
+# The same for a program that ends with 2 when it misses its target: at
+# this size that says nothing, so only its failures count.
+run_sized() {
+  echo "== $*"
+  local status=0
+  "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
     cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
     echo "ERROR: benchmark failed: $*" >&2
     exit 1
@@ -29,6 +69,9 @@ run ./qm_bench_old_import 1 nosync
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_data_list
 run env QT_QPA_PLATFORM=offscreen ./qm_bench_auto_options
 run ./qm_bench_session cores=2 busy
+run_sized env QT_QPA_PLATFORM=offscreen ./qm_bench_trans_view
+run env QT_QPA_PLATFORM=offscreen ./qm_bench_reports_view 1
+run env QT_QPA_PLATFORM=offscreen ./qm_bench_groups_view 1
 run ./qm_bench_qmpro_start 1
 run ./qm_bench_qmpro_large_start 1
 # A benchmark whose edit, read or floor the server refuses (or whose read

@@ -1,5 +1,9 @@
 #include "model/accounts/AccountsTable.h"
 
+#include <cstdint>
+#include <map>
+#include <tuple>
+
 #include "core/HCriticalSection.h"
 #include "core/HDateTime.h"
 #include "core/HTag.h"
@@ -7,6 +11,7 @@
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AcctRptPref.h"
 #include "model/accounts/HSession.h"
@@ -376,10 +381,46 @@ bool AccountsTable::DeleteTransactions(const std::string& acctId) {
          m_db->Execute("delete from trans_table where acct_id = " + acctId);
 }
 
+bool AccountsTable::GetLinkedCorporateActions(const std::string& acctId, DBQueryResult& actions) {
+  std::string id;
+  if (!IdText(acctId, id)) return false;
+  // Each part follows one indexed trade column of the links.
+  std::string sql;
+  for (const char* column : {"close_trans_id", "open_trans_id", "orig_trans_id"}) {
+    if (!sql.empty()) sql += " union ";
+    sql += "select c.event_id, c.event_type, c.sym_name, date_format(c.event_date, '%Y-%m-%d %H:%i:%s') "
+           "from ca_trans_table l, trans_table t, corp_event_table c where t.trans_id = l." +
+           std::string(column) + " and t.acct_id = " + id + " and c.event_id = l.event_id";
+  }
+  DBQueryResult rows;
+  if (!m_db->Select(sql, rows, false, false, false)) return false;
+  std::map<std::tuple<std::uint64_t, std::string, long long>, HRow> byDate;
+  HEnum* kinds = HEnum::GetEnum("CorpEventType");
+  for (const HRow& row : rows) {
+    if (row.size() < 4) return false;
+    HDateTime day(ParseSqlDateTime(row[3]));
+    // Stored in UTC; shown as the local day.
+    day.UtcToLocal();
+    const int type = StrToInt(row[1]);
+    std::string kind = kinds ? kinds->GetFriendlyString(type) : std::string();
+    if (kind.empty()) kind = "Corporate action";
+    byDate.emplace(std::make_tuple(static_cast<std::uint64_t>(day.GetValue()), row[2], StrToInt64(row[0])),
+                   HRow{Trim(row[0]), kind, row[2], DateToText(day)});
+  }
+  for (auto& entry : byDate) actions.addData(std::move(entry.second));
+  return true;
+}
+
 bool AccountsTable::DeleteAccount(const std::string& acctId) {
   std::string id;
   if (!IdText(acctId, id)) return false;
   if (!m_db->BeginTransaction()) return false;
+  // Read inside the transaction, so that no action is applied in between.
+  DBQueryResult linked;
+  if (!GetLinkedCorporateActions(id, linked) || linked.size() > 0) {
+    m_db->EndTransaction(2);
+    return false;
+  }
 
   AcctRptPrefTable* prefs = AcctRptPrefTable::Instance();
   bool prefsTouched = false;

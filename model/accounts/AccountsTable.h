@@ -126,8 +126,18 @@ class AccountsTable {
   // Deletes the account and everything that belongs to it in one transaction:
   // portfolio rows, transactions with their funds, events and groups, report
   // methods, the account row, and through the schema's cascades its 1099
-  // totals, positions and the rest. On failure nothing is removed.
+  // totals, positions and the rest. On failure nothing is removed. An
+  // account that holds a trade an applied corporate action closed or made
+  // (GetLinkedCorporateActions) is refused, nothing removed: its link rows
+  // would go with it and leave the action half linked, its other lots
+  // closed for good once the action is deleted.
   bool DeleteAccount(const std::string& acctId);
+  // The applied corporate actions whose links reach a trade of the account
+  // (the lot an action closed, the closing trade it generated or the lot it
+  // made), each once, by date: rows of event_id, the action's kind as its
+  // display text, its symbol and its date as month/day/year (the local
+  // day). False when the read fails.
+  bool GetLinkedCorporateActions(const std::string& acctId, DBQueryResult& actions);
   // Moves the listed transactions (comma-separated trans_id values) and their
   // positions to the target account in one transaction.
   bool MoveTransactions(int sourceAcctId, int targetAcctId, const std::string& transIds);

@@ -270,6 +270,10 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   // differ by more than letter case and trailing blanks) and each trade's
   // symbol is exactly one of them; otherwise nothing is matched here.
   auto regroupInOnePass = [&](const std::vector<std::string>& listed) {
+    // A read refused for one of the symbols is a failed read: the symbols
+    // are read in batches instead, as after any failed read here.
+    if (std::any_of(listed.begin(), listed.end(), [](const std::string& symbol) { return !ReadAllowed(symbol); }))
+      return false;
     std::unordered_map<std::string, std::uint32_t> positions;
     positions.reserve(listed.size());
     for (size_t i = 0; i < listed.size(); ++i) {
@@ -308,7 +312,7 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
       }
     };
     HGroupDAO store;
-    if (!batch.empty() && !ReadAllowed(batch.front())) {
+    if (std::any_of(batch.begin(), batch.end(), [](const std::string& symbol) { return !ReadAllowed(symbol); })) {
       readFailed = true;
       batch.clear();
       return;
@@ -345,6 +349,7 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   if (readFailed) {
     // The dirty symbols stay dirty and the whole grouping waits for its
     // rebuild at the next regroup.
+    ++m_readFailures;
     m_bRegroupAll = true;
     MarkExclusions();
     return;
@@ -659,6 +664,7 @@ bool HGroupManager::RegroupSymbols(const std::set<std::string>& symbols, const s
     if (!GroupSymbol(symbol, upToDate)) {
       // Never a symbol shown without its trades as if it had none.
       ok = false;
+      ++m_readFailures;
       MarkSymbolDirty(symbol);
       m_bRegroupAll = true;
     }
@@ -707,6 +713,7 @@ void HGroupManager::ReloadAndRegroup() {
   // Without the list of symbols no symbol can be regrouped: the groupings
   // stay as they are and are rebuilt from the store by the next regroup.
   if (!symbols.GetSymbolNames(names)) {
+    ++m_readFailures;
     m_bLoadPending = true;
     return;
   }
@@ -751,8 +758,11 @@ void HGroupManager::ReloadAndRegroup() {
     m_pGroups->Clear();
   }
   if (ReloadHook hook = g_reloadHook.load()) hook("cleared", 0);
+  const std::size_t failures = m_readFailures.load();
   if (!m_dirtySymbols.empty()) RegroupDirty(storedNamesOnly);
-  m_bRegroupAll = false;
+  // A read refused on the way leaves the grouping incomplete: its rebuild
+  // stays pending until a regroup reads every symbol.
+  if (m_readFailures.load() == failures) m_bRegroupAll = false;
 }
 
 bool HGroupManager::LoadGroups() {
@@ -773,6 +783,7 @@ bool HGroupManager::LoadGroups() {
   // The pairs come with both their trades in one statement: a pair whose
   // trade is gone is not among them.
   if (!store.GetClientGroupsWithTrades(rows)) {
+    ++m_readFailures;
     m_bLoadPending = true;
     return false;
   }

@@ -135,6 +135,10 @@ class HGroupManager {
   // True while the stored groups wait to be read again after a failed read
   // (LoadGroups, or ReloadAndRegroup's list of symbols).
   bool IsLoadPending() const { return m_bLoadPending; }
+  // How many reads of trades, symbols or stored groups were refused so far
+  // (each leaves its rebuild pending, as above): a caller that compares the
+  // count before and after its steps knows whether one was, and says so.
+  std::size_t ReadFailures() const { return m_readFailures.load(); }
   // For a tool that counts or changes pairs: loads the stored groups when
   // their load is pending, and rebuilds the current grouping when it waits
   // for that (IsRegroupAllPending). True when the current grouping is then
@@ -308,6 +312,7 @@ class HGroupManager {
   // A read of the stored groups failed: the next regroup reads them again
   // (LoadGroups) before anything else.
   bool m_bLoadPending = false;
+  std::atomic<std::size_t> m_readFailures{0};
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};

@@ -202,6 +202,19 @@ const char* const kDeleteTheAction =
     "with what was done to them (their moves to other accounts, their notes, the sales matched against them).";
 const char* const kMadeLotKeeps = "Its account, note and fees can be changed.";
 
+// A read of the corporate actions' links that failed: what the trade is
+// cannot be told, so nothing is let through, and the message says why.
+constexpr unsigned kMadeLotUnreadMessage = 61398;
+
+unsigned MadeLotUnread() {
+  if (platform::LoadStringById(kMadeLotUnreadMessage).empty())
+    platform::RegisterStrings(
+        {{kMadeLotUnreadMessage,
+          "The corporate actions could not be read from the database, so it cannot be told whether one of them "
+          "made this transaction.\nThe transaction was not changed or deleted. Please try again later."}});
+  return kMadeLotUnreadMessage;
+}
+
 // The action that holds the trade, in words ("the Split of CS on
 // 03/01/2020"), and how it holds it: 0 the trade is the lot it closed, 1 the
 // trade it closed the lot with, 2 the lot it made. A trade that one action
@@ -266,7 +279,8 @@ unsigned MadeLotMessage(const std::string& transId) {
   std::string id;
   if (!SqlWholeNumber(transId, id)) return 0;
   bool made = false;
-  if (!ReadMadeByAction(id, made) || made) {
+  if (!ReadMadeByAction(id, made)) return MadeLotUnread();
+  if (made) {
     RegisterTransEditTexts();
     return kCorpActionMessage;
   }
@@ -278,10 +292,7 @@ unsigned MadeLotChangeMessage(const TransRecord& after) {
   if (!SqlWholeNumber(after.Get(TransColumnId), id)) return 0;
   bool made = false;
   TransRecord before;
-  if (!ReadMadeByAction(id, made) || (made && !HTransDAO().GetTransaction(id, before))) {
-    RegisterTransEditTexts();
-    return kCorpActionMessage;
-  }
+  if (!ReadMadeByAction(id, made) || (made && !HTransDAO().GetTransaction(id, before))) return MadeLotUnread();
   if (!made) return 0;
   const auto number = [](const TransRecord& r, int slot) { return StrToDouble(r.Get(slot)); };
   const bool same =

@@ -100,7 +100,8 @@ int DeleteEventManagedTrade(std::string transId, std::string symbol, int action)
 // again, and it goes only with its action. The message that refuses such a
 // change or deletion (the corporate-action one), or 0 when the trade is no
 // such lot or the change keeps those fields; a read that fails refuses with
-// the same message, never lets the change through.
+// a message that says the data could not be read, never lets the change
+// through.
 // MadeLotMessage refuses the lot's deletion, and a tool's change of its date,
 // quantity, action or symbol (whatever the value); MadeLotChangeMessage a
 // stored change that alters one of them.

@@ -47,6 +47,18 @@ void RegisterTexts() {
         "those groups.\nAre you sure you want to delete this account?"}});
 }
 
+// The refusal of an account whose trades applied corporate actions closed
+// or made: each action by kind, symbol and date, and the way on.
+std::string LinkedActionsRefusal(const DBQueryResult& actions) {
+  std::string text = "This account cannot be deleted: it holds transactions that these corporate actions closed or "
+                     "made:\n";
+  for (const HRow& row : actions)
+    if (row.size() >= 4) text += "\n" + row[1] + " of " + row[2] + " on " + row[3];
+  text += "\n\nNothing was deleted. Delete those corporate actions first (Edit > Symbol(s) - Corporate Actions), "
+          "then delete the account; enter the actions again afterwards for the accounts that still hold the symbol.";
+  return text;
+}
+
 int ScreenDecimals() { return g_nScreensPrecision >= 0 && g_nScreensPrecision <= 6 ? g_nScreensPrecision : 6; }
 std::string Amount(double value) { return FormatAmount(value, ScreenDecimals(), g_nScreensPrecision < 0); }
 
@@ -215,6 +227,17 @@ int HAccountsScreen::processDelete() {
   AccountsTable accounts;
   if (accounts.CountLockedGroups(acctId)) {
     ShowMessageId(kStrAccountHasLockedGroups, platform::kMbOk | platform::kMbIconWarning);
+    return 1;
+  }
+  // The trades an applied corporate action closed or made stay with their
+  // action: the account is not deleted while one stands.
+  DBQueryResult actions;
+  if (!accounts.GetLinkedCorporateActions(acctId, actions)) {
+    ShowMessage(kUnableToDeleteAccount, platform::kMbOk | platform::kMbIconError);
+    return 1;
+  }
+  if (actions.size() > 0) {
+    ShowMessage(LinkedActionsRefusal(actions), platform::kMbOk | platform::kMbIconWarning);
     return 1;
   }
   if (accounts.CountGroups(acctId) &&

@@ -44,6 +44,8 @@ std::string Sheet::NoSymbolMessage(const std::string& typeName) {
          "Add/Modify Security to add symbols.";
 }
 const char* const Sheet::kSaveFailedMessage = "The transaction could not be saved.";
+const char* const Sheet::kSaveOutOfMemoryMessage =
+    "The transaction could not be saved: there was not enough memory. Nothing was changed.";
 const char* const Sheet::kZeroTotalMessage = "Total should be a valid non zero value";
 const char* const Sheet::kZeroQuantityMessage = "Quantity should be greater than 0";
 
@@ -1000,7 +1002,10 @@ bool Sheet::StoreWhole(TransRecord& record, HPerfRow* position, bool modify) {
   const SaveKind save = InfoOf(m_Mode).save;
   const int listChoice = m_Basic.GetListChoice();
   Database* db = Database::Instance();
-  if (!db || !db->BeginTransaction()) return false;
+  if (!db) return false;
+  // What the failure below was is read from the statement that failed.
+  db->SetErrorCode(0);
+  if (!db->BeginTransaction()) return false;
   HTransDAO store;
   HPositionDAO positions;
   bool ok = true;
@@ -1120,7 +1125,9 @@ bool Sheet::OnOK() {
     return true;
   }
   if (!StoreWhole(record, position.get(), modify)) {
-    ShowMessage(kSaveFailedMessage, platform::kMbOk | platform::kMbIconError);
+    const Database* db = Database::Instance();
+    ShowMessage(db && db->LastErrorIsOutOfMemory() ? kSaveOutOfMemoryMessage : kSaveFailedMessage,
+                platform::kMbOk | platform::kMbIconError);
     return false;
   }
   if (!modify && listChoice != Page::kWatchList) m_SavedId = StrToInt(record.Get(TransColumnId));

@@ -43,6 +43,8 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   // Symbols defined, but none of the security type (its display name).
   static std::string NoSymbolMessage(const std::string& typeName);
   static const char* const kSaveFailedMessage;
+  // The same when a statement of the save failed for want of memory.
+  static const char* const kSaveOutOfMemoryMessage;
   static const char* const kZeroTotalMessage;
   static const char* const kZeroQuantityMessage;
 

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 
 #include "core/Messages.h"
 #include "platform/MessageBox.h"
@@ -62,6 +63,24 @@ void TimeFieldGuard::TakeMidnight(bool moveOn) {
     }
 }
 
+QTime TimeFieldGuard::Shown() const {
+  const auto* line = m_edit->findChild<QLineEdit*>();
+  if (!line) return {};
+  // Each part read as it stands: one digit typed last ("5") is the value it
+  // shows, as the field shows it once left (05).
+  QString format = m_edit->displayFormat();
+  format.replace(QLatin1String("HH"), QLatin1String("H"))
+      .replace(QLatin1String("hh"), QLatin1String("h"))
+      .replace(QLatin1String("mm"), QLatin1String("m"))
+      .replace(QLatin1String("ss"), QLatin1String("s"));
+  return m_edit->locale().toTime(line->text().trimmed(), format);
+}
+
+void TimeFieldGuard::TakeShown() {
+  const QTime shown = Shown();
+  if (shown.isValid() && shown != m_edit->time()) m_edit->setTime(shown);
+}
+
 bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_edit) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
@@ -71,11 +90,25 @@ bool TimeFieldGuard::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     // An hour 0 left as it was typed is midnight too.
     if (HourZeroTyped()) TakeMidnight(false);
+    // The edit keeps the time it had while a part typed last holds one
+    // digit that a second could still complete ("5" of the second, which
+    // 59 would), and shows the digit's value once left: the time stored is
+    // the time shown.
+    else TakeShown();
     Forget();
+    return QObject::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // A command key (Alt+O of OK) may read the time without the field
+    // being left.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) TakeShown();
     return QObject::eventFilter(watched, event);
   }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
+  // Enter or Return ends the typing where the field stays: the same.
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !HourZeroTyped()) TakeShown();
   // Shift (or another modifier) pressed on its own, as a keyboard sends it
   // before a ":", types nothing: the digits typed so far still count.
   switch (key->key()) {

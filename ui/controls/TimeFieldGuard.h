@@ -19,7 +19,10 @@
 // ("9:9" is 09:09), not as a second one that skips a section; Shift pressed
 // on its own before the separator changes nothing. In a 12-hour field an
 // hour typed as 0 ("0", "00") is midnight, 12 AM, whatever half of the day
-// the field showed.
+// the field showed. A part typed last as one digit that a second could
+// still complete ("5" of the second) is that part's value once the field
+// is left or Enter ends the typing: the time stored is the time shown
+// (10:30:05), in 12- and 24-hour fields alike.
 class TimeFieldGuard : public QObject {
  public:
   // The guard belongs to the edit; field is the name the message uses.
@@ -42,6 +45,11 @@ class TimeFieldGuard : public QObject {
   // Sets the time to midnight with the minute and second it had, and, when
   // moveOn, selects the section after the hour.
   void TakeMidnight(bool moveOn);
+  // The time the field's text shows, each part read as it stands (one
+  // digit as its value); invalid when the text is no time.
+  QTime Shown() const;
+  // Sets the time to the time shown when they differ.
+  void TakeShown();
 
   QDateTimeEdit* m_edit;
   std::string m_field;

@@ -171,8 +171,8 @@ const char* const CFileCommands::kNoCredentialsDone =
     "before statements and Sync can find their accounts.";
 const char* const CFileCommands::kNoAccountNumbersNote =
     "The backup holds no account numbers, so the accounts it brought have none now: the numbers must be entered "
-    "again (Accounts screen, Modify Account) before Sync can reach the accounts. A statement file imported into an "
-    "account without a number gives it the statement's number.";
+    "again (Accounts screen, Modify Account) before Sync can reach the accounts. An OFX or QFX statement imported "
+    "into an account without a number gives it the statement's number; other imported files do not.";
 const char* const CFileCommands::kPrivateBackupWarning =
     "This Backup feature is for private use and not intended for sharing by email.\n"
     "It retains your account, username and password.\n"
