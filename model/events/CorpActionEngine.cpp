@@ -608,8 +608,10 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
     // The lots it and the symbol's later actions made: held on its date by
     // trade date, but none it missed.
     std::string made = std::to_string(eventId);
+    std::set<CorpActionRecord*> records;
+    if (m_EventTable) m_EventTable->GetRecordsOfSymbol(symbol, records);
     for (const CorpActionRecord* r : records)
-      if (r && r->m_Id != eventId && r->m_Symbol == m_Symbol &&
+      if (r && r->m_Id != eventId && r->m_Symbol == symbol &&
           (r->m_Date > record->m_Date || (r->m_Date == record->m_Date && r->m_SeqNum > record->m_SeqNum)))
         made += "," + std::to_string(r->m_Id);
     if (Database* db = Database::Instance())
