@@ -642,9 +642,12 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
     detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
   if (!detail) return "Delete the selected corporate action?";
   std::string question = "Delete " + ActionWords() + "?";
-  if (detail->cells[kDetApplied] == "Yes")
-    question += "\nThe trades it changed are restored. The lots it made are deleted, with their moves to other "
-                "accounts and their notes.";
+  if (detail->cells[kDetApplied] == "Yes") {
+    question += "\nThe trades it changed are restored.";
+    // A liquidation only closes lots; every other action makes some.
+    if (Trim(detail->cells[kDetAction]) != "Liquidation")
+      question += " The lots it made are deleted, with their moves to other accounts and their notes.";
+  }
   return question;
 }
 
