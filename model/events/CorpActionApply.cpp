@@ -206,7 +206,13 @@ HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {
       const HTaxGroupPair* before = held->second.m_Pair.get();
       if (before && std::fabs(before->m_Quantity - pair.m_Quantity) < 5e-7 &&
           before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked) {
-        HTaxGroupPair* kept = held->second.m_Pair.release();
+        // The stored row stays; what the grouping holds of it is made of the
+        // trades as they are now, never the copies taken when the event was
+        // held (a trade of the pair may have changed since it was loaded).
+        HTaxGroupPair* kept = pair.Clone();
+        kept->m_Id = before->m_Id;
+        kept->m_LockedId = before->m_LockedId;
+        kept->m_Included = before->m_Included;
         m_Redo->m_Pairs.erase(held);
         m_AddedFixed.emplace_back(kept->m_Equity, kept);
         m_Touched.insert(kept->m_Equity);
