@@ -334,11 +334,23 @@ bool CorpActionEngine::ApplySplitOrMerge(const CorpActionWork& work, std::vector
     const std::string originId = open.m_Id;
     const double lotAmount = open.m_Total;
     const double price = work.NewPrice(open.m_UnitPrice);
+    const double newQuantity = work.NewQuantity(quantity);
+    if (quantity != 0.0 && newQuantity == 0.0) {
+      // So small a lot would come out of the ratio with no share at all,
+      // nothing reopened and nothing paid: it is left as it was, and said so.
+      const char* name = work.m_Type == CorpEventTypeMerge     ? "merger"
+                         : work.m_Type == CorpEventTypeRevSplit ? "reverse split"
+                                                                : "split";
+      AddNotice("The " + std::string(name) + " of " + work.m_Symbol + " on " + DateToText(work.m_Date) +
+                " left the lot of " + FormatNumber(quantity, false, 6, true) + " " + open.m_strEquity + " of " +
+                DateToText(open.m_TradeDate) + " (Trans. ID " + originId +
+                ") as it was: at its ratio the lot would hold no share.");
+      continue;
+    }
     std::unique_ptr<HTranItem> reopened(open.Clone());
 
     if (!CloseLot(work, pair, work.m_Date, quantity)) return false;
 
-    const double newQuantity = work.NewQuantity(quantity);
     const double fraction = RoundTo(newQuantity - std::floor(newQuantity), 6);
     const double reopenQuantity = closeFraction ? RoundTo(newQuantity - fraction, 6) : newQuantity;
     // The reopened lot and the fraction carry the lot's whole amount: what
