@@ -191,4 +191,29 @@ TEST_F(CorpActionKeptPairsTest, AKeptClosingTradeIsGroupedInItsStoredAccount) {
   EXPECT_EQ(Describe(*pair->m_Open), StoredTrade(made));
 }
 
+// A sale the user matched by hand to a lot, then its price and date changed
+// in the sheet: the grouping holds the changed sale, as a start reads it.
+TEST_F(CorpActionKeptPairsTest, AChangedTradeOfAStoredPairIsGroupedAsStored) {
+  const std::string lot = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+  const std::string sale = Trade("IBM", TransActionSale, "02/10/2012", 30, 45);
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 30000000, 0, " +
+                           sale + ", " + lot + ", " + std::to_string(GroupTypeManual) + ", 0)"));
+  m_manager->LoadGroups();
+  m_manager->RegroupIfDirty();
+  Change(sale, TransColumnUnitPrice, "47");
+  Change(sale, TransColumnDtTrade, "02/12/2012");
+  FollowUp();
+  auto closing = [&]() -> std::string {
+    auto range = m_manager->GetGroups()->SymbolRange("IBM");
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->m_Close && it->second->m_Close->m_Id == sale) return Describe(*it->second->m_Close);
+    return "none";
+  };
+  EXPECT_EQ(closing(), "2/12 30.00@47.00 acct 1");
+  m_manager->LoadGroups();
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(closing(), "2/12 30.00@47.00 acct 1");
+}
+
 }  // namespace
