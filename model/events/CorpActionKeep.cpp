@@ -317,8 +317,9 @@ bool CorpActionEngine::DropUnmade(int eventId) {
   for (auto& [key, pair] : m_Redo->m_Pairs) {
     groups.push_back(pair.m_GroupId);
     const std::string open = key.substr(0, key.find('/'));
-    if (pair.m_Pair && pair.m_Pair->m_GroupType == GroupTypeQMManagedCA && IsSqlInteger(open) &&
-        !relocked.count(open))
+    // A liquidation's pairs are Manual ones; a fraction's opening trade goes
+    // with the rest the event no longer makes.
+    if (IsSqlInteger(open) && !relocked.count(open))
       origins.push_back(open);
   }
   m_Redo->m_Pairs.clear();

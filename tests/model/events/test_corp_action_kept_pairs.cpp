@@ -216,4 +216,21 @@ TEST_F(CorpActionKeptPairsTest, AChangedTradeOfAStoredPairIsGroupedAsStored) {
   EXPECT_EQ(closing(), "2/12 30.00@47.00 acct 1");
 }
 
+// A buy re-dated from before a liquidation to after it: the liquidation no
+// longer closes it, and it is no longer locked.
+TEST_F(CorpActionKeptPairsTest, ALotALiquidationNoLongerClosesIsUnlocked) {
+  const std::string lot = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+  Trade("IBM", TransActionBuy, "02/10/2012", 50, 44);
+  CorpActionRow liquidation = Event(CorpEventTypeLiquidation, "IBM", "IBM", "06/01/2012", 1, "1", "1");
+  liquidation.Set(CorpActionRow::kEventPrice, "30");
+  liquidation.Set(CorpActionRow::kEventRemPrice, "30");
+  Apply(liquidation);
+  ASSERT_EQ(Lock(lot), "2");
+
+  Change(lot, TransColumnDtTrade, "07/02/2012");
+  FollowUp();
+  EXPECT_EQ(Lock(lot), "none");
+  EXPECT_EQ(Scalar("select count(*) from ca_trans_table where orig_trans_id = " + lot), "0");
+}
+
 }  // namespace
