@@ -206,7 +206,13 @@ HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {
       const HTaxGroupPair* before = held->second.m_Pair.get();
       if (before && std::fabs(before->m_Quantity - pair.m_Quantity) < 5e-7 &&
           before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked) {
-        HTaxGroupPair* kept = held->second.m_Pair.release();
+        // The stored row stays; what the grouping holds of it is made of the
+        // trades as they are now, never the copies taken when the event was
+        // held (a trade of the pair may have changed since it was loaded).
+        HTaxGroupPair* kept = pair.Clone();
+        kept->m_Id = before->m_Id;
+        kept->m_LockedId = before->m_LockedId;
+        kept->m_Included = before->m_Included;
         m_Redo->m_Pairs.erase(held);
         m_AddedFixed.emplace_back(kept->m_Equity, kept);
         m_Touched.insert(kept->m_Equity);
@@ -328,11 +334,23 @@ bool CorpActionEngine::ApplySplitOrMerge(const CorpActionWork& work, std::vector
     const std::string originId = open.m_Id;
     const double lotAmount = open.m_Total;
     const double price = work.NewPrice(open.m_UnitPrice);
+    const double newQuantity = work.NewQuantity(quantity);
+    if (quantity != 0.0 && newQuantity == 0.0) {
+      // So small a lot would come out of the ratio with no share at all,
+      // nothing reopened and nothing paid: it is left as it was, and said so.
+      const char* name = work.m_Type == CorpEventTypeMerge     ? "merger"
+                         : work.m_Type == CorpEventTypeRevSplit ? "reverse split"
+                                                                : "split";
+      AddNotice("The " + std::string(name) + " of " + work.m_Symbol + " on " + DateToText(work.m_Date) +
+                " left the lot of " + FormatNumber(quantity, false, 6, true) + " " + open.m_strEquity + " of " +
+                DateToText(open.m_TradeDate) + " (Trans. ID " + originId +
+                ") as it was: at its ratio the lot would hold no share.");
+      continue;
+    }
     std::unique_ptr<HTranItem> reopened(open.Clone());
 
     if (!CloseLot(work, pair, work.m_Date, quantity)) return false;
 
-    const double newQuantity = work.NewQuantity(quantity);
     const double fraction = RoundTo(newQuantity - std::floor(newQuantity), 6);
     const double reopenQuantity = closeFraction ? RoundTo(newQuantity - fraction, 6) : newQuantity;
     // The reopened lot and the fraction carry the lot's whole amount: what

@@ -142,7 +142,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   const std::string columns =
       "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
       "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6), "
-      "round(t.trans_baseadj / 1000000, 6) from "
+      "round(t.trans_baseadj / 1000000, 6), t.acct_id from "
       "ca_trans_table c, trans_table t where c.event_id = " + event;
   // A spun-off lot, its own closing trade, comes twice: the same row.
   if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
@@ -150,7 +150,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   trades, false, false, false))
     return false;
   for (const HRow& row : trades) {
-    if (row.size() < 9) return false;
+    if (row.size() < 10) return false;
     HeldTrade& trade = m_HeldTrades[Trim(row[0])];
     trade.m_Symbol = Trim(row[1]);
     trade.m_Action = StrToInt(row[2]);
@@ -164,6 +164,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     trade.m_Quantity = StrToDouble(row[6]);
     trade.m_Price = StrToDouble(row[7]);
     trade.m_BasisAdj = StrToDouble(row[8]);
+    trade.m_Account = Trim(row[9]);
   }
   return true;
 }
@@ -209,6 +210,9 @@ bool CorpActionEngine::SameAsHeld(const std::string& heldId, const std::string& 
 bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const TransRecord& made, HTranItem& item) {
   m_Hidden.erase(heldId);
   item.m_Id = heldId;
+  // The grouping holds the trade as stored: in the account the user gave it.
+  auto held = m_HeldTrades.find(heldId);
+  if (held != m_HeldTrades.end() && !held->second.m_Account.empty()) item.m_strAcctId = held->second.m_Account;
   if (same) {
     m_LastKept = true;
     return true;
@@ -230,6 +234,9 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const
                    TransColumnDtTrade, TransColumnDtSettle, TransColumnDtJrnl, TransColumnSymName, TransColumnJrnlIn,
                    TransColumnLockId})
     row->Set(slot, made.Get(slot));
+  // A lot reopened is locked by no action of its own: a lock it holds is a
+  // later action's that closes it, which that action keeps or takes off.
+  if (Trim(made.Get(TransColumnLockId)).empty()) row->Set(TransColumnLockId, stored.Get(TransColumnLockId));
   // The total by the formula over the kept fees and adjustments.
   item.m_FullCommission = item.m_Commission = Num(stored, TransColumnCommission);
   item.m_FullSecFee = item.m_SecFee = Num(stored, TransColumnSecFee);
@@ -310,23 +317,33 @@ bool CorpActionEngine::DropUnmade(int eventId) {
   for (auto& [key, pair] : m_Redo->m_Pairs) {
     groups.push_back(pair.m_GroupId);
     const std::string open = key.substr(0, key.find('/'));
-    if (pair.m_Pair && pair.m_Pair->m_GroupType == GroupTypeQMManagedCA && IsSqlInteger(open) &&
-        !relocked.count(open))
+    // A liquidation's pairs are Manual ones; a fraction's opening trade goes
+    // with the rest the event no longer makes.
+    if (IsSqlInteger(open) && !relocked.count(open))
       origins.push_back(open);
   }
   m_Redo->m_Pairs.clear();
-  if (!origins.empty() &&
-      !db->Execute("update trans_table set lock_id = NULL where trans_id IN (" + Joined(origins) +
-                   ") and lock_id = " + std::to_string(TransLockStatusCA)))
-    return false;
-  HGroupDAO groupStore;
-  if (!groups.empty() && !groupStore.DeleteGroups(Joined(groups))) return false;
   // Link rows of trades that stay (a lot reopened before, now none) go by
   // their closing trade; the others with their trades.
   std::vector<std::string> links;
   for (const auto& [close, link] : m_Redo->m_Links)
     if (IsSqlInteger(close)) links.push_back(close);
   m_Redo->m_Links.clear();
+  // An origin stays locked while another action closes it (an earlier
+  // action applied again in this unit may close it now), or this one does
+  // by a link it keeps.
+  const std::string dropped =
+      links.empty() ? std::string()
+                    : " and not (c.event_id = " + std::to_string(eventId) + " and c.close_trans_id IN (" +
+                          Joined(links) + "))";
+  if (!origins.empty() &&
+      !db->Execute("update trans_table set lock_id = NULL where trans_id IN (" + Joined(origins) +
+                   ") and lock_id = " + std::to_string(TransLockStatusCA) +
+                   " and not exists (select 1 from ca_trans_table c where c.orig_trans_id = trans_table.trans_id" +
+                   dropped + ")"))
+    return false;
+  HGroupDAO groupStore;
+  if (!groups.empty() && !groupStore.DeleteGroups(Joined(groups))) return false;
   if (!links.empty() && !db->Execute("delete from ca_trans_table where event_id = " +
                                      std::to_string(eventId) + " and close_trans_id IN (" + Joined(links) + ")"))
     return false;

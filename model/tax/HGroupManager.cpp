@@ -101,6 +101,15 @@ void HGroupManager::MarkSymbolDirty(const std::string& symbol) {
   MarkLinkedDirty(symbol, visited);
 }
 
+void HGroupManager::StoredTradeChanged(const std::string& transId) {
+  if (m_bLoadPending) return;
+  for (const HTaxGroup* groups : {static_cast<const HTaxGroup*>(m_pFixedGroups), static_cast<const HTaxGroup*>(m_pKeptGroups)})
+    if (groups && groups->FindByTransaction(transId)) {
+      m_bLoadPending = true;
+      return;
+    }
+}
+
 void HGroupManager::MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited) {
   if (!visited.insert(symbol).second) return;
   std::set<std::string> sources, targets;

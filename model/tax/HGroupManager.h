@@ -190,6 +190,10 @@ class HGroupManager {
   // linked to it through corporate events (CorpEventTable::GetLinkedSymbols),
   // and every symbol linked to those in turn, is marked with it.
   void MarkSymbolDirty(const std::string& symbol);
+  // A trade was changed in the store. When a stored (fixed or kept) pair
+  // holds it, the pairs hold copies of it as it was: the stored pairs are
+  // read again by the next regroup, as a start reads them.
+  void StoredTradeChanged(const std::string& transId);
   // The symbols marked out of date, in ascending text order (the order in
   // which they are regrouped).
   const std::set<std::string>& GetDirtySymbols() const { return m_dirtySymbols; }

@@ -20,6 +20,7 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransStoreSql.h"
@@ -167,6 +168,15 @@ bool AppendValue(const DBSchemaDef& schema, const std::string& column, const std
 // The change date of a full insert: now (the encoder stores local time as UTC).
 std::string ChangeDate() { return DateTimeToString(HDateTime::Now()); }
 
+// Tells the grouping that the stored trade changed: a stored pair that holds
+// it is read again. The corporate-action engine makes its own pairs of the
+// trades it changes.
+void StoredTradeChanged(const std::string& transId) {
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (engine && engine->IsApplying()) return;
+  if (HGroupManager* groups = GetGroupManager()) groups->StoredTradeChanged(transId);
+}
+
 // Asks the installed corporate-action engine to apply the symbol's events
 // again from the trade date.
 void QueueChange(const std::string& symbol, const std::string& tradeDate) {
@@ -273,6 +283,7 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
   if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
     return false;
   if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+  StoredTradeChanged(id);
   if (before.size() > 0 && before[0].size() > 1) QueueChange(before[0][0], before[0][1]);
   QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
   return true;
@@ -329,6 +340,7 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
     return false;
   if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
+  StoredTradeChanged(id);
   if (before.size() > 0 && before[0].size() > 1) {
     QueueChange(before[0][0], before[0][1]);
     QueueChange(before[0][0], dateText);
