@@ -23,8 +23,10 @@ class HTaxGroupPair;
 // A new collection is empty; the collection numbers the pairs it is given
 // without a number of their own, counting up from its last id, which stays
 // at or above the number of every pair it was given: a pair it numbers never
-// shares its number with a pair it holds or held, stored ones (which keep
-// their grp_id) included, so a symbol's pairs are told apart by number.
+// shares its number with a pair added before it, stored ones (which keep
+// their grp_id) included. The group manager adds a symbol's stored pairs
+// before the pairs matching makes of it, so a symbol's pairs are told apart
+// by number.
 //
 // Counting: Add counts the closing item of every pair and the opening item
 // unless the pair is "Open Only" (so an open remainder stays free for
