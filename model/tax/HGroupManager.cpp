@@ -866,7 +866,9 @@ bool HGroupManager::LoadGroups() {
       pair->m_Included = true;
       pair->m_Locked = StrToInt(r[9]);
       pair->SetMarkToMarket(Trim(r[11]) == "1");
-      fixed->SetLastId(pair->m_Id);
+      // Every stored id read, a locked automatic pair's too: pairs numbered
+      // later are numbered above them.
+      if (pair->m_Id > fixed->GetLastId()) fixed->SetLastId(pair->m_Id);
       if (pair->m_GroupType == GroupTypeAuto) {
         pair->m_LockedId = pair->m_Id;
         AddOrDelete(kept, pair);
@@ -912,7 +914,10 @@ void HGroupManager::SetFixedGroups(HTaxGroup* fixed, HTaxGroup* kept) {
   m_pGroups = new HTaxGroup(*m_pFixedGroups);
   if (kept) {
     for (const auto& [symbol, pair] : *kept) m_pGroups->Add(pair->Clone());
-    if (!kept->empty()) m_pGroups->SetLastId(HGroupDAO::GetLastGroupId() + 1);
+    // Automatic pairs get numbers above every stored group; the grouping's
+    // own numbers (above every pair it holds) never go down.
+    if (!kept->empty())
+      m_pGroups->SetLastId(std::max(m_pGroups->GetLastId(), HGroupDAO::GetLastGroupId() + 1));
   }
   m_WashSaleEngine.Clear();
   ReloadAndRegroup();

@@ -38,7 +38,10 @@ bool ReadId(const std::string& text, std::int64_t& id) {
 }  // namespace
 
 HTaxGroup::HTaxGroup(const HTaxGroup& other) : ISerializable(other), m_nLastId(other.m_nLastId) {
-  for (const auto& entry : other.m_bySymbol) InsertBySymbol(entry.second->Clone());
+  for (const auto& entry : other.m_bySymbol) {
+    InsertBySymbol(entry.second->Clone());
+    if (entry.second->m_Id > m_nLastId) m_nLastId = entry.second->m_Id;
+  }
   Reindex();
 }
 
@@ -189,9 +192,16 @@ const HTaxGroup::TransEntry* HTaxGroup::FindEntry(const std::string& transId) co
 // ---------------------------------------------------------------------------
 // Pairs
 
+void HTaxGroup::Number(HTaxGroupPair* pair) {
+  if (pair->m_Id == -1)
+    pair->m_Id = ++m_nLastId;
+  else if (pair->m_Id > m_nLastId)
+    m_nLastId = pair->m_Id;
+}
+
 void HTaxGroup::Add(HTaxGroupPair* pair) {
   if (!pair) return;
-  if (pair->m_Id == -1) pair->m_Id = ++m_nLastId;
+  Number(pair);
   InsertBySymbol(pair);
   IndexPair(pair, false);
 }
@@ -213,8 +223,7 @@ std::unique_ptr<HTaxGroup::Prepared> HTaxGroup::Prepare(const std::vector<HTaxGr
 }
 
 void HTaxGroup::AddPrepared(Prepared& prepared) {
-  for (HTaxGroupPair* pair : prepared.m_pairs)
-    if (pair->m_Id == -1) pair->m_Id = ++m_nLastId;
+  for (HTaxGroupPair* pair : prepared.m_pairs) Number(pair);
   // A transaction the collection knows already (or a pair it counts) sums
   // onto what it holds: those pairs are indexed one by one, as Add does.
   bool known = false;

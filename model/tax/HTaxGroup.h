@@ -21,7 +21,12 @@ class HTaxGroupPair;
 // (locked).
 //
 // A new collection is empty; the collection numbers the pairs it is given
-// without a number of their own, counting up from its last id.
+// without a number of their own, counting up from its last id, which stays
+// at or above the number of every pair it was given: a pair it numbers never
+// shares its number with a pair added before it, stored ones (which keep
+// their grp_id) included. The group manager adds a symbol's stored pairs
+// before the pairs matching makes of it, so a symbol's pairs are told apart
+// by number.
 //
 // Counting: Add counts the closing item of every pair and the opening item
 // unless the pair is "Open Only" (so an open remainder stays free for
@@ -40,8 +45,9 @@ class HTaxGroup : public ISerializable {
 
   HTaxGroup() = default;
   // A clone of every pair of the other collection (ids kept), indexed anew
-  // (Reindex). The copy keeps the last id, so that pairs added to the copy
-  // get the numbers the source collection would have given.
+  // (Reindex). The copy keeps the last id (raised to the highest number of
+  // the pairs, should one be above it), so that pairs added to the copy get
+  // the numbers the source collection would have given.
   HTaxGroup(const HTaxGroup& other);
   HTaxGroup& operator=(const HTaxGroup&) = delete;
   // Deletes every pair.
@@ -63,16 +69,20 @@ class HTaxGroup : public ISerializable {
   bool Write(HArchiveWriter& archive) const override;
   bool Read(HArchiveReader& archive) override;
 
-  // The last number given to an unnumbered pair; 0 in a new collection.
+  // The highest number given to a pair or carried by a pair added with its
+  // own; 0 in a new collection.
   std::int64_t GetLastId() const { return m_nLastId; }
-  // Pairs added later without a number get numbers above this one.
+  // Pairs added later without a number get numbers above this one. A caller
+  // that sets it below a number the collection holds lets a new pair share
+  // that number.
   void SetLastId(std::int64_t id) { m_nLastId = id; }
 
   // ------------------------------------------------------------ pairs
 
   // Takes the pair. A pair numbered -1 gets the next number (the last id
-  // counts up); any other number is kept and leaves the last id alone. The
-  // pair is indexed and counted as described above. A null pair is ignored.
+  // counts up); any other number is kept, and the last id rises to it when
+  // it is higher. The pair is indexed and counted as described above. A null
+  // pair is ignored.
   void Add(HTaxGroupPair* pair);
   // Pairs made for the collection elsewhere, with their index entries made
   // beside them (see Prepare).
@@ -201,6 +211,9 @@ class HTaxGroup : public ISerializable {
       std::unordered_map<const HTaxGroupPair*, Counted, std::hash<const HTaxGroupPair*>,
                          std::equal_to<const HTaxGroupPair*>, SlabAllocator<std::pair<const HTaxGroupPair* const, Counted>>>;
 
+  // Gives an unnumbered pair the next number, or raises the last id to the
+  // pair's own number.
+  void Number(HTaxGroupPair* pair);
   // Indexes the pair and counts it; withOpenOnly counts the opening item of
   // an "Open Only" pair in the grouped quantity too (Reindex).
   void IndexPair(HTaxGroupPair* pair, bool withOpenOnly);

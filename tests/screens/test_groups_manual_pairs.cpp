@@ -703,3 +703,48 @@ TEST_F(ManualPairs, ClosingThePageLeavesTheLockerToTheRunningEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A manual group stored with the number the grouping was to give its next
+// automatic pair (groups stored and removed meanwhile moved the store's ids
+// on): Lock and Unlock of the automatic pair act on it and not on the manual
+// one.
+TEST_F(ManualPairs, LockAndUnlockActOnTheChosenPairWhenAStoredGroupTookItsNumber) {
+  const std::string b1 = Add({"AAA", TransActionBuy, 10, 10, "2010-01-04 10:00:00"});
+  const std::string b2 = Add({"AAA", TransActionBuy, 10, 11, "2010-01-05 10:00:00"});
+  const std::string s1 = Add({"AAA", TransActionSale, 10, 12, "2010-02-01 10:00:00"});
+  const std::string s2 = Add({"AAA", TransActionSale, 10, 13, "2010-02-02 10:00:00"});
+  Open("AAA");
+  const std::string next = std::to_string(Current()->GetLastId());
+  ASSERT_TRUE(Exec("insert into grp_table (grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
+                   "trans_id_close, grp_open_qty, grp_locked) values (" +
+                   next + ", 0, 0, 0, 0, 0, " + b1 + ", " + s1 + ", 0, 0)"));
+  ASSERT_TRUE(Exec("delete from grp_table"));
+  ASSERT_EQ(Choose(ctl::kCloseLotsList, s2), 0);
+  ASSERT_EQ(Choose(ctl::kOpenLotsList, b2), 0);
+  ASSERT_EQ(Message(PageMsgGroup), 0);
+  m_page->refresh();
+  const std::string manual = PairOfClose(s2), automatic = PairOfClose(s1);
+  ASSERT_EQ(ScalarOf("select grp_id from grp_table where grp_type = 0"), manual);
+  ASSERT_NE(automatic, manual);
+  // The store's groups by their sales and the grouped rows' lock cells.
+  auto locks = [&] {
+    std::string text = ScalarOf("select group_concat(concat(grp_type, ':', trans_id_close = " + s1 +
+                                ", ':', grp_locked) order by grp_id) from grp_table");
+    for (const std::string& sale : {s1, s2})
+      text += " " + Row(ctl::kGroupedPairsList, Find(ctl::kGroupedPairsList, 0, PairOfClose(sale)))[11];
+    return text;
+  };
+  ASSERT_EQ(locks(), "0:0:0 0 0");
+  ASSERT_EQ(SelectGrouped({automatic}), 0);
+  ASSERT_EQ(Message(PageMsgLock), 0);
+  m_page->refresh();
+  EXPECT_EQ(locks(), "0:0:0,1:1:1 1 0");
+  ASSERT_EQ(SelectGrouped({PairOfClose(s1)}), 0);
+  ASSERT_EQ(Message(PageMsgUnlock), 0);
+  m_page->refresh();
+  EXPECT_EQ(locks(), "0:0:0 0 0");
+}
+
+}  // namespace

@@ -29,9 +29,11 @@ TEST(TaxGroup, AddNumbersOnlyUnnumberedPairs) {
   group.Add(MakePair("MSFT", "1", "2", 10));
   group.Add(MakePair("ACME", "3", "4", 10, GroupTypeManual, 17));
   group.Add(MakePair("ACME", "5", "6", 10));
-  EXPECT_EQ(group.GetLastId(), 2);
+  // The pair numbered by the collection after the one of its own goes on
+  // above that number.
+  EXPECT_EQ(group.GetLastId(), 18);
   // By symbol, then in the order of insertion.
-  EXPECT_EQ(Ids(group), (std::vector<std::int64_t>{17, 2, 1}));
+  EXPECT_EQ(Ids(group), (std::vector<std::int64_t>{17, 18, 1}));
   ASSERT_NE(group.FindBySymbolAndId("ACME", 17), group.end());
   EXPECT_EQ(group.FindBySymbolAndId("MSFT", 17), group.end());
   EXPECT_EQ(group.FindByTransaction("4")->m_Id, 17);
