@@ -18,7 +18,9 @@ QString QtNameFilter(const FileFilter& filter);
 
 // The program's file dialogs: Qt's own dialog (not the desktop's, whose
 // pattern matching cannot be told to ignore letter case), modal over the
-// parent.
+// parent. A request without a folder of its own (or with one that is not
+// there) opens in the folder chosen in last, and before any choice in the
+// data folder of the home.
 class QtFileDialogs : public IFileDialogs {
  public:
   explicit QtFileDialogs(QWidget* parent) : m_Parent(parent) {}
