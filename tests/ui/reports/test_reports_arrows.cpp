@@ -8,19 +8,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
+#include "platform/Process.h"
 #include "screens/framework/ControlIds.h"
 #include "screens/framework/ReportCriteria.h"
 #include "screens/reports/ReportsViewRules.h"
@@ -35,6 +44,26 @@
 namespace {
 
 using platform::COleDateTime;
+
+// Set in the run under Xvfb: the folder its pictures go to.
+const char* const kArrowShots = "QM_REPORTS_ARROWS_SHOTS";
+
+// A picture of the window: what the display shows of it under Xvfb, the
+// window drawn into a picture otherwise.
+void Shot(QWidget& window, const std::string& name) {
+  const char* folder = std::getenv(kArrowShots);
+  if (!folder) {
+    shelltest::SaveShot(window, name);
+    return;
+  }
+  QApplication::processEvents();
+  QPixmap shot;
+  qmtest::WaitUntil([&] {
+    shot = window.screen()->grabWindow(window.winId());
+    return !shot.isNull() && shot.toImage().pixel(shot.width() / 2, 2) != 0u;
+  });
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+}
 
 class ReportsArrows : public shelltest::ScreenWindowTest {
  protected:
@@ -98,6 +127,7 @@ TEST_F(ReportsArrows, AtEightHundredByFourHundredTwentyEachArrowReachesTheNextCo
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(m_view->width(), scroll->viewport()->width()) << "the screen is wider than the window";
   QApplication::setActiveWindow(m_frame.get());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
   GDataListCtrl* list = m_view->List(reportsview::ListsOfKind(0).front());
   ASSERT_NE(list, nullptr);
   ASSERT_GT(list->GetCount(), 0);
@@ -134,7 +164,7 @@ TEST_F(ReportsArrows, AtEightHundredByFourHundredTwentyEachArrowReachesTheNextCo
     EXPECT_TRUE(inWindow(shown[press])) << "Right, press " << press;
   }
   EXPECT_TRUE(inWindow(gain)) << "Gain/(Loss) not reached in " << shown.size() - 1 << " presses";
-  shelltest::SaveShot(*m_frame, "reports-800x420-arrows-gain");
+  Shot(*m_frame, "reports-800x420-arrows-gain");
   for (size_t press = shown.size() - 1; press-- > 0;) {
     QTest::keyClick(list, Qt::Key_Left);
     Settle();
@@ -142,7 +172,7 @@ TEST_F(ReportsArrows, AtEightHundredByFourHundredTwentyEachArrowReachesTheNextCo
     EXPECT_TRUE(inWindow(shown[press])) << "Left, back to the column " << press;
   }
   EXPECT_TRUE(inWindow(description)) << "Description not brought back";
-  shelltest::SaveShot(*m_frame, "reports-800x420-arrows-description");
+  Shot(*m_frame, "reports-800x420-arrows-description");
 }
 
 TEST_F(ReportsArrows, AtTheDefaultSizeTheWidestGainShowsWholeAfterEveryReload) {
@@ -185,6 +215,35 @@ TEST_F(ReportsArrows, AtTheDefaultSizeTheWidestGainShowsWholeAfterEveryReload) {
   EXPECT_TRUE(whole()) << "after By Symbol: " << list->columnWidth(gain) << " of "
                        << list->WholeWidths()[static_cast<size_t>(gain)];
   shelltest::SaveShot(*m_frame, "reports-default-after-by-symbol");
+}
+
+// On a real display (this program runs itself again under Xvfb): the
+// arrows' walk at 800 x 420, its pictures left beside the test program.
+TEST(ReportsArrowsOnScreen, UnderXvfbTheArrowsWalkTheColumnsAtEightHundredByFourHundredTwenty) {
+  if (std::getenv(kArrowShots)) GTEST_SKIP() << "the inner run";
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string folder = qmtest::MakeTempFolder("reportsarrowshots");
+  platform::ProcessOptions options;
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  options.extraEnvironment[kArrowShots] = folder;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const int status = platform::RunProcess(
+      {xvfb, "-a", "-s", "-screen 0 1440x900x24", self,
+       "--gtest_filter=ReportsArrows.AtEightHundredByFourHundredTwentyEachArrowReachesTheNextColumnShown"},
+      options);
+  EXPECT_EQ(status, 0);
+  const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ui" / "reports";
+  std::filesystem::create_directories(beside);
+  for (const char* name : {"reports-800x420-arrows-gain.png", "reports-800x420-arrows-description.png"}) {
+    const std::string shot = folder + "/" + name;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull()) << name;
+    std::error_code ec;
+    const std::string part = (beside / ("." + std::string(name) + "." + std::to_string(getpid()))).string();
+    std::filesystem::copy_file(shot, part, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(part, beside / name, ec);
+    EXPECT_FALSE(ec) << name << ": " << ec.message();
+  }
 }
 
 }  // namespace
