@@ -62,6 +62,7 @@ TEST(FileDialogFolders, ADialogWithoutAFolderOpensInTheDataFolderThenWhereTheLas
   request.defaultExtension = "csv";
   // Before any choice: the data folder; a folder that is not there counts
   // as none.
+  QtFileDialogs::ForgetLastFolder();
   EXPECT_EQ(OpenedIn(request), data);
   request.startFolder = data + "/NoSuchFolder";
   EXPECT_EQ(OpenedIn(request), data);

@@ -187,6 +187,8 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   return true;
 }
 
+void QtFileDialogs::ForgetLastFolder() { Last() = LastChoice(); }
+
 bool QtFileDialogs::ChooseFolder(const FolderRequest& request, std::string& path) {
   QFileDialog dialog(m_Parent);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);

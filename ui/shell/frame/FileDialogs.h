@@ -26,6 +26,9 @@ class QtFileDialogs : public IFileDialogs {
   explicit QtFileDialogs(QWidget* parent) : m_Parent(parent) {}
   bool Choose(const FileDialogRequest& request, std::string& path) override;
   bool ChooseFolder(const FolderRequest& request, std::string& path) override;
+  // Forgets the folder last chosen in: the next dialog without a folder of
+  // its own opens in the data folder again.
+  static void ForgetLastFolder();
 
  private:
   QWidget* m_Parent;
