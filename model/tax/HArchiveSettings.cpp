@@ -36,6 +36,7 @@
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -298,11 +299,36 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   return true;
 }
 
+std::string ArchiveCounts::Text() const {
+  std::vector<std::string> parts;
+  if (trades > 0) parts.push_back(std::to_string(trades) + (trades == 1 ? " trade" : " trades"));
+  if (others > 0)
+    parts.push_back(std::to_string(others) + (others == 1 ? " other entry" : " other entries") +
+                    " (income, interest, cash or expenses)");
+  if (parts.empty()) return "nothing";
+  return parts.size() == 1 ? parts[0] : parts[0] + " and " + parts[1];
+}
+
+void ArchiveCounts::CountAction(int action) {
+  const int position = TransPosOfAction(action);
+  if (position == TransPosOpen || position == TransPosClose)
+    ++trades;
+  else
+    ++others;
+}
+
+std::string HArchiveSettings::RestoredMessage() const {
+  std::string text = "Archived data restored successfully.";
+  if (m_restored.Total() == 0) return text + "\nNo transaction was restored: the archive held accounts only.";
+  return text + "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+}
+
 bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folder, const std::string& fileName) {
   HSession* session = HSession::Instance();
   session->SaveClientData();
   m_strMessage = kUnableToArchive;
-  m_nArchived = 0;
+  m_archived = ArchiveCounts();
+  ArchiveCounts moved;
   if (folder.empty() || !IsPlainName(fileName)) return false;
   const std::string nativeFolder = platform::NativePath(folder);
   if (!DirectoryExists(nativeFolder)) MakeDirectory(nativeFolder);
@@ -344,6 +370,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     DBQueryResult tradeRows;
     if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
       return false;
+    const int actionColumn = FieldIndex(tradeRows, "trans_action");
+    if (actionColumn < 0) return false;
+    for (const HRow& row : tradeRows)
+      moved.CountAction(actionColumn < static_cast<int>(row.size()) ? StrToInt(row[actionColumn]) : -1);
     DumpRows(text, symbolRows, "sym_table");
     DumpRows(text, tradeRows, "trans_table");
   }
@@ -403,12 +433,13 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   }
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   m_strMessage.clear();
-  m_nArchived = trades.size();
+  m_archived = moved;
   return true;
 }
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
-                         const std::string& clientId) {
+                         const std::string& clientId, ArchiveCounts* restored) {
+  ArchiveCounts stored;
   progress.SetPercent(5);
   Database* db = Database::Instance();
   bool ok = tree && db->BeginTransaction();
@@ -441,6 +472,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           if (table->DetachChild(element)) delete element;
         // Every stored value comes back as it was archived: no total is
         // recomputed from the quantity and price.
+        if (ok)
+          for (HTag* element : table->GetChildren("element"))
+            if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         if (ok) ok = HTransDAO().InsertTreeAsStored(table, maps);
       }
       if (!ok) break;
@@ -458,6 +492,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
       if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();
   }
   tree.reset();
+  if (ok && restored) *restored = stored;
   progress.SetPercent(100);
   return ok ? 1 : 0;
 }
@@ -555,6 +590,7 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 }
 
 bool HArchiveSettings::Restore(const std::string& path) {
+  m_restored = ArchiveCounts();
   m_bCancelled = false;
   m_bReported = false;
   m_bNothingLeft = false;
@@ -597,10 +633,13 @@ bool HArchiveSettings::Restore(const std::string& path) {
   TableValues(tree.get(), "trans_table", "sym_name", symbols);
   const std::string clientId = HSession::Instance()->GetClientId();
   auto shared = std::make_shared<std::unique_ptr<HTag>>(std::move(tree));
-  const bool restored = platform::RunWithProgress(kRestoringCaption, [shared, clientId](const platform::ProgressReport& report) {
-    return RestoreArchiveWorker(std::move(*shared), report, clientId) == 1;
-  });
+  auto counts = std::make_shared<ArchiveCounts>();
+  const bool restored =
+      platform::RunWithProgress(kRestoringCaption, [shared, clientId, counts](const platform::ProgressReport& report) {
+        return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get()) == 1;
+      });
   if (!restored) return false;
+  m_restored = *counts;
   // The restored accounts come with their report methods, which the exports
   // read from the cache.
   if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();

@@ -35,6 +35,20 @@ class ProgressReport;
 // takes its name, and the deletion and the accounts' archive marks commit
 // together. Restoring imports the accounts, symbols and trades of a file in one
 // transaction on a worker thread: a table that fails rolls everything back.
+// The entries an archive moved or a restore brought back: the trades (the
+// actions that open or close a position) and the other entries (income,
+// interest, cash and expenses) apart.
+struct ArchiveCounts {
+  std::size_t trades = 0;
+  std::size_t others = 0;
+  std::size_t Total() const { return trades + others; }
+  // "1 trade and 10 other entries (income, interest, cash or expenses)";
+  // a kind that has none is left out; "nothing" when both have none.
+  std::string Text() const;
+  // Counts the entries of the rows by their trans_action column.
+  void CountAction(int action);
+};
+
 class HArchiveSettings {
  public:
   HArchiveSettings();
@@ -69,7 +83,14 @@ class HArchiveSettings {
   const std::string& GetMessage() const { return m_strMessage; }
   // How many trades the last Archive that succeeded moved into its file and
   // out of the database; 0 before one did.
-  std::size_t ArchivedCount() const { return m_nArchived; }
+  std::size_t ArchivedCount() const { return m_archived.Total(); }
+  // The same, trades and other entries apart.
+  const ArchiveCounts& Archived() const { return m_archived; }
+  // What the last Restore that succeeded stored: the archive's entries less
+  // those the accounts held already.
+  const ArchiveCounts& Restored() const { return m_restored; }
+  // "Archived data restored successfully." with what was brought back.
+  std::string RestoredMessage() const;
   // True when the last Restore ended because the user answered No (a plain
   // archive, or trades the accounts hold already); nothing was restored.
   bool WasCancelled() const { return m_bCancelled; }
@@ -96,7 +117,8 @@ class HArchiveSettings {
 
   std::string m_strMessage;
   int m_nAccountId = -1;
-  std::size_t m_nArchived = 0;
+  ArchiveCounts m_archived;
+  ArchiveCounts m_restored;
   bool m_bCancelled = false;
   bool m_bReported = false;
   bool m_bNothingLeft = false;
@@ -106,9 +128,9 @@ class HArchiveSettings {
 // in order (accts_table, sym_table, trans_table; others are passed over) into
 // the client, in one database transaction that rolls back at the first table
 // that fails. Takes and deletes the tree. 1 when everything committed, 0
-// otherwise.
+// otherwise; the entries stored are counted into restored when given.
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
-                         const std::string& clientId);
+                         const std::string& clientId, ArchiveCounts* restored = nullptr);
 
 // Reads the text of an archive file: an enciphered file under the data
 // passphrase, else under the built-in one; a file beginning with the plain

@@ -88,7 +88,7 @@ class AccountScan {
     out[LongShortCellQty] = FormatNumber(Unscaled(row[SrcQty]), false, 6, true);
     out[LongShortCellPosition] = QuantityText(n, true);
     out[LongShortCellSymbol] = row[SrcSymbol];
-    out[LongShortCellAmount] = FormatAmount(Unscaled(row[SrcTotal]), 6, false);
+    out[LongShortCellAmount] = FormatAmount(Unscaled(row[SrcTotal]), 2, false);
     m_candidates.push_back(std::move(out));
   }
 

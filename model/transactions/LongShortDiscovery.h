@@ -24,7 +24,7 @@ enum LongShortCell {
   LongShortCellQty = 6,         // as read
   LongShortCellPosition = 7,    // position after the trade, at the screens precision
   LongShortCellSymbol = 8,
-  LongShortCellAmount = 9,      // as read
+  LongShortCellAmount = 9,      // the trade's total in cents
   LongShortCellCount = 10,
 };
 

@@ -148,12 +148,12 @@ std::string CArchiveDataDlg::ProposedName(PackedTime now) {
   return "Tax_YR_Archive_" + stamp;
 }
 
-std::string CArchiveDataDlg::ArchivedMessage(std::size_t trades, const std::string& path) {
+std::string CArchiveDataDlg::ArchivedMessage(const ArchiveCounts& moved, const std::string& path) {
   std::string text = std::string(kArchivedMessage) + "\n";
-  if (trades == 0)
+  if (moved.Total() == 0)
     text += "No trade was moved (none before the day chosen is settled): the archive file holds the accounts only";
   else
-    text += std::to_string(trades) + (trades == 1 ? " trade was" : " trades were") + " moved into the archive file";
+    text += moved.Text() + (moved.Total() == 1 ? " was" : " were") + " moved into the archive file";
   return text + "\n" + path;
 }
 
@@ -199,7 +199,7 @@ void CArchiveDataDlg::OnOK() {
       else
         selection->RefreshAccount(GetQuillmarkApp()->GetCriteria().m_AccountId);
     }
-    ShowMessage(ArchivedMessage(archive.ArchivedCount(), path), platform::kMbOk | platform::kMbIconInformation);
+    ShowMessage(ArchivedMessage(archive.Archived(), path), platform::kMbOk | platform::kMbIconInformation);
   } else {
     ShowMessage(archive.GetMessage(), platform::kMbOk | platform::kMbIconError);
   }

@@ -7,6 +7,7 @@
 
 #include "core/HDateTime.h"
 #include "import/wizard/WizardPage.h"
+#include "model/tax/HArchiveSettings.h"
 
 class IFileDialogs;
 
@@ -25,9 +26,9 @@ class CArchiveDataDlg : public WizardPageModel {
   static const char* const kNotReconciledMessage;  // 61342
   static const char* const kNotReconciledTitle;
   static const char* const kArchivedMessage;
-  // What a finished archive says: kArchivedMessage, how many trades it moved
-  // out of the data, and the file they went into.
-  static std::string ArchivedMessage(std::size_t trades, const std::string& path);
+  // What a finished archive says: kArchivedMessage, how many trades and
+  // other entries it moved out of the data, and the file they went into.
+  static std::string ArchivedMessage(const ArchiveCounts& moved, const std::string& path);
 
   CArchiveDataDlg();
   ~CArchiveDataDlg() override;

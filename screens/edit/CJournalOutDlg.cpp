@@ -166,8 +166,24 @@ int CJournalOutDlg::FillLots() {
   DBQueryResult rows;
   EventTable().GetAvailableOpenLots(rows, m_GivenSymbol);
   const PackedTime dayEnd = DayAt(m_EventDate, 23, 59, 59);
+  // The lots by symbol, then by the time they were bought (then by id):
+  // the store gives the grouped lots and the others in two runs.
+  std::vector<const HRow*> ordered;
+  for (const HRow& row : rows) ordered.push_back(&row);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const HRow* a, const HRow* b) {
+    if (a->size() < 6 || b->size() < 6) return a->size() > b->size();
+    if ((*a)[2] != (*b)[2]) return (*a)[2] < (*b)[2];
+    const auto bought = [](const std::string& text) {
+      const PackedTime stored = ParseSqlDateTime(text);
+      return stored != 0 ? stored : ParseDateTime(text);
+    };
+    const PackedTime first = bought((*a)[1]), second = bought((*b)[1]);
+    if (first != second) return first < second;
+    return StrToInt64((*a)[0]) < StrToInt64((*b)[0]);
+  });
   int preselected = -1;
-  for (const HRow& row : rows) {
+  for (const HRow* lotRow : ordered) {
+    const HRow& row = *lotRow;
     if (row.size() < 6) continue;
     // A lot bought after the event day is not open on it.
     if (const PackedTime bought = ParseDateTime(DayPart(row[1])); bought != 0 && bought > dayEnd) continue;

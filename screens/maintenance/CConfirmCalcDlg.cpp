@@ -203,6 +203,14 @@ int CConfirmCalcDlg::ColumnWidth(int column) {
 
 bool CConfirmCalcDlg::IsRightAligned(int column) { return column >= 6; }
 
+std::string CConfirmCalcDlg::ShownText(int column, const std::string& cell) {
+  // Commission, Fees, Ex./Assign Adj., Basis Adj. and Amount; the price and
+  // the rate keep their places.
+  const bool money = column == 8 || (column >= 10 && column < kColumnCount);
+  if (!money || cell.find_first_of("0123456789") == std::string::npos) return cell;
+  return ReformatAmountText(cell, 2, false);
+}
+
 std::string CConfirmCalcDlg::ControlTooltip(int id) {
   for (const AlternativeInfo& info : kAlternatives)
     if (info.radio == id) return std::string("Select to ") + info.description;

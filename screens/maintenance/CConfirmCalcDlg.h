@@ -83,6 +83,9 @@ class CConfirmCalcDlg : public WizardPageModel {
   static const std::vector<std::string>& Headings();
   static int ColumnWidth(int column);
   static bool IsRightAligned(int column);
+  // A cell as the lists show it: the money columns (commission, fees, the
+  // adjustments and the amount) in dollars and cents, the rest as read.
+  static std::string ShownText(int column, const std::string& cell);
   static std::string ControlTooltip(int id);
   std::string Caption() const override { return kCaption; }
 

@@ -466,7 +466,7 @@ TEST_F(DiscoveryDialogTest, BothDialogsShowTradeTimesInLocalTime) {
   EXPECT_EQ(longShort.Rows()[0][LongShortCellDate], "03/04/2010");
   EXPECT_EQ(longShort.Rows()[0][LongShortCellAction], "Sell");
   EXPECT_EQ(longShort.Rows()[0][LongShortCellQty], "10");
-  EXPECT_EQ(longShort.Rows()[0][LongShortCellAmount], "100.000000");
+  EXPECT_EQ(longShort.Rows()[0][LongShortCellAmount], "100.00");
 }
 
 TEST_F(DiscoveryDialogTest, SequenceDialogRunsItsSearchAsAJob) {

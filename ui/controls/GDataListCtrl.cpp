@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -537,6 +538,30 @@ void GDataListCtrl::keyPressEvent(QKeyEvent* event) {
     }
   }
   GListView::keyPressEvent(event);
+}
+
+QModelIndex GDataListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex moved = GListView::moveCursor(action, modifiers);
+  const bool sideways =
+      action == MoveLeft || action == MoveRight || action == MoveHome || action == MoveEnd;
+  if (!sideways || !moved.isValid() || !model()) return moved;
+  const auto shown = [this](int logical) { return !isColumnHidden(logical) && columnWidth(logical) > 0; };
+  if (shown(moved.column())) return moved;
+  // On from the column reached, the way the key goes (Home onwards, End
+  // back), to the next one shown; none there: the other way.
+  QHeaderView* header = horizontalHeader();
+  const int from = header->visualIndex(moved.column());
+  const int step = action == MoveLeft || action == MoveEnd ? -1 : 1;
+  for (int way : {step, -step})
+    for (int visual = from + way; visual >= 0 && visual < header->count(); visual += way) {
+      const int logical = header->logicalIndex(visual);
+      if (!shown(logical)) continue;
+      // Left and Right never pass the cell they started from.
+      const QModelIndex start = currentIndex();
+      if ((action == MoveLeft || action == MoveRight) && start.isValid() && way != step) return start;
+      return model()->index(moved.row(), logical, moved.parent());
+    }
+  return currentIndex().isValid() ? currentIndex() : moved;
 }
 
 void GDataListCtrl::contextMenuEvent(QContextMenuEvent* event) {

@@ -139,6 +139,9 @@ class GDataListCtrl : public GListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyboardSearch(const QString& search) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Left, Right, Home and End step over the columns that are not shown
+  // (locked at no width): each press reaches a column the user sees.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   // Sorts the display order in place (inside a model reset).

@@ -420,6 +420,14 @@ void GXListCtrl::focusInEvent(QFocusEvent* event) {
 
 void GXListCtrl::keyPressEvent(QKeyEvent* event) {
   const QModelIndex current = currentIndex();
+  // Ctrl+Space: the heading's box of the current cell's column, as a click on
+  // it ticks or clears the whole column.
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::ControlModifier && current.isValid() &&
+      GetColumnImage(current.column()) > 0) {
+    emit m_header->sectionClicked(current.column());
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current.isValid()) {
     // On a cell without a box, the nearest box to its left; left of every
     // box, the row's first.

@@ -40,6 +40,8 @@ class GXListModel : public QAbstractTableModel {
 // current cell is framed while the list has the focus; the arrows move it
 // across every column and down the rows, and Space toggles its box (on a
 // cell without one, the nearest box to its left, or the row's first box).
+// Ctrl+Space in a column whose heading has a box does what a click on that
+// box does: it ticks or clears the whole column.
 class GXListCtrl : public QTableView {
  public:
   static constexpr int kMinWidth = 40;

@@ -679,15 +679,19 @@ void CTaxView::SyncFromCriteria() {
           ? -1
           : m_SecurityTypes->findText(QString::fromStdString(criteria.m_SecurityType)),
       m_SecurityTypes->count());
-  // The securities are the model's answer to a security type: none listed
-  // yet asks for them.
-  if (type >= 0 && (type != m_SecurityTypes->currentIndex() || accountChanged || m_Securities->GetCount() == 0)) {
+  // The securities are the model's answer to a security type, asked for
+  // again every time: symbols come with an import, go with a deletion and
+  // change their names with a rename.
+  if (type >= 0) {
     m_SecurityTypes->SetCurSel(type);
     OnSecurityTypeSelected();
   }
   const int security = FoundOrFirst(criteria.m_Symbol.empty() ? -1 : m_Securities->FindStringExact(criteria.m_Symbol),
                                     m_Securities->GetCount());
-  if (security != m_Securities->GetCurSel() || accountChanged) {
+  // The model takes the symbol chosen again when the list no longer holds
+  // the one it shows.
+  const std::string listed = security >= 0 ? m_Securities->GetText(security) : std::string();
+  if (security != m_Securities->GetCurSel() || accountChanged || (model && model->GetSymbol() != listed)) {
     m_Securities->SetCurSel(security);
     OnSecuritySelected();
   }

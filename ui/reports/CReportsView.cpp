@@ -286,6 +286,13 @@ void CReportsView::BuildControls() {
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->horizontalHeader()->setSectionsMovable(true);
     list->hide();
+    // Every reload lays the columns out again for the values it brought:
+    // a report filled after the choice that asked for it (another account,
+    // another mode) shows its widest value whole.
+    list->SetFilledHandler([this] {
+      if (!m_Fitting) FitColumns();
+    });
+    list->viewport()->installEventFilter(this);
     if (TotalsOf(id).empty()) continue;
     const int listId = id;
     list->SetScrolledHandler([this, listId] { AlignTotalsRow(listId); });

@@ -148,6 +148,9 @@ class CReportsView : public GScreenView, public ICommandTarget {
   HPage* CreatePage() override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A list's rows narrowed or widened (its scroll bar came or went with the
+  // rows a reload brought): its columns are fitted to the room again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();

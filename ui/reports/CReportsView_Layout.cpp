@@ -190,6 +190,19 @@ QSize CReportsView::minimumSizeHint() const {
   return QSize(std::max({least.width(), choosers + 10 + kStatusLeast + 255, wash}), least.height());
 }
 
+bool CReportsView::eventFilter(QObject* watched, QEvent* event) {
+  // Only a change of width: a sideways scroll bar that comes with columns
+  // the user widened takes height alone.
+  const auto* resized = event->type() == QEvent::Resize ? static_cast<QResizeEvent*>(event) : nullptr;
+  if (resized && !m_Fitting && resized->oldSize().width() != resized->size().width())
+    for (int id : ListsOfKind(m_Kind))
+      if (GDataListCtrl* list = List(id); list && list->viewport() == watched) {
+        FitColumns();
+        break;
+      }
+  return GScreenView::eventFilter(watched, event);
+}
+
 void CReportsView::resizeEvent(QResizeEvent* event) {
   GScreenView::resizeEvent(event);
   LayoutAll();

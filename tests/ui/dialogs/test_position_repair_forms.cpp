@@ -151,7 +151,7 @@ TEST_F(PositionRepairForms, TheRecalculationByKeyboard) {
     Key(form, Qt::Key_Down);
     list->setCurrentIndex(list->model()->index(0, CConfirmCalcDlg::kColId));
     ASSERT_EQ(f->PreviewList()->model()->rowCount(), 1);
-    EXPECT_EQ(f->PreviewList()->model()->index(0, 11).data().toString().toStdString(), "1,000.000000");
+    EXPECT_EQ(f->PreviewList()->model()->index(0, 11).data().toString().toStdString(), "1,000.00");
     Alt(form, Qt::Key_P);
     EXPECT_TRUE(f->Radio(2)->isChecked());
     EXPECT_EQ(f->PreviewList()->model()->index(0, 5).data().toString().toStdString(), "100.500000");

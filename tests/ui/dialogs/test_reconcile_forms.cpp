@@ -115,7 +115,7 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     // The 1099 total's link opens the totals dialog (once this step ended,
     // so that the script sees the new form).
     reconcile = form;
-    QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_O, Qt::AltModifier); });
+    QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_L, Qt::AltModifier); });
   });
   script.Then([&](QDialog* form) {
     using Totals = CTotalInput1099Dlg;

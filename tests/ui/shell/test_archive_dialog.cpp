@@ -23,6 +23,7 @@
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/BaselineModel.h"
 #include "model/transactions/HTranItem.h"
 #include "screens/edit/CArchiveDataDlg.h"
 #include "tests/import/WizardTestSupport.h"
@@ -215,6 +216,52 @@ TEST_F(ArchiveDialogTest, TheCommandArchivesTheRoundTripAndKeepsTheLaterPair) {
   EXPECT_EQ(pair->m_Open->m_Id, kept);
   EXPECT_EQ(HDateTime(pair->m_Open->m_TradeDate).GetYear(), 2008);
   EXPECT_NEAR(pair->m_Open->m_UnitPrice * pair->m_Quantity, 1000.0, 1e-6);
+}
+
+// A past round trip with three dividends: the archive's message counts the
+// two trades and the three other entries apart, and restoring the file
+// says what it brought back, counted the same way.
+TEST_F(ArchiveDialogTest, ArchiveAndRestoreCountTradesAndOtherEntriesApart) {
+  Trade(TransActionBuy, 100, 10, "2008-02-01 10:00:00");
+  Trade(TransActionSale, 100, 12, "2008-05-01 10:00:00");
+  for (const char* when : {"2008-03-01 10:00:00", "2008-03-02 10:00:00", "2008-03-03 10:00:00"})
+    Trade(TransActionIncomeDiv, 1, 25, when);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "5");
+  ASSERT_TRUE(StartEngine());
+  // The account reconciled: its positions as the trades leave them.
+  BaselineModel* baseline = BaselineModel::Instance(true);
+  std::vector<std::string> symbols;
+  baseline->GetSymbols(1, symbols);
+  for (const std::string& symbol : symbols)
+    baseline->SaveCurrentPosition(1, symbol, baseline->GetCalculatedQty(1, symbol));
+  AppSettings settings;
+  settings.Set("backup", folder);
+  CMainFrame frame(&settings);
+  frame.FileCommands().SetFileDialogs(&files);
+  wizardtest::ScopedPages pages;
+  pages.pages.Then([](WizardPageModel& page) {
+    auto& dialog = wizardtest::As<Dlg>(page);
+    dialog.OnDateChange(Day(2009, 1, 1));
+    dialog.OnOK();
+    return dialog.EndResult();
+  });
+  const std::string path = folder + "/Counted.ar";
+  files.answers = {path, path};
+  ASSERT_TRUE(frame.RouteCommand(CFileCommands::kCmdArchiveTaxYears));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{
+                         {std::string(Dlg::kArchivedMessage) +
+                              "\n2 trades and 3 other entries (income, interest, cash or expenses) were moved into the "
+                              "archive file\n" + path,
+                          platform::kMbIconInformation}}));
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(frame.RouteCommand(CFileCommands::kCmdRestoreTaxArchive));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "5");
+  EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, unsigned>>{
+                         {"Archived data restored successfully.\n2 trades and 3 other entries (income, interest, cash "
+                          "or expenses) were restored.",
+                          platform::kMbIconInformation}}));
+  BaselineModel::Destroy();
 }
 
 // Without a chosen backup folder, the archive's save dialog and the

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -108,8 +109,17 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
   qmui::QtPageHost host(frame.get());
   WizardPageHost* previous = GetWizardPageHost();
   SetWizardPageHost(&host);
+  frame->resize(420, 320);
+  frame->move(0, 0);
   frame->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  // How much of the main window the wizard covers.
+  const auto covered = [&](QWidget* form) {
+    const QRect over = form->frameGeometry().intersected(frame->frameGeometry());
+    return over.isEmpty() ? 0 : over.width() * over.height();
+  };
+  int coveredBefore = -1, coveredAfter = -1;
+  bool onScreenAfter = false;
 
   CReconSchDPropForm* seen = nullptr;
   bool modalWhileOpen = true;
@@ -141,8 +151,13 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
     }
     form->AccountCombo()->setCurrentIndex(account + 1);
 
-    // a) Buys: the Transactions screen shows them and has the keyboard.
+    // a) Buys: the Transactions screen shows them and has the keyboard;
+    // the wizard, lying over the main window, moves aside.
+    form->move(frame->frameGeometry().topLeft());
+    coveredBefore = covered(form);
     QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
+    coveredAfter = covered(form);
+    onScreenAfter = form->screen()->availableGeometry().contains(form->frameGeometry().topLeft());
     viewAfterDetail = frame->GetCurrentViewId();
     asideAfterDetail = wizard->HasSteppedAside();
     frameActiveAfterDetail = QTest::qWaitForWindowActive(frame.get());
@@ -161,6 +176,9 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
   ASSERT_NE(seen, nullptr);
   EXPECT_FALSE(modalWhileOpen);
   EXPECT_EQ(viewAfterDetail, CMainFrame::kTransactions);
+  EXPECT_GT(coveredBefore, 0);
+  EXPECT_LT(coveredAfter, coveredBefore / 2) << "the wizard still lies over the rows its detail shows";
+  EXPECT_TRUE(onScreenAfter);
   EXPECT_TRUE(frameActiveAfterDetail);
   EXPECT_TRUE(cameBack);
   // The detail was noted for the wizard's return.

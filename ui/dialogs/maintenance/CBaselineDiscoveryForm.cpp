@@ -229,7 +229,7 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   resets->addWidget(new QLabel(Q(texts[1]), m_Steps));
   m_Zero = new QRadioButton(tr("&0 && Long"), m_Steps);
   SetDialogId(m_Zero, Dlg::kZeroRadio);
-  m_Calculated = new QRadioButton(tr("QM C&alculated"), m_Steps);
+  m_Calculated = new QRadioButton(tr("&QM Calculated"), m_Steps);
   SetDialogId(m_Calculated, Dlg::kCalculatedRadio);
   m_Broker = new QRadioButton(tr("&Broker"), m_Steps);
   SetDialogId(m_Broker, Dlg::kBrokerRadio);
@@ -303,7 +303,10 @@ CBaselineDiscoveryForm::CBaselineDiscoveryForm(CBaselineDiscoveryDlg& model, QWi
   });
   auto group = new QButtonGroup(this);
   group->setExclusive(false);
-  for (QRadioButton* radio : {m_Zero, m_Calculated, m_Broker}) group->addButton(radio);
+  for (QRadioButton* radio : {m_Zero, m_Calculated, m_Broker}) {
+    group->addButton(radio);
+    radio->installEventFilter(this);
+  }
   connect(m_Zero, &QRadioButton::clicked, this, [this] {
     m.OnResetZero();
     ShowModel();
@@ -410,6 +413,28 @@ void CBaselineDiscoveryForm::ShowRefused() {
 }
 
 bool CBaselineDiscoveryForm::eventFilter(QObject* watched, QEvent* event) {
+  // The arrows move the choice along the reset radios as in any radio
+  // group: the next one that can be chosen takes the keyboard and is chosen.
+  const std::vector<QRadioButton*> radios = {m_Zero, m_Calculated, m_Broker};
+  const auto at = std::find(radios.begin(), radios.end(), watched);
+  if (at != radios.end() && event->type() == QEvent::KeyPress) {
+    auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool on = key == Qt::Key_Right || key == Qt::Key_Down;
+    if ((back || on) && press->modifiers() == Qt::NoModifier) {
+      const int count = static_cast<int>(radios.size());
+      int index = static_cast<int>(at - radios.begin());
+      for (int step = 1; step < count; ++step) {
+        QRadioButton* next = radios[static_cast<size_t>((index + (back ? count - step : step)) % count)];
+        if (!next->isEnabled() || !next->isVisible()) continue;
+        next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        next->click();
+        break;
+      }
+      return true;
+    }
+  }
   // Enter or Space on a row's first column follows it as a click does (an
   // open editor takes its own keys).
   if (watched == m_List && event->type() == QEvent::KeyPress) {

@@ -48,7 +48,7 @@ class CandidateRows : public QAbstractTableModel {
     if (role == Qt::CheckStateRole && column == Dlg::kColSelect)
       return m.IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DisplayRole && column != Dlg::kColSelect && column < static_cast<int>(row.size()))
-      return Q(row[column]);
+      return Q(Dlg::ShownText(column, row[column]));
     if (role == Qt::TextAlignmentRole)
       return QVariant::fromValue(Qt::AlignVCenter | (Dlg::IsRightAligned(column) ? Qt::AlignRight : Qt::AlignLeft));
     if (role == Qt::UserRole) return SortKey(index.row(), column);
@@ -101,7 +101,8 @@ class PreviewRow : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid()) return {};
     const HRow& row = m.Preview();
-    if (role == Qt::DisplayRole && index.column() < static_cast<int>(row.size())) return Q(row[index.column()]);
+    if (role == Qt::DisplayRole && index.column() < static_cast<int>(row.size()))
+      return Q(Dlg::ShownText(index.column() + Dlg::kColId, row[index.column()]));
     if (role == Qt::TextAlignmentRole)
       return QVariant::fromValue(Qt::AlignVCenter |
                                  (Dlg::IsRightAligned(index.column() + Dlg::kColId) ? Qt::AlignRight : Qt::AlignLeft));

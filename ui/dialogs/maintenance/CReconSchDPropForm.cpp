@@ -12,11 +12,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/AppState.h"
 #include "core/HDateTime.h"
@@ -144,6 +147,44 @@ bool CReconSchDPropForm::event(QEvent* event) {
   return handled;
 }
 
+void CReconSchDPropForm::MoveAside() {
+  QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!main || main == this || !isVisible()) return;
+  const QScreen* shown = main->screen();
+  const QRect room = shown ? shown->availableGeometry() : QRect();
+  if (!room.isValid()) return;
+  const QRect mainRect = main->frameGeometry();
+  const QSize size = frameGeometry().size();
+  // Beside the main window on each side, and the corners of the screen;
+  // each kept on the screen. The place that covers least of the main
+  // window wins, the nearer one first.
+  const QPoint at = frameGeometry().topLeft();
+  std::vector<QPoint> places = {{mainRect.right() + 1, at.y()},
+                                {mainRect.left() - size.width(), at.y()},
+                                {at.x(), mainRect.bottom() + 1},
+                                {at.x(), mainRect.top() - size.height()},
+                                room.topRight() - QPoint(size.width() - 1, 0),
+                                room.bottomRight() - QPoint(size.width() - 1, size.height() - 1),
+                                room.topLeft(),
+                                room.bottomLeft() - QPoint(0, size.height() - 1)};
+  const auto covered = [&](const QPoint& place) {
+    const QRect over = QRect(place, size).intersected(mainRect);
+    return over.isEmpty() ? 0LL : static_cast<long long>(over.width()) * over.height();
+  };
+  QPoint best = at;
+  long long least = covered(at);
+  for (QPoint place : places) {
+    place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    const long long cover = covered(place);
+    if (cover < least) {
+      least = cover;
+      best = place;
+    }
+  }
+  if (best != at) move(best);
+}
+
 void CReconSchDPropForm::ShowStatusPage(bool show) {
   Tabs()->setCurrentIndex(show ? 1 : 0);
   m_back->setEnabled(show);
@@ -215,7 +256,10 @@ void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
     if (*detail.tip) button->setToolTip(Q(detail.tip));
     button->setAutoDefault(false);
     grid->addWidget(button, row, column + 2);
-    connect(button, &QPushButton::clicked, this, [this, i] { m.AccountPage().OnShowDetails(i); });
+    connect(button, &QPushButton::clicked, this, [this, i] {
+      m.AccountPage().OnShowDetails(i);
+      if (m.HasSteppedAside()) MoveAside();
+    });
     m_details[i] = button;
   }
   grid->setColumnMinimumWidth(3, fontMetrics().averageCharWidth() * 2);
@@ -329,6 +373,7 @@ void CReconSchDPropForm::BuildStatusPage(GPropertyPage* page) {
       connect(button, &QPushButton::clicked, this, [this, i, id] {
         PressReconStepButton(m, i, id);
         Sync();
+        if (m.HasSteppedAside()) MoveAside();
       });
       m_stepButtons[i].push_back(button);
       if (b.id == 1710 && washRow) {

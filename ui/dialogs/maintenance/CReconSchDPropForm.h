@@ -51,6 +51,10 @@ class CReconSchDPropForm : public GPropertySheet {
   void BuildStatusPage(GPropertyPage* page);
   void DatesChanged(bool fromChanged);
   void ShowStatusPage(bool show);
+  // A detail shown on the main window: the wizard moves where it covers
+  // least of that window (beside it when the screen has room), so that the
+  // rows it asked for are in sight.
+  void MoveAside();
 
   CReconSchDPropDlg& m;
   QComboBox* m_account = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/maintenance/CReconcileTransForm.h"
 
 #include <QComboBox>
+#include <QPainter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include "core/HTable.h"
 #include "screens/maintenance/CReconcileTransDlg.h"
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/RowListLook.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -67,8 +69,38 @@ HTable TableOf(const std::vector<Dlg::Row>& rows) {
   return table;
 }
 
+// The label's text with its Alt letter: "From: " with F, "To:" with o,
+// "Year: " with Y, "Period:" with P.
+QString WithLetter(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  const std::pair<const char*, QChar> letters[] = {
+      {"From", QLatin1Char('F')}, {"To", QLatin1Char('o')}, {"Year", QLatin1Char('Y')}, {"Period", QLatin1Char('P')}};
+  for (const auto& [word, letter] : letters) {
+    if (!shown.startsWith(QLatin1String(word))) continue;
+    const qsizetype at = shown.indexOf(letter);
+    if (at >= 0) shown.insert(at, QLatin1Char('&'));
+    break;
+  }
+  return shown;
+}
+
+// A flat link that frames its text while it has the keyboard, as the
+// other stops show theirs.
+class FramedLink : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    DrawFocusFrame(painter, rect().adjusted(1, 1, -2, -2), palette().color(QPalette::ButtonText));
+  }
+};
+
 QPushButton* LinkButton(const QString& text, QWidget* parent) {
-  auto* link = new QPushButton(text, parent);
+  auto* link = new FramedLink(text, parent);
   link->setFlat(true);
   link->setCursor(Qt::PointingHandCursor);
   QFont font = link->font();
@@ -155,7 +187,7 @@ CReconcileTransForm::CReconcileTransForm(CReconcileTransDlg& model, QWidget* par
   SetDialogId(editLink, Dlg::kEditTotalLink);
   m_Buttons[Dlg::kEditTotalLink] = editLink;
   figures->addWidget(editLink, 0, 0, 1, 2, Qt::AlignLeft);
-  auto* totalButton = LinkButton(tr("User Provided 1099 t&otal:"), this);
+  auto* totalButton = LinkButton(tr("User Provided 1099 tota&l:"), this);
   SetDialogId(totalButton, Dlg::kTotalButton);
   m_Buttons[Dlg::kTotalButton] = totalButton;
   figures->addWidget(totalButton, 1, 0, Qt::AlignLeft);
@@ -438,8 +470,11 @@ void CReconcileTransForm::Refresh() {
   m_Period->setVisible(tax);
   m_From->setVisible(!tax);
   m_To->setVisible(!tax);
-  m_FromLabel->setText(Q(m.FromLabel()));
-  m_ToLabel->setText(Q(m.ToLabel()));
+  // Each label takes the keyboard to the chooser or date shown beside it.
+  m_FromLabel->setText(WithLetter(m.FromLabel()));
+  m_ToLabel->setText(WithLetter(m.ToLabel()));
+  m_FromLabel->setBuddy(tax ? static_cast<QWidget*>(m_Year) : m_From);
+  m_ToLabel->setBuddy(tax ? static_cast<QWidget*>(m_Period) : m_To);
   {
     const QSignalBlocker b1(m_From), b2(m_To);
     for (QDateEdit* picker : {m_From, m_To}) picker->setDateRange(DateOf(m.PickerMin()), DateOf(m.PickerMax()));

@@ -312,7 +312,6 @@ void CMainFrame::SwitchTo(int viewId, bool keepCriteria) {
   if (m_bStarted) {
     const std::string caption = CaptionOf(viewId);
     if (!caption.empty()) m_Caption = caption;
-    setWindowTitle(QString::fromStdString(std::string(kQuillmarkProduct) + " - " + m_Caption));
     m_Stack->setCurrentWidget(view);
     view->setFocus();
     if (view != m_ActiveView) {
@@ -322,6 +321,11 @@ void CMainFrame::SwitchTo(int viewId, bool keepCriteria) {
       if (keepCriteria) GetQuillmarkApp()->SetCriteria(kept);
       if (auto* screen = dynamic_cast<ScreenView*>(view)) screen->OnActivateView(true);
     }
+    // The screen is drawn whole, as its activation left it, before the title
+    // names it: a screen that takes a while to open never shows the one
+    // before under its name.
+    if (isVisible()) m_Scroll->repaint();
+    setWindowTitle(QString::fromStdString(std::string(kQuillmarkProduct) + " - " + m_Caption));
   }
   m_CurrentViewId = viewId;
 }

@@ -694,7 +694,7 @@ void CFileCommands::RestoreTaxArchive() {
     if (!archive.WasCancelled() && !archive.WasReported()) ShowMessage("Unable to restore archived data.", kMbIconError);
     return;
   }
-  ShowMessage("Archived data restored successfully.", kMbIconInformation);
+  ShowMessage(archive.RestoredMessage(), kMbIconInformation);
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->Reload();
 }
 

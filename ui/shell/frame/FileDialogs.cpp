@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "model/accounts/HDataManager.h"
 #include "ui/dialogs/FileDialogPanels.h"
 
 QStringList CaseFreePatterns(const std::string& pattern) {
@@ -105,6 +109,31 @@ static void FollowTheFileType(QFileDialog& dialog, const FileDialogRequest& requ
       Qt::QueuedConnection);
 }
 
+namespace {
+// The folder of the last file or folder chosen, and the data folder it was
+// chosen with: another home starts again from its own data folder.
+struct LastChoice {
+  QString folder;
+  std::string dataFolder;
+};
+LastChoice& Last() {
+  static LastChoice last;
+  return last;
+}
+void RememberFolder(const QString& folder) { Last() = {folder, GetDataFolder()}; }
+}  // namespace
+
+// Where a dialog opens: the request's folder when it is one; else the
+// folder last chosen in; else the data folder of the home, never the
+// folder the program happened to be started from.
+static QString StartFolder(const std::string& requested) {
+  const QString asked = QString::fromStdString(requested);
+  if (!asked.isEmpty() && QFileInfo(asked).isDir()) return asked;
+  const std::string data = GetDataFolder();
+  if (!Last().folder.isEmpty() && Last().dataFolder == data && QFileInfo(Last().folder).isDir()) return Last().folder;
+  return QString::fromStdString(data);
+}
+
 QString QtNameFilter(const FileFilter& filter) {
   return QString::fromStdString(filter.label) + QStringLiteral(" (") + CaseFreePatterns(filter.pattern).join(QLatin1Char(' ')) +
          QLatin1Char(')');
@@ -123,7 +152,7 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
   FollowTheFileType(dialog, request);
-  if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
+  dialog.setDirectory(StartFolder(request.startFolder));
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromStdString(request.proposedName));
   GiveEveryFieldALetter(dialog);
   // The request's choices below the dialog's own rows, in its layout.
@@ -152,10 +181,13 @@ bool QtFileDialogs::Choose(const FileDialogRequest& request, std::string& path) 
   }
   QString chosenPath = chosen.front();
   if (request.save) chosenPath = WithTypeExtension(chosenPath, request, type);
+  RememberFolder(QFileInfo(chosenPath).absolutePath());
   path = chosenPath.toStdString();
   if (request.chosenFilter) *request.chosenFilter = type + 1;
   return true;
 }
+
+void QtFileDialogs::ForgetLastFolder() { Last() = LastChoice(); }
 
 bool QtFileDialogs::ChooseFolder(const FolderRequest& request, std::string& path) {
   QFileDialog dialog(m_Parent);
@@ -164,10 +196,11 @@ bool QtFileDialogs::ChooseFolder(const FolderRequest& request, std::string& path
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   GiveEveryFieldALetter(dialog);
   if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
-  if (!request.startFolder.empty()) dialog.setDirectory(QString::fromStdString(request.startFolder));
+  dialog.setDirectory(StartFolder(request.startFolder));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
   path = chosen.front().toStdString();
+  RememberFolder(QDir(chosen.front()).absolutePath());
   return true;
 }

@@ -602,7 +602,7 @@ bool OpenHelpfulAdvice(Display* d, const TopWindow& frame, const std::string& pa
   return closed && colours >= 16;
 }
 // Tools > Reconcile Transactions by its mnemonics, then its "User Provided
-// 1099 total" link by its own (Alt+O): the 1099 totals window opens over it
+// 1099 total" link by its own (Alt+L): the 1099 totals window opens over it
 // and is saved as PATH; Escape closes both. Prints "reconcile totals TITLE
 // COLOURS" (or what is missing).
 bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& path) {
@@ -637,7 +637,7 @@ bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& 
   Sleep(800);
   XSetInputFocus(d, reconcile.id, RevertToParent, CurrentTime);
   XSync(d, False);
-  Chord(d, XK_Alt_L, XK_o);
+  Chord(d, XK_Alt_L, XK_l);
   const bool shown = find("User Provided 1099 Sale Totals", totals);
   int colours = 0;
   if (shown) {
