@@ -208,6 +208,10 @@ HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {
           before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked) {
         HTaxGroupPair* kept = held->second.m_Pair.release();
         m_Redo->m_Pairs.erase(held);
+        // Its trades as they are now: a trade the change re-dated or
+        // re-priced is kept under its id, and the grouping shows it anew.
+        kept->SetClose(pair.m_Close->Clone());
+        kept->SetOpen(pair.m_Open->Clone());
         m_AddedFixed.emplace_back(kept->m_Equity, kept);
         m_Touched.insert(kept->m_Equity);
         manager->AddFixedGroup(kept);

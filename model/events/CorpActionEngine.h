@@ -356,6 +356,7 @@ class CorpActionEngine {
     double m_Quantity = 0.0;
     double m_Price = 0.0;
     double m_BasisAdj = 0.0;
+    std::string m_Account;  // the user's: a kept trade stays in it
   };
   std::unordered_map<std::string, HeldTrade> m_HeldTrades;
   // Whether the last generated trade was the one made before, unchanged.

@@ -142,7 +142,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   const std::string columns =
       "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
       "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6), "
-      "round(t.trans_baseadj / 1000000, 6) from "
+      "round(t.trans_baseadj / 1000000, 6), t.acct_id from "
       "ca_trans_table c, trans_table t where c.event_id = " + event;
   // A spun-off lot, its own closing trade, comes twice: the same row.
   if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
@@ -150,7 +150,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   trades, false, false, false))
     return false;
   for (const HRow& row : trades) {
-    if (row.size() < 9) return false;
+    if (row.size() < 10) return false;
     HeldTrade& trade = m_HeldTrades[Trim(row[0])];
     trade.m_Symbol = Trim(row[1]);
     trade.m_Action = StrToInt(row[2]);
@@ -164,6 +164,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     trade.m_Quantity = StrToDouble(row[6]);
     trade.m_Price = StrToDouble(row[7]);
     trade.m_BasisAdj = StrToDouble(row[8]);
+    trade.m_Account = Trim(row[9]);
   }
   return true;
 }
@@ -209,6 +210,10 @@ bool CorpActionEngine::SameAsHeld(const std::string& heldId, const std::string& 
 bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const TransRecord& made, HTranItem& item) {
   m_Hidden.erase(heldId);
   item.m_Id = heldId;
+  // The account is the user's: the grouping shows the kept trade where it is
+  // stored, not where the action would put a new one.
+  auto held = m_HeldTrades.find(heldId);
+  if (held != m_HeldTrades.end() && !held->second.m_Account.empty()) item.m_strAcctId = held->second.m_Account;
   if (same) {
     m_LastKept = true;
     return true;
