@@ -315,8 +315,10 @@ bool CorpActionEngine::DropUnmade(int eventId) {
   for (auto& [key, pair] : m_Redo->m_Pairs) {
     groups.push_back(pair.m_GroupId);
     const std::string open = key.substr(0, key.find('/'));
-    if (pair.m_Pair && pair.m_Pair->m_GroupType == GroupTypeQMManagedCA && IsSqlInteger(open) &&
-        !relocked.count(open))
+    // A liquidation's pairs are Manual ones: it locks their origins too.
+    if (pair.m_Pair &&
+        (pair.m_Pair->m_GroupType == GroupTypeQMManagedCA || pair.m_Pair->m_GroupType == GroupTypeManual) &&
+        IsSqlInteger(open) && !relocked.count(open))
       origins.push_back(open);
   }
   m_Redo->m_Pairs.clear();

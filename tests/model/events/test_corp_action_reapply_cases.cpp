@@ -168,4 +168,36 @@ TEST_F(CorpActionReapplyCasesTest, AKeptPairShowsItsTradesInTheirStoredAccounts)
   EXPECT_EQ(PairAccounts("IBM", GroupTypeQMManagedCA, made), stored);
 }
 
+// A lot a liquidation closed, then closed by the user before it (a buy
+// sold, a short covered): the liquidation no longer closes it, and no longer
+// locks it either.
+TEST_F(CorpActionReapplyCasesTest, ALotALiquidationNoLongerClosesIsUnlocked) {
+  struct Case {
+    const char* symbol;
+    int open, close;
+  };
+  for (const Case c : {Case{"IBM", TransActionBuy, TransActionSale}, Case{"HPQ", TransActionShortSale,
+                                                                         TransActionBuyToCover}}) {
+    SCOPED_TRACE(c.symbol);
+    const std::string lot = Trade(c.symbol, c.open, "04/20/2012", 10, 43);
+    FollowUp();
+    CorpActionRow liquidation = Event(CorpEventTypeLiquidation, c.symbol, c.symbol, "06/01/2012", 1);
+    liquidation.Set(CorpActionRow::kEventRemPrice, "30");
+    const int event = Insert(liquidation);
+    ASSERT_GT(event, 0);
+    ASSERT_TRUE(m_engine->ApplyAll());
+    m_manager->RegroupIfDirty();
+    ASSERT_EQ(Scalar("select ifnull(lock_id, 0) from trans_table where trans_id = " + lot),
+              std::to_string(TransLockStatusCA));
+
+    const std::string closed = Trade(c.symbol, c.close, "05/10/2012", 10, 19);
+    FollowUp();
+    EXPECT_EQ(Scalar("select count(*) from ca_trans_table where event_id = " + std::to_string(event)), "0");
+    EXPECT_EQ(Scalar("select ifnull(lock_id, 0) from trans_table where trans_id = " + lot), "0");
+    EXPECT_EQ(Scalar("select count(*) from grp_table where trans_id_open = " + lot + " or trans_id_close = " + lot),
+              "0");
+    EXPECT_NE(Scalar("select count(*) from trans_table where trans_id = " + closed), "0");
+  }
+}
+
 }  // namespace
