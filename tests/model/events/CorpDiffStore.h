@@ -397,6 +397,30 @@ class World {
     return "";
   }
 
+  // The lot that carries on the given one past every later action that
+  // closed it: the largest lot each such action reopened from it (of the
+  // same symbol, when asked).
+  std::string HeldLot(std::string lot, std::string& symbol, bool sameSymbol) const {
+    for (int depth = 0; depth < 4; ++depth) {
+      std::string next, nextSymbol;
+      double most = -1;
+      Each("select c.open_trans_id, t.trans_qty, t.sym_name from ca_trans_table c join trans_table t on "
+           "t.trans_id = c.open_trans_id where t.trans_pos = 1 and c.orig_trans_id = " + lot +
+           " and c.open_trans_id <> " + lot,
+           [&](const HRow& r) {
+             if ((!sameSymbol || r[2] == symbol) && StrToDouble(r[1]) > most) {
+               most = StrToDouble(r[1]);
+               next = r[0];
+               nextSymbol = r[2];
+             }
+           });
+      if (next.empty()) return lot;
+      symbol = nextSymbol;
+      lot = next;
+    }
+    return lot;
+  }
+
   // What the user does to a made lot; false when there is no such lot or
   // the step found nothing to work on.
   // A fresh application locks the pair as the user did; where over its
@@ -404,8 +428,16 @@ class World {
   // stores the locked pair of the two trades as the store holds it.
   bool MadeLotStep(const MadeLotOp& op, bool fresh) {
     std::string symbol;
-    const std::string lot = MadeLot(op, symbol);
+    std::string lot = MadeLot(op, symbol);
     if (lot.empty()) return false;
+    // What is done on 10/15/2012 or later is done to the lot held then: a
+    // later action that closed the made lot carries it on in the lot it
+    // reopened (a Journal Out or a sale on the closed lot would take shares
+    // it no longer holds).
+    // A sale matched to it stays in the made symbol: the lot is followed
+    // only while it keeps that symbol.
+    if (op.kind != OpKind::MoveAndNote)
+      lot = HeldLot(lot, symbol, op.kind == OpKind::Designate || op.kind == OpKind::Lock);
     switch (op.kind) {
       case OpKind::MoveAndNote: {
         HTransDAO store;

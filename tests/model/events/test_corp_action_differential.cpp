@@ -11,7 +11,9 @@
 // A change the engine refuses is taken back and must have changed nothing.
 //
 // QM_CORP_DIFF_SEEDS=N runs seeds 1..N instead of the fixed ones;
-// QM_CORP_DIFF_SEED=S runs seed S alone (tools/corp-diff.sh).
+// QM_CORP_DIFF_SEED=S runs seed S alone (tools/corp-diff.sh);
+// QM_CORP_DIFF_DUMP=1 prints the store and the fresh application after
+// every step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -174,6 +176,11 @@ class CorpActionDifferentialTest : public qmtest::DatabaseTest {
     }
     for (size_t n = 0; n < seen.size(); ++n) {
       const Snapshot& fresh = Fresh(seen[n].description);
+      if (std::getenv("QM_CORP_DIFF_DUMP")) {
+        std::cout << "=== " << order << " step " << n + 1 << ": " << seen[n].step << "\n";
+        for (const auto& l : seen[n].store) std::cout << "  S " << l << "\n";
+        for (const auto& l : fresh) std::cout << "  F " << l << "\n";
+      }
       if (fresh == seen[n].store) continue;
       std::ostringstream out;
       out << "seed " << scenario.seed << ", " << order << ", step " << n + 1 << " of " << seen.size() << ": "
