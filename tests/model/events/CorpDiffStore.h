@@ -485,16 +485,21 @@ class World {
       case OpKind::Lock: {
         auto sale = m_ids.find(op.sale);
         if (sale == m_ids.end() || !m_manager->GetGroups()) return false;
+        // A fresh application locks the pair that comes about only when it
+        // holds what the user locked: a lock pins the shares it was given,
+        // and a larger pair over the final history would pin more.
+        auto locked = m_locked.find(op.sale);
         auto range = m_manager->GetGroups()->SymbolRange(symbol);
         for (auto it = range.first; it != range.second; ++it) {
           const HTaxGroupPair* pair = it->second;
           if (pair->m_Open && pair->m_Close && pair->m_Open->m_Id == lot && pair->m_Close->m_Id == sale->second) {
+            if (fresh && (locked == m_locked.end() || std::fabs(pair->m_Quantity - locked->second) > 1e-6))
+              continue;
             if (!fresh) m_locked[op.sale] = pair->m_Quantity;
             return HGroupLocker::Instance()->LockGroup(symbol, std::to_string(pair->m_Id));
           }
         }
         if (!fresh) return false;
-        auto locked = m_locked.find(op.sale);
         return locked != m_locked.end() && StorePair(lot, sale->second, locked->second, GroupTypeAuto, true);
       }
     }
@@ -503,10 +508,13 @@ class World {
 
   // A stored pair of the two trades, read as the next start reads it.
   bool StorePair(const std::string& open, const std::string& close, double qty, int type, bool locked) {
+    // The open part uses what the pair holds, as the store writes it: a pair
+    // stored with no open part would cost nothing and leave its lot whole.
+    const std::string scaled = std::to_string(static_cast<long long>(std::llround(qty * 1e6)));
     const bool stored = qmtest::Exec(
         "insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, trans_id_close, "
         "trans_id_open, grp_type, grp_locked) values (0, 0, 0, " +
-        std::to_string(static_cast<long long>(std::llround(qty * 1e6))) + ", 0, " + close + ", " + open + ", " +
+        scaled + ", " + scaled + ", " + close + ", " + open + ", " +
         std::to_string(type) + ", " + (locked ? "1" : "0") + ")");
     m_manager->LoadGroups();
     m_manager->RegroupIfDirty();
