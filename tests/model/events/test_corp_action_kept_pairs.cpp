@@ -16,28 +16,17 @@
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
-#include "tests/model/events/CorpEventFixture.h"
+#include "tests/model/events/CorpEngineFixture.h"
 
-using corpeventtest::CorpEventTest;
+using corpeventtest::CorpEngineTest;
 
 namespace {
 
-class CorpActionKeptPairsTest : public CorpEventTest {
+class CorpActionKeptPairsTest : public CorpEngineTest {
  protected:
   void SetUp() override {
-    CorpEventTest::SetUp();
+    CorpEngineTest::SetUp();
     ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    HGroupLocker::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager = CreateGroupManager();
-    m_manager->LoadGroups();
-  }
-
-  void TearDown() override {
-    CorpActionEngine::DestroyInstance();
-    CorpEventTest::TearDown();
-    HGroupLocker::DestroyInstance();
   }
 
   int Apply(CorpActionRow row) {
@@ -47,11 +36,6 @@ class CorpActionKeptPairsTest : public CorpEventTest {
     m_manager->RegroupIfDirty();
     m_engine->TakeNotices();
     return id;
-  }
-
-  void FollowUp() {
-    m_engine->ApplyPending();
-    m_manager->RegroupIfDirty();
   }
 
   static void Change(const std::string& id, int slot, const std::string& value) {
@@ -98,8 +82,6 @@ class CorpActionKeptPairsTest : public CorpEventTest {
                   " and t.trans_id = c.open_trans_id order by t.trans_qty desc limit 1");
   }
 
-  CorpActionEngine* m_engine = nullptr;
-  HGroupManager* m_manager = nullptr;
 };
 
 // The split's pair of a lot is kept under its id when the lot's date or

@@ -22,43 +22,14 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
-#include "tests/model/events/CorpEventFixture.h"
+#include "tests/model/events/CorpEngineFixture.h"
 
-using corpeventtest::CorpEventTest;
+using corpeventtest::CorpEngineTest;
 
 namespace {
 
-class CorpActionMadeLotsTest : public CorpEventTest {
+class CorpActionMadeLotsTest : public CorpEngineTest {
  protected:
-  void SetUp() override {
-    CorpEventTest::SetUp();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    HGroupLocker::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager = CreateGroupManager();
-    m_manager->LoadGroups();
-  }
-
-  void TearDown() override {
-    CorpActionEngine::DestroyInstance();
-    CorpEventTest::TearDown();
-    HGroupLocker::DestroyInstance();
-  }
-
-  // What the change follow-up does after a store.
-  void FollowUp() {
-    m_engine->ApplyPending();
-    m_manager->RegroupIfDirty();
-  }
-
-  // A start of the program: a new engine, the groups loaded again.
-  void Start() {
-    CorpActionEngine::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager->LoadGroups();
-    m_manager->RegroupIfDirty();
-  }
-
   int Apply(const CorpActionRow& row) {
     const int event = Insert(row);
     EXPECT_GT(event, 0);
@@ -148,8 +119,6 @@ class CorpActionMadeLotsTest : public CorpEventTest {
     return text;
   }
 
-  CorpActionEngine* m_engine = nullptr;
-  HGroupManager* m_manager = nullptr;
 };
 
 // ---------------------------------------------------------------------------

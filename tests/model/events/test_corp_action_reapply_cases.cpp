@@ -11,35 +11,14 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
-#include "tests/model/events/CorpEventFixture.h"
+#include "tests/model/events/CorpEngineFixture.h"
 
-using corpeventtest::CorpEventTest;
+using corpeventtest::CorpEngineTest;
 
 namespace {
 
-class CorpActionReapplyCasesTest : public CorpEventTest {
+class CorpActionReapplyCasesTest : public CorpEngineTest {
  protected:
-  void SetUp() override {
-    CorpEventTest::SetUp();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    HGroupLocker::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager = CreateGroupManager();
-    m_manager->LoadGroups();
-  }
-
-  void TearDown() override {
-    CorpActionEngine::DestroyInstance();
-    CorpEventTest::TearDown();
-    HGroupLocker::DestroyInstance();
-  }
-
-  // What the change follow-up does after a store.
-  void FollowUp() {
-    m_engine->ApplyPending();
-    m_manager->RegroupIfDirty();
-  }
-
   // The trade as the grouping's pair of the given type that holds it shows
   // it: "quantity@price yyyy-mm-dd", or "" when no such pair holds it.
   std::string InPair(const std::string& symbol, int type, const std::string& transId) const {
@@ -90,8 +69,6 @@ class CorpActionReapplyCasesTest : public CorpEventTest {
     ASSERT_TRUE(store.ModifyTransaction(rec));
   }
 
-  CorpActionEngine* m_engine = nullptr;
-  HGroupManager* m_manager = nullptr;
 };
 
 // A trade re-dated or re-priced before an applied split keeps the split's

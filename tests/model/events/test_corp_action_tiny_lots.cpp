@@ -10,29 +10,14 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
-#include "tests/model/events/CorpEventFixture.h"
+#include "tests/model/events/CorpEngineFixture.h"
 
-using corpeventtest::CorpEventTest;
+using corpeventtest::CorpEngineTest;
 
 namespace {
 
-class CorpActionTinyLotTest : public CorpEventTest {
+class CorpActionTinyLotTest : public CorpEngineTest {
  protected:
-  void SetUp() override {
-    CorpEventTest::SetUp();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    HGroupLocker::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager = CreateGroupManager();
-    m_manager->LoadGroups();
-  }
-
-  void TearDown() override {
-    CorpActionEngine::DestroyInstance();
-    CorpEventTest::TearDown();
-    HGroupLocker::DestroyInstance();
-  }
-
   // The open lots of the symbol as "quantity@price", in the grouping's order.
   std::string OpenLots(const std::string& symbol) const {
     std::string lots;
@@ -44,8 +29,6 @@ class CorpActionTinyLotTest : public CorpEventTest {
     return lots;
   }
 
-  CorpActionEngine* m_engine = nullptr;
-  HGroupManager* m_manager = nullptr;
 };
 
 TEST_F(CorpActionTinyLotTest, ALotTheRatioLeavesNoShareIsLeftAsItWasAndNamed) {
