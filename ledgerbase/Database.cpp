@@ -5,6 +5,7 @@
 #include "ledgerbase/ServerOptions.h"
 #include "ledgerbase/StatementThread.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
@@ -968,9 +969,9 @@ bool Database::LastErrorIsRowsOwn() const {
 bool Database::LastErrorEndsTransaction() const { return m_lastError != 0 && !LastErrorIsRowsOwn(); }
 
 bool Database::LastErrorIsOutOfMemory() const {
-  // 2008: the client library's (DBQuery gives it to an allocation failure
-  // too); 1037 and 1038: the server's.
-  return m_lastError == 2008 || m_lastError == 1037 || m_lastError == 1038;
+  // The client library's number (DBQuery gives it to an allocation failure
+  // too), then the server's ER_OUTOFMEMORY and ER_OUT_OF_SORTMEMORY.
+  return m_lastError == CR_OUT_OF_MEMORY || m_lastError == 1037 || m_lastError == 1038;
 }
 
 bool Database::HoldsTransaction() const {

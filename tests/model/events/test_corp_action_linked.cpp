@@ -18,44 +18,14 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
-#include "tests/model/events/CorpEventFixture.h"
+#include "tests/model/events/CorpEngineFixture.h"
 
-using corpeventtest::CorpEventTest;
+using corpeventtest::CorpEngineTest;
 
 namespace {
 
-class CorpActionLinkedTest : public CorpEventTest {
+class CorpActionLinkedTest : public CorpEngineTest {
  protected:
-  void SetUp() override {
-    CorpEventTest::SetUp();
-    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
-    HGroupLocker::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager = CreateGroupManager();
-  }
-
-  void TearDown() override {
-    CorpActionEngine::DestroyInstance();
-    CorpEventTest::TearDown();
-    HGroupLocker::DestroyInstance();
-  }
-
-  // What the change follow-up does after a store.
-  bool FollowUp() {
-    const bool applied = m_engine->ApplyPending();
-    m_manager->RegroupIfDirty();
-    return applied;
-  }
-
-  // As the program starts: a new engine, the groupings loaded (which
-  // applies every action and mends what a start finds).
-  void Start() {
-    CorpActionEngine::DestroyInstance();
-    m_engine = CorpActionEngine::Create();
-    m_manager->LoadGroups();
-    m_manager->RegroupIfDirty();
-  }
-
   // The shares held: the open lots of the current grouping.
   double Position(const std::string& symbol) const {
     double held = 0;
@@ -99,8 +69,6 @@ class CorpActionLinkedTest : public CorpEventTest {
     return text;
   }
 
-  CorpActionEngine* m_engine = nullptr;
-  HGroupManager* m_manager = nullptr;
 };
 
 // A merger HPQ -> NEWCO, a later split of NEWCO, then a buy of HPQ dated
