@@ -207,6 +207,8 @@ bool Translate(const ImportIds& map, const std::string& text, std::int64_t& newI
 
 HTransDAO::HTransDAO() : m_db(Database::Instance()) {}
 
+HTransDAO::HTransDAO(const TradeWriteRight& right) : m_db(Database::Instance()), m_Right(right) {}
+
 HTransDAO::~HTransDAO() = default;
 
 bool HTransDAO::Run(const std::string& sql) { return m_db->Execute(sql); }

@@ -12,6 +12,7 @@
 #include "core/HDateTime.h"
 #include "core/HTable.h"
 #include "core/ImportIdMap.h"
+#include "model/transactions/TradeWriteRight.h"
 
 class Database;
 class DBData;
@@ -63,6 +64,9 @@ typedef ImportIdMap IdMaps;
 class HTransDAO {
  public:
   HTransDAO();
+  // A store for an event's own work: its writes may delete and change the
+  // trades that work owns (see TradeWriteRight).
+  explicit HTransDAO(const TradeWriteRight& right);
   virtual ~HTransDAO();
   HTransDAO(const HTransDAO&) = default;
   HTransDAO& operator=(const HTransDAO&) = default;
@@ -343,4 +347,5 @@ class HTransDAO {
   void MarkAccountsChanged(const std::set<std::string>& accounts);
 
   Database* m_db;
+  TradeWriteRight m_Right;
 };
