@@ -1,8 +1,8 @@
 // A sold call assigned through the share designation: the delivered buy
-// generated in the buy stage belongs to the assignment until its event is
-// stored (a dialog closed, cancelled or failing before leaves no buy and says
-// so; one finished keeps it with its event), and the sale stage offers every
-// sale of the event's day at the strike, whatever its time of day.
+// generated in the buy stage belongs to the assignment and is stored with
+// its event (a dialog closed, cancelled or failing before stores no buy and
+// says so; one finished keeps it with its event), and the sale stage offers
+// every sale of the event's day at the strike, whatever its time of day.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,13 +114,14 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
     for (const auto& shownRow : dialog.OptionRows())
       if (shownRow[0] == call) optionOpen = shownRow[6];
   }
-  // Generate in the buy stage: the delivered buy is stored and waits.
+  // Generate in the buy stage: the delivered buy waits, not stored, for the
+  // sale stage's event.
   static void GenerateTheBuy(Dlg2& second) {
     ASSERT_TRUE(second.IsNaked());
     second.OnOK();
     ASSERT_TRUE(second.IsSaleStage());
-    ASSERT_FALSE(second.UnfinishedBuy().empty());
-    EXPECT_EQ(Count("trans_table where trans_id = " + second.UnfinishedBuy()), "1");
+    ASSERT_TRUE(second.HasUnstoredBuy());
+    EXPECT_EQ(Count("trans_table where sym_name = 'XYZ' and trans_action = " + std::to_string(TransActionBuy)), "0");
   }
 
   Host host;
@@ -130,10 +131,10 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
   qmtest::PinnedClock clock{2009, 6, 1};
 };
 
-const char* const kRemoved = "The Assign on 01/16/2009 was not finished: the Buy of 100 XYZ @ 35 generated for it was removed.";
+const char* const kNotStored = "The Assign on 01/16/2009 was not finished: the Buy of 100 XYZ @ 35 generated for it was not stored.";
 
 // However the assignment ends before its event is stored, the buy it
-// generated goes and the user is told.
+// generated is not stored and the user is told.
 struct Ending {
   const char* name;
   // Whether the sale stage's event is refused first.
@@ -163,7 +164,7 @@ TEST_P(UnfinishedAssignmentEnding, LeavesNoBuyAndSaysSo) {
   EXPECT_EQ(Count("trans_table where sym_name = 'XYZ'"), "0") << "no buy of XYZ stays";
   EXPECT_EQ(Count("event_table"), "0");
   EXPECT_EQ(optionOpen, "1 of 1") << "the call stays open";
-  EXPECT_EQ(Texts(), std::vector<std::string>{kRemoved});
+  EXPECT_EQ(Texts(), std::vector<std::string>{kNotStored});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedAssignmentEnding,
@@ -176,10 +177,10 @@ TEST_F(UnfinishedAssignmentTest, AFinishedAssignmentKeepsTheGeneratedBuyWithItsE
   std::string buy;
   Assign([&](Dlg2& second) {
     GenerateTheBuy(second);
-    buy = second.UnfinishedBuy();
     second.OnOK();
     EXPECT_TRUE(second.HasEnded());
-    EXPECT_TRUE(second.UnfinishedBuy().empty());
+    EXPECT_FALSE(second.HasUnstoredBuy());
+    buy = second.DeliveredBuy();
   });
   ASSERT_FALSE(buy.empty());
   EXPECT_EQ(Count("trans_table where trans_id = " + buy), "1");
@@ -200,7 +201,6 @@ TEST_F(UnfinishedAssignmentTest, ChooseOffersASaleAtMidnightOfTheAssignmentDay) 
   std::string buy;
   Assign([&](Dlg2& second) {
     GenerateTheBuy(second);
-    buy = second.UnfinishedBuy();
     second.OnCovered();
     std::vector<std::string> offered;
     for (int row = 0; row < static_cast<int>(second.EligibleRows().size()); ++row)
@@ -210,7 +210,9 @@ TEST_F(UnfinishedAssignmentTest, ChooseOffersASaleAtMidnightOfTheAssignmentDay) 
     second.OnEligibleRowChanged(0);
     second.OnOK();
     EXPECT_TRUE(second.HasEnded());
+    buy = second.DeliveredBuy();
   });
+  ASSERT_FALSE(buy.empty());
   EXPECT_EQ(Count("event_table where gen_trans_id = " + buy), "1");
   EXPECT_EQ(Count("event_table where event_type = 5 and gen_trans_id = " + midnight), "1");
   EXPECT_EQ(optionOpen, "0 of 1");
