@@ -682,7 +682,28 @@ void CCorporateActionsDlg::OnDelete() {
                 kInformation);
     return;
   }
-  if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
+  // A locked pair among its own (a liquidation stores its pairs locked)
+  // refuses the delete: said before anything is asked.
+  std::string question = DeleteQuestion();
+  if (Database* db = Database::Instance()) {
+    bool locked = false;
+    if (EventGroupsLocked(*db, m_ActionId, locked) && locked) {
+      ShowMessage(kCorpEventLockedRefusal, kInformation);
+      return;
+    }
+    // A sale the user designated against a lot it made loses that
+    // designation with the lot.
+    std::vector<std::string> sales;
+    if (DescribeDesignatedSales(*db, m_ActionId, sales) && !sales.empty()) {
+      std::string named;
+      for (size_t i = 0; i < sales.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == sales.size() ? " and " : ", ") + sales[i];
+      named[0] = 'T';
+      question += "\n" + named + (sales.size() == 1 ? " is designated against a lot it made and loses that designation."
+                                                      : " are designated against lots it made and lose those designations.");
+    }
+  }
+  if (ShowMessage(question, kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;
   // An applied action takes its generated trades and pairs with it, which
   // for a symbol of many lots is long work: it runs behind the progress
   // dialog. A refusal of a locked pair reaches the user from the worker
