@@ -404,7 +404,8 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
     const std::string stayed = heldBy.size() == 1 ? "1 transaction stayed under \"" + source + "\"" :
                                std::to_string(heldBy.size()) + " transactions stayed under \"" + source + "\"";
     text += (text.empty() ? "" : "\n\n") + stayed +
-            " with the trades they are matched against, so that no sale leaves its lots:" + named;
+            (heldBy.size() == 1 ? " with the trades it is matched against" : " with the trades they are matched against") +
+            ", so that no sale leaves its lots:" + named;
   }
   // A new ticker of a symbol with corporate actions is an action of its own.
   if (CorpEventTable* events = CorpEventTable::Instance(); events && events->CountEventsOfSymbol(source) > 0)

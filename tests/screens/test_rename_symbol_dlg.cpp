@@ -317,7 +317,7 @@ TEST_F(RenameSymbolDlgTest, ASaleMatchedAgainstAMadeLotStaysWithItAndTheGainsSta
   EXPECT_EQ(gains(), before);
   const std::vector<std::string> told = MessageTexts();
   ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
-  EXPECT_NE(told[0].find("1 transaction stayed under \"AAB\" with the trades they are matched against, so that no "
+  EXPECT_NE(told[0].find("1 transaction stayed under \"AAB\" with the trades it is matched against, so that no "
                          "sale leaves its lots:\nthe sale of 150 AAB on 02/05/2010 (Trans. ID " + sale +
                          "), matched against the buy of 200 AAB on 01/07/2008"),
             std::string::npos)
