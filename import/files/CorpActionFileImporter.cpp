@@ -266,12 +266,16 @@ void CorpActionFileImporter::RejectRow(HRow& row, const std::string& reason) {
   m_ErrorLines << text;
 }
 
-std::string CorpActionFileImporter::BuildErrorHeading() {
-  std::string heading;
-  for (const std::string& title : BuildSymbolExportColumns(2)) heading += title + ",";
-  return heading + "Import_Error";
+std::string CorpActionFileImporter::BuildErrorHeading() const {
+  // The rejected rows stand as the file wrote them: under its own heading,
+  // in its order, with the reason last.
+  HRow heading = m_Source ? m_Source->GetHeading() : HRow();
+  heading.push_back("Import_Error");
+  std::string text;
+  AppendErrorLine(text, heading, kLineEnd);
+  return text;
 }
 
 bool CorpActionFileImporter::WriteErrorFile(const std::string& path) {
-  return WriteImportErrorFile(path, BuildErrorHeading() + kLineEnd + m_ErrorLines.str());
+  return WriteImportErrorFile(path, BuildErrorHeading() + m_ErrorLines.str());
 }

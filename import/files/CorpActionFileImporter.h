@@ -54,9 +54,9 @@ class CorpActionFileImporter {
   const std::string& GetErrorFilePath() const { return m_ErrorFilePath; }
   std::string GetErrorLines() const { return m_ErrorLines.str(); }
 
-  // The fifteen headings of the corporate-action export and "Import_Error",
-  // joined by ",".
-  static std::string BuildErrorHeading();
+  // The error file's first line: the heading of the file read (the layout
+  // of the rows the error file holds) and "Import_Error".
+  std::string BuildErrorHeading() const;
 
  private:
   // Required and emptied columns of one action type.

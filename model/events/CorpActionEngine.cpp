@@ -110,6 +110,43 @@ bool IsAppliedType(int type) {
   }
 }
 
+// What an action of the type is called in a notice.
+std::string ActionName(int type) {
+  static const char* const kNames[] = {"split", "reverse split", "merger", "spin-off", "equivalent symbols",
+                                       "return of capital", "liquidation"};
+  return type >= 0 && type <= CorpEventTypeLiquidation ? kNames[type] : "action";
+}
+
+// Why the cached action can never be applied as stored (see
+// CorpActionWork::UnappliableReason); empty when it can.
+std::string UnappliableReason(const CorpActionRecord& record) {
+  CorpActionWork work;
+  work.m_Type = record.m_Type;
+  work.m_Date = record.m_Date;
+  work.m_Multiple = record.m_Multiple;
+  work.m_Divisor = record.m_Divisor;
+  return work.UnappliableReason();
+}
+
+// The notice of a pending action passed over because it can never be applied
+// as stored; empty for a row that is no such action (a failure instead).
+std::string PassedOverNotice(const HRow& row, bool filled, const CorpActionWork& work) {
+  std::string why;
+  if (filled) {
+    why = work.UnappliableReason();
+  } else if (row.size() >= CorpActionRow::kFieldCount && StrToInt(Trim(row[CorpActionRow::kEventId])) > 0 &&
+             HDateTime(ParseDateTime(Trim(row[CorpActionRow::kEventDate]))).IsZero()) {
+    why = "its date is not a date of the calendar";
+  }
+  if (why.empty()) return {};
+  const int type = filled ? work.m_Type : StrToInt(row[CorpActionRow::kEventType]);
+  const std::string symbol = filled ? work.m_Symbol : row[CorpActionRow::kSymName];
+  const HDateTime date = filled ? work.m_Date : HDateTime();
+  return "The " + ActionName(type) + " of " + symbol + " dated " + DateToText(date) + " cannot be applied: " + why +
+         ". The other corporate actions of " + symbol +
+         " were applied without it. Delete it in the Corporate Actions window and enter it again as it should be.";
+}
+
 // The earlier of two queue entries ("" asks for nothing to be undone, "All"
 // for everything).
 std::string EarlierEntry(const std::string& a, const std::string& b) {
@@ -394,14 +431,23 @@ bool CorpActionEngine::ApplyPendingEvents(const std::set<std::string>& symbols, 
   bool ok = true;
   for (const HRow& row : rows) {
     CorpActionWork work;
-    if (!work.Fill(row)) {
+    const bool filled = work.Fill(row);
+    // Equivalent Symbols and unknown types are never applied: they stay
+    // pending without holding up the others or failing the unit.
+    if (filled && !IsAppliedType(work.m_Type)) continue;
+    // Nor does an action that can never be applied as stored (dated
+    // 00/00/0000, a ratio of no quantities): it is passed over and named,
+    // and the others are applied without it.
+    const std::string passedOver = PassedOverNotice(row, filled, work);
+    if (!passedOver.empty()) {
+      AddNotice(passedOver);
+      continue;
+    }
+    if (!filled) {
       ok = false;
       if (stopAtFailure) return false;
       continue;
     }
-    // Equivalent Symbols and unknown types are never applied: they stay
-    // pending without holding up the others or failing the unit.
-    if (!IsAppliedType(work.m_Type)) continue;
     m_UnitChanged = true;
     m_LastDate = HDateTimeToSql(work.m_Date);
     m_LastEventId = work.m_Id;
@@ -447,9 +493,10 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
     return a->m_Id > b->m_Id;
   };
   const CorpActionRecord* firstPending = nullptr;
+  // An action that can never be applied is passed over: it moves nothing.
   for (const CorpActionRecord* record : records)
     if (record && m_UnitSymbols.count(record->m_Symbol) && !record->m_Applied && IsAppliedType(record->m_Type) &&
-        (!firstPending || later(firstPending, record)))
+        UnappliableReason(*record).empty() && (!firstPending || later(firstPending, record)))
       firstPending = record;
   std::vector<const CorpActionRecord*> undo;
   for (const CorpActionRecord* record : records) {
@@ -592,10 +639,7 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
   // The action's own symbol: in a unit of linked symbols it may be another
   // than the one whose trades changed.
   const std::string symbol = record ? record->m_Symbol : m_Symbol;
-  static const char* const kNames[] = {"split", "reverse split", "merger", "spin-off", "equivalent symbols",
-                                       "return of capital", "liquidation"};
-  const std::string name =
-      record && record->m_Type >= 0 && record->m_Type <= CorpEventTypeLiquidation ? kNames[record->m_Type] : "action";
+  const std::string name = record ? ActionName(record->m_Type) : "action";
   const std::string date = record ? DateToText(record->m_Date) : std::string();
   std::string text = "The " + name + " of " + symbol + (date.empty() ? "" : " on " + date) +
                      " was not applied again to the changed trades of " + m_Symbol;
@@ -605,13 +649,14 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
     std::vector<HTaxGroupPair*> lots;
     DBQueryResult reopened;
     std::set<std::string> own;
-    // The lots it and the symbol's later actions made: held on its date by
-    // trade date, but none it missed.
+    // The lots it and the symbol's later actions made (a later merger or
+    // spin-off into the symbol among them, whose lots keep their trade
+    // dates): held on its date by trade date, but none it missed.
     std::string made = std::to_string(eventId);
     std::set<CorpActionRecord*> records;
     if (m_EventTable) m_EventTable->GetRecordsOfSymbol(symbol, records);
     for (const CorpActionRecord* r : records)
-      if (r && r->m_Id != eventId && r->m_Symbol == symbol &&
+      if (r && r->m_Id != eventId && (r->m_Symbol == symbol || r->m_SymbolTo == symbol) &&
           (r->m_Date > record->m_Date || (r->m_Date == record->m_Date && r->m_SeqNum > record->m_SeqNum)))
         made += "," + std::to_string(r->m_Id);
     if (Database* db = Database::Instance())

@@ -70,9 +70,34 @@ bool CorpActionWork::RatioWithinBounds(double newQuantity, double oldQuantity) {
   const std::int64_t numerator = std::llround(newQuantity * 1e6);
   const std::int64_t denominator = std::llround(oldQuantity * 1e6);
   if (numerator <= 0 || denominator <= 0) return false;
-  return numerator * 1000 >= denominator && numerator <= denominator * 1000;
+  return numerator * 1000 >= denominator;
 }
 
 const char* CorpActionWork::RatioBoundsMessage() {
-  return "New Quantity divided by Old Quantity should be between 0.001 and 1000, so that every lot keeps shares.";
+  return "New Quantity divided by Old Quantity should be at least 0.001, so that every lot of a thousandth of a share "
+         "or more keeps shares after it.";
+}
+
+bool CorpActionWork::IsCalendarDate(const HDateTime& date) {
+  if (date.IsZero()) return false;
+  const int month = date.GetMonth();
+  if (date.GetYear() < 1 || month < 1 || month > 12) return false;
+  if (date.GetDay() < 1 || date.GetDay() > HDateTime::DaysInMonth(month, date.GetYear())) return false;
+  return date.GetHour() < 24 && date.GetMinute() < 60 && date.GetSecond() < 60;
+}
+
+std::string CorpActionWork::UnappliableReason() const {
+  if (!IsCalendarDate(m_Date)) return "its date is not a date of the calendar";
+  switch (m_Type) {
+    case CorpEventTypeSplit:
+    case CorpEventTypeRevSplit:
+    case CorpEventTypeMerge:
+      if (!(m_Multiple > 0.0) || !(m_Divisor > 0.0)) return "its new and old quantities give no ratio";
+      if (m_FractMgmt < FractMgmtRetainFractions || m_FractMgmt > FractMgmtCloseAtPrice)
+        return "its fraction handling is not one of Retain, Close or Close @ Price";
+      break;
+    default:
+      break;
+  }
+  return {};
 }

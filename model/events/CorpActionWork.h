@@ -32,15 +32,27 @@ class CorpActionWork {
   double GetSpinOffMultiple() const;
 
   // Whether a ratio of new for old (a split, reverse split or merger) keeps
-  // every lot it closes: new / old from 0.001 to 1000 (both numbers above 0).
+  // every lot it closes: new / old at least 0.001 (both numbers above 0).
   // Quantities are stored to six places, so a lot of q shares becomes
   // q x new / old rounded there; below 0.001 a lot of under 0.0005 share,
   // and with ratios such as 0.000001 every ordinary lot, would round to no
-  // shares and vanish with its basis. The numbers are compared in the
-  // stored six-place form, so the bounds themselves pass.
+  // shares and vanish with its basis. A ratio above 1 loses no lot (its
+  // basis is carried whole, the price's rounding in the basis adjustment),
+  // so above it the numbers' own range (each below 1000) is the only limit.
+  // The numbers are compared in the stored six-place form, so the bound
+  // itself passes.
   static bool RatioWithinBounds(double newQuantity, double oldQuantity);
-  // The refusal of a ratio outside those bounds, naming them.
+  // The refusal of a ratio below that bound, naming it and why.
   static const char* RatioBoundsMessage();
+
+  // Whether the date is one of the calendar: a year from 1, a month of 1 to
+  // 12, a day the month has, and a time of day. A file's "00/00/0000" reads
+  // as a date of month 0, day 0, which no action can be dated.
+  static bool IsCalendarDate(const HDateTime& date);
+  // Why an action as stored can never be applied, in words that follow
+  // "it cannot be applied: " (its date is no calendar date, its two numbers
+  // give no ratio, its fraction handling is unknown); empty when it can be.
+  std::string UnappliableReason() const;
 
   int m_Id = -1;
   int m_Type = -1;

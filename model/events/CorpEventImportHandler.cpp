@@ -56,6 +56,7 @@ void CorpEventImportHandler::OnRow(HRow& row) {
   if (m_RowCount == 0) {
     if (row.empty()) throw kInvalidHeading;
     m_HeaderMap.clear();
+    m_Heading = row;
     for (size_t index = 0; index < row.size(); ++index) {
       auto alias = m_Captions.find(ToLower(row[index]));
       if (alias == m_Captions.end()) throw kInvalidHeading;

@@ -29,6 +29,8 @@ class CorpEventImportHandler : public HDataSource {
 
   // Column name -> index of its field in the file's lines, from the heading.
   const std::map<std::string, int>& GetHeaderMap() const { return m_HeaderMap; }
+  // The heading's fields as the file wrote them, in its order.
+  const HRow& GetHeading() const { return m_Heading; }
   // The data lines, each with at least as many fields as the heading.
   HTable& GetRows() { return m_Rows; }
   const HTable& GetRows() const { return m_Rows; }
@@ -47,5 +49,6 @@ class CorpEventImportHandler : public HDataSource {
  private:
   std::set<std::string> m_RequiredNames;
   std::map<std::string, int> m_HeaderMap;
+  HRow m_Heading;
   HTable m_Rows;
 };

@@ -24,10 +24,6 @@
 
 namespace {
 
-const char* const kLockedRefusal =
-    "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups first, then "
-    "delete the event.";
-
 // Appends the id to the list once; ids that are not whole numbers are refused.
 bool AddOnce(const std::string& text, std::vector<std::string>& list, std::set<std::string>& seen) {
   const std::string id = Trim(text);
@@ -136,7 +132,7 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
       // Nothing has been changed yet; the caller shows the refusal once it
       // has rolled back.
       undo.m_Groups.clear();
-      undo.m_Refusal = kLockedRefusal;
+      undo.m_Refusal = kCorpEventLockedRefusal;
       return false;
     }
     const std::string type = Trim(row[5]);

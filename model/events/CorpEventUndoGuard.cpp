@@ -11,6 +11,10 @@ const char* const kCorpEventTradesUsedRefusal =
     "Cannot delete event.\nA transaction it generated is part of an option Exercise/Assign/Expire, Journal Out, "
     "Mark to Market or later corporate action event.\nDelete that event first.";
 
+const char* const kCorpEventLockedRefusal =
+    "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups first, then "
+    "delete the event.";
+
 namespace {
 
 // What a use found by the select below is called in a message.
@@ -175,5 +179,43 @@ bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>
   sale += " (Trans. ID " + Trim(mine[0][1]) + ")";
   use = Trim(mine[0][0]) == "1" ? "a locked group with " + sale : sale + " designated against it";
   if (byUser) *byUser = true;
+  return true;
+}
+
+bool EventGroupsLocked(Database& db, int eventId, bool& locked) {
+  locked = false;
+  if (eventId < 1) return false;
+  const std::string event = std::to_string(eventId);
+  DBQueryResult rows;
+  // The pairs the undo would meet: by the links' closing and opening trades.
+  if (!db.Select("select 1 from ca_trans_table e, grp_table g where e.event_id = " + event +
+                     " and g.trans_id_close = e.close_trans_id and g.grp_locked = 1 union select 1 from "
+                     "ca_trans_table e, grp_table g where e.event_id = " + event +
+                     " and g.trans_id_open = e.open_trans_id and g.grp_locked = 1 limit 1",
+                 rows, false, false, false))
+    return false;
+  locked = rows.size() > 0;
+  return true;
+}
+
+bool DescribeDesignatedSales(Database& db, int eventId, std::vector<std::string>& sales) {
+  sales.clear();
+  if (eventId < 1) return false;
+  DBQueryResult rows;
+  // A Manual pair opened by a lot the event made whose closing trade no
+  // corporate action made: a sale the user designated against the lot.
+  if (!db.Select("select distinct t.trans_id, cast(t.trans_dttrade as char) from ca_trans_table e, grp_table g, "
+                 "trans_table t where e.event_id = " + std::to_string(eventId) +
+                     " and g.trans_id_open = e.open_trans_id and g.grp_type = " + std::to_string(GroupTypeManual) +
+                     " and t.trans_id = g.trans_id_close and not exists (select 1 from ca_trans_table c where "
+                     "c.close_trans_id = g.trans_id_close) order by t.trans_dttrade, t.trans_id limit 5",
+                 rows, false, false, false))
+    return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 2) continue;
+    HDateTime day(ParseSqlDateTime(row[1]));
+    day.UtcToLocal();
+    sales.push_back("the sale of " + DateToText(day) + " (Trans. ID " + Trim(row[0]) + ")");
+  }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <set>
 #include <string>
+#include <vector>
 
 class Database;
 
@@ -32,3 +33,18 @@ extern const char* const kCorpEventTradesUsedRefusal;
 // ("a Journal Out event of 09/01/2004"); empty when there is none. False
 // when the query fails.
 bool DescribeEventTradesUse(Database& db, int eventId, std::string& use);
+
+// The refusal of an undo stopped by a locked pair among the event's own
+// (a liquidation stores its pairs locked).
+extern const char* const kCorpEventLockedRefusal;
+
+// Whether a stored pair that holds one of the event's generated trades is
+// locked: its undo (and so its delete) is refused until the user unlocks it.
+// False when the query fails.
+bool EventGroupsLocked(Database& db, int eventId, bool& locked);
+
+// The user's sales designated against lots the event made (Manual pairs the
+// user stored, opened by one of its lots), each as "the sale of MM/DD/YYYY
+// (Trans. ID N)", at most five; its undo takes those pairs with the lots.
+// False when the query fails.
+bool DescribeDesignatedSales(Database& db, int eventId, std::vector<std::string>& sales);

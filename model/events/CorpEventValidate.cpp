@@ -37,10 +37,13 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
   if (type < CorpEventTypeSplit || type > CorpEventTypeLiquidation)
     return Fail(message, "Invalid Corporate Action Type.");
 
-  // 2. The date.
+  // 2. The date: one of the calendar ("00/00/0000" reads as month 0, day 0).
   const PackedTime parsed = ParseDateTime(row.Get(CorpActionRow::kEventDate));
   if (parsed == 0) return Fail(message, "Invalid Date format.");
   const HDateTime date(parsed);
+  if (!CorpActionWork::IsCalendarDate(date))
+    return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) +
+                             "\" is not a date of the calendar.");
 
   // 3. Both symbols known; an empty target is the source itself.
   const std::string source = row.Get(CorpActionRow::kSymName);

@@ -1152,15 +1152,21 @@ bool Sheet::OnOK() {
   return true;
 }
 
-std::string Sheet::SaveKept() {
+std::string Sheet::SaveKept(bool keep) {
   if (!m_KeptTrade) return "";
-  if (!StoreWhole(*m_KeptTrade, m_KeptPosition.get(), m_KeptModify)) return "";
-  const std::string id = m_KeptTrade->Get(TransColumnId);
+  // The store writes the new id into what it stores: a kept trade stays as
+  // OK kept it.
+  TransRecord trade(*m_KeptTrade);
+  std::unique_ptr<HPerfRow> position = m_KeptPosition ? std::make_unique<HPerfRow>(*m_KeptPosition) : nullptr;
+  if (!StoreWhole(trade, position.get(), m_KeptModify)) return "";
+  const std::string id = trade.Get(TransColumnId);
   if (!m_KeptModify) m_SavedId = StrToInt(id);
-  std::set<std::string> changed = {m_KeptTrade->Get(TransColumnSymName)};
+  std::set<std::string> changed = {trade.Get(TransColumnSymName)};
   NotifyStoredChange(changed);
-  m_KeptTrade.reset();
-  m_KeptPosition.reset();
+  if (!keep) {
+    m_KeptTrade.reset();
+    m_KeptPosition.reset();
+  }
   return id;
 }
 

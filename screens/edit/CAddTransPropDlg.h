@@ -72,8 +72,10 @@ class CAddTransPropDlg : public WizardPageModel, public CTransSheet, public Opti
   // the caller stores it with SaveKept inside its own database transaction.
   void SetDeferredSave(bool on) { m_Deferred = on; }
   // Stores what OK kept; the new trade's id (empty when nothing was kept or
-  // the store refused it).
-  std::string SaveKept();
+  // the store refused it). With keep, what OK kept stays kept after the
+  // store, for a caller whose transaction may be taken back and the trade
+  // stored again.
+  std::string SaveKept(bool keep = false);
 
   // ------------------------------------------------- OptionTradeEditor
   // The option-event processor's closing trade: Prepare(0, "") is mode 8

@@ -446,6 +446,8 @@ void CCorporateActionsDlg::UpdateButtons() {
 bool CCorporateActionsDlg::DecideEditRights(int row) {
   m_MayDelete = false;
   m_UsedBy.clear();
+  m_OwnPairsLocked = false;
+  m_DesignatedSales.clear();
   if (row < 0 || row >= static_cast<int>(m_DetailRows.size())) return false;
   const DetailRow& detail = m_DetailRows[static_cast<size_t>(row)];
   if (detail.cells[kDetApplied] == "No") {
@@ -460,7 +462,11 @@ bool CCorporateActionsDlg::DecideEditRights(int row) {
   // Another event that uses a lot it made, read with the other rights here,
   // so that Delete can say so before asking anything.
   if (m_MayDelete)
-    if (Database* db = Database::Instance()) DescribeEventTradesUse(*db, detail.eventId, m_UsedBy);
+    if (Database* db = Database::Instance()) {
+      DescribeEventTradesUse(*db, detail.eventId, m_UsedBy);
+      EventGroupsLocked(*db, detail.eventId, m_OwnPairsLocked);
+      DescribeDesignatedSales(*db, detail.eventId, m_DesignatedSales);
+    }
   return false;
 }
 
@@ -578,6 +584,9 @@ void CCorporateActionsDlg::OnTextEdited(int id, const std::string& text) {
       if (!IsQuantityTextValid(typed, message)) {
         SetText(id, "");
         Refuse(id, message);
+        // Add follows the emptied field: the refusal is the one message the
+        // refused value brings.
+        UpdateButtons();
         return;
       }
       SetText(id, typed);
@@ -647,6 +656,18 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
     // A liquidation only closes lots; every other action makes some.
     if (Trim(detail->cells[kDetAction]) != "Liquidation")
       question += " The lots it made are deleted, with their moves to other accounts and their notes.";
+    // A sale the user designated against a lot it made loses that
+    // designation with the lot.
+    const std::vector<std::string>& sales = m_DesignatedSales;
+    if (!sales.empty()) {
+      std::string named;
+      for (size_t i = 0; i < sales.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == sales.size() ? " and " : ", ") + sales[i];
+      named[0] = 'T';
+      question += "\n" + named +
+                  (sales.size() == 1 ? " is designated against a lot it made and loses that designation."
+                                     : " are designated against lots it made and lose those designations.");
+    }
   }
   return question;
 }
@@ -680,6 +701,12 @@ void CCorporateActionsDlg::OnDelete() {
     ShowMessage("Cannot delete event.\n" + words + " made a lot that " + m_UsedBy +
                     " uses.\nDelete that event first, then this action.",
                 kInformation);
+    return;
+  }
+  // A locked pair among its own (a liquidation stores its pairs locked)
+  // refuses the delete: said before anything is asked.
+  if (m_OwnPairsLocked) {
+    ShowMessage(kCorpEventLockedRefusal, kInformation);
     return;
   }
   if (ShowMessage(DeleteQuestion(), kQuestion | platform::kMbDefButton2) != platform::kIdYes) return;

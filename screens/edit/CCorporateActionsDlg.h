@@ -205,6 +205,10 @@ class CCorporateActionsDlg : public WizardPageModel {
   // The event that uses a lot the chosen action made, in words; empty when
   // none does.
   std::string m_UsedBy;
+  // Read with it: whether one of the action's own pairs is locked (a
+  // liquidation's are), and the user's sales designated against its lots.
+  bool m_OwnPairsLocked = false;
+  std::vector<std::string> m_DesignatedSales;
   bool m_AllApplied = true;
   std::string m_Symbol;
   int m_ActionId = -1;

@@ -69,11 +69,11 @@ const char* const Dlg::kCoverQuantityFormat =
     "The Assigned quantity of %d (%d Contracts) is smaller than the selected Covering quantity of %d.  QM will "
     "change this into a Cover quantity of %d to complete this transaction.  Use this process again for any "
     "remainder Contracts.";
-const char* const Dlg::kUnfinishedBuyRemovedFormat =
-    "The %s on %s was not finished: the Buy of %s %s @ %s generated for it was removed.";
-const char* const Dlg::kUnfinishedBuyLeftFormat =
-    "The %s on %s was not finished, and the Buy of %s %s @ %s generated for it could not be removed "
-    "(Trans. ID. %s).\nPlease delete it on the Transactions screen.";
+const char* const Dlg::kUnfinishedBuyNotStoredFormat =
+    "The %s on %s was not finished: the Buy of %s %s @ %s generated for it was not stored.";
+const char* const Dlg::kSaleAloneFormat =
+    "The %s on %s was recorded for the Sale alone (Trans. ID. %s): it could not be linked to the Buy of %s %s @ %s "
+    "generated for it, which was stored beside it as a trade of its own (Trans. ID. %s).";
 
 CExerciseAssignExpire2Dlg::CExerciseAssignExpire2Dlg() = default;
 CExerciseAssignExpire2Dlg::~CExerciseAssignExpire2Dlg() = default;
@@ -97,11 +97,17 @@ void CExerciseAssignExpire2Dlg::Init(const std::string& optionTradeId, const Pac
 
 int CExerciseAssignExpire2Dlg::DoModal() {
   ResetEnd();
-  OnInitDialog();
-  const int answer = RunPage();
-  // However the dialog ended, a generated delivered buy without its event
-  // does not stay behind.
-  RemoveUnfinishedBuy();
+  int answer = kAnswerCancel;
+  {
+    // The follow-ups the stages ask for wait until the dialog has closed.
+    ChangeFollowUpHold hold;
+    OnInitDialog();
+    answer = RunPage();
+    // However the dialog ended, a generated delivered buy without its event
+    // was never stored: the user is told.
+    DropUnstoredBuy();
+  }
+  DataChanged();
   return answer;
 }
 
@@ -416,13 +422,17 @@ bool CExerciseAssignExpire2Dlg::GenerateTrade() {
   row.Set(TransColumnFx, "1.0");
   if (!IsTwoStageBuy()) row.Set(TransColumnExAssAdj, Six(PremiumShare(m_Selected)));
   row.Set(TransColumnUnitPrice, Six(m_Strike));
-  CAddTransPropDlg sheet;
-  sheet.SetMode(6);
-  sheet.SetTransactionRow(&row);
-  sheet.lockPriceAndDate = !IsTwoStageBuy();
-  sheet.SetDeferredSave(true);
-  if (sheet.DoModal() != kAnswerOk) return false;
-  return StoreStage(sheet, true, "");
+  auto sheet = std::make_unique<CAddTransPropDlg>();
+  sheet->SetMode(6);
+  sheet->SetTransactionRow(&row);
+  sheet->lockPriceAndDate = !IsTwoStageBuy();
+  sheet->SetDeferredSave(true);
+  if (sheet->DoModal() != kAnswerOk) return false;
+  const bool delivered = IsTwoStageBuy();
+  if (!StoreStage(*sheet, true, "")) return false;
+  // The delivered buy waits in its sheet for the sale stage's event.
+  if (delivered) m_BuySheet = std::move(sheet);
+  return true;
 }
 
 bool CExerciseAssignExpire2Dlg::ChangeCoveringTrade() {
@@ -452,11 +462,24 @@ bool CExerciseAssignExpire2Dlg::ChangeCoveringTrade() {
 bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generated, const std::string& coveringId) {
   Database* db = Database::Instance();
   if (!db || !db->BeginTransaction()) return false;
+  // The delivered buy generated in the buy stage is only checked against the
+  // filters here: stored, found and taken back with the transaction. The
+  // sheet keeps it for the sale stage, which stores it with its event.
+  const bool checkOnly = IsTwoStageBuy() && generated;
   bool filtered = false, stored = false;
   const double handledBefore = m_Handled;
   std::string rowId;
+  const std::string deliveredBefore = m_DeliveredBuy;
   {
-    rowId = Trim(sheet.SaveKept());
+    // The sale stage stores the waiting delivered buy first, in the same
+    // transaction as the sale and the event.
+    bool buyStored = true;
+    if (m_SaleStage && m_BuySheet) {
+      const std::string buyId = Trim(m_BuySheet->SaveKept(true));
+      buyStored = !buyId.empty();
+      if (buyStored) m_DeliveredBuy = buyId;
+    }
+    if (buyStored) rowId = Trim(sheet.SaveKept(checkOnly));
     if (!generated && !rowId.empty()) rowId = coveringId;
     if (!rowId.empty()) {
       // The eligible trades as they are now, inside the transaction.
@@ -471,7 +494,7 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
         const PackedTime tradeDate = Packed(listed, kElDate);
         if (!(IsTwoStageBuy() && tradeDate <= m_OptionDate)) m_EventDate = tradeDate;
         m_StageMade = generated;
-        if (IsTwoStageBuy() && generated) {
+        if (checkOnly) {
           m_UnfinishedBuyShares = Six(Number(listed, kElQty));
           m_UnfinishedBuyPrice = FormatNumber(Number(listed, kElPrice), true, 6, true);
           m_UnfinishedBuyDate = tradeDate;
@@ -480,9 +503,16 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
       }
     }
   }
-  if (!stored) {
+  if (!stored || checkOnly) {
     db->EndTransaction(2);
     m_Handled = handledBefore;
+    m_DeliveredBuy = deliveredBefore;
+    if (stored) {
+      // The delivered buy passed the filters: it waits in its sheet.
+      m_DeliveredBuy.clear();
+      m_DeliveredBuyMade = true;
+      return true;
+    }
     ResetSelection();
     ReloadAll();
     if (filtered) ShowMessage(kFilterMessage, kWarning);
@@ -491,18 +521,25 @@ bool CExerciseAssignExpire2Dlg::StoreStage(CAddTransPropDlg& sheet, bool generat
   }
   if (!db->EndTransaction(1)) {
     m_Handled = handledBefore;
+    m_DeliveredBuy = deliveredBefore;
     // The pairs the event added to the grouping were not stored.
     if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
     ResetSelection();
     ReloadAll();
     return false;
   }
-  // A generated delivered buy belongs to the dialog until the sale stage's
-  // event holds it.
-  if (IsTwoStageBuy())
-    m_UnfinishedBuy = generated ? rowId : std::string();
-  else if (m_SaleStage && m_CoverRecorded)
-    m_UnfinishedBuy.clear();
+  if (m_SaleStage && m_BuySheet) {
+    // The generated delivered buy is stored with the event, or, where the
+    // event could only be recorded for the sale alone, beside it.
+    m_BuySheet.reset();
+    if (!m_CoverRecorded) {
+      char text[1024];
+      std::snprintf(text, sizeof text, kSaleAloneFormat, EventName().c_str(), DateToText(m_EventDate).c_str(),
+                    rowId.c_str(), m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(), m_UnfinishedBuyPrice.c_str(),
+                    m_DeliveredBuy.c_str());
+      ShowMessage(text, kWarning);
+    }
+  }
   if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(m_AccountId));
   return true;
 }
@@ -616,34 +653,17 @@ void CExerciseAssignExpire2Dlg::OnOK() {
   m_Enabled[kOkButton] = m_Naked || m_EligibleRow >= 0;
 }
 
-void CExerciseAssignExpire2Dlg::RemoveUnfinishedBuy() {
-  if (m_UnfinishedBuy.empty()) return;
-  const std::string id = m_UnfinishedBuy;
-  m_UnfinishedBuy.clear();
+std::string CExerciseAssignExpire2Dlg::EventName() const {
   const bool assign = m_OptionAction == TransActionSaleCallToOpen || m_OptionAction == TransActionSalePutToOpen;
-  const std::string event = assign ? "Assign" : "Exercise";
-  const std::string day = DateToText(m_UnfinishedBuyDate);
-  HTransDAO store;
-  if (!store.DeleteTransactions(id, true)) {
-    char text[1024];
-    std::snprintf(text, sizeof text, kUnfinishedBuyLeftFormat, event.c_str(), day.c_str(),
-                  m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(), m_UnfinishedBuyPrice.c_str(), id.c_str());
-    ShowMessage(text, platform::kMbOk | platform::kMbIconError);
-    return;
-  }
+  return assign ? "Assign" : "Exercise";
+}
+
+void CExerciseAssignExpire2Dlg::DropUnstoredBuy() {
+  if (!m_BuySheet) return;
+  m_BuySheet.reset();
   char text[1024];
-  std::snprintf(text, sizeof text, kUnfinishedBuyRemovedFormat, event.c_str(), day.c_str(),
-                m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(), m_UnfinishedBuyPrice.c_str());
-  if (HSelectionManager* selection = HSelectionManager::Get()) selection->MarkAccountChanged(StrToInt(m_AccountId));
-  // The grouping and the screens follow the removal; a step that fails
-  // after it is told in the same message.
-  bool failed = false;
-  const std::string told = FollowStoredChangeText(
-      text,
-      [] {
-        RegroupBeforeMeasuring();
-        NotifyAllPages();
-      },
-      &failed);
-  ShowMessage(told, platform::kMbOk | (failed ? platform::kMbIconWarning : platform::kMbIconInformation));
+  std::snprintf(text, sizeof text, kUnfinishedBuyNotStoredFormat, EventName().c_str(),
+                DateToText(m_UnfinishedBuyDate).c_str(), m_UnfinishedBuyShares.c_str(), m_Underlying.c_str(),
+                m_UnfinishedBuyPrice.c_str());
+  ShowMessage(text, platform::kMbOk | platform::kMbIconInformation);
 }

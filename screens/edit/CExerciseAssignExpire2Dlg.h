@@ -1,11 +1,14 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/HDateTime.h"
 #include "import/wizard/WizardPage.h"
 #include "ledgerbase/DBQueryResult.h"
+
+class CAddTransPropDlg;
 
 // "Exercise/Assign/Expire Options - Part 2": finishes an exercise or
 // assignment of an equity option. For each pass the user lets the program
@@ -21,9 +24,18 @@
 // the new or changed stock trade, reads the eligible trades again and
 // records the event; a trade outside the filters or a failed event leaves
 // the database as it was. The delivered buy that a bought put or a sold call
-// generates in its buy stage waits for the sale stage's event: it belongs to
-// the event until that is stored, and a dialog that ends before (closed,
-// cancelled, or after a failed sale stage) removes it and says so.
+// generates in its buy stage belongs to the sale stage's event: the buy
+// stage only checks it against the filters (stored and taken back in one
+// transaction), and the sale stage stores it in the transaction that
+// records the event. A dialog that ends before (closed, cancelled, or after
+// a failed sale stage), or a program that ends meanwhile, leaves no buy
+// behind; the dialog says so. Where the event could only be recorded for the
+// sale alone, the buy stays stored beside it and the dialog says what was
+// stored.
+//
+// While the dialog runs, the change follow-ups of its stages are held
+// (ChangeFollowUpHold): the screens' refresh and the corporate-action
+// engine's notices follow once it has closed.
 class CExerciseAssignExpire2Dlg : public WizardPageModel {
  public:
   enum Control {
@@ -44,10 +56,12 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   static const char* const kFilterMessage;
   static const char* const kLessThanOneContractMessage;
   static const char* const kCoverQuantityFormat;
-  // The generated delivered buy removed (the event, its date, the buy's
-  // shares, symbol and price), and one that could not be (with its id).
-  static const char* const kUnfinishedBuyRemovedFormat;
-  static const char* const kUnfinishedBuyLeftFormat;
+  // The generated delivered buy not stored, its event unfinished (the event,
+  // its date, the buy's shares, symbol and price); the event recorded for the
+  // sale alone with the buy stored beside it (the event, its date, the sale's
+  // id, the buy's shares, symbol, price and id).
+  static const char* const kUnfinishedBuyNotStoredFormat;
+  static const char* const kSaleAloneFormat;
 
   CExerciseAssignExpire2Dlg();
   ~CExerciseAssignExpire2Dlg() override;
@@ -77,9 +91,11 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   bool IsSaleStage() const { return m_SaleStage; }
   // The eligible row's trade id (empty when none).
   std::string EligibleTradeId(int row) const;
-  // The generated delivered buy waiting for the sale stage's event (empty
-  // when none).
-  const std::string& UnfinishedBuy() const { return m_UnfinishedBuy; }
+  // Whether a generated delivered buy waits, not stored, for the sale
+  // stage's event.
+  bool HasUnstoredBuy() const { return m_BuySheet != nullptr; }
+  // The delivered buy of the last two-stage event stored (empty before).
+  const std::string& DeliveredBuy() const { return m_DeliveredBuy; }
 
   // The share counters (needed N, selected X, the buy stage's B, the sale
   // stage's M, handled in earlier passes H), for the tests.
@@ -122,9 +138,11 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   // among the eligible trades and records the stage's event.
   bool StoreStage(class CAddTransPropDlg& sheet, bool generated, const std::string& coveringId);
   bool RecordEvent(const std::string& rowId);
-  // Removes the generated delivered buy whose event was not stored, and
-  // tells the user what was removed (or left).
-  void RemoveUnfinishedBuy();
+  // Tells the user that the generated delivered buy waiting for its event
+  // was not stored, and lets it go.
+  void DropUnstoredBuy();
+  // The event's name ("Exercise" or "Assign").
+  std::string EventName() const;
   int EventType() const { return m_ActionPosition == 0 ? 4 : 5; }
   const HRow* EligibleRow(int row) const;
   int FindEligibleRow(const std::string& tradeId) const;
@@ -170,9 +188,10 @@ class CExerciseAssignExpire2Dlg : public WizardPageModel {
   double m_StageShares = 0;
   // Whether the last sale stage recorded the event with its delivered buy.
   bool m_CoverRecorded = false;
-  // The delivered buy generated in the buy stage, stored but not yet part of
-  // a stored event, with its shares, price and date as listed.
-  std::string m_UnfinishedBuy;
+  // The sheet that kept the delivered buy generated in the buy stage, until
+  // the sale stage stores it with its event; the buy's shares, price and
+  // date as the filters listed it.
+  std::unique_ptr<CAddTransPropDlg> m_BuySheet;
   std::string m_UnfinishedBuyShares, m_UnfinishedBuyPrice;
   PackedTime m_UnfinishedBuyDate = 0;
 

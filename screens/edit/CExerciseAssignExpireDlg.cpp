@@ -179,8 +179,17 @@ void CExerciseAssignExpireDlg::PrepareForReminder(const std::string& symbol, dou
 
 int CExerciseAssignExpireDlg::DoModal() {
   ResetEnd();
-  OnInitDialog();
-  return RunPage();
+  int answer = kAnswerCancel;
+  {
+    // What the events stored here ask to follow (the corporate-action
+    // engine's notices among it) waits until the dialog has closed; the
+    // dialog's own refresh keeps its lists and the screens up to date.
+    ChangeFollowUpHold hold;
+    OnInitDialog();
+    answer = RunPage();
+  }
+  DataChanged();
+  return answer;
 }
 
 int CExerciseAssignExpireDlg::DoModalSelectTransaction(const std::string& tradeId) {

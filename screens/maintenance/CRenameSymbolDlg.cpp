@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/Messages.h"
@@ -16,6 +18,11 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -246,6 +253,19 @@ void CRenameSymbolDlg::OnUpdate() {
   m_DestinationDescription.clear();
 }
 
+namespace {
+
+// A trade as a message names it: "the sale of 100 BBB on 03/01/2012 (Trans.
+// ID 12)".
+std::string TradeWords(const HTranItem& item) {
+  const int position = TransPosOfAction(item.m_ActionType);
+  const char* kind = position == TransPosClose ? "the sale" : position == TransPosOpen ? "the buy" : "the trade";
+  return std::string(kind) + " of " + FormatNumber(item.m_Quantity, false, 6, true) + " " + item.m_strEquity +
+         " on " + DateToText(item.m_TradeDate) + " (Trans. ID " + item.m_Id + ")";
+}
+
+}  // namespace
+
 bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::string& destination,
                                         const std::string& accounts, int& count) {
   count = 0;
@@ -261,6 +281,56 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
   DBQueryResult rows;
   if (!store.GetAccountSymbolFullRows(accounts, source, rows)) return false;
 
+  // What stays under the source: each trade the edit rules keep (a lot a
+  // corporate action made, a trade an event closed, a locked, manual or
+  // generated group), and every trade matched with one that stays, through
+  // the pairs of the groupings, so that a sale never leaves the lots it is
+  // matched against and a position stays whole.
+  std::set<std::string> ids;
+  for (const HRow& row : rows) {
+    TransRecord trade;
+    HTransDAO::RecordFromRow(row, trade);
+    ids.insert(Trim(trade.Get(TransColumnId)));
+  }
+  std::map<std::string, int> restriction;
+  for (const std::string& id : ids) {
+    const int kept = GetTransEditRestriction(id);
+    if (kept != 0) restriction[id] = kept;
+  }
+  std::map<std::string, std::vector<const HTranItem*>> matchedWith;
+  std::map<std::string, const HTranItem*> items;
+  if (HGroupManager* manager = GetGroupManager()) {
+    manager->RegroupIfDirty();
+    for (HTaxGroup* grouping : {manager->GetGroups(), manager->GetFixedGroups()}) {
+      if (!grouping) continue;
+      auto range = grouping->SymbolRange(source);
+      for (auto it = range.first; it != range.second; ++it) {
+        const HTaxGroupPair* pair = it->second;
+        if (!pair || !pair->m_Open || !pair->m_Close) continue;
+        items[pair->m_Open->m_Id] = pair->m_Open;
+        items[pair->m_Close->m_Id] = pair->m_Close;
+        matchedWith[pair->m_Open->m_Id].push_back(pair->m_Close);
+        matchedWith[pair->m_Close->m_Id].push_back(pair->m_Open);
+      }
+    }
+  }
+  // The trades that stay only for their pairing, each with the first trade
+  // that holds it.
+  std::map<std::string, std::string> heldBy;
+  std::vector<std::string> walk;
+  for (const auto& [id, kept] : restriction) walk.push_back(id);
+  while (!walk.empty()) {
+    const std::string at = walk.back();
+    walk.pop_back();
+    auto matched = matchedWith.find(at);
+    if (matched == matchedWith.end()) continue;
+    for (const HTranItem* other : matched->second) {
+      if (!ids.count(other->m_Id) || restriction.count(other->m_Id) || heldBy.count(other->m_Id)) continue;
+      heldBy[other->m_Id] = at;
+      walk.push_back(other->m_Id);
+    }
+  }
+
   Database* db = Database::Instance();
   if (!db || !db->BeginTransaction()) return false;
   HPositionDAO positions;
@@ -273,12 +343,13 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
     TransRecord trade;
     HTransDAO::RecordFromRow(row, trade);
     const std::string id = Trim(trade.Get(TransColumnId));
-    const int restriction = GetTransEditRestriction(id);
-    if (restriction != 0) {
+    auto kept = restriction.find(id);
+    if (kept != restriction.end()) {
       skipped = true;
-      if (restriction == kTransEditMadeByAction) ++madeLots;
+      if (kept->second == kTransEditMadeByAction) ++madeLots;
       continue;
     }
+    if (heldBy.count(id)) continue;
     trade.Set(TransColumnSymName, destination);
     trade.Set(TransColumnTotal, FormatNumber(StrToDouble(trade.Get(TransColumnTotal)) * ratio, false, 6, true));
     if (sourceType != destinationType)
@@ -307,8 +378,40 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
   }
   if (!db->EndTransaction(1)) return false;
   count = moved;
+  if (!skipped && heldBy.empty()) return true;
+  std::string text;
   if (skipped)
-    ShowMessage(madeLots > 0 ? std::string(kSkippedMessage) + "\n\n" + MadeLotsLeftText(madeLots) : kSkippedMessage,
-                platform::kMbOk | platform::kMbIconWarning);
+    text = madeLots > 0 ? std::string(kSkippedMessage) + "\n\n" + MadeLotsLeftText(madeLots) : kSkippedMessage;
+  if (!heldBy.empty()) {
+    // Named, with the trade each is matched against and why that one stays.
+    std::string named;
+    int listed = 0;
+    for (const auto& [id, holder] : heldBy) {
+      // Back to the trade the edit rules keep.
+      std::string root = holder;
+      while (heldBy.count(root)) root = heldBy.at(root);
+      const bool made = restriction.count(root) && restriction.at(root) == kTransEditMadeByAction;
+      if (++listed > 5) continue;
+      auto item = items.find(id);
+      auto with = items.find(holder);
+      if (item == items.end() || with == items.end()) continue;
+      named += "\n" + TradeWords(*item->second) + ", matched against " + TradeWords(*with->second) +
+               (holder != root ? ", which stays with the trades it is matched against"
+                : made         ? ", a lot that a corporate action made"
+                               : ", which is part of an event or a Locked/Manual/QM Managed group");
+    }
+    if (listed > 5) named += "\nand " + std::to_string(listed - 5) + " more";
+    const std::string stayed = heldBy.size() == 1 ? "1 transaction stayed under \"" + source + "\"" :
+                               std::to_string(heldBy.size()) + " transactions stayed under \"" + source + "\"";
+    text += (text.empty() ? "" : "\n\n") + stayed +
+            (heldBy.size() == 1 ? " with the trades it is matched against" : " with the trades they are matched against") +
+            ", so that no sale leaves its lots:" + named;
+  }
+  // A new ticker of a symbol with corporate actions is an action of its own.
+  if (CorpEventTable* events = CorpEventTable::Instance(); events && events->CountEventsOfSymbol(source) > 0)
+    text += "\n\nA ticker change of a symbol with corporate actions is entered as a corporate action: a Merge of 1 "
+            "for 1 of \"" + source + "\" into the new symbol on the day of the change (File > Import > Corporate "
+            "Actions from a File), which moves its lots with their history.";
+  ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
   return true;
 }

@@ -2,6 +2,7 @@
 // and their numbers, the error file, and the files that are refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -288,6 +289,43 @@ TEST_F(CorpActionFileImportTest, TheProgramsOwnExportImportsAsTheSameEvents) {
                      "sym_name, sym_name_to, ca_seq_num, ca_num, frac_mgmt_type, ca_record_date) separator ';') "
                      "from corp_event_table where event_type is not null"),
             before);
+}
+
+// A row whose date is not a calendar date is rejected with its reason, and
+// nothing of it is stored; a real date beside it is stored.
+TEST_F(CorpActionFileImportTest, ARowDatedOffTheCalendarIsRejectedWithItsReason) {
+  const std::string path = Write("dates.csv",
+                                 "old_symbol,action,ca_date,ca_seq,record_date,old_qty,new_qty,fraction_mgmt.\n"
+                                 "ACME,Split,00/00/0000,1,00/00/0000,1,2,Retain Fractions\n"
+                                 "ACME,Split,02/30/2026,1,02/30/2026,1,2,Retain Fractions\n"
+                                 "ACME,Split,13/01/2026,1,13/01/2026,1,2,Retain Fractions\n"
+                                 "ACME,Split,02/28/2026,1,02/28/2026,1,2,Retain Fractions\n");
+  CorpActionFileImporter importer;
+  ASSERT_TRUE(importer.Run(path));
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(importer.GetErrorFilePath()));
+  ASSERT_EQ(lines.size(), 4u) << importer.GetErrorLines();
+  for (const char* date : {"00/00/0000", "02/30/2026", "13/01/2026"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string("ACME,Split,") + date + ",1," + date + ",1,2,Retain Fractions,\"Invalid Date: " +
+                            "\"\"" + date + "\"\" is not a date of the calendar.\""),
+              lines.end())
+        << date;
+  EXPECT_EQ(ScalarOf("select group_concat(date(event_date)) from corp_event_table where event_type is not null"),
+            "2026-02-28");
+}
+
+// The error file heads its rows with the layout they were read in: the
+// file's own heading, in its order, and the reason.
+TEST_F(CorpActionFileImportTest, TheErrorFileIsHeadedByTheLayoutOfItsRows) {
+  const std::string path = Write("layout.csv",
+                                 "Old_Symbol,Action,CA_Date,CA_Seq,Record_Date,Old_Qty,New_Qty,Fraction_Mgmt.\n"
+                                 "ACME,Dividend,02/02/2026,1,02/02/2026,4,1,Close Fractions\n");
+  CorpActionFileImporter importer;
+  ASSERT_TRUE(importer.Run(path));
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(importer.GetErrorFilePath()));
+  ASSERT_EQ(lines.size(), 2u) << importer.GetErrorLines();
+  EXPECT_EQ(lines[0], "Old_Symbol,Action,CA_Date,CA_Seq,Record_Date,Old_Qty,New_Qty,Fraction_Mgmt.,Import_Error");
+  EXPECT_EQ(lines[1], "ACME,Dividend,02/02/2026,1,02/02/2026,4,1,Close Fractions,Invalid Action Type.");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The corporate-action file import refuses a ratio that would leave a held
 // lot no shares, as the Corporate Actions dialog does: the row goes to the
-// error file with the ratio's bounds, and nothing of it is stored or applied.
+// error file with the ratio's bound, and nothing of it is stored or applied.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +66,7 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
-TEST_F(CorpActionRatioImportTest, ARatioThatWouldLeaveALotNoSharesGoesToTheErrorFileWithItsBounds) {
+TEST_F(CorpActionRatioImportTest, ARatioThatWouldLeaveALotNoSharesGoesToTheErrorFileWithItsBound) {
   const std::string path = Write(
       "CA_Date,CA_Seq,Action,Old_Qty,Old_Symbol,New_Qty,New_Symbol,Fraction_Mgmt.,Record_Date\n"
       "03/02/2026,1,Reverse Split,999.999999,ACME,0.000001,,Retain Fractions,03/02/2026\n"
@@ -79,17 +79,18 @@ TEST_F(CorpActionRatioImportTest, ARatioThatWouldLeaveALotNoSharesGoesToTheError
   EXPECT_EQ(importer.GetMessage(),
             "Import process finished with some errors! Please view the error log file " + importer.GetErrorFilePath());
   const std::string reason =
-      "\"New Quantity divided by Old Quantity should be between 0.001 and 1000, so that every lot keeps shares.\"";
+      "\"New Quantity divided by Old Quantity should be at least 0.001, so that every lot of a thousandth of a share "
+      "or more keeps shares after it.\"";
   const std::vector<std::string> lines = CrLfLines(qmtest::ReadBytes(importer.GetErrorFilePath(), "<missing>"));
-  ASSERT_EQ(lines.size(), 4u) << importer.GetErrorLines();
+  ASSERT_EQ(lines.size(), 3u) << importer.GetErrorLines();
   EXPECT_EQ(lines[1], "03/02/2026,1,Reverse Split,999.999999,ACME,0.000001,,Retain Fractions,03/02/2026," + reason);
-  EXPECT_EQ(lines[2], "03/02/2026,1,Split,0.5,BETA,999,,Retain Fractions,03/02/2026," + reason);
-  EXPECT_EQ(lines[3], "03/02/2026,1,Merge,999,GAMMA,0.5,NEWCO,Retain Fractions,03/02/2026," + reason);
-  // The ratios at the bounds and inside them are stored.
+  EXPECT_EQ(lines[2], "03/02/2026,1,Merge,999,GAMMA,0.5,NEWCO,Retain Fractions,03/02/2026," + reason);
+  // The ratios at the bound and above it are stored: 1998 new for 1 old
+  // loses no lot.
   EXPECT_EQ(ScalarOf("select group_concat(concat(sym_name, ' ', event_type, ' ', event_multiple, '/', "
-                     "event_divisor) order by sym_name separator ', ') from corp_event_table where event_type is "
-                     "not null"),
-            "ACME 1 999000/999000000, BETA 2 2000000/1000000");
+                     "event_divisor) order by sym_name, event_type separator ', ') from corp_event_table where "
+                     "event_type is not null"),
+            "ACME 1 999000/999000000, BETA 0 999000000/500000, BETA 2 2000000/1000000");
 }
 
 }  // namespace

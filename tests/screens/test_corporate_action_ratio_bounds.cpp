@@ -88,7 +88,7 @@ class CorporateActionRatioTest : public qmtest::ScreenEngineTest {
   static inline int s_focus = -1;
 };
 
-TEST_F(CorporateActionRatioTest, ARatioThatWouldLeaveALotNoSharesIsRefusedNamingItsBounds) {
+TEST_F(CorporateActionRatioTest, ARatioThatWouldLeaveALotNoSharesIsRefusedNamingItsBound) {
   struct Case {
     int type;
     const char* oldQty;
@@ -103,9 +103,11 @@ TEST_F(CorporateActionRatioTest, ARatioThatWouldLeaveALotNoSharesIsRefusedNaming
       {CorpEventTypeRevSplit, "999.999999", "0.000001", 0, true, "30 for 630.00"},
       {CorpEventTypeRevSplit, "999.999999", "0.000001", 1, true, "30 for 630.00"},
       {CorpEventTypeRevSplit, "1.001", "0.001", 0, true, "30 for 630.00"},
-      {CorpEventTypeSplit, "0.000001", "999.999999", 0, true, "30 for 630.00"},
-      {CorpEventTypeSplit, "0.999", "999.999", 0, true, "30 for 630.00"},
-      // The bounds themselves pass: 1 for 1000 and 1000 for 1.
+      // A ratio above 1 loses no lot: one far above 1000, and one just above
+      // it, keep every share and the whole basis.
+      {CorpEventTypeSplit, "0.001", "999.999", 0, false, "29999970 for 630.00"},
+      {CorpEventTypeSplit, "0.999", "999.999", 0, false, "30030 for 630.00"},
+      // The bound itself passes (1 for 1000), and so does 1000 for 1.
       {CorpEventTypeSplit, "0.999", "999", 0, false, "30000 for 630.00"},
       {CorpEventTypeRevSplit, "999", "0.999", 0, false, "0.03 for 630.00"},
   };
@@ -119,8 +121,8 @@ TEST_F(CorporateActionRatioTest, ARatioThatWouldLeaveALotNoSharesIsRefusedNaming
     ASSERT_FALSE(shown.empty());
     if (c.refused) {
       EXPECT_EQ(shown.front().text,
-                "New Quantity divided by Old Quantity should be between 0.001 and 1000, so that every lot keeps "
-                "shares.");
+                "New Quantity divided by Old Quantity should be at least 0.001, so that every lot of a thousandth of "
+                "a share or more keeps shares after it.");
       EXPECT_EQ(s_focus, Dlg::kNewQtyEdit);
       EXPECT_EQ(Actions(symbol), "0");
     } else {
@@ -131,12 +133,13 @@ TEST_F(CorporateActionRatioTest, ARatioThatWouldLeaveALotNoSharesIsRefusedNaming
   }
 }
 
-TEST_F(CorporateActionRatioTest, TheBoundsAreReadInTheStoredSixPlaceForm) {
+TEST_F(CorporateActionRatioTest, TheBoundIsReadInTheStoredSixPlaceForm) {
   EXPECT_TRUE(CorpActionWork::RatioWithinBounds(1, 1000));
   EXPECT_TRUE(CorpActionWork::RatioWithinBounds(1000, 1));
   EXPECT_TRUE(CorpActionWork::RatioWithinBounds(0.001, 1));
   EXPECT_FALSE(CorpActionWork::RatioWithinBounds(0.000999, 1));
-  EXPECT_FALSE(CorpActionWork::RatioWithinBounds(1000.000001, 1));
+  EXPECT_TRUE(CorpActionWork::RatioWithinBounds(1000.000001, 1));
+  EXPECT_TRUE(CorpActionWork::RatioWithinBounds(999.999999, 0.000001));
   EXPECT_FALSE(CorpActionWork::RatioWithinBounds(0, 1));
   EXPECT_FALSE(CorpActionWork::RatioWithinBounds(1, 0));
   EXPECT_FALSE(CorpActionWork::RatioWithinBounds(-2, 1));

@@ -1,7 +1,9 @@
 // A liquidation through the Corporate Actions dialog: a buy stored before it
 // afterwards is liquidated with the other lots (its own locked pairs do not
-// stop that), and its delete asks without a target it does not have and,
-// while its groups are locked, says to unlock them first.
+// stop that), and its delete, while its groups are locked, says to unlock
+// them first, before it asks anything. An applied spin-off's delete question
+// names the sales designated against the lots it made, which lose that
+// designation with them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,14 +95,53 @@ TEST_F(CorporateActionsLiquidationTest, AnEarlierBuyIsLiquidatedAndTheDeleteSays
   qmtest::Messages().Answer(platform::kIdYes);
   qmtest::RecordingProgress progress;
   dialog.OnDelete();
-  const Strings shown = Shown();
-  ASSERT_GE(shown.size(), 2u) << testing::PrintToString(shown);
-  EXPECT_EQ(shown[0], "Delete the Liquidation of XYZ on 05/01/2004?\nThe trades it changed are restored.");
-  EXPECT_EQ(shown[1],
-            "Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock those groups first, "
-            "then delete the event.");
+  EXPECT_EQ(Shown(), Strings{"Cannot delete event.\nOne or more groups related to this event are Locked.\nUnlock "
+                             "those groups first, then delete the event."});
+  EXPECT_TRUE(progress.Window().Captions().empty()) << "nothing was started";
   EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_id = " + std::to_string(event)), "1");
   EXPECT_EQ(Held(), 0);
+}
+
+TEST_F(CorporateActionsLiquidationTest, TheSpinOffsDeleteQuestionNamesTheSaleDesignatedAgainstItsLot) {
+  ASSERT_TRUE(HSymbolCache::Instance(false)->AddNewSymbol("ABC", SecurityTypeStock));
+  TransRecord first = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 30, "2003-01-15 10:00:00");
+  qmtest::StoreTrade(first);
+  ASSERT_TRUE(StartEngine("default"));
+  CorpActionRow row = qmtest::SplitRow("XYZ", "ABC", "05/01/2004", "1", "2");
+  row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSpinOff));
+  row.Set(CorpActionRow::kCaNum, "1");
+  row.Set(CorpActionRow::kOldBasis, "80");
+  row.Set(CorpActionRow::kNewBasis, "20");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+  NotifyStoredChange({"XYZ", "ABC"});
+  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  const std::string lot = ScalarOf("select c.open_trans_id from ca_trans_table c, trans_table t where t.trans_id = "
+                                   "c.open_trans_id and t.sym_name = 'ABC'");
+  ASSERT_FALSE(lot.empty());
+  // The user's sale of ABC designated against the spin-off's lot.
+  TransRecord sale = qmtest::TradeRecord("ABC", TransActionSale, 20, 9, "2005-01-10 10:00:00");
+  const std::string saleId = qmtest::StoreTrade(sale);
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_qty, grp_open_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, "
+                           "grp_type, trans_id_open, trans_id_close, grp_locked) values (20000000, 20000000, 0, 0, 0, "
+                           "0, " + lot + ", " + saleId + ", 0)"));
+
+  Dlg dialog;
+  dialog.OnInitDialog();
+  int summary = -1;
+  for (size_t i = 0; i < dialog.SummaryRows().size(); ++i)
+    if (dialog.SummaryRows()[i][Dlg::kSumSymbol] == "XYZ") summary = static_cast<int>(i);
+  ASSERT_GE(summary, 0);
+  dialog.OnSummarySelected(summary);
+  ASSERT_EQ(dialog.DetailRows().size(), 1u);
+  dialog.OnDetailSelected(0);
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdNo);
+  dialog.OnDelete();
+  EXPECT_EQ(Shown(), Strings{"Delete the Spin-Off of XYZ into ABC on 05/01/2004?\nThe trades it changed are restored. "
+                             "The lots it made are deleted, with their moves to other accounts and their notes.\nThe "
+                             "sale of 01/10/2005 (Trans. ID " + saleId +
+                             ") is designated against a lot it made and loses that designation."});
+  EXPECT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // A sold call assigned through the share designation: the delivered buy
-// generated in the buy stage belongs to the assignment until its event is
-// stored (a dialog closed, cancelled or failing before leaves no buy and says
-// so; one finished keeps it with its event), and the sale stage offers every
-// sale of the event's day at the strike, whatever its time of day.
+// generated in the buy stage belongs to the assignment and is stored with
+// its event (a dialog closed, cancelled or failing before stores no buy and
+// says so; one finished keeps it with its event), and the sale stage offers
+// every sale of the event's day at the strike, whatever its time of day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,11 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "screens/ChangeNotification.h"
 #include "platform/TimeZone.h"
 #include "platform/WizardPage.h"
 #include "screens/edit/CAddTransPropDlg.h"
@@ -114,13 +120,52 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
     for (const auto& shownRow : dialog.OptionRows())
       if (shownRow[0] == call) optionOpen = shownRow[6];
   }
-  // Generate in the buy stage: the delivered buy is stored and waits.
+  // Generate in the buy stage: the delivered buy waits, not stored, for the
+  // sale stage's event.
   static void GenerateTheBuy(Dlg2& second) {
     ASSERT_TRUE(second.IsNaked());
     second.OnOK();
     ASSERT_TRUE(second.IsSaleStage());
-    ASSERT_FALSE(second.UnfinishedBuy().empty());
-    EXPECT_EQ(Count("trans_table where trans_id = " + second.UnfinishedBuy()), "1");
+    ASSERT_TRUE(second.HasUnstoredBuy());
+    EXPECT_EQ(Count("trans_table where sym_name = 'XYZ' and trans_dttrade >= '2009-01-01' and trans_action = " +
+                    std::to_string(TransActionBuy)),
+              "0");
+  }
+
+  // A 2-for-1 split of XYZ on 03/02/2009, after the assignment, and the
+  // user's own lot of 100 XYZ @ 30 of 06/02/2008 that it splits.
+  void HoldALotSplitLater() {
+    Trade("XYZ", TransActionBuy, 100, 30, 3000, "2008-06-02 10:00:00");
+    ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
+                     "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
+                     "(0, 2000000, 1000000, '2009-03-02 12:00:00', '2009-03-02 12:00:00', 'XYZ', 'XYZ', 0, 1, 1, 0)"));
+  }
+  // The open lots of XYZ as the grouping holds them: "quantity @ price of
+  // trade date", sorted.
+  static std::vector<std::string> OpenLots() {
+    std::vector<std::string> lots;
+    HGroupManager* manager = GetGroupManager();
+    if (!manager) return lots;
+    manager->RegroupIfDirty();
+    if (!manager->GetGroups()) return lots;
+    auto range = manager->GetGroups()->SymbolRange("XYZ");
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* pair = it->second;
+      if (!pair || !pair->m_Open || pair->m_Close || pair->m_GroupType != GroupTypeOpenOnly) continue;
+      lots.push_back(FormatNumber(pair->m_Open->m_QuantityUsed, false, 6, true) + " @ " +
+                     FormatNumber(pair->m_Open->m_UnitPrice, false, 6, true) + " of " +
+                     DateToText(pair->m_Open->m_TradeDate));
+    }
+    std::sort(lots.begin(), lots.end());
+    return lots;
+  }
+  // The shares of XYZ held after every stored trade: opening trades add,
+  // closing ones take away.
+  static std::string NetShares() {
+    return FormatNumber(StrToDouble(ScalarOf("select round(sum(case when trans_pos = " + std::to_string(TransPosOpen) +
+                                             " then trans_qty else -trans_qty end) / 1000000, 6) from trans_table "
+                                             "where sym_name = 'XYZ'")),
+                        false, 6, true);
   }
 
   Host host;
@@ -130,10 +175,10 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
   qmtest::PinnedClock clock{2009, 6, 1};
 };
 
-const char* const kRemoved = "The Assign on 01/16/2009 was not finished: the Buy of 100 XYZ @ 35 generated for it was removed.";
+const char* const kNotStored = "The Assign on 01/16/2009 was not finished: the Buy of 100 XYZ @ 35 generated for it was not stored.";
 
 // However the assignment ends before its event is stored, the buy it
-// generated goes and the user is told.
+// generated is not stored and the user is told.
 struct Ending {
   const char* name;
   // Whether the sale stage's event is refused first.
@@ -163,7 +208,7 @@ TEST_P(UnfinishedAssignmentEnding, LeavesNoBuyAndSaysSo) {
   EXPECT_EQ(Count("trans_table where sym_name = 'XYZ'"), "0") << "no buy of XYZ stays";
   EXPECT_EQ(Count("event_table"), "0");
   EXPECT_EQ(optionOpen, "1 of 1") << "the call stays open";
-  EXPECT_EQ(Texts(), std::vector<std::string>{kRemoved});
+  EXPECT_EQ(Texts(), std::vector<std::string>{kNotStored});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedAssignmentEnding,
@@ -176,10 +221,10 @@ TEST_F(UnfinishedAssignmentTest, AFinishedAssignmentKeepsTheGeneratedBuyWithItsE
   std::string buy;
   Assign([&](Dlg2& second) {
     GenerateTheBuy(second);
-    buy = second.UnfinishedBuy();
     second.OnOK();
     EXPECT_TRUE(second.HasEnded());
-    EXPECT_TRUE(second.UnfinishedBuy().empty());
+    EXPECT_FALSE(second.HasUnstoredBuy());
+    buy = second.DeliveredBuy();
   });
   ASSERT_FALSE(buy.empty());
   EXPECT_EQ(Count("trans_table where trans_id = " + buy), "1");
@@ -200,7 +245,6 @@ TEST_F(UnfinishedAssignmentTest, ChooseOffersASaleAtMidnightOfTheAssignmentDay) 
   std::string buy;
   Assign([&](Dlg2& second) {
     GenerateTheBuy(second);
-    buy = second.UnfinishedBuy();
     second.OnCovered();
     std::vector<std::string> offered;
     for (int row = 0; row < static_cast<int>(second.EligibleRows().size()); ++row)
@@ -210,11 +254,103 @@ TEST_F(UnfinishedAssignmentTest, ChooseOffersASaleAtMidnightOfTheAssignmentDay) 
     second.OnEligibleRowChanged(0);
     second.OnOK();
     EXPECT_TRUE(second.HasEnded());
+    buy = second.DeliveredBuy();
   });
+  ASSERT_FALSE(buy.empty());
   EXPECT_EQ(Count("event_table where gen_trans_id = " + buy), "1");
   EXPECT_EQ(Count("event_table where event_type = 5 and gen_trans_id = " + midnight), "1");
   EXPECT_EQ(optionOpen, "0 of 1");
   EXPECT_TRUE(Texts().empty()) << testing::PrintToString(Texts());
+}
+
+}  // namespace
+
+namespace {
+
+// The assignment under a split of the underlying dated after it, with the
+// change follow-up run while the sale stage shows (as the event loop runs
+// it): closed unfinished or finished, the dialog leaves the underlying as a
+// fresh application of what it stored leaves it. Of the user's lots only
+// the one of 06/02/2008 is held on the split's day (the assignment's buy is
+// delivered by its sale the same day): 200 @ 15, and 200 shares held.
+struct UnderSplit {
+  const char* name;
+  bool finish;
+  const char* eventsStored;
+};
+
+class AssignmentUnderALaterSplit : public UnfinishedAssignmentTest, public testing::WithParamInterface<UnderSplit> {};
+
+TEST_P(AssignmentUnderALaterSplit, EndsAsAFreshApplicationOfWhatWasStored) {
+  const UnderSplit c = GetParam();
+  HoldALotSplitLater();
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    ApplyDataChanges();
+    if (c.finish) {
+      second.OnOK();
+      EXPECT_TRUE(second.HasEnded());
+      ApplyDataChanges();
+    } else {
+      second.OnClose();
+    }
+  });
+  ApplyDataChanges();
+  EXPECT_EQ(OpenLots(), std::vector<std::string>{"200 @ 15 of 06/02/2008"});
+  EXPECT_EQ(NetShares(), "200");
+  EXPECT_EQ(Count("event_table where event_type = 5"), c.eventsStored);
+  // The split closed the user's lot alone.
+  EXPECT_EQ(Count("ca_trans_table"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AssignmentUnderALaterSplit,
+                         testing::Values(UnderSplit{"ClosedUnfinished", false, "0"},
+                                         UnderSplit{"Finished", true, "1"}),
+                         [](const testing::TestParamInfo<UnderSplit>& info) { return std::string(info.param.name); });
+
+// The event could be recorded for the sale alone (its link to the delivered
+// buy refused): the buy it generated stays stored beside it, and the dialog
+// says what was stored.
+TEST_F(UnfinishedAssignmentTest, AnEventRecordedForTheSaleAloneKeepsItsBuyAndSaysSo) {
+  triggers.push_back("refuse_covers");
+  ASSERT_TRUE(Exec("create trigger refuse_covers before insert on event_table for each row begin if new.event_type "
+                   "in (2, 3) then signal sqlstate '45000' set message_text = 'refused by test'; end if; end"));
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    second.OnOK();
+    EXPECT_TRUE(second.HasEnded());
+  });
+  const std::string buy =
+      ScalarOf("select trans_id from trans_table where sym_name = 'XYZ' and trans_action = " +
+               std::to_string(TransActionBuy));
+  const std::string sale =
+      ScalarOf("select trans_id from trans_table where sym_name = 'XYZ' and trans_action = " +
+               std::to_string(TransActionSale));
+  ASSERT_FALSE(buy.empty()) << "the buy stays";
+  ASSERT_FALSE(sale.empty());
+  EXPECT_EQ(Count("event_table where event_type = 5 and gen_trans_id = " + sale), "1");
+  EXPECT_EQ(Count("event_table where gen_trans_id = " + buy), "0");
+  EXPECT_EQ(NetShares(), "0") << "the sale delivers the buy's shares";
+  EXPECT_EQ(optionOpen, "0 of 1");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The Assign on 01/16/2009 was recorded for the Sale alone (Trans. ID. " +
+                                              sale + "): it could not be linked to the Buy of 100 XYZ @ 35 generated "
+                                              "for it, which was stored beside it as a trade of its own (Trans. ID. " +
+                                              buy + ")."});
+}
+
+// While the dialogs are open, what their stages store asks for no
+// follow-up of its own; the one follow-up runs once they have closed.
+TEST_F(UnfinishedAssignmentTest, TheDialogsHoldTheirFollowUpsUntilTheyClose) {
+  int posted = 0, postedWhileOpen = -1;
+  SetChangeFollowUpPoster([&posted](std::function<void()>) { ++posted; });
+  Assign([&](Dlg2& second) {
+    GenerateTheBuy(second);
+    second.OnOK();
+    EXPECT_TRUE(second.HasEnded());
+    postedWhileOpen = posted;
+  });
+  EXPECT_EQ(postedWhileOpen, 0);
+  EXPECT_EQ(optionOpen, "0 of 1");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "core/EnumTypes.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTransDAO.h"
 #include "screens/ChangeNotification.h"
 #include "screens/maintenance/CRenameSymbolDlg.h"
@@ -269,6 +272,62 @@ TEST_F(RenameSymbolDlgTest, ASymbolWithAnAppliedSplitKeepsTheSplitsTradesAndTheU
   EXPECT_EQ(MessageTexts()[0].rfind(Dlg::kSkippedMessage, 0), 0u) << MessageTexts()[0];
   EXPECT_EQ(ScalarOf("select group_concat(concat(trans_id, sym_name) order by trans_id) from trans_table"), before);
   EXPECT_EQ(Symbol(buy), "AAA");
+}
+
+// A symbol with a merger and a split applied, the user's sale matched against
+// a lot the split made, and a buy after it: the move takes the buy alone. The
+// sale stays with the lot it is matched against, so the gains stand as they
+// were, and the message names the sale, why it stayed, and how a ticker
+// change of such a symbol is entered.
+TEST_F(RenameSymbolDlgTest, ASaleMatchedAgainstAMadeLotStaysWithItAndTheGainsStand) {
+  Trade("AAA", TransActionBuy, 100, 20, "2008-01-07 10:00:00");
+  Start();
+  CorpActionRow merger = qmtest::SplitRow("AAA", "AAB", "01/05/2009", "1", "1");
+  merger.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(merger));
+  CorpActionRow split = qmtest::SplitRow("AAB", "AAB", "06/01/2009", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"AAA", "AAB"});
+  const std::string sale = Trade("AAB", TransActionSale, 150, 15, "2010-02-05 10:00:00");
+  const std::string later = Trade("AAB", TransActionBuy, 50, 14, "2010-03-05 10:00:00");
+  NotifyStoredChange({"AAB"});
+  ASSERT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null and ca_applied = 1"), "2");
+  // The realized gains by term of the pairs the user's sales close.
+  const auto gains = [] {
+    HGroupManager* manager = GetGroupManager();
+    manager->RegroupIfDirty();
+    double shortTerm = 0, longTerm = 0;
+    for (const auto& entry : *manager->GetGroups()) {
+      const HTaxGroupPair* pair = entry.second;
+      if (!pair || !pair->m_Close || pair->m_GroupType == GroupTypeQMManagedCA) continue;
+      shortTerm += pair->m_Gains.m_dShort;
+      longTerm += pair->m_Gains.m_dLong + pair->m_Gains.m_dVeryLong;
+    }
+    return FormatNumber(shortTerm, false, 2, false) + " short, " + FormatNumber(longTerm, false, 2, false) + " long";
+  };
+  const std::string before = gains();
+  EXPECT_EQ(before, "0 short, 750.00 long");
+
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAB", "XYZ"));
+  dialog.OnUpdate();
+  EXPECT_EQ(Symbol(later), "XYZ");
+  EXPECT_EQ(Symbol(sale), "AAB");
+  EXPECT_EQ(gains(), before);
+  const std::vector<std::string> told = MessageTexts();
+  ASSERT_EQ(told.size(), 2u) << testing::PrintToString(told);
+  EXPECT_NE(told[0].find("1 transaction stayed under \"AAB\" with the trades it is matched against, so that no "
+                         "sale leaves its lots:\nthe sale of 150 AAB on 02/05/2010 (Trans. ID " + sale +
+                         "), matched against the buy of 200 AAB on 01/07/2008"),
+            std::string::npos)
+      << told[0];
+  EXPECT_NE(told[0].find("a lot that a corporate action made"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("A ticker change of a symbol with corporate actions is entered as a corporate action: a "
+                         "Merge of 1 for 1 of \"AAB\" into the new symbol"),
+            std::string::npos)
+      << told[0];
+  EXPECT_EQ(told[1], "1 Transactions transferred from symbol \"AAB\" to symbol \"XYZ\" successfully");
 }
 
 }  // namespace

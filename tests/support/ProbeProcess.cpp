@@ -11,14 +11,16 @@ extern char** environ;
 
 namespace qmtest {
 
-Probe::Probe(const std::vector<std::string>& args) {
+Probe::Probe(const std::vector<std::string>& args) : Probe(QM_DBPROBE, args) {}
+
+Probe::Probe(const std::string& program, const std::vector<std::string>& args) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::vector<std::string> all = {QM_DBPROBE};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -34,7 +36,7 @@ Probe::Probe(const std::vector<std::string>& args) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (posix_spawn(&m_pid, QM_DBPROBE, &fa, &attr, argv.data(), environ) != 0) m_pid = -1;
+  if (posix_spawn(&m_pid, program.c_str(), &fa, &attr, argv.data(), environ) != 0) m_pid = -1;
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   close(in[0]);

@@ -12,6 +12,8 @@ namespace qmtest {
 class Probe {
  public:
   explicit Probe(const std::vector<std::string>& args);
+  // Another probe program (a path) run the same way.
+  Probe(const std::string& program, const std::vector<std::string>& args);
   ~Probe();
   Probe(const Probe&) = delete;
   Probe& operator=(const Probe&) = delete;

@@ -445,4 +445,32 @@ TEST_F(CorpActionReapplyTest, AStartMendsALotEnteredBeforeAnAppliedSplitOnceAndS
   EXPECT_EQ(Notices(), "");
 }
 
+// A refused re-apply names only the lots the refused split itself missed: a
+// lot a later merger brought into the symbol keeps its trade date (held on
+// the split's day by that date) but is the merger's, not one the split has
+// not adjusted.
+TEST_F(CorpActionReapplyTest, ARefusalNoticeLeavesOutTheLotALaterMergerBroughtIn) {
+  const std::string hpq = Trade("HPQ", TransActionBuy, "02/01/2012", 30, 50);
+  const int merger = Insert(Event(CorpEventTypeMerge, "HPQ", "IBM", "11/01/2012", 1, "1", "1"));
+  ASSERT_GT(merger, 0);
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_manager->RegroupIfDirty();
+  const std::string brought = Scalar("select open_trans_id from ca_trans_table where event_id = " +
+                                     std::to_string(merger) + " and orig_trans_id = " + hpq);
+  ASSERT_FALSE(brought.empty());
+  ASSERT_EQ(Position("IBM"), 330.0);
+  Notices();
+  // A Journal Out uses the split's lot; a sale before the split would
+  // shrink it: the re-apply is refused.
+  ASSERT_FALSE(JournalOut(ReopenedId(m_split, m_first), "08/01/2012", "50").empty());
+  FollowUp();
+  Notices();
+  Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  EXPECT_FALSE(m_engine->ApplyPending());
+  m_manager->RegroupIfDirty();
+  const std::string notice = Notices();
+  ASSERT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("(Trans. ID " + brought + ")"), std::string::npos) << notice;
+}
+
 }  // namespace

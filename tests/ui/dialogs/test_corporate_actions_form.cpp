@@ -539,4 +539,27 @@ TEST_F(CorporateActionsFormTest, TheDetailsShowTheDateAndSymbolsWhole) {
   dialog.DoModal();
 }
 
+// A quantity refused as typed brings one message: the field is emptied and
+// Add, which an empty quantity cannot use, is no longer offered.
+TEST_F(CorporateActionsFormTest, ARefusedQuantityIsToldOnce) {
+  FormScript script;
+  script.Then([](QDialog* form) {
+    auto* summary = Control<GCheckListCtrl>(form, Dlg::kSummaryList);
+    TypeSplitOfXyz(form, summary, "1", "100");
+    ASSERT_TRUE(Control(form, Dlg::kAddButton)->isEnabled());
+    auto* newQty = Control<QLineEdit>(form, Dlg::kNewQtyEdit);
+    QTest::keyClicks(newQty, "0");
+    EXPECT_EQ(newQty->text(), "");
+    EXPECT_FALSE(Control(form, Dlg::kAddButton)->isEnabled());
+    QTest::mouseClick(Control(form, Dlg::kAddButton), Qt::LeftButton);
+    QTest::keyClick(newQty, Qt::Key_Tab);
+    EXPECT_EQ(importui::Shown(), std::vector<std::string>{"Quantity cannot be greater than 999.999999"});
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(), kAnswerCancel);
+  EXPECT_EQ(importui::Rows("select count(*) from corp_event_table where event_type is not null"),
+            std::vector<std::string>{"0"});
+}
+
 }  // namespace
