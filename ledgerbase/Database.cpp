@@ -730,19 +730,22 @@ bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumTex
   if (!m_pConn || sql.size() < 5) return false;
   t_threadState.Ensure();
   if (m_rollbackOwed && !SettleOwedRollback()) return false;
-  DBQuery* query = new DBQuery;
+  // Owned here until the handle map holds it: whatever throws on the way
+  // (the statement, its result, the map) frees it.
+  auto query = std::make_unique<DBQuery>();
   query->m_fmtDate = fmtDate;
   query->m_enumText = enumText;
   query->m_fmtAmount = fmtAmount;
   int error = 0;
   if (!query->Execute(*m_pConn, sql, error)) {
     if (error != 0) m_lastError = error;
-    delete query;
     return false;
   }
-  ++m_lastHandle;
-  m_queries[m_lastHandle] = query;
-  id = m_lastHandle;
+  const int handle = m_lastHandle + 1;
+  m_queries.emplace(handle, query.get());
+  query.release();
+  m_lastHandle = handle;
+  id = handle;
   return true;
 }
 
