@@ -305,7 +305,9 @@ class CorpActionEngine {
   // trades of the symbol it has not adjusted, and why.
   std::string RefusalNotice(int eventId, const std::string& why);
   // The notice of a unit that did not land at the event: refused for the
-  // reason given, or failed (an empty reason); empty without an event.
+  // reason given, or failed (an empty reason). Without an event (a read
+  // before any action failed) it names the unit's symbols and what could
+  // not be read (the reason; the list of their actions when empty).
   std::string UnitNotice(int eventId, const std::string& refusal);
   // The user's trades of the symbol whose change the unit applied (those on
   // the day it runs from), as a sentence of a notice; empty when none is
