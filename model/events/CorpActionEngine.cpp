@@ -223,6 +223,8 @@ void CorpActionEngine::AddNotice(const std::string& text, const std::string& sym
     m_Notices.push_back(Notice{text, symbol});
 }
 
+bool CorpActionEngine::IsApplyingHere() { return t_applyingHere > 0; }
+
 bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
 
 bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {

@@ -124,6 +124,9 @@ class CorpActionEngine {
   // True while ApplyPending, ApplyAll or ApplySymbol runs: what the engine
   // changes on the way must not start another application.
   bool IsApplying() const { return m_Applying.load() > 0; }
+  // True while an application runs on the calling thread: what that thread
+  // changes is the application's own work.
+  static bool IsApplyingHere();
   // The symbols whose re-apply was refused, with the date it waits to run
   // from.
   std::map<std::string, std::string> GetBlocked() const;
