@@ -153,10 +153,19 @@ long long DBQuery::ConvertWhole(const char* value, const DBSchemaNode* column) {
   return StrToInt64(ConvertValue(value, column, false, false, false));
 }
 
+namespace {
+std::atomic<std::size_t> g_liveQueries{0};
+}  // namespace
+
+DBQuery::DBQuery() { ++g_liveQueries; }
+
 DBQuery::~DBQuery() {
   if (m_result) mysql_free_result(m_result);
   m_result = nullptr;
+  --g_liveQueries;
 }
+
+std::size_t DBQuery::Live() { return g_liveQueries.load(); }
 
 bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& errorNumber) {
   std::string prefix = LowerAscii(sql.substr(0, 6));

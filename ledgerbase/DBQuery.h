@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@ struct DBSchemaNode;
 // from-list, and the stored result of a select or show.
 class DBQuery {
  public:
-  DBQuery() = default;
+  DBQuery();
   virtual ~DBQuery();
+  // How many statement objects exist now (each handle holds one until it is
+  // released): what a statement leaves behind when it fails shows here.
+  static std::size_t Live();
   DBQuery(const DBQuery&) = delete;
   DBQuery& operator=(const DBQuery&) = delete;
 

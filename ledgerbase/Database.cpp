@@ -610,6 +610,7 @@ bool Database::close_db() {
     m_pConn = nullptr;
     for (auto& [id, query] : m_queries) delete query;
     m_queries.clear();
+    m_rollbackOwed = false;
     EndServer();
     m_bServerRunning = false;
   }
@@ -728,19 +729,37 @@ bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumTex
   id = -1;
   if (!m_pConn || sql.size() < 5) return false;
   t_threadState.Ensure();
-  DBQuery* query = new DBQuery;
+  if (m_rollbackOwed && !SettleOwedRollback()) return false;
+  // Owned here until the handle map holds it: whatever throws on the way
+  // (the statement, its result, the map) frees it.
+  auto query = std::make_unique<DBQuery>();
   query->m_fmtDate = fmtDate;
   query->m_enumText = enumText;
   query->m_fmtAmount = fmtAmount;
   int error = 0;
   if (!query->Execute(*m_pConn, sql, error)) {
     if (error != 0) m_lastError = error;
-    delete query;
     return false;
   }
-  ++m_lastHandle;
-  m_queries[m_lastHandle] = query;
-  id = m_lastHandle;
+  const int handle = m_lastHandle + 1;
+  m_queries.emplace(handle, query.get());
+  query.release();
+  m_lastHandle = handle;
+  id = handle;
+  return true;
+}
+
+bool Database::SettleOwedRollback() {
+  // A transaction whose end never reached the server is still open there:
+  // it is rolled back before any other statement, which would otherwise
+  // join it (and a BEGIN commit it).
+  DBQuery rollback;
+  int error = 0;
+  if (!rollback.Execute(*m_pConn, "ROLLBACK", error)) {
+    if (error != 0) m_lastError = error;
+    return false;
+  }
+  m_rollbackOwed = false;
   return true;
 }
 
@@ -1010,6 +1029,7 @@ bool Database::BeginTransaction() {
   }
   m_transactionOpen = true;
   m_transactionDepth = 1;
+  m_transactionDoomed = false;
   m_transactionOwner = std::this_thread::get_id();
   if (!Execute("BEGIN")) {
     ReleaseTransaction();
@@ -1026,14 +1046,36 @@ bool Database::EndTransaction(const long& mode) {
     // the level failed. The transaction goes on.
     const std::string savepoint = LevelSavepoint(m_transactionDepth);
     bool ok = true;
-    if (mode == 2) ok = Execute("ROLLBACK TO SAVEPOINT " + savepoint);
-    if (!Execute("RELEASE SAVEPOINT " + savepoint)) ok = false;
+    bool takenBack = true;
+    if (mode == 2) ok = takenBack = Execute("ROLLBACK TO SAVEPOINT " + savepoint);
+    if (!Execute("RELEASE SAVEPOINT " + savepoint)) {
+      // A release that failed (perhaps before it reached the server) is no
+      // kept level: what the level did is taken back, as its caller is told.
+      if (ok) takenBack = Execute("ROLLBACK TO SAVEPOINT " + savepoint) && Execute("RELEASE SAVEPOINT " + savepoint);
+      ok = false;
+    }
+    // Statements of a failed level that could not be taken back stay in the
+    // transaction: it must not commit them, so its end rolls back whole.
+    if (!takenBack) m_transactionDoomed = true;
     --m_transactionDepth;
     m_lock.Unlock();  // the hold this level's begin took
     return ok;
   }
-  bool ok = Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
+  const bool doomed = mode == 1 && HoldsTransaction() && m_transactionDoomed;
+  bool ok = !doomed && Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
+  if (!ok) {
+    // A COMMIT or ROLLBACK that failed, above all one that never reached the
+    // server (an allocation failure on the way, the client library's own
+    // error), leaves the transaction open there, and the next statement
+    // would join it. It is rolled back now, before the failure is told, or,
+    // when that fails too, before the next statement is sent: nothing of it
+    // lands later.
+    const DBErrors failure = m_lastError;
+    if (!Execute("ROLLBACK")) m_rollbackOwed = true;
+    m_lastError = failure;
+  }
   const bool held = HoldsTransaction();
+  if (held) m_transactionDoomed = false;
   if (held) ReleaseTransaction();
   if (held && !m_atOutermostEnd.empty()) {
     std::vector<std::function<void(bool)>> calls;

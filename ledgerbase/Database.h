@@ -204,6 +204,9 @@ class Database {
   bool DropLeftovers();
   bool HoldsTransaction() const;
   void ReleaseTransaction();
+  // Sends the rollback a failed transaction end left owed; false (the last
+  // error set) when it fails too. The caller holds the lock.
+  bool SettleOwedRollback();
   std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);
   // Runs a select and takes its whole result, which the caller frees, with
   // the columns' descriptions; null when the statement fails or keeps no
@@ -229,6 +232,13 @@ class Database {
   // Levels open in it: 1 for the outermost, one more for each nested begin.
   int m_transactionDepth;
   std::thread::id m_transactionOwner;
+  // A nested level failed and its statements could not be taken back: the
+  // open transaction rolls back at its end, whatever the end asks.
+  bool m_transactionDoomed = false;
+  // The end of a transaction failed and so did the rollback after it: the
+  // transaction may still be open at the server, and is rolled back before
+  // the next statement.
+  bool m_rollbackOwed = false;
   std::string m_startError;
   std::string m_checkValue;
   // The server laid out its store in this start.

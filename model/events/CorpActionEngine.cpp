@@ -76,6 +76,11 @@ namespace {
 // on the way is not queued again.
 thread_local int t_applyingHere = 0;
 
+// The cached events could not be read again after a unit was taken back:
+// they may hold what the rollback undid, and are read again before the next
+// unit (under the database lock, which every application holds).
+bool g_eventsUnread = false;
+
 // Counts the application for the engine and for this thread.
 class ThreadApplyingScope {
  public:
@@ -254,6 +259,8 @@ void CorpActionEngine::AddNotice(const std::string& text, const std::string& sym
   if (std::none_of(m_Notices.begin(), m_Notices.end(), [&text](const Notice& n) { return n.m_Text == text; }))
     m_Notices.push_back(Notice{text, symbol});
 }
+
+bool CorpActionEngine::IsApplyingHere() { return t_applyingHere > 0; }
 
 bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
 
@@ -471,6 +478,15 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   m_UnitChanged = false;
   m_EventTable = CorpEventTable::Instance();
   if (!m_EventTable) return UnitResult::kFailed;
+  if (g_eventsUnread) {
+    m_UnitSymbols = {symbol};
+    if (!CorpEventTable::Reload()) {
+      notice = UnitNotice(0, "the stored actions");
+      return UnitResult::kFailed;
+    }
+    g_eventsUnread = false;
+    m_EventTable = CorpEventTable::Instance();
+  }
 
   // From where the symbol's events are applied again: the date asked for,
   // and never after a pending event, so that the events always stand applied
@@ -521,6 +537,12 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   Database* db = Database::Instance();
   HGroupManager* manager = GetGroupManager();
   if (!db || !manager || !manager->GetFixedGroups()) return UnitResult::kFailed;
+  // Never over groupings that wait to be read again from the store (a
+  // failed read after an earlier unit's rollback): they are read first.
+  if (manager->IsLoadPending() && !manager->LoadGroups()) {
+    notice = UnitNotice(0, "the stored pairs");
+    return UnitResult::kFailed;
+  }
 
   m_UnitChanged = true;
   std::set<int> redo;
@@ -528,11 +550,17 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
   UnitResult result = UnitResult::kApplied;
   int stoppedAt = 0;
   // The rollback restores the stored events and pairs; the cache and the
-  // groupings follow them again.
+  // groupings follow them again. A read that fails leaves the groupings to
+  // be read again (their load stays pending) and the cached events too: the
+  // next unit reads them first. It is told.
+  bool restored = true;
   auto restore = [&] {
-    CorpEventTable::Reload();
+    if (!CorpEventTable::Reload()) {
+      restored = false;
+      g_eventsUnread = true;
+    }
     m_EventTable = CorpEventTable::Instance();
-    manager->LoadGroups();
+    if (!manager->LoadGroups()) restored = false;
   };
   // The held trades are hidden from this thread's matching for the unit.
   struct Holding {
@@ -573,6 +601,10 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
       unit.Rollback();
       restore();
       notice = UnitNotice(stoppedAt, m_Refusal);
+      if (!restored)
+        notice += std::string(notice.empty() ? "" : " ") + "The corporate actions and pairs of " + m_Symbol +
+                  " could not be read again after the change was taken back: they are read again before the next "
+                  "change is applied, and until then the gains and losses shown may not match what is stored.";
     }
   } catch (...) {
     restore();
@@ -622,7 +654,17 @@ std::string CorpActionEngine::ChangedTradesText() {
 }
 
 std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal) {
-  if (eventId <= 0) return {};
+  if (eventId <= 0) {
+    // No action was reached: what the unit reads first (the list of its
+    // actions, unless said) could not be read.
+    std::string symbols;
+    for (const std::string& symbol : m_UnitSymbols.empty() ? std::set<std::string>{m_Symbol} : m_UnitSymbols)
+      symbols += (symbols.empty() ? "" : ", ") + symbol;
+    const std::string unread = refusal.empty() ? "their list" : refusal;
+    return "The corporate actions of " + symbols + " were not applied again to the changed trades of " + m_Symbol +
+           ": " + unread + " could not be read from the database, and nothing of the re-apply was kept. Those "
+           "trades stay as stored, without the actions. It is tried again at the next change.";
+  }
   std::string why = Trim(refusal);
   std::replace(why.begin(), why.end(), '\n', ' ');
   if (!why.empty())

@@ -124,6 +124,9 @@ class CorpActionEngine {
   // True while ApplyPending, ApplyAll or ApplySymbol runs: what the engine
   // changes on the way must not start another application.
   bool IsApplying() const { return m_Applying.load() > 0; }
+  // True while an application runs on the calling thread: what that thread
+  // changes is the application's own work.
+  static bool IsApplyingHere();
   // The symbols whose re-apply was refused, with the date it waits to run
   // from.
   std::map<std::string, std::string> GetBlocked() const;
@@ -305,7 +308,9 @@ class CorpActionEngine {
   // trades of the symbol it has not adjusted, and why.
   std::string RefusalNotice(int eventId, const std::string& why);
   // The notice of a unit that did not land at the event: refused for the
-  // reason given, or failed (an empty reason); empty without an event.
+  // reason given, or failed (an empty reason). Without an event (a read
+  // before any action failed) it names the unit's symbols and what could
+  // not be read (the reason; the list of their actions when empty).
   std::string UnitNotice(int eventId, const std::string& refusal);
   // The user's trades of the symbol whose change the unit applied (those on
   // the day it runs from), as a sentence of a notice; empty when none is

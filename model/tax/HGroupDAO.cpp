@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -460,7 +461,19 @@ std::string TradeItemColumns(const std::string& trade, const std::string& accoun
 
 }  // namespace
 
-bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out) {
+bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out) { return SelectGroupsWithTrades(out, nullptr); }
+
+bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out, const std::set<std::string>& symbols) {
+  if (symbols.empty()) return true;
+  return SelectGroupsWithTrades(out, &symbols);
+}
+
+bool HGroupDAO::SelectGroupsWithTrades(DBQueryResult& out, const std::set<std::string>* symbols) {
+  std::string ofSymbols;
+  if (symbols) {
+    const std::string listed = SqlTextList(std::vector<std::string>(symbols->begin(), symbols->end()));
+    ofSymbols = " and (o.sym_name in (" + listed + ") or t.sym_name in (" + listed + "))";
+  }
   // The pairs through the client's accounts and their closing trades, as
   // GetClientGroups reads them; each pair's two trades by their keys.
   return m_db->Select(std::string("select ") + kClientPairColumns + ", " + TradeItemColumns("o", "oa", "os") + ", " +
@@ -468,7 +481,7 @@ bool HGroupDAO::GetClientGroupsWithTrades(DBQueryResult& out) {
                           ", trans_table o, accts_table oa, sym_table os, sym_table cs where " + kClientPairJoin +
                           ClientIdOrNone() +
                           " and o.trans_id = g.trans_id_open and oa.acct_id = o.acct_id and os.sym_name = "
-                          "o.sym_name and cs.sym_name = t.sym_name order by g.grp_id",
+                          "o.sym_name and cs.sym_name = t.sym_name" + ofSymbols + " order by g.grp_id",
                       out, false, false, false);
 }
 

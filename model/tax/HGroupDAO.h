@@ -118,6 +118,9 @@ class HGroupDAO {
   // for TransItemFromRow). A pair whose trade, or a trade's account or
   // symbol, is not stored is left out.
   bool GetClientGroupsWithTrades(DBQueryResult& out);
+  // The same for the pairs either of whose trades is of one of the symbols
+  // (none for no symbol).
+  bool GetClientGroupsWithTrades(DBQueryResult& out, const std::set<std::string>& symbols);
   // The trades of the symbol for matching, of the current client, without
   // the reminders and rows without a position, up to the local date when the
   // text is not empty, by trade date and id: sym_name, trans_type, trans_qty,
@@ -186,5 +189,8 @@ class HGroupDAO {
                      double& amount);
 
  private:
+  // GetClientGroupsWithTrades, of the listed symbols only when given.
+  bool SelectGroupsWithTrades(DBQueryResult& out, const std::set<std::string>* symbols);
+
   Database* m_db;
 };

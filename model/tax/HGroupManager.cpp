@@ -101,13 +101,13 @@ void HGroupManager::MarkSymbolDirty(const std::string& symbol) {
   MarkLinkedDirty(symbol, visited);
 }
 
-void HGroupManager::StoredTradeChanged(const std::string& transId) {
-  if (m_bLoadPending) return;
-  for (const HTaxGroup* groups : {static_cast<const HTaxGroup*>(m_pFixedGroups), static_cast<const HTaxGroup*>(m_pKeptGroups)})
-    if (groups && groups->FindByTransaction(transId)) {
-      m_bLoadPending = true;
-      return;
-    }
+void HGroupManager::StoredTradeChanged(const std::string& transId, const std::set<std::string>& symbols) {
+  // Only noted here: the groupings belong to the thread that regroups, and
+  // a job may be changing them now.
+  std::lock_guard<std::mutex> guard(m_changedLock);
+  std::set<std::string>& touched = m_changedTrades[transId];
+  for (const std::string& symbol : symbols)
+    if (!symbol.empty()) touched.insert(symbol);
 }
 
 void HGroupManager::MarkLinkedDirty(const std::string& symbol, std::set<std::string>& visited) {
@@ -146,6 +146,7 @@ bool HGroupManager::IsShortTransaction(const std::string& transId) const {
 }
 
 bool HGroupManager::RegroupIfDirty() {
+  ReloadChangedPairs();
   if (m_bLoadPending) return LoadGroups();
   if (m_bRegroupAll) {
     ReloadAndRegroup();
@@ -702,16 +703,21 @@ void HGroupManager::PrepareFIFO(const std::string& symbol) {
 }
 
 bool HGroupManager::RegroupIfPending() {
+  // Stored pairs read again: their symbols are regrouped too.
+  const bool reloaded = ReloadChangedPairs();
   if (m_bLoadPending)
     LoadGroups();
   else if (m_bRegroupAll)
     ReloadAndRegroup();
+  else if (reloaded && !m_dirtySymbols.empty())
+    RegroupDirty(false);
   return !m_bLoadPending && !m_bRegroupAll;
 }
 
 void HGroupManager::ReloadAndRegroup() {
-  // The stored groups are read first when their last read failed (which
-  // regroups in turn).
+  // The stored pairs of changed trades are read again first; all stored
+  // groups are when their last read failed (which regroups in turn).
+  ReloadChangedPairs();
   if (m_bLoadPending) {
     LoadGroups();
     return;
@@ -774,28 +780,15 @@ void HGroupManager::ReloadAndRegroup() {
   if (m_readFailures.load() == failures) m_bRegroupAll = false;
 }
 
-bool HGroupManager::LoadGroups() {
-  HGroupLocker* locker = HGroupLocker::Instance();
-  m_pKeptGroups = locker->GetKeptGroups();
-  // The stored groups are read into groupings made aside, which replace the
-  // kept and the fixed grouping once all are read: a failure on the way
-  // leaves the groupings as they were.
-  HTaxGroup kept;
-  auto fixed = std::make_unique<HTaxGroup>();
-
-  HGroupDAO store;
-  DBQueryResult rows;
-  // How far into each trade the groups loaded so far reach: a trade's parts
+namespace {
+// The pairs of the stored groups' rows (HGroupDAO::GetClientGroupsWithTrades),
+// in their order, each handed to take, which owns it from then on, with
+// whether it belongs to the kept grouping (a locked automatic pair) or to the
+// fixed one. Stored gains are kept as stored.
+void PairsFromStoredRows(const DBQueryResult& rows, const std::function<void(HTaxGroupPair*, bool toKept)>& take) {
+  // How far into each trade the groups read so far reach: a trade's parts
   // share its stored total in group order (TradePartAmount).
   std::unordered_map<std::string, double> allocated;
-  // A read that fails is no empty store: locked and fixed pairs would vanish.
-  // The pairs come with both their trades in one statement: a pair whose
-  // trade is gone is not among them.
-  if (!store.GetClientGroupsWithTrades(rows)) {
-    ++m_readFailures;
-    m_bLoadPending = true;
-    return false;
-  }
   {
     constexpr std::size_t kOpenColumns = 12, kCloseColumns = kOpenColumns + HGroupDAO::kTransItemColumns;
     for (const HRow& r : rows) {
@@ -866,18 +859,117 @@ bool HGroupManager::LoadGroups() {
       pair->m_Included = true;
       pair->m_Locked = StrToInt(r[9]);
       pair->SetMarkToMarket(Trim(r[11]) == "1");
-      // Every stored id read, a locked automatic pair's too: pairs numbered
-      // later are numbered above them.
-      if (pair->m_Id > fixed->GetLastId()) fixed->SetLastId(pair->m_Id);
-      if (pair->m_GroupType == GroupTypeAuto) {
-        pair->m_LockedId = pair->m_Id;
-        AddOrDelete(kept, pair);
-      } else {
-        if (pair->m_Locked == GroupLockStatusLocked) pair->m_LockedId = pair->m_Id;
-        AddOrDelete(*fixed, pair);
-      }
+      const bool toKept = pair->m_GroupType == GroupTypeAuto;
+      if (toKept || pair->m_Locked == GroupLockStatusLocked) pair->m_LockedId = pair->m_Id;
+      take(pair, toKept);
     }
   }
+}
+}  // namespace
+
+bool HGroupManager::ReloadChangedPairs() {
+  std::map<std::string, std::set<std::string>> changed;
+  {
+    std::lock_guard<std::mutex> guard(m_changedLock);
+    changed.swap(m_changedTrades);
+  }
+  // A whole load that waits reads every stored pair anyway.
+  if (changed.empty() || m_bLoadPending) return false;
+  HGroupLocker* locker = HGroupLocker::Instance();
+  const HTaxGroup* kept = locker ? locker->GetKeptGroups() : m_pKeptGroups;
+  std::set<std::string> symbols;
+  for (const auto& [transId, touched] : changed) {
+    bool held = false;
+    for (const HTaxGroup* groups : {static_cast<const HTaxGroup*>(m_pFixedGroups), kept})
+      if (const HTaxGroupPair* pair = groups ? groups->FindByTransaction(transId) : nullptr) {
+        held = true;
+        symbols.insert(pair->m_Equity);
+      }
+    if (held) symbols.insert(touched.begin(), touched.end());
+  }
+  if (symbols.empty()) return false;
+  LoadSymbolGroups(symbols);
+  return true;
+}
+
+bool HGroupManager::LoadSymbolGroups(const std::set<std::string>& symbols) {
+  HGroupLocker* locker = HGroupLocker::Instance();
+  HTaxGroup* kept = locker ? locker->GetKeptGroups() : m_pKeptGroups;
+  if (!m_pFixedGroups || !kept) {
+    m_bLoadPending = true;
+    return false;
+  }
+  HGroupDAO store;
+  DBQueryResult rows;
+  if (!store.GetClientGroupsWithTrades(rows, symbols)) {
+    ++m_readFailures;
+    m_bLoadPending = true;
+    return false;
+  }
+  // A pair that joins a trade of the symbols with a trade of another shares
+  // that trade's stored total with pairs that are not read here: every
+  // stored pair is read again instead.
+  constexpr std::size_t kOpenSymbol = 12, kCloseSymbol = kOpenSymbol + HGroupDAO::kTransItemColumns;
+  for (const HRow& r : rows)
+    if (r.size() > kCloseSymbol && (!symbols.count(r[kOpenSymbol]) || !symbols.count(r[kCloseSymbol]))) {
+      m_bLoadPending = true;
+      return false;
+    }
+  std::vector<std::pair<std::unique_ptr<HTaxGroupPair>, bool>> read;
+  PairsFromStoredRows(rows, [&](HTaxGroupPair* pair, bool toKept) {
+    std::unique_ptr<HTaxGroupPair> owned(pair);
+    read.emplace_back(std::move(owned), toKept);
+  });
+  // Until the symbols' pairs are replaced whole, the groupings wait for a
+  // whole load: a failure on the way leaves them to it.
+  m_bLoadPending = true;
+  std::int64_t lastId = m_pFixedGroups->GetLastId();
+  for (const std::string& symbol : symbols) {
+    m_pFixedGroups->RemoveSymbol(symbol);
+    kept->RemoveSymbol(symbol);
+  }
+  for (auto& [pair, toKept] : read) {
+    lastId = std::max(lastId, pair->m_Id);
+    AddOrDelete(toKept ? *kept : *m_pFixedGroups, pair.release());
+  }
+  // Counted as a load counts the fixed grouping.
+  m_pFixedGroups->SetLastId(lastId);
+  m_pFixedGroups->Reindex();
+  m_bLoadPending = false;
+  for (const std::string& symbol : symbols) MarkSymbolDirty(symbol);
+  return true;
+}
+
+bool HGroupManager::LoadGroups() {
+  HGroupLocker* locker = HGroupLocker::Instance();
+  m_pKeptGroups = locker->GetKeptGroups();
+  // Every stored pair is read anew, those of changed trades too.
+  {
+    std::lock_guard<std::mutex> guard(m_changedLock);
+    m_changedTrades.clear();
+  }
+  // The stored groups are read into groupings made aside, which replace the
+  // kept and the fixed grouping once all are read: a failure on the way
+  // leaves the groupings as they were.
+  HTaxGroup kept;
+  auto fixed = std::make_unique<HTaxGroup>();
+
+  HGroupDAO store;
+  DBQueryResult rows;
+  // A read that fails is no empty store: locked and fixed pairs would vanish.
+  // The pairs come with both their trades in one statement: a pair whose
+  // trade is gone is not among them.
+  if (!store.GetClientGroupsWithTrades(rows)) {
+    ++m_readFailures;
+    m_bLoadPending = true;
+    return false;
+  }
+  PairsFromStoredRows(rows, [&](HTaxGroupPair* pair, bool toKept) {
+    // Every stored id read, a locked automatic pair's too: pairs numbered
+    // later are numbered above them.
+    if (pair->m_Id > fixed->GetLastId()) fixed->SetLastId(pair->m_Id);
+    AddOrDelete(toKept ? kept : *fixed, pair);
+  });
   m_bLoadPending = false;
   m_pKeptGroups->SwapPairs(kept);
   SetFixedGroups(fixed.release(), m_pKeptGroups);

@@ -2,7 +2,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -34,7 +36,9 @@ class HTaxGroupPair;
 // The engine's start-up (StartEngine) creates the one instance
 // (CreateGroupManager) before the first client is selected and destroys it at
 // exit; everything else reaches it through GetGroupManager and skips it while
-// it does not exist. It is used on the user-interface thread only.
+// it does not exist. It is used on the user-interface thread (or by a job
+// while the user-interface thread waits for it); only StoredTradeChanged is
+// called from any thread that stores a trade.
 class HGroupManager {
  public:
   // No groupings, wash sales on, matching method "fifo".
@@ -190,10 +194,15 @@ class HGroupManager {
   // linked to it through corporate events (CorpEventTable::GetLinkedSymbols),
   // and every symbol linked to those in turn, is marked with it.
   void MarkSymbolDirty(const std::string& symbol);
-  // A trade was changed in the store. When a stored (fixed or kept) pair
-  // holds it, the pairs hold copies of it as it was: the stored pairs are
-  // read again by the next regroup, as a start reads them.
-  void StoredTradeChanged(const std::string& transId);
+  // A trade was changed in the store (symbols: the symbols the change
+  // touched, its former and its new one). When a stored (fixed or kept)
+  // pair holds it, the pairs hold copies of it as it was: the next regroup
+  // reads the stored pairs of its symbols again (of those symbols only; all
+  // of them, as a start reads them, only for a pair that joins a trade of
+  // those symbols with a trade of another) and regroups those symbols. Any
+  // thread may call it: it only notes the trade, under the grouping's own
+  // lock; the thread that owns the groupings reads them at the regroup.
+  void StoredTradeChanged(const std::string& transId, const std::set<std::string>& symbols = {});
   // The symbols marked out of date, in ascending text order (the order in
   // which they are regrouped).
   const std::set<std::string>& GetDirtySymbols() const { return m_dirtySymbols; }
@@ -302,6 +311,17 @@ class HGroupManager {
 
   // Marks the excluded pairs of the current grouping.
   void MarkExclusions();
+  // Reads the stored pairs of the symbols of the trades noted by
+  // StoredTradeChanged again, when a stored pair holds one of them, and
+  // marks those symbols dirty; after a failed read the whole load is
+  // pending (m_bLoadPending). True when it read or left the load pending.
+  bool ReloadChangedPairs();
+  // Replaces the stored pairs of the symbols in the fixed and kept
+  // groupings by those read from the store, as LoadGroups reads them, and
+  // marks the symbols dirty. A failed read, or a stored pair that joins a
+  // trade of the symbols with one of another symbol, leaves the whole load
+  // pending instead; false then.
+  bool LoadSymbolGroups(const std::set<std::string>& symbols);
 
   HWashSaleEngine m_WashSaleEngine;
   HPairExclusions m_exclusions;
@@ -317,6 +337,11 @@ class HGroupManager {
   // (LoadGroups) before anything else.
   bool m_bLoadPending = false;
   std::atomic<std::size_t> m_readFailures{0};
+  // The trades changed in the store since their stored pairs were read, with
+  // the symbols each change touched (StoredTradeChanged), guarded by
+  // m_changedLock, which is held for nothing else.
+  std::mutex m_changedLock;
+  std::map<std::string, std::set<std::string>> m_changedTrades;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};

@@ -168,13 +168,13 @@ bool AppendValue(const DBSchemaDef& schema, const std::string& column, const std
 // The change date of a full insert: now (the encoder stores local time as UTC).
 std::string ChangeDate() { return DateTimeToString(HDateTime::Now()); }
 
-// Tells the grouping that the stored trade changed: a stored pair that holds
-// it is read again. The corporate-action engine makes its own pairs of the
-// trades it changes.
-void StoredTradeChanged(const std::string& transId) {
-  CorpActionEngine* engine = CorpActionEngine::Instance();
-  if (engine && engine->IsApplying()) return;
-  if (HGroupManager* groups = GetGroupManager()) groups->StoredTradeChanged(transId);
+// Tells the grouping that the stored trade changed, within the symbols
+// given: a stored pair that holds it is read again. The corporate-action
+// engine makes its own pairs of the trades it changes (on the thread that
+// applies; a change another thread stores meanwhile is told).
+void StoredTradeChanged(const std::string& transId, const std::set<std::string>& symbols) {
+  if (CorpActionEngine::IsApplyingHere()) return;
+  if (HGroupManager* groups = GetGroupManager()) groups->StoredTradeChanged(transId, symbols);
 }
 
 // Asks the installed corporate-action engine to apply the symbol's events
@@ -285,7 +285,9 @@ bool HTransDAO::ModifyTransaction(TransRecord& rec) {
   if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
     return false;
   if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
-  StoredTradeChanged(id);
+  std::set<std::string> touched{rec.Get(TransColumnSymName)};
+  if (before.size() > 0 && !before[0].empty()) touched.insert(before[0][0]);
+  StoredTradeChanged(id, touched);
   if (before.size() > 0 && before[0].size() > 1) QueueChange(before[0][0], before[0][1]);
   QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
   return true;
@@ -342,7 +344,8 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
     return false;
   if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
-  StoredTradeChanged(id);
+  StoredTradeChanged(id, before.size() > 0 && !before[0].empty() ? std::set<std::string>{before[0][0]}
+                                                                 : std::set<std::string>{});
   if (before.size() > 0 && before[0].size() > 1) {
     QueueChange(before[0][0], before[0][1]);
     QueueChange(before[0][0], dateText);

@@ -8,6 +8,10 @@
 //   qm_dbprobe HOME write K           commit row K, print "committed K", leave row K+1000
 //                                     uncommitted, print "open", wait to be killed
 //   qm_dbprobe HOME rows              print the ids of the rows written by "write"
+//   qm_dbprobe HOME failcommit K      write row K in a transaction whose COMMIT fails
+//                                     before it reaches the server (print "commit
+//                                     failed" or "committed"), then row K+1 in the
+//                                     next one (print "next committed"), and end
 //   qm_dbprobe HOME stop-at STEP      create the database and wait to be killed at STEP
 //   qm_dbprobe HOME time              print the milliseconds the start took
 //   qm_dbprobe HOME fixedkeys         turn the symbol-name columns back to the
@@ -91,6 +95,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -99,6 +104,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -110,6 +116,7 @@
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/DBConnection.h"
 #include "ledgerbase/DBCreator.h"
+#include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
@@ -139,6 +146,12 @@ void StopAt(const std::string& step) {
 }
 
 bool Run(const std::string& sql) { return Database::Instance()->Execute(sql); }
+
+// The next COMMIT fails as an allocation failure on its way would.
+std::atomic<bool> g_failCommit{false};
+void FailNextCommit(const std::string& sql) {
+  if (sql == "COMMIT" && g_failCommit.exchange(false)) throw std::bad_alloc();
+}
 
 std::string Scalar(const std::string& sql) {
   DBQueryResult r;
@@ -692,6 +705,20 @@ int main(int argc, char** argv) {
       if (!Run("insert into probe_rows values (" + std::to_string(k * 1000 + 1000000 + i) + ", 'open')")) return Fail();
     std::cout << "open" << std::endl;
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else if (mode == "failcommit") {
+    const long long k = std::atoll(arg.c_str());
+    Database* db = Database::Instance();
+    if (!Run("create table if not exists probe_rows (id bigint primary key, v varchar(20)) engine=InnoDB")) return Fail();
+    DBQuery::SetStatementHook(&FailNextCommit);
+    g_failCommit = true;
+    if (!db->BeginTransaction() || !Run("insert into probe_rows values (" + std::to_string(k) + ", 'failed')"))
+      return Fail();
+    std::cout << (db->EndTransaction(1) ? "committed" : "commit failed") << std::endl;
+    DBQuery::SetStatementHook(nullptr);
+    if (!db->BeginTransaction() || !Run("insert into probe_rows values (" + std::to_string(k + 1) + ", 'next')") ||
+        !db->EndTransaction(1))
+      return Fail();
+    std::cout << "next committed" << std::endl;
   } else if (mode == "rows") {
     DBQueryResult r;
     if (!Database::Instance()->Select("select id from probe_rows order by id", r, false, false, false)) return Fail();

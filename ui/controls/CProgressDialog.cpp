@@ -330,8 +330,16 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
       if (receiver->window() != this) DropKeys();
       return false;
     }
-    // Typed at their window before it has the keyboard back: they wait
-    // behind the kept ones.
+    // Typed at their window after the job's window closed, before the kept
+    // keys were handed on: typed for the window as it shows, so each goes
+    // to it behind the kept ones, once and whatever it is (a Return presses
+    // what it presses then, and the keys after it follow it).
+    m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                     key->nativeScanCode(), key->nativeVirtualKey(),
+                                                     key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                                     key->count()));
+    QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
+    return true;
   }
   // Escape, which the job's window refuses, is not handed on either; the
   // keys after it are.

@@ -38,7 +38,10 @@ class QPushButton;
 // or Meta are never replayed, so a replay never presses a button or runs a
 // command; the keys typed after Return, Enter, Space or such a command key
 // were typed for what it would have done, and are dropped too (those after
-// an Escape, which the window refuses, are kept).
+// an Escape, which the window refuses, are kept). Keys typed at the field's
+// window once the job's window has closed, while the kept keys still wait,
+// were typed for the window as it shows: they follow the kept ones, each
+// once, whatever they are (a Return among them presses what it presses).
 // Nothing the user does closes it: it has no close box, and Enter, Escape and
 // a close request are ignored. A job that can roll back offers Cancel: the
 // dialog then shows a Cancel button, whose click asks the job to stop (the

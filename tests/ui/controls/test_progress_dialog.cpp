@@ -352,7 +352,9 @@ void TypeAtJobWindow(CProgressDialog* dialog, const std::vector<KeyStep>& steps)
 // disabled the field (the focus then moved on to the second) or closed the
 // dialog. Return, Space and command keys are never replayed, and nothing
 // typed after them is: OK runs once. Escape is refused and the keys after it
-// are kept.
+// are kept. Keys typed at the dialog after the job's window closed, before
+// the kept keys reach their field, follow them: a Return among them presses
+// OK once more, and the keys after it land in the field.
 TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadTheFocus) {
   enum class After { kNothing, kResultBox, kFieldDisabled, kDialogClosed };
   struct Case {
@@ -361,6 +363,8 @@ TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadThe
     std::vector<KeyStep> typed;
     const char* first;   // the first field's text afterwards
     const char* second;  // the second's
+    std::vector<KeyStep> afterEnd = {};  // typed at the dialog once the job's window closed
+    int okRuns = 1;                      // how often OK ran
   };
   const Case cases[] = {
       {"Return, with a result box", After::kResultBox, {"ab", Qt::Key_Return, "cd"}, "", ""},
@@ -371,6 +375,9 @@ TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadThe
       {"Escape", After::kNothing, {"a", Qt::Key_Escape, "b"}, "ab", ""},
       {"the field disabled", After::kFieldDisabled, {"ab"}, "", ""},
       {"the dialog closed", After::kDialogClosed, {"ab"}, "", ""},
+      {"Return after the job's end", After::kNothing, {"ab"}, "abx", "", {Qt::Key_Return, "x"}, 2},
+      {"Return during the job and after its end", After::kNothing, {"ab", Qt::Key_Return, "cd"}, "abx", "",
+       {Qt::Key_Return, "x"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,6 +403,13 @@ TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadThe
         while (!typed) std::this_thread::yield();
         return true;
       }));
+      for (const KeyStep& step : c.afterEnd) {
+        QWidget* at = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+        if (const auto* text = std::get_if<const char*>(&step))
+          QTest::keyClicks(at, QString::fromLatin1(*text));
+        else
+          QTest::keyClick(at, std::get<Qt::Key>(step));
+      }
       switch (c.after) {
         case After::kResultBox: {
           QMessageBox box(QMessageBox::Information, "Quillmark", "The corporate action was applied.", QMessageBox::Ok,
@@ -446,7 +460,7 @@ TEST_F(ProgressDialogTest, KeysTypedDuringADialogsJobReachOnlyTheFieldThatHadThe
     dialog.exec();
     EXPECT_TRUE(focusedFirst);
     EXPECT_FALSE(m_dialog->HoldsTypedKeys());
-    EXPECT_EQ(okRuns, 1);
+    EXPECT_EQ(okRuns, c.okRuns);
     EXPECT_EQ(first->text().toStdString(), c.first);
     EXPECT_EQ(second->text().toStdString(), c.second);
     if (c.after == After::kResultBox) {
