@@ -6,8 +6,8 @@
 // brings lots in, and the actions of one plan: a merger chain, a spin-off
 // into a symbol with its own split, two mergers into one target, a split's
 // lot moved to another account, a split then a reverse split, a split then a
-// return of capital beyond the basis, a return of capital then a merger with
-// cash, a symbol change then a liquidation. The steps are those of the
+// return of capital beyond the basis, a merger with cash then a return of
+// capital, a symbol change then a liquidation. The steps are those of the
 // differential test (CorpDiffScenario.h), entered in the same two orders.
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,7 @@ enum ModelPlan {
   kSplitLotMovedToAnotherAccount,
   kSplitThenReverseSplit,
   kSplitThenReturnBeyondBasis,
-  kReturnWithinBasisThenMergerWithCash,
+  kMergerWithCashThenReturnWithinBasis,
   kSymbolChangeThenLiquidation,
   kModelPlanCount
 };
@@ -43,7 +43,7 @@ inline const char* ModelPlanName(int plan) {
                                       "a split's lot moved to another account",
                                       "split then reverse split selling fractions",
                                       "split then return of capital beyond the basis",
-                                      "return of capital then merger with cash",
+                                      "merger with cash then return of capital within the basis",
                                       "symbol change then liquidation"};
   return names[plan];
 }
@@ -192,13 +192,13 @@ class ModelGenerator {
         Add(CorpEventTypeSplit, "AAA", "AAA", first, "2", "1");
         Add(CorpEventTypeReturnCapital, "AAA", "AAA", second, "0", "0").price = "15";
         break;
-      case kReturnWithinBasisThenMergerWithCash: {
-        Add(CorpEventTypeReturnCapital, "AAA", "AAA", first, "0", "0").price = "1.5";
-        corpdiff::ActionSpec& merger = Add(CorpEventTypeMerge, "AAA", "BBB", second, "2", "3");
+      case kMergerWithCashThenReturnWithinBasis: {
+        // (A symbol with a return of capital takes no later action.)
+        corpdiff::ActionSpec& merger = Add(CorpEventTypeMerge, "AAA", "BBB", first, "2", "3");
         merger.fractions = FractMgmtCloseAtPrice;
         merger.price = "20";
-        m_end = {{"AAA", second}, {"BBB", kNever}};
-        m_move = "a2";
+        Add(CorpEventTypeReturnCapital, "BBB", "BBB", second, "0", "0").price = "1.5";
+        m_end = {{"AAA", first}, {"BBB", kNever}};
         break;
       }
       case kSymbolChangeThenLiquidation:

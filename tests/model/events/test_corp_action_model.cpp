@@ -38,8 +38,8 @@ namespace {
 
 using namespace corpmodel;
 
-// Every plan at least twice.
-const std::uint32_t kFixedSeeds = 16;
+// Every plan five times.
+const std::uint32_t kFixedSeeds = 40;
 
 std::vector<std::uint32_t> SeedsToRun() {
   if (const char* one = std::getenv("QM_CORP_MODEL_SEED"))
