@@ -49,8 +49,10 @@ struct MatchTrade {
   PackedTime journal = 0;
   // A lot a corporate action made exists from the action's date, which its
   // journal date holds: it serves only closing trades dated after that (its
-  // trade date, the origin's, still orders it among the lots). 0 for any
-  // other trade.
+  // trade date, the origin's, still orders it among the lots). A made lot
+  // the user moved to another account is held there from the same date: the
+  // shares came to be then, and a move between the trader's own accounts
+  // records where they are, not when. 0 for any other trade.
   PackedTime madeOn = 0;
   int action = 0;
   int position = 0;      // the row's transaction position as a number

@@ -4,8 +4,8 @@
 // actions' own fraction and gain pairs with it. Each history is entered
 // through the program's entry points (the store and the change follow-up,
 // the corporate-action file's check and insert, Move to Account), history
-// first and actions first, and checked against its figures worked by hand,
-// before and after a start.
+// first and actions first with a start between, and checked against its
+// figures worked by hand, then again after another start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,8 +116,9 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
     manager->ReloadAndRegroup();
   }
 
-  // Enters the case in the order given, then starts; the figures after the
-  // last step and after the start.
+  // Enters the case in the order given with a start between the actions
+  // and the trades, then starts again; the figures after the last step and
+  // after the start.
   void Run(const HandCase& c, bool actionsFirst) {
     const std::string order = actionsFirst ? "actions first" : "history first";
     m_world.NewScenario();
@@ -130,11 +131,16 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
     auto actions = [&] {
       for (const ActionSpec& a : c.actions) steps.push_back(corpdiff::AddAction(a));
     };
+    Step start;
+    start.kind = StepKind::Restart;
+    // A start between the two halves.
     if (actionsFirst) {
       actions();
+      steps.push_back(start);
       trades();
     } else {
       trades();
+      steps.push_back(start);
       actions();
     }
     for (const MadeLotOp& op : c.moves) {
@@ -145,12 +151,11 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
     }
     for (const Step& step : steps) {
       const corpdiff::Outcome outcome = m_world.Enter(step);
+      if (step.kind == StepKind::Restart) WithoutWashSales();
       EXPECT_FALSE(outcome.refused || outcome.skipped)
           << c.name << ", " << order << ": " << step.Describe(corpdiff::Description()) << "\n" << outcome.notices;
     }
     EXPECT_EQ(Check(c), "") << c.name << ", " << order;
-    Step start;
-    start.kind = StepKind::Restart;
     const corpdiff::Outcome started = m_world.Enter(start);
     WithoutWashSales();
     EXPECT_FALSE(started.refused) << c.name << ", " << order << ", after a start:\n" << started.notices;
