@@ -14,6 +14,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
+#include "model/events/CorpActionLocks.h"
 #include "model/events/CorpEventUndoGuard.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionWork.h"
@@ -372,6 +373,10 @@ bool CorpActionEngine::ApplyAll() {
   DBQueryResult symbols;
   if (!m_EventTable->SelectEventSymbols(symbols)) return false;
   if (!Instance()) return true;
+  // An action's lock that no link explains (left by an earlier version or an
+  // action deleted since) is taken off.
+  if (Database* db = Database::Instance())
+    if (!ClearUnexplainedActionLocks(*db, nullptr)) return false;
   // Lots held on an applied action's date that it did not adjust (entered
   // or re-dated after it was applied, by this version or an earlier one):
   // each symbol is applied again from the earliest such lot.
@@ -589,6 +594,13 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
         stoppedAt = m_FailedEventId;
       }
       if (result != UnitResult::kApplied && !m_Refusal.empty()) result = UnitResult::kRefused;
+    }
+    // The locks follow the links the unit leaves: an origin a re-applied
+    // action no longer closes loses the action's lock, one it closes has it.
+    if (result == UnitResult::kApplied &&
+        (!ClearUnexplainedActionLocks(*db, &m_UnitSymbols) || !LockLinkedOrigins(*db, m_UnitSymbols))) {
+      result = UnitResult::kFailed;
+      stoppedAt = undo.back()->m_Id;
     }
     // Never an earlier event applied again while a later one stays as it
     // was: whatever failed, the whole unit goes back.
@@ -943,6 +955,13 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     auto [entry, added] = mend.emplace(symbol, DateTimeToString(date));
     if (!added && date < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(date);
   };
+  // The lots each action did not adjust, held across its date: the quantity
+  // held then and when the lot was bought.
+  struct HeldAcross {
+    double m_Quantity = 0.0;
+    HDateTime m_Bought;
+  };
+  std::map<std::pair<const CorpActionRecord*, std::string>, HeldAcross> missed;
   for (const CorpActionRecord* record : applied) {
     const std::string& symbol = record->m_Symbol;
     auto range = groups->SymbolRange(symbol);
@@ -975,10 +994,14 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
       if (!heldAcross || bought > record->m_Date) continue;
       auto made = madeOn.find(open->m_Id);
       if (made != madeOn.end() && !(made->second < record->m_Date)) continue;
-      auto [entry, added] = mend.emplace(symbol, DateTimeToString(bought));
-      if (!added && bought < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(bought);
+      HeldAcross& lot = missed[{record, open->m_Id}];
+      lot.m_Quantity += pair->m_Quantity;
+      lot.m_Bought = bought;
     }
   }
+  // A lot the action left as it was on purpose is no lot it missed.
+  for (const auto& [key, lot] : missed)
+    if (!ActionLeavesLotAsItWas(*key.first, RoundTo(lot.m_Quantity, 6))) mendFrom(key.first->m_Symbol, lot.m_Bought);
   if (closedLots.empty()) return true;
   // Whether a sale of the account on the date, closing with the action,
   // would take shares of a lot an action closed after it.

@@ -85,7 +85,9 @@ class CorpActionEngine {
   // are brought up to date) or where a sale dated before an applied event
   // was left unmatched while the event closed a lot of its account that the
   // sale would take (a re-apply refused before is so found again), then
-  // ApplyPending. False when the reload or the
+  // ApplyPending. A lot an action left as it was on purpose is no lot it
+  // missed; an action's lock that no link row explains is taken off first.
+  // False when the reload or the
   // select fails. Nothing while the engine already applies on this thread.
   bool ApplyAll();
   // Re-applies the symbol's events from the date (see QueueSymbol) as one
@@ -93,8 +95,9 @@ class CorpActionEngine {
   // or spin-off: every applied event of those symbols dated on or after the
   // date, or after the earliest pending event, is undone, the latest first,
   // and the pending ones applied in one date order, all in one database
-  // transaction. Linked symbols queued together run as one unit, under the
-  // first one's name.
+  // transaction, which leaves the action's lock on exactly the trades of
+  // those symbols that a link row closes. Linked symbols queued together run
+  // as one unit, under the first one's name.
   // Where an undo is refused (another event uses a lot it generated), or any
   // step fails, nothing is undone: the transaction rolls back, the event cache
   // and the groupings are read again, and the refusal becomes a notice. With

@@ -160,13 +160,17 @@ bool DescribeTradesUse(Database& db, const std::string& ids, const std::set<int>
   // The user's own use: a sale designated against the trade (a Manual pair
   // the user made) or a group the user locked. A corporate action's own
   // Manual and locked pairs (a closed fraction, a gain beyond the basis, a
-  // liquidation) close on a trade it links, and are not the user's.
+  // liquidation) close on a trade the action made, which carries its lock
+  // for as long as it is stored; the user's sale never does. (Their link
+  // rows are no mark: an earlier action that no longer makes the lot they
+  // came from takes those rows with it before their action is applied
+  // again.)
   DBQueryResult mine;
   if (!db.Select("select g.grp_locked, t.trans_id, cast(t.trans_dttrade as char), g.grp_type from grp_table g, "
                  "trans_table t where g.trans_id_open IN (" + list + ") and (g.grp_type = " +
                      std::to_string(GroupTypeManual) +
-                     " or g.grp_locked = 1) and t.trans_id = g.trans_id_close and not exists (select 1 from "
-                     "ca_trans_table c where c.close_trans_id = g.trans_id_close) order by g.grp_locked desc limit 1",
+                     " or g.grp_locked = 1) and t.trans_id = g.trans_id_close and ifnull(t.lock_id, 0) <> " +
+                     std::to_string(TransLockStatusCA) + " order by g.grp_locked desc limit 1",
                  mine, false, false, false))
     return false;
   if (mine.size() == 0 || mine[0].size() < 4) return true;

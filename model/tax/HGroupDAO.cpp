@@ -362,6 +362,11 @@ constexpr const char* kClientPairColumns =
     "g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom";
 constexpr const char* kClientPairTables = "grp_table g, trans_table t, accts_table a";
 constexpr const char* kClientPairJoin = "g.trans_id_close = t.trans_id and t.acct_id = a.acct_id and a.client_id = ";
+// Whether the trade `a` is a lot a corporate action made (the opening trade
+// of one of its link rows): the matching lets it serve only closing trades
+// dated after the action (MatchTrade::madeOn). The same expression ends the
+// columns of every trade list the matching reads.
+constexpr const char* kMadeByAction = "exists (select 1 from ca_trans_table m where m.open_trans_id = a.trans_id)";
 
 }  // namespace
 
@@ -378,7 +383,8 @@ bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, c
       "select straight_join a.sym_name, a.trans_type, a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, "
       "b.acct_name, a.trans_commission, a.trans_total, a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, "
       "a.trans_fed_tax, round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), "
-      "a.acct_id, b.acct_mtom, s.sym_cont_size, a.trans_fx, a.trans_dtjrnl from trans_table a, accts_table b, "
+      "a.acct_id, b.acct_mtom, s.sym_cont_size, a.trans_fx, a.trans_dtjrnl, " + std::string(kMadeByAction) +
+      " from trans_table a, accts_table b, "
       "sym_table s where a.acct_id = b.acct_id and a.sym_name = s.sym_name and a.sym_name = " +
       Text(symbol) + " and a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and b.client_id = " +
       ClientIdOrNone();
@@ -394,15 +400,17 @@ bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const 
 }
 
 namespace {
-// The columns the matching reads of each trade (those of GetSymbolTrades;
-// the symbol, type and contract size are not used and come back empty), and
+// The columns the matching reads of each trade (those of GetSymbolTrades,
+// kMadeByAction last; the symbol, type and contract size are not used and
+// come back empty), and
 // the trades it reads, but for the client's number.
 constexpr const char* kMatchedColumns =
     "'', '', a.trans_qty, a.trans_unitprice, a.trans_dttrade, a.trans_id, b.acct_name, a.trans_commission, "
     "a.trans_total, "
     "a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, a.trans_fed_tax, "
     "round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), a.acct_id, "
-    "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl";
+    "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl, exists (select 1 from ca_trans_table m where m.open_trans_id = "
+    "a.trans_id)";
 constexpr const char* kMatchedTrades =
     "a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and b.client_id = ";
 }  // namespace

@@ -127,7 +127,8 @@ class HGroupDAO {
   // trans_unitprice, trans_dttrade, trans_id, acct_name, trans_commission,
   // trans_total, trans_action, trans_pos, trans_sec_fee, trans_misc_fee,
   // trans_fed_tax, basis adjustment, exercise/assignment adjustment, acct_id,
-  // acct_mtom, sym_cont_size, trans_fx, trans_dtjrnl.
+  // acct_mtom, sym_cont_size, trans_fx, trans_dtjrnl, and 1 where the trade
+  // is a lot a corporate action made (0 otherwise).
   bool GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate);
   // GetSymbolTrades for several symbols in one statement: the same columns
   // (sym_name, trans_type and sym_cont_size empty) followed by

@@ -1,4 +1,5 @@
 // The first-in-first-out matching pass of the group manager.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -89,6 +90,12 @@ class TradeStates {
   unsigned m_shift = 60;
 };
 
+// Whether the opening row's lot exists on the closing row's date: a lot a
+// corporate action made serves only closing trades dated after the action.
+bool LotExistsOn(const MatchTrade& open, const MatchTrade& close) {
+  return open.madeOn == 0 || HDateTime(close.date) > HDateTime(open.madeOn);
+}
+
 // Whether each closing row is dated on or after the one before it (the
 // order the store lists a symbol's trades in).
 bool ClosesInDateOrder(const std::vector<const MatchTrade*>& closes) {
@@ -100,8 +107,8 @@ bool ClosesInDateOrder(const std::vector<const MatchTrade*>& closes) {
 // First-in-first-out matching of one account's rows, in any order of its
 // closing rows: for each opening row the closing rows are tried from the
 // first one still in play. A closing row dated before the opening row is
-// never tried again; one that cannot close this opening row is tried again
-// for the next.
+// never tried again; one that cannot close this opening row (by its action,
+// or dated before the action that made the lot) is tried again for the next.
 template <typename Free, typename AddPair>
 void MatchAnyOrder(const std::vector<const MatchTrade*>& opens, const std::vector<const MatchTrade*>& closes,
                    const HSecurityTypeRule* rule, Free& free, AddPair& addPair) {
@@ -142,7 +149,7 @@ void MatchAnyOrder(const std::vector<const MatchTrade*>& opens, const std::vecto
       reloadClose = true;
       continue;
     }
-    if (!rule || !rule->IsValidClosing(ot.action, ct.action)) {
+    if (!rule || !rule->IsValidClosing(ot.action, ct.action) || !LotExistsOn(ot, ct)) {
       ++c;  // tried again for the next opening row
       reloadClose = true;
       continue;
@@ -190,7 +197,9 @@ void MatchAnyOrder(const std::vector<const MatchTrade*>& opens, const std::vecto
 // rows dated before it are then the first ones), is out of play for good;
 // one that cannot close an opening action is stepped over once per action,
 // through a chain per opening action that leads each row to the next row
-// still in play that can close that action.
+// still in play that can close that action. A lot a corporate action made
+// starts at the first closing row dated after the action; the rows before
+// stay in play for the lots after it.
 template <typename Free, typename AddPair>
 void MatchInOrder(const std::vector<const MatchTrade*>& opens, const std::vector<const MatchTrade*>& closes,
                   const HSecurityTypeRule& rule, Free& free, AddPair& addPair) {
@@ -250,7 +259,15 @@ void MatchInOrder(const std::vector<const MatchTrade*>& opens, const std::vector
       chain.next.resize(n);
       for (size_t i = 0; i < n; ++i) chain.next[i] = i;
     }
-    for (size_t c = firstFrom(chain, ot.action, front); c < n; c = firstFrom(chain, ot.action, c + 1)) {
+    size_t first = front;
+    if (ot.madeOn != 0) {
+      const HDateTime made(ot.madeOn);
+      first = static_cast<size_t>(
+          std::partition_point(closes.begin() + static_cast<std::ptrdiff_t>(front), closes.end(),
+                               [&](const MatchTrade* close) { return !(HDateTime(close->date) > made); }) -
+          closes.begin());
+    }
+    for (size_t c = firstFrom(chain, ot.action, first); c < n; c = firstFrom(chain, ot.action, c + 1)) {
       const MatchTrade& ct = *closes[c];
       double close = free(ct);
       if (close <= 0.0) {

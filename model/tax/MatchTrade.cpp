@@ -10,6 +10,7 @@ bool MatchTrade::Read(const HRow& r) {
   acctId = r[kAcctId];
   date = StrToInt64(r[kDtTrade]);
   journal = StrToInt64(r[kDtJrnl]);
+  madeOn = StrToInt(r[kMade]) != 0 ? journal : 0;
   action = StrToInt(r[kAction]);
   position = StrToInt(r[kPos]);
   closing = Trim(r[kPos]) == "2";
@@ -38,6 +39,7 @@ bool MatchTrade::Read(const char* const* cells, const std::vector<const DBSchema
   acctId = text(kAcctId);
   date = whole(kDtTrade);
   journal = whole(kDtJrnl);
+  madeOn = whole(kMade) != 0 ? journal : 0;
   action = StrToInt(text(kAction));
   const std::string pos = text(kPos);
   position = StrToInt(pos);

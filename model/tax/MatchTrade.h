@@ -8,7 +8,7 @@
 struct DBSchemaNode;
 
 // One trade as the first-in-first-out matching reads it: a row of the group
-// store's symbol trade list (HGroupDAO::GetSymbolTrades, its first 21
+// store's symbol trade list (HGroupDAO::GetSymbolTrades, its first 22
 // columns) read once into numbers.
 struct MatchTrade {
   // The row's columns.
@@ -31,7 +31,8 @@ struct MatchTrade {
     kAcctMtom = 17,
     kFx = 19,
     kDtJrnl = 20,
-    kColumns = 21
+    kMade = 21,  // 1 for a lot a corporate action made (an opening trade of its link rows)
+    kColumns = 22
   };
 
   // False, with the trade left as it was, when the row has fewer columns.
@@ -46,6 +47,13 @@ struct MatchTrade {
   std::string acctId;
   PackedTime date = 0;
   PackedTime journal = 0;
+  // A lot a corporate action made exists from the action's date, which its
+  // journal date holds: it serves only closing trades dated after that (its
+  // trade date, the origin's, still orders it among the lots). A made lot
+  // the user moved to another account is held there from the same date: the
+  // shares came to be then, and a move between the trader's own accounts
+  // records where they are, not when. 0 for any other trade.
+  PackedTime madeOn = 0;
   int action = 0;
   int position = 0;      // the row's transaction position as a number
   bool closing = false;  // the position reads "2" (closing)

@@ -213,7 +213,9 @@ TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbo
   m_manager->LoadGroups();
   m_manager->RegroupIfDirty();
   EXPECT_EQ(laterMatched(), 60.0);
-  EXPECT_EQ(Position("IBM"), 150.0);
+  // The sale dated before the split takes no lot the split made: it stays
+  // unmatched while the split cannot be applied again.
+  EXPECT_EQ(Position("IBM"), 190.0);
   EXPECT_NE(Notices().find("a Journal Out event of 08/01/2012"), std::string::npos);
   ASSERT_TRUE(Table()->erase(earlier));
 

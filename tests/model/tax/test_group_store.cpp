@@ -344,11 +344,12 @@ TEST_F(GroupStore, SymbolTradesForMatching) {
   std::vector<std::string> ids;
   for (const HRow& row : rows) ids.push_back(row[5]);
   EXPECT_EQ(ids, (std::vector<std::string>{"101", "103", "104", "105", "106", "140"}));
-  ASSERT_EQ(rows[0].size(), 21u);
+  ASSERT_EQ(rows[0].size(), 22u);
   EXPECT_EQ(rows[0][0], "ACME");
   EXPECT_EQ(rows[0][9], "0");  // the action as a number
   EXPECT_EQ(HDateTime(StrToInt64(rows[0][4])).GetYear(), 2009);  // packed
   EXPECT_DOUBLE_EQ(StrToDouble(rows[0][14]), 5.0);  // the basis adjustment
+  EXPECT_EQ(rows[0][21], "0");  // no corporate action made it
 
   DBQueryResult upTo;
   ASSERT_TRUE(store.GetSymbolTrades(upTo, "ACME", "2009-02-16 00:00:00"));

@@ -1,0 +1,57 @@
+// The action's lock kept in step with the link rows, and the lots an action
+// leaves as they were on purpose.
+#include "model/events/CorpActionLocks.h"
+
+#include <vector>
+
+#include "core/EnumTypes.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/events/CorpActionWork.h"
+#include "model/events/CorpEventTable.h"
+
+namespace {
+
+// " and t.sym_name IN (...)" for the symbols; "" for every symbol.
+std::string OfSymbols(const std::set<std::string>* symbols) {
+  if (!symbols) return {};
+  return " and t.sym_name IN (" + SqlTextList(std::vector<std::string>(symbols->begin(), symbols->end())) + ")";
+}
+
+}  // namespace
+
+bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symbols) {
+  if (symbols && symbols->empty()) return true;
+  // A lock is explained by a link whose originating trade the trade is (the
+  // lot the action closed), or whose closing trade it is (a spun-off lot is
+  // its own link's closing id, and locked by no action of its own). The cash
+  // an action paid (no position) stays as it was made. Each test is one
+  // lookup of an indexed link column.
+  const std::string ca = std::to_string(TransLockStatusCA);
+  return db.Execute(
+      "update trans_table t set t.lock_id = NULL where t.lock_id = " + ca + " and t.trans_pos <> " +
+      std::to_string(TransPosNull) + OfSymbols(symbols) +
+      " and not exists (select 1 from ca_trans_table o where o.orig_trans_id = t.trans_id) and not exists (select 1 "
+      "from ca_trans_table c where c.close_trans_id = t.trans_id and (c.open_trans_id IS NULL or c.open_trans_id <> "
+      "c.close_trans_id))");
+}
+
+bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols) {
+  if (symbols.empty()) return true;
+  return db.Execute("update trans_table t set t.lock_id = " + std::to_string(TransLockStatusCA) +
+                    " where t.lock_id IS NULL" + OfSymbols(&symbols) +
+                    " and exists (select 1 from ca_trans_table o where o.orig_trans_id = t.trans_id)");
+}
+
+bool ActionLeavesLotAsItWas(const CorpActionRecord& record, double quantity) {
+  if (record.m_Type != CorpEventTypeSplit && record.m_Type != CorpEventTypeRevSplit &&
+      record.m_Type != CorpEventTypeMerge)
+    return false;
+  // The quantity the action computes from its two numbers, as it applies
+  // them.
+  CorpActionWork work;
+  work.m_Type = record.m_Type;
+  work.m_Multiple = record.m_Multiple;
+  work.m_Divisor = record.m_Divisor;
+  return quantity > 0.0 && work.NewQuantity(quantity) == 0.0;
+}
