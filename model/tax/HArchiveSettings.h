@@ -3,6 +3,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/HDateTime.h"
 
@@ -116,6 +118,12 @@ class HArchiveSettings {
   int AskAboutHeldTrades(HTag* tree);
 
   std::string m_strMessage;
+  // Why the trades chosen cannot be archived (an event that would not leave
+  // whole); empty when nothing refused them.
+  std::string m_strRefusal;
+  // What the last Restore could not bring back, for the user; empty when
+  // nothing was left out.
+  std::string m_strNotice;
   int m_nAccountId = -1;
   ArchiveCounts m_archived;
   ArchiveCounts m_restored;
@@ -129,8 +137,19 @@ class HArchiveSettings {
 // the client, in one database transaction that rolls back at the first table
 // that fails. Takes and deletes the tree. 1 when everything committed, 0
 // otherwise; the entries stored are counted into restored when given.
+// What a restore leaves to be done after its commit: the trades of an
+// archive written before archives kept events that were left out (named),
+// whether corporate actions or their links were stored, and the trades that
+// came back without an event (symbol and trade date).
+struct ArchiveRestoreNotes {
+  std::vector<std::string> leftOut;
+  bool changedActions = false;
+  std::vector<std::pair<std::string, std::string>> plainTrades;
+};
+
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
-                         const std::string& clientId, ArchiveCounts* restored = nullptr);
+                         const std::string& clientId, ArchiveCounts* restored = nullptr,
+                         ArchiveRestoreNotes* notes = nullptr);
 
 // Reads the text of an archive file: an enciphered file under the data
 // passphrase, else under the built-in one; a file beginning with the plain
