@@ -245,9 +245,21 @@ struct Case {
   std::string report2014;
   std::string links;
   int archived;  // trades the archive moves
+  // Where the archive took the event whole: its 2012 lines and links while
+  // it is in the archive file.
+  std::optional<std::string> report2012Archived = std::nullopt;
+  std::optional<std::string> linksArchived = std::nullopt;
 };
 
 const char* const kNoLines = "";
+
+// One line of the gain/loss CSV: description, dates acquired and sold,
+// proceeds, cost and gain, each quoted.
+std::string Line(std::initializer_list<const char*> fields) {
+  std::string line;
+  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
+  return line + "\r\n";
+}
 
 // 100 AAA @ 40 bought 01/10/2012, split 2 for 1 on 06/01/2012: 200 @ 20.
 void SplitHeld(ArchiveEventsTest& t) {
@@ -267,7 +279,7 @@ const Case kCases[] = {
      0,
      {"AAA 50 @ 20 account 1 ''"},
      kNoLines,
-     "150 AAA sh.,01/10/2012,03/03/2014,3750.00,3000.00,750.00\r\n",
+     Line({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
      "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
      0},
     // 60 of the split lot sold 09/04/2012 @ 25: gain 60 x (25 - 20) = 300,
@@ -280,8 +292,8 @@ const Case kCases[] = {
      },
      0,
      {"AAA 40 @ 20 account 1 ''"},
-     "60 AAA sh.,01/10/2012,09/04/2012,1500.00,1200.00,300.00\r\n",
-     "100 AAA sh.,01/10/2012,03/03/2014,2500.00,2000.00,500.00\r\n",
+     Line({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
+     Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
      "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
      0},
     // AAA merged into BBB 2 for 1 on 06/01/2012: 200 BBB @ 20; 150 sold
@@ -295,7 +307,7 @@ const Case kCases[] = {
      0,
      {"BBB 50 @ 20 account 1 ''"},
      kNoLines,
-     "150 BBB sh.,01/10/2012,03/03/2014,3750.00,3000.00,750.00\r\n",
+     Line({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
      "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
      0},
     // The split lot moved to the second account with a note; the first
@@ -328,8 +340,8 @@ const Case kCases[] = {
      },
      0,
      {"AAA 20 @ 80 account 1 ''"},
-     "0.5 AAA sh.,01/10/2012,06/01/2012,42.50,40.00,2.50\r\n",
-     "30 AAA sh.,01/10/2012,03/03/2014,2700.00,2400.00,300.00\r\n",
+     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
+     Line({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
      "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0",
      0},
     // The whole action before the cut-off: bought, split, the 200 sold
@@ -342,13 +354,15 @@ const Case kCases[] = {
      },
      0,
      {},
-     "200 AAA sh.,01/10/2012,10/01/2012,5000.00,4000.00,1000.00\r\n",
+     Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
      kNoLines,
      "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
-     4},
+     4,
+     kNoLines,
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
     // A put sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
-    // @ 50 less the premium of 250 (cost 4,750); 100 sold 03/03/2014 @ 60:
-    // gain 1,250. The put's own pair lies before the cut-off; the stock lot
+    // @ 50 less the premium of 250 (cost 4,750; the put reports no gain of
+    // its own); 100 sold 03/03/2014 @ 60: gain 1,250. The put's own pair lies before the cut-off; the stock lot
     // is held: the assignment stays whole.
     {"an option assignment",
      [](ArchiveEventsTest& t) {
@@ -368,8 +382,8 @@ const Case kCases[] = {
      },
      0,
      {},
-     "1 QQP,03/01/2012,06/15/2012,250.00,0.00,250.00\r\n",
-     "100 QQ sh.,06/15/2012,03/03/2014,6000.00,4750.00,1250.00\r\n",
+     kNoLines,
+     Line({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
      "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
      0},
     // 100 AAA @ 40 bought 01/10/2012, 40 journaled out 05/01/2012, 60 held;
@@ -389,7 +403,7 @@ const Case kCases[] = {
      0,
      {"AAA 10 @ 40 account 1 ''"},
      kNoLines,
-     "50 AAA sh.,01/10/2012,03/03/2014,2500.00,2000.00,500.00\r\n",
+     Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
      "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
      0},
 };
@@ -413,9 +427,12 @@ TEST_P(ArchiveEventCases, TheEventLeavesWholeOrStaysWholeThroughArchiveRestoreAn
   const std::string archived = ArchiveThroughTheDialog(c.accountIndex, path);
   EXPECT_EQ(archived.rfind(CArchiveDataDlg::kArchivedMessage, 0), 0u) << archived;
   EXPECT_EQ(StrToInt(trades) - StrToInt(ScalarOf("select count(*) from trans_table")), c.archived);
-  EXPECT_EQ(Take(), expected) << "after the archive";
+  Snapshot whileArchived = expected;
+  if (c.report2012Archived) whileArchived.report2012 = *c.report2012Archived;
+  if (c.linksArchived) whileArchived.links = *c.linksArchived;
+  EXPECT_EQ(Take(), whileArchived) << "after the archive";
   NextStart();
-  EXPECT_EQ(Take(), expected) << "after the next start";
+  EXPECT_EQ(Take(), whileArchived) << "after the next start";
 
   const std::string restored = RestoreThroughTheCommand(path);
   EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
