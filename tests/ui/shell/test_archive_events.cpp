@@ -360,6 +360,24 @@ const Case kCases[] = {
      4,
      kNoLines,
      "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+    // The reverse split whole before the cut-off, the 50 sold 10/01/2012
+    // @ 90 (gain 4,500 - 4,000 = 500): archived whole, its cash in lieu
+    // leaves the 2012 report at once.
+    {"a reverse split with cash in lieu before the cut-off",
+     [](ArchiveEventsTest& t) {
+       t.Trade("AAA", TransActionBuy, 101, 40, "2012-01-10 10:00:00");
+       t.AddAction(CorpEventTypeRevSplit, "AAA", "AAA", "06/01/2012", "1", "2", FractMgmtCloseAtPrice, "85");
+       t.Trade("AAA", TransActionSale, 50, 90, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
+         Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
+     kNoLines,
+     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0",
+     6,
+     kNoLines,
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
     // A put sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
     // @ 50 less the premium of 250 (cost 4,750; the put reports no gain of
     // its own); 100 sold 03/03/2014 @ 60: gain 1,250. The put's own pair lies before the cut-off; the stock lot
