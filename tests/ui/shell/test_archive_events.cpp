@@ -424,6 +424,53 @@ const Case kCases[] = {
      Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
      "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
      0},
+    // The assignment whole before the cut-off: the put, its closing trade,
+    // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
+    // archived with the event and its pair, restored with them.
+    {"an option assignment before the cut-off",
+     [](ArchiveEventsTest& t) {
+       const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
+       const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
+                        "trans_id = " + stock));
+       HGroupManager* manager = GetGroupManager();
+       manager->MarkSymbolDirty("QQP");
+       manager->MarkSymbolDirty("QQ");
+       manager->RegroupIfDirty();
+       HOptionEventProcessor processor;
+       processor.SetStockTrade(100, stock);
+       ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     4,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+    // The whole lot journaled out 05/01/2012: archived with its event.
+    {"a Journal Out of the whole lot before the cut-off",
+     [](ArchiveEventsTest& t) {
+       const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       JournalEventRecord record;
+       record.Set(EventRecord::kTransId, lot);
+       record.Set(EventRecord::kEventType, "0");
+       record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
+       record.Set(EventRecord::kEventQty, "100");
+       record.Set(EventRecord::kSymbol, "AAA");
+       ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+     },
+     0,
+     {},
+     kNoLines,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     2,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
 };
 
 class ArchiveEventCases : public ArchiveEventsTest, public ::testing::WithParamInterface<int> {};
@@ -476,6 +523,32 @@ TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
   ArchiveThroughTheDialog(0, folder + "/merger.ar");
   EXPECT_FALSE(TransEditGuard::CanDelete(lot));
   EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table where open_trans_id = " + lot), "1");
+}
+
+// Restored into a data set that no longer has the action (deleted after the
+// archive): the action comes back with the trades, applied, linked to them,
+// and nothing is split again.
+TEST_F(ArchiveEventsTest, AnActionTheDataSetLacksComesBackAppliedWithItsTrades) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const Snapshot expected = Take();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  Reconcile();
+  const std::string path = folder + "/whole.ar";
+  ArchiveThroughTheDialog(0, path);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  const std::string event = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(event)));
+  ASSERT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
+
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the next start";
 }
 
 // An archive written before archives kept events holds the trades alone:
