@@ -1,5 +1,5 @@
 // The prior-year archive over seeded random histories of lots, sales,
-// splits, reverse splits and mergers, with the engine running: while the
+// splits, reverse splits, spin-offs, returns of capital and mergers, with the engine running: while the
 // archive holds its trades, the years after the cut-off report as they did
 // and the same lots are held; after the restore (and a start), every year
 // reports as before the archive and the same lots are held; and every
@@ -35,7 +35,7 @@ namespace {
 // One dated step of a history.
 struct Step {
   int day = 0;  // days after 01/01/2011
-  enum Kind { kBuy, kSale, kSplit, kReverse, kMerge } kind = kBuy;
+  enum Kind { kBuy, kSale, kSplit, kReverse, kMerge, kSpinOff, kReturnOfCapital } kind = kBuy;
   std::string symbol;
   double quantity = 0.0;
   double price = 0.0;
@@ -74,7 +74,8 @@ std::string UsDay(int day) {
 
 // A history of account 1 in AAA (and BBB, which AAA may merge into): lots
 // bought, up to two actions on AAA (a split 2 for 1 or 3 for 2, a reverse
-// split 1 for 2, a merger into BBB last), and sales of whole shares never
+// split 1 for 2, a spin-off of BBB, a return of capital, a merger into BBB
+// last), and sales of whole shares never
 // above the position, which a small model of the positions follows.
 std::vector<Step> History(unsigned seed) {
   std::mt19937 random(seed);
@@ -88,9 +89,12 @@ std::vector<Step> History(unsigned seed) {
     Step step;
     step.day = day;
     step.symbol = "AAA";
-    const int kind = pick(0, 3);
-    step.kind = kind == 0 ? Step::kSplit : kind == 1 ? Step::kSplit : kind == 2 ? Step::kReverse : Step::kMerge;
-    step.quantity = kind == 1 ? 1.5 : kind == 2 ? 0.5 : kind == 0 ? 2.0 : 1.0;
+    const int kind = pick(0, 5);
+    const Step::Kind kinds[] = {Step::kSplit,   Step::kSplit,   Step::kReverse,
+                                Step::kMerge,   Step::kSpinOff, Step::kReturnOfCapital};
+    const double ratios[] = {2.0, 1.5, 0.5, 1.0, 0.25, 1.0};
+    step.kind = kinds[kind];
+    step.quantity = ratios[kind];
     if (step.kind == Step::kMerge && day != *actionDays.rbegin()) step.kind = Step::kSplit, step.quantity = 2.0;
     steps.push_back(step);
   }
@@ -125,6 +129,7 @@ std::vector<Step> History(unsigned seed) {
       if (step.kind == Step::kBuy) held[step.symbol] += step.quantity;
       if (step.kind == Step::kSplit || step.kind == Step::kReverse) held["AAA"] *= step.quantity;
       if (step.kind == Step::kMerge) held["BBB"] += held["AAA"], held["AAA"] = 0;
+      if (step.kind == Step::kSpinOff) held["BBB"] += held["AAA"] * step.quantity;
       out.push_back(step);
     }
     const std::string symbol = held["AAA"] >= 1 ? "AAA" : "BBB";
@@ -157,13 +162,26 @@ class ArchiveRoundTrip : public qmtest::ScreenEngineTest {
                                             DayText(step.day, step.kind == Step::kBuy ? "10:00:00" : "15:00:00"));
       qmtest::StoreTrade(rec);
     } else {
-      const bool merge = step.kind == Step::kMerge;
-      const bool reverse = step.kind == Step::kReverse;
-      CorpActionRow row = qmtest::SplitRow("AAA", merge ? "BBB" : "AAA", UsDay(step.day),
-                                           reverse ? "1" : step.quantity == 1.5 ? "3" : merge ? "1" : "2",
-                                           reverse ? "2" : step.quantity == 1.5 ? "2" : "1");
-      row.Set(CorpActionRow::kEventType,
-              std::to_string(merge ? CorpEventTypeMerge : reverse ? CorpEventTypeRevSplit : CorpEventTypeSplit));
+      struct Action {
+        int type;
+        const char *target, *multiple, *divisor;
+      };
+      const Action action = step.kind == Step::kMerge             ? Action{CorpEventTypeMerge, "BBB", "1", "1"}
+                            : step.kind == Step::kReverse         ? Action{CorpEventTypeRevSplit, "AAA", "1", "2"}
+                            : step.kind == Step::kSpinOff         ? Action{CorpEventTypeSpinOff, "BBB", "1", "4"}
+                            : step.kind == Step::kReturnOfCapital ? Action{CorpEventTypeReturnCapital, "AAA", "1", "1"}
+                            : step.quantity == 1.5                ? Action{CorpEventTypeSplit, "AAA", "3", "2"}
+                                                                  : Action{CorpEventTypeSplit, "AAA", "2", "1"};
+      CorpActionRow row = qmtest::SplitRow("AAA", action.target, UsDay(step.day), action.multiple, action.divisor);
+      row.Set(CorpActionRow::kEventType, std::to_string(action.type));
+      if (step.kind == Step::kSpinOff) {
+        row.Set(CorpActionRow::kOldBasis, "80");
+        row.Set(CorpActionRow::kNewBasis, "20");
+      }
+      if (step.kind == Step::kReturnOfCapital) {
+        row.Set(CorpActionRow::kEventPrice, "2");
+        row.Set(CorpActionRow::kEventRemPrice, "2");
+      }
       EXPECT_TRUE(CorpEventTable::Instance()->insert(row));
     }
     ApplyDataChanges();
