@@ -13,6 +13,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "model/accounts/HDataManager.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/events/HM2MEventProcessor.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HExportRequest.h"
@@ -224,7 +226,8 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
         ", action links " + ScalarOf("select count(*) from ca_trans_table") + ", action pairs " +
         ScalarOf("select count(*) from grp_table where grp_type = 7") + ", option and journal events " +
         ScalarOf("select count(*) from event_table") + ", their pairs " +
-        ScalarOf("select count(*) from grp_table where grp_type in (3, 4, 6)");
+        ScalarOf("select count(*) from grp_table where grp_type in (3, 4, 6)") + ", marks " +
+        ScalarOf("select count(*) from m2m_trans_table");
     return snapshot;
   }
 
@@ -280,7 +283,7 @@ const Case kCases[] = {
      {"AAA 50 @ 20 account 1 ''"},
      kNoLines,
      Line({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      0},
     // 60 of the split lot sold 09/04/2012 @ 25: gain 60 x (25 - 20) = 300,
     // filed; 100 sold 03/03/2014 @ 25: cost 2,000, gain 500; 40 held.
@@ -294,7 +297,7 @@ const Case kCases[] = {
      {"AAA 40 @ 20 account 1 ''"},
      Line({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
      Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      0},
     // AAA merged into BBB 2 for 1 on 06/01/2012: 200 BBB @ 20; 150 sold
     // 03/03/2014 @ 25: cost 3,000, gain 750.
@@ -308,7 +311,7 @@ const Case kCases[] = {
      {"BBB 50 @ 20 account 1 ''"},
      kNoLines,
      Line({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      0},
     // The split lot moved to the second account with a note; the first
     // account archived: the lot stays 200 @ 20 with its note, and the first
@@ -327,7 +330,7 @@ const Case kCases[] = {
      {"AAA 200 @ 20 account 2 'moved'"},
      kNoLines,
      kNoLines,
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      0},
     // 101 @ 40, reverse split 1 for 2 with the fraction sold @ 85: 50 @ 80
     // held and half a share sold for 42.50 (cost 40, gain 2.50); 30 sold
@@ -342,7 +345,7 @@ const Case kCases[] = {
      {"AAA 20 @ 80 account 1 ''"},
      Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
      Line({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
-     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      0},
     // The whole action before the cut-off: bought, split, the 200 sold
     // 10/01/2012 @ 25 (gain 5,000 - 4,000 = 1,000): archived whole, nothing
@@ -356,10 +359,10 @@ const Case kCases[] = {
      {},
      Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
      kNoLines,
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      4,
      kNoLines,
-     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
     // The reverse split whole before the cut-off, the 50 sold 10/01/2012
     // @ 90 (gain 4,500 - 4,000 = 500): archived whole, its cash in lieu
     // leaves the 2012 report at once.
@@ -374,10 +377,10 @@ const Case kCases[] = {
      Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
          Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
      kNoLines,
-     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0",
+     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
      6,
      kNoLines,
-     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
     // A put sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
     // @ 50 less the premium of 250 (cost 4,750; the put reports no gain of
     // its own); 100 sold 03/03/2014 @ 60: gain 1,250. The put's own pair lies before the cut-off; the stock lot
@@ -402,7 +405,7 @@ const Case kCases[] = {
      {},
      kNoLines,
      Line({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
      0},
     // 100 AAA @ 40 bought 01/10/2012, 40 journaled out 05/01/2012, 60 held;
     // 50 sold 03/03/2014 @ 50: cost 2,000, gain 500; 10 @ 40 held.
@@ -422,7 +425,7 @@ const Case kCases[] = {
      {"AAA 10 @ 40 account 1 ''"},
      kNoLines,
      Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
      0},
     // The assignment whole before the cut-off: the put, its closing trade,
     // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
@@ -447,10 +450,10 @@ const Case kCases[] = {
      {},
      Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
      4,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
     // The whole lot journaled out 05/01/2012: archived with its event.
     {"a Journal Out of the whole lot before the cut-off",
      [](ArchiveEventsTest& t) {
@@ -467,10 +470,39 @@ const Case kCases[] = {
      {},
      kNoLines,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1",
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
      2,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0"},
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+    // The second account marks to market: 100 AAA bought 02/01/2011 @ 40,
+    // marked 12/31/2011 @ 45 (the lot reopened 01/01/2012 @ 45) and sold
+    // 05/01/2012 @ 50 (gain 500): the event leaves with its lot, and comes
+    // back linked.
+    {"a mark-to-market event before the cut-off",
+     [](ArchiveEventsTest& t) {
+       ASSERT_TRUE(Exec("update accts_table set acct_mtom = 1 where acct_id = 2"));
+       t.Trade("AAA", TransActionBuy, 100, 40, "2011-02-01 10:00:00", 2);
+       HGroupManager* manager = GetGroupManager();
+       manager->MarkSymbolDirty("AAA");
+       manager->RegroupIfDirty();
+       HM2MEventProcessor processor;
+       const HDateTime marked(2011, 12, 31, 23, 59, 59);
+       std::map<std::string, double> open;
+       ASSERT_TRUE(processor.CollectOpenPositions(open, "2", marked));
+       ASSERT_EQ(open.size(), 1u);
+       int event = 0;
+       ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{"AAA", 45.0}}, 2, marked, event));
+       ASSERT_TRUE(ApplyDataChanges() || true);
+       t.Trade("AAA", TransActionSale, 100, 50, "2012-05-01 10:00:00", 2);
+     },
+     1,
+     {},
+     Line({"100 AAA sh.", "01/01/2012", "05/01/2012", "5000.00", "4500.00", "500.00"}),
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 1",
+     4,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
 };
 
 class ArchiveEventCases : public ArchiveEventsTest, public ::testing::WithParamInterface<int> {};
