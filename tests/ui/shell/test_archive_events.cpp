@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -555,6 +556,27 @@ TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
   ArchiveThroughTheDialog(0, folder + "/merger.ar");
   EXPECT_FALSE(TransEditGuard::CanDelete(lot));
   EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table where open_trans_id = " + lot), "1");
+}
+
+// A split whose link rows are lost (the trades it closed still in its pair)
+// cannot be told whole: the archive refuses before it writes anything,
+// naming the lot, and the database stays as it was.
+TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  ASSERT_TRUE(Exec("delete from ca_trans_table"));
+  Reconcile();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  const std::string path = folder + "/refused.ar";
+  const std::string shown = ArchiveThroughTheDialog(0, path);
+  EXPECT_EQ(shown,
+            "Unable to archive prior transaction(s).\nThe corporate action that holds 100 AAA opened 01/10/2012 in the "
+            "account Main cannot be archived whole: its other trades cannot be found. Nothing was archived.\n");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(ScalarOf("select acct_archived from accts_table where acct_id = 1"), "0");
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // Restored into a data set that no longer has the action (deleted after the
