@@ -374,7 +374,7 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   // 4. A made lot, or a trade an action closed, leaves only with its whole
   // event: asked of every trade that goes, whatever found it.
   std::map<std::string, int> codes;
-  TransEditGuard::GetRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
   std::set<std::string> covered;
   for (const ArchiveEvent& event : events) {
     bool goes = false;
