@@ -202,22 +202,33 @@ bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& ta
 // The stored pairs' ids are collected by symbol for the grouping.
 bool DumpEventTables(std::ostream& out, const std::string& ids,
                      std::map<std::string, std::set<std::int64_t>>& pairsBySymbol) {
-  DBQueryResult pairs;
-  if (!DumpSelect(out,
-                  "select g.grp_id, g.grp_qty, g.grp_st_gl, g.grp_lt_gl, g.grp_vlt_gl, g.grp_type, g.trans_id_open, "
-                  "g.trans_id_close, g.grp_open_qty, g.grp_locked from grp_table g where g.trans_id_open IN ( " +
-                      ids + " ) or g.trans_id_close IN ( " + ids + " )",
-                  "grp_table", &pairs))
-    return false;
-  DBQueryResult symbols;
-  if (!Database::Instance()->Select(
-          "select g.grp_id, t.sym_name from grp_table g, trans_table t where (t.trans_id = g.trans_id_open or "
-          "t.trans_id = g.trans_id_close) and (g.trans_id_open IN ( " + ids + " ) or g.trans_id_close IN ( " + ids +
-              " ))",
-          symbols, false, false, false))
-    return false;
-  for (const HRow& row : symbols)
-    if (row.size() >= 2) pairsBySymbol[row[1]].insert(StrToInt64(row[0]));
+  // Each side through its own index; the rows of one table alone, so that
+  // their values come back as that table's columns give them.
+  const char* const columns =
+      "select grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, trans_id_close, "
+      "grp_open_qty, grp_locked from grp_table where ";
+  DBQueryResult rows;
+  std::set<std::string> written;
+  for (const char* side : {"trans_id_open", "trans_id_close"}) {
+    DBQueryResult pairs;
+    if (!Database::Instance()->Select(columns + std::string(side) + " IN ( " + ids + " )", pairs, false, false, false))
+      return false;
+    if (rows.getFields().empty()) rows.setFields(pairs.getFields());
+    for (const HRow& row : pairs)
+      if (!row.empty() && written.insert(row[0]).second) rows.addData(row);
+  }
+  DumpRows(out, rows, "grp_table");
+  // A pair is dropped from the fixed grouping under the symbol of each of
+  // its trades (a merger's two sides are of two symbols).
+  for (const char* side : {"trans_id_open", "trans_id_close"}) {
+    DBQueryResult symbols;
+    if (!Database::Instance()->Select("select g.grp_id, t.sym_name from grp_table g, trans_table t where t.trans_id = "
+                                      "g." + std::string(side) + " and g." + side + " IN ( " + ids + " )",
+                                      symbols, false, false, false))
+      return false;
+    for (const HRow& row : symbols)
+      if (row.size() >= 2) pairsBySymbol[row[1]].insert(StrToInt64(row[0]));
+  }
   const std::string linkedEvents =
       "(select event_id from ca_trans_table where close_trans_id IN ( " + ids + " ))";
   return DumpSelect(out,
