@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
@@ -337,17 +339,50 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   }
 
   // What an applied action closed or made and cannot be linked back stays
-  // out: restored without its links, the action would adjust it again.
+  // out: restored without its links, the action would adjust it again. Its
+  // chain stays out with it (every trade of the account in the action's
+  // symbols, and of any linked action one of whose trades is out), so that
+  // no sale comes back without its lot and no action half linked.
+  std::set<std::pair<std::string, std::string>> blocked;  // account, symbol
+  for (const Trade& trade : all) {
+    if (trade.used || !tied(trade)) continue;
+    blocked.insert({trade.account, trade.symbol});
+    for (const Action& action : actions)
+      if (trade.symbol == action.symbol || trade.symbol == action.target) {
+        blocked.insert({trade.account, action.symbol});
+        blocked.insert({trade.account, action.target});
+      }
+  }
+  std::map<std::string, const Trade*> byId;
+  for (const Trade& trade : all) byId[trade.id] = &trade;
+  auto isOut = [&](const std::string& id) {
+    auto found = byId.find(id);
+    return found != byId.end() && blocked.count({found->second->account, found->second->symbol}) != 0;
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const PlannedLink& link : m_Planned) {
+      if (!isOut(link.open) && !isOut(link.close) && !isOut(link.origin)) continue;
+      for (const std::string* id : {&link.open, &link.close, &link.origin}) {
+        auto found = byId.find(*id);
+        if (found != byId.end() && blocked.insert({found->second->account, found->second->symbol}).second) grew = true;
+      }
+    }
+  }
+  std::vector<PlannedLink> kept;
+  for (const PlannedLink& link : m_Planned)
+    if (!isOut(link.open)) kept.push_back(link);
+  m_Planned = std::move(kept);
+
   std::map<std::string, std::string> accountNames;
   if (accounts)
     for (HTag* account : accounts->GetChildren("element"))
       if (account) accountNames[Trim(account->GetAttribute("acct_id"))] = account->GetAttribute("acct_name");
   for (Trade& trade : all) {
-    if (trade.used) {
-      m_Linked.insert(trade.id);
+    if (!isOut(trade.id)) {
+      if (trade.used) m_Linked.insert(trade.id);
       continue;
     }
-    if (!tied(trade)) continue;
     const char* verb = trade.position == TransPosClose ? "closed" : "opened";
     m_LeftOut.push_back(FormatNumber(trade.quantity, false, 6, true) + " " + ReadStoredText(trade.symbol) + " " + verb +
                         " " + DateToText(trade.traded) + " in the account " +

@@ -27,8 +27,9 @@ class HTag;
 // the action's lots can be told from the trades (a split, reverse split or
 // merger: the lot it closed, the closing trade, the lot it reopened and a
 // closed fraction), with the action's pairs. Those that cannot are left out
-// of the restore and named: restored unlinked, the action would adjust them
-// a second time.
+// of the restore and named, with every trade of the account in the action's
+// symbols: restored unlinked, the action would adjust them a second time,
+// and a sale would come back without its lot.
 class ArchiveEventRestore {
  public:
   // Whether the tree is of an archive that keeps events.

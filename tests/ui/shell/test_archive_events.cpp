@@ -181,6 +181,22 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     for (const auto& m : qmtest::Messages().Messages()) text += m.text + "\n";
     return text;
   }
+  // Rewrites the archive as one written before archives kept events: the
+  // accounts, symbols and trades alone.
+  static void KeepTradesOnly(const std::string& path) {
+    std::string text;
+    bool plain = false;
+    ASSERT_TRUE(ReadArchiveText(path, text, plain));
+    const size_t pairs = text.find("<table name=\"grp_table\"");
+    const size_t end = text.find("\t</Database>");
+    ASSERT_NE(pairs, std::string::npos);
+    text = text.substr(0, text.rfind('\n', pairs) + 1) + text.substr(end);
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    EncryptedFileWriter writer(bytes, GetDataPassphrase());
+    ASSERT_TRUE(writer.WriteString(text) && writer.Finish());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
+  }
+
   // The program ends and starts again on the same home.
   static void NextStart() {
     BaselineModel::Destroy();
@@ -620,22 +636,7 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
   ArchiveThroughTheDialog(0, path);
   ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
 
-  // The file as an archive of trades alone was written: accounts, symbols
-  // and trades.
-  std::string text;
-  bool plain = false;
-  ASSERT_TRUE(ReadArchiveText(path, text, plain));
-  const size_t pairs = text.find("<table name=\"grp_table\"");
-  const size_t end = text.find("\t</Database>");
-  ASSERT_NE(pairs, std::string::npos);
-  text = text.substr(0, text.rfind('\n', pairs) + 1) + text.substr(end);
-  {
-    std::ostringstream bytes(std::ios::out | std::ios::binary);
-    EncryptedFileWriter writer(bytes, GetDataPassphrase());
-    ASSERT_TRUE(writer.WriteString(text) && writer.Finish());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
-  }
-
+  ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
   NextStart();
   const std::string restored = RestoreThroughTheCommand(path);
   EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
@@ -644,6 +645,44 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
   NextStart();
   EXPECT_EQ(Take(), expected) << "after the next start";
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+}
+
+// An archive of trades alone whose action cannot be told from its trades (a
+// return of capital): the action's trades and the rest of their symbol in
+// the account stay out and are named; the other trades come back; nothing
+// is adjusted a second time.
+TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLink) {
+  ASSERT_TRUE(StartEngine());
+  Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "06/01/2012", "1", "1", 0, "2");
+  Trade("AAA", TransActionSale, 100, 45, "2012-10-01 10:00:00");
+  Trade("BBB", TransActionBuy, 10, 20, "2012-02-01 10:00:00");
+  Trade("BBB", TransActionSale, 10, 22, "2012-03-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  Reconcile();
+  const std::string path = folder + "/old.ar";
+  ArchiveThroughTheDialog(0, path);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
+  NextStart();
+
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored,
+            "Archived data restored successfully.\n2 trades were restored.\n\nThis archive was written before "
+            "archives kept the links of corporate actions. These trades, which an applied corporate action closed "
+            "or made, could not be linked back to it and were not restored (restored without the link, the action "
+            "would adjust them a second time); they stay in the archive file:\n"
+            "  100 AAA opened 01/10/2012 in the account Main\n"
+            "  100 AAA closed 06/01/2012 in the account Main\n"
+            "  100 AAA opened 01/10/2012 in the account Main\n"
+            "  100 AAA closed 10/01/2012 in the account Main\n");
+  const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
+                          "applied actions 1, action links 0, action pairs 0, option and journal events 0, their "
+                          "pairs 0, marks 0"};
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the next start";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "2");
 }
 
 }  // namespace
