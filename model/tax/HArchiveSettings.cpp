@@ -29,6 +29,10 @@
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/ArchiveEvents.h"
+#include "model/tax/ArchiveRestoreEvents.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -37,6 +41,8 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -54,6 +60,10 @@ const char* const kPlainArchiveQuestion =
     "This archive file is neither encrypted nor authenticated: it cannot be checked for changes made since it "
     "was written. Restore it anyway?";
 const char kPlainMark[4] = {'I', 'C', 'W', 'V'};
+// The tables of an archive that link its trades to their corporate actions;
+// a file without the link table was written before archives kept events.
+const char* const kArchiveEventTable = "corp_event_table";
+const char* const kArchiveLinkTable = "ca_trans_table";
 
 // A file name of the folder itself, never a path of its own.
 bool IsPlainName(const std::string& name) {
@@ -173,6 +183,79 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   return true;
 }
 
+// The rows of a select as one table element of the archive; false when the
+// select fails.
+bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& table, DBQueryResult* kept = nullptr) {
+  DBQueryResult rows;
+  if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
+  DumpRows(out, rows, table);
+  if (kept) *kept = rows;
+  return true;
+}
+
+// What the archive keeps of the events of its trades, after the trades: the
+// stored pairs of the trades (fixed and kept pairs), the corporate actions
+// whose trades go whole (for reference: the events themselves stay) with
+// their link rows, the option and journal events, and the mark-to-market
+// events (for reference) with their link rows. A restore puts them back, so
+// the trades return linked to their events and nothing is applied again.
+// The stored pairs' ids are collected by symbol for the grouping.
+bool DumpEventTables(std::ostream& out, const std::string& ids,
+                     std::map<std::string, std::set<std::int64_t>>& pairsBySymbol) {
+  // Each side through its own index; the rows of one table alone, so that
+  // their values come back as that table's columns give them.
+  const char* const columns =
+      "select grp_id, grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, trans_id_close, "
+      "grp_open_qty, grp_locked from grp_table where ";
+  DBQueryResult rows;
+  std::set<std::string> written;
+  for (const char* side : {"trans_id_open", "trans_id_close"}) {
+    DBQueryResult pairs;
+    if (!Database::Instance()->Select(columns + std::string(side) + " IN ( " + ids + " )", pairs, false, false, false))
+      return false;
+    if (rows.getFields().empty()) rows.setFields(pairs.getFields());
+    for (const HRow& row : pairs)
+      if (!row.empty() && written.insert(row[0]).second) rows.addData(row);
+  }
+  DumpRows(out, rows, "grp_table");
+  // A pair is dropped from the fixed grouping under the symbol of each of
+  // its trades (a merger's two sides are of two symbols).
+  for (const char* side : {"trans_id_open", "trans_id_close"}) {
+    DBQueryResult symbols;
+    if (!Database::Instance()->Select("select g.grp_id, t.sym_name from grp_table g, trans_table t where t.trans_id = "
+                                      "g." + std::string(side) + " and g." + side + " IN ( " + ids + " )",
+                                      symbols, false, false, false))
+      return false;
+    for (const HRow& row : symbols)
+      if (row.size() >= 2) pairsBySymbol[row[1]].insert(StrToInt64(row[0]));
+  }
+  const std::string linkedEvents =
+      "(select event_id from ca_trans_table where close_trans_id IN ( " + ids + " ))";
+  return DumpSelect(out,
+                    "select event_id, event_type, event_multiple, event_divisor, event_price, event_date, sym_name, "
+                    "sym_name_to, event_rem_price, event_desc, sym_name_root, ca_start_date, ca_end_date, old_basis, "
+                    "new_basis, ca_range, ca_branch, frac_mgmt_type, tax_family_id, ca_seq_num, ca_num, "
+                    "ca_change_date, ca_applied, ca_applied_date, ca_record_date from corp_event_table where "
+                    "event_id IN " + linkedEvents,
+                    kArchiveEventTable) &&
+         DumpSelect(out,
+                    "select event_id, close_trans_id, open_trans_id, orig_trans_id from ca_trans_table where "
+                    "close_trans_id IN ( " + ids + " )",
+                    kArchiveLinkTable) &&
+         DumpSelect(out,
+                    "select event_id, event_type, event_date, event_qty, trans_id, gen_trans_id, gen_made from "
+                    "event_table where trans_id IN ( " + ids + " ) order by event_id",
+                    "event_table") &&
+         DumpSelect(out,
+                    "select event_id, event_date, acct_id from m2m_event_table where event_id IN (select event_id "
+                    "from m2m_trans_table where open_trans_id IN ( " + ids + " ))",
+                    "m2m_event_table") &&
+         DumpSelect(out,
+                    "select event_id, open_trans_id, close_trans_id from m2m_trans_table where open_trans_id IN ( " +
+                        ids + " )",
+                    "m2m_trans_table");
+}
+
 // The archive, enciphered, in a file readable by its owner only, flushed to
 // disk before this returns.
 bool WriteArchiveFile(const std::string& path, const std::string& text) {
@@ -222,6 +305,7 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
 
 bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds) {
   tradeIds.clear();
+  m_strRefusal.clear();
   HGroupManager* manager = GetGroupManager();
   if (!manager) return false;
   manager->RegroupIfDirty();
@@ -249,53 +333,85 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   // Lots cannot be told apart without the grouping.
   if (!groups) return false;
 
-  // 2. What stays. Items of a pair by trade id.
-  std::set<std::string> stays;
-  auto idsOf = [](const HTaxGroupPair* pair, std::vector<std::string>& ids) {
-    ids.clear();
-    if (pair->m_Open) ids.push_back(pair->m_Open->m_Id);
-    if (pair->m_Close) ids.push_back(pair->m_Close->m_Id);
-  };
+  // 2. What stays, by units of trades that leave together: the two trades
+  // of every pair, the pairs a wash sale ties (a loss carried into a lot, or
+  // out of one), and every event's trades (an event leaves whole, with the
+  // later events over the lots it made). A unit stays when any of its trades
+  // stays: a trade after the cut-off or of another account, a lot open at
+  // the cut-off or closed after it, a loss whose replacement follows the
+  // cut-off within 30 days.
+  std::vector<ArchiveEvent> events;
+  if (!ReadArchiveEvents(events)) return false;
+  ArchiveUnits units;
   std::set<std::int64_t> washSources;
   manager->CollectWashSources(cutOff, washSources);
   std::vector<std::string> ids;
-  std::set<const HTaxGroupPair*> kept;
-  std::vector<const HTaxGroupPair*> work;
-  auto keep = [&](const HTaxGroupPair* pair) {
-    if (pair && kept.insert(pair).second) work.push_back(pair);
+  auto idsOf = [](const HTaxGroupPair* pair, std::vector<std::string>& out) {
+    out.clear();
+    if (!pair) return;
+    if (pair->m_Open) out.push_back(pair->m_Open->m_Id);
+    if (pair->m_Close) out.push_back(pair->m_Close->m_Id);
+  };
+  auto seedUnlessGoing = [&](const std::string& id) {
+    if (!candidates.count(id) || groups->GetQuantityClosedAfter(id, cutOff) > 0.0) units.Seed(id);
   };
   for (const auto& [symbol, pair] : *groups) {
     idsOf(pair, ids);
-    bool stay = pair->m_GroupType == GroupTypeOpenOnly || washSources.count(pair->m_Id) != 0;
-    for (const std::string& id : ids)
-      if (!candidates.count(id) || groups->GetQuantityClosedAfter(id, cutOff) > 0.0) stay = true;
-    if (stay) keep(pair);
-  }
-  // Everything a kept pair depends on stays too: the other pairs of its
-  // trades, and the losses carried into it or out of it by wash sales.
-  std::multimap<std::string, const HTaxGroupPair*> pairsOfTrade;
-  for (const auto& [symbol, pair] : *groups) {
-    idsOf(pair, ids);
-    for (const std::string& id : ids) pairsOfTrade.emplace(id, pair);
-  }
-  while (!work.empty()) {
-    const HTaxGroupPair* pair = work.back();
-    work.pop_back();
-    idsOf(pair, ids);
-    for (const std::string& id : ids) {
-      if (!stays.insert(id).second) continue;
-      auto range = pairsOfTrade.equal_range(id);
-      for (auto it = range.first; it != range.second; ++it) keep(it->second);
+    if (ids.empty()) continue;
+    units.Join(ids);
+    if (pair->m_GroupType == GroupTypeOpenOnly || washSources.count(pair->m_Id) != 0) units.Seed(ids[0]);
+    for (const std::string& id : ids) seedUnlessGoing(id);
+    std::vector<std::string> other;
+    for (const HTaxSubGroupOpen& sub : pair->m_BasisSubGroups) {
+      idsOf(sub.m_OtherPair, other);
+      if (!other.empty()) units.Join(ids[0], other[0]);
     }
-    for (const HTaxSubGroupOpen& sub : pair->m_BasisSubGroups)
-      keep(sub.m_OtherPair);
-    for (const HTaxSubGroupClose& sub : pair->m_WashSubGroups)
-      keep(sub.m_OtherPair);
+    for (const HTaxSubGroupClose& sub : pair->m_WashSubGroups) {
+      idsOf(sub.m_OtherPair, other);
+      if (!other.empty()) units.Join(ids[0], other[0]);
+    }
+  }
+  for (const ArchiveEvent& event : events) {
+    const std::vector<std::string> trades(event.trades.begin(), event.trades.end());
+    units.Join(trades);
+    for (const std::string& id : trades)
+      if (!candidates.count(id)) units.Seed(id);
   }
 
   // 3. The rest goes.
   for (const std::string& id : candidates)
-    if (!stays.count(id)) tradeIds.insert(id);
+    if (!units.Stays(id)) tradeIds.insert(id);
+
+  // 4. A made lot, or a trade an action closed, leaves only with its whole
+  // event: asked of every trade that goes, whatever found it.
+  std::map<std::string, int> codes;
+  TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  std::set<std::string> covered;
+  for (const ArchiveEvent& event : events) {
+    bool goes = false;
+    std::string held;
+    for (const std::string& id : event.trades) {
+      if (tradeIds.count(id))
+        goes = true;
+      else if (held.empty())
+        held = id;
+    }
+    if (!goes) continue;
+    if (!held.empty()) {
+      m_strRefusal = "The " + event.name + " is archived only whole, and " + ArchiveTradeText(held) +
+                     " stays. Nothing was archived.";
+      tradeIds.clear();
+      return false;
+    }
+    covered.insert(event.trades.begin(), event.trades.end());
+  }
+  for (const auto& [id, code] : codes) {
+    if ((code != kTransEditMadeByAction && code != 8) || covered.count(id)) continue;
+    m_strRefusal = "The corporate action that holds " + ArchiveTradeText(id) +
+                   " cannot be archived whole: its other trades cannot be found. Nothing was archived.";
+    tradeIds.clear();
+    return false;
+  }
   return true;
 }
 
@@ -319,8 +435,10 @@ void ArchiveCounts::CountAction(int action) {
 
 std::string HArchiveSettings::RestoredMessage() const {
   std::string text = "Archived data restored successfully.";
-  if (m_restored.Total() == 0) return text + "\nNo transaction was restored: the archive held accounts only.";
-  return text + "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+  if (m_restored.Total() == 0 && m_strNotice.empty())
+    return text + "\nNo transaction was restored: the archive held accounts only.";
+  text += "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+  return m_strNotice.empty() ? text : text + "\n\n" + m_strNotice;
 }
 
 bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folder, const std::string& fileName) {
@@ -335,7 +453,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   const std::string path = platform::NativePath(folder + "\\" + fileName);
 
   std::set<std::string> trades;
-  if (!CollectArchivableTrades(cutOff, trades)) return false;
+  if (!CollectArchivableTrades(cutOff, trades)) {
+    if (!m_strRefusal.empty()) m_strMessage = std::string(kUnableToArchive) + ".\n" + m_strRefusal;
+    return false;
+  }
   std::vector<std::string> tradeList(trades.begin(), trades.end());
   std::string joined;
   JoinStrings(tradeList, joined);
@@ -361,6 +482,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   text << "\t<Database>\n";
   DumpRows(text, accounts, "accts_table");
   std::set<std::string> symbols;
+  std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
     DBQueryResult symbolRows;
     if (!HSymboDAO().GetSymbolsOfTransactions(symbolRows, joined)) return false;
@@ -376,6 +498,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
       moved.CountAction(actionColumn < static_cast<int>(row.size()) ? StrToInt(row[actionColumn]) : -1);
     DumpRows(text, symbolRows, "sym_table");
     DumpRows(text, tradeRows, "trans_table");
+    if (!DumpEventTables(text, joined, pairsBySymbol)) return false;
   }
   text << "\t</Database>\n";
 
@@ -412,7 +535,11 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   // The trades go and the accounts are marked, together.
   Database* db = Database::Instance();
   bool deleted = db->BeginTransaction();
-  if (deleted && !trades.empty()) deleted = HTransDAO().DeleteTransactions(joined, false);
+  // The archive's own right: an event's trades go whole (chosen so above);
+  // nothing is queued to be applied again, since every event whose trades
+  // go, goes whole, and every other stays as it is.
+  if (deleted && !trades.empty())
+    deleted = HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(joined, false, false);
   if (deleted) {
     if (m_nAccountId == -1) {
       for (const std::string& id : accountIds)
@@ -431,6 +558,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     m_strMessage = kUnableToDelete;
     return false;
   }
+  // The stored pairs of the archived trades leave the fixed grouping at
+  // once, and their symbols are regrouped.
+  if (HGroupManager* manager = GetGroupManager())
+    for (const auto& [symbol, ids] : pairsBySymbol) manager->RemoveFixedGroups(symbol, ids);
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   m_strMessage.clear();
   m_archived = moved;
@@ -438,15 +569,22 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
 }
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
-                         const std::string& clientId, ArchiveCounts* restored) {
+                         const std::string& clientId, ArchiveCounts* restored, ArchiveRestoreNotes* notes) {
   ArchiveCounts stored;
   progress.SetPercent(5);
   Database* db = Database::Instance();
   bool ok = tree && db->BeginTransaction();
   const bool begun = ok;
   bool accountsImported = false;
+  ArchiveEventRestore events;
+  const bool keepsEvents = ArchiveEventRestore::KeepsEvents(tree.get());
+  // The trades that came back without an event, by old id: symbol and date.
+  std::map<std::string, std::pair<std::string, std::string>> plain;
+  IdMaps maps;
   if (ok) {
-    IdMaps maps;
+    HTag* accountTable = nullptr;
+    for (HTag* table : tree->GetChildren("table"))
+      if (table && table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
     for (HTag* table : tree->GetChildren("table")) {
       if (!table) continue;
       const std::string& name = table->GetAttribute("name");
@@ -470,12 +608,25 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
         for (HTag* element : held)
           if (table->DetachChild(element)) delete element;
+        // An archive written before archives kept events: its trades of an
+        // applied corporate action are linked back, or left out.
+        if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable);
+        for (HTag* element : table->GetChildren("element"))
+          if (element)
+            plain[Trim(element->GetAttribute("trans_id"))] = {element->GetAttribute("sym_name"),
+                                                              element->GetAttribute("trans_dttrade")};
         // Every stored value comes back as it was archived: no total is
-        // recomputed from the quantity and price.
+        // recomputed from the quantity and price. Nothing is queued to be
+        // applied again here (see below).
         if (ok)
           for (HTag* element : table->GetChildren("element"))
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
-        if (ok) ok = HTransDAO().InsertTreeAsStored(table, maps);
+        HTransDAO store(TradeWriteRight::Archive());
+        store.SetQueueRestored(false);
+        if (ok) ok = store.InsertTreeAsStored(table, maps);
+        if (ok && !keepsEvents) ok = events.StorePlanned(maps);
+      } else if (keepsEvents) {
+        ok = events.RestoreTable(table, maps);
       }
       if (!ok) break;
     }
@@ -490,6 +641,15 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     HSymbolCache::Invalidate(SymbolReloadAll, {});
     if (accountsImported)
       if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();
+  }
+  if (ok && notes) {
+    notes->leftOut = events.LeftOut();
+    notes->changedActions = events.ChangedActions();
+    // A trade that came back without an event joins its symbol's corporate
+    // actions as any restored trade does (from its date); one that came back
+    // linked is as its action left it, and applies nothing again.
+    for (const auto& [oldId, trade] : plain)
+      if (!events.Linked().count(oldId)) notes->plainTrades.push_back(trade);
   }
   tree.reset();
   if (ok && restored) *restored = stored;
@@ -591,6 +751,7 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 
 bool HArchiveSettings::Restore(const std::string& path) {
   m_restored = ArchiveCounts();
+  m_strNotice.clear();
   m_bCancelled = false;
   m_bReported = false;
   m_bNothingLeft = false;
@@ -634,12 +795,38 @@ bool HArchiveSettings::Restore(const std::string& path) {
   const std::string clientId = HSession::Instance()->GetClientId();
   auto shared = std::make_shared<std::unique_ptr<HTag>>(std::move(tree));
   auto counts = std::make_shared<ArchiveCounts>();
-  const bool restored =
-      platform::RunWithProgress(kRestoringCaption, [shared, clientId, counts](const platform::ProgressReport& report) {
-        return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get()) == 1;
+  auto notes = std::make_shared<ArchiveRestoreNotes>();
+  const bool restored = platform::RunWithProgress(
+      kRestoringCaption, [shared, clientId, counts, notes](const platform::ProgressReport& report) {
+        return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get(), notes.get()) == 1;
       });
   if (!restored) return false;
   m_restored = *counts;
+  if (!notes->leftOut.empty()) {
+    m_strNotice = "This archive was written before archives kept the links of corporate actions. These trades, which "
+                  "an applied corporate action closed or made, could not be linked back to it and were not restored "
+                  "(restored without the link, the action would adjust them a second time); they stay in the "
+                  "archive file:";
+    for (const std::string& trade : notes->leftOut) m_strNotice += "\n  " + trade;
+  }
+  if (notes->changedActions) CorpEventTable::Reload();
+  // A trade that came back without an event, dated on or before an applied
+  // action of its symbol, is a lot that action has to take in: its symbol
+  // is applied again from the trade's date, as for any trade stored there.
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
+    CorpEventTable* cache = CorpEventTable::Instance();
+    for (const auto& [symbol, date] : notes->plainTrades) {
+      const PackedTime traded = transsql::DateValue(date);
+      std::set<CorpActionRecord*> records;
+      cache->GetRecordsOfSymbol(symbol, records);
+      const HDateTime tradeDay(HDateTime(traded).GetYear(), HDateTime(traded).GetMonth(), HDateTime(traded).GetDay());
+      for (const CorpActionRecord* record : records)
+        if (record && record->m_Applied && record->m_Symbol == symbol && !(record->m_Date < tradeDay)) {
+          engine->QueueSymbol(symbol, DateTimeToString(traded));
+          break;
+        }
+    }
+  }
   // The restored accounts come with their report methods, which the exports
   // read from the cache.
   if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();

@@ -3,6 +3,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/HDateTime.h"
 
@@ -18,17 +20,24 @@ class ProgressReport;
 // The file holds one text, enciphered under the data passphrase and closed by
 // an authentication code: "\t<Database>\n", the current client's accounts
 // (accts_table), and when trades were archived their symbols with the
-// underlyings (sym_table) and the trades themselves (trans_table: every
-// stored field, the change date included), then "\t</Database>\n". A restore
-// writes each trade's fields back as they were archived; no amount is
-// recomputed on the way.
+// underlyings (sym_table), the trades themselves (trans_table: every stored
+// field, the change date included), their stored pairs (grp_table), the
+// corporate actions whose trades went (corp_event_table, for reference: the
+// actions stay in the database) with their link rows (ca_trans_table), the
+// option and journal events (event_table) and the mark-to-market events (for
+// reference) with their link rows, then "\t</Database>\n". A restore writes
+// each trade's fields back as they were archived; no amount is recomputed on
+// the way, and no action is applied again.
 //
 // Which trades go: those of the current client (or of the chosen account)
 // dated on or before the cut-off whose lots are settled. A trade stays in the
 // database with everything its lots depend on: a lot still open at the
-// cut-off, a lot closed after it, a trade paired with one that stays, and a
-// loss whose disallowed part went into a lot that stays (and the other way
-// round), followed as far as the pairs lead.
+// cut-off, a lot closed after it, a trade paired with one that stays, a loss
+// whose disallowed part went into a lot that stays (and the other way
+// round), and every trade of an event one of whose trades stays (see
+// ArchiveEvents.h: an event leaves whole or not at all), followed as far as
+// the pairs and events lead. A trade a corporate action made or closed whose
+// action cannot be told whole stops the archive before anything is written.
 //
 // Archiving finishes the file under a temporary name, reads it back and checks
 // that it holds every chosen trade before anything is deleted; the file then
@@ -74,10 +83,15 @@ class HArchiveSettings {
   // position, type, quantity and price; as many as the account holds) are not
   // stored again: when there are such, the user is told and asked first
   // (default No), or, when nothing else is left to restore, told so and
-  // nothing is restored. After a restore the groupings are reopened,
-  // the symbols of the restored trades are marked changed and brought up to
-  // date (their corporate actions applied, regrouped), and the screens are
-  // told (NotifyAllPages).
+  // nothing is restored. The trades of an event come back linked to it with
+  // their pairs, and nothing is applied again (ArchiveRestoreEvents.h); of
+  // an archive written before archives kept events, the trades an applied
+  // corporate action made or closed are linked back to it or left out and
+  // named in RestoredMessage. A trade that came back without an event, dated
+  // on or before an applied action of its symbol, has its symbol applied
+  // again from its date. After a restore the groupings are reopened, the
+  // symbols of the restored trades are marked changed (their pending
+  // actions applied, regrouped), and the screens are told (NotifyAllPages).
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }
@@ -116,6 +130,12 @@ class HArchiveSettings {
   int AskAboutHeldTrades(HTag* tree);
 
   std::string m_strMessage;
+  // Why the trades chosen cannot be archived (an event that would not leave
+  // whole); empty when nothing refused them.
+  std::string m_strRefusal;
+  // What the last Restore could not bring back, for the user; empty when
+  // nothing was left out.
+  std::string m_strNotice;
   int m_nAccountId = -1;
   ArchiveCounts m_archived;
   ArchiveCounts m_restored;
@@ -129,8 +149,19 @@ class HArchiveSettings {
 // the client, in one database transaction that rolls back at the first table
 // that fails. Takes and deletes the tree. 1 when everything committed, 0
 // otherwise; the entries stored are counted into restored when given.
+// What a restore leaves to be done after its commit: the trades of an
+// archive written before archives kept events that were left out (named),
+// whether corporate actions or their links were stored, and the trades that
+// came back without an event (symbol and trade date).
+struct ArchiveRestoreNotes {
+  std::vector<std::string> leftOut;
+  bool changedActions = false;
+  std::vector<std::pair<std::string, std::string>> plainTrades;
+};
+
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
-                         const std::string& clientId, ArchiveCounts* restored = nullptr);
+                         const std::string& clientId, ArchiveCounts* restored = nullptr,
+                         ArchiveRestoreNotes* notes = nullptr);
 
 // Reads the text of an archive file: an enciphered file under the data
 // passphrase, else under the built-in one; a file beginning with the plain

@@ -544,7 +544,7 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
     }
   }
   // Without a corporate-action engine there is nothing to queue.
-  const bool queueChanges = CorpActionEngine::Instance() != nullptr;
+  const bool queueChanges = CorpActionEngine::Instance() != nullptr && (!asStored || m_QueueRestored);
   for (size_t i = 0; i < prepared.size(); ++i) {
     const Prepared& row = prepared[i];
     const std::uint64_t newId = newIds[i];

@@ -139,6 +139,10 @@ class HTransDAO {
   // and a duplicate mark are mapped as above. An element without a change
   // date gets now.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps);
+  // Whether InsertTreeAsStored queues each restored trade's symbol from its
+  // date (the default). A prior-year archive whose trades come back linked to
+  // their events asks for none: it queues what it must itself.
+  void SetQueueRestored(bool queue) { m_QueueRestored = queue; }
   // Restores the fund rows of a backup's mutual_fund_table tag after
   // InsertTree, under the new transaction ids; a row whose transaction was not
   // restored is skipped. A failing insert rolls back and gives false.
@@ -348,4 +352,5 @@ class HTransDAO {
 
   Database* m_db;
   TradeWriteRight m_Right;
+  bool m_QueueRestored = true;
 };

@@ -1,0 +1,423 @@
+#include "model/tax/ArchiveRestoreEvents.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "core/EnumTypes.h"
+#include "core/HDateTime.h"
+#include "core/HTag.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
+#include "model/events/CorpEventTable.h"
+#include "model/events/EventTable.h"
+#include "model/events/HM2MEventDAO.h"
+#include "model/tax/HGroupDAO.h"
+#include "model/transactions/TransStoreSql.h"
+
+namespace {
+
+const ImportIds* MapOf(const ImportIdMap& maps, const char* table) {
+  auto found = maps.find(table);
+  return found == maps.end() ? nullptr : &found->second;
+}
+
+// An id text as a number above 0; 0 for none (empty, NULL, 0).
+std::int64_t IdOf(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty() || !IsSqlInteger(trimmed)) return 0;
+  const std::int64_t id = StrToInt64(trimmed);
+  return id > 0 ? id : 0;
+}
+
+bool Mapped(const ImportIds* map, const std::string& text, std::int64_t& newId) {
+  const std::int64_t id = IdOf(text);
+  if (!map || id == 0) return false;
+  auto found = map->find(id);
+  if (found == map->end()) return false;
+  newId = found->second;
+  return true;
+}
+
+// Takes the elements the test refuses out of the table (and deletes them).
+void KeepOnly(HTag* table, const std::function<bool(const HTag&)>& keep) {
+  const HTag::ChildList children = table->GetChildren("element");
+  for (HTag* element : children)
+    if (element && !keep(*element) && table->DetachChild(element)) delete element;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return Trim(a) == Trim(b); }
+
+bool SameNumber(const std::string& a, const std::string& b) {
+  return std::fabs(StrToDouble(Trim(a)) - StrToDouble(Trim(b))) < 1e-9;
+}
+
+// The calendar day of a date as the store reads it.
+PackedTime DayOf(const std::string& text) {
+  const HDateTime date(transsql::DateValue(text));
+  return HDateTime(date.GetYear(), date.GetMonth(), date.GetDay()).GetValue();
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 5e-7; }
+
+double Round6(double value) { return std::round(value * 1e6) / 1e6; }
+
+}  // namespace
+
+bool ArchiveEventRestore::KeepsEvents(HTag* tree) {
+  if (!tree) return false;
+  for (HTag* table : tree->GetChildren("table"))
+    if (table && table->GetAttribute("name") == "ca_trans_table") return true;
+  return false;
+}
+
+bool ArchiveEventRestore::RestoreTable(HTag* table, ImportIdMap& maps) {
+  if (!table) return true;
+  const std::string& name = table->GetAttribute("name");
+  const ImportIds* trades = MapOf(maps, "trans_table");
+  if (name == "grp_table") return HGroupDAO().ImportGroups(table, maps);
+  if (name == "corp_event_table") return RestoreCorporateActions(table, maps);
+  if (name == "ca_trans_table") {
+    const ImportIds* events = MapOf(maps, "corp_event_table");
+    // A link row comes back only with its event and every trade it names.
+    KeepOnly(table, [&](const HTag& row) {
+      std::int64_t id = 0;
+      if (!Mapped(events, row.GetAttribute("event_id"), id) || !Mapped(trades, row.GetAttribute("close_trans_id"), id))
+        return false;
+      for (const char* column : {"open_trans_id", "orig_trans_id"})
+        if (IdOf(row.GetAttribute(column)) != 0 && !Mapped(trades, row.GetAttribute(column), id)) return false;
+      return true;
+    });
+    for (HTag* row : table->GetChildren("element"))
+      for (const char* column : {"open_trans_id", "close_trans_id", "orig_trans_id"})
+        if (IdOf(row->GetAttribute(column)) != 0) m_Linked.insert(Trim(row->GetAttribute(column)));
+    if (table->GetChildren("element").empty()) return true;
+    m_ChangedActions = true;
+    return CorpEventTable::Instance()->LoadCaTransTag(table, maps);
+  }
+  if (name == "event_table") {
+    KeepOnly(table, [&](const HTag& row) {
+      std::int64_t id = 0;
+      const std::string& generated = row.GetAttribute("gen_trans_id");
+      return Mapped(trades, row.GetAttribute("trans_id"), id) && (IdOf(generated) == 0 || Mapped(trades, generated, id));
+    });
+    for (HTag* row : table->GetChildren("element"))
+      for (const char* column : {"trans_id", "gen_trans_id"})
+        if (IdOf(row->GetAttribute(column)) != 0) m_Linked.insert(Trim(row->GetAttribute(column)));
+    return EventTable().ImportTag(table, maps);
+  }
+  if (name == "m2m_event_table") return RestoreMarkToMarketEvents(table, maps);
+  if (name == "m2m_trans_table") {
+    const ImportIds* events = MapOf(maps, "m2m_event_table");
+    KeepOnly(table, [&](const HTag& row) {
+      std::int64_t id = 0;
+      return Mapped(events, row.GetAttribute("event_id"), id) && Mapped(trades, row.GetAttribute("open_trans_id"), id) &&
+             Mapped(trades, row.GetAttribute("close_trans_id"), id);
+    });
+    for (HTag* row : table->GetChildren("element"))
+      for (const char* column : {"open_trans_id", "close_trans_id"}) m_Linked.insert(Trim(row->GetAttribute(column)));
+    return HM2MEventDAO().ImportTransTag(table, maps);
+  }
+  return true;
+}
+
+bool ArchiveEventRestore::RestoreCorporateActions(HTag* table, ImportIdMap& maps) {
+  Database* db = Database::Instance();
+  ImportIds& events = maps["corp_event_table"];
+  std::vector<std::int64_t> notApplied;
+  const HTag::ChildList children = table->GetChildren("element");
+  for (HTag* element : children) {
+    if (!element) continue;
+    const std::int64_t oldId = IdOf(element->GetAttribute("event_id"));
+    DBQueryResult rows;
+    if (!db->Select("select event_id, event_type, sym_name_to, event_date, event_multiple, event_divisor, ca_applied "
+                    "from corp_event_table where event_type IS NOT NULL and sym_name = " +
+                        SqlText(element->GetAttribute("sym_name")),
+                    rows, false, false, false))
+      return false;
+    // The database's own event: the same kind, symbols, date and ratio; the
+    // one of the same id first.
+    std::int64_t match = 0;
+    bool applied = true;
+    for (const HRow& row : rows) {
+      if (row.size() < 7 || !SameText(row[1], element->GetAttribute("event_type")) ||
+          !SameText(row[2], element->GetAttribute("sym_name_to")) ||
+          DayOf(row[3]) != DayOf(element->GetAttribute("event_date")) ||
+          !SameNumber(row[4], element->GetAttribute("event_multiple")) ||
+          !SameNumber(row[5], element->GetAttribute("event_divisor")))
+        continue;
+      const std::int64_t id = IdOf(row[0]);
+      if (match == 0 || id == oldId) {
+        match = id;
+        applied = StrToInt(row[6]) != 0;
+      }
+    }
+    if (match == 0) continue;
+    events[oldId] = match;
+    if (!applied) notApplied.push_back(match);
+    if (table->DetachChild(element)) delete element;
+  }
+  // An event the database lacks is stored as the archive had it; its link
+  // rows make it applied again.
+  if (!table->GetChildren("element").empty()) {
+    m_ChangedActions = true;
+    if (!CorpEventTable::Instance()->LoadEventsTag(table, maps)) return false;
+  }
+  // The database's event that waits to be applied has the archived lots
+  // already adjusted: it is applied, and adjusts its other lots at the next
+  // look for lots it missed.
+  for (const std::int64_t id : notApplied) {
+    m_ChangedActions = true;
+    if (!db->Execute("update corp_event_table set ca_applied = 1 where event_id = " + std::to_string(id))) return false;
+  }
+  return true;
+}
+
+bool ArchiveEventRestore::RestoreMarkToMarketEvents(HTag* table, ImportIdMap& maps) {
+  Database* db = Database::Instance();
+  const ImportIds* accounts = MapOf(maps, "accts_table");
+  ImportIds matched;
+  const HTag::ChildList children = table->GetChildren("element");
+  for (HTag* element : children) {
+    if (!element) continue;
+    std::int64_t account = 0;
+    if (!Mapped(accounts, element->GetAttribute("acct_id"), account)) {
+      if (table->DetachChild(element)) delete element;
+      continue;
+    }
+    DBQueryResult rows;
+    if (!db->Select("select event_id, event_date from m2m_event_table where acct_id = " + std::to_string(account), rows,
+                    false, false, false))
+      return false;
+    for (const HRow& row : rows) {
+      if (row.size() < 2 || transsql::DateValue(row[1]) != transsql::DateValue(element->GetAttribute("event_date"))) continue;
+      matched[IdOf(element->GetAttribute("event_id"))] = IdOf(row[0]);
+      if (table->DetachChild(element)) delete element;
+      break;
+    }
+  }
+  if (!table->GetChildren("element").empty() && !HM2MEventDAO().ImportEventTag(table, maps)) return false;
+  ImportIds& events = maps["m2m_event_table"];
+  for (const auto& [oldId, newId] : matched) events[oldId] = newId;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Archives written before archives kept events
+
+bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
+  m_Planned.clear();
+  m_LeftOut.clear();
+  if (!trades) return true;
+  struct Action {
+    std::int64_t id = 0;
+    int type = -1;
+    std::string symbol, target;
+    PackedTime day = 0;
+    double ratio = 1.0;
+    int fractions = 0;
+  };
+  std::vector<Action> actions;
+  if (!Database::Instance()->SelectEach(
+          "select event_id, event_type, sym_name, sym_name_to, event_date, event_multiple, event_divisor, "
+          "frac_mgmt_type from corp_event_table where event_type IS NOT NULL and ca_applied = 1 "
+          "order by event_date, ca_seq_num, event_id",
+          [&](const HRow& row) {
+            if (row.size() < 8) return;
+            Action action;
+            action.id = IdOf(row[0]);
+            action.type = StrToInt(row[1]);
+            action.symbol = row[2];
+            action.target = Trim(row[3]).empty() ? row[2] : row[3];
+            action.day = DayOf(row[4]);
+            const double divisor = StrToDouble(row[6]);
+            action.ratio = divisor > 0 ? StrToDouble(row[5]) / divisor : 1.0;
+            action.fractions = StrToInt(row[7]);
+            actions.push_back(action);
+          },
+          false, false, false))
+    return false;
+  if (actions.empty()) return true;
+
+  struct Trade {
+    HTag* element = nullptr;
+    std::string id, account, symbol;
+    int position = 0, action = -1;
+    double quantity = 0.0, price = 0.0;
+    PackedTime traded = 0, tradeDay = 0, journalDay = 0;
+    bool caLocked = false, journaledIn = false;
+    bool used = false;
+  };
+  std::vector<Trade> all;
+  for (HTag* element : trades->GetChildren("element")) {
+    if (!element) continue;
+    Trade trade;
+    trade.element = element;
+    trade.id = Trim(element->GetAttribute("trans_id"));
+    trade.account = Trim(element->GetAttribute("acct_id"));
+    trade.symbol = element->GetAttribute("sym_name");
+    trade.position = StrToInt(element->GetAttribute("trans_pos"));
+    trade.action = StrToInt(element->GetAttribute("trans_action"));
+    trade.quantity = StrToDouble(Trim(element->GetAttribute("trans_qty")));
+    trade.price = StrToDouble(Trim(element->GetAttribute("trans_unitprice")));
+    trade.traded = transsql::DateValue(element->GetAttribute("trans_dttrade"));
+    trade.tradeDay = DayOf(element->GetAttribute("trans_dttrade"));
+    trade.journalDay = Trim(element->GetAttribute("trans_dtjrnl")).empty() ? 0 : DayOf(element->GetAttribute("trans_dtjrnl"));
+    trade.caLocked = StrToInt(element->GetAttribute("lock_id")) == TransLockStatusCA;
+    trade.journaledIn = StrToInt(element->GetAttribute("trans_jrnl_in")) != 0;
+    all.push_back(trade);
+  }
+  // A trade an applied action closed or made: held by the action's lock, or
+  // journaled in on an action's date under its symbol or target.
+  auto tied = [&](const Trade& trade) {
+    for (const Action& action : actions) {
+      if (trade.symbol != action.symbol && trade.symbol != action.target) continue;
+      if (trade.caLocked && trade.tradeDay <= action.day) return true;
+      if (trade.journaledIn && trade.journalDay == action.day) return true;
+    }
+    return false;
+  };
+  auto find = [&](const std::function<bool(const Trade&)>& test) -> Trade* {
+    for (Trade& trade : all)
+      if (!trade.used && test(trade)) return &trade;
+    return nullptr;
+  };
+
+  for (const Action& action : actions) {
+    if (action.type != CorpEventTypeSplit && action.type != CorpEventTypeRevSplit && action.type != CorpEventTypeMerge)
+      continue;
+    for (Trade& close : all) {
+      if (close.used || close.symbol != action.symbol || close.position != TransPosClose ||
+          close.action != TransActionJournalOut || close.tradeDay != action.day)
+        continue;
+      Trade* origin = find([&](const Trade& t) {
+        return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen && t.caLocked &&
+               t.tradeDay <= action.day && Near(t.quantity, close.quantity) && Near(t.price, close.price);
+      });
+      if (!origin) continue;
+      const double made = Round6(close.quantity * action.ratio);
+      const double fraction = Round6(made - std::floor(made));
+      const bool closesFraction = fraction > 0 && (action.fractions == 1 || action.fractions == 2);
+      const double reopened = closesFraction ? Round6(made - fraction) : made;
+      auto madeLot = [&](double quantity) {
+        return [&, quantity](const Trade& t) {
+          return t.symbol == action.target && t.account == close.account && t.position == TransPosOpen &&
+                 t.journalDay == action.day && t.traded == origin->traded && Near(t.quantity, quantity);
+        };
+      };
+      origin->used = close.used = true;
+      Trade* lot = find(madeLot(reopened));
+      Trade* fractionOpen = nullptr;
+      Trade* fractionClose = nullptr;
+      if (lot) lot->used = true;
+      if (lot && closesFraction) {
+        fractionOpen = find(madeLot(fraction));
+        if (fractionOpen) fractionOpen->used = true;
+        fractionClose = find([&](const Trade& t) {
+          return t.symbol == action.target && t.account == close.account && t.position == TransPosClose &&
+                 t.tradeDay == action.day && Near(t.quantity, fraction);
+        });
+      }
+      if (!lot || (closesFraction && (!fractionOpen || !fractionClose))) {
+        // Not told apart: left as they are, named below.
+        origin->used = close.used = false;
+        if (lot) lot->used = false;
+        if (fractionOpen) fractionOpen->used = false;
+        continue;
+      }
+      m_Planned.push_back({action.id, lot->id, close.id, origin->id, close.quantity, GroupTypeQMManagedCA});
+      if (closesFraction) {
+        fractionClose->used = true;
+        m_Planned.push_back({action.id, fractionOpen->id, fractionClose->id, origin->id, fraction, GroupTypeManual});
+      }
+    }
+  }
+
+  // What an applied action closed or made and cannot be linked back stays
+  // out: restored without its links, the action would adjust it again. Its
+  // chain stays out with it (every trade of the account in the action's
+  // symbols, and of any linked action one of whose trades is out), so that
+  // no sale comes back without its lot and no action half linked.
+  std::set<std::pair<std::string, std::string>> blocked;  // account, symbol
+  for (const Trade& trade : all) {
+    if (trade.used || !tied(trade)) continue;
+    blocked.insert({trade.account, trade.symbol});
+    for (const Action& action : actions)
+      if (trade.symbol == action.symbol || trade.symbol == action.target) {
+        blocked.insert({trade.account, action.symbol});
+        blocked.insert({trade.account, action.target});
+      }
+  }
+  std::map<std::string, const Trade*> byId;
+  for (const Trade& trade : all) byId[trade.id] = &trade;
+  auto isOut = [&](const std::string& id) {
+    auto found = byId.find(id);
+    return found != byId.end() && blocked.count({found->second->account, found->second->symbol}) != 0;
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const PlannedLink& link : m_Planned) {
+      if (!isOut(link.open) && !isOut(link.close) && !isOut(link.origin)) continue;
+      for (const std::string* id : {&link.open, &link.close, &link.origin}) {
+        auto found = byId.find(*id);
+        if (found != byId.end() && blocked.insert({found->second->account, found->second->symbol}).second) grew = true;
+      }
+    }
+  }
+  std::vector<PlannedLink> kept;
+  for (const PlannedLink& link : m_Planned)
+    if (!isOut(link.open)) kept.push_back(link);
+  m_Planned = std::move(kept);
+
+  std::map<std::string, std::string> accountNames;
+  if (accounts)
+    for (HTag* account : accounts->GetChildren("element"))
+      if (account) accountNames[Trim(account->GetAttribute("acct_id"))] = account->GetAttribute("acct_name");
+  for (Trade& trade : all) {
+    if (!isOut(trade.id)) {
+      if (trade.used) m_Linked.insert(trade.id);
+      continue;
+    }
+    const char* verb = trade.position == TransPosClose ? "closed" : "opened";
+    m_LeftOut.push_back(FormatNumber(trade.quantity, false, 6, true) + " " + ReadStoredText(trade.symbol) + " " + verb +
+                        " " + DateToText(trade.traded) + " in the account " +
+                        ReadStoredText(accountNames[trade.account]));
+    if (trades->DetachChild(trade.element)) delete trade.element;
+  }
+  return true;
+}
+
+bool ArchiveEventRestore::InsertPair(std::int64_t open, std::int64_t close, double quantity, int type) {
+  const std::string scaled = std::to_string(static_cast<long long>(std::llround(quantity * 1e6)));
+  return Database::Instance()->Execute(
+      "insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, trans_id_close, "
+      "grp_open_qty, grp_locked) values (" + scaled + ", 0, 0, 0, " + std::to_string(type) + ", " +
+      std::to_string(open) + ", " + std::to_string(close) + ", " + scaled + ", 0)");
+}
+
+bool ArchiveEventRestore::StorePlanned(ImportIdMap& maps) {
+  const ImportIds* trades = MapOf(maps, "trans_table");
+  if (m_Planned.empty()) return true;
+  std::vector<CaTransRow> links;
+  for (const PlannedLink& planned : m_Planned) {
+    std::int64_t open = 0, close = 0, origin = 0;
+    if (!Mapped(trades, planned.open, open) || !Mapped(trades, planned.close, close) ||
+        !Mapped(trades, planned.origin, origin))
+      continue;
+    CaTransRow link;
+    link.Set(CaTransRow::kEventId, std::to_string(planned.event));
+    link.Set(CaTransRow::kOpenTransId, std::to_string(open));
+    link.Set(CaTransRow::kCloseTransId, std::to_string(close));
+    link.Set(CaTransRow::kOrigTransId, std::to_string(origin));
+    if (!CorpEventTable::Instance()->InsertCaTrans(link)) return false;
+    const std::int64_t pairOpen = planned.pairType == GroupTypeQMManagedCA ? origin : open;
+    if (!InsertPair(pairOpen, close, planned.quantity, planned.pairType)) return false;
+    m_ChangedActions = true;
+  }
+  return true;
+}

@@ -1,0 +1,688 @@
+// "Archive Prior Tax Year(s)" and "Restore Tax Archive..." on a home with
+// events: a corporate action, an option assignment or a Journal Out leaves
+// the database whole or stays whole. Each case is driven through the File
+// menu's two commands and checked after the archive, after the next start,
+// after the restore and after the start that follows: the lots held
+// (quantity, price, account, note), the 2012 gain/loss report, the 2014 sale's
+// cost and gain (all worked out by hand), and every event still applied with
+// its links. An archive written before archives kept events restores
+// without a second lot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/EncryptedFile.h"
+#include "core/ProgramGlobals.h"
+#include "model/accounts/HDataManager.h"
+#include "model/events/EventRecord.h"
+#include "model/events/EventTable.h"
+#include "model/events/HM2MEventProcessor.h"
+#include "model/events/HOptionEventProcessor.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/tax/HExportRequest.h"
+#include "model/tax/HExporter.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/BaselineModel.h"
+#include "model/transactions/HTranItem.h"
+#include "model/transactions/TransEditGuard.h"
+#include "screens/edit/CArchiveDataDlg.h"
+#include "tests/import/WizardTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/PinnedClock.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/shell/app/AppSettings.h"
+#include "ui/shell/frame/CMainFrame.h"
+#include "ui/shell/frame/FileCommands.h"
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+namespace {
+
+PackedTime Day(int y, int m, int d) { return HDateTime(y, m, d).GetValue(); }
+
+class ScriptedFiles : public IFileDialogs {
+ public:
+  std::deque<std::optional<std::string>> answers;
+  bool Choose(const FileDialogRequest&, std::string& path) override {
+    if (answers.empty() || !answers.front()) {
+      if (!answers.empty()) answers.pop_front();
+      return false;
+    }
+    path = *answers.front();
+    answers.pop_front();
+    return true;
+  }
+};
+
+// What a case leaves, as the checks read it.
+struct Snapshot {
+  std::vector<std::string> lots;  // "SYMBOL quantity @ price account 'note'", sorted
+  std::string report2012;         // the gain/loss lines of 2012
+  std::string report2014;
+  std::string links;              // the events and their links
+  bool operator==(const Snapshot& other) const {
+    return lots == other.lots && report2012 == other.report2012 && report2014 == other.report2014 &&
+           links == other.links;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
+  out << "lots:";
+  for (const std::string& lot : s.lots) out << " [" << lot << "]";
+  return out << "\n2012:\n" << s.report2012 << "2014:\n" << s.report2014 << "links: " << s.links;
+}
+
+class ArchiveEventsTest : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    qmtest::Messages().Clear();
+    clock = std::make_unique<qmtest::PinnedClock>(2015, 6, 15, 12, 0, 0);
+    folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
+                     "('BBB', 'BBB', 0), ('QQ', 'QQ', 0)"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, "
+                     "sym_cont_size) values ('QQP', 'QQP', 2, 'QQ', '2012-06-15 16:00:00', 100000000)"));
+  }
+  void TearDown() override {
+    BaselineModel::Destroy();
+    clock.reset();
+    qmtest::ScreenEngineTest::TearDown();
+    qmtest::Messages().Clear();
+  }
+
+ public:
+  static std::string Trade(const std::string& symbol, int action, double qty, double price, const std::string& when,
+                           int account = 1) {
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when, account);
+    return qmtest::StoreTrade(rec);
+  }
+  static void AddAction(int type, const std::string& symbol, const std::string& target, const std::string& day,
+                        const std::string& multiple, const std::string& divisor, int fractions = 0,
+                        const std::string& price = "") {
+    CorpActionRow row = qmtest::SplitRow(symbol, target, day, multiple, divisor);
+    row.Set(CorpActionRow::kEventType, std::to_string(type));
+    row.Set(CorpActionRow::kFracMgmtType, std::to_string(fractions));
+    if (!price.empty()) {
+      row.Set(CorpActionRow::kEventPrice, price);
+      row.Set(CorpActionRow::kEventRemPrice, price);
+    }
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    ASSERT_TRUE(CorpEventTable::Instance()->IsApplied(StrToInt(row.Get(CorpActionRow::kEventId))));
+  }
+  // The lot the applied actions made last under the symbol, of the account.
+  static std::string MadeLot(const std::string& symbol, int account = 1) {
+    return ScalarOf("select max(c.open_trans_id) from ca_trans_table c, trans_table t where t.trans_id = "
+                    "c.open_trans_id and t.trans_pos = 1 and t.sym_name = '" + symbol +
+                    "' and t.acct_id = " + std::to_string(account));
+  }
+
+ protected:
+  // Every account reconciled: its positions as the trades leave them.
+  static void Reconcile() {
+    BaselineModel* baseline = BaselineModel::Instance(true);
+    for (int account : {1, 2}) {
+      std::vector<std::string> symbols;
+      baseline->GetSymbols(account, symbols);
+      for (const std::string& symbol : symbols)
+        baseline->SaveCurrentPosition(account, symbol, baseline->GetCalculatedQty(account, symbol));
+    }
+  }
+
+  // File > Archive Prior Tax Year(s) keeping 01/01/2013 and after, for the
+  // account at the index of the dialog's list; the message shown.
+  std::string ArchiveThroughTheDialog(int accountIndex, const std::string& path) {
+    qmtest::Messages().Clear();
+    AppSettings settings;
+    settings.Set("backup", folder);
+    CMainFrame frame(&settings);
+    frame.FileCommands().SetFileDialogs(&files);
+    wizardtest::ScopedPages pages;
+    pages.pages.Then([accountIndex](WizardPageModel& page) {
+      auto& dialog = wizardtest::As<CArchiveDataDlg>(page);
+      dialog.SelectAccount(accountIndex);
+      dialog.OnDateChange(Day(2013, 1, 1));
+      dialog.OnOK();
+      return dialog.EndResult();
+    });
+    files.answers = {path};
+    EXPECT_TRUE(frame.RouteCommand(CFileCommands::kCmdArchiveTaxYears));
+    return Shown();
+  }
+  std::string RestoreThroughTheCommand(const std::string& path) {
+    qmtest::Messages().Clear();
+    AppSettings settings;
+    CMainFrame frame(&settings);
+    frame.FileCommands().SetFileDialogs(&files);
+    files.answers = {path};
+    EXPECT_TRUE(frame.RouteCommand(CFileCommands::kCmdRestoreTaxArchive));
+    return Shown();
+  }
+  static std::string Shown() {
+    std::string text;
+    for (const auto& m : qmtest::Messages().Messages()) text += m.text + "\n";
+    return text;
+  }
+  // Rewrites the archive as one written before archives kept events: the
+  // accounts, symbols and trades alone.
+  static void KeepTradesOnly(const std::string& path) {
+    std::string text;
+    bool plain = false;
+    ASSERT_TRUE(ReadArchiveText(path, text, plain));
+    const size_t pairs = text.find("<table name=\"grp_table\"");
+    const size_t end = text.find("\t</Database>");
+    ASSERT_NE(pairs, std::string::npos);
+    text = text.substr(0, text.rfind('\n', pairs) + 1) + text.substr(end);
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    EncryptedFileWriter writer(bytes, GetDataPassphrase());
+    ASSERT_TRUE(writer.WriteString(text) && writer.Finish());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
+  }
+
+  // The program ends and starts again on the same home.
+  static void NextStart() {
+    BaselineModel::Destroy();
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(StartEngine());
+  }
+
+  // The gain/loss CSV of every account over the year, less its header.
+  std::string Report(int year) const {
+    HExportRequest request;
+    request.m_AcctId = "-1";
+    request.m_AcctName = "All Accounts";
+    request.m_FilePath = folder + "/report" + std::to_string(year) + ".csv";
+    request.m_DateFrom = HDateTime(year, 1, 1, 0, 0, 0);
+    request.m_DateTo = HDateTime(year, 12, 31, 23, 59, 59);
+    request.m_Precision = 2;
+    HExporter exporter;
+    if (exporter.Export(30, &request) != 0) return "<failed>";
+    std::string text = qmtest::ReadBytes(request.m_FilePath, "<missing>");
+    const size_t header = text.find("\r\n");
+    return header == std::string::npos ? text : text.substr(header + 2);
+  }
+
+  Snapshot Take() const {
+    Snapshot snapshot;
+    if (HGroupManager* manager = GetGroupManager()) {
+      manager->RegroupIfDirty();
+      if (HTaxGroup* groups = manager->GetGroups())
+        for (const auto& [symbol, pair] : *groups) {
+          if (!pair || !pair->m_Open || pair->m_GroupType != GroupTypeOpenOnly) continue;
+          const std::string note =
+              ScalarOf("select IFNULL(trans_note_user, '') from trans_table where trans_id = " + pair->m_Open->m_Id);
+          snapshot.lots.push_back(symbol + " " + FormatNumber(pair->m_Quantity, false, 6, true) + " @ " +
+                                  FormatNumber(pair->m_Open->m_UnitPrice, false, 6, true) + " account " +
+                                  pair->m_Open->m_strAcctId + " '" + note + "'");
+        }
+    }
+    std::sort(snapshot.lots.begin(), snapshot.lots.end());
+    snapshot.report2012 = Report(2012);
+    snapshot.report2014 = Report(2014);
+    snapshot.links =
+        "applied actions " + ScalarOf("select count(*) from corp_event_table where event_type is not null and "
+                                      "ca_applied = 1") +
+        ", action links " + ScalarOf("select count(*) from ca_trans_table") + ", action pairs " +
+        ScalarOf("select count(*) from grp_table where grp_type = 7") + ", option and journal events " +
+        ScalarOf("select count(*) from event_table") + ", their pairs " +
+        ScalarOf("select count(*) from grp_table where grp_type in (3, 4, 6)") + ", marks " +
+        ScalarOf("select count(*) from m2m_trans_table");
+    return snapshot;
+  }
+
+  std::unique_ptr<qmtest::PinnedClock> clock;
+  std::string folder;
+  ScriptedFiles files;
+};
+
+// One case: the trades and events, the account archived (index in the
+// dialog's list), what is left held and reported, and how many trades the
+// archive takes.
+struct Case {
+  const char* name;
+  std::function<void(ArchiveEventsTest&)> build;
+  int accountIndex;
+  std::vector<std::string> lots;
+  std::string report2012;
+  std::string report2014;
+  std::string links;
+  int archived;  // trades the archive moves
+  // Where the archive took the event whole: its 2012 lines and links while
+  // it is in the archive file.
+  std::optional<std::string> report2012Archived = std::nullopt;
+  std::optional<std::string> linksArchived = std::nullopt;
+};
+
+const char* const kNoLines = "";
+
+// One line of the gain/loss CSV: description, dates acquired and sold,
+// proceeds, cost and gain, each quoted.
+std::string Line(std::initializer_list<const char*> fields) {
+  std::string line;
+  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
+  return line + "\r\n";
+}
+
+// 100 AAA @ 40 bought 01/10/2012, split 2 for 1 on 06/01/2012: 200 @ 20.
+void SplitHeld(ArchiveEventsTest& t) {
+  t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  t.AddAction(CorpEventTypeSplit, "AAA", "AAA", "06/01/2012", "2", "1");
+}
+
+const Case kCases[] = {
+    // The split's own pair lies before the cut-off, its lot is held: the
+    // split stays whole. 150 sold 03/03/2014 @ 25: proceeds 3,750, cost
+    // 150 x 20 = 3,000, gain 750; 50 @ 20 held.
+    {"a split's lot held",
+     [](ArchiveEventsTest& t) {
+       SplitHeld(t);
+       t.Trade("AAA", TransActionSale, 150, 25, "2014-03-03 10:00:00");
+     },
+     0,
+     {"AAA 50 @ 20 account 1 ''"},
+     kNoLines,
+     Line({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     0},
+    // 60 of the split lot sold 09/04/2012 @ 25: gain 60 x (25 - 20) = 300,
+    // filed; 100 sold 03/03/2014 @ 25: cost 2,000, gain 500; 40 held.
+    {"part of the lot sold before the cut-off and part after",
+     [](ArchiveEventsTest& t) {
+       SplitHeld(t);
+       t.Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
+       t.Trade("AAA", TransActionSale, 100, 25, "2014-03-03 10:00:00");
+     },
+     0,
+     {"AAA 40 @ 20 account 1 ''"},
+     Line({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
+     Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     0},
+    // AAA merged into BBB 2 for 1 on 06/01/2012: 200 BBB @ 20; 150 sold
+    // 03/03/2014 @ 25: cost 3,000, gain 750.
+    {"a merger",
+     [](ArchiveEventsTest& t) {
+       t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       t.AddAction(CorpEventTypeMerge, "AAA", "BBB", "06/01/2012", "2", "1");
+       t.Trade("BBB", TransActionSale, 150, 25, "2014-03-03 10:00:00");
+     },
+     0,
+     {"BBB 50 @ 20 account 1 ''"},
+     kNoLines,
+     Line({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     0},
+    // The split lot moved to the second account with a note; the first
+    // account archived: the lot stays 200 @ 20 with its note, and the first
+    // account holds nothing.
+    {"a made lot moved to another account with a note",
+     [](ArchiveEventsTest& t) {
+       SplitHeld(t);
+       TransRecord lot;
+       ASSERT_TRUE(HTransDAO().GetTransaction(ArchiveEventsTest::MadeLot("AAA"), lot));
+       lot.Set(TransColumnAcctId, "2");
+       lot.Set(TransColumnNoteUser, "moved");
+       ASSERT_TRUE(HTransDAO().ModifyTransaction(lot));
+       ASSERT_TRUE(ApplyDataChanges() || true);
+     },
+     0,
+     {"AAA 200 @ 20 account 2 'moved'"},
+     kNoLines,
+     kNoLines,
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     0},
+    // 101 @ 40, reverse split 1 for 2 with the fraction sold @ 85: 50 @ 80
+    // held and half a share sold for 42.50 (cost 40, gain 2.50); 30 sold
+    // 03/03/2014 @ 90: cost 2,400, gain 300.
+    {"a reverse split that sold its fraction",
+     [](ArchiveEventsTest& t) {
+       t.Trade("AAA", TransActionBuy, 101, 40, "2012-01-10 10:00:00");
+       t.AddAction(CorpEventTypeRevSplit, "AAA", "AAA", "06/01/2012", "1", "2", FractMgmtCloseAtPrice, "85");
+       t.Trade("AAA", TransActionSale, 30, 90, "2014-03-03 10:00:00");
+     },
+     0,
+     {"AAA 20 @ 80 account 1 ''"},
+     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
+     Line({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
+     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     0},
+    // The whole action before the cut-off: bought, split, the 200 sold
+    // 10/01/2012 @ 25 (gain 5,000 - 4,000 = 1,000): archived whole, nothing
+    // held; BBB bought 2014 and sold stays.
+    {"a whole action before the cut-off",
+     [](ArchiveEventsTest& t) {
+       SplitHeld(t);
+       t.Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+     kNoLines,
+     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     4,
+     kNoLines,
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+    // The reverse split whole before the cut-off, the 50 sold 10/01/2012
+    // @ 90 (gain 4,500 - 4,000 = 500): archived whole, its cash in lieu
+    // leaves the 2012 report at once.
+    {"a reverse split with cash in lieu before the cut-off",
+     [](ArchiveEventsTest& t) {
+       t.Trade("AAA", TransActionBuy, 101, 40, "2012-01-10 10:00:00");
+       t.AddAction(CorpEventTypeRevSplit, "AAA", "AAA", "06/01/2012", "1", "2", FractMgmtCloseAtPrice, "85");
+       t.Trade("AAA", TransActionSale, 50, 90, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
+         Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
+     kNoLines,
+     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     6,
+     kNoLines,
+     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+    // A put sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
+    // @ 50 less the premium of 250 (cost 4,750; the put reports no gain of
+    // its own); 100 sold 03/03/2014 @ 60: gain 1,250. The put's own pair lies before the cut-off; the stock lot
+    // is held: the assignment stays whole.
+    {"an option assignment",
+     [](ArchiveEventsTest& t) {
+       const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
+       const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
+                        "trans_id = " + stock));
+       HGroupManager* manager = GetGroupManager();
+       manager->MarkSymbolDirty("QQP");
+       manager->MarkSymbolDirty("QQ");
+       manager->RegroupIfDirty();
+       HOptionEventProcessor processor;
+       processor.SetStockTrade(100, stock);
+       ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       t.Trade("QQ", TransActionSale, 100, 60, "2014-03-03 10:00:00");
+     },
+     0,
+     {},
+     kNoLines,
+     Line({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     0},
+    // 100 AAA @ 40 bought 01/10/2012, 40 journaled out 05/01/2012, 60 held;
+    // 50 sold 03/03/2014 @ 50: cost 2,000, gain 500; 10 @ 40 held.
+    {"a Journal Out",
+     [](ArchiveEventsTest& t) {
+       const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       JournalEventRecord record;
+       record.Set(EventRecord::kTransId, lot);
+       record.Set(EventRecord::kEventType, "0");
+       record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
+       record.Set(EventRecord::kEventQty, "40");
+       record.Set(EventRecord::kSymbol, "AAA");
+       ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+       t.Trade("AAA", TransActionSale, 50, 50, "2014-03-03 10:00:00");
+     },
+     0,
+     {"AAA 10 @ 40 account 1 ''"},
+     kNoLines,
+     Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     0},
+    // The assignment whole before the cut-off: the put, its closing trade,
+    // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
+    // archived with the event and its pair, restored with them.
+    {"an option assignment before the cut-off",
+     [](ArchiveEventsTest& t) {
+       const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
+       const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+       ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
+                        "trans_id = " + stock));
+       HGroupManager* manager = GetGroupManager();
+       manager->MarkSymbolDirty("QQP");
+       manager->MarkSymbolDirty("QQ");
+       manager->RegroupIfDirty();
+       HOptionEventProcessor processor;
+       processor.SetStockTrade(100, stock);
+       ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     4,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+    // The whole lot journaled out 05/01/2012: archived with its event.
+    {"a Journal Out of the whole lot before the cut-off",
+     [](ArchiveEventsTest& t) {
+       const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       JournalEventRecord record;
+       record.Set(EventRecord::kTransId, lot);
+       record.Set(EventRecord::kEventType, "0");
+       record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
+       record.Set(EventRecord::kEventQty, "100");
+       record.Set(EventRecord::kSymbol, "AAA");
+       ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+     },
+     0,
+     {},
+     kNoLines,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     2,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+    // The second account marks to market: 100 AAA bought 02/01/2011 @ 40,
+    // marked 12/31/2011 @ 45 (the lot reopened 01/01/2012 @ 45) and sold
+    // 05/01/2012 @ 50 (gain 500): the event leaves with its lot, and comes
+    // back linked.
+    {"a mark-to-market event before the cut-off",
+     [](ArchiveEventsTest& t) {
+       ASSERT_TRUE(Exec("update accts_table set acct_mtom = 1 where acct_id = 2"));
+       t.Trade("AAA", TransActionBuy, 100, 40, "2011-02-01 10:00:00", 2);
+       HGroupManager* manager = GetGroupManager();
+       manager->MarkSymbolDirty("AAA");
+       manager->RegroupIfDirty();
+       HM2MEventProcessor processor;
+       const HDateTime marked(2011, 12, 31, 23, 59, 59);
+       std::map<std::string, double> open;
+       ASSERT_TRUE(processor.CollectOpenPositions(open, "2", marked));
+       ASSERT_EQ(open.size(), 1u);
+       int event = 0;
+       ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{"AAA", 45.0}}, 2, marked, event));
+       ASSERT_TRUE(ApplyDataChanges() || true);
+       t.Trade("AAA", TransActionSale, 100, 50, "2012-05-01 10:00:00", 2);
+     },
+     1,
+     {},
+     Line({"100 AAA sh.", "01/01/2012", "05/01/2012", "5000.00", "4500.00", "500.00"}),
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 1",
+     4,
+     kNoLines,
+     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+};
+
+class ArchiveEventCases : public ArchiveEventsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArchiveEventCases, TheEventLeavesWholeOrStaysWholeThroughArchiveRestoreAndRestarts) {
+  const Case& c = kCases[GetParam()];
+  SCOPED_TRACE(c.name);
+  ASSERT_TRUE(StartEngine());
+  c.build(*this);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const Snapshot expected{c.lots, c.report2012, c.report2014, c.links};
+  const Snapshot before = Take();
+  ASSERT_EQ(before, expected) << "as built";
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  Reconcile();
+
+  const std::string path = folder + "/Tax_YR_Archive.ar";
+  const std::string archived = ArchiveThroughTheDialog(c.accountIndex, path);
+  EXPECT_EQ(archived.rfind(CArchiveDataDlg::kArchivedMessage, 0), 0u) << archived;
+  EXPECT_EQ(StrToInt(trades) - StrToInt(ScalarOf("select count(*) from trans_table")), c.archived);
+  Snapshot whileArchived = expected;
+  if (c.report2012Archived) whileArchived.report2012 = *c.report2012Archived;
+  if (c.linksArchived) whileArchived.links = *c.linksArchived;
+  EXPECT_EQ(Take(), whileArchived) << "after the archive";
+  NextStart();
+  EXPECT_EQ(Take(), whileArchived) << "after the next start";
+
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the start after the restore";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveEventCases, ::testing::Range(0, static_cast<int>(std::size(kCases))),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Case" + std::to_string(info.param); });
+
+// A lot a merger made cannot be deleted before the archive, after it, or
+// after the restore: its link rows stay with it.
+TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
+  ASSERT_TRUE(StartEngine());
+  Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  AddAction(CorpEventTypeMerge, "AAA", "BBB", "06/01/2012", "2", "1");
+  Reconcile();
+  const std::string lot = MadeLot("BBB");
+  ASSERT_FALSE(TransEditGuard::CanDelete(lot));
+  ArchiveThroughTheDialog(0, folder + "/merger.ar");
+  EXPECT_FALSE(TransEditGuard::CanDelete(lot));
+  EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table where open_trans_id = " + lot), "1");
+}
+
+// A split whose link rows are lost (the trades it closed still in its pair)
+// cannot be told whole: the archive refuses before it writes anything,
+// naming the lot, and the database stays as it was.
+TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  ASSERT_TRUE(Exec("delete from ca_trans_table"));
+  Reconcile();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  const std::string path = folder + "/refused.ar";
+  const std::string shown = ArchiveThroughTheDialog(0, path);
+  EXPECT_EQ(shown,
+            "Unable to archive prior transaction(s).\nThe corporate action that holds 100 AAA opened 01/10/2012 in the "
+            "account Main cannot be archived whole: its other trades cannot be found. Nothing was archived.\n");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(ScalarOf("select acct_archived from accts_table where acct_id = 1"), "0");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Restored into a data set that no longer has the action (deleted after the
+// archive): the action comes back with the trades, applied, linked to them,
+// and nothing is split again.
+TEST_F(ArchiveEventsTest, AnActionTheDataSetLacksComesBackAppliedWithItsTrades) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const Snapshot expected = Take();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  Reconcile();
+  const std::string path = folder + "/whole.ar";
+  ArchiveThroughTheDialog(0, path);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  const std::string event = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(event)));
+  ASSERT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
+
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the next start";
+}
+
+// An archive written before archives kept events holds the trades alone:
+// restored, the split's trades are linked back to the split and nothing is
+// split again.
+TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const Snapshot expected = Take();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  Reconcile();
+  const std::string path = folder + "/old.ar";
+  ArchiveThroughTheDialog(0, path);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+
+  ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
+  NextStart();
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the next start";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+}
+
+// An archive of trades alone whose action cannot be told from its trades (a
+// return of capital): the action's trades and the rest of their symbol in
+// the account stay out and are named; the other trades come back; nothing
+// is adjusted a second time.
+TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLink) {
+  ASSERT_TRUE(StartEngine());
+  Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "06/01/2012", "1", "1", 0, "2");
+  Trade("AAA", TransActionSale, 100, 45, "2012-10-01 10:00:00");
+  Trade("BBB", TransActionBuy, 10, 20, "2012-02-01 10:00:00");
+  Trade("BBB", TransActionSale, 10, 22, "2012-03-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  Reconcile();
+  const std::string path = folder + "/old.ar";
+  ArchiveThroughTheDialog(0, path);
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
+  NextStart();
+
+  const std::string restored = RestoreThroughTheCommand(path);
+  EXPECT_EQ(restored,
+            "Archived data restored successfully.\n2 trades were restored.\n\nThis archive was written before "
+            "archives kept the links of corporate actions. These trades, which an applied corporate action closed "
+            "or made, could not be linked back to it and were not restored (restored without the link, the action "
+            "would adjust them a second time); they stay in the archive file:\n"
+            "  100 AAA opened 01/10/2012 in the account Main\n"
+            "  100 AAA closed 06/01/2012 in the account Main\n"
+            "  100 AAA opened 01/10/2012 in the account Main\n"
+            "  100 AAA closed 10/01/2012 in the account Main\n");
+  const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
+                          "applied actions 1, action links 0, action pairs 0, option and journal events 0, their "
+                          "pairs 0, marks 0"};
+  EXPECT_EQ(Take(), expected) << "after the restore";
+  NextStart();
+  EXPECT_EQ(Take(), expected) << "after the next start";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "2");
+}
+
+}  // namespace
