@@ -33,6 +33,8 @@ class KeyboardReturn : public QObject {
   // Once the close has been handled: when no shown window of the program has
   // the keyboard, the successor gets it.
   void GiveBack(QPointer<QWidget> closed);
+  // The window goes first in the order of those that had the keyboard.
+  void Remember(QWidget* window);
 
   QPointer<QWidget> m_main;
   // The window last given the keyboard here, until it has taken it.

@@ -29,6 +29,11 @@
 //                   the window they went to (and shown the job's window they
 //                   started), then until no job's window ("Please Wait")
 //                   shows; then gives that window the keyboard back
+//   handled         as quiet, but the keyboard is left where the program put
+//                   it (a window the keys went to is not given it back)
+//   geometry:PREFIX prints where a shown window whose title starts with
+//                   PREFIX lies ("main": the main window), "geometry TITLE X
+//                   Y WIDTH HEIGHT"
 //   shot:PATH       saves the screen as the picture PATH (PNG)
 //   pointer:X,Y     moves the pointer to X,Y of the screen (off every window,
 //                   keys go only where the program gave the keyboard)
@@ -261,7 +266,7 @@ int main(int argc, char** argv) {
       TopWindow frame{};
       ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
       if (ok) std::printf("title %s\n", frame.name.c_str());
-    } else if (verb == "quiet") {
+    } else if (verb == "quiet" || verb == "handled") {
       // The keys are handled; no job's window shows in three looks in a row;
       // then the window the keys went to has the keyboard again (a closed window gives it back
       // to nobody).
@@ -272,11 +277,18 @@ int main(int argc, char** argv) {
         quiet = FindWindow(d, [](const std::string& name) { return name == "Please Wait"; }, w) ? 0 : quiet + 1;
         return quiet >= 3;
       });
-      if (ok && current.id) {
+      if (ok && current.id && verb == "quiet") {
         bool shown = false;
         for (const TopWindow& w : MappedTopWindows(d)) shown = shown || w.id == current.id;
         if (shown) ok = Focus(d, current);
       }
+    } else if (verb == "geometry") {
+      TopWindow w{};
+      ok = WaitFor([&] {
+        return value == "main" ? mainWindow(w)
+                               : FindWindow(d, [&](const std::string& name) { return name.rfind(value, 0) == 0; }, w);
+      });
+      if (ok) std::printf("geometry %s %d %d %d %d\n", w.name.c_str(), w.x, w.y, w.w, w.h);
     } else if (verb == "pointer") {
       int x = 0, y = 0;
       ok = std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2;
