@@ -8,7 +8,9 @@
 // Gives the keyboard back when one of the program's windows closes while it
 // has it (a dialog, a message box, a job's window): to the modal window
 // still open above the others, else to the window that had the keyboard
-// before it, else to the main window, as a window manager gives it back.
+// before it (on an X display, as the server tells it: also a window the
+// program asked to have it a moment before the closing window opened), else
+// to the main window, as a window manager gives it back.
 // Without one (a bare X display) or with one that gives the keyboard to no
 // window of the program, the keys typed next would otherwise go nowhere until
 // the user clicked into a window. A window the user closed from outside the
@@ -22,8 +24,8 @@ class KeyboardReturn : public QObject {
   ~KeyboardReturn() override;
 
   // The window that gets the keyboard after closed closed: the active modal
-  // window, else the window active before closed that is still shown, else
-  // the main window when shown; null when there is none.
+  // window, else the latest window before closed that had the keyboard and
+  // is still shown, else the main window when shown; null when there is none.
   QWidget* Successor(const QWidget* closed) const;
 
  protected:
