@@ -71,7 +71,10 @@ std::string PerfQuantityText(double value, int decimals) {
 std::string PerfAmountText(double value, int decimals) { return FormatAmount(value, decimals, false); }
 
 std::string PerfPercentText(double ratio, int decimals) {
-  return FormatNumber(ratio * 100.0, false, decimals, true) + "%";
+  const double percent = RoundTo(ratio * 100.0, decimals);
+  // Nought has its decimals too (and no sign).
+  if (percent == 0.0) return (decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0") + "%";
+  return FormatNumber(percent, false, decimals, false) + "%";
 }
 
 std::string PerfRatioText(double value, int decimals) {

@@ -78,7 +78,8 @@ double PerfPairGainLoss(const HTaxGroupPair& pair);
 std::string PerfQuantityText(double value, int decimals);
 // An amount: grouped, every decimal shown.
 std::string PerfAmountText(double value, int decimals);
-// A percentage of a ratio (x 100): not grouped, trimmed, followed by "%".
+// A percentage of a ratio (x 100): not grouped, every decimal shown (so the
+// figures of a column line up: "-21.60%" beside "27.47%"), followed by "%".
 std::string PerfPercentText(double ratio, int decimals);
 // A ratio: grouped, trimmed; "0" when it is no finite number.
 std::string PerfRatioText(double value, int decimals);

@@ -184,17 +184,24 @@ bool HLotDiscovery::ApplyLotToFills(const std::vector<std::string>& fillIds, Tra
   if (!LoadFillRecord(fillIds, lot)) return false;
   // Every fill is asked before anything is written: a lot a corporate action
   // made is neither merged into another nor deleted (the action keeps it),
-  // and each one is counted for the warning.
+  // and each one is counted for the warning, also when something else holds
+  // it too (a lock, a later action that closed it).
   int made = 0;
-  bool refused = false;
+  bool refused = false, other = false;
   for (const std::string& id : fillIds) {
     const int code = TransEditGuard::GetRestriction(id);
-    if (code == kTransEditMadeByAction) ++made;
-    if (code != 0) refused = true;
+    if (code == 0) continue;
+    refused = true;
+    bool isMade = code == kTransEditMadeByAction;
+    if (!isMade && !IsMadeByAction(id, isMade)) isMade = false;
+    if (isMade)
+      ++made;
+    else
+      other = true;
   }
   if (refused) {
     m_madeLotsLeft += made;
-    if (made == 0) m_otherRefused = true;
+    if (other) m_otherRefused = true;
     return false;
   }
   Database* db = Database::Instance();

@@ -10,8 +10,8 @@ class TransRecord;
 
 // Finds groups of fills that belong to one order (same account, symbol,
 // action and price, traded on the same day within a time span of the group's
-// first fill) and merges the fills the user selects into one transaction per
-// group. It serves the lot discovery dialog: the dialog sets the span, Find
+// first fill; what a corporate action generated is never a fill) and merges
+// the fills the user selects into one transaction per group. It serves the lot discovery dialog: the dialog sets the span, Find
 // runs RunDiscovery, the user ticks fills, and "Update Current" or "Update
 // All" runs RunConversion.
 //

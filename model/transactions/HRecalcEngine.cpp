@@ -9,6 +9,7 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
@@ -31,6 +32,13 @@ const FieldColumn kFieldColumns[] = {
 };
 
 bool IsField(int field) { return field >= HRecalcEngine::FieldAmount && field <= HRecalcEngine::FieldMiscFee; }
+
+// A lot a corporate action made keeps its fees as the user sets them (the
+// sheet stores them, a re-apply keeps them); its quantity, price and amount
+// are the action's.
+bool KeptByMadeLot(int field) {
+  return field == HRecalcEngine::FieldCommission || field == HRecalcEngine::FieldMiscFee;
+}
 
 // The values of one scan row as numbers.
 struct ScanValues {
@@ -219,7 +227,8 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
       continue;
     }
     const std::string idText = std::to_string(id);
-    if (TransEditGuard::GetRestriction(idText) != 0) {
+    const int code = TransEditGuard::GetRestriction(idText);
+    if (code != 0 && !(code == kTransEditMadeByAction && KeptByMadeLot(field))) {
       fail(id, StatusProtected);
       continue;
     }

@@ -101,6 +101,9 @@ class HRecalcEngine {
   // id order. Ids left unchanged go into failed; the changed ones leave the
   // found rows. The status is the code of the last failure, except that a
   // value that is not acceptable never replaces a protected transaction.
+  // A protected transaction is left unchanged, except that a lot a corporate
+  // action made takes a recomputed commission or fee, as the sheet lets its
+  // fees change.
   int Apply(const std::set<int>& transIds, int field, std::set<int>& failed);
 
   // The dialog's words for a status; empty for StatusDone.

@@ -381,6 +381,11 @@ bool HTransDAO::GetFillRows(const std::string& acctId, DBQueryResult& out) {
                   FeeSum("t") + ", t.trans_total from trans_table t, sym_table s where t.acct_id = " + account +
                   " and t.sym_name = s.sym_name and t.trans_action in (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 21, "
                   "47)" +
+                  // What a corporate action generated (the lots it made, the trades
+                  // that closed lots for it) is the action's, never the fill of an
+                  // order, however alike in time and price.
+                  " and not exists (select 1 from ca_trans_table c where c.open_trans_id = t.trans_id) and not "
+                  "exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)" +
                   DupFilter("t.") + " order by t.sym_name, trans_action, trans_unitprice, t.trans_dttrade",
               out, false, true, true))
     return false;

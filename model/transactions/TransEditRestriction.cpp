@@ -275,6 +275,13 @@ std::string MadeLotsLeftText(int count) {
          platform::LoadStringById(kCorpActionMessage);
 }
 
+bool IsMadeByAction(const std::string& transId, bool& made) {
+  made = false;
+  std::string id;
+  if (!SqlWholeNumber(transId, id)) return true;
+  return ReadMadeByAction(id, made);
+}
+
 unsigned MadeLotMessage(const std::string& transId) {
   std::string id;
   if (!SqlWholeNumber(transId, id)) return 0;

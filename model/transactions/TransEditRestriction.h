@@ -106,6 +106,10 @@ int DeleteEventManagedTrade(std::string transId, std::string symbol, int action)
 // quantity, action or symbol (whatever the value); MadeLotChangeMessage a
 // stored change that alters one of them.
 unsigned MadeLotMessage(const std::string& transId);
+// Whether a standing corporate action made the trade, whatever else holds it
+// (a lot it made may also be locked, or closed by a later action); false
+// when the read fails. A text that is no whole number was made by none.
+bool IsMadeByAction(const std::string& transId, bool& made);
 unsigned MadeLotChangeMessage(const TransRecord& after);
 
 // Makes GetTransEditRestriction the answer of TransEditGuard, so that the

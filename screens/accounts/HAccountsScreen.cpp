@@ -220,26 +220,34 @@ int HAccountsScreen::processSelChange() {
   return 0;
 }
 
-int HAccountsScreen::processDelete() {
-  SetOp(kOpDelete);
+bool HAccountsScreen::RefuseDelete() {
   const std::string acctId = SelectedAccountId();
-  if (acctId.empty()) return 0;
+  if (acctId.empty()) return false;
   AccountsTable accounts;
   if (accounts.CountLockedGroups(acctId)) {
     ShowMessageId(kStrAccountHasLockedGroups, platform::kMbOk | platform::kMbIconWarning);
-    return 1;
+    return true;
   }
   // The trades an applied corporate action closed or made stay with their
   // action: the account is not deleted while one stands.
   DBQueryResult actions;
   if (!accounts.GetLinkedCorporateActions(acctId, actions)) {
     ShowMessage(kUnableToDeleteAccount, platform::kMbOk | platform::kMbIconError);
-    return 1;
+    return true;
   }
   if (actions.size() > 0) {
     ShowMessage(LinkedActionsRefusal(actions), platform::kMbOk | platform::kMbIconWarning);
-    return 1;
+    return true;
   }
+  return false;
+}
+
+int HAccountsScreen::processDelete() {
+  SetOp(kOpDelete);
+  const std::string acctId = SelectedAccountId();
+  if (acctId.empty()) return 0;
+  if (RefuseDelete()) return 1;
+  AccountsTable accounts;
   if (accounts.CountGroups(acctId) &&
       ShowMessageId(kStrAccountHasGroups, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
     return 1;

@@ -31,6 +31,11 @@ class HAccountsScreen : public HPage {
   // Deletes the selected account: 1 when it was refused, cancelled or could
   // not be deleted, 0 when it was deleted or none is selected.
   int processDelete();
+  // Tells why the selected account cannot be deleted (locked groups, the
+  // trades of an applied corporate action, or a read that failed) and
+  // returns true; false, saying nothing, when nothing stands in the way or
+  // none is selected. The screen asks it before it asks whether to delete.
+  bool RefuseDelete();
   // Message 15: fills the five transaction histories of the device's status
   // summary model for the current selection and lays the report out; the
   // printer's result (1 without a device or model). Message 6: draws the

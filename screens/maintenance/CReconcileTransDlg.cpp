@@ -285,6 +285,10 @@ void Dlg::OnInitDialog() {
     m_To = HDateTime(DayEndOf(OleToPacked(criteria.m_To)));
   }
   FillRangeControls();
+  // Shown as a year and a tax period, the range is that year's period: the
+  // screens' dates may be those of another range (a screen that keeps its
+  // year apart from its dates stores only the year).
+  if (!m_Preset) TakeTaxPeriodRange();
   FillAccounts();
 }
 
@@ -360,17 +364,19 @@ void Dlg::RefillPeriods() {
       if (m_Periods[i].first == stored) m_PeriodIndex = static_cast<int>(i);
 }
 
+void Dlg::TakeTaxPeriodRange() {
+  if (!IsTaxPeriodRange()) return;
+  const int year = m_YearIndex > 0 && m_YearIndex < static_cast<int>(m_Years.size()) ? m_Years[m_YearIndex].first : 0;
+  const int period =
+      m_PeriodIndex >= 0 && m_PeriodIndex < static_cast<int>(m_Periods.size()) ? m_Periods[m_PeriodIndex].first : 0;
+  PackedTime from = 0, to = 0;
+  GetPeriodRange(year, period, RangeEndDate(1), RangeFirstYear(1), from, to);
+  m_From = HDateTime(from);
+  m_To = HDateTime(to);
+}
+
 void Dlg::ApplyDateRange() {
-  if (IsTaxPeriodRange()) {
-    const int year = m_YearIndex > 0 && m_YearIndex < static_cast<int>(m_Years.size()) ? m_Years[m_YearIndex].first : 0;
-    const int period = m_PeriodIndex >= 0 && m_PeriodIndex < static_cast<int>(m_Periods.size())
-                           ? m_Periods[m_PeriodIndex].first
-                           : 0;
-    PackedTime from = 0, to = 0;
-    GetPeriodRange(year, period, RangeEndDate(1), RangeFirstYear(1), from, to);
-    m_From = HDateTime(from);
-    m_To = HDateTime(to);
-  }
+  TakeTaxPeriodRange();
   if (m_From.GetValue() > m_To.GetValue()) m_To = HDateTime(DayEndOf(m_From.GetValue()));
   Load();
 }

@@ -236,6 +236,8 @@ class CReconcileTransDlg : public WizardPageModel {
   void FillRangeControls();
   void RefillPeriods();
   void ApplyDateRange();
+  // In "Year & Tax Period" the range becomes the chosen year's period.
+  void TakeTaxPeriodRange();
   void FillAllKinds();
   void BuildTypeFilter();
   void SelectKind(int kind);

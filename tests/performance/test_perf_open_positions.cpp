@@ -57,11 +57,11 @@ TEST_F(PerfOpenPositions, LongAndShortLotsAreValuedAtTheCachedPrice) {
   ASSERT_EQ(rows[0].size(), 15u);
   EXPECT_EQ(rows[0][1], "LNG");
   EXPECT_EQ(rows[0][2], "Long one");
-  EXPECT_EQ(Figures(rows[0]), (Strings{"100", "10.00", "-1,000.00", "12.00", "1,200.00", "200.00", "20%", "1"}));
+  EXPECT_EQ(Figures(rows[0]), (Strings{"100", "10.00", "-1,000.00", "12.00", "1,200.00", "200.00", "20.00%", "1"}));
   EXPECT_EQ(Strings(rows[0].begin() + 11, rows[0].end()),
             (Strings{"1", std::to_string(TransActionBuy), "01/05/2024", buy}));
   EXPECT_EQ(Figures(rows[1]),
-            (Strings{"-100", "10.00", "1,000.00", "12.00", "-1,200.00", "-200.00", "-20%", "-1"}));
+            (Strings{"-100", "10.00", "1,000.00", "12.00", "-1,200.00", "-200.00", "-20.00%", "-1"}));
   // The totals: unsigned quantity, signed cost and value, gain/loss, change.
   EXPECT_EQ(Total(ctl::kPerfQuantityTotal), "200");
   EXPECT_EQ(Total(ctl::kPerfCostTotal), "0.00");
@@ -74,7 +74,7 @@ TEST_F(PerfOpenPositions, TotalChangeKeepsTheSignOfTheGainOrLoss) {
     double price;
     const char* gain;
     const char* change;
-  } cases[] = {{12.0, "200.00", "20%"}, {8.0, "-200.00", "-20%"}};
+  } cases[] = {{12.0, "200.00", "20.00%"}, {8.0, "-200.00", "-20.00%"}};
   ASSERT_TRUE(Symbol("LNG", SecurityTypeStock, 12.0));
   Trade("LNG", TransActionBuy, 100, 10, "2024-01-05");
   Start();
@@ -112,7 +112,7 @@ TEST_F(PerfOpenPositions, OnlyOpenRemaindersShowAndModesChooseThem) {
   Show(PerfViewTypeUnreal, ModeTypeAllCash);
   EXPECT_EQ(m_unrealized.GetCount(), 0);
   EXPECT_EQ(Total(ctl::kPerfGainLossTotal), "0.00");
-  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "0%");
+  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "0.00%");
 }
 
 TEST_F(PerfOpenPositions, UnknownSymbolHasNoValueAndNoDescription) {
@@ -148,14 +148,14 @@ TEST_F(PerfOpenPositions, TotalsAreThoseOfThePricedLotsAndSaySoWhenOthersAreLeft
   EXPECT_EQ(Column(m_unrealized, 1), (Strings{"NOPRICE", "NOPRICE2", "PRICED"}));
   EXPECT_EQ(Column(m_unrealized, 7), (Strings{"N/A", "N/A", "1,100.00"}));
   EXPECT_EQ(Column(m_unrealized, 8), (Strings{"N/A", "N/A", "100.00"}));
-  EXPECT_EQ(Column(m_unrealized, 9), (Strings{"N/A", "N/A", "10%"}));
+  EXPECT_EQ(Column(m_unrealized, 9), (Strings{"N/A", "N/A", "10.00%"}));
   // One lot 10 % up beside an equal unpriced one (and a small one): the
   // totals are the priced lot's, not a loss of 45 %.
   EXPECT_EQ(Total(ctl::kPerfQuantityTotal), "100");
   EXPECT_EQ(Total(ctl::kPerfCostTotal), "-1,000.00");
   EXPECT_EQ(Total(ctl::kPerfSalesTotal), "1,100.00");
   EXPECT_EQ(Total(ctl::kPerfGainLossTotal), "100.00");
-  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "10%");
+  EXPECT_EQ(Total(ctl::kPerfChangeTotal), "10.00%");
   EXPECT_EQ(Total(ctl::kPerfUnpricedNote), "excludes 2 unpriced");
 
   // Priced, they count again and the note is empty.
@@ -180,7 +180,7 @@ TEST_F(PerfOpenPositions, RiskMonitorMeasuresTheMoveAgainstTheAccountsRisk) {
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 16u);
   EXPECT_EQ(rows[0], (HRow{open, "RISK", "Risky", "100", "45.00", "50.00", "55.00", "70.00", "5.00", "500.00",
-                           "2.5", "250%", "", "", "", trade}));
+                           "2.5", "250.00%", "", "", "", trade}));
   EXPECT_EQ(Total(ctl::kPerfRiskGainTotal), "500.00");
   EXPECT_EQ(Total(ctl::kPerfRiskTotal), "500.00");
   EXPECT_EQ(Total(ctl::kPerfRiskShare), "(5% of Portfolio)");
@@ -192,7 +192,7 @@ TEST_F(PerfOpenPositions, RiskMonitorMeasuresTheMoveAgainstTheAccountsRisk) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], watched);
   EXPECT_EQ(Strings(rows[0].begin() + 3, rows[0].begin() + 12),
-            (Strings{"-10", "65.00", "60.00", "55.00", "40.00", "5.00", "50.00", "0.25", "250%"}));
+            (Strings{"-10", "65.00", "60.00", "55.00", "40.00", "5.00", "50.00", "0.25", "250.00%"}));
   EXPECT_EQ(Total(ctl::kPerfRiskTotal), "50.00");
   EXPECT_EQ(Total(ctl::kPerfRiskShare), "(0.5% of Portfolio)");
 }
@@ -260,8 +260,8 @@ TEST_F(PerfOpenPositions, ReturnsOfOptionsByCallOrPut) {
   ASSERT_EQ(rows.size(), 2u);
   std::map<std::string, HRow> bySymbol;
   for (const HRow& row : rows) bySymbol[row[1]] = row;
-  EXPECT_EQ(bySymbol["UND C45"], (HRow{"", "UND C45", "Call", "6.00", "UND", "50.00", "45.00", "12%", "2%"}));
-  EXPECT_EQ(bySymbol["UND P45"][8], "22%");
+  EXPECT_EQ(bySymbol["UND C45"], (HRow{"", "UND C45", "Call", "6.00", "UND", "50.00", "45.00", "12.00%", "2.00%"}));
+  EXPECT_EQ(bySymbol["UND P45"][8], "22.00%");
 
   // One option in "By Symbol"; an option whose underlying the cache lacks is
   // left out.

@@ -67,9 +67,9 @@ TEST_F(PerfOptionsViews, RealizedSummaryListsStocksBeforeOptionsPerUnderlying) {
   ASSERT_EQ(rows.size(), 3u);
   ASSERT_EQ(rows[1].size(), 14u);
   EXPECT_EQ(rows[1], (HRow{m_abcSale, "03/05/2024", "ABC", "ABC stock", Action(TransActionSale), "100", "45.00", "",
-                           "4,500.00", "4,000.00", "500.00", "", "12.5%", "0"}));
+                           "4,500.00", "4,000.00", "500.00", "", "12.50%", "0"}));
   EXPECT_EQ(rows[2], (HRow{m_callSale, "03/10/2024", "ABC C45", "ABC call", Action(TransActionSaleCall), "1", "3.00",
-                           "", "300.00", "200.00", "", "100.00", "50%", "0"}));
+                           "", "300.00", "200.00", "", "100.00", "50.00%", "0"}));
   // The totals equal the column sums.
   EXPECT_EQ(Total(ctl::kPerfCostTotal), "4,300.00");
   EXPECT_EQ(Total(ctl::kPerfSalesTotal), "4,850.00");
@@ -90,8 +90,8 @@ TEST_F(PerfOptionsViews, RealizedDetailsPutTheGainInTheStockOrOptionColumn) {
   EXPECT_EQ(rows[1][0], "");
   EXPECT_EQ(Strings(rows[1].begin() + 1, rows[1].begin() + 8),
             (Strings{"ABC", "ABC stock", "100", Action(TransActionSale), "4,500.00", "03/05/2024", m_abcSale}));
-  EXPECT_EQ(Strings(rows[1].begin() + 13, rows[1].end()), (Strings{"", "500.00", "", "12.5%", "0"}));
-  EXPECT_EQ(Strings(rows[2].begin() + 13, rows[2].end()), (Strings{"", "", "100.00", "50%", "0"}));
+  EXPECT_EQ(Strings(rows[1].begin() + 13, rows[1].end()), (Strings{"", "500.00", "", "12.50%", "0"}));
+  EXPECT_EQ(Strings(rows[2].begin() + 13, rows[2].end()), (Strings{"", "", "100.00", "50.00%", "0"}));
   EXPECT_EQ(Total(ctl::kPerfStockOptionGainTotal), "Stock (G/L) + Option (G/L): 550.00");
 }
 
@@ -134,7 +134,7 @@ TEST_F(PerfOptionsViews, OpenOptionsAtTheirPricesBesideTheUnderlyingsOpenLots) {
   ASSERT_EQ(rows[0].size(), 15u);
   // The stock lot: its remaining 600 at 600/1000 of its total, 30,000 worth.
   EXPECT_EQ(rows[0], (HRow{lot, "01/03/2024", "ABC", "ABC stock", Action(TransActionBuy), "600", "40.00", "50.00", "",
-                           "24,000.00", "6,000.00", "", "25%", "0", "1"}));
+                           "24,000.00", "6,000.00", "", "25.00%", "0", "1"}));
   // The long call: 2 contracts of 100 at 1.50 now worth 2.00; "Date Closed"
   // holds the opening date.
   EXPECT_EQ(rows[1], (HRow{longCall, "02/01/2024", "ABC C45", "ABC call", Action(TransActionBuyCall), "2", "1.50",
@@ -158,7 +158,7 @@ TEST_F(PerfOptionsViews, OptionSymbolWithAnApostropheFindsItsUnderlyingsLots) {
   EXPECT_EQ(Column(m_options, 2), (Strings{"ABC", "AB'C C1"}));
   // A lot without cost shows no change.
   EXPECT_EQ(Rows(m_options)[0][0], free);
-  EXPECT_EQ(Rows(m_options)[0][12], "0%");
+  EXPECT_EQ(Rows(m_options)[0][12], "0.00%");
 }
 
 }  // namespace

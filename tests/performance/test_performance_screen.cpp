@@ -334,14 +334,14 @@ TEST_F(PerformanceScreen, DetailsOfLongAndShortPairs) {
   ASSERT_NE(actions, nullptr);
   EXPECT_EQ(rows[0], (HRow{"", "AAA", "alpha", "100", actions->GetFriendlyString(TransActionSale), "1,250.00",
                            "03/03/2009", sell, actions->GetFriendlyString(TransActionBuy), "1,000.00", "01/05/2009",
-                           buy, "0.00", "250.00", "", "", "25%", "0.5"}));
+                           buy, "0.00", "250.00", "", "", "25.00%", "0.5"}));
   // The short sale is the sale side; the buy to cover, with its commission,
   // the cost side.
   EXPECT_EQ(Cells(rows[1], {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}),
             (Strings{"BBB", "beta", "100", actions->GetFriendlyString(TransActionShortSale), "2,000.00", "02/02/2009",
                      shortSale, actions->GetFriendlyString(TransActionBuyToCover), "1,500.00", "04/01/2009", cover,
                      "1.50", "500.00"}));
-  EXPECT_EQ(Cells(rows[1], {16, 17}), (Strings{"25%", "1"}));
+  EXPECT_EQ(Cells(rows[1], {16, 17}), (Strings{"25.00%", "1"}));
   EXPECT_EQ(Text(ctl::kPerfCostTotal), "2,500.00");
   EXPECT_EQ(Text(ctl::kPerfSalesTotal), "3,250.00");
   EXPECT_EQ(Text(ctl::kPerfGainLossTotal), "750.00");
@@ -359,8 +359,8 @@ TEST_F(PerformanceScreen, DetailsOfThePartsPairAtOtherPrecisions) {
   };
   const Case cases[] = {
       {0, {"100", "1,250", "1,000", "250", "25%", "1"}},
-      {2, {"100", "1,250.00", "1,000.00", "250.00", "25%", "0.5"}},
-      {4, {"100", "1,250.0000", "1,000.0000", "250.0000", "25%", "0.5"}},
+      {2, {"100", "1,250.00", "1,000.00", "250.00", "25.00%", "0.5"}},
+      {4, {"100", "1,250.0000", "1,000.0000", "250.0000", "25.0000%", "0.5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.precision);
@@ -390,8 +390,8 @@ TEST_F(PerformanceScreen, DetailsWithoutPairsOrValues) {
   });
   const std::vector<HRow> rows = Details();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(Cells(rows[0], {1, 2, 3, 13, 16, 17}), (Strings{"CCC", "gamma", "10", "50.00", "0%", "0"}));
-  EXPECT_EQ(Cells(rows[1], {1, 2, 4, 5, 13, 16, 17}), (Strings{"ZZZ", "", "", "90.00", "-10.00", "-10%", "0"}));
+  EXPECT_EQ(Cells(rows[0], {1, 2, 3, 13, 16, 17}), (Strings{"CCC", "gamma", "10", "50.00", "0.00%", "0"}));
+  EXPECT_EQ(Cells(rows[1], {1, 2, 4, 5, 13, 16, 17}), (Strings{"ZZZ", "", "", "90.00", "-10.00", "-10.00%", "0"}));
   EXPECT_EQ(Text(ctl::kPerfSalesTotal), "140.00");
   EXPECT_EQ(Text(ctl::kPerfCostTotal), "100.00");
   EXPECT_EQ(Text(ctl::kPerfGainLossTotal), "40.00");
@@ -536,8 +536,16 @@ TEST(PerformanceTexts, NumberTexts) {
   EXPECT_EQ(PerfQuantityText(1234.5, 2), "1,234.5");
   EXPECT_EQ(PerfAmountText(1234.5, 2), "1,234.50");
   EXPECT_EQ(PerfAmountText(0, 2), "0.00");
-  EXPECT_EQ(PerfPercentText(0.25, 2), "25%");
-  EXPECT_EQ(PerfPercentText(0.123456, 2), "12.35%");
+  // A percentage shows every decimal of the screen, so that the figures of
+  // a column line up.
+  const struct {
+    double ratio;
+    int decimals;
+    const char* text;
+  } percents[] = {{0.25, 2, "25.00%"}, {0.123456, 2, "12.35%"}, {-0.216, 2, "-21.60%"}, {0.2747, 2, "27.47%"},
+                  {0, 2, "0.00%"},     {-0.00001, 2, "0.00%"},  {0.25, 0, "25%"},
+                  {-0.1, 4, "-10.0000%"}};
+  for (const auto& p : percents) EXPECT_EQ(PerfPercentText(p.ratio, p.decimals), p.text) << p.ratio;
   EXPECT_EQ(PerfRatioText(1.0 / 0.0, 2), "0");
   EXPECT_EQ(PerfRatioText(0.0 / 0.0, 2), "0");
   EXPECT_EQ(PerfRatioText(1234.5, 2), "1,234.5");

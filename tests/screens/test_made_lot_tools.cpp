@@ -91,27 +91,31 @@ class MadeLotToolsTest : public movetest::MoveTradesTest {
   int m_event = 0;
 };
 
-// Update All over the split's two lots (grouped as fills of one lot) leaves
-// both as they are and says how many and why; a buy entered afterwards
-// before the split is split with the others: 320 shares.
+// The split's two lots are not proposed as fills of one lot, although they
+// keep their origins' times, 30 seconds apart, at one price. Update All over
+// them all the same (a list found before the split was applied) leaves both
+// as they are and says how many and why; a buy entered afterwards before the
+// split is split with the others: 320 shares.
 TEST_F(MadeLotToolsTest, LotsFromFillsLeavesTheLotsASplitMade) {
   TwoBuysAndASplit();
   const Strings made = Made();
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(GetTransEditRestriction(made[0]), kTransEditMadeByAction);
-  // The lots keep their origins' times, 30 seconds apart.
   HLotDiscovery lots;
   lots.SetTimeSpan(60);
   ASSERT_TRUE(lots.RunDiscovery({"1"}));
-  bool listed = false;
-  for (HTable& group : lots.GetGroups()) {
-    for (HRow& row : group.m_Rows) {
-      if (row[HLotDiscovery::FillId] != made[0] && row[HLotDiscovery::FillId] != made[1]) continue;
-      listed = true;
-      row[HLotDiscovery::FillSelected] = "1";
-    }
+  for (const HTable& group : lots.GetGroups())
+    for (const HRow& row : group.m_Rows)
+      EXPECT_TRUE(row[HLotDiscovery::FillId] != made[0] && row[HLotDiscovery::FillId] != made[1])
+          << row[HLotDiscovery::FillId];
+  HTable stale;
+  for (const std::string& id : made) {
+    HRow row(HLotDiscovery::FillCellCount);
+    row[HLotDiscovery::FillId] = id;
+    row[HLotDiscovery::FillSelected] = "1";
+    stale.push_back(row);
   }
-  ASSERT_TRUE(listed) << "the two lots are fills of one lot";
+  lots.GetGroups().push_back(stale);
   qmtest::Messages().Clear();
   bool converted = false;
   EXPECT_TRUE(lots.RunConversion(converted));

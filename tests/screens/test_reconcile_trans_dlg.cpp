@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/AppState.h"
 #include "core/HDateTime.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "model/accounts/Acct1099.h"
 #include "platform/FileChooser.h"
 #include "screens/EditDialogs.h"
+#include "screens/framework/ReportCriteria.h"
 #include "screens/maintenance/CReconcileTransDlg.h"
 #include "tests/model/events/EventStoreFixture.h"
 #include "model/transactions/HTransDAO.h"
@@ -590,6 +592,41 @@ TEST_F(ReconcileDialog, AccountsThatCannotBeReadSaySo) {
   EXPECT_EQ(Shown(), std::vector<std::string>{Dlg::kAccountsUnreadable});
   EXPECT_TRUE(dialog.TransRows().empty());
   EXPECT_FALSE(dialog.HasAccounts());
+}
+
+// Opened as a year and a tax period, the dialog lists that year's trades,
+// whatever dates the screens last used (a screen that keeps its year apart
+// stores only the year): 2009 chosen while the dates are this year's lists
+// the 2009 sale, not the 2010 one.
+TEST_F(ReconcileDialog, AYearAndTaxPeriodOpensOnThatYearsTrades) {
+  Add(701, "XYZ", TransActionSale, 500, 0, "2009-06-01 10:00:00");
+  Add(702, "XYZ", TransActionSale, 600, 0, "2010-03-01 10:00:00");
+  HReportCriteria criteria;
+  criteria.m_AccountId = "1";
+  criteria.m_RangeType = 1;
+  criteria.m_Year = 2009;
+  criteria.m_PeriodIndex = 0;
+  criteria.m_From.SetDate(2010, 1, 1);
+  criteria.m_To.SetDate(2010, 12, 20);
+  ApplyAppCriteria(criteria);
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ApplyAppCriteria(HReportCriteria());
+  ASSERT_TRUE(dialog.IsTaxPeriodRange());
+  EXPECT_EQ(dialog.Years().at(static_cast<size_t>(dialog.YearIndex())).second, "2009");
+  const auto ids = [&dialog] {
+    std::vector<std::string> listed;
+    for (const Dlg::Row& row : dialog.TransRows()) listed.push_back(row.cells[Dlg::kColId]);
+    return listed;
+  };
+  EXPECT_EQ(ids(), std::vector<std::string>{"701"});
+  EXPECT_EQ(HDateTime(dialog.m_From).GetYear(), 2009);
+  EXPECT_EQ(HDateTime(dialog.m_To).GetYear(), 2009);
+
+  // The other year chosen in the dialog lists its own.
+  for (size_t i = 0; i < dialog.Years().size(); ++i)
+    if (dialog.Years()[i].second == "2010") dialog.OnSelChangeYear(static_cast<int>(i));
+  EXPECT_EQ(ids(), std::vector<std::string>{"702"});
 }
 
 TEST(ReconcileTexts, NotesAndNames) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AppState.h"
 #include "import/wizard/WizardPage.h"
@@ -205,6 +206,81 @@ TEST_F(AccountsViewTest, DeleteAsksWithNoAsDefaultAndYesDeletes) {
   EXPECT_EQ(m_view->AccountBox()->count(), 1);
   EXPECT_EQ(m_view->AccountBox()->GetCurSel(), 0);
   EXPECT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Alpha");
+}
+
+// The status pane counts the client's transactions: after a delete, those
+// of the accounts left.
+TEST_F(AccountsViewTest, AfterADeleteThePaneCountsTheTransactionsLeft) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
+  const struct {
+    int account;
+    const char* when;
+  } trades[] = {{1, "2010-03-01 10:00:00"}, {1, "2010-03-02 10:00:00"}, {2, "2010-03-03 10:00:00"},
+                {2, "2010-03-04 10:00:00"}, {2, "2010-03-05 10:00:00"}};
+  for (const auto& t : trades) {
+    TransRecord trade = qmtest::TradeRecord("AAA", TransActionBuy, 10, 5, t.when, t.account);
+    qmtest::StoreTrade(trade);
+  }
+  Open();
+  QTest::keyClick(m_view->AccountBox(), Qt::Key_Down);
+  ASSERT_EQ(GetQuillmarkApp()->GetCriteria().m_AccountName, "Main");
+  EXPECT_EQ(m_frame->UpdateCommand(CMainFrame::kPaneTotal).text, "5 Transactions Total");
+
+  qmtest::Messages().Answer(platform::kIdYes);
+  QTest::mouseClick(m_view->Button(CAcctsView::kDelete), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(ScalarOf("select count(*) from accts_table"), "1");
+  EXPECT_EQ(m_view->StatusText(), "2 Transactions Total");
+  EXPECT_EQ(m_frame->UpdateCommand(CMainFrame::kPaneTotal).text, "2 Transactions Total");
+}
+
+// An account that cannot be deleted (a group the user locked, the trades a
+// corporate action closed or made) is refused at once: the user is not
+// asked "Are you sure...?" first.
+TEST_F(AccountsViewTest, AnAccountThatCannotGoIsRefusedBeforeTheQuestion) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Alpha", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Main", 902));
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
+  TransRecord buy = qmtest::TradeRecord("AAA", TransActionBuy, 10, 5, "2010-03-01 10:00:00", 2);
+  const std::string lot = qmtest::StoreTrade(buy);
+  TransRecord sale = qmtest::TradeRecord("AAA", TransActionSale, 10, 6, "2010-04-01 10:00:00", 2);
+  const std::string sold = qmtest::StoreTrade(sale);
+  const struct {
+    const char* name;
+    std::vector<std::string> statements;
+    const char* refusal;
+  } cases[] = {
+      {"locked group",
+       {"insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, trans_id_close, "
+        "grp_locked) values (10000000, 0, 0, 0, 1, " + lot + ", " + sold + ", 1)"},
+       "You cannot delete an account that has transactions locked in groups."},
+      {"corporate action",
+       {"insert into corp_event_table (event_id, event_type, event_multiple, event_divisor, event_date, sym_name, "
+        "sym_name_to, ca_record_date, ca_seq_num, ca_applied) values (81, 0, 2000000, 1000000, '2010-03-15 "
+        "00:00:00', 'AAA', 'AAA', '2010-03-15 00:00:00', 1, 1)",
+        "insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values (81, " + sold +
+            ", NULL, " + lot + ")"},
+       "This account cannot be deleted: it holds transactions that these corporate actions closed or made:"},
+  };
+  Open();
+  QTest::keyClick(m_view->AccountBox(), Qt::Key_Down);
+  ASSERT_EQ(m_view->AccountBox()->currentText(), "Main");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Exec("delete from ca_trans_table"));
+    ASSERT_TRUE(Exec("delete from corp_event_table"));
+    ASSERT_TRUE(Exec("delete from grp_table"));
+    for (const std::string& statement : c.statements) ASSERT_TRUE(Exec(statement));
+    qmtest::Messages().Clear();
+    // Were the question asked, Yes would be its answer.
+    qmtest::Messages().Answer(platform::kIdYes);
+    QTest::mouseClick(m_view->Button(CAcctsView::kDelete), Qt::LeftButton);
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << LastMessage();
+    EXPECT_EQ(LastMessage().rfind(c.refusal, 0), 0u) << LastMessage();
+    EXPECT_EQ(ScalarOf("select count(*) from accts_table"), "2");
+  }
 }
 
 TEST_F(AccountsViewTest, TheWashSaleLinkOfAMarkToMarketAccountExplainsAndStays) {

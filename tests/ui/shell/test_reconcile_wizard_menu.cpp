@@ -187,4 +187,61 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{CMainFrame::kTransactions, 32853}}));
 }
 
+// A main window that fills the screen leaves the wizard no place beside
+// it: a detail folds the wizard to a strip that covers little of the rows,
+// and its button brings the wizard back whole where it was.
+TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesideTheRows) {
+  Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
+  qmui::QtPageHost host(frame.get());
+  WizardPageHost* previous = GetWizardPageHost();
+  SetWizardPageHost(&host);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  frame->setGeometry(frame->screen()->availableGeometry());
+  const auto covered = [&](QWidget* form) {
+    const QRect over = form->frameGeometry().intersected(frame->frameGeometry());
+    return over.isEmpty() ? 0LL : static_cast<long long>(over.width()) * over.height();
+  };
+  const long long mainArea = static_cast<long long>(frame->frameGeometry().width()) * frame->frameGeometry().height();
+
+  bool seen = false, foldedAfterDetail = false, wholeAgain = false;
+  long long coveredWhole = -1, coveredFolded = -1;
+  QRect whole, folded, back;
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+    CReconSchDPropForm* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<CReconSchDPropForm*>(w); f && f->isVisible()) form = f;
+    if (!form) return;
+    poll->stop();
+    poll->deleteLater();
+    seen = true;
+    form->AccountCombo()->setCurrentIndex(1);
+    form->move(frame->frameGeometry().topLeft());
+    whole = form->geometry();
+    coveredWhole = covered(form);
+    QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
+    foldedAfterDetail = form->IsFolded();
+    folded = form->geometry();
+    coveredFolded = covered(form);
+    QTest::mouseClick(form->UnfoldButton(), Qt::LeftButton);
+    wholeAgain = !form->IsFolded() && form->DetailButton(0)->isVisible();
+    back = form->geometry();
+    form->CloseButton()->click();
+  });
+  poll->start();
+  EXPECT_TRUE(frame->RouteCommand(32874));
+  SetWizardPageHost(previous);
+
+  ASSERT_TRUE(seen);
+  EXPECT_GT(coveredWhole * 10, mainArea) << "the wizard lay over much of the main window";
+  EXPECT_TRUE(foldedAfterDetail);
+  EXPECT_LE(coveredFolded * 10, mainArea) << "the folded wizard still lies over the rows";
+  EXPECT_LT(folded.width() * folded.height(), whole.width() * whole.height());
+  EXPECT_TRUE(wholeAgain);
+  EXPECT_EQ(back, whole);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{CMainFrame::kTransactions, 32853}}));
+}
+
 }  // namespace

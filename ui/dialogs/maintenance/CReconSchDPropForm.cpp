@@ -121,6 +121,22 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
   connect(m_print, &QPushButton::clicked, this, [this] { m.OnPrintSummary(); });
   connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
 
+  // The strip the wizard folds to beside a detail's rows.
+  m_strip = new QWidget(this);
+  auto* stripRow = new QHBoxLayout(m_strip);
+  stripRow->setContentsMargins(0, 0, 0, 0);
+  stripRow->addWidget(new QLabel(tr("The rows are shown in the main window."), m_strip));
+  m_unfold = new QPushButton(tr("&Return to the Wizard"), m_strip);
+  m_unfold->setToolTip(tr("Click to show the whole wizard again."));
+  m_unfold->setAutoDefault(false);
+  stripRow->addWidget(m_unfold);
+  m_strip->hide();
+  if (auto* sheetLayout = qobject_cast<QBoxLayout*>(layout())) sheetLayout->addWidget(m_strip);
+  connect(m_unfold, &QPushButton::clicked, this, [this] {
+    Unfold();
+    activateWindow();
+  });
+
   // A change of the account's trades or events made anywhere while the
   // wizard is open: the model has recomputed itself, the window shows it.
   m.m_Shown = [this] { Sync(); };
@@ -143,36 +159,40 @@ void CReconSchDPropForm::reject() {
 
 bool CReconSchDPropForm::event(QEvent* event) {
   const bool handled = GPropertySheet::event(event);
-  if (event->type() == QEvent::WindowActivate && m.OnComeBack()) Sync();
+  if (event->type() == QEvent::WindowActivate) {
+    // The user comes back to the wizard: it is whole again.
+    Unfold();
+    if (m.OnComeBack()) Sync();
+  }
   return handled;
 }
 
-void CReconSchDPropForm::MoveAside() {
+QPoint CReconSchDPropForm::LeastCovering(const QSize& size, long long& least) const {
+  const QPoint at = frameGeometry().topLeft();
+  least = 0;
   QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
-  if (!main || main == this || !isVisible()) return;
+  if (!main || main == this) return at;
   const QScreen* shown = main->screen();
   const QRect room = shown ? shown->availableGeometry() : QRect();
-  if (!room.isValid()) return;
+  if (!room.isValid()) return at;
   const QRect mainRect = main->frameGeometry();
-  const QSize size = frameGeometry().size();
   // Beside the main window on each side, and the corners of the screen;
   // each kept on the screen. The place that covers least of the main
   // window wins, the nearer one first.
-  const QPoint at = frameGeometry().topLeft();
-  std::vector<QPoint> places = {{mainRect.right() + 1, at.y()},
-                                {mainRect.left() - size.width(), at.y()},
-                                {at.x(), mainRect.bottom() + 1},
-                                {at.x(), mainRect.top() - size.height()},
-                                room.topRight() - QPoint(size.width() - 1, 0),
-                                room.bottomRight() - QPoint(size.width() - 1, size.height() - 1),
-                                room.topLeft(),
-                                room.bottomLeft() - QPoint(0, size.height() - 1)};
+  const std::vector<QPoint> places = {{mainRect.right() + 1, at.y()},
+                                      {mainRect.left() - size.width(), at.y()},
+                                      {at.x(), mainRect.bottom() + 1},
+                                      {at.x(), mainRect.top() - size.height()},
+                                      room.topRight() - QPoint(size.width() - 1, 0),
+                                      room.bottomRight() - QPoint(size.width() - 1, size.height() - 1),
+                                      room.topLeft(),
+                                      room.bottomLeft() - QPoint(0, size.height() - 1)};
   const auto covered = [&](const QPoint& place) {
     const QRect over = QRect(place, size).intersected(mainRect);
     return over.isEmpty() ? 0LL : static_cast<long long>(over.width()) * over.height();
   };
   QPoint best = at;
-  long long least = covered(at);
+  least = covered(at);
   for (QPoint place : places) {
     place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
     place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
@@ -182,7 +202,41 @@ void CReconSchDPropForm::MoveAside() {
       best = place;
     }
   }
-  if (best != at) move(best);
+  return best;
+}
+
+void CReconSchDPropForm::MoveAside() {
+  QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!main || main == this || !isVisible() || m_folded) return;
+  long long covered = 0;
+  const QPoint best = LeastCovering(frameGeometry().size(), covered);
+  const QRect mainRect = main->frameGeometry();
+  const long long mainArea = static_cast<long long>(mainRect.width()) * mainRect.height();
+  // Lying over no more than a tenth of the main window, the wizard leaves
+  // the rows in sight; over more it would hide most of them.
+  if (covered * 10 <= mainArea) {
+    if (best != frameGeometry().topLeft()) move(best);
+    return;
+  }
+  m_wholeGeometry = geometry();
+  m_folded = true;
+  Tabs()->hide();
+  Buttons()->hide();
+  m_strip->show();
+  // The strip as small as its text and button.
+  if (layout()) layout()->activate();
+  resize(minimumSizeHint());
+  long long stripCovers = 0;
+  move(LeastCovering(frameGeometry().size(), stripCovers));
+}
+
+void CReconSchDPropForm::Unfold() {
+  if (!m_folded) return;
+  m_folded = false;
+  m_strip->hide();
+  Tabs()->show();
+  Buttons()->show();
+  setGeometry(m_wholeGeometry);
 }
 
 void CReconSchDPropForm::ShowStatusPage(bool show) {

@@ -42,6 +42,15 @@ class CReconSchDPropForm : public GPropertySheet {
 
   void reject() override;
 
+  // True while the wizard is folded to its strip beside a detail's rows.
+  bool IsFolded() const { return m_folded; }
+  // The strip's button that shows the wizard whole again.
+  QPushButton* UnfoldButton() const { return m_unfold; }
+  // The wizard shown whole again, where it was before it folded; nothing
+  // when it is whole. Coming back to the wizard (it takes the keyboard) does
+  // the same.
+  void Unfold();
+
  protected:
   // Coming back to the wizard after a detail shows the data as it is now.
   bool event(QEvent* event) override;
@@ -53,8 +62,13 @@ class CReconSchDPropForm : public GPropertySheet {
   void ShowStatusPage(bool show);
   // A detail shown on the main window: the wizard moves where it covers
   // least of that window (beside it when the screen has room), so that the
-  // rows it asked for are in sight.
+  // rows it asked for are in sight. Where it would still lie over much of
+  // that window (a main window that fills the screen), it folds to a small
+  // strip with a button that brings it back, placed where it covers least.
   void MoveAside();
+  // The place of the given size, from the wizard's own, that covers least
+  // of the main window, kept on the screen; the area it covers.
+  QPoint LeastCovering(const QSize& size, long long& covered) const;
 
   CReconSchDPropDlg& m;
   QComboBox* m_account = nullptr;
@@ -83,6 +97,10 @@ class CReconSchDPropForm : public GPropertySheet {
   QPushButton* m_print = nullptr;
   QPushButton* m_close = nullptr;
   bool m_syncing = false;
+  QWidget* m_strip = nullptr;
+  QPushButton* m_unfold = nullptr;
+  bool m_folded = false;
+  QRect m_wholeGeometry;
 };
 
 namespace qmui {

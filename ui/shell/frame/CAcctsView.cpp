@@ -339,19 +339,11 @@ void CAcctsView::SyncFromCriteria() {
   const HReportCriteria& criteria = GetQuillmarkApp()->GetCriteria();
   const std::string name = criteria.m_AccountName;
   const int id = std::atoi(criteria.m_AccountId.c_str());
-  if (!name.empty() && id > 0) {
-    const int found = m_box->findText(QString::fromStdString(name), Qt::MatchStartsWith);
-    if (found >= 0) {
-      SetStatusCount(HTransDAO().CountTransactions());
-      m_box->SetCurSel(found);
-    } else {
-      SetStatusCount(0);
-      m_box->SetCurSel(0);
-    }
-  } else {
-    SetStatusCount(HTransDAO().CountTransactions());
-    m_box->SetCurSel(0);
-  }
+  // The pane counts the client's transactions whichever account is chosen,
+  // also when the one named is gone (deleted a moment ago).
+  SetStatusCount(HTransDAO().CountTransactions());
+  const int found = !name.empty() && id > 0 ? m_box->findText(QString::fromStdString(name), Qt::MatchStartsWith) : -1;
+  m_box->SetCurSel(found >= 0 ? found : 0);
   OnAccountChanged();
   m_syncing = false;
 }
@@ -489,6 +481,8 @@ void CAcctsView::OnModify() {
 void CAcctsView::OnDelete() {
   const std::string text = m_box->currentText().toStdString();
   if (m_box->GetCurSel() < 0) return;
+  // An account that cannot go is refused before the user is asked.
+  if (auto* page = dynamic_cast<HAccountsScreen*>(GetPage()); page && page->RefuseDelete()) return;
   if (ShowMessage("Are you sure you want to remove account " + text + "?",
                   platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) != platform::kIdYes)
     return;

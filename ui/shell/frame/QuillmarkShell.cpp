@@ -81,6 +81,7 @@
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/shell/frame/JobCloseGuard.h"
+#include "ui/shell/frame/KeyboardReturn.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/research/CResearchView.h"
 #include "ui/transactions/CTransView.h"
@@ -318,6 +319,7 @@ bool CQuillmarkShell::InitInstance() {
   // and nothing of the start runs any more.
   m_Frame->SetClosedObserver([this] { m_Exiting = true; });
   m_CloseGuard = JobCloseGuard::Install(m_Frame.get());
+  m_KeyboardReturn = std::make_unique<KeyboardReturn>(m_Frame.get());
   // The close box during the load beside the window closes it at once, as
   // File > Exit does; under a job's modal window it asks as for any job.
   if (m_CloseGuard)
@@ -528,6 +530,7 @@ void CQuillmarkShell::ExitInstance() {
   if (m_PageHost) m_PageHost->SetParent(nullptr);
   JobCloseGuard::Uninstall(m_CloseGuard);
   m_CloseGuard = nullptr;
+  m_KeyboardReturn.reset();
   m_Frame.reset();
   if (m_App) RunExitSequence(*m_App, m_Settings.get());
   RemoveServices();

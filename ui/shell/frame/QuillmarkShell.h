@@ -14,6 +14,7 @@ class CProgressDialog;
 class CQuillmarkApp;
 class DesktopFileAssociation;
 class JobCloseGuard;
+class KeyboardReturn;
 class QPrinter;
 class QtFileDialogs;
 class QtMessagePresenter;
@@ -113,6 +114,8 @@ class CQuillmarkShell : public ICommandTarget {
   int m_LastScreen = 0;
   // Answers the window manager's close request while a job runs (X11 only).
   JobCloseGuard* m_CloseGuard = nullptr;
+  // Gives the keyboard back to the window below when a dialog closes.
+  std::unique_ptr<KeyboardReturn> m_KeyboardReturn;
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
   std::function<void()> m_StartedObserver;

@@ -11,6 +11,10 @@
 //   window:PREFIX   a shown window whose title starts with PREFIX becomes the
 //                   one the keys go to (it is given the keyboard)
 //   main            the main window (title "Quillmark - ...") becomes it
+//   keyboard:PREFIX waits until the program itself has given the keyboard to
+//                   a shown window whose title starts with PREFIX ("main":
+//                   the main window), which then becomes the one the keys go
+//                   to; the driver gives it nothing
 //   keys:KEYS       types blank-separated keys into it ("alt+f", "Return")
 //   type:TEXT       types the text, character by character
 //   menus:N         waits until N menus (pop-ups: menus, completion lists)
@@ -25,7 +29,14 @@
 //                   the window they went to (and shown the job's window they
 //                   started), then until no job's window ("Please Wait")
 //                   shows; then gives that window the keyboard back
+//   handled         as quiet, but the keyboard is left where the program put
+//                   it (a window the keys went to is not given it back)
+//   geometry:PREFIX prints where a shown window whose title starts with
+//                   PREFIX lies ("main": the main window), "geometry TITLE X
+//                   Y WIDTH HEIGHT"
 //   shot:PATH       saves the screen as the picture PATH (PNG)
+//   pointer:X,Y     moves the pointer to X,Y of the screen (off every window,
+//                   keys go only where the program gave the keyboard)
 //   exit            Alt+X in the main window, then waits for the program's
 //                   end
 // Prints one line per step ("window TITLE", "log LINE", "dismissed TITLE",
@@ -205,6 +216,20 @@ int main(int argc, char** argv) {
     } else if (verb == "main") {
       ok = WaitFor([&] { return mainWindow(current); }) && Focus(d, current);
       if (ok) std::printf("main %s\n", current.name.c_str());
+    } else if (verb == "keyboard") {
+      ok = WaitFor([&] {
+        TopWindow w{};
+        const bool found = value == "main" ? mainWindow(w)
+                                           : FindWindow(
+                                                 d, [&](const std::string& name) { return name.rfind(value, 0) == 0; }, w);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        if (!found || focus != w.id) return false;
+        current = w;
+        return true;
+      });
+      if (ok) std::printf("keyboard %s\n", current.name.c_str());
     } else if (verb == "keys") {
       ok = TypeKeys(d, value);
     } else if (verb == "type") {
@@ -241,7 +266,7 @@ int main(int argc, char** argv) {
       TopWindow frame{};
       ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
       if (ok) std::printf("title %s\n", frame.name.c_str());
-    } else if (verb == "quiet") {
+    } else if (verb == "quiet" || verb == "handled") {
       // The keys are handled; no job's window shows in three looks in a row;
       // then the window the keys went to has the keyboard again (a closed window gives it back
       // to nobody).
@@ -252,10 +277,25 @@ int main(int argc, char** argv) {
         quiet = FindWindow(d, [](const std::string& name) { return name == "Please Wait"; }, w) ? 0 : quiet + 1;
         return quiet >= 3;
       });
-      if (ok && current.id) {
+      if (ok && current.id && verb == "quiet") {
         bool shown = false;
         for (const TopWindow& w : MappedTopWindows(d)) shown = shown || w.id == current.id;
         if (shown) ok = Focus(d, current);
+      }
+    } else if (verb == "geometry") {
+      TopWindow w{};
+      ok = WaitFor([&] {
+        return value == "main" ? mainWindow(w)
+                               : FindWindow(d, [&](const std::string& name) { return name.rfind(value, 0) == 0; }, w);
+      });
+      if (ok) std::printf("geometry %s %d %d %d %d\n", w.name.c_str(), w.x, w.y, w.w, w.h);
+    } else if (verb == "pointer") {
+      int x = 0, y = 0;
+      ok = std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2;
+      if (ok) {
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+        XSync(d, False);
+        std::printf("pointer %d,%d\n", x, y);
       }
     } else if (verb == "shot") {
       ok = SaveScreen(d, value);

@@ -1,0 +1,75 @@
+// The program under Xvfb, with no window manager to give the keyboard back
+// and the pointer off every window: after File > Archive Prior Tax Year(s)
+// has told that the account is not reconciled and closed, and after the
+// dialog is closed by its Close button, the program itself has given the
+// main window the keyboard, and Alt+F typed at once opens its File menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+#include "tests/support/ProbeProcess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+
+namespace fs = std::filesystem;
+
+TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWindowUnderXvfb) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::string home = shelltest::FreshHome("keyboard-return");
+  // An account with trades and a closed round trip of 2009; it is not
+  // reconciled, so Archive stops with its message.
+  ASSERT_EQ(qmtest::RunProbe({home, "data", "Main", "20"}).rfind("state Main:20", 0), 0u);
+  ASSERT_EQ(qmtest::RunProbe({home, "closed", "ACME", "2009"}).rfind("state Main:22", 0), 0u);
+  std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
+  const std::string files = qmtest::MakeTempFolder("keyboard-return-files");
+  const std::string messages = files + "/messages.log";
+  const std::string errors = files + "/qmpro-stderr.log";
+  fs::create_directories(QM_SMOKE_OUT);
+  const std::string picture = std::string(QM_SMOKE_OUT) + "/keyboard-return.png";
+  fs::remove(picture);
+
+  const std::string archive = "window:Archive Prior Tax Year(s)";
+  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors};
+  for (const std::string& step : std::vector<std::string>{
+           "title:Quillmark - Accounts", "main", "pointer:2,2",
+           // File > Archive Prior Tax Year(s), Continue: the message, Return
+           // in it, and the dialog closes after it.
+           "keys:alt+f", "menus:1", "keys:h", archive, "keys:alt+o", "log:This account has not been reconciled",
+           "dismiss:Quillmark: Reconcile Process Stopped", "gone:Archive Prior Tax Year(s)",
+           // The keyboard is back where the user was, given by the program.
+           "keyboard:main", "keys:alt+f", "menus:1", "shot:" + picture, "keys:Escape", "nomenus",
+           // Again, the dialog closed by its Close button.
+           "keys:alt+f", "menus:1", "keys:h", archive, "keys:alt+c", "gone:Archive Prior Tax Year(s)",
+           "keyboard:main", "keys:alt+f", "menus:1", "keys:Escape", "nomenus", "exit"})
+    args.push_back(step);
+
+  platform::ChildProcess drive;
+  platform::ProcessOptions options;
+  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
+  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
+  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
+  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
+  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
+  // The real X platform of the Xvfb display, not the tests' offscreen one.
+  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+  ASSERT_TRUE(drive.Start(args, options));
+  std::vector<std::string> lines;
+  std::string line;
+  while (drive.ReadLine(line, 300000)) lines.push_back(line);
+  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
+                                      << qmtest::ReadBytes(messages) << "\nstderr:\n"
+                                      << qmtest::ReadBytes(errors);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "keyboard Quillmark - Accounts"), 2)
+      << shelltest::AllLines(lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
+  EXPECT_TRUE(fs::exists(picture));
+}
