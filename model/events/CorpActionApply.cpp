@@ -90,7 +90,7 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
                                   item.m_JournalDate, item.m_Quantity, item.m_UnitPrice, item.m_FullBasisAdj))
     // Made again as it was: the stored trade stays as it is.
     return KeepMadeTrade(held, true, TransRecord(), item);
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::CorporateAction());
   auto read = m_SourceRows.find(item.m_Id);
   if (read != m_SourceRows.end()) {
     m_CopiedId = item.m_Id;
@@ -160,7 +160,7 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
                                  journalDate.GetValue(), RoundTo(quantity, 6), RoundTo(price, 6), 0.0);
     return KeepMadeTrade(held, same, row, cash) ? StrToInt64(held) : -1;
   }
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::CorporateAction());
   if (!store.Insert(row)) return -1;
   return StrToInt64(row.Get(TransColumnId));
 }
@@ -264,7 +264,7 @@ bool CorpActionEngine::FlushDeferred() {
   // Many to a statement, but not so many that a statement grows past what
   // the server takes.
   constexpr std::size_t kPerStatement = 1000;
-  HTransDAO trades;
+  HTransDAO trades(TradeWriteRight::CorporateAction());
   for (std::size_t first = 0; first < m_DeferredLocks.size(); first += kPerStatement) {
     std::string ids;
     for (std::size_t i = first; i < m_DeferredLocks.size() && i < first + kPerStatement; ++i)

@@ -170,6 +170,26 @@ std::map<std::string, std::string> CorpActionEngine::GetBlocked() const {
   return m_Blocked;
 }
 
+CorpActionEngine::Waiting CorpActionEngine::GetWaiting() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return Waiting{m_Blocked, m_Failed};
+}
+
+void CorpActionEngine::SetWaiting(const Waiting& waiting) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  m_Blocked = waiting.blocked;
+  m_Failed = waiting.failed;
+}
+
+void CorpActionEngine::ReloadAfterRollback() {
+  DatabaseHold hold;
+  // Nothing is applied on the way: the stored state is the one before.
+  ThreadApplyingScope applying(m_Applying);
+  CorpEventTable::Reload();
+  m_EventTable = CorpEventTable::Instance();
+  if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
+}
+
 bool CorpActionEngine::HasReapplyQueued() {
   const std::map<std::string, std::string> queued = GetPending();
   CorpEventTable* table = CorpEventTable::Instance();

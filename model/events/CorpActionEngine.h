@@ -127,6 +127,22 @@ class CorpActionEngine {
   // The symbols whose re-apply was refused, with the date it waits to run
   // from.
   std::map<std::string, std::string> GetBlocked() const;
+  // What waits for a change: the symbols whose re-apply was refused
+  // (GetBlocked) and those whose application failed, each with its date.
+  // A unit that stores a change with its re-apply (StoreWithReapply) sets
+  // the failed ones aside while it runs, so that only its own symbols decide
+  // it, and puts both back as they were when it rolls back.
+  struct Waiting {
+    std::map<std::string, std::string> blocked;
+    std::map<std::string, std::string> failed;
+  };
+  Waiting GetWaiting() const;
+  void SetWaiting(const Waiting& waiting);
+  // After the caller rolled back a transaction the engine applied in: the
+  // event cache and the groupings are read again from the store, without
+  // applying anything.
+  void ReloadAfterRollback();
+
   // The date ("YYYY-MM-DD HH:MM:SS") and id of the last event handled.
   const std::string& GetLastDate() const { return m_LastDate; }
   int GetLastEventId() const { return m_LastEventId; }
