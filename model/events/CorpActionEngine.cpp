@@ -240,7 +240,16 @@ void CorpActionEngine::AddNotice(const std::string& text, const std::string& sym
 
 bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
 
-bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
+bool CorpActionEngine::ApplyPendingWithChange() {
+  m_ChangeTakenBack = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_ChangeTakenBack};
+  return ApplyQueued({}, false);
+}
+
+bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged, bool regroup) {
   if (!Instance()) return true;
   bool ok = true;
   {
@@ -334,6 +343,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
     }
     for (const auto& [symbol, notice] : notices) AddNotice(notice, symbol);
   }
+  if (!regroup) return ok;
   if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
   return ok;
 }
@@ -587,8 +597,10 @@ std::string CorpActionEngine::ChangedTradesText() {
     if (++listed > 5) break;
     const int action = StrToInt(row[1]);
     const char* verb = action == TransActionBuy ? " bought" : action == TransActionSale ? " sold" : "";
+    // A change taken back leaves no trade to name by its id.
     trades += std::string(trades.empty() ? "" : ", ") + FormatNumber(StrToDouble(row[2]), false, 6, true) + " " +
-              m_Symbol + verb + " on " + DateToText(traded) + " (Trans. ID " + Trim(row[0]) + ")";
+              m_Symbol + verb + " on " + DateToText(traded) +
+              (m_ChangeTakenBack ? std::string() : " (Trans. ID " + Trim(row[0]) + ")");
   }
   if (trades.empty()) return {};
   return " The change that met it: " + trades + ".";
@@ -598,11 +610,22 @@ std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal
   if (eventId <= 0) return {};
   std::string why = Trim(refusal);
   std::replace(why.begin(), why.end(), '\n', ' ');
+  if (!why.empty() && m_ChangeTakenBack) {
+    // The change goes back with the refusal: the way out is to make it again
+    // once what refused it is gone.
+    std::string remedy = m_RefusalRemedy.empty() ? "Delete that event" : m_RefusalRemedy;
+    const std::string::size_type then = remedy.find(", then change a trade of ");
+    if (then != std::string::npos) remedy.erase(then);
+    if (!remedy.empty() && remedy.back() == '.') remedy.pop_back();
+    return RefusalNotice(eventId, why) + ChangedTradesText() + " " + remedy + ", then make the change again.";
+  }
   if (!why.empty())
     return RefusalNotice(eventId, why) + ChangedTradesText() + " " +
            (m_RefusalRemedy.empty()
                 ? "Delete that event, then change a trade of " + m_Symbol + " to apply the action again."
                 : m_RefusalRemedy);
+  if (m_ChangeTakenBack)
+    return RefusalNotice(eventId, "the database refused a step of it.") + ChangedTradesText();
   return RefusalNotice(eventId, "the database refused a step of the change, and nothing of it was kept.") +
          " It is tried again at the next change.";
 }
@@ -618,7 +641,14 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
       record && record->m_Type >= 0 && record->m_Type <= CorpEventTypeLiquidation ? kNames[record->m_Type] : "action";
   const std::string date = record ? DateToText(record->m_Date) : std::string();
   std::string text = "The " + name + " of " + symbol + (date.empty() ? "" : " on " + date) +
-                     " was not applied again to the changed trades of " + m_Symbol;
+                     (m_ChangeTakenBack ? " could not be applied again to the change of "
+                                        : " was not applied again to the changed trades of ") +
+                     m_Symbol;
+  if (m_ChangeTakenBack) {
+    // Nothing of the change stays: no trade is left without the action.
+    if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
+    return text + ": " + why;
+  }
   // The lots held on the event's date that it has not adjusted: open then,
   // and not reopened by it.
   if (record) {

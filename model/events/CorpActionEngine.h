@@ -138,6 +138,11 @@ class CorpActionEngine {
   };
   Waiting GetWaiting() const;
   void SetWaiting(const Waiting& waiting);
+  // ApplyPending without the regroup of the dirty symbols at its end (the
+  // caller's follow-up regroups once its transaction has ended), for a
+  // change whose re-apply lands with it: the notices of a refusal then say
+  // that nothing of the change was stored.
+  bool ApplyPendingWithChange();
   // After the caller rolled back a transaction the engine applied in: the
   // event cache and the groupings are read again from the store, without
   // applying anything.
@@ -300,7 +305,7 @@ class CorpActionEngine {
   // ApplyPending's work; a symbol of onlyIfChanged is marked dirty only when
   // its unit undid or applied an event (ApplyAll's own queueing of a symbol
   // whose grouping stands as it is asks for no regroup).
-  bool ApplyQueued(const std::set<std::string>& onlyIfChanged);
+  bool ApplyQueued(const std::set<std::string>& onlyIfChanged, bool regroup = true);
 
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
@@ -381,4 +386,7 @@ class CorpActionEngine {
   // remedy the notice gives when it is not deleting the other event.
   std::string m_Refusal;
   std::string m_RefusalRemedy;
+  // While ApplyPendingWithChange runs: a refused unit's change is taken back
+  // with it, and its notice says so.
+  bool m_ChangeTakenBack = false;
 };

@@ -1,10 +1,11 @@
 #include "model/events/StoreWithReapply.h"
 
-#include <exception>
+#include <vector>
 
 #include "ledgerbase/Database.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
 #include "platform/ProgressJob.h"
 
 namespace {
@@ -21,7 +22,14 @@ void RunUnit(const std::function<bool()>& write, StoredChange& result) {
   if (!db) return;
   CorpActionEngine* engine = CorpActionEngine::Instance();
   // What earlier changes left queued is theirs: applied on its own first.
-  if (engine && !engine->GetPending().empty()) engine->ApplyPending();
+  if (engine && !engine->GetPending().empty()) {
+    // A regroup that fails there marks the grouping for its rebuild; the
+    // change goes on.
+    try {
+      engine->ApplyPending();
+    } catch (...) {
+    }
+  }
   CorpActionEngine::Waiting before;
   if (engine) {
     before = engine->GetWaiting();
@@ -37,17 +45,26 @@ void RunUnit(const std::function<bool()>& write, StoredChange& result) {
   };
   TransactionScope unit(db);
   if (!unit.IsOpen()) return rolledBack(StoredChange::kWriteFailed, false);
-  if (!write()) {
+  bool written = false;
+  try {
+    written = write();
+    if (written && engine && !engine->ApplyPendingWithChange()) {
+      // The notices hold only while the refusal waits: taken before the
+      // engine's waiting symbols are put back as they were.
+      const bool failed = !engine->GetWaiting().failed.empty();
+      result.notices = JoinedNotices(*engine);
+      unit.Rollback();
+      return rolledBack(failed ? StoredChange::kReapplyFailed : StoredChange::kRefused, true);
+    }
+  } catch (...) {
+    // Whatever failed on the way (a regroup the re-apply needed, an
+    // allocation), nothing of the change stays.
+    unit.Rollback();
+    return rolledBack(written ? StoredChange::kReapplyFailed : StoredChange::kWriteFailed, true);
+  }
+  if (!written) {
     unit.Rollback();
     return rolledBack(StoredChange::kWriteFailed, false);
-  }
-  if (engine && !engine->ApplyPending()) {
-    // The notices hold only while the refusal waits: taken before the
-    // engine's waiting symbols are put back as they were.
-    const bool failed = !engine->GetWaiting().failed.empty();
-    result.notices = JoinedNotices(*engine);
-    unit.Rollback();
-    return rolledBack(failed ? StoredChange::kReapplyFailed : StoredChange::kRefused, true);
   }
   if (!unit.Commit()) return rolledBack(StoredChange::kReapplyFailed, true);
   result.outcome = StoredChange::kStored;
@@ -70,19 +87,23 @@ std::string StoredChange::RefusalText() const {
 
 StoredChange StoreWithReapply(const std::function<bool()>& write) {
   StoredChange result;
-  if (platform::IsThreadInJob() || platform::IsJobRunning()) {
+  // Only a data set with applied actions can meet a re-apply: only then
+  // may the unit take long.
+  bool actions = false;
+  if (CorpActionEngine::Instance())
+    if (CorpEventTable* table = CorpEventTable::Instance()) {
+      std::vector<CorpActionRecord*> records;
+      table->GetAllRecords(records);
+      for (const CorpActionRecord* record : records)
+        if (record && record->m_Applied) actions = true;
+    }
+  if (!actions || platform::IsThreadInJob() || platform::IsJobRunning()) {
     RunUnit(write, result);
     return result;
   }
-  std::exception_ptr thrown;
-  platform::RunWithProgress("Storing the change...", [&](const platform::ProgressReport&) {
-    try {
-      RunUnit(write, result);
-    } catch (...) {
-      thrown = std::current_exception();
-    }
+  platform::RunWithProgress("Applying corporate actions...", [&](const platform::ProgressReport&) {
+    RunUnit(write, result);
     return true;
   });
-  if (thrown) std::rethrow_exception(thrown);
   return result;
 }

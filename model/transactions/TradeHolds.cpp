@@ -25,8 +25,14 @@ enum Kind {
   kOfMarkToMarket = 7,
 };
 
+// Whether the pair g is a corporate action's own: its closing trade is one
+// the action made (a liquidation's locked Manual pair among them).
+const char* const kActionPair =
+    "exists (select 1 from ca_trans_table c where c.close_trans_id = g.trans_id_close)";
+
 // The stored rows that hold the listed trades, one statement: kind, trade
-// id, pair type and pair lock (0 where they do not apply).
+// id, pair type and whether the pair is an action's own (0 where they do not
+// apply).
 bool SelectHolds(const std::string& list, DBQueryResult& rows) {
   Database* db = Database::Instance();
   if (!db) return false;
@@ -38,8 +44,9 @@ bool SelectHolds(const std::string& list, DBQueryResult& rows) {
       " union all select 3, orig_trans_id, 0, 0 from ca_trans_table where orig_trans_id" + in +
       " union all select 3, trans_id, 0, 0 from trans_table where trans_id" + in +
       " and lock_id = " + std::to_string(TransLockStatusCA) +
-      " union all select 4, trans_id_open, grp_type, grp_locked from grp_table where trans_id_open" + in +
-      " union all select 5, trans_id_close, grp_type, grp_locked from grp_table where trans_id_close" + in +
+      " union all select 4, g.trans_id_open, g.grp_type, " + kActionPair + " from grp_table g where g.trans_id_open" +
+      in + " union all select 5, g.trans_id_close, g.grp_type, " + kActionPair +
+      " from grp_table g where g.trans_id_close" + in +
       " union all select 6, gen_trans_id, 0, 0 from event_table where gen_trans_id" + in +
       " union all select 6, trans_id, 0, 0 from event_table where event_type IN (2,3) and trans_id" + in +
       " union all select 7, open_trans_id, 0, 0 from m2m_trans_table where open_trans_id" + in +
@@ -48,21 +55,17 @@ bool SelectHolds(const std::string& list, DBQueryResult& rows) {
 }
 
 // The hold a pair gives the trade on one of its sides.
-unsigned PairHold(int type, bool locked, bool openSide) {
-  unsigned hold = locked ? kHoldUserPair : 0u;
+unsigned PairHold(int type, bool actionPair, bool openSide) {
+  if (actionPair || type == GroupTypeQMManagedCA) return openSide ? kHoldActionOrigin : kHoldActionClose;
   switch (type) {
-    case GroupTypeManual:
-      return hold | kHoldUserPair;
     case GroupTypeQMManagedOption:
     case GroupTypeQMManagedJournalOut:
     case GroupTypeQMManagedCover:
-      return hold | kHoldOptionEvent;
+      return kHoldOptionEvent;
     case GroupTypeQMManagedM2M:
-      return hold | kHoldMarkToMarket;
-    case GroupTypeQMManagedCA:
-      return hold | (openSide ? kHoldActionOrigin : kHoldActionClose);
+      return kHoldMarkToMarket;
     default:
-      return hold;
+      return 0u;
   }
 }
 
@@ -84,11 +87,11 @@ unsigned HoldOfRow(const HRow& row) {
 unsigned HoldsLetThrough(const TradeWriteRight& right) {
   switch (right.work()) {
     case TradeWriteRight::Work::kCorporateAction:
-      return kHoldMadeLot | kHoldActionClose | kHoldActionOrigin | kHoldUserPair;
+      return kHoldMadeLot | kHoldActionClose | kHoldActionOrigin;
     case TradeWriteRight::Work::kOptionEvent:
-      return kHoldOptionEvent | kHoldUserPair;
+      return kHoldOptionEvent;
     case TradeWriteRight::Work::kMarkToMarket:
-      return kHoldMarkToMarket | kHoldUserPair;
+      return kHoldMarkToMarket;
     case TradeWriteRight::Work::kArchive:
       return kHoldsAgainstDeletion;
     case TradeWriteRight::Work::kNone:

@@ -31,16 +31,18 @@ enum TradeHold : unsigned {
   kHoldOptionEvent = 1u << 3,
   // A trade a mark-to-market event opened or closed, or in its pair.
   kHoldMarkToMarket = 1u << 4,
-  // A trade in a pair the user locked or built by hand (a Manual pair).
-  kHoldUserPair = 1u << 5,
 };
+// A pair the user locked or built by hand holds no trade here: it is the
+// user's own, which the edit rules ask about (TransEditRestriction). A
+// liquidation's own pair (a locked Manual pair whose closing trade the
+// action made) holds its trades as the action's.
 
 // The holds that refuse a deletion without the holder's right: all of them.
 // A lot an action closed goes only with the action's work: deleting it
 // would take the action's links with it and leave its made lots behind as
 // ordinary trades.
-constexpr unsigned kHoldsAgainstDeletion = kHoldMadeLot | kHoldActionClose | kHoldActionOrigin | kHoldOptionEvent |
-                                           kHoldMarkToMarket | kHoldUserPair;
+constexpr unsigned kHoldsAgainstDeletion =
+    kHoldMadeLot | kHoldActionClose | kHoldActionOrigin | kHoldOptionEvent | kHoldMarkToMarket;
 // The holds that refuse a change of the trade date, quantity, price, action
 // or symbol. A lot an action closed may change: the store queues its
 // symbol, and the action is applied again over the changed lot (the change
@@ -50,12 +52,9 @@ constexpr unsigned kHoldsAgainstKeyChange = kHoldsAgainstDeletion & ~kHoldAction
 // The holds a right lets through:
 //   no right           nothing;
 //   corporate action   its made lots, closing trades and closed lots (and
-//                      their locks), and the user's pairs over them (the
-//                      action's own undo takes a designation with the made
-//                      lot; a locked pair refuses the action itself);
-//   option event       the option and Journal Out events' trades, and the
-//                      user's pairs over them;
-//   mark-to-market     its trades, and the user's pairs over them;
+//                      their locks);
+//   option event       the option and Journal Out events' trades;
+//   mark-to-market     its trades;
 //   archive            every hold: the archive takes an event only whole.
 // No event's right lets another event's holds through.
 unsigned HoldsLetThrough(const TradeWriteRight& right);
