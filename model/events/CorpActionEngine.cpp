@@ -847,6 +847,44 @@ bool CorpActionEngine::CollectOpenLots(const std::string& symbol, const HDateTim
   return true;
 }
 
+namespace {
+
+// The lots an applied action closed whose stored trade no longer fits what
+// the action did with it: a lot whose closing trades hold more than it does
+// (its quantity was lowered after the action closed it), or one that lost
+// the action's lock. A change stored without its re-apply leaves such a lot
+// (an older version's sheet stored the change before the re-apply, which a
+// refusal then left undone). Each action's symbol, and the lot's own, is
+// queued from the lot's date: its re-apply, or its refusal, comes again at
+// every start until the two agree. False when the select fails.
+bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::string>& mend) {
+  // The lots and their closing trades, through the action's own pairs (the
+  // closing trade of each is one the action made).
+  const std::string sql =
+      "select x.sym_name, o.sym_name, cast(o.trans_dttrade as char) from trans_table o, corp_event_table x where "
+      "x.ca_applied = 1 and exists (select 1 from ca_trans_table c where c.orig_trans_id = o.trans_id and "
+      "c.event_id = x.event_id and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id)) and ("
+      "IFNULL(o.lock_id, 0) <> " + std::to_string(TransLockStatusCA) +
+      " or o.trans_qty < (select sum(g.grp_qty) from grp_table g where g.trans_id_open = o.trans_id and exists "
+      "(select 1 from ca_trans_table k where k.close_trans_id = g.trans_id_close and k.event_id = x.event_id)))";
+  DBQueryResult rows;
+  if (!db.Select(sql, rows, false, false, false)) return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 3) continue;
+    HDateTime traded(ParseSqlDateTime(Trim(row[2])));
+    traded.UtcToLocal();
+    for (int column : {0, 1}) {
+      const std::string symbol = Trim(row[static_cast<size_t>(column)]);
+      if (symbol.empty()) continue;
+      auto [entry, added] = mend.emplace(symbol, DateTimeToString(traded));
+      if (!added && traded < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(traded);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& mend) {
   mend.clear();
   HGroupManager* manager = GetGroupManager();
@@ -869,6 +907,7 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     }
   }
   if (applied.empty()) return true;
+  if (!FindOriginsChangedUnderAnAction(*db, mend)) return false;
   // Each generated trade with the date of the earliest event that made it:
   // a lot made by the action itself, or by a later one, is no lot it missed.
   DBQueryResult links;
