@@ -305,8 +305,6 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   }
   const std::string originId = pair->m_Open->m_Id;
   if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
-  // A closing trade kept as it was still has its origin locked.
-  const bool kept = m_LastKept;
 
   pair->SetClose(close.release());
   pair->m_Quantity = RoundTo(quantity, 6);
@@ -316,7 +314,9 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   HTaxGroupPair* stored = StoreFixedPair(*pair);
   if (!stored) return false;
   pair = stored;
-  if (!kept) m_DeferredLocks.push_back(originId);
+  // Locked again also under a closing trade kept as it was: an origin that
+  // lost the lock gets it back.
+  m_DeferredLocks.push_back(originId);
   return true;
 }
 
@@ -485,7 +485,6 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     close->m_ActionType = TransActionJournalOut;
     SetLot(*close, quantity, price);
     if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
-    const bool closeKept = m_LastKept;
     const std::string closeId = close->m_Id;
 
     std::unique_ptr<HTranItem> reopened(open.Clone());
@@ -513,7 +512,7 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     if (!stored) return false;
     AddOpenLot(reopened.release(), stored->IsMarkToMarket());
     if (!InsertCaTrans(work, reopenedId, closeId, originId)) return false;
-    if (!closeKept) m_DeferredLocks.push_back(originId);
+    m_DeferredLocks.push_back(originId);
 
     if (gainOpen) {
       // The excess is reported as a gain on the event date, held since the
