@@ -580,9 +580,9 @@ std::string CorpActionEngine::ChangedTradesText() {
   if (!db->Select("select t.trans_id, t.trans_action, round(t.trans_qty / 1000000, 6), cast(t.trans_dttrade as "
                   "char) from trans_table t where t.sym_name = " + SqlText(m_Symbol) +
                       " and t.trans_dttrade >= date_sub(" + SqlText(day) + ", interval 1 day) and t.trans_dttrade < "
-                      "date_add(" + SqlText(day) + ", interval 2 day) and ifnull(t.lock_id, 0) <> " +
-                      std::to_string(TransLockStatusCA) + " and not exists (select 1 from ca_trans_table c where "
-                      "c.open_trans_id = t.trans_id) order by t.trans_id",
+                      "date_add(" + SqlText(day) + ", interval 2 day) and not exists (select 1 from "
+                      "ca_trans_table c where c.open_trans_id = t.trans_id or c.close_trans_id = t.trans_id) order "
+                      "by t.trans_id",
                   rows, false, false, false))
     return {};
   std::string trades;
