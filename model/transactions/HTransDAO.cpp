@@ -397,39 +397,43 @@ bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const s
   std::vector<std::string> cases(slots.size());
   std::string ids;
   std::set<std::string> seen;
+  // The lock each record writes, by id, when the slots hold it.
+  std::map<std::string, int> newLocks;
+  const bool writesLock = std::find(slots.begin(), slots.end(), TransColumnLockId) != slots.end();
   for (const TransRecord& rec : recs) {
     std::string id;
     if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
       return false;
     ids += (ids.empty() ? "" : ", ") + id;
+    if (writesLock) newLocks[std::to_string(std::strtoll(id.c_str(), nullptr, 10))] = StrToInt(Trim(rec.Get(TransColumnLockId)));
     for (std::size_t i = 0; i < slots.size(); ++i) {
       std::string column, literal;
       if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
       cases[i] += " WHEN " + id + " THEN " + literal;
     }
   }
-  // Whether each row keeps what events compute it from, and its lock.
-  std::string sameKey, sameLock;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const std::string test = std::string(kSlotColumns[slots[i]]) + " <=> CASE trans_id" + cases[i] + " END";
-    if (IsKeySlot(slots[i])) sameKey += (sameKey.empty() ? "" : " and ") + test;
-    if (slots[i] == TransColumnLockId) sameLock = test;
-  }
+  // Whether each row keeps what events compute it from.
+  std::string sameKey;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (IsKeySlot(slots[i]))
+      sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slots[i]] + " <=> CASE trans_id" +
+                 cases[i] + " END";
   ClearRefusal();
   HLockGuard database(m_db->GetLock());
   DBQueryResult before;
   if (!Select("select sym_name, trans_dttrade, trans_id, " + (sameKey.empty() ? std::string("1") : "(" + sameKey + ")") +
-                  ", " + (sameLock.empty() ? std::string("1") : "(" + sameLock + ")") +
                   ", IFNULL(lock_id, 0) from trans_table where trans_id IN ( " + ids + " )",
               before, false, false, false) ||
       before.size() != static_cast<int>(seen.size()))
     return false;
   std::vector<std::string> keyChanged;
   for (const HRow& row : before) {
-    if (row.size() < 6) return false;
+    if (row.size() < 5) return false;
     if (StrToInt(row[3]) != 1) keyChanged.push_back(row[2]);
     // A corporate action's lock is set and cleared by the action's work.
-    if (StrToInt(row[4]) != 1 && !MayWriteActionLock(m_Right)) {
+    auto lock = newLocks.find(Trim(row[2]));
+    if (lock != newLocks.end() && !MayWriteActionLock(m_Right) && lock->second != StrToInt(row[4]) &&
+        (lock->second == TransLockStatusCA || StrToInt(row[4]) == TransLockStatusCA)) {
       m_RefusedId = row[2];
       return false;
     }

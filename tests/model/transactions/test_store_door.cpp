@@ -208,6 +208,9 @@ TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
             "8 2");
   EXPECT_FALSE(store.SetLock("201", 0));
   EXPECT_FALSE(store.SetLock("210", 2));
+  ASSERT_TRUE(store.GetTransaction("201", rec));
+  rec.Set(TransColumnLockId, "");
+  EXPECT_FALSE(store.ModifyTransactions({rec}, {TransColumnLockId}));
   ASSERT_TRUE(store.GetTransaction("210", rec));
   rec.Set(TransColumnLockId, "2");
   EXPECT_FALSE(store.ModifyTransaction(rec));
