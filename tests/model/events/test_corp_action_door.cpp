@@ -19,6 +19,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CPropAddTransBasicPage.h"
 #include "screens/maintenance/CTransferAcctDlg.h"
+#include "screens/transactions/TransactionRemoval.h"
 #include "tests/model/events/CorpDiffScenario.h"
 #include "tests/model/events/CorpDiffStore.h"
 #include "tests/support/TestDatabase.h"
@@ -207,6 +208,45 @@ TEST_F(CorpActionDoorTest, TheSheetsChangeARefusedReapplyRefusesIsNotStored) {
   EXPECT_EQ(Scalar("select concat(round(trans_qty / 1000000), ' lock ', IFNULL(lock_id, 0)) from trans_table where "
                    "trans_id = " + buy),
             "100 lock 2");
+  FollowUp();
+
+  const std::string report = AgainstFresh(m_now);
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+// Main bought 10 @ 30, then 100 @ 40, and sold 10 before a 2-for-1 split,
+// which made 200 of the 100; a sale of 200 is matched by hand to that lot.
+// Deleting the 10 lot on the Transactions screen would leave the early sale
+// 10 of the 100, the split 180 to make, less than the matched sale holds:
+// its re-apply is refused, so nothing is deleted, and the store, then and
+// after a start, is the fresh application of the unchanged history.
+TEST_F(CorpActionDoorTest, TheTransactionsScreensDeletionARefusedReapplyRefusesDeletesNothing) {
+  Enter({AddTrade(Trade("t0", "AAA", TransActionBuy, 1, "01/05/2012", 10, 30)),
+         AddTrade(Trade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)),
+         AddTrade(Trade("t2", "AAA", TransActionSale, 1, "02/01/2012", 10, 45)),
+         AddAction(Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")),
+         AddTrade(Trade("t3", "AAA", TransActionSale, 1, kAfterAll, 200, 30))});
+  Step designate;
+  designate.kind = StepKind::MadeLot;
+  designate.op.kind = OpKind::Designate;
+  designate.op.action = "a1";
+  designate.op.origin = "t1";
+  designate.op.sale = "t3";
+  designate.op.qty = 200;
+  Enter({designate});
+  const std::string first = Scalar("select trans_id from trans_table where sym_name = 'AAA' and trans_qty = 10000000 "
+                                   "and trans_unitprice = 30000000");
+  ASSERT_FALSE(first.empty());
+  qmtest::Messages().Clear();
+
+  const TransactionSelection selection = {{first, {"AAA", "Buy"}}};
+  EXPECT_EQ(RemoveSelectedTransactions(selection, false, false), 0u);
+  EXPECT_EQ(Scalar("select count(*) from trans_table where trans_id = " + first), "1");
+  const auto& shown = qmtest::Messages().Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("split of AAA on 03/01/2012 could not be applied again"), std::string::npos)
+      << shown[0].text;
+  EXPECT_NE(shown[0].text.find("The change was not stored"), std::string::npos) << shown[0].text;
   FollowUp();
 
   const std::string report = AgainstFresh(m_now);
