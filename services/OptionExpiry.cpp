@@ -92,7 +92,7 @@ bool ExpireOptionRows(ServicesDao& dao, const std::map<std::string, std::string>
     // The expiry transaction, its group and its event land together or not
     // at all.
     if (!db->BeginTransaction()) continue;
-    HTransDAO store;
+    HTransDAO store(TradeWriteRight::OptionEvent());
     if (!store.Insert(expired) ||
         !WriteExpiryGroupAndEvent(dao, opening, expired.Get(TransColumnId), quantity->second, expiry)) {
       db->EndTransaction(2);

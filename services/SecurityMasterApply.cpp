@@ -11,6 +11,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolRecord.h"
+#include "model/transactions/HTransDAO.h"
 #include "services/ServicesSymboDAO.h"
 
 namespace {
@@ -109,9 +110,20 @@ bool ServicesSymboDAO::UpdateArchivedSymbol(const SymbolFields& entry) {
 
 bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived) {
   if (archived.empty()) return true;
-  static const char* const kTables[] = {"trans_table", "position_table", "corp_event_table", "port_table"};
+  static const char* const kTables[] = {"position_table", "corp_event_table", "port_table"};
   const std::string names = NameList(archived);
   bool result = true;
+  // The trades move through the transaction store, each symbol whole (its
+  // made lots with their actions, which move below), and their corporate
+  // actions are applied again under the new name.
+  DBQueryResult moves;
+  if (!Database::Instance()->Select("SELECT sym_name, sym_qm_sym FROM inactive_sym_table WHERE sym_name" + names +
+                                        " AND sym_qm_sym IS NOT NULL AND sym_qm_sym <> ''",
+                                    moves, false, false, false))
+    return false;
+  HTransDAO trades;
+  for (const HRow& row : moves)
+    if (row.size() >= 2 && !trades.MoveWholeSymbol(row[0], row[1])) result = false;
   for (const char* table : kTables) {
     const std::string sql = std::string("UPDATE ") + table +
                             " qmTable, inactive_sym_table symTable SET qmTable.sym_name = symTable.sym_qm_sym "

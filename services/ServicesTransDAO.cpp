@@ -9,6 +9,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "model/transactions/HTransDAO.h"
 
 namespace {
 
@@ -101,13 +102,15 @@ bool ServicesTransDAO::SetTradeTime(const DBData& row) {
   std::string id;
   if (!IdText(row.GetField("trans_id"), id)) return false;
   HDateTime trade(row.GetField("trans_dttrade"));
-  std::string packed = std::to_string(trade.GetValue());
-  DBData record(kTransSchema);
-  record.SetField("trans_dttrade", packed);
-  record.SetField("trans_dtsettle", packed);
-  const std::string& note = row.GetField("trans_note_user");
-  if (!note.empty()) record.SetField("trans_note_user", note);
-  return Database::Instance()->modify(record, kTransTable, "trans_id = " + id);
+  // Through the transaction store: a trade an event holds keeps its time,
+  // and the symbol's corporate actions are applied again from it.
+  HTransDAO::TradeTime time;
+  time.transId = id;
+  time.tradeDate = DateTimeToString(trade);
+  time.settleDate = time.tradeDate;
+  time.note = row.GetField("trans_note_user");
+  time.setNote = !time.note.empty();
+  return HTransDAO().SetTradeTimes({time});
 }
 
 std::string JoinWithCommas(const std::set<std::string>& texts) {

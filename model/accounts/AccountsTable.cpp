@@ -16,6 +16,7 @@
 #include "model/accounts/AcctRptPref.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolRecord.h"
+#include "model/transactions/HTransDAO.h"
 #include "performance/PortTableWriter.h"
 #include "platform/SecretStore.h"
 
@@ -450,11 +451,12 @@ bool AccountsTable::MoveTransactions(int sourceAcctId, int targetAcctId, const s
   const std::string where = "trans_id IN ( " + list + " )";
 
   if (!m_db->BeginTransaction()) return false;
-  DBData trans("trans_schema");
-  trans.SetField("acct_id", targetAcctId);
+  // The trades move through the transaction store, which applies their
+  // symbols' corporate actions again from the earliest trade moved.
+  HTransDAO trades;
   DBData position("position_schema");
   position.SetField("acct_id", targetAcctId);
-  if (!m_db->modify(trans, "trans_table", where) || !m_db->modify(position, "position_table", where)) {
+  if (!trades.MoveToAccount(list, std::to_string(targetAcctId)) || !m_db->modify(position, "position_table", where)) {
     m_db->EndTransaction(2);
     return false;
   }

@@ -139,7 +139,9 @@ class AccountsTable {
   // day). False when the read fails.
   bool GetLinkedCorporateActions(const std::string& acctId, DBQueryResult& actions);
   // Moves the listed transactions (comma-separated trans_id values) and their
-  // positions to the target account in one transaction.
+  // positions to the target account in one transaction, the trades through
+  // the transaction store (HTransDAO::MoveToAccount), which queues their
+  // symbols' corporate actions from the earliest trade moved.
   bool MoveTransactions(int sourceAcctId, int targetAcctId, const std::string& transIds);
   // Stores each account's new password (encrypted); every entry is tried, and
   // the result is false when any of them failed.

@@ -90,7 +90,7 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
                                   item.m_JournalDate, item.m_Quantity, item.m_UnitPrice, item.m_FullBasisAdj))
     // Made again as it was: the stored trade stays as it is.
     return KeepMadeTrade(held, true, TransRecord(), item);
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::CorporateAction());
   auto read = m_SourceRows.find(item.m_Id);
   if (read != m_SourceRows.end()) {
     m_CopiedId = item.m_Id;
@@ -160,7 +160,7 @@ std::int64_t CorpActionEngine::InsertCashTrade(double quantity, double price, co
                                  journalDate.GetValue(), RoundTo(quantity, 6), RoundTo(price, 6), 0.0);
     return KeepMadeTrade(held, same, row, cash) ? StrToInt64(held) : -1;
   }
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::CorporateAction());
   if (!store.Insert(row)) return -1;
   return StrToInt64(row.Get(TransColumnId));
 }
@@ -264,7 +264,7 @@ bool CorpActionEngine::FlushDeferred() {
   // Many to a statement, but not so many that a statement grows past what
   // the server takes.
   constexpr std::size_t kPerStatement = 1000;
-  HTransDAO trades;
+  HTransDAO trades(TradeWriteRight::CorporateAction());
   for (std::size_t first = 0; first < m_DeferredLocks.size(); first += kPerStatement) {
     std::string ids;
     for (std::size_t i = first; i < m_DeferredLocks.size() && i < first + kPerStatement; ++i)
@@ -305,8 +305,6 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   }
   const std::string originId = pair->m_Open->m_Id;
   if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
-  // A closing trade kept as it was still has its origin locked.
-  const bool kept = m_LastKept;
 
   pair->SetClose(close.release());
   pair->m_Quantity = RoundTo(quantity, 6);
@@ -316,7 +314,9 @@ bool CorpActionEngine::CloseLot(const CorpActionWork& work, HTaxGroupPair*& pair
   HTaxGroupPair* stored = StoreFixedPair(*pair);
   if (!stored) return false;
   pair = stored;
-  if (!kept) m_DeferredLocks.push_back(originId);
+  // Locked again also under a closing trade kept as it was: an origin that
+  // lost the lock gets it back.
+  m_DeferredLocks.push_back(originId);
   return true;
 }
 
@@ -485,7 +485,6 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     close->m_ActionType = TransActionJournalOut;
     SetLot(*close, quantity, price);
     if (!InsertGeneratedTrade(*close, originId, kMadeClose)) return false;
-    const bool closeKept = m_LastKept;
     const std::string closeId = close->m_Id;
 
     std::unique_ptr<HTranItem> reopened(open.Clone());
@@ -513,7 +512,7 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     if (!stored) return false;
     AddOpenLot(reopened.release(), stored->IsMarkToMarket());
     if (!InsertCaTrans(work, reopenedId, closeId, originId)) return false;
-    if (!closeKept) m_DeferredLocks.push_back(originId);
+    m_DeferredLocks.push_back(originId);
 
     if (gainOpen) {
       // The excess is reported as a gain on the event date, held since the

@@ -213,6 +213,26 @@ std::map<std::string, std::string> CorpActionEngine::GetBlocked() const {
   return m_Blocked;
 }
 
+CorpActionEngine::Waiting CorpActionEngine::GetWaiting() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return Waiting{m_Blocked, m_Failed};
+}
+
+void CorpActionEngine::SetWaiting(const Waiting& waiting) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  m_Blocked = waiting.blocked;
+  m_Failed = waiting.failed;
+}
+
+void CorpActionEngine::ReloadAfterRollback() {
+  DatabaseHold hold;
+  // Nothing is applied on the way: the stored state is the one before.
+  ThreadApplyingScope applying(m_Applying);
+  CorpEventTable::Reload();
+  m_EventTable = CorpEventTable::Instance();
+  if (HGroupManager* manager = GetGroupManager()) manager->LoadGroups();
+}
+
 bool CorpActionEngine::HasReapplyQueued() {
   const std::map<std::string, std::string> queued = GetPending();
   CorpEventTable* table = CorpEventTable::Instance();
@@ -265,7 +285,16 @@ bool CorpActionEngine::IsApplyingHere() { return t_applyingHere > 0; }
 
 bool CorpActionEngine::ApplyPending() { return ApplyQueued({}); }
 
-bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
+bool CorpActionEngine::ApplyPendingWithChange() {
+  m_ChangeTakenBack = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_ChangeTakenBack};
+  return ApplyQueued({}, false);
+}
+
+bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged, bool regroup) {
   if (!Instance()) return true;
   bool ok = true;
   {
@@ -359,6 +388,7 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged) {
     }
     for (const auto& [symbol, notice] : notices) AddNotice(notice, symbol);
   }
+  if (!regroup) return ok;
   if (HGroupManager* manager = GetGroupManager()) manager->RegroupIfDirty();
   return ok;
 }
@@ -641,9 +671,9 @@ std::string CorpActionEngine::ChangedTradesText() {
   if (!db->Select("select t.trans_id, t.trans_action, round(t.trans_qty / 1000000, 6), cast(t.trans_dttrade as "
                   "char) from trans_table t where t.sym_name = " + SqlText(m_Symbol) +
                       " and t.trans_dttrade >= date_sub(" + SqlText(day) + ", interval 1 day) and t.trans_dttrade < "
-                      "date_add(" + SqlText(day) + ", interval 2 day) and ifnull(t.lock_id, 0) <> " +
-                      std::to_string(TransLockStatusCA) + " and not exists (select 1 from ca_trans_table c where "
-                      "c.open_trans_id = t.trans_id) order by t.trans_id",
+                      "date_add(" + SqlText(day) + ", interval 2 day) and not exists (select 1 from "
+                      "ca_trans_table c where c.open_trans_id = t.trans_id or c.close_trans_id = t.trans_id) order "
+                      "by t.trans_id",
                   rows, false, false, false))
     return {};
   std::string trades;
@@ -658,8 +688,10 @@ std::string CorpActionEngine::ChangedTradesText() {
     if (++listed > 5) break;
     const int action = StrToInt(row[1]);
     const char* verb = action == TransActionBuy ? " bought" : action == TransActionSale ? " sold" : "";
+    // A change taken back leaves no trade to name by its id.
     trades += std::string(trades.empty() ? "" : ", ") + FormatNumber(StrToDouble(row[2]), false, 6, true) + " " +
-              m_Symbol + verb + " on " + DateToText(traded) + " (Trans. ID " + Trim(row[0]) + ")";
+              m_Symbol + verb + " on " + DateToText(traded) +
+              (m_ChangeTakenBack ? std::string() : " (Trans. ID " + Trim(row[0]) + ")");
   }
   if (trades.empty()) return {};
   return " The change that met it: " + trades + ".";
@@ -679,11 +711,22 @@ std::string CorpActionEngine::UnitNotice(int eventId, const std::string& refusal
   }
   std::string why = Trim(refusal);
   std::replace(why.begin(), why.end(), '\n', ' ');
+  if (!why.empty() && m_ChangeTakenBack) {
+    // The change goes back with the refusal: the way out is to make it again
+    // once what refused it is gone.
+    std::string remedy = m_RefusalRemedy.empty() ? "Delete that event" : m_RefusalRemedy;
+    const std::string::size_type then = remedy.find(", then change a trade of ");
+    if (then != std::string::npos) remedy.erase(then);
+    if (!remedy.empty() && remedy.back() == '.') remedy.pop_back();
+    return RefusalNotice(eventId, why) + ChangedTradesText() + " " + remedy + ", then make the change again.";
+  }
   if (!why.empty())
     return RefusalNotice(eventId, why) + ChangedTradesText() + " " +
            (m_RefusalRemedy.empty()
                 ? "Delete that event, then change a trade of " + m_Symbol + " to apply the action again."
                 : m_RefusalRemedy);
+  if (m_ChangeTakenBack)
+    return RefusalNotice(eventId, "the database refused a step of it.") + ChangedTradesText();
   return RefusalNotice(eventId, "the database refused a step of the change, and nothing of it was kept.") +
          " It is tried again at the next change.";
 }
@@ -696,7 +739,14 @@ std::string CorpActionEngine::RefusalNotice(int eventId, const std::string& why)
   const std::string name = record ? ActionName(record->m_Type) : "action";
   const std::string date = record ? DateToText(record->m_Date) : std::string();
   std::string text = "The " + name + " of " + symbol + (date.empty() ? "" : " on " + date) +
-                     " was not applied again to the changed trades of " + m_Symbol;
+                     (m_ChangeTakenBack ? " could not be applied again to the change of "
+                                        : " was not applied again to the changed trades of ") +
+                     m_Symbol;
+  if (m_ChangeTakenBack) {
+    // Nothing of the change stays: no trade is left without the action.
+    if (HGroupManager* manager = GetGroupManager()) manager->MarkSymbolDirty(symbol);
+    return text + ": " + why;
+  }
   // The lots held on the event's date that it has not adjusted: open then,
   // and not reopened by it.
   if (record) {
@@ -896,6 +946,44 @@ bool CorpActionEngine::CollectOpenLots(const std::string& symbol, const HDateTim
   return true;
 }
 
+namespace {
+
+// The lots an applied action closed whose stored trade no longer fits what
+// the action did with it: a lot whose closing trades hold more than it does
+// (its quantity was lowered after the action closed it), or one that lost
+// the action's lock. A change stored without its re-apply leaves such a lot
+// (an older version's sheet stored the change before the re-apply, which a
+// refusal then left undone). Each action's symbol, and the lot's own, is
+// queued from the lot's date: its re-apply, or its refusal, comes again at
+// every start until the two agree. False when the select fails.
+bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::string>& mend) {
+  // The lots and their closing trades, through the action's own pairs (the
+  // closing trade of each is one the action made).
+  const std::string sql =
+      "select x.sym_name, o.sym_name, cast(o.trans_dttrade as char) from trans_table o, corp_event_table x where "
+      "x.ca_applied = 1 and exists (select 1 from ca_trans_table c where c.orig_trans_id = o.trans_id and "
+      "c.event_id = x.event_id and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id)) and ("
+      "IFNULL(o.lock_id, 0) <> " + std::to_string(TransLockStatusCA) +
+      " or o.trans_qty < (select sum(g.grp_qty) from grp_table g where g.trans_id_open = o.trans_id and exists "
+      "(select 1 from ca_trans_table k where k.close_trans_id = g.trans_id_close and k.event_id = x.event_id)))";
+  DBQueryResult rows;
+  if (!db.Select(sql, rows, false, false, false)) return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 3) continue;
+    HDateTime traded(ParseSqlDateTime(Trim(row[2])));
+    traded.UtcToLocal();
+    for (int column : {0, 1}) {
+      const std::string symbol = Trim(row[static_cast<size_t>(column)]);
+      if (symbol.empty()) continue;
+      auto [entry, added] = mend.emplace(symbol, DateTimeToString(traded));
+      if (!added && traded < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(traded);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& mend) {
   mend.clear();
   HGroupManager* manager = GetGroupManager();
@@ -918,6 +1006,7 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     }
   }
   if (applied.empty()) return true;
+  if (!FindOriginsChangedUnderAnAction(*db, mend)) return false;
   // Each generated trade with the date of the earliest event that made it:
   // a lot made by the action itself, or by a later one, is no lot it missed.
   DBQueryResult links;

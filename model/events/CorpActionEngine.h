@@ -133,6 +133,27 @@ class CorpActionEngine {
   // The symbols whose re-apply was refused, with the date it waits to run
   // from.
   std::map<std::string, std::string> GetBlocked() const;
+  // What waits for a change: the symbols whose re-apply was refused
+  // (GetBlocked) and those whose application failed, each with its date.
+  // A unit that stores a change with its re-apply (StoreWithReapply) sets
+  // the failed ones aside while it runs, so that only its own symbols decide
+  // it, and puts both back as they were when it rolls back.
+  struct Waiting {
+    std::map<std::string, std::string> blocked;
+    std::map<std::string, std::string> failed;
+  };
+  Waiting GetWaiting() const;
+  void SetWaiting(const Waiting& waiting);
+  // ApplyPending without the regroup of the dirty symbols at its end (the
+  // caller's follow-up regroups once its transaction has ended), for a
+  // change whose re-apply lands with it: the notices of a refusal then say
+  // that nothing of the change was stored.
+  bool ApplyPendingWithChange();
+  // After the caller rolled back a transaction the engine applied in: the
+  // event cache and the groupings are read again from the store, without
+  // applying anything.
+  void ReloadAfterRollback();
+
   // The date ("YYYY-MM-DD HH:MM:SS") and id of the last event handled.
   const std::string& GetLastDate() const { return m_LastDate; }
   int GetLastEventId() const { return m_LastEventId; }
@@ -290,7 +311,7 @@ class CorpActionEngine {
   // ApplyPending's work; a symbol of onlyIfChanged is marked dirty only when
   // its unit undid or applied an event (ApplyAll's own queueing of a symbol
   // whose grouping stands as it is asks for no regroup).
-  bool ApplyQueued(const std::set<std::string>& onlyIfChanged);
+  bool ApplyQueued(const std::set<std::string>& onlyIfChanged, bool regroup = true);
 
   enum class UnitResult { kApplied, kFailed, kRefused };
   // ApplySymbol's work; a refusal's notice goes to notice.
@@ -373,4 +394,7 @@ class CorpActionEngine {
   // remedy the notice gives when it is not deleting the other event.
   std::string m_Refusal;
   std::string m_RefusalRemedy;
+  // While ApplyPendingWithChange runs: a refused unit's change is taken back
+  // with it, and its notice says so.
+  bool m_ChangeTakenBack = false;
 };

@@ -226,7 +226,7 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const
     m_Refusal = MadeTradeText(heldId) + " is part of " + use + ".";
     return false;
   }
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::CorporateAction());
   TransRecord stored;
   if (!store.GetTransaction(heldId, stored)) return false;
   std::unique_ptr<TransRecord> row(stored.Clone());
@@ -349,7 +349,7 @@ bool CorpActionEngine::DropUnmade(int eventId) {
     return false;
   if (trades.empty()) return true;
   for (const std::string& id : trades) m_Hidden.erase(id);
-  HTransDAO tradeStore;
+  HTransDAO tradeStore(TradeWriteRight::CorporateAction());
   return tradeStore.DeleteTransactions(Joined(trades), false, false);
 }
 

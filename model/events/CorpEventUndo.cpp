@@ -162,7 +162,7 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   }
   if (!trades.empty()) {
     // Their link rows go with them (the foreign keys cascade).
-    HTransDAO tradeStore;
+    HTransDAO tradeStore(TradeWriteRight::CorporateAction());
     if (!tradeStore.DeleteTransactions(Joined(trades), false, false)) return false;
   }
   return true;

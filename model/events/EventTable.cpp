@@ -132,7 +132,7 @@ bool EventTable::InsertJournalEvent(HFieldRecord& record) {
 
 bool EventTable::CreateJournalTrade(HFieldRecord& record, HTaxGroupPair*& pair) {
   pair = nullptr;
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord source;
   if (!store.GetTransaction(record.Get(EventRecord::kTransId), source) || source.Get(TransColumnId).empty())
     return false;
@@ -262,7 +262,7 @@ bool EventTable::ModifyEvent(HFieldRecord& record) {
 }
 
 bool EventTable::UpdateJournalTrade(HFieldRecord& record) {
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord source, generated;
   if (!store.GetTransaction(record.Get(EventRecord::kTransId), source) || source.Get(TransColumnId).empty() ||
       !store.GetTransaction(record.Get(EventRecord::kGenTransId), generated) ||
@@ -298,7 +298,7 @@ bool EventTable::DeleteEvent(const std::string& eventId, const std::string& genT
   const std::string groupId = group.Get(GroupRow::kGrpId);
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   if (!groups.DeleteGroups(groupId) || !m_db->Execute("delete from event_table where event_id = " + event) ||
       !store.DeleteTransactions(genTransId, false) || !unit.Commit()) {
     unit.Rollback();

@@ -171,7 +171,7 @@ bool EventTable::DeleteOptionEvent(const std::string& eventId, int coverEventId,
   EventWriteUnit unit(m_db);
   if (useTransaction && !unit.Begin()) return false;
   HGroupDAO groups;
-  HTransDAO trades;
+  HTransDAO trades(TradeWriteRight::OptionEvent());
   bool ok = groups.DeleteGroups(ev.group) && trades.DeleteTransactions(Joined(deleted, ","), false) &&
             m_db->Execute("delete from event_table where " + eventCondition);
   for (const std::string& group : coverGroups) ok = ok && groups.DeleteGroups(group);
@@ -235,7 +235,7 @@ bool EventTable::DeleteIndexOptionEvent(const std::string& eventId, bool showMes
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
   HGroupDAO groups;
-  HTransDAO trades;
+  HTransDAO trades(TradeWriteRight::OptionEvent());
   if (!groups.DeleteGroups(group) || !m_db->Execute("delete from event_table where event_id = " + event) ||
       !trades.DeleteTransactions(trade, false) || !unit.Commit()) {
     unit.Rollback();

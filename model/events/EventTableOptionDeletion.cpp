@@ -141,7 +141,7 @@ bool RemovePremium(EventTable& events, const std::string& eventId, int optionAct
   double premium = StrToDouble(rows[0][1]);
   if (optionAction == TransActionAssignPut || optionAction == TransActionExercisePut) premium = -premium;
   if (generated.empty()) return true;
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord trade;
   if (!store.GetTransaction(generated, trade) || Trim(trade.Get(TransColumnId)).empty()) return false;
   TakePremiumOut(trade, premium);

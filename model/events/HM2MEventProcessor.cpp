@@ -163,7 +163,7 @@ bool HM2MEventProcessor::MarkSymbolToMarket(const std::string& symbol, double pr
 
 bool HM2MEventProcessor::CreateM2MTrades(HTranItem* reopen, HTranItem* close) {
   if (!reopen || !close) return false;
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::MarkToMarket());
   TransRecord lot;
   if (!store.GetTransaction(reopen->m_Id, lot) || lot.Get(TransColumnId).empty()) return false;
   std::unique_ptr<TransRecord> reopenRow(lot.Clone());

@@ -499,7 +499,7 @@ bool HOptionEventProcessor::DeleteReminders(HTransDAO& store) {
 }
 
 bool HOptionEventProcessor::ExpireOption() {
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord option;
   if (!store.GetTransaction(std::to_string(m_nCurrentTradeId), option) || Trim(option.Get(TransColumnId)).empty())
     return false;
@@ -524,7 +524,7 @@ bool HOptionEventProcessor::ExpireOption() {
 }
 
 bool HOptionEventProcessor::ExpireIndexOption(OptionTradeEditor* editor) {
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord option;
   if (!store.GetTransaction(std::to_string(m_nCurrentTradeId), option) || Trim(option.Get(TransColumnId)).empty())
     return false;
@@ -614,7 +614,7 @@ bool HOptionEventProcessor::ExpireIndexOption(OptionTradeEditor* editor) {
 }
 
 bool HOptionEventProcessor::WriteExerciseAssign(long long coverEventId, std::vector<HTaxGroupPair*>& pairs) {
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   TransRecord option;
   if (!store.GetTransaction(std::to_string(m_nCurrentTradeId), option) || Trim(option.Get(TransColumnId)).empty())
     return false;
@@ -742,7 +742,7 @@ bool HOptionEventProcessor::ApplyAutoEvents(const std::vector<AutoOptionEvent>& 
   report.SetPercent(0);
   report.SetStatusText(kWorking);
   bool all = true;
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   for (size_t i = 0; i < rows.size(); ++i) {
     const AutoOptionEvent& row = rows[i];
     TransRecord option;

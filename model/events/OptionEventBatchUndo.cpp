@@ -310,7 +310,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   std::set<std::int64_t> keptIds;
   for (const Item& item : items)
     if (item.kept) keptIds.insert(item.kept);
-  HTransDAO store;
+  HTransDAO store(TradeWriteRight::OptionEvent());
   if (!keptIds.empty()) {
     DBQueryResult stored;
     if (!store.GetTransactionsByIds(Joined(keptIds), stored)) return false;

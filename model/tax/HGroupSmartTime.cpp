@@ -15,6 +15,8 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TradeHolds.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransStoreSql.h"
 #include "model/transactions/TransTimeUpdater.h"
@@ -81,13 +83,18 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* fa
     t.note = r[7];
   }
 
+  // A trade an event made or holds keeps the time the event gave it: the
+  // store would refuse to move it.
+  std::map<std::string, unsigned> holds;
+  if (!ReadTradeHolds(ids, holds)) return fail();
+
   // Records of the trades whose time changes.
   std::vector<std::unique_ptr<HTag>> owned;
   std::vector<HTag*> records;
   int hour = 0, minute = 0, second = 0;
   for (const std::string& id : ids) {
     auto found = byId.find(id);
-    if (found == byId.end()) continue;
+    if (found == byId.end() || (holds[id] & kHoldsAgainstKeyChange) != 0) continue;
     const StoredTrade& t = found->second;
     const int position = TransPosOfAction(t.action);
     if (position == TransPosOpen) {
@@ -131,25 +138,24 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* fa
       changed.push_back(tag);
   if (changed.empty()) return false;
 
-  // Everything lands in one transaction, or nothing does.
-  if (!db->BeginTransaction()) return fail();
+  // Everything lands in one transaction, or nothing does; the store queues
+  // the symbols' corporate actions from the earliest time touched.
   std::set<std::string> symbols;
+  std::vector<HTransDAO::TradeTime> times;
   for (HTag* tag : changed) {
     const std::string& id = tag->GetAttribute("trans_id");
     const StoredTrade& t = byId[id];
-    const PackedTime trade = ParseDateTime(tag->GetAttribute("trans_dttrade"));
-    std::string sql = "update trans_table set trans_dttrade = " + transsql::UtcLiteral(HDateTime(trade));
+    HTransDAO::TradeTime time;
+    time.transId = id;
+    time.tradeDate = DateTimeToString(HDateTime(ParseDateTime(tag->GetAttribute("trans_dttrade"))));
     const std::string& settleText = tag->GetAttribute("trans_dtsettle");
-    if (!settleText.empty()) sql += ", trans_dtsettle = " + transsql::UtcLiteral(HDateTime(ParseDateTime(settleText)));
-    sql += ", trans_note_user = " + SqlText(SmartTimeNote(t.note, DateTimeToString(t.trade)));
-    sql += " where trans_id = " + id;
-    if (!db->Execute(sql)) {
-      db->EndTransaction(2);
-      return fail();
-    }
+    if (!settleText.empty()) time.settleDate = DateTimeToString(HDateTime(ParseDateTime(settleText)));
+    time.note = SmartTimeNote(t.note, DateTimeToString(t.trade));
+    time.setNote = true;
+    times.push_back(time);
     symbols.insert(t.symbol);
   }
-  if (!db->EndTransaction(1)) return fail();
+  if (!HTransDAO().SetTradeTimes(times)) return fail();
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   if (moved) *moved = static_cast<int>(changed.size());
   return true;

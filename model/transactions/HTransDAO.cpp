@@ -18,9 +18,11 @@
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "ledgerbase/TransactionScope.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/TradeHolds.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransStoreSql.h"
@@ -203,6 +205,52 @@ bool Translate(const ImportIds& map, const std::string& text, std::int64_t& newI
   return true;
 }
 
+// The ids of a checked list ("1,2,3").
+std::vector<std::string> IdsOf(const std::string& list) {
+  std::vector<std::string> ids;
+  std::string::size_type start = 0;
+  while (start <= list.size()) {
+    const std::string::size_type comma = list.find(',', start);
+    const std::string id = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!id.empty()) ids.push_back(id);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return ids;
+}
+
+// The columns an event computes its trades from: a change of one of them is
+// a change the holds refuse (TradeHolds.h).
+const int kKeySlots[] = {TransColumnSymName, TransColumnDtTrade, TransColumnQty, TransColumnUnitPrice,
+                         TransColumnAction};
+
+bool IsKeySlot(int slot) {
+  for (int key : kKeySlots)
+    if (key == slot) return true;
+  return false;
+}
+
+// Whether a set clause of UpdateWhere names a column a hold guards, or the
+// account (which queues the symbol) or the lock.
+bool NamesGuardedColumn(const std::string& setClause) {
+  for (const char* column : {"trans_dttrade", "trans_qty", "trans_unitprice", "trans_action", "sym_name", "acct_id",
+                             "lock_id"})
+    if (setClause.find(column) != std::string::npos) return true;
+  return false;
+}
+
+// Queues each symbol of the rows (symbol, date) from its earliest date.
+void QueueEarliest(const DBQueryResult& rows, int symbolColumn, int dateColumn) {
+  std::map<std::string, PackedTime> earliest;
+  for (const HRow& row : rows) {
+    if (static_cast<int>(row.size()) <= std::max(symbolColumn, dateColumn)) continue;
+    const PackedTime date = DateValue(row[static_cast<size_t>(dateColumn)]);
+    auto [it, added] = earliest.emplace(row[static_cast<size_t>(symbolColumn)], date);
+    if (!added && date < it->second) it->second = date;
+  }
+  for (const auto& [symbol, date] : earliest) QueueChange(symbol, std::to_string(date));
+}
+
 }  // namespace
 
 HTransDAO::HTransDAO() : m_db(Database::Instance()) {}
@@ -215,6 +263,26 @@ bool HTransDAO::Run(const std::string& sql) { return m_db->Execute(sql); }
 
 bool HTransDAO::Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts) {
   return m_db->Select(sql, out, dates, enums, amounts);
+}
+
+void HTransDAO::ClearRefusal() {
+  m_RefusedId.clear();
+  m_RefusedHolds = 0;
+  m_RefusedUnread = false;
+}
+
+bool HTransDAO::MayWrite(const std::vector<std::string>& transIds, unsigned against) {
+  ClearRefusal();
+  std::string held;
+  unsigned by = 0;
+  if (!FindHeldTrade(transIds, against, m_Right, held, by)) {
+    m_RefusedUnread = true;
+    return false;
+  }
+  if (held.empty()) return true;
+  m_RefusedId = held;
+  m_RefusedHolds = by;
+  return false;
 }
 
 void HTransDAO::MarkAccountsChanged(const std::set<std::string>& accounts) {
@@ -270,25 +338,52 @@ bool HTransDAO::InsertWithRecon(TransRecord& rec) {
 }
 
 bool HTransDAO::ModifyTransaction(TransRecord& rec) {
+  ClearRefusal();
   std::string id;
   const DBSchemaDef* schema = TransSchema(m_db);
   if (!schema || !WholeNumber(rec.Get(TransColumnId), id) || !IsWritableRecord(*schema, rec)) return false;
-  std::string columns, assignments;
-  for (int slot = TransColumnAction; slot <= TransColumnFx; ++slot) {
-    if (slot == TransColumnDup || slot == TransColumnRefId) continue;
-    if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), true, columns, assignments)) return false;
+  // Whether the record keeps what events compute their trades from, as the
+  // server compares the stored values.
+  std::string sameKey;
+  for (int slot : kKeySlots) {
+    std::string column, literal;
+    if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), false, column, literal)) return false;
+    sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slot] + " <=> " + literal;
   }
-  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments)) return false;
+  // The check and the write see the same rows.
+  HLockGuard database(m_db->GetLock());
   // The trade's former symbol and date: a trade moved later leaves the
   // events between its dates to be applied again too.
   DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
+  if (!Select("select sym_name, trans_dttrade, IFNULL(lock_id, 0), (" + sameKey +
+                  ") from trans_table where trans_id = " + id,
+              before, false, false, false))
     return false;
+  const bool stored = before.size() > 0 && before[0].size() > 3;
+  if (stored && StrToInt(before[0][3]) != 1 && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
+  // A corporate action's lock stays the action's.
+  std::string lock = rec.Get(TransColumnLockId);
+  if (!MayWriteActionLock(m_Right)) {
+    const int storedLock = stored ? StrToInt(before[0][2]) : 0;
+    if (storedLock == TransLockStatusCA) {
+      lock = std::to_string(TransLockStatusCA);
+    } else if (StrToInt(Trim(lock)) == TransLockStatusCA) {
+      m_RefusedId = id;
+      return false;
+    }
+  }
+  std::string columns, assignments;
+  for (int slot = TransColumnAction; slot <= TransColumnFx; ++slot) {
+    if (slot == TransColumnDup || slot == TransColumnRefId) continue;
+    const std::string& value = slot == TransColumnLockId ? lock : rec.Get(slot);
+    if (!AppendValue(*schema, kSlotColumns[slot], value, true, columns, assignments)) return false;
+  }
+  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments)) return false;
   if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
   std::set<std::string> touched{rec.Get(TransColumnSymName)};
-  if (before.size() > 0 && !before[0].empty()) touched.insert(before[0][0]);
+  if (stored && !before[0].empty()) touched.insert(before[0][0]);
   StoredTradeChanged(id, touched);
-  if (before.size() > 0 && before[0].size() > 1) QueueChange(before[0][0], before[0][1]);
+  if (stored) QueueChange(before[0][0], before[0][1]);
   QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
   return true;
 }
@@ -304,22 +399,48 @@ bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const s
   std::vector<std::string> cases(slots.size());
   std::string ids;
   std::set<std::string> seen;
+  // The lock each record writes, by id, when the slots hold it.
+  std::map<std::string, int> newLocks;
+  const bool writesLock = std::find(slots.begin(), slots.end(), TransColumnLockId) != slots.end();
   for (const TransRecord& rec : recs) {
     std::string id;
     if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
       return false;
     ids += (ids.empty() ? "" : ", ") + id;
+    if (writesLock) newLocks[std::to_string(std::strtoll(id.c_str(), nullptr, 10))] = StrToInt(Trim(rec.Get(TransColumnLockId)));
     for (std::size_t i = 0; i < slots.size(); ++i) {
       std::string column, literal;
       if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
       cases[i] += " WHEN " + id + " THEN " + literal;
     }
   }
+  // Whether each row keeps what events compute it from.
+  std::string sameKey;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (IsKeySlot(slots[i]))
+      sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slots[i]] + " <=> CASE trans_id" +
+                 cases[i] + " END";
+  ClearRefusal();
+  HLockGuard database(m_db->GetLock());
   DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", before, false,
-              false, false) ||
+  if (!Select("select sym_name, trans_dttrade, trans_id, " + (sameKey.empty() ? std::string("1") : "(" + sameKey + ")") +
+                  ", IFNULL(lock_id, 0) from trans_table where trans_id IN ( " + ids + " )",
+              before, false, false, false) ||
       before.size() != static_cast<int>(seen.size()))
     return false;
+  std::vector<std::string> keyChanged;
+  for (const HRow& row : before) {
+    if (row.size() < 5) return false;
+    if (StrToInt(row[3]) != 1) keyChanged.push_back(row[2]);
+    // A corporate action's lock is set and cleared by the action's work.
+    auto lock = newLocks.find(Trim(row[2]));
+    if (lock != newLocks.end() && !MayWriteActionLock(m_Right) && lock->second != StrToInt(row[4]) &&
+        (lock->second == TransLockStatusCA || StrToInt(row[4]) == TransLockStatusCA)) {
+      m_RefusedId = row[2];
+      return false;
+    }
+  }
+  if (!keyChanged.empty() && !MayWrite(keyChanged, kHoldsAgainstKeyChange)) return false;
   std::string assignments;
   for (std::size_t i = 0; i < slots.size(); ++i)
     assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
@@ -340,8 +461,17 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment) ||
       !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignment))
     return false;
+  std::string unused, literal;
+  if (!AppendValue(*schema, "trans_dttrade", dateText, false, unused, literal)) return false;
+  ClearRefusal();
+  HLockGuard database(m_db->GetLock());
   DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade from trans_table where trans_id = " + id, before, false, false, false))
+  if (!Select("select sym_name, trans_dttrade, (trans_dttrade <=> " + literal + ") from trans_table where trans_id = " +
+                  id,
+              before, false, false, false))
+    return false;
+  if (before.size() > 0 && before[0].size() > 2 && StrToInt(before[0][2]) != 1 &&
+      !MayWrite({id}, kHoldsAgainstKeyChange))
     return false;
   if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
   StoredTradeChanged(id, before.size() > 0 && !before[0].empty() ? std::set<std::string>{before[0][0]}
@@ -353,9 +483,121 @@ bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& date
   return true;
 }
 
+bool HTransDAO::SetTradeTimes(const std::vector<TradeTime>& times) {
+  ClearRefusal();
+  if (times.empty()) return true;
+  const DBSchemaDef* schema = TransSchema(m_db);
+  if (!schema) return false;
+  // Each trade's assignments and the test that its date stays.
+  std::vector<std::pair<std::string, std::string>> updates;
+  std::string ids, sameDate;
+  for (const TradeTime& time : times) {
+    std::string id, columns, assignments, unused, literal;
+    if (!WholeNumber(time.transId, id) || DateValue(time.tradeDate) == 0) return false;
+    if (!AppendValue(*schema, "trans_dttrade", time.tradeDate, true, columns, assignments) ||
+        !AppendValue(*schema, "trans_dttrade", time.tradeDate, false, unused, literal) ||
+        (!Trim(time.settleDate).empty() &&
+         !AppendValue(*schema, "trans_dtsettle", time.settleDate, true, columns, assignments)) ||
+        (time.setNote && !AppendValue(*schema, "trans_note_user", time.note, true, columns, assignments)) ||
+        !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments))
+      return false;
+    updates.emplace_back(id, assignments);
+    ids += (ids.empty() ? "" : ", ") + id;
+    sameDate += " WHEN " + id + " THEN " + literal;
+  }
+  HLockGuard database(m_db->GetLock());
+  DBQueryResult before;
+  if (!Select("select trans_id, sym_name, trans_dttrade, (trans_dttrade <=> CASE trans_id" + sameDate +
+                  " END) from trans_table where trans_id IN ( " + ids + " )",
+              before, false, false, false))
+    return false;
+  std::vector<std::string> moved;
+  for (const HRow& row : before)
+    if (row.size() > 3 && StrToInt(row[3]) != 1) moved.push_back(row[0]);
+  if (!MayWrite(moved, kHoldsAgainstKeyChange)) return false;
+  TransactionScope unit(m_db);
+  if (!unit.IsOpen()) return false;
+  for (const auto& [id, assignments] : updates)
+    if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+  if (!unit.Commit()) return false;
+  for (const HRow& row : before)
+    if (row.size() > 1) StoredTradeChanged(row[0], {row[1]});
+  QueueEarliest(before, 1, 2);
+  for (const TradeTime& time : times)
+    for (const HRow& row : before)
+      if (row.size() > 1 && Trim(row[0]) == Trim(time.transId)) QueueChange(row[1], time.tradeDate);
+  return true;
+}
+
+bool HTransDAO::MoveToAccount(const std::string& idList, const std::string& acctId) {
+  ClearRefusal();
+  std::string ids, account;
+  if (!NumberList(idList, ids) || !WholeNumber(acctId, account) || std::strtoll(account.c_str(), nullptr, 10) <= 0)
+    return false;
+  HLockGuard database(m_db->GetLock());
+  DBQueryResult before;
+  if (!Select("select sym_name, trans_dttrade, acct_id, trans_id from trans_table where trans_id IN ( " + ids + " )",
+              before, false, false, false))
+    return false;
+  if (!Run("update trans_table set acct_id = " + account + " where trans_id IN ( " + ids + " )")) return false;
+  std::set<std::string> accounts{account};
+  for (const HRow& row : before) {
+    if (row.size() < 4) continue;
+    accounts.insert(row[2]);
+    StoredTradeChanged(row[3], {row[0]});
+  }
+  MarkAccountsChanged(accounts);
+  // The lots an account holds on an action's date are its lots: the
+  // actions are applied again from the earliest trade moved.
+  QueueEarliest(before, 0, 1);
+  return true;
+}
+
+bool HTransDAO::MoveWholeSymbol(const std::string& from, const std::string& to) {
+  ClearRefusal();
+  if (Trim(from).empty() || Trim(to).empty()) return false;
+  HLockGuard database(m_db->GetLock());
+  DBQueryResult first;
+  if (!Select("select trans_dttrade from trans_table where sym_name = " + Text(from) +
+                  " order by trans_dttrade limit 1",
+              first, false, false, false))
+    return false;
+  if (!Run("update trans_table set sym_name = " + Text(to) + " where sym_name = " + Text(from))) return false;
+  if (first.size() > 0 && !first[0].empty() && DateValue(first[0][0]) != 0) {
+    QueueChange(from, first[0][0]);
+    QueueChange(to, first[0][0]);
+  }
+  return true;
+}
+
 bool HTransDAO::UpdateWhere(const std::string& setClause, const std::string& whereClause) {
+  ClearRefusal();
   if (Trim(setClause).empty() || Trim(whereClause).empty()) return false;
-  return Run("update trans_table set " + setClause + " where " + whereClause);
+  if (!NamesGuardedColumn(setClause)) return Run("update trans_table set " + setClause + " where " + whereClause);
+  // A recomputed quantity or price is a change the holds guard, and one the
+  // corporate actions are applied again over.
+  if (setClause.find("lock_id") != std::string::npos && !MayWriteActionLock(m_Right)) return false;
+  HLockGuard database(m_db->GetLock());
+  DBQueryResult before;
+  if (!Select("select trans_id, sym_name, trans_dttrade from trans_table where " + whereClause, before, false, false,
+              false))
+    return false;
+  std::vector<std::string> ids;
+  for (const HRow& row : before)
+    if (!row.empty()) ids.push_back(row[0]);
+  if (!MayWrite(ids, kHoldsAgainstKeyChange)) return false;
+  if (!Run("update trans_table set " + setClause + " where " + whereClause)) return false;
+  QueueEarliest(before, 1, 2);
+  if (setClause.find("trans_dttrade") != std::string::npos || setClause.find("sym_name") != std::string::npos) {
+    std::string list;
+    if (!ids.empty() && NumberList(JoinStringsCopy(ids), list)) {
+      DBQueryResult after;
+      if (Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + list + " )", after, false,
+                 false, false))
+        QueueEarliest(after, 0, 1);
+    }
+  }
+  return true;
 }
 
 bool HTransDAO::ClearDuplicates(const std::string& acctId, const std::string& symbol) {
@@ -368,8 +610,16 @@ bool HTransDAO::ClearDuplicates(const std::string& acctId, const std::string& sy
 bool HTransDAO::SetActionTypePos(const std::string& transId, int action) {
   std::string id;
   if (!WholeNumber(transId, id) || action < TransActionBuy || action > TransActionAutoAssignPut) return false;
+  ClearRefusal();
+  HLockGuard database(m_db->GetLock());
+  DBQueryResult before;
+  if (!Select("select acct_id, sym_name, trans_dttrade, trans_action from trans_table where trans_id = " + id, before,
+              false, false, false))
+    return false;
+  const bool stored = before.size() > 0 && before[0].size() > 3;
+  if (stored && StrToInt(before[0][3]) != action && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
   std::set<std::string> accounts;
-  GetAccountsOfTransactions(id, accounts);
+  if (stored) accounts.insert(before[0][0]);
   // Actions without a position or type (-1) store 0, as the unsigned columns
   // would keep it.
   const int pos = TransPosOfAction(action) < 0 ? 0 : TransPosOfAction(action);
@@ -379,13 +629,31 @@ bool HTransDAO::SetActionTypePos(const std::string& transId, int action) {
            " where trans_id = " + id))
     return false;
   MarkAccountsChanged(accounts);
+  if (stored) {
+    StoredTradeChanged(id, {before[0][1]});
+    QueueChange(before[0][1], before[0][2]);
+  }
   return true;
 }
 
 bool HTransDAO::SetLock(const std::string& idList, int lockId) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
+  ClearRefusal();
   HLockGuard database(m_db->GetLock());
+  if (!MayWriteActionLock(m_Right)) {
+    // A corporate action's lock is set and cleared by the action's work.
+    if (lockId == TransLockStatusCA) return false;
+    DBQueryResult locked;
+    if (!Select("select trans_id from trans_table where trans_id IN ( " + ids + ") and lock_id = " +
+                    std::to_string(TransLockStatusCA) + " limit 1",
+                locked, false, false, false))
+      return false;
+    if (locked.size() > 0 && !locked[0].empty()) {
+      m_RefusedId = locked[0][0];
+      return false;
+    }
+  }
   HLockGuard store(StoreLock());
   return Run("update trans_table set lock_id = " + (lockId == 0 ? std::string("NULL") : std::to_string(lockId)) +
              " where trans_id IN ( " + ids + ")");
@@ -601,8 +869,12 @@ bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
 
 bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange,
                                    const std::set<std::string>* knownAccounts) {
+  ClearRefusal();
   std::string ids;
   if (!NumberList(idList, ids)) return false;
+  // The check and the deletion see the same rows.
+  HLockGuard database(m_db->GetLock());
+  if (!MayWrite(IdsOf(ids), kHoldsAgainstDeletion)) return false;
   std::set<std::string> accounts;
   if (knownAccounts)
     accounts = *knownAccounts;

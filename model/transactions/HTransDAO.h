@@ -55,8 +55,20 @@ typedef ImportIdMap IdMaps;
 // as duplicates (trans_dup 1).
 //
 // Writes that change a trade queue its symbol with the corporate-action
-// engine from the trade date while an engine is installed; the plain Insert
-// does not.
+// engine from the earliest trade date they touch while an engine is
+// installed (a change of the date, quantity, price, action, symbol or
+// account alike), as the change is made.
+//
+// The store is the one door to the trades events own: whoever calls it, a
+// deletion of a trade that an event made or closed, or a change of its
+// trade date, quantity, price, action or symbol, is refused (false, nothing
+// written) unless the store was built with the right of the work that owns
+// the trade (TradeWriteRight; which right lets which hold through is in
+// TradeHolds.h). The holds are read from the stored data in a few
+// statements per thousand ids, once per call. A change of only the account,
+// notes or fees goes through. A corporate action's lock (lock_id 2) is the
+// action's: a write without its right keeps a stored lock and cannot set
+// one. RefusedTradeId tells which trade a refusal met.
 //
 // Store-wide state shared by every HTransDAO: the store lock and the last id
 // (64-bit, like trans_id). The store lock is taken after the database lock
@@ -96,13 +108,37 @@ class HTransDAO {
   bool ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots);
   // trans_dttrade of one row; the symbol is queued from the earlier date.
   bool SetTradeDate(const std::string& transId, const std::string& dateText);
+  // New times of stored trades, all in one database transaction or none:
+  // trans_dttrade, trans_dtsettle when given, and the user note when
+  // setNote. Refused whole, as SetTradeDate, when one trade is held; each
+  // symbol is queued from the earliest date touched.
+  struct TradeTime {
+    std::string transId;
+    std::string tradeDate;
+    std::string settleDate;  // empty: left as stored
+    std::string note;
+    bool setNote = false;
+  };
+  bool SetTradeTimes(const std::vector<TradeTime>& times);
+  // Moves the trades to another account (the account move and Transfer
+  // Transactions): only acct_id changes, which no hold refuses; each symbol
+  // is queued from the earliest date moved. The accounts are marked changed.
+  bool MoveToAccount(const std::string& idList, const std::string& acctId);
+  // Renames every trade of a symbol (the security-master service's move of
+  // a symbol it knows under another name, which moves the symbol's actions
+  // with them): all its trades go together, so no lot is parted from the
+  // action that made or closed it. Both symbols are queued from the earliest
+  // trade date.
+  bool MoveWholeSymbol(const std::string& from, const std::string& to);
   // Drops the duplicate marks (state 1) of one account and symbol; ignored
   // duplicates (state 2) keep theirs.
   bool ClearDuplicates(const std::string& acctId, const std::string& symbol);
   // Sets the action with its position and type, and marks the row's account
-  // changed in the selection state. False for a value that is not an action.
+  // changed in the selection state; the symbol is queued from the trade
+  // date. False for a value that is not an action.
   bool SetActionTypePos(const std::string& transId, int action);
-  // lock_id of the rows: NULL for 0, the number otherwise.
+  // lock_id of the rows: NULL for 0, the number otherwise. Setting or
+  // clearing a corporate action's lock needs that action's right.
   bool SetLock(const std::string& idList, int lockId);
   // trans_recon and the user note of one row.
   bool SetReconciled(const std::string& transId, bool reconciled, const std::string& note);
@@ -171,6 +207,15 @@ class HTransDAO {
   // number above 0) and announces each symbol changed. False when there are
   // none.
   bool DeleteExpiredJournalOutReminders(const std::string& acctId);
+
+  // The trade the last refused write of this store met (its id) and the
+  // holds that refused it (TradeHold bits); empty and 0 after a write that
+  // was not refused for a hold. A hold that could not be read refuses with
+  // the id empty and holds 0, and RefusedUnread true.
+  const std::string& RefusedTradeId() const { return m_RefusedId; }
+  unsigned RefusedHolds() const { return m_RefusedHolds; }
+  bool RefusedUnread() const { return m_RefusedUnread; }
+  const TradeWriteRight& Right() const { return m_Right; }
 
   // ------------------------------------------------------------ reads and ids
 
@@ -350,7 +395,16 @@ class HTransDAO {
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   void MarkAccountsChanged(const std::set<std::string>& accounts);
 
+  // Whether a write against the holds may touch the trades; false (with
+  // the refusal recorded) when a hold the right does not let through holds
+  // one of them, or the holds cannot be read.
+  bool MayWrite(const std::vector<std::string>& transIds, unsigned against);
+  void ClearRefusal();
+
   Database* m_db;
   TradeWriteRight m_Right;
   bool m_QueueRestored = true;
+  std::string m_RefusedId;
+  unsigned m_RefusedHolds = 0;
+  bool m_RefusedUnread = false;
 };

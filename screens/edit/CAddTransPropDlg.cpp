@@ -1124,10 +1124,16 @@ bool Sheet::OnOK() {
     EndPage(kAnswerOk);
     return true;
   }
-  if (!StoreWhole(record, position.get(), modify)) {
-    const Database* db = Database::Instance();
-    ShowMessage(db && db->LastErrorIsOutOfMemory() ? kSaveOutOfMemoryMessage : kSaveFailedMessage,
-                platform::kMbOk | platform::kMbIconError);
+  // The change and the corporate actions applied again over it land
+  // together: a refused re-apply leaves nothing stored, and the sheet stays
+  // open with what the user typed.
+  bool writeFailed = false;
+  if (!StoreChangeWithReapply([&] { return StoreWhole(record, position.get(), modify); }, &writeFailed)) {
+    if (writeFailed) {
+      const Database* db = Database::Instance();
+      ShowMessage(db && db->LastErrorIsOutOfMemory() ? kSaveOutOfMemoryMessage : kSaveFailedMessage,
+                  platform::kMbOk | platform::kMbIconError);
+    }
     return false;
   }
   if (!modify && listChoice != Page::kWatchList) m_SavedId = StrToInt(record.Get(TransColumnId));

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "import/ImportFollowUp.h"
+#include "model/events/StoreWithReapply.h"
 #include "platform/MessageBox.h"
 #include "screens/ChangeNotification.h"
 
@@ -26,4 +27,12 @@ std::string FollowStoredChangeText(const std::string& stored, const std::functio
   if (failed) *failed = !failure.empty();
   if (failure.empty()) return stored;
   return StoredThenFailedMessage(stored, failure, false);
+}
+
+bool StoreChangeWithReapply(const std::function<bool()>& write, bool* writeFailed) {
+  const StoredChange change = StoreWithReapply(write);
+  if (writeFailed) *writeFailed = change.outcome == StoredChange::kWriteFailed;
+  if (change.outcome == StoredChange::kRefused || change.outcome == StoredChange::kReapplyFailed)
+    ShowMessage(change.RefusalText(), platform::kMbOk | platform::kMbIconWarning);
+  return change.Stored();
 }

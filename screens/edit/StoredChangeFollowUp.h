@@ -25,3 +25,11 @@ bool FollowStoredRefresh(const std::string& stored);
 // given, tells whether one did).
 std::string FollowStoredChangeText(const std::string& stored, const std::function<void()>& steps,
                                    bool* failed = nullptr);
+
+// Stores a user's change of trades together with the re-apply of the
+// corporate actions it queues (StoreWithReapply): true when both landed.
+// When the re-apply was refused or failed, nothing of the change is stored
+// and the user is told why (the engine's notice) and that nothing was
+// stored; a write that returned false is left to the caller to tell
+// (writeFailed, when given, says which it was).
+bool StoreChangeWithReapply(const std::function<bool()>& write, bool* writeFailed = nullptr);

@@ -136,7 +136,8 @@ void CTransferAcctDlg::OnUpdate() {
   }
   if (ShowMessage(kQuestion, platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) return;
 
-  // 0 nothing moved or refused, 1 moved, 2 something refused, 3 the move failed.
+  // 0 nothing moved or refused, 1 moved, 2 something refused, 3 the move failed, 4 its
+  // re-apply was refused (nothing moved).
   int status = 0;
   std::vector<size_t> collected;
   std::set<std::string> symbols;
@@ -158,9 +159,11 @@ void CTransferAcctDlg::OnUpdate() {
   }
   bool moved = false;
   if (!collected.empty()) {
-    AccountsTable accounts;
-    if (!accounts.MoveTransactions(from, to, ids)) {
-      status = 3;
+    // The move and the corporate actions applied again over it land
+    // together; a refused re-apply is told, and nothing moves.
+    bool writeFailed = false;
+    if (!StoreChangeWithReapply([&] { return AccountsTable().MoveTransactions(from, to, ids); }, &writeFailed)) {
+      status = writeFailed ? 3 : 4;
     } else {
       for (auto it = collected.rbegin(); it != collected.rend(); ++it) {
         m_Rows.RemoveRow(*it);
@@ -201,6 +204,9 @@ void CTransferAcctDlg::OnUpdate() {
       break;
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
+      break;
+    case 4:
+      // Told already: what refused the re-apply, and that nothing moved.
       break;
     default: {
       const std::string closing =

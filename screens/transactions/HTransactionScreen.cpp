@@ -612,15 +612,13 @@ bool HTransactionScreen::ExchangeTimes(HRow& a, HRow& b) {
                        timeA.GetSecond());
   a[kTransCellDate] = DisplayDateTime(newA);
   b[kTransCellDate] = DisplayDateTime(newB);
-  Database* db = Database::Instance();
-  if (!db->BeginTransaction()) return false;
-  HTransDAO store;
-  if (!store.SetTradeDate(a[kTransCellTransId], a[kTransCellDate]) ||
-      !store.SetTradeDate(b[kTransCellTransId], b[kTransCellDate])) {
-    db->EndTransaction(2);
-    return false;
-  }
-  return db->EndTransaction(1);
+  // Both land, with the corporate actions applied again over them, or
+  // neither does.
+  return StoreChangeWithReapply([&] {
+    HTransDAO store;
+    return store.SetTradeDate(a[kTransCellTransId], a[kTransCellDate]) &&
+           store.SetTradeDate(b[kTransCellTransId], b[kTransCellDate]);
+  });
 }
 
 int HTransactionScreen::processUpdateTime(const TimeUpdateRequest* request) {

@@ -457,8 +457,8 @@ bool HTransEditor::RepairTime(const HRow& clicked, const HRow& neighbour, int se
     date.Subtract(0, 0, 0, 0, 0, -seconds);
   else
     date.Add(0, 0, 0, 0, 0, seconds);
-  HTransDAO store;
-  if (!store.SetTradeDate(rec.Get(TransColumnId), SqlDateText(date))) return false;
+  if (!StoreChangeWithReapply([&] { return HTransDAO().SetTradeDate(rec.Get(TransColumnId), SqlDateText(date)); }))
+    return false;
   FollowStoredSymbols("The transaction's time was changed.", {rec.Get(TransColumnSymName)});
   return true;
 }
@@ -472,8 +472,8 @@ bool HTransEditor::RepairLongShort(const HRow& clicked) {
   }
   TransRecord rec;
   if (!ReadRepairable(clicked, rec)) return false;
-  HTransDAO store;
-  if (!store.SetActionTypePos(rec.Get(TransColumnId), reversed)) return false;
+  if (!StoreChangeWithReapply([&] { return HTransDAO().SetActionTypePos(rec.Get(TransColumnId), reversed); }))
+    return false;
   FollowStoredSymbols("The transaction's action was changed.", {rec.Get(TransColumnSymName)});
   return true;
 }
@@ -492,8 +492,7 @@ bool HTransEditor::RepairCopy(const HRow& clicked) {
   copy->Set(TransColumnAction, std::to_string(opposite));
   copy->Set(TransColumnPos, std::to_string(position));
   ShiftTradeDate(*copy, position == TransPosOpen ? -1 : 1);
-  HTransDAO store;
-  if (!store.Insert(*copy)) return false;
+  if (!StoreChangeWithReapply([&] { return HTransDAO().Insert(*copy); })) return false;
   FollowStoredSymbols("The copy of the transaction was added.", {rec.Get(TransColumnSymName)});
   return true;
 }
@@ -523,15 +522,13 @@ bool HTransEditor::RepairSplit(const HRow& clicked) {
     rest->Set(slot, ScaledText(amount - share));
   }
   ShiftTradeDate(*rest, 1);
-  // One change: the first part and the rest land together or not at all.
-  Database* db = Database::Instance();
-  if (!db->BeginTransaction()) return false;
-  HTransDAO store;
-  if (!store.ModifyTransaction(rec) || !store.Insert(*rest)) {
-    db->EndTransaction(2);
+  // One change: the first part and the rest land together, with the
+  // corporate actions applied again over them, or not at all.
+  if (!StoreChangeWithReapply([&] {
+        HTransDAO store;
+        return store.ModifyTransaction(rec) && store.Insert(*rest);
+      }))
     return false;
-  }
-  if (!db->EndTransaction(1)) return false;
   FollowStoredSymbols("The transaction was split in two.", {rec.Get(TransColumnSymName)});
   return true;
 }

@@ -74,8 +74,12 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
           platform::kIdYes)
     return 0;
   // The rows are recorded in the month's file before the deletion commits;
-  // a failure leaves both the database and the file as they were.
-  if (!RemoveTransactionsToFile(ids)) return kStrUnableToDelete;
+  // a failure leaves both the database and the file as they were. The
+  // deletion and the corporate actions applied again after it land together:
+  // a refused re-apply is told, and nothing is deleted.
+  bool writeFailed = false;
+  if (!StoreChangeWithReapply([&ids] { return RemoveTransactionsToFile(ids); }, &writeFailed))
+    return writeFailed ? kStrUnableToDelete : 0;
   FollowStoredChange(ids.size() == 1 ? "The transaction was deleted."
                                      : std::to_string(ids.size()) + " transactions were deleted.",
                      [&symbols] {

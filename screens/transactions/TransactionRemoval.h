@@ -23,7 +23,9 @@ constexpr unsigned kStrUnableToDelete = 61343;
 // removal file; then the rows are recorded in that file and deleted together
 // (RemoveTransactionsToFile), their symbols announced changed and every page
 // refreshed (a failure of that follow-up is told and leaves them deleted,
-// FollowStoredChange). 0 when done or declined; otherwise the message id to show: the
+// FollowStoredChange). The deletion and the re-apply of the corporate actions
+// it queues land together: a refused re-apply is told, nothing is deleted
+// and 0 is given. 0 when done or declined; otherwise the message id to show: the
 // refusal of the first refused transaction (nothing removed), or 61343 for an
 // empty selection or a removal that failed (nothing deleted). refusedId (when
 // given) names the refused transaction, for the refusal's text

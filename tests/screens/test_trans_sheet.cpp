@@ -448,11 +448,13 @@ TEST_F(TransSheetTest, ALotASplitMadeMovesAccountButKeepsItsDateAndStays) {
 }
 
 // The database refuses a statement part-way through the re-apply that a buy
-// typed before an applied split starts: the buy stays stored, the split as
-// it was, and the user is told which action and which trade it did not
-// adjust. The re-apply ran once, behind the progress window: never again at
-// once on this thread, but at the next change.
-TEST_F(TransSheetTest, AReapplyTheDatabaseRefusesIsToldAndTriedAgainOnlyAtTheNextChange) {
+// typed before an applied split starts: the buy and its re-apply land
+// together or not at all, so nothing is stored, the split stays as it was,
+// and the user is told which action could not be applied again and that
+// nothing was stored; the sheet stays open with what was typed. The
+// re-apply ran once, behind the progress window. OK again, with the
+// database willing, stores the buy and splits it.
+TEST_F(TransSheetTest, AReapplyTheDatabaseRefusesStoresNothingAndIsTold) {
   TransRecord first = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
   qmtest::StoreTrade(first);
   CorpActionRow split = qmtest::SplitRow("XYZ", "XYZ", "06/01/2012", "2", "1");
@@ -461,6 +463,7 @@ TEST_F(TransSheetTest, AReapplyTheDatabaseRefusesIsToldAndTriedAgainOnlyAtTheNex
   ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
   const std::string links = ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id)) from "
                                      "ca_trans_table");
+  const std::string trades = ScalarOf("select count(*) from trans_table");
   // Every Journal Out the engine stores is refused; each try is counted in a
   // session variable, which no rollback takes back.
   ASSERT_TRUE(Exec("set @tries = 0"));
@@ -477,30 +480,35 @@ TEST_F(TransSheetTest, AReapplyTheDatabaseRefusesIsToldAndTriedAgainOnlyAtTheNex
   sheet.SetMode(0);
   ASSERT_TRUE(sheet.OnInitDialog());
   TypeTrade(sheet, TransActionBuy, "XYZ", "40", "30", COleDateTime(2012, 4, 2, 10, 0, 0));
-  ASSERT_TRUE(sheet.OnOK());
-  const std::string typed = std::to_string(sheet.GetSavedTransactionId());
-  ASSERT_EQ(ScalarOf("select round(trans_qty / 1000000) from trans_table where trans_id = " + typed), "40");
+  EXPECT_FALSE(sheet.OnOK());
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where round(trans_qty / 1000000) = 40"), "0");
   EXPECT_EQ(ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id)) from ca_trans_table"), links);
   EXPECT_EQ(ScalarOf("select @tries"), "1");
   EXPECT_EQ(progress.Window().Captions(), std::vector<std::string>{"Applying corporate actions..."});
   const auto& shown = qmtest::Messages().Messages();
   ASSERT_EQ(shown.size(), 1u);
   const std::string& told = shown[0].text;
-  EXPECT_NE(told.find("split of XYZ on 06/01/2012"), std::string::npos) << told;
-  EXPECT_NE(told.find("Trans. ID " + typed), std::string::npos) << told;
-  EXPECT_EQ(told.find("applied again to trades entered after them"), std::string::npos) << told;
+  EXPECT_NE(told.find("split of XYZ on 06/01/2012 could not be applied again"), std::string::npos) << told;
+  EXPECT_NE(told.find("The change that met it: 40 XYZ bought on "), std::string::npos) << told;
+  EXPECT_NE(told.find("The change was not stored"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Trans. ID"), std::string::npos) << told;
+  EXPECT_EQ(told.find("stay as stored"), std::string::npos) << told;
   EXPECT_EQ(shown[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+  EXPECT_FALSE(sheet.HasEnded());
+  EXPECT_EQ(sheet.BasicPage().Text(Page::kQuantityEdit), "40");
 
-  // The next change, with the database willing again, applies the split to
-  // the typed buy as well.
+  // With the database willing again, the same OK stores the buy and the
+  // split applies to it.
   Exec("drop trigger refuse_journal_out");
-  TransRecord later = qmtest::TradeRecord("XYZ", TransActionBuy, 10, 30, "2012-07-02 10:00:00");
-  qmtest::StoreTrade(later);
-  NotifyStoredChange({"XYZ"});
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(sheet.OnOK());
+  const std::string typed = std::to_string(sheet.GetSavedTransactionId());
   EXPECT_EQ(ScalarOf("select concat(round(t.trans_qty / 1000000), '@', round(t.trans_unitprice / 1000000)) from "
                      "ca_trans_table c, trans_table t where c.orig_trans_id = " + typed +
                      " and t.trans_id = c.open_trans_id"),
             "80@15");
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
 }
 
 // A trade read from a broker's statement whose price has more decimals than

@@ -155,7 +155,14 @@ TEST_F(RecalcEngineTest, ApplyWritesAcceptableValuesAndReportsTheRest) {
       // symbol is announced.
       EXPECT_EQ(engine.GetFoundRows().count(id) == 1, c.failed.count(id) == 1) << c.name;
     }
-    EXPECT_EQ(m_engine.m_queued.size(), c.rows.size() - c.failed.size()) << c.name;
+    // Each changed trade's symbol is announced; a changed quantity or price
+    // is one the symbol's corporate actions are applied again over, from
+    // the trade's date.
+    const bool keyField = c.field == HRecalcEngine::FieldQuantity || c.field == HRecalcEngine::FieldPrice;
+    size_t announced = 0, dated = 0;
+    for (const auto& [symbol, from] : m_engine.m_queued) (from.empty() ? announced : dated) += 1;
+    EXPECT_EQ(announced, c.rows.size() - c.failed.size()) << c.name;
+    EXPECT_EQ(dated, keyField ? c.rows.size() - c.failed.size() : 0u) << c.name;
     EXPECT_FALSE(HRecalcEngine::StatusMessage(c.status).empty() && c.status != 0) << c.name;
   }
 }

@@ -326,7 +326,8 @@ TEST_F(TransStoreWrites, InsertRecordsLeavesTheFailedOnes) {
 }
 
 TEST_F(TransStoreWrites, LocksReconciliationTradeDateAndAction) {
-  HTransDAO dao;
+  // A corporate action's lock is set and cleared by the action's own work.
+  HTransDAO dao(TradeWriteRight::CorporateAction());
   ASSERT_TRUE(dao.SetLock("101,104", 2));
   EXPECT_EQ(Of("101", "lock_id"), "2");
   EXPECT_EQ(Of("104", "lock_id"), "2");
@@ -352,11 +353,13 @@ TEST_F(TransStoreWrites, LocksReconciliationTradeDateAndAction) {
   EXPECT_EQ(Of("105", "trans_pos"), std::to_string(TransPosOfAction(TransActionSale)));
   EXPECT_EQ(Of("105", "trans_type"), std::to_string(TransTypeOfAction(TransActionSale)));
   EXPECT_FALSE(dao.SetActionTypePos("105", 99));
-  // The new trade date queues the symbol from the old date and the new one;
-  // nothing else of these is queued.
-  ASSERT_EQ(m_engine.m_queued.size(), 2u);
+  // The new trade date queues the symbol from the old date and the new one,
+  // the new action from the trade date; the locks and the reconciliation
+  // queue nothing.
+  ASSERT_EQ(m_engine.m_queued.size(), 3u);
   EXPECT_EQ(m_engine.m_queued[1].second, "07/08/2011 09:10:11");
   EXPECT_EQ(m_engine.m_queued[0].first, m_engine.m_queued[1].first);
+  EXPECT_EQ(m_engine.m_queued[2], m_engine.m_queued[1]);
 }
 
 TEST_F(TransStoreWrites, ClearDuplicatesKeepsTheIgnoredOnes) {
@@ -460,8 +463,10 @@ class TransStoreDeletes : public qmtest::TransStoreTest {
   }
 };
 
+// Trade 101 is held by events (a corporate action closed it, a Journal Out
+// names it): only a work that may take it whole deletes it, as the archive.
 TEST_F(TransStoreDeletes, DeletingATransactionFreesItsDuplicatesAndTakesItsLinks) {
-  HTransDAO dao;
+  HTransDAO dao(TradeWriteRight::Archive());
   ASSERT_TRUE(dao.DeleteTransactions("101", true));
   EXPECT_EQ(Count("trans_table where trans_id = 101"), "0");
   for (const char* id : {"102", "103"}) {
@@ -486,7 +491,7 @@ TEST_F(TransStoreDeletes, DeletingATransactionFreesItsDuplicatesAndTakesItsLinks
 
 TEST_F(TransStoreDeletes, ADeletionInsideTheCallersTransactionLeavesItsOutcomeToTheCaller) {
   Database* db = Database::Instance();
-  HTransDAO dao;
+  HTransDAO dao(TradeWriteRight::Archive());
   const std::string before = Counts();
   ASSERT_TRUE(db->BeginTransaction());
   ASSERT_TRUE(Exec("update trans_table set trans_note_user = 'outer' where trans_id = 104"));

@@ -1,0 +1,162 @@
+#include "model/transactions/TradeHolds.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/transactions/TransStoreSql.h"
+
+namespace {
+
+// Ids per statement.
+constexpr size_t kIdsPerStatement = 1000;
+
+// The kinds of the rows SelectHolds gives.
+enum Kind {
+  kMadeLink = 1,
+  kCloseLink = 2,
+  kOriginLink = 3,
+  kOpenOfPair = 4,
+  kCloseOfPair = 5,
+  kOfEvent = 6,
+  kOfMarkToMarket = 7,
+};
+
+// Whether the pair g is a corporate action's own: its closing trade is one
+// the action made (a liquidation's locked Manual pair among them).
+const char* const kActionPair =
+    "exists (select 1 from ca_trans_table c where c.close_trans_id = g.trans_id_close)";
+
+// The stored rows that hold the listed trades, one statement: kind, trade
+// id, pair type and whether the pair is an action's own (0 where they do not
+// apply).
+bool SelectHolds(const std::string& list, DBQueryResult& rows) {
+  Database* db = Database::Instance();
+  if (!db) return false;
+  const std::string in = " IN ( " + list + " )";
+  const std::string sql =
+      "select 1, open_trans_id, 0, 0 from ca_trans_table where open_trans_id" + in +
+      " union all select 2, close_trans_id, 0, 0 from ca_trans_table where close_trans_id" + in +
+      " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)"
+      " union all select 3, orig_trans_id, 0, 0 from ca_trans_table where orig_trans_id" + in +
+      " union all select 3, trans_id, 0, 0 from trans_table where trans_id" + in +
+      " and lock_id = " + std::to_string(TransLockStatusCA) +
+      " union all select 4, g.trans_id_open, g.grp_type, " + kActionPair + " from grp_table g where g.trans_id_open" +
+      in + " union all select 5, g.trans_id_close, g.grp_type, " + kActionPair +
+      " from grp_table g where g.trans_id_close" + in +
+      " union all select 6, gen_trans_id, 0, 0 from event_table where gen_trans_id" + in +
+      " union all select 6, trans_id, 0, 0 from event_table where event_type IN (2,3) and trans_id" + in +
+      " union all select 7, open_trans_id, 0, 0 from m2m_trans_table where open_trans_id" + in +
+      " union all select 7, close_trans_id, 0, 0 from m2m_trans_table where close_trans_id" + in;
+  return db->Select(sql, rows, false, false, false);
+}
+
+// The hold a pair gives the trade on one of its sides.
+unsigned PairHold(int type, bool actionPair, bool openSide) {
+  if (actionPair || type == GroupTypeQMManagedCA) return openSide ? kHoldActionOrigin : kHoldActionClose;
+  switch (type) {
+    case GroupTypeQMManagedOption:
+    case GroupTypeQMManagedJournalOut:
+    case GroupTypeQMManagedCover:
+      return kHoldOptionEvent;
+    case GroupTypeQMManagedM2M:
+      return kHoldMarkToMarket;
+    default:
+      return 0u;
+  }
+}
+
+unsigned HoldOfRow(const HRow& row) {
+  switch (StrToInt(row[0])) {
+    case kMadeLink: return kHoldMadeLot;
+    case kCloseLink: return kHoldActionClose;
+    case kOriginLink: return kHoldActionOrigin;
+    case kOpenOfPair: return PairHold(StrToInt(row[2]), StrToInt(row[3]) != 0, true);
+    case kCloseOfPair: return PairHold(StrToInt(row[2]), StrToInt(row[3]) != 0, false);
+    case kOfEvent: return kHoldOptionEvent;
+    case kOfMarkToMarket: return kHoldMarkToMarket;
+    default: return 0u;
+  }
+}
+
+}  // namespace
+
+unsigned HoldsLetThrough(const TradeWriteRight& right) {
+  switch (right.work()) {
+    case TradeWriteRight::Work::kCorporateAction:
+      return kHoldMadeLot | kHoldActionClose | kHoldActionOrigin;
+    case TradeWriteRight::Work::kOptionEvent:
+      return kHoldOptionEvent;
+    case TradeWriteRight::Work::kMarkToMarket:
+      return kHoldMarkToMarket;
+    case TradeWriteRight::Work::kArchive:
+      return kHoldsAgainstDeletion;
+    case TradeWriteRight::Work::kNone:
+      break;
+  }
+  return 0u;
+}
+
+bool MayWriteActionLock(const TradeWriteRight& right) {
+  return right.work() == TradeWriteRight::Work::kCorporateAction || right.work() == TradeWriteRight::Work::kArchive;
+}
+
+bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::string, unsigned>& holds) {
+  // The ids as the server gives them back ("007" comes back as "7"), each
+  // with the texts it was asked by.
+  std::map<std::string, std::set<std::string>> asked;
+  for (const std::string& id : transIds) {
+    holds[id] = 0u;
+    std::string number;
+    if (!transsql::WholeNumber(id, number)) continue;
+    const long long value = std::strtoll(number.c_str(), nullptr, 10);
+    if (value <= 0) continue;
+    asked[std::to_string(value)].insert(id);
+  }
+  std::map<std::string, unsigned> found;
+  std::string list;
+  size_t inList = 0;
+  auto flush = [&]() {
+    if (inList == 0) return true;
+    DBQueryResult rows;
+    const bool read = SelectHolds(list, rows);
+    list.clear();
+    inList = 0;
+    if (!read) return false;
+    for (const HRow& row : rows)
+      if (row.size() >= 4) found[Trim(row[1])] |= HoldOfRow(row);
+    return true;
+  };
+  for (const auto& entry : asked) {
+    list += (list.empty() ? "" : ",") + entry.first;
+    if (++inList == kIdsPerStatement && !flush()) return false;
+  }
+  if (!flush()) return false;
+  for (const auto& [number, hold] : found) {
+    auto texts = asked.find(number);
+    if (texts == asked.end()) continue;
+    for (const std::string& id : texts->second) holds[id] = hold;
+  }
+  return true;
+}
+
+bool FindHeldTrade(const std::vector<std::string>& transIds, unsigned against, const TradeWriteRight& right,
+                   std::string& heldId, unsigned& heldBy) {
+  heldId.clear();
+  heldBy = 0u;
+  const unsigned refusing = against & ~HoldsLetThrough(right);
+  if (refusing == 0u || transIds.empty()) return true;
+  std::map<std::string, unsigned> holds;
+  if (!ReadTradeHolds(transIds, holds)) return false;
+  for (const std::string& id : transIds) {
+    const unsigned hold = holds[id] & refusing;
+    if (hold == 0u) continue;
+    heldId = id;
+    heldBy = hold;
+    return true;
+  }
+  return true;
+}

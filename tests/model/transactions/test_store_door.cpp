@@ -1,0 +1,225 @@
+// The transaction store as the one door to the trades events own: whoever
+// calls it, a deletion of a trade an event made or closed, or a change of
+// its trade date, quantity, price, action or symbol, is refused (nothing
+// written) unless the store was built with the right of the owning work; a
+// change of the account, note or fees goes through, with the symbol queued
+// for its corporate actions; a corporate action's lock stays the action's.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledgerbase/Database.h"
+#include "model/accounts/AccountsTable.h"
+#include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransRecord.h"
+#include "tests/model/transactions/TransStoreFixture.h"
+
+namespace {
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+class StoreDoorTest : public qmtest::TransStoreTest {
+ protected:
+  void SetUp() override {
+    qmtest::TransStoreTest::SetUp();
+    // A split of ACME closed 201 with its closing trade 202 and made 203.
+    AddTrade(201, 1, "ACME", TransActionBuy, "2009-01-10", 1000);
+    AddTrade(202, 1, "ACME", TransActionJournalOut, "2009-03-01", 1000);
+    AddTrade(203, 1, "ACME", TransActionBuy, "2009-01-10", 1000);
+    ASSERT_TRUE(Exec("update trans_table set lock_id = 2 where trans_id IN (201, 202)"));
+    ASSERT_TRUE(Exec("insert into corp_event_table (event_id, event_type, event_multiple, event_divisor, event_date, "
+                     "sym_name, ca_record_date, ca_applied) values (9, 0, 2000000, 1000000, '2009-03-01 12:00:00', "
+                     "'ACME', '2009-03-01 12:00:00', 1)"));
+    ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values "
+                     "(9, 202, 203, 201)"));
+    ASSERT_TRUE(Exec("insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
+                     "trans_id_close) values (10000000, 0, 0, 0, 7, 201, 202)"));
+    // An exercise generated 205; a covered call names 206; a Journal Out
+    // closed 140 with 208; a mark-to-market closed 207 with 211.
+    AddTrade(205, 1, "ACME", TransActionBuy, "2009-03-03", 1000);
+    AddTrade(206, 1, "ACME", TransActionBuy, "2009-03-04", 1000);
+    AddTrade(207, 1, "ACME", TransActionBuy, "2009-03-05", 1000);
+    AddTrade(208, 1, "ACME", TransActionJournalOut, "2009-03-06", 1000);
+    AddTrade(211, 1, "ACME", TransActionSale, "2009-12-31", 1000);
+    ASSERT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id) values "
+                     "(4, '2009-03-03 12:00:00', 1000000, 110, 205), (2, '2009-03-04 12:00:00', 1000000, 206, NULL)"));
+    ASSERT_TRUE(Exec("insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
+                     "trans_id_close) values (10000000, 0, 0, 0, 4, 140, 208)"));
+    ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values (3, '2009-12-31 12:00:00', 1)"));
+    ASSERT_TRUE(Exec("insert into m2m_trans_table (event_id, open_trans_id, close_trans_id) values (3, 207, 211)"));
+    // The user's own: 209 sold in a locked Manual pair with 210.
+    AddTrade(209, 1, "ACME", TransActionSale, "2009-03-07", 1000);
+    AddTrade(210, 1, "ACME", TransActionBuy, "2009-03-02", 1000);
+    ASSERT_TRUE(Exec("insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, "
+                     "trans_id_close, grp_locked) values (10000000, 0, 0, 0, 0, 210, 209, 1)"));
+  }
+
+  // Every stored column of the trade, and what links to it.
+  static std::string Row(const std::string& id) {
+    return ScalarOf("select concat_ws('|', trans_id, trans_action, trans_pos, trans_type, trans_qty, "
+                    "trans_unitprice, trans_dttrade, acct_id, sym_name, IFNULL(lock_id, 'NULL'), "
+                    "IFNULL(trans_note_user, ''), IFNULL(trans_commission, 0)) from trans_table where trans_id = " +
+                    id) +
+           " links " +
+           ScalarOf("select concat((select count(*) from ca_trans_table), '/', (select count(*) from grp_table), "
+                    "'/', (select count(*) from event_table), '/', (select count(*) from m2m_trans_table))");
+  }
+
+  // The stored record with one slot changed, written back.
+  static bool ChangeSlot(HTransDAO& store, const std::string& id, int slot, const std::string& value) {
+    TransRecord rec;
+    if (!store.GetTransaction(id, rec)) return false;
+    rec.Set(slot, value);
+    return store.ModifyTransaction(rec);
+  }
+};
+
+struct Held {
+  const char* name;
+  std::string id;
+  TradeWriteRight owner;    // the work whose right lets it through
+  TradeWriteRight foreign;  // another event's work
+  bool keyChangeHeld;       // whether a change of date, quantity ... is refused
+  bool deletionHeld;
+};
+
+struct Write {
+  const char* name;
+  std::function<bool(HTransDAO&, const std::string&)> run;
+  bool keyChange;  // false: a deletion
+};
+
+TEST_F(StoreDoorTest, WritesOfATradeAnEventHoldsNeedThatEventsRight) {
+  const TradeWriteRight none;
+  const std::vector<Held> held = {
+      {"a lot an action made", "203", TradeWriteRight::CorporateAction(), TradeWriteRight::OptionEvent(), true, true},
+      {"an action's closing trade", "202", TradeWriteRight::CorporateAction(), TradeWriteRight::MarkToMarket(), true,
+       true},
+      // Changed, it is re-applied over; deleted, its action would lose it.
+      {"a lot an action closed", "201", TradeWriteRight::CorporateAction(), TradeWriteRight::OptionEvent(), false,
+       true},
+      {"a trade an exercise generated", "205", TradeWriteRight::OptionEvent(), TradeWriteRight::CorporateAction(),
+       true, true},
+      {"a covered call's trade", "206", TradeWriteRight::OptionEvent(), TradeWriteRight::MarkToMarket(), true, true},
+      {"a Journal Out's trade", "208", TradeWriteRight::OptionEvent(), TradeWriteRight::CorporateAction(), true,
+       true},
+      {"a lot a mark-to-market closed", "207", TradeWriteRight::MarkToMarket(), TradeWriteRight::OptionEvent(), true,
+       true},
+      {"a sale in the user's locked Manual pair", "209", none, TradeWriteRight::CorporateAction(), false, false},
+      {"the buy of that pair", "210", none, TradeWriteRight::OptionEvent(), false, false},
+  };
+  const std::vector<Write> writes = {
+      {"deletion", [](HTransDAO& s, const std::string& id) { return s.DeleteTransactions(id, true); }, false},
+      {"trade date", [](HTransDAO& s, const std::string& id) { return s.SetTradeDate(id, "05/05/2009 10:00:00"); },
+       true},
+      {"trade date of the record",
+       [this](HTransDAO& s, const std::string& id) {
+         return ChangeSlot(s, id, TransColumnDtTrade, "05/05/2009 10:00:00");
+       },
+       true},
+      {"quantity", [this](HTransDAO& s, const std::string& id) { return ChangeSlot(s, id, TransColumnQty, "12"); },
+       true},
+      {"price",
+       [this](HTransDAO& s, const std::string& id) { return ChangeSlot(s, id, TransColumnUnitPrice, "90"); }, true},
+      {"action", [](HTransDAO& s, const std::string& id) { return s.SetActionTypePos(id, TransActionShortSale); },
+       true},
+      {"action of the record",
+       [this](HTransDAO& s, const std::string& id) {
+         return ChangeSlot(s, id, TransColumnAction, std::to_string(TransActionShortSale));
+       },
+       true},
+      {"symbol", [this](HTransDAO& s, const std::string& id) { return ChangeSlot(s, id, TransColumnSymName, "SPY"); },
+       true},
+      {"quantity of a batch",
+       [](HTransDAO& s, const std::string& id) {
+         TransRecord rec;
+         if (!s.GetTransaction(id, rec)) return false;
+         rec.Set(TransColumnQty, "12");
+         return s.ModifyTransactions({rec}, {TransColumnQty});
+       },
+       true},
+  };
+  Database* db = Database::Instance();
+  for (const Held& h : held) {
+    for (const Write& w : writes) {
+      const bool holds = w.keyChange ? h.keyChangeHeld : h.deletionHeld;
+      for (const auto& [rightName, right, allowed] :
+           std::vector<std::tuple<const char*, TradeWriteRight, bool>>{
+               {"without a right", none, !holds}, {"with its owner's right", h.owner, true},
+               {"with another event's right", h.foreign, !holds}}) {
+        SCOPED_TRACE(std::string(h.name) + ", " + w.name + ", " + rightName);
+        // Each write inside a transaction taken back after it.
+        ASSERT_TRUE(db->BeginTransaction());
+        const std::string before = Row(h.id);
+        HTransDAO store(right);
+        EXPECT_EQ(w.run(store, h.id), allowed);
+        if (!allowed) EXPECT_EQ(Row(h.id), before);
+        if (allowed) EXPECT_NE(Row(h.id), before);
+        ASSERT_TRUE(db->EndTransaction(2));
+      }
+    }
+  }
+}
+
+// What a re-apply keeps (the account, the note, the fees) may change on a
+// made lot without a right: the symbol's corporate actions are queued from
+// the lot's date, the account move's as well.
+TEST_F(StoreDoorTest, AMadeLotsAccountNoteAndFeesChangeWithTheirReapplyQueued) {
+  HTransDAO store;
+  TransRecord rec;
+  ASSERT_TRUE(store.GetTransaction("203", rec));
+  rec.Set(TransColumnAcctId, "2");
+  rec.Set(TransColumnNoteUser, "moved by hand");
+  rec.Set(TransColumnCommission, "3.5");
+  m_engine.m_queued.clear();
+  ASSERT_TRUE(store.ModifyTransaction(rec));
+  EXPECT_EQ(ScalarOf("select concat(acct_id, ' ', trans_note_user, ' ', round(trans_commission / 1000000, 2)) from "
+                     "trans_table where trans_id = 203"),
+            "2 moved by hand 3.50");
+  ASSERT_FALSE(m_engine.m_queued.empty());
+  EXPECT_EQ(m_engine.m_queued.front().first, "ACME");
+  EXPECT_EQ(m_engine.m_queued.front().second.substr(0, 10), "01/10/2009");
+
+  // The account move of Transfer Transactions: back to Main, queued alike.
+  m_engine.m_queued.clear();
+  AccountsTable accounts;
+  ASSERT_TRUE(accounts.MoveTransactions(2, 1, "203"));
+  EXPECT_EQ(ScalarOf("select acct_id from trans_table where trans_id = 203"), "1");
+  ASSERT_EQ(m_engine.m_queued.size(), 1u);
+  EXPECT_EQ(m_engine.m_queued.front().first, "ACME");
+  EXPECT_EQ(m_engine.m_queued.front().second.substr(0, 10), "01/10/2009");
+}
+
+// The lock a corporate action put on the lot it closed is the action's: a
+// write of the whole record without the right keeps it, and neither it nor
+// a lock of its own is set or cleared without the right.
+TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
+  HTransDAO store;
+  TransRecord rec;
+  ASSERT_TRUE(store.GetTransaction("201", rec));
+  rec.Set(TransColumnLockId, "");
+  rec.Set(TransColumnQty, "8");
+  ASSERT_TRUE(store.ModifyTransaction(rec));
+  EXPECT_EQ(ScalarOf("select concat(round(trans_qty / 1000000), ' ', IFNULL(lock_id, 'NULL')) from trans_table "
+                     "where trans_id = 201"),
+            "8 2");
+  EXPECT_FALSE(store.SetLock("201", 0));
+  EXPECT_FALSE(store.SetLock("210", 2));
+  ASSERT_TRUE(store.GetTransaction("201", rec));
+  rec.Set(TransColumnLockId, "");
+  EXPECT_FALSE(store.ModifyTransactions({rec}, {TransColumnLockId}));
+  ASSERT_TRUE(store.GetTransaction("210", rec));
+  rec.Set(TransColumnLockId, "2");
+  EXPECT_FALSE(store.ModifyTransaction(rec));
+  EXPECT_EQ(ScalarOf("select concat(IFNULL((select lock_id from trans_table where trans_id = 201), 'NULL'), ' ', "
+                     "IFNULL((select lock_id from trans_table where trans_id = 210), 'NULL'))"),
+            "2 NULL");
+  HTransDAO action(TradeWriteRight::CorporateAction());
+  EXPECT_TRUE(action.SetLock("201", 0));
+  EXPECT_EQ(ScalarOf("select IFNULL(lock_id, 'NULL') from trans_table where trans_id = 201"), "NULL");
+}
+
+}  // namespace
