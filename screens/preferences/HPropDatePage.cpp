@@ -6,7 +6,7 @@
 
 const char* const HPropDatePage::kExplanation =
     "This setting determines if the Gain/Loss reports display their original dates or dates adjusted to reflect "
-    "actions like Wash Sell. In a wash Sell the wash causing opening position takes on the holding period of the "
+    "actions like Wash Sale. In a wash sale the wash causing opening position takes on the holding period of the "
     "position it washed. This means its date will change.";
 
 HPropDatePage::HPropDatePage(CClientPreferences& prefs)

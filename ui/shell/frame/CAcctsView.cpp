@@ -76,7 +76,7 @@ struct LinkInfo {
   int id;
   const char* text;
 };
-const LinkInfo kLinks[] = {{CAcctsView::kLinkWashSale, "View Wash Sell Results"},
+const LinkInfo kLinks[] = {{CAcctsView::kLinkWashSale, "View Wash Sale Results"},
                            {CAcctsView::kLinkSyncRange, "Change Sync Date Range or Choose Automatic"},
                            {CAcctsView::kLinkReconcile, "Reconcile Gain/Loss"},
                            {CAcctsView::kLinkAllGroups, "View All Groups"},

@@ -250,7 +250,7 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   const std::pair<int, const char*> panes[] = {{kPaneClient, "CLIENT      "},
-                                               {kPaneWashSale, "Wash Sell Adjust: OFF"},
+                                               {kPaneWashSale, "Wash Sale Adjust: OFF"},
                                                {kPaneDatePrefs, "Date Preferences: OFF"},
                                                {kPaneTotal, "Total Transactions: 99999999"}};
   int panesWidth = 0;
