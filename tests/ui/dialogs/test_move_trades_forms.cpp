@@ -25,7 +25,12 @@
 #include "ui/controls/GDateCell.h"
 #include "ui/dialogs/maintenance/CTransferAcctForm.h"
 #include "ui/dialogs/maintenance/CUndoEventForm.h"
+#include <QAbstractButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <map>
+
+#include "tests/ui/controls/UiTestSupport.h"
 
 namespace {
 
@@ -153,6 +158,39 @@ TEST_F(MoveTradesFormsTest, TransferByKeyboardFindsTicksAndMoves) {
             (std::vector<std::string>{CTransferAcctDlg::kQuestion, "1 transaction transferred from Main to Second."}));
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + first), "2");
   EXPECT_EQ(qmtest::ScalarOf("select acct_id from trans_table where trans_id = " + second), "1");
+}
+
+// Each Alt letter of the transfer form reaches one control: Alt+F presses
+// Find at once (the account label once took F too, so that Alt+F only
+// moved between the two).
+TEST_F(MoveTradesFormsTest, TransferLettersAreDistinctAndAltFFinds) {
+  Trade("AAA", TransActionBuy, 100, 1, "2010-01-05 10:00:00");
+  ASSERT_TRUE(StartEngine());
+  using Dlg = CTransferAcctDlg;
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    std::map<QChar, QString> letters;
+    auto take = [&](const QString& text) {
+      const int at = text.indexOf('&');
+      if (at < 0 || at + 1 >= text.size()) return;
+      const QChar letter = text.at(at + 1).toLower();
+      EXPECT_FALSE(letters.count(letter)) << "Alt+" << QString(letter).toStdString() << " of \""
+                                          << text.toStdString() << "\" and \"" << letters[letter].toStdString()
+                                          << "\"";
+      letters[letter] = text;
+    };
+    for (const QLabel* label : form->findChildren<QLabel*>())
+      if (label->buddy()) take(label->text());
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) take(button->text());
+    EXPECT_TRUE(letters.count('f'));
+    auto* list = Control<GCheckListCtrl>(form, Dlg::kTransactionList);
+    ASSERT_TRUE(list);
+    qmtest::PressMnemonic(form, Qt::Key_F);
+    EXPECT_EQ(list->GetRowCount(), 1);
+    Key(form, Qt::Key_Escape);
+  });
+  CTransferAcctDlg dialog;
+  dialog.DoModal();
 }
 
 TEST_F(MoveTradesFormsTest, UndoByKeyboardUndoesTheChosenAccountsExpiries) {

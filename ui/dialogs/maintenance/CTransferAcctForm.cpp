@@ -51,7 +51,7 @@ CTransferAcctForm::CTransferAcctForm(CTransferAcctDlg& model, QWidget* parent) :
   SetDialogId(m_From, Dlg::kFromCombo);
   m_To = new QComboBox(accounts);
   SetDialogId(m_To, Dlg::kToCombo);
-  auto* fromLabel = new QLabel(tr("&From:"), accounts);
+  auto* fromLabel = new QLabel(tr("F&rom:"), accounts);
   fromLabel->setBuddy(m_From);
   auto* toLabel = new QLabel(tr("&To:"), accounts);
   toLabel->setBuddy(m_To);
