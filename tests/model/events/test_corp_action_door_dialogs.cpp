@@ -37,6 +37,8 @@
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "tests/model/events/CorpProgramFigures.h"
 #include "tests/model/events/CorpWorldFixture.h"
+#include "tests/screens/DesignationHost.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -80,28 +82,6 @@ Snapshot ReportLines() {
 using Dlg = CExerciseAssignExpireDlg;
 using Dlg2 = CExerciseAssignExpire2Dlg;
 
-// Plays the share designation as the test says, and OKs every transaction
-// sheet it opens.
-class Host : public WizardPageHost {
- public:
-  int ShowPage(WizardPageModel& page) override {
-    if (auto* second = dynamic_cast<Dlg2*>(&page)) {
-      second->OnWindowShown();
-      if (onSecond) onSecond(*second);
-      return second->HasEnded() ? second->EndResult() : kAnswerCancel;
-    }
-    if (auto* sheet = dynamic_cast<CAddTransPropDlg*>(&page)) {
-      if (!sheet->OnInitDialog()) return kAnswerCancel;
-      // A chosen trade takes the premium: its amount follows on Recalculate.
-      if (sheet->GetMode() == 7) sheet->OnRecalculateButton();
-      sheet->OnOK();
-      return sheet->HasEnded() ? sheet->EndResult() : kAnswerCancel;
-    }
-    return kAnswerCancel;
-  }
-  std::function<void(Dlg2&)> onSecond;
-};
-
 struct AssignmentEnding {
   const char* name;
   bool finish;  // the sale stage finished; else the dialog closed in it
@@ -131,17 +111,9 @@ class AssignmentUnderALaterSplitDoor : public FreshApplicationTest,
   void HoldTheLotAndTheCall(World& world) {
     Outcome outcome = world.Enter(AddTrade(m_lot));
     EXPECT_FALSE(outcome.refused) << outcome.notices;
-    TransRecord call;
-    call.Set(TransColumnAction, std::to_string(TransActionSaleCallToOpen));
-    call.Set(TransColumnPos, std::to_string(TransPosOfAction(TransActionSaleCallToOpen)));
-    call.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(TransActionSaleCallToOpen))));
-    call.Set(TransColumnQty, "1");
-    call.Set(TransColumnUnitPrice, "3");
+    TransRecord call = qmtest::TradeRecord("AAAC", TransActionSaleCallToOpen, 1, 3, "2008-12-01 10:00:00");
     call.Set(TransColumnTotal, "300");
     call.Set(TransColumnFx, "1");
-    call.Set(TransColumnDtTrade, "2008-12-01 10:00:00");
-    call.Set(TransColumnAcctId, "1");
-    call.Set(TransColumnSymName, "AAAC");
     HTransDAO store;
     EXPECT_TRUE(store.Insert(call));
     m_call = call.Get(TransColumnId);
@@ -186,7 +158,7 @@ class AssignmentUnderALaterSplitDoor : public FreshApplicationTest,
     ApplyDataChanges();
   }
 
-  Host m_host;
+  qmtest::DesignationHost m_host;
   qmtest::PinnedClock m_clock{2009, 6, 1};
   const TradeSpec m_lot = MakeTrade("t1", "AAA", TransActionBuy, 1, "06/02/2008", 100, 30);
   const ActionSpec m_split = MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/02/2009", "2", "1");
