@@ -258,11 +258,11 @@ TEST_F(RenameSymbolDoorTest, ASaleMatchedAgainstAMadeLotEndsAsAFreshApplication)
 // ---------------------------------------------------------------------------
 // A corporate-action file for AAA: a 2-for-1 split on 06/01/2012, a row
 // dated 00/00/0000, and a return of capital of 1.50 on 09/04/2012, over a
-// buy of 200 AAA @ 40 of 01/10/2012. The dated row is rejected with its
-// reason; the others are stored and applied. After a start, a buy of 10 @ 42
-// typed on the transaction sheet for 04/02/2012, before the split, is split
-// with the lot: 420 shares. The store ends as the fresh application of the
-// buys and the file's two valid actions.
+// buy of 200 AAA @ 40 of 01/10/2012. The row dated 00/00/0000 is rejected
+// with its reason; the others are stored and applied. After a start, a buy
+// of 10 @ 42 typed on the transaction sheet for 04/02/2012, before the
+// split, is split with the lot: 420 shares. The store ends as the fresh
+// application of the buys and the file's two valid actions.
 
 class ZeroDatedFileRowDoorTest : public FreshApplicationTest {
  protected:
