@@ -91,6 +91,13 @@ class CorpActionFileImportTest : public qmtest::DatabaseTest {
     return path;
   }
 
+  // The file imported: the lines of the error file it wrote.
+  static std::vector<std::string> ImportedErrorLines(const std::string& path) {
+    CorpActionFileImporter importer;
+    EXPECT_TRUE(importer.Run(path)) << importer.GetMessage();
+    return CrLfLines(ReadBytes(importer.GetErrorFilePath()));
+  }
+
   static std::string RealEvents() { return ScalarOf("select count(*) from corp_event_table where event_type is not null"); }
 
   static bool ErrorFileWritten() {
@@ -300,10 +307,8 @@ TEST_F(CorpActionFileImportTest, ARowDatedOffTheCalendarIsRejectedWithItsReason)
                                  "ACME,Split,02/30/2026,1,02/30/2026,1,2,Retain Fractions\n"
                                  "ACME,Split,13/01/2026,1,13/01/2026,1,2,Retain Fractions\n"
                                  "ACME,Split,02/28/2026,1,02/28/2026,1,2,Retain Fractions\n");
-  CorpActionFileImporter importer;
-  ASSERT_TRUE(importer.Run(path));
-  const std::vector<std::string> lines = CrLfLines(ReadBytes(importer.GetErrorFilePath()));
-  ASSERT_EQ(lines.size(), 4u) << importer.GetErrorLines();
+  const std::vector<std::string> lines = ImportedErrorLines(path);
+  ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
   for (const char* date : {"00/00/0000", "02/30/2026", "13/01/2026"})
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         std::string("ACME,Split,") + date + ",1," + date + ",1,2,Retain Fractions,\"Invalid Date: " +
@@ -320,10 +325,8 @@ TEST_F(CorpActionFileImportTest, TheErrorFileIsHeadedByTheLayoutOfItsRows) {
   const std::string path = Write("layout.csv",
                                  "Old_Symbol,Action,CA_Date,CA_Seq,Record_Date,Old_Qty,New_Qty,Fraction_Mgmt.\n"
                                  "ACME,Dividend,02/02/2026,1,02/02/2026,4,1,Close Fractions\n");
-  CorpActionFileImporter importer;
-  ASSERT_TRUE(importer.Run(path));
-  const std::vector<std::string> lines = CrLfLines(ReadBytes(importer.GetErrorFilePath()));
-  ASSERT_EQ(lines.size(), 2u) << importer.GetErrorLines();
+  const std::vector<std::string> lines = ImportedErrorLines(path);
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "Old_Symbol,Action,CA_Date,CA_Seq,Record_Date,Old_Qty,New_Qty,Fraction_Mgmt.,Import_Error");
   EXPECT_EQ(lines[1], "ACME,Dividend,02/02/2026,1,02/02/2026,4,1,Close Fractions,Invalid Action Type.");
 }

@@ -18,12 +18,11 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/tax/HArchiveSettings.h"
-#include "model/tax/HExportRequest.h"
-#include "model/tax/HExporter.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
+#include "tests/screens/GainLossReport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -187,18 +186,7 @@ class ArchiveRoundTrip : public qmtest::ScreenEngineTest {
     ApplyDataChanges();
   }
 
-  std::string Report(int year) const {
-    HExportRequest request;
-    request.m_AcctId = "-1";
-    request.m_AcctName = "All Accounts";
-    request.m_FilePath = folder + "/report" + std::to_string(year) + ".csv";
-    request.m_DateFrom = HDateTime(year, 1, 1, 0, 0, 0);
-    request.m_DateTo = HDateTime(year, 12, 31, 23, 59, 59);
-    request.m_Precision = 2;
-    HExporter exporter;
-    if (exporter.Export(30, &request) != 0) return "<failed>";
-    return qmtest::ReadBytes(request.m_FilePath, "<missing>");
-  }
+  std::string Report(int year) const { return qmtest::GainLossCsv(folder, year); }
 
   // The lots held, and the report of each year from the first on.
   std::vector<std::string> Take(int fromYear) const {

@@ -6,6 +6,7 @@
 // designation with them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ class CorporateActionsLiquidationTest : public qmtest::ScreenEngineTest {
     for (const auto& shown : qmtest::Messages().Messages()) texts.push_back(shown.text);
     return texts;
   }
+  // The action stored and applied as the change follow-up applies it; its id.
+  static int StoreApplied(CorpActionRow& row, const std::set<std::string>& symbols) {
+    row.Set(CorpActionRow::kCaNum, "1");
+    EXPECT_TRUE(CorpEventTable::Instance()->insert(row));
+    NotifyStoredChange(symbols);
+    EXPECT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+    return StrToInt(row.Get(CorpActionRow::kEventId));
+  }
+  // The dialog open on the symbol's one action, selected.
+  static void SelectTheOnlyAction(Dlg& dialog, const std::string& symbol) {
+    dialog.OnInitDialog();
+    int summary = -1;
+    for (size_t i = 0; i < dialog.SummaryRows().size(); ++i)
+      if (dialog.SummaryRows()[i][Dlg::kSumSymbol] == symbol) summary = static_cast<int>(i);
+    ASSERT_GE(summary, 0);
+    dialog.OnSummarySelected(summary);
+    ASSERT_EQ(dialog.DetailRows().size(), 1u);
+    dialog.OnDetailSelected(0);
+  }
   static double Held() {
     double shares = 0;
     GetGroupManager()->RegroupIfDirty();
@@ -62,12 +82,9 @@ TEST_F(CorporateActionsLiquidationTest, AnEarlierBuyIsLiquidatedAndTheDeleteSays
   ASSERT_TRUE(StartEngine("default"));
   CorpActionRow row = qmtest::SplitRow("XYZ", "XYZ", "05/01/2004", "1", "1");
   row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeLiquidation));
-  row.Set(CorpActionRow::kCaNum, "1");
   row.Set(CorpActionRow::kEventRemPrice, "4");
-  ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
-  const int event = StrToInt(row.Get(CorpActionRow::kEventId));
-  NotifyStoredChange({"XYZ"});
-  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  const int event = StoreApplied(row, {"XYZ"});
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(Held(), 0);
 
   // A buy stored later, dated before the liquidation.
@@ -82,14 +99,7 @@ TEST_F(CorporateActionsLiquidationTest, AnEarlierBuyIsLiquidatedAndTheDeleteSays
   EXPECT_FALSE(CorpActionEngine::Instance()->HasNotices());
 
   Dlg dialog;
-  dialog.OnInitDialog();
-  int summary = -1;
-  for (size_t i = 0; i < dialog.SummaryRows().size(); ++i)
-    if (dialog.SummaryRows()[i][Dlg::kSumSymbol] == "XYZ") summary = static_cast<int>(i);
-  ASSERT_GE(summary, 0);
-  dialog.OnSummarySelected(summary);
-  ASSERT_EQ(dialog.DetailRows().size(), 1u);
-  dialog.OnDetailSelected(0);
+  ASSERT_NO_FATAL_FAILURE(SelectTheOnlyAction(dialog, "XYZ"));
   ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
   qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdYes);
@@ -109,12 +119,10 @@ TEST_F(CorporateActionsLiquidationTest, TheSpinOffsDeleteQuestionNamesTheSaleDes
   ASSERT_TRUE(StartEngine("default"));
   CorpActionRow row = qmtest::SplitRow("XYZ", "ABC", "05/01/2004", "1", "2");
   row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSpinOff));
-  row.Set(CorpActionRow::kCaNum, "1");
   row.Set(CorpActionRow::kOldBasis, "80");
   row.Set(CorpActionRow::kNewBasis, "20");
-  ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
-  NotifyStoredChange({"XYZ", "ABC"});
-  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  StoreApplied(row, {"XYZ", "ABC"});
+  ASSERT_FALSE(HasFailure());
   const std::string lot = ScalarOf("select c.open_trans_id from ca_trans_table c, trans_table t where t.trans_id = "
                                    "c.open_trans_id and t.sym_name = 'ABC'");
   ASSERT_FALSE(lot.empty());
@@ -126,14 +134,7 @@ TEST_F(CorporateActionsLiquidationTest, TheSpinOffsDeleteQuestionNamesTheSaleDes
                            "0, " + lot + ", " + saleId + ", 0)"));
 
   Dlg dialog;
-  dialog.OnInitDialog();
-  int summary = -1;
-  for (size_t i = 0; i < dialog.SummaryRows().size(); ++i)
-    if (dialog.SummaryRows()[i][Dlg::kSumSymbol] == "XYZ") summary = static_cast<int>(i);
-  ASSERT_GE(summary, 0);
-  dialog.OnSummarySelected(summary);
-  ASSERT_EQ(dialog.DetailRows().size(), 1u);
-  dialog.OnDetailSelected(0);
+  ASSERT_NO_FATAL_FAILURE(SelectTheOnlyAction(dialog, "XYZ"));
   qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdNo);
   dialog.OnDelete();

@@ -24,6 +24,7 @@
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
+#include "tests/screens/DesignationHost.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -39,27 +40,7 @@ using qmtest::ScalarOf;
 
 std::string Scaled(double value) { return std::to_string(std::llround(value * 1000000.0)); }
 
-// Plays the share designation as the test says, and OKs every transaction
-// sheet it opens.
-class Host : public WizardPageHost {
- public:
-  int ShowPage(WizardPageModel& page) override {
-    if (auto* second = dynamic_cast<Dlg2*>(&page)) {
-      second->OnWindowShown();
-      if (onSecond) onSecond(*second);
-      return second->HasEnded() ? second->EndResult() : kAnswerCancel;
-    }
-    if (auto* sheet = dynamic_cast<Sheet*>(&page)) {
-      if (!sheet->OnInitDialog()) return kAnswerCancel;
-      // A chosen trade takes the premium: its amount follows on Recalculate.
-      if (sheet->GetMode() == 7) sheet->OnRecalculateButton();
-      sheet->OnOK();
-      return sheet->HasEnded() ? sheet->EndResult() : kAnswerCancel;
-    }
-    return kAnswerCancel;
-  }
-  std::function<void(Dlg2&)> onSecond;
-};
+using Host = qmtest::DesignationHost;
 
 class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
  protected:

@@ -93,6 +93,34 @@ struct ActionSpec {
   }
 };
 
+// A trade and an action as a test writes them down.
+inline TradeSpec MakeTrade(const std::string& key, const std::string& symbol, int action, int account,
+                           const std::string& date, double qty, double price) {
+  TradeSpec t;
+  t.key = key;
+  t.symbol = symbol;
+  t.action = action;
+  t.account = account;
+  t.date = date;
+  t.qty = qty;
+  t.price = price;
+  return t;
+}
+inline ActionSpec MakeAction(const std::string& key, int type, const std::string& symbol, const std::string& target,
+                             const std::string& date, const std::string& newQty, const std::string& oldQty,
+                             int fractions = FractMgmtRetainFractions) {
+  ActionSpec a;
+  a.key = key;
+  a.type = type;
+  a.symbol = symbol;
+  a.target = target;
+  a.date = date;
+  a.newQty = newQty;
+  a.oldQty = oldQty;
+  a.fractions = fractions;
+  return a;
+}
+
 // What a user does to a lot an action made: the lot is the one the action
 // reopened from the origin trade.
 enum class OpKind { MoveAndNote, JournalOut, Designate, Lock, MarkToMarket };
@@ -308,15 +336,7 @@ class Generator {
 
   ActionSpec Action(int type, const std::string& symbol, const std::string& target, const std::string& date,
                     const std::string& newQty, const std::string& oldQty) {
-    ActionSpec a;
-    a.key = "a" + std::to_string(m_s.actions.size() + 1);
-    a.type = type;
-    a.symbol = symbol;
-    a.target = target;
-    a.date = date;
-    a.newQty = newQty;
-    a.oldQty = oldQty;
-    return a;
+    return MakeAction("a" + std::to_string(m_s.actions.size() + 1), type, symbol, target, date, newQty, oldQty);
   }
 
   void MakeActions() {
@@ -374,15 +394,8 @@ class Generator {
   }
 
   TradeSpec NewTrade(const std::string& symbol, int action, int account, const std::string& date, double qty) {
-    TradeSpec t;
-    t.key = NextTradeKey();
-    t.symbol = symbol;
-    t.action = action;
-    t.account = account;
-    t.date = date;
-    t.qty = qty;
-    t.price = Price();
-    return t;
+    const std::string key = NextTradeKey();
+    return MakeTrade(key, symbol, action, account, date, qty, Price());
   }
 
   void MakeHistory() {

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -78,6 +79,8 @@ class World {
       if (!qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
                         "('BBB', 'BBB', 0), ('CCC', 'CCC', 0), ('DDD', 'DDD', 0), ('EEE', 'EEE', 0)"))
         return false;
+      for (const std::string& statement : m_setUp)
+        if (!qmtest::Exec(statement)) return false;
       Each("select table_name from information_schema.tables where table_schema = 'qm_db'", [&](const HRow& r) {
         if (qmtest::ScalarOf("select count(*) from " + r[0]) == "0") m_emptyTables.push_back(r[0]);
       });
@@ -96,6 +99,10 @@ class World {
     Start();
     return true;
   }
+
+  // Statements the database is set up with beside the accounts and symbols
+  // (an option of a symbol, say); given before the first Reset.
+  void AlsoSetUp(std::vector<std::string> statements) { m_setUp = std::move(statements); }
 
   // A new scenario: the locks of the last one forgotten.
   void NewScenario() { m_locked.clear(); }
@@ -530,6 +537,7 @@ class World {
   std::map<std::string, std::string> m_ids;      // trade key -> trans_id
   std::map<std::string, std::string> m_actions;  // action key -> event_id
   std::map<std::string, std::string> m_blockedBefore;
+  std::vector<std::string> m_setUp;  // AlsoSetUp's statements
   std::vector<std::string> m_emptyTables;  // the tables a fresh world holds no rows in
   std::string m_checksums;  // the engine's refusals before the step
 };

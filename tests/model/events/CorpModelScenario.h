@@ -133,15 +133,8 @@ class ModelGenerator {
 
   corpdiff::ActionSpec& Add(int type, const std::string& symbol, const std::string& target, int day,
                             const std::string& newQty, const std::string& oldQty) {
-    corpdiff::ActionSpec a;
-    a.key = "a" + std::to_string(m_s.steps.actions.size() + 1);
-    a.type = type;
-    a.symbol = symbol;
-    a.target = target;
-    a.date = Text(day);
-    a.newQty = newQty;
-    a.oldQty = oldQty;
-    m_s.steps.actions.push_back(a);
+    m_s.steps.actions.push_back(corpdiff::MakeAction("a" + std::to_string(m_s.steps.actions.size() + 1), type, symbol,
+                                                     target, Text(day), newQty, oldQty));
     return m_s.steps.actions.back();
   }
 
@@ -210,15 +203,8 @@ class ModelGenerator {
   }
 
   corpdiff::TradeSpec Trade(const std::string& symbol, int action, int account, const std::string& date, double qty) {
-    corpdiff::TradeSpec t;
-    t.key = "t" + std::to_string(m_s.steps.history.size() + 1);
-    t.symbol = symbol;
-    t.action = action;
-    t.account = account;
-    t.date = date;
-    t.qty = qty;
-    t.price = Price();
-    return t;
+    const std::string key = "t" + std::to_string(m_s.steps.history.size() + 1);
+    return corpdiff::MakeTrade(key, symbol, action, account, date, qty, Price());
   }
 
   void MakeHistory() {

@@ -8,7 +8,6 @@
 // version changed without its re-apply.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,106 +19,23 @@
 #include "screens/edit/CPropAddTransBasicPage.h"
 #include "screens/maintenance/CTransferAcctDlg.h"
 #include "screens/transactions/TransactionRemoval.h"
-#include "tests/model/events/CorpDiffScenario.h"
-#include "tests/model/events/CorpDiffStore.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/model/events/CorpWorldFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
 
 using namespace corpdiff;
 
-TradeSpec Trade(const std::string& key, const std::string& symbol, int action, int account, const std::string& date,
-                double qty, double price) {
-  TradeSpec t;
-  t.key = key;
-  t.symbol = symbol;
-  t.action = action;
-  t.account = account;
-  t.date = date;
-  t.qty = qty;
-  t.price = price;
-  return t;
-}
-
-ActionSpec Action(const std::string& key, int type, const std::string& symbol, const std::string& target,
-                  const std::string& date, const std::string& newQty, const std::string& oldQty) {
-  ActionSpec a;
-  a.key = key;
-  a.type = type;
-  a.symbol = symbol;
-  a.target = target;
-  a.date = date;
-  a.newQty = newQty;
-  a.oldQty = oldQty;
-  return a;
-}
-
-Step Restart() { return Step(); }
-
-// Lines only in the store ("-") and only in the fresh application ("+").
-std::string Diff(const Snapshot& store, const Snapshot& fresh) {
-  std::ostringstream out;
-  for (const std::string& line : store)
-    if (std::find(fresh.begin(), fresh.end(), line) == fresh.end()) out << "  - " << line << "\n";
-  for (const std::string& line : fresh)
-    if (std::find(store.begin(), store.end(), line) == store.end()) out << "  + " << line << "\n";
-  return out.str();
-}
-
-class CorpActionDoorTest : public qmtest::DatabaseTest {
+class CorpActionDoorTest : public FreshApplicationTest {
  protected:
-  void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-    qmtest::Messages().Clear();
-    ASSERT_TRUE(m_world.Reset());
+  // The one message shown: the action named could not be applied again, and
+  // the change was not stored.
+  static void ExpectToldNotStored(const std::string& refusal) {
+    const auto& shown = qmtest::Messages().Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(refusal + " could not be applied again"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("The change was not stored"), std::string::npos) << shown[0].text;
   }
-  void TearDown() override {
-    m_world.Forget();
-    qmtest::Messages().Clear();
-  }
-
-  // Enters the steps, each followed up as the windows do.
-  void Enter(const std::vector<Step>& steps) {
-    for (const Step& step : steps) {
-      const Outcome outcome = m_world.Enter(step);
-      ASSERT_FALSE(outcome.refused || outcome.refusedByEdit || outcome.absent || outcome.skipped)
-          << step.Describe(m_now) << ": " << outcome.notices;
-      step.ApplyTo(m_now);
-    }
-  }
-
-  // What a window's change follow-up does once the change is stored: the
-  // queued actions applied, the dirty symbols regrouped.
-  static void FollowUp() {
-    CorpActionEngine::Instance()->ApplyPending();
-    GetGroupManager()->RegroupIfDirty();
-  }
-
-  // The store now (unless onlyAfterAStart) and after a start, each against a
-  // fresh application of the description in a fresh database; "" when both
-  // agree.
-  std::string AgainstFresh(const Description& final, bool onlyAfterAStart = false) {
-    const Snapshot now = m_world.Read();
-    m_world.Enter(Restart());
-    const Snapshot started = m_world.Read();
-    const std::map<std::string, std::string> blocked = CorpActionEngine::Instance()->GetBlocked();
-    EXPECT_TRUE(m_world.Reset());
-    m_world.EnterFresh(final);
-    const Snapshot fresh = m_world.Read();
-    std::string report;
-    if (!onlyAfterAStart && now != fresh) report += "after the change, store (-) against a fresh application (+):\n" + Diff(now, fresh);
-    if (started != fresh)
-      report += "after a start, store (-) against a fresh application (+):\n" + Diff(started, fresh);
-    for (const auto& [symbol, from] : blocked) report += "a start refused to apply " + symbol + " again\n";
-    return report;
-  }
-
-  static std::string Scalar(const std::string& sql) { return qmtest::ScalarOf(sql); }
-
-  World m_world;
-  Description m_now;
 };
 
 // Main bought 30 @ 35, then 100 @ 40, sold 30 before a 2-for-1 split: the
@@ -127,10 +43,10 @@ class CorpActionDoorTest : public qmtest::DatabaseTest {
 // Transactions moves the 30 lot to Second: Main's sale now takes 30 of the
 // 100 lot, so the split makes 140 @ 20 in Main and 60 @ 17.5 in Second.
 TEST_F(CorpActionDoorTest, TransferTransactionsEndsAsAFreshApplication) {
-  const TradeSpec moved = Trade("t1", "AAA", TransActionBuy, 1, "01/05/2012", 30, 35);
-  Enter({AddTrade(moved), AddTrade(Trade("t2", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)),
-         AddTrade(Trade("t3", "AAA", TransActionSale, 1, "02/01/2012", 30, 45)),
-         AddAction(Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"))});
+  const TradeSpec moved = MakeTrade("t1", "AAA", TransActionBuy, 1, "01/05/2012", 30, 35);
+  Enter({AddTrade(moved), AddTrade(MakeTrade("t2", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)),
+         AddTrade(MakeTrade("t3", "AAA", TransActionSale, 1, "02/01/2012", 30, 45)),
+         AddAction(MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"))});
   const std::string movedId =
       Scalar("select trans_id from trans_table where sym_name = 'AAA' and trans_qty = 30000000 and "
              "trans_unitprice = 35000000");
@@ -172,19 +88,12 @@ TEST_F(CorpActionDoorTest, TransferTransactionsEndsAsAFreshApplication) {
 // stored, the sheet stays open with what was typed and says why; the store,
 // then and after a start, is the fresh application of the unchanged history.
 TEST_F(CorpActionDoorTest, TheSheetsChangeARefusedReapplyRefusesIsNotStored) {
-  ActionSpec spinOff = Action("a1", CorpEventTypeSpinOff, "AAA", "DDD", "06/01/2012", "1", "2");
+  ActionSpec spinOff = MakeAction("a1", CorpEventTypeSpinOff, "AAA", "DDD", "06/01/2012", "1", "2");
   spinOff.oldBasis = "80";
   spinOff.newBasis = "20";
-  Enter({AddTrade(Trade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)), AddAction(spinOff),
-         AddTrade(Trade("t2", "AAA", TransActionSale, 1, kAfterAll, 20, 45))});
-  Step designate;
-  designate.kind = StepKind::MadeLot;
-  designate.op.kind = OpKind::Designate;
-  designate.op.action = "a1";
-  designate.op.origin = "t1";
-  designate.op.sale = "t2";
-  designate.op.qty = 20;
-  Enter({designate});
+  Enter({AddTrade(MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)), AddAction(spinOff),
+         AddTrade(MakeTrade("t2", "AAA", TransActionSale, 1, kAfterAll, 20, 45))});
+  Enter({Designation("a1", "t1", "t2", 20)});
   const std::string buy = Scalar("select trans_id from trans_table where sym_name = 'AAA' and trans_action = 0 and "
                                  "trans_qty = 100000000 and trans_unitprice = 40000000");
   ASSERT_FALSE(buy.empty());
@@ -200,11 +109,7 @@ TEST_F(CorpActionDoorTest, TheSheetsChangeARefusedReapplyRefusesIsNotStored) {
   EXPECT_FALSE(sheet.OnOK());
   EXPECT_FALSE(sheet.HasEnded());
   EXPECT_EQ(sheet.BasicPage().Text(CPropAddTransBasicPage::kQuantityEdit), "80");
-  const auto& shown = qmtest::Messages().Messages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("spin-off of AAA on 06/01/2012 could not be applied again"), std::string::npos)
-      << shown[0].text;
-  EXPECT_NE(shown[0].text.find("The change was not stored"), std::string::npos) << shown[0].text;
+  ASSERT_NO_FATAL_FAILURE(ExpectToldNotStored("spin-off of AAA on 06/01/2012"));
   EXPECT_EQ(Scalar("select concat(round(trans_qty / 1000000), ' lock ', IFNULL(lock_id, 0)) from trans_table where "
                    "trans_id = " + buy),
             "100 lock 2");
@@ -221,19 +126,12 @@ TEST_F(CorpActionDoorTest, TheSheetsChangeARefusedReapplyRefusesIsNotStored) {
 // its re-apply is refused, so nothing is deleted, and the store, then and
 // after a start, is the fresh application of the unchanged history.
 TEST_F(CorpActionDoorTest, TheTransactionsScreensDeletionARefusedReapplyRefusesDeletesNothing) {
-  Enter({AddTrade(Trade("t0", "AAA", TransActionBuy, 1, "01/05/2012", 10, 30)),
-         AddTrade(Trade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)),
-         AddTrade(Trade("t2", "AAA", TransActionSale, 1, "02/01/2012", 10, 45)),
-         AddAction(Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")),
-         AddTrade(Trade("t3", "AAA", TransActionSale, 1, kAfterAll, 200, 30))});
-  Step designate;
-  designate.kind = StepKind::MadeLot;
-  designate.op.kind = OpKind::Designate;
-  designate.op.action = "a1";
-  designate.op.origin = "t1";
-  designate.op.sale = "t3";
-  designate.op.qty = 200;
-  Enter({designate});
+  Enter({AddTrade(MakeTrade("t0", "AAA", TransActionBuy, 1, "01/05/2012", 10, 30)),
+         AddTrade(MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40)),
+         AddTrade(MakeTrade("t2", "AAA", TransActionSale, 1, "02/01/2012", 10, 45)),
+         AddAction(MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")),
+         AddTrade(MakeTrade("t3", "AAA", TransActionSale, 1, kAfterAll, 200, 30))});
+  Enter({Designation("a1", "t1", "t3", 200)});
   const std::string first = Scalar("select trans_id from trans_table where sym_name = 'AAA' and trans_qty = 10000000 "
                                    "and trans_unitprice = 30000000");
   ASSERT_FALSE(first.empty());
@@ -242,11 +140,7 @@ TEST_F(CorpActionDoorTest, TheTransactionsScreensDeletionARefusedReapplyRefusesD
   const TransactionSelection selection = {{first, {"AAA", "Buy"}}};
   EXPECT_EQ(RemoveSelectedTransactions(selection, false, false), 0u);
   EXPECT_EQ(Scalar("select count(*) from trans_table where trans_id = " + first), "1");
-  const auto& shown = qmtest::Messages().Messages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("split of AAA on 03/01/2012 could not be applied again"), std::string::npos)
-      << shown[0].text;
-  EXPECT_NE(shown[0].text.find("The change was not stored"), std::string::npos) << shown[0].text;
+  ASSERT_NO_FATAL_FAILURE(ExpectToldNotStored("split of AAA on 03/01/2012"));
   FollowUp();
 
   const std::string report = AgainstFresh(m_now);
@@ -259,8 +153,8 @@ TEST_F(CorpActionDoorTest, TheTransactionsScreensDeletionARefusedReapplyRefusesD
 // application; a lot lowered under what the action closed while a sale the
 // user matched holds on to the made lot is refused again at every start.
 TEST_F(CorpActionDoorTest, AStartFindsALotChangedUnderAnActionWithoutItsReapply) {
-  const TradeSpec buy = Trade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40);
-  Enter({AddTrade(buy), AddAction(Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"))});
+  const TradeSpec buy = MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 100, 40);
+  Enter({AddTrade(buy), AddAction(MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"))});
   const std::string origin = Scalar("select orig_trans_id from ca_trans_table");
   ASSERT_FALSE(origin.empty());
   ASSERT_TRUE(qmtest::Exec("update trans_table set lock_id = NULL where trans_id = " + origin));
@@ -271,16 +165,9 @@ TEST_F(CorpActionDoorTest, AStartFindsALotChangedUnderAnActionWithoutItsReapply)
   // of the 200 the split made.
   ASSERT_TRUE(m_world.Reset());
   m_now = Description();
-  Enter({AddTrade(buy), AddAction(Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")),
-         AddTrade(Trade("t2", "AAA", TransActionSale, 1, kAfterAll, 150, 30))});
-  Step designate;
-  designate.kind = StepKind::MadeLot;
-  designate.op.kind = OpKind::Designate;
-  designate.op.action = "a1";
-  designate.op.origin = "t1";
-  designate.op.sale = "t2";
-  designate.op.qty = 150;
-  Enter({designate});
+  Enter({AddTrade(buy), AddAction(MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")),
+         AddTrade(MakeTrade("t2", "AAA", TransActionSale, 1, kAfterAll, 150, 30))});
+  Enter({Designation("a1", "t1", "t2", 150)});
   const std::string lowered = Scalar("select orig_trans_id from ca_trans_table");
   ASSERT_TRUE(qmtest::Exec("update trans_table set trans_qty = 80000000, trans_total = 3200000000, lock_id = NULL "
                            "where trans_id = " + lowered));

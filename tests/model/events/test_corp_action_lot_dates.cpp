@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/Enumerations.h"
-#include "tests/model/events/CorpDiffStore.h"
+#include "tests/model/events/CorpWorldFixture.h"
 #include "tests/model/events/CorpProgramFigures.h"
 #include "tests/support/TestDatabase.h"
 
@@ -24,37 +24,11 @@ namespace {
 
 using corpdiff::ActionSpec;
 using corpdiff::MadeLotOp;
+using corpdiff::MakeAction;
+using corpdiff::MakeTrade;
 using corpdiff::Step;
 using corpdiff::StepKind;
 using corpdiff::TradeSpec;
-
-TradeSpec Trade(const std::string& key, const std::string& symbol, int action, int account, const std::string& date,
-                double qty, double price) {
-  TradeSpec t;
-  t.key = key;
-  t.symbol = symbol;
-  t.action = action;
-  t.account = account;
-  t.date = date;
-  t.qty = qty;
-  t.price = price;
-  return t;
-}
-
-ActionSpec Action(const std::string& key, int type, const std::string& symbol, const std::string& target,
-                  const std::string& date, const std::string& newQty, const std::string& oldQty,
-                  int fractions = FractMgmtRetainFractions) {
-  ActionSpec a;
-  a.key = key;
-  a.type = type;
-  a.symbol = symbol;
-  a.target = target;
-  a.date = date;
-  a.newQty = newQty;
-  a.oldQty = oldQty;
-  a.fractions = fractions;
-  return a;
-}
 
 struct HandCase {
   const char* name;
@@ -101,20 +75,8 @@ std::string Check(const HandCase& c) {
   return out.str();
 }
 
-class CorpActionLotDatesTest : public qmtest::DatabaseTest {
+class CorpActionLotDatesTest : public corpdiff::WorldTest {
  protected:
-  void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-  }
-  void TearDown() override { m_world.Forget(); }
-
-  static void WithoutWashSales() {
-    HGroupManager* manager = GetGroupManager();
-    ASSERT_NE(manager, nullptr);
-    manager->SetWashSale(false);
-    manager->ReloadAndRegroup();
-  }
 
   // Enters the case in the order given with a start between the actions
   // and the trades, then starts again; the figures after the last step and
@@ -131,8 +93,7 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
     auto actions = [&] {
       for (const ActionSpec& a : c.actions) steps.push_back(corpdiff::AddAction(a));
     };
-    Step start;
-    start.kind = StepKind::Restart;
+    const Step start = corpdiff::Restart();
     // A start between the two halves.
     if (actionsFirst) {
       actions();
@@ -143,12 +104,7 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
       steps.push_back(start);
       actions();
     }
-    for (const MadeLotOp& op : c.moves) {
-      Step s;
-      s.kind = StepKind::MadeLot;
-      s.op = op;
-      steps.push_back(s);
-    }
+    for (const MadeLotOp& op : c.moves) steps.push_back(corpdiff::MadeLotStep(op));
     for (const Step& step : steps) {
       const corpdiff::Outcome outcome = m_world.Enter(step);
       if (step.kind == StepKind::Restart) WithoutWashSales();
@@ -161,8 +117,6 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
     EXPECT_FALSE(started.refused) << c.name << ", " << order << ", after a start:\n" << started.notices;
     EXPECT_EQ(Check(c), "") << c.name << ", " << order << ", after a start";
   }
-
-  corpdiff::World m_world;
 };
 
 // A buy of 100 AAA @ 10 on 01/10/2011; 100 of the target (or in the other
@@ -172,17 +126,17 @@ class CorpActionLotDatesTest : public qmtest::DatabaseTest {
 // lot's 1,000 and 50 of the target's at 2,500.
 TEST_F(CorpActionLotDatesTest, ASaleNeverTakesALotMadeAfterIt) {
   auto withOwnSale = [](const std::string& symbol, int account) {
-    return std::vector<TradeSpec>{Trade("t1", "AAA", TransActionBuy, 1, "01/10/2011", 100, 10),
-                                  Trade("t2", symbol, TransActionBuy, account, "02/10/2011", 100, 50),
-                                  Trade("t3", symbol, TransActionSale, account, "06/10/2011", 50, 40)};
+    return std::vector<TradeSpec>{MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2011", 100, 10),
+                                  MakeTrade("t2", symbol, TransActionBuy, account, "02/10/2011", 100, 50),
+                                  MakeTrade("t3", symbol, TransActionSale, account, "06/10/2011", 50, 40)};
   };
-  ActionSpec spin = Action("a1", CorpEventTypeSpinOff, "AAA", "DDD", "03/01/2012", "1", "1");
+  ActionSpec spin = MakeAction("a1", CorpEventTypeSpinOff, "AAA", "DDD", "03/01/2012", "1", "1");
   spin.oldBasis = "80";
   spin.newBasis = "20";
   const std::vector<HandCase> cases = {
       {"merger into a target that sold before it",
        withOwnSale("BBB", 1),
-       {Action("a1", CorpEventTypeMerge, "AAA", "BBB", "03/01/2012", "1", "1")},
+       {MakeAction("a1", CorpEventTypeMerge, "AAA", "BBB", "03/01/2012", "1", "1")},
        {},
        {{2011, -500.0}},
        {{{1, "BBB"}, {150.0, 3500.0}}}},
@@ -198,7 +152,7 @@ TEST_F(CorpActionLotDatesTest, ASaleNeverTakesALotMadeAfterIt) {
       // 100 @ 25 of what account 2 held.
       {"a split's lot moved to an account that sold before it",
        withOwnSale("AAA", 2),
-       {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")},
+       {MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1")},
        {Move("a1", "t1")},
        {{2011, -500.0}},
        {{{2, "AAA"}, {300.0, 3500.0}}}},
@@ -218,30 +172,30 @@ TEST_F(CorpActionLotDatesTest, AChainTakesItsOwnPairsWithTheLotItNoLongerMakes) 
   const std::vector<HandCase> cases = {
       // 110 AAA make 165 BBB, which make 82 CCC and half a share sold.
       {"merger chain selling fractions",
-       {Trade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 110, 20),
-        Trade("t2", "AAA", TransActionSale, 1, "07/11/2011", 110, 25)},
-       {Action("a1", CorpEventTypeMerge, "AAA", "BBB", "03/01/2012", "3", "2", FractMgmtSellFractions),
-        Action("a2", CorpEventTypeMerge, "BBB", "CCC", "06/01/2012", "1", "2", FractMgmtSellFractions)},
+       {MakeTrade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 110, 20),
+        MakeTrade("t2", "AAA", TransActionSale, 1, "07/11/2011", 110, 25)},
+       {MakeAction("a1", CorpEventTypeMerge, "AAA", "BBB", "03/01/2012", "3", "2", FractMgmtSellFractions),
+        MakeAction("a2", CorpEventTypeMerge, "BBB", "CCC", "06/01/2012", "1", "2", FractMgmtSellFractions)},
        {},
        {{2011, 550.0}},
        {}},
       // 101 AAA make 151.5, which make 50 and half a share sold.
       {"split then reverse split selling fractions",
-       {Trade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 101, 30),
-        Trade("t2", "AAA", TransActionSale, 1, "07/11/2011", 101, 40)},
-       {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "3", "2"),
-        Action("a2", CorpEventTypeRevSplit, "AAA", "AAA", "06/01/2012", "1", "3", FractMgmtSellFractions)},
+       {MakeTrade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 101, 30),
+        MakeTrade("t2", "AAA", TransActionSale, 1, "07/11/2011", 101, 40)},
+       {MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "3", "2"),
+        MakeAction("a2", CorpEventTypeRevSplit, "AAA", "AAA", "06/01/2012", "1", "3", FractMgmtSellFractions)},
        {},
        {{2011, 1010.0}},
        {}},
       // 100 AAA @ 30 make 200 @ 15, to which 20 a share returned would be
       // a gain of 1,000.00 in 2012.
       {"split then return of capital beyond the basis",
-       {Trade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 100, 30),
-        Trade("t2", "AAA", TransActionSale, 1, "07/11/2011", 100, 35)},
-       {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"),
+       {MakeTrade("t1", "AAA", TransActionBuy, 1, "04/26/2011", 100, 30),
+        MakeTrade("t2", "AAA", TransActionSale, 1, "07/11/2011", 100, 35)},
+       {MakeAction("a1", CorpEventTypeSplit, "AAA", "AAA", "03/01/2012", "2", "1"),
         [] {
-          ActionSpec roc = Action("a2", CorpEventTypeReturnCapital, "AAA", "AAA", "06/01/2012", "0", "0");
+          ActionSpec roc = MakeAction("a2", CorpEventTypeReturnCapital, "AAA", "AAA", "06/01/2012", "0", "0");
           roc.price = "20";
           return roc;
         }()},

@@ -28,7 +28,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "model/transactions/TransActionRules.h"
-#include "tests/model/events/CorpDiffStore.h"
+#include "tests/model/events/CorpWorldFixture.h"
 #include "tests/model/events/CorpLotModel.h"
 #include "tests/model/events/CorpModelScenario.h"
 #include "tests/model/events/CorpProgramFigures.h"
@@ -52,21 +52,10 @@ std::vector<std::uint32_t> SeedsToRun() {
   return seeds;
 }
 
-class CorpActionModelTest : public qmtest::DatabaseTest {
+// The model leaves wash sales out: the grouping is read without them
+// (WithoutWashSales).
+class CorpActionModelTest : public corpdiff::WorldTest {
  protected:
-  void SetUp() override {
-    RegisterEnumerations();
-    qmtest::DatabaseTest::SetUp();
-  }
-  void TearDown() override { m_world.Forget(); }
-
-  // The model leaves wash sales out: the grouping is read without them.
-  static void WithoutWashSales() {
-    HGroupManager* manager = GetGroupManager();
-    ASSERT_NE(manager, nullptr);
-    manager->SetWashSale(false);
-    manager->ReloadAndRegroup();
-  }
 
   // Enters the steps in one order; "" when every step agrees with the
   // model, else the first that does not, told in full.
@@ -102,8 +91,6 @@ class CorpActionModelTest : public qmtest::DatabaseTest {
     }
     return "";
   }
-
-  corpdiff::World m_world;
 };
 
 TEST_F(CorpActionModelTest, EveryStepAgreesWithTheModelOfTheRules) {
@@ -126,29 +113,10 @@ TEST_F(CorpActionModelTest, EveryStepAgreesWithTheModelOfTheRules) {
 TEST(CorpLotModel, GivesTheFiguresWorkedByHand) {
   using corpdiff::ActionSpec;
   using corpdiff::TradeSpec;
-  auto trade = [](const std::string& key, const std::string& symbol, int action, int account,
-                  const std::string& date, double qty, double price) {
-    TradeSpec t;
-    t.key = key;
-    t.symbol = symbol;
-    t.action = action;
-    t.account = account;
-    t.date = date;
-    t.qty = qty;
-    t.price = price;
-    return t;
-  };
-  auto action = [](const std::string& key, int type, const std::string& symbol, const std::string& target,
-                   const std::string& date, const std::string& newQty, const std::string& oldQty) {
-    ActionSpec a;
-    a.key = key;
-    a.type = type;
-    a.symbol = symbol;
-    a.target = target;
-    a.date = date;
-    a.newQty = newQty;
-    a.oldQty = oldQty;
-    return a;
+  const auto trade = corpdiff::MakeTrade;
+  const auto action = [](const std::string& key, int type, const std::string& symbol, const std::string& target,
+                         const std::string& date, const std::string& newQty, const std::string& oldQty) {
+    return corpdiff::MakeAction(key, type, symbol, target, date, newQty, oldQty);
   };
   struct Case {
     const char* name;

@@ -68,6 +68,13 @@ class StoreDoorTest : public qmtest::TransStoreTest {
                     "'/', (select count(*) from event_table), '/', (select count(*) from m2m_trans_table))");
   }
 
+  // The stored record of the trade.
+  static TransRecord Stored(const std::string& id) {
+    TransRecord rec;
+    EXPECT_TRUE(HTransDAO().GetTransaction(id, rec)) << id;
+    return rec;
+  }
+
   // The stored record with one slot changed, written back.
   static bool ChangeSlot(HTransDAO& store, const std::string& id, int slot, const std::string& value) {
     TransRecord rec;
@@ -169,8 +176,7 @@ TEST_F(StoreDoorTest, WritesOfATradeAnEventHoldsNeedThatEventsRight) {
 // the lot's date, the account move's as well.
 TEST_F(StoreDoorTest, AMadeLotsAccountNoteAndFeesChangeWithTheirReapplyQueued) {
   HTransDAO store;
-  TransRecord rec;
-  ASSERT_TRUE(store.GetTransaction("203", rec));
+  TransRecord rec = Stored("203");
   rec.Set(TransColumnAcctId, "2");
   rec.Set(TransColumnNoteUser, "moved by hand");
   rec.Set(TransColumnCommission, "3.5");
@@ -198,8 +204,7 @@ TEST_F(StoreDoorTest, AMadeLotsAccountNoteAndFeesChangeWithTheirReapplyQueued) {
 // a lock of its own is set or cleared without the right.
 TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
   HTransDAO store;
-  TransRecord rec;
-  ASSERT_TRUE(store.GetTransaction("201", rec));
+  TransRecord rec = Stored("201");
   rec.Set(TransColumnLockId, "");
   rec.Set(TransColumnQty, "8");
   ASSERT_TRUE(store.ModifyTransaction(rec));
@@ -208,10 +213,10 @@ TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
             "8 2");
   EXPECT_FALSE(store.SetLock("201", 0));
   EXPECT_FALSE(store.SetLock("210", 2));
-  ASSERT_TRUE(store.GetTransaction("201", rec));
+  rec = Stored("201");
   rec.Set(TransColumnLockId, "");
   EXPECT_FALSE(store.ModifyTransactions({rec}, {TransColumnLockId}));
-  ASSERT_TRUE(store.GetTransaction("210", rec));
+  rec = Stored("210");
   rec.Set(TransColumnLockId, "2");
   EXPECT_FALSE(store.ModifyTransaction(rec));
   EXPECT_EQ(ScalarOf("select concat(IFNULL((select lock_id from trans_table where trans_id = 201), 'NULL'), ' ', "

@@ -29,8 +29,6 @@
 #include "model/events/HM2MEventProcessor.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/tax/HArchiveSettings.h"
-#include "model/tax/HExportRequest.h"
-#include "model/tax/HExporter.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -39,6 +37,7 @@
 #include "model/transactions/TransEditGuard.h"
 #include "screens/edit/CArchiveDataDlg.h"
 #include "tests/import/WizardTestSupport.h"
+#include "tests/screens/GainLossReport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -197,6 +196,25 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
   }
 
+  // Every account reconciled, then the first account archived to the path:
+  // no trade is left.
+  void ArchiveAll(const std::string& path) {
+    Reconcile();
+    ArchiveThroughTheDialog(0, path);
+    ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  }
+  // Restore Tax Archive... of the path: every trade back, and the lots, the
+  // reports and the links as expected, then and after the next start.
+  void ExpectRestored(const std::string& path, const Snapshot& expected, const std::string& trades) {
+    const std::string restored = RestoreThroughTheCommand(path);
+    EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+    EXPECT_EQ(Take(), expected) << "after the restore";
+    NextStart();
+    EXPECT_EQ(Take(), expected) << "after the start after the restore";
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  }
+
   // The program ends and starts again on the same home.
   static void NextStart() {
     BaselineModel::Destroy();
@@ -206,16 +224,7 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
 
   // The gain/loss CSV of every account over the year, less its header.
   std::string Report(int year) const {
-    HExportRequest request;
-    request.m_AcctId = "-1";
-    request.m_AcctName = "All Accounts";
-    request.m_FilePath = folder + "/report" + std::to_string(year) + ".csv";
-    request.m_DateFrom = HDateTime(year, 1, 1, 0, 0, 0);
-    request.m_DateTo = HDateTime(year, 12, 31, 23, 59, 59);
-    request.m_Precision = 2;
-    HExporter exporter;
-    if (exporter.Export(30, &request) != 0) return "<failed>";
-    std::string text = qmtest::ReadBytes(request.m_FilePath, "<missing>");
+    const std::string text = qmtest::GainLossCsv(folder, year);
     const size_t header = text.find("\r\n");
     return header == std::string::npos ? text : text.substr(header + 2);
   }
@@ -273,6 +282,14 @@ struct Case {
 
 const char* const kNoLines = "";
 
+// The events and their links as Take counts them: the applied actions, their
+// links and pairs, the option and journal events, their pairs, the marks.
+std::string Links(int actions, int links, int actionPairs, int events, int eventPairs, int marks) {
+  return "applied actions " + std::to_string(actions) + ", action links " + std::to_string(links) +
+         ", action pairs " + std::to_string(actionPairs) + ", option and journal events " + std::to_string(events) +
+         ", their pairs " + std::to_string(eventPairs) + ", marks " + std::to_string(marks);
+}
+
 // One line of the gain/loss CSV: description, dates acquired and sold,
 // proceeds, cost and gain, each quoted.
 std::string Line(std::initializer_list<const char*> fields) {
@@ -285,6 +302,42 @@ std::string Line(std::initializer_list<const char*> fields) {
 void SplitHeld(ArchiveEventsTest& t) {
   t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
   t.AddAction(CorpEventTypeSplit, "AAA", "AAA", "06/01/2012", "2", "1");
+}
+
+// The 200 of SplitHeld sold 10/01/2012 @ 25: gain 5,000 - 4,000 = 1,000.
+void SplitSold(ArchiveEventsTest& t) {
+  SplitHeld(t);
+  t.Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+}
+
+// A put on QQ sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
+// @ 50 less the premium of 250 (cost 4,750).
+void AssignedPut(ArchiveEventsTest& t) {
+  const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
+  const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
+                   "trans_id = " + stock));
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty("QQP");
+  manager->MarkSymbolDirty("QQ");
+  manager->RegroupIfDirty();
+  HOptionEventProcessor processor;
+  processor.SetStockTrade(100, stock);
+  ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+}
+
+// 100 AAA @ 40 bought 01/10/2012, of which the quantity is journaled out on
+// 05/01/2012.
+void JournaledOut(ArchiveEventsTest& t, const char* qty) {
+  const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, lot);
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
+  record.Set(EventRecord::kEventQty, qty);
+  record.Set(EventRecord::kSymbol, "AAA");
+  ASSERT_TRUE(EventTable().InsertJournalEvent(record));
 }
 
 const Case kCases[] = {
@@ -300,7 +353,7 @@ const Case kCases[] = {
      {"AAA 50 @ 20 account 1 ''"},
      kNoLines,
      Line({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 1, 1, 0, 0, 0),
      0},
     // 60 of the split lot sold 09/04/2012 @ 25: gain 60 x (25 - 20) = 300,
     // filed; 100 sold 03/03/2014 @ 25: cost 2,000, gain 500; 40 held.
@@ -314,7 +367,7 @@ const Case kCases[] = {
      {"AAA 40 @ 20 account 1 ''"},
      Line({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
      Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 1, 1, 0, 0, 0),
      0},
     // AAA merged into BBB 2 for 1 on 06/01/2012: 200 BBB @ 20; 150 sold
     // 03/03/2014 @ 25: cost 3,000, gain 750.
@@ -328,7 +381,7 @@ const Case kCases[] = {
      {"BBB 50 @ 20 account 1 ''"},
      kNoLines,
      Line({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 1, 1, 0, 0, 0),
      0},
     // The split lot moved to the second account with a note; the first
     // account archived: the lot stays 200 @ 20 with its note, and the first
@@ -347,7 +400,7 @@ const Case kCases[] = {
      {"AAA 200 @ 20 account 2 'moved'"},
      kNoLines,
      kNoLines,
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 1, 1, 0, 0, 0),
      0},
     // 101 @ 40, reverse split 1 for 2 with the fraction sold @ 85: 50 @ 80
     // held and half a share sold for 42.50 (cost 40, gain 2.50); 30 sold
@@ -362,24 +415,21 @@ const Case kCases[] = {
      {"AAA 20 @ 80 account 1 ''"},
      Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
      Line({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
-     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 2, 1, 0, 0, 0),
      0},
     // The whole action before the cut-off: bought, split, the 200 sold
     // 10/01/2012 @ 25 (gain 5,000 - 4,000 = 1,000): archived whole, nothing
     // held; BBB bought 2014 and sold stays.
     {"a whole action before the cut-off",
-     [](ArchiveEventsTest& t) {
-       SplitHeld(t);
-       t.Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
-     },
+     SplitSold,
      0,
      {},
      Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
      kNoLines,
-     "applied actions 1, action links 1, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 1, 1, 0, 0, 0),
      4,
      kNoLines,
-     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+     Links(1, 0, 0, 0, 0, 0)},
     // The reverse split whole before the cut-off, the 50 sold 10/01/2012
     // @ 90 (gain 4,500 - 4,000 = 500): archived whole, its cash in lieu
     // leaves the 2012 report at once.
@@ -394,103 +444,67 @@ const Case kCases[] = {
      Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
          Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
      kNoLines,
-     "applied actions 1, action links 2, action pairs 1, option and journal events 0, their pairs 0, marks 0",
+     Links(1, 2, 1, 0, 0, 0),
      6,
      kNoLines,
-     "applied actions 1, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+     Links(1, 0, 0, 0, 0, 0)},
     // A put sold 03/01/2012 @ 2.50 and assigned 06/15/2012: 100 QQ bought
     // @ 50 less the premium of 250 (cost 4,750; the put reports no gain of
     // its own); 100 sold 03/03/2014 @ 60: gain 1,250. The put's own pair lies before the cut-off; the stock lot
     // is held: the assignment stays whole.
     {"an option assignment",
      [](ArchiveEventsTest& t) {
-       const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
-       ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
-       const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
-       ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
-                        "trans_id = " + stock));
-       HGroupManager* manager = GetGroupManager();
-       manager->MarkSymbolDirty("QQP");
-       manager->MarkSymbolDirty("QQ");
-       manager->RegroupIfDirty();
-       HOptionEventProcessor processor;
-       processor.SetStockTrade(100, stock);
-       ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       AssignedPut(t);
        t.Trade("QQ", TransActionSale, 100, 60, "2014-03-03 10:00:00");
      },
      0,
      {},
      kNoLines,
      Line({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     Links(0, 0, 0, 1, 1, 0),
      0},
     // 100 AAA @ 40 bought 01/10/2012, 40 journaled out 05/01/2012, 60 held;
     // 50 sold 03/03/2014 @ 50: cost 2,000, gain 500; 10 @ 40 held.
     {"a Journal Out",
      [](ArchiveEventsTest& t) {
-       const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
-       JournalEventRecord record;
-       record.Set(EventRecord::kTransId, lot);
-       record.Set(EventRecord::kEventType, "0");
-       record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
-       record.Set(EventRecord::kEventQty, "40");
-       record.Set(EventRecord::kSymbol, "AAA");
-       ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+       JournaledOut(t, "40");
        t.Trade("AAA", TransActionSale, 50, 50, "2014-03-03 10:00:00");
      },
      0,
      {"AAA 10 @ 40 account 1 ''"},
      kNoLines,
      Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     Links(0, 0, 0, 1, 1, 0),
      0},
     // The assignment whole before the cut-off: the put, its closing trade,
     // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
     // archived with the event and its pair, restored with them.
     {"an option assignment before the cut-off",
      [](ArchiveEventsTest& t) {
-       const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
-       ASSERT_TRUE(Exec("update trans_table set trans_total = 250000000 where trans_id = " + put));
-       const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
-       ASSERT_TRUE(Exec("update trans_table set trans_total = 4750000000, trans_exassadj = -250000000 where "
-                        "trans_id = " + stock));
-       HGroupManager* manager = GetGroupManager();
-       manager->MarkSymbolDirty("QQP");
-       manager->MarkSymbolDirty("QQ");
-       manager->RegroupIfDirty();
-       HOptionEventProcessor processor;
-       processor.SetStockTrade(100, stock);
-       ASSERT_TRUE(processor.SetEvent(EventTypeAssign, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       AssignedPut(t);
        t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
      },
      0,
      {},
      Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     Links(0, 0, 0, 1, 1, 0),
      4,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+     Links(0, 0, 0, 0, 0, 0)},
     // The whole lot journaled out 05/01/2012: archived with its event.
     {"a Journal Out of the whole lot before the cut-off",
      [](ArchiveEventsTest& t) {
-       const std::string lot = t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
-       JournalEventRecord record;
-       record.Set(EventRecord::kTransId, lot);
-       record.Set(EventRecord::kEventType, "0");
-       record.Set(EventRecord::kEventDate, "05/01/2012 12:00:00");
-       record.Set(EventRecord::kEventQty, "100");
-       record.Set(EventRecord::kSymbol, "AAA");
-       ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+       JournaledOut(t, "100");
      },
      0,
      {},
      kNoLines,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 1, their pairs 1, marks 0",
+     Links(0, 0, 0, 1, 1, 0),
      2,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+     Links(0, 0, 0, 0, 0, 0)},
     // The second account marks to market: 100 AAA bought 02/01/2011 @ 40,
     // marked 12/31/2011 @ 45 (the lot reopened 01/01/2012 @ 45) and sold
     // 05/01/2012 @ 50 (gain 500): the event leaves with its lot, and comes
@@ -516,10 +530,10 @@ const Case kCases[] = {
      {},
      Line({"100 AAA sh.", "01/01/2012", "05/01/2012", "5000.00", "4500.00", "500.00"}),
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 1",
+     Links(0, 0, 0, 0, 0, 1),
      4,
      kNoLines,
-     "applied actions 0, action links 0, action pairs 0, option and journal events 0, their pairs 0, marks 0"},
+     Links(0, 0, 0, 0, 0, 0)},
 };
 
 class ArchiveEventCases : public ArchiveEventsTest, public ::testing::WithParamInterface<int> {};
@@ -548,13 +562,7 @@ TEST_P(ArchiveEventCases, TheEventLeavesWholeOrStaysWholeThroughArchiveRestoreAn
   NextStart();
   EXPECT_EQ(Take(), whileArchived) << "after the next start";
 
-  const std::string restored = RestoreThroughTheCommand(path);
-  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
-  EXPECT_EQ(Take(), expected) << "after the restore";
-  NextStart();
-  EXPECT_EQ(Take(), expected) << "after the start after the restore";
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  ExpectRestored(path, expected, trades);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveEventCases, ::testing::Range(0, static_cast<int>(std::size(kCases))),
@@ -579,8 +587,7 @@ TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
 // naming the lot, and the database stays as it was.
 TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(StartEngine());
-  SplitHeld(*this);
-  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  SplitSold(*this);
   ASSERT_TRUE(ApplyDataChanges() || true);
   ASSERT_TRUE(Exec("delete from ca_trans_table"));
   Reconcile();
@@ -600,25 +607,17 @@ TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIs
 // and nothing is split again.
 TEST_F(ArchiveEventsTest, AnActionTheDataSetLacksComesBackAppliedWithItsTrades) {
   ASSERT_TRUE(StartEngine());
-  SplitHeld(*this);
-  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  SplitSold(*this);
   ASSERT_TRUE(ApplyDataChanges() || true);
   const Snapshot expected = Take();
   const std::string trades = ScalarOf("select count(*) from trans_table");
-  Reconcile();
   const std::string path = folder + "/whole.ar";
-  ArchiveThroughTheDialog(0, path);
-  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
   const std::string event = ScalarOf("select event_id from corp_event_table where event_type is not null");
   ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(event)));
   ASSERT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
 
-  const std::string restored = RestoreThroughTheCommand(path);
-  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
-  EXPECT_EQ(Take(), expected) << "after the restore";
-  NextStart();
-  EXPECT_EQ(Take(), expected) << "after the next start";
+  ExpectRestored(path, expected, trades);
 }
 
 // An archive written before archives kept events holds the trades alone:
@@ -626,25 +625,16 @@ TEST_F(ArchiveEventsTest, AnActionTheDataSetLacksComesBackAppliedWithItsTrades) 
 // split again.
 TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
   ASSERT_TRUE(StartEngine());
-  SplitHeld(*this);
-  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  SplitSold(*this);
   ASSERT_TRUE(ApplyDataChanges() || true);
   const Snapshot expected = Take();
   const std::string trades = ScalarOf("select count(*) from trans_table");
-  Reconcile();
   const std::string path = folder + "/old.ar";
-  ArchiveThroughTheDialog(0, path);
-  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
 
   ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
   NextStart();
-  const std::string restored = RestoreThroughTheCommand(path);
-  EXPECT_EQ(restored.rfind("Archived data restored successfully.", 0), 0u) << restored;
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
-  EXPECT_EQ(Take(), expected) << "after the restore";
-  NextStart();
-  EXPECT_EQ(Take(), expected) << "after the next start";
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+  ExpectRestored(path, expected, trades);
 }
 
 // An archive of trades alone whose action cannot be told from its trades (a
@@ -659,10 +649,8 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
   Trade("BBB", TransActionBuy, 10, 20, "2012-02-01 10:00:00");
   Trade("BBB", TransActionSale, 10, 22, "2012-03-01 10:00:00");
   ASSERT_TRUE(ApplyDataChanges() || true);
-  Reconcile();
   const std::string path = folder + "/old.ar";
-  ArchiveThroughTheDialog(0, path);
-  ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+  ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
   ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
   NextStart();
 
@@ -677,8 +665,7 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
             "  100 AAA opened 01/10/2012 in the account Main\n"
             "  100 AAA closed 10/01/2012 in the account Main\n");
   const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
-                          "applied actions 1, action links 0, action pairs 0, option and journal events 0, their "
-                          "pairs 0, marks 0"};
+                          Links(1, 0, 0, 0, 0, 0)};
   EXPECT_EQ(Take(), expected) << "after the restore";
   NextStart();
   EXPECT_EQ(Take(), expected) << "after the next start";
