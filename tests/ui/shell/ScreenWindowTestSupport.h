@@ -114,7 +114,7 @@ inline std::string RunPdfTool(const char* program, const std::string& path) {
   args << QString::fromStdString(path);
   if (text) args << "-";
   process.start(program, args);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

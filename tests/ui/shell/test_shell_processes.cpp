@@ -240,6 +240,10 @@ TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {
   EXPECT_TRUE(run.Has("ended engine=0"));
 }
 
+// How long a test waits for a probe's next line: a guard against one that
+// hangs (a start on a busy machine takes long).
+constexpr int kChildLineGuardMs = 600000;
+
 // The probe holding a home until its stop file appears.
 class HeldProgram {
  public:
@@ -256,7 +260,7 @@ class HeldProgram {
   ~HeldProgram() { Stop(); }
   bool WaitFor(const std::string& prefix, std::string* found = nullptr) {
     std::string line;
-    while (m_child.ReadLine(line, 120000)) {
+    while (m_child.ReadLine(line, kChildLineGuardMs)) {
       m_lines.push_back(line);
       if (line.rfind(prefix, 0) == 0) {
         if (found) *found = line;
@@ -269,7 +273,7 @@ class HeldProgram {
     if (!m_child.Running()) return m_status;
     std::ofstream(m_stop) << "stop";
     std::string line;
-    while (m_child.ReadLine(line, 120000)) m_lines.push_back(line);
+    while (m_child.ReadLine(line, kChildLineGuardMs)) m_lines.push_back(line);
     m_status = m_child.Wait();
     return m_status;
   }

@@ -1,7 +1,7 @@
 // Starts qmpro on an X display (Xvfb) and plays a script of steps on it as a
 // person would, each step waiting for the state it needs (a window shown or
 // gone, a menu open, a line of the program's message log) rather than for a
-// time; a state that does not come within two minutes fails the step.
+// time; a state that does not come within five minutes fails the step.
 //
 //   qm_shell_drive QMPRO HOME ERRFILE STEP...
 //
@@ -66,7 +66,9 @@ using qmx::Chord;
 using qmx::MappedTopWindows;
 using qmx::Popups;
 using qmx::TopWindow;
-constexpr int kStateMs = 120000;
+// A guard against a state that never comes (a program that hangs), not a
+// measure of its speed.
+constexpr int kStateMs = 300000;
 
 bool WaitFor(const std::function<bool()>& condition, int ms = kStateMs) {
   return qmx::PollUntil(condition, ms, 50);
