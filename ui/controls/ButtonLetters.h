@@ -11,13 +11,11 @@
 // application.
 class ButtonLetters : public QObject {
  public:
+  using QObject::QObject;
   // Watches the application's shortcut events (once; later calls do
   // nothing).
   static void Install();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  using QObject::QObject;
 };

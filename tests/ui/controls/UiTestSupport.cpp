@@ -1,6 +1,5 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
-#include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
 
 #include <algorithm>
@@ -27,7 +26,6 @@ void EnsureApplication() {
   app = new QApplication(argc, argv);
   // As the program does at its start.
   ComboTypeAhead::Install();
-  ButtonLetters::Install();
 }
 
 void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> match) {

@@ -9,7 +9,6 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
-#include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/UiThread.h"
 #include "ui/research/ResearchWeb.h"
@@ -27,7 +26,6 @@ void EnsureWidgetsApplication() {
   // As the program does at its start.
   PrepareUiThreadPosts();
   ComboTypeAhead::Install();
-  ButtonLetters::Install();
 }
 
 namespace {
