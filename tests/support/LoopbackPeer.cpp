@@ -362,7 +362,7 @@ bool LoopbackPeer::Start(const std::string& folder, const std::string& certFile,
   if (!m_process.Start(argv)) return false;
   std::string line;
   // A generous bound: only a peer that never starts runs into it.
-  if (!m_process.ReadLine(line, 30000)) {
+  if (!m_process.ReadLine(line, 120000)) {
     Stop();
     return false;
   }

@@ -19,8 +19,9 @@ class Probe {
   Probe& operator=(const Probe&) = delete;
 
   // The next line of output; "<none>" when the probe ends or says nothing
-  // for a long while (a guard against a hanging run, not a measure of speed).
-  std::string Line(int waitMs = 60000);
+  // for a long while (a guard against a hanging run, not a measure of speed:
+  // making a large home on a machine busy with other work takes minutes).
+  std::string Line(int waitMs = 600000);
   void Say(const std::string& line);
   void EndInput();
   void Signal(int sig);

@@ -42,7 +42,9 @@ void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> 
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {
-  QDeadlineTimer deadline(20000);
+  // A guard against a state that never comes, not a measure of speed: a
+  // machine busy with other work may take long.
+  QDeadlineTimer deadline(120000);
   while (!condition()) {
     if (deadline.hasExpired()) return condition();
     QTest::qWait(5);

@@ -279,7 +279,7 @@ TEST_F(DiscoveryFormTest, TheLongShortDialogShowsEveryColumnWholeAtItsDefaultSiz
     if (stage == 0 && form && !model.Rows().empty()) {
       stage = 1;
       QApplication::setActiveWindow(form);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 20000));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 120000));
       GXListCtrl* list = form->List();
       ASSERT_EQ(list->GetItemCount(), 2);
       int columns = 0;
@@ -306,7 +306,7 @@ TEST_F(DiscoveryFormTest, TheLongShortDialogShowsEveryColumnWholeAtItsDefaultSiz
     } else if (stage == 1 && !form) {
       stage = 2;
       QApplication::setActiveWindow(modal);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(modal, 20000));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(modal, 120000));
       EXPECT_EQ(modal->windowTitle().toStdString(), "Find Long/Short Transactions");
       auto* dialog = dynamic_cast<GDialog*>(modal);
       ASSERT_NE(dialog, nullptr);

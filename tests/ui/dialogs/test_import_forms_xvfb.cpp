@@ -45,7 +45,7 @@ int Colours(const QImage& image) {
 void Photograph(QDialog* form, const std::string& name) {
   form->resize(760, 520);
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 20000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form, 120000));
   // The screen shows the form once it has painted.
   QPixmap shot;
   qmtest::WaitUntil([&] {

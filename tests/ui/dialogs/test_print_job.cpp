@@ -28,7 +28,7 @@ namespace {
 std::vector<std::string> PdfPages(const std::string& path) {
   QProcess process;
   process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return {};
   std::vector<std::string> pages(1);
   for (char c : process.readAllStandardOutput().toStdString()) {
     if (c == '\f')

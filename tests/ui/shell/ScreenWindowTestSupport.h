@@ -72,7 +72,9 @@ inline void ExpectColumnsWhole(const GDataListCtrl& list, const std::string& whe
 // person to look at.
 inline void SaveShot(QWidget& window, const std::string& name) {
   QApplication::processEvents();
-  window.grab().save(QString::fromStdString(name + ".png"));
+  // Replaced whole: copies of the tests may save the same picture at once.
+  const std::string part = name + ".png." + std::to_string(QCoreApplication::applicationPid()) + ".part";
+  if (window.grab().save(QString::fromStdString(part), "PNG")) std::rename(part.c_str(), (name + ".png").c_str());
 }
 
 // The visible labels, buttons and choosers placed on the view run over no
@@ -114,7 +116,7 @@ inline std::string RunPdfTool(const char* program, const std::string& path) {
   args << QString::fromStdString(path);
   if (text) args << "-";
   process.start(program, args);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

@@ -49,7 +49,8 @@ Run RunChild(const std::vector<std::string>& argv) {
   Run run;
   if (!child.Start(argv, options)) return run;
   std::string line;
-  while (child.ReadLine(line, 120000)) run.lines.push_back(line);
+  // A guard against a run that hangs (a start on a busy machine takes long).
+  while (child.ReadLine(line, 600000)) run.lines.push_back(line);
   run.status = child.Wait();
   return run;
 }

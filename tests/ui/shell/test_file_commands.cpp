@@ -897,13 +897,13 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   // Alt+F, then I and T: Import, then Transactions File.
   QMenu* file = frame->Popups().front();
   QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 120000));
   QMenu* import = frame->findChild<QMenu*>("ImportMenu");
   ASSERT_NE(import, nullptr);
   QTest::keyClick(file, Qt::Key_I);
-  ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([import] { return import->isVisible(); }, 120000));
   QTest::keyClick(import, Qt::Key_T);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return dialogs.requests.size() == 2; }, 120000));
   HSession::Instance()->GetPreferences()->SetInt(ClientPrefExportsPrecision, 2);
   HSession::Instance()->SaveClientData();
 }

@@ -144,7 +144,7 @@ TEST_F(JobCloseGuardTest, AJobThatCanRollBackIsStoppedAndTheWindowClosesAfterIt)
       return Job(report, c.cancelable, stopped, answered);
     });
     // Work kept back for the end of the job runs from the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return taken; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken; }, 120000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(taken);
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);

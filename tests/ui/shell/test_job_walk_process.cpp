@@ -117,7 +117,8 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
   ASSERT_TRUE(drive.Start(args, options));
   std::vector<std::string> lines;
   std::string line;
-  while (drive.ReadLine(line, 300000)) lines.push_back(line);
+  // The driver's own guard for each step (minutes) ends a hung run first.
+  while (drive.ReadLine(line, 900000)) lines.push_back(line);
   EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   const std::string stderrText = qmtest::ReadBytes(errors);
   ASSERT_FALSE(lines.empty());

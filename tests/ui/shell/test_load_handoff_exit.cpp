@@ -129,7 +129,8 @@ Driven Drive(const std::string& home, const std::string& report, const std::vect
   platform::ChildProcess driver;
   EXPECT_TRUE(driver.Start(args, options));
   std::string line;
-  while (driver.ReadLine(line, 300000)) run.lines.push_back(line);
+  // The driver's own step guard (ten minutes) ends a hung run first.
+  while (driver.ReadLine(line, 900000)) run.lines.push_back(line);
   run.status = driver.WaitAtMost(60000);
   return run;
 }
@@ -174,6 +175,38 @@ TEST(ShellProcesses, ASecondStartDuringTheLoadHandsItsFileOverAndItIsImportedOnc
   EXPECT_EQ(run.Count("seen "), 0) << testing::PrintToString(run.lines);
   EXPECT_TRUE(run.Has("exit 0")) << testing::PrintToString(run.lines);
   // The start ended (its report's second line) and the statement was stored.
+  EXPECT_EQ(ReportLines(report), 2);
+  EXPECT_GT(Trades(home), std::atol(kTrades));
+}
+
+// The second start ends late (as on a machine busy with other work): it is
+// held at its end until the first has opened the import of the file it
+// handed over. The first's windows shown meanwhile are the first's: the
+// second showed none, and the import is answered by the steps after.
+TEST(ShellProcesses, ASecondStartThatEndsOnlyAfterTheImportOpenedShowedNoneOfTheFirstsWindows) {
+  const std::string home = LargeHome("load-handoff-slow");
+  SetSetting(home, "startup_tip", "0");
+  const std::string files = qmtest::MakeTempFolder("load-handoff-slow-files");
+  const std::string statement = files + "/statement.ofx";
+  std::ofstream(statement, std::ios::binary) << kStatement;
+  const std::string report = files + "/report.txt";
+
+  // No menu holds the start: the file handed over during the load is
+  // imported once the start has ended, while the second is still held.
+  const Driven run = Drive(home, report,
+                           {"window", "slow-second:" + statement, "dialog:File Import:Return", "dialog:Quillmark:Return",
+                            "menu:f", "key:x", "end"});
+  EXPECT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+  EXPECT_TRUE(run.Has("driver ok")) << testing::PrintToString(run.lines);
+  // The second reached its end and was held there until the first's import
+  // opened.
+  EXPECT_TRUE(run.Has("second held")) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("second let go at File Import"), 1) << testing::PrintToString(run.lines);
+  EXPECT_TRUE(run.Has("second 0")) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("second shows"), 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("dialog File Import"), 1) << testing::PrintToString(run.lines);
+  EXPECT_EQ(run.Count("seen "), 0) << testing::PrintToString(run.lines);
+  EXPECT_TRUE(run.Has("exit 0")) << testing::PrintToString(run.lines);
   EXPECT_EQ(ReportLines(report), 2);
   EXPECT_GT(Trades(home), std::atol(kTrades));
 }

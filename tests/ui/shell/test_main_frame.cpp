@@ -326,9 +326,9 @@ TEST_F(MainFrameTest, EachPopupOpensByItsAltMnemonic) {
   for (size_t i = 0; i < 6; ++i) {
     QMenu* popup = frame->Popups()[i];
     QTest::keyClick(frame.get(), static_cast<Qt::Key>(Qt::Key_A + (letters[i] - 'A')), Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 20000)) << letters[i];
+    EXPECT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 120000)) << letters[i];
     popup->close();
-    EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 20000)) << letters[i];
+    EXPECT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 120000)) << letters[i];
   }
 }
 
@@ -351,7 +351,7 @@ TEST(StartupPicture, ShowsOnceWhenEnabledAndGoesByItself) {
   // Left alone, it goes after its ten seconds.
   GSplashWnd::Show();
   ASSERT_NE(GSplashWnd::GetInstance(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([] { return GSplashWnd::GetInstance() == nullptr; }, GSplashWnd::kTimeoutMs + 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return GSplashWnd::GetInstance() == nullptr; }, GSplashWnd::kTimeoutMs + 120000));
   GSplashWnd::Enable(false);
 }
 

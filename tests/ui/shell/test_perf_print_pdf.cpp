@@ -61,7 +61,7 @@ int PrintPerformance(const std::string& path, HViewDataModel& model, int view, H
 std::string RunTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

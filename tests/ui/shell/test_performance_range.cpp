@@ -40,7 +40,7 @@ const char* const kGoogleStatement = "ofx/asgrimofxparser-ofxdata-google.ofx";
 std::string PdfText(const std::string& path) {
   QProcess process;
   process.start("pdftotext", {"-layout", QString::fromStdString(path), "-"});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

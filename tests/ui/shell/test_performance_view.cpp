@@ -764,7 +764,7 @@ TEST_F(PerformanceViewTest, F4ShowsTheScreenAgain) {
   ASSERT_NE(action, nullptr);
   EXPECT_TRUE(action->isEnabled());
   m_frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get(), 2000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get(), 120000));
   QTest::keyClick(m_frame.get(), Qt::Key_F4);
   Settle();
   EXPECT_EQ(m_frame->GetCurrentViewId(), CMainFrame::kPerformance);

@@ -84,7 +84,7 @@ int PrintToPdf(const std::string& path, platform::PageCountModel* model,
 std::string PdfText(const std::string& path) {
   QProcess process;
   process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

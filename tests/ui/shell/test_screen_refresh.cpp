@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -175,8 +176,11 @@ TEST_F(ScreenRefreshTest, AFollowUpAskedForDuringAJobRunsOnceAfterItsProgressDia
       handedOverRan = true;
       handedOverAt = groups->RegroupsRun();
     });
-    // The dialog's loop runs meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The dialog's loop has handled what was handed to the window so far
+    // (the hand-over first: the calls run in order) before the job ends.
+    std::atomic<bool> looked{false};
+    PostToUiThread([&looked] { looked = true; });
+    while (!looked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return db->EndTransaction(1);
   });
   ASSERT_TRUE(ok);
@@ -185,7 +189,7 @@ TEST_F(ScreenRefreshTest, AFollowUpAskedForDuringAJobRunsOnceAfterItsProgressDia
   EXPECT_EQ(m_view->refreshes, 0);
 
   // The follow-up runs from the event loop once the dialog has closed.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return handedOverRan && m_view->refreshes >= 1; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handedOverRan && m_view->refreshes >= 1; }, 120000));
   Settle();
   EXPECT_EQ(groups->RegroupsRun(), before + 1);
   EXPECT_TRUE(handedOverRan);

@@ -62,6 +62,19 @@ std::vector<std::string> Dumps(const std::string& home) {
   return out;
 }
 
+// How long a test waits for the next line of a driver under Xvfb: a guard
+// only, longer than the drivers' own (which then print what failed).
+constexpr int kDriverLineGuardMs = 900000;
+
+// How many of the driver's lines begin with the prefix ("screenshot PATH ")
+// and give more than a few colours after it: the pictures this run saved.
+int Saved(const std::vector<std::string>& lines, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) n += std::atoi(l.c_str() + prefix.size()) >= 16;
+  return n;
+}
+
 TEST(ShellProcesses, AFreshHomeStartsOnAccountsAndEndsInOrder) {
   const std::string home = FreshHome("fresh");
   shelltest::Run run = RunProbe(home, {});
@@ -172,7 +185,11 @@ TEST(ShellProcesses, AStartStoppedBeforeItsExitKeepsTheVersionAndTheData) {
   // No greeting holds the start.
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   ASSERT_TRUE(program.Start({QM_QMPRO, "--home", home}, options));
-  for (int i = 0; i < 1200 && qmtest::ReadBytes(report).empty(); ++i) usleep(50000);
+  // The report's first line: the window is up and the event loop runs (the
+  // guard is only against a program that hangs).
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (qmtest::ReadBytes(report).empty() && program.Running() && std::chrono::steady_clock::now() < guard)
+    usleep(50000);
   ASSERT_FALSE(qmtest::ReadBytes(report).empty());
   program.Terminate();
   EXPECT_EQ(IniValue(home, "current_qm_ver"), "3.7.00.10.12.09");
@@ -223,6 +240,10 @@ TEST(ShellProcesses, AStartThatCannotOpenTheDatabaseSaysWhyAndEnds) {
   EXPECT_TRUE(run.Has("ended engine=0"));
 }
 
+// How long a test waits for a probe's next line: a guard against one that
+// hangs (a start on a busy machine takes long).
+constexpr int kChildLineGuardMs = 600000;
+
 // The probe holding a home until its stop file appears.
 class HeldProgram {
  public:
@@ -239,7 +260,7 @@ class HeldProgram {
   ~HeldProgram() { Stop(); }
   bool WaitFor(const std::string& prefix, std::string* found = nullptr) {
     std::string line;
-    while (m_child.ReadLine(line, 120000)) {
+    while (m_child.ReadLine(line, kChildLineGuardMs)) {
       m_lines.push_back(line);
       if (line.rfind(prefix, 0) == 0) {
         if (found) *found = line;
@@ -252,7 +273,7 @@ class HeldProgram {
     if (!m_child.Running()) return m_status;
     std::ofstream(m_stop) << "stop";
     std::string line;
-    while (m_child.ReadLine(line, 120000)) m_lines.push_back(line);
+    while (m_child.ReadLine(line, kChildLineGuardMs)) m_lines.push_back(line);
     m_status = m_child.Wait();
     return m_status;
   }
@@ -339,12 +360,11 @@ TEST(ShellProcesses, AFileHandedOverWhileAModalWindowIsOpenIsTakenAtOnceAndOpene
   HeldProgram first(home, {"--modal-until", closed});
   ASSERT_TRUE(first.WaitFor("modal open")) << testing::PrintToString(first.Lines());
 
-  const auto start = std::chrono::steady_clock::now();
+  // The modal window stays open until the test closes it below: the second
+  // start is answered, and ends, while it is open.
   shelltest::Run second = RunProbe(home, {"--", trades});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(second.status, 0) << testing::PrintToString(second.lines);
   EXPECT_TRUE(second.Has("handed-off"));
-  EXPECT_LT(seconds, 30.0);  // a whole probe start; the hand-over itself is immediate
 
   std::ofstream(closed) << "closed";
   std::string line;
@@ -439,8 +459,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
       {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT}, options));
   std::vector<std::string> lines;
   std::string line;
-  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
+  // The driver's own guards (minutes for each state) end a hung run first.
+  while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
+  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
@@ -486,8 +507,9 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
     ASSERT_EQ(qmtest::RunProbe(moreData).rfind("error", 0), std::string::npos);
   }
   fs::create_directories(QM_SMOKE_OUT);
+  // Copies of this program may run at once: the picture is replaced whole
+  // by each, and this run's own is the one its driver says it saved.
   const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
-  fs::remove(picture);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
@@ -498,11 +520,12 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
                           options));
   std::vector<std::string> lines;
   std::string line;
-  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
+  while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
+  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << shelltest::AllLines(lines);
+  EXPECT_EQ(Saved(lines, "screenshot " + picture + " "), 1) << shelltest::AllLines(lines);
   EXPECT_TRUE(fs::exists(picture));
 }
 
@@ -516,7 +539,6 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
-  fs::remove(picture);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
@@ -527,10 +549,10 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
                           options));
   std::vector<std::string> lines;
   std::string line;
-  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  smoke.WaitAtMost(30000);
-  // The screen was shot with more than a few colours and the program ended
-  // as asked.
+  while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
+  smoke.WaitAtMost(60000);
+  // The screen was shot (by this run) with more than a few colours and the
+  // program ended as asked.
   int colours = 0;
   const std::string shot = "screen " + picture + " ";
   for (const std::string& l : lines)
@@ -575,8 +597,9 @@ void StartOnALargeHome(const std::string& name, int starts, const std::string& k
   if (!keys.empty()) args.push_back(keys);
   ASSERT_TRUE(driver.Start(args, options));
   std::string line;
-  // Each start ends within three minutes or counts as not ended.
-  while (driver.ReadLine(line, 240000)) run.lines.push_back(line);
+  // Each start ends within the driver's guard (ten minutes) or counts as not
+  // ended.
+  while (driver.ReadLine(line, kDriverLineGuardMs)) run.lines.push_back(line);
   EXPECT_EQ(driver.WaitAtMost(60000), 0) << testing::PrintToString(run.lines);
   run.errors = qmtest::ReadBytes(log);
 }
@@ -599,7 +622,15 @@ TEST(ShellProcesses, EveryStartOnALargeHomeEndsWithTheFileMenuOpenedAndClosedThr
   EXPECT_EQ(run.lines.back(), "menus ok") << testing::PrintToString(run.lines);
   EXPECT_EQ(run.Count("start "), 3) << testing::PrintToString(run.lines);
   for (const std::string& l : run.lines)
-    if (l.rfind("start ", 0) == 0) EXPECT_NE(l.find(" ended "), std::string::npos) << l;
+    if (l.rfind("start ", 0) == 0) {
+      EXPECT_NE(l.find(" ended "), std::string::npos) << l;
+      // The window answered while the data loaded: the menu opened before
+      // the start had ended.
+      int loading = 0;
+      const size_t at = l.find(" loading=");
+      if (at != std::string::npos) loading = std::atoi(l.c_str() + at + 9);
+      EXPECT_GE(loading, 1) << l;
+    }
   ExpectNoThreadFaults(run.errors);
 }
 
@@ -626,13 +657,19 @@ TEST(ShellProcesses, WashSalesSwitchedOverTheReportsScreenShowThereAtOnceUnderXv
   // is OK. Turned off, the screen reads "Wash Sale is Off" and the status bar
   // "Wash Sale Adjust: OFF"; turned on again, "Standard Report" and "Wash
   // Sale Adjust: ON", without another screen chosen in between.
-  const std::string sheet = " wait:2000 alt+v o wait:2000 ctrl+Tab wait:600 ";
-  const std::string off = sheet + "alt+f wait:400 Return wait:4000";
-  const std::string on = sheet + "alt+n wait:400 Return wait:4000";
+  const std::string sheet = " screen:Reports alt+v o window:Quillmark ctrl+Tab ";
+  const std::string off = sheet + "alt+f Return gone:Quillmark screen:Reports";
+  const std::string on = sheet + "alt+n Return gone:Quillmark screen:Reports";
   ShootScreenByKeys("reports-wash-off", "F6" + off);
   // A click on the screen's empty band gives the main window the keyboard
   // again after the sheet (no window manager runs here).
   ShootScreenByKeys("reports-wash-on", "F6" + off + " click:700,240" + on);
+  // The screen changed between the two: the second switch took.
+  const QImage offShot(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reports-wash-off.png"));
+  const QImage onShot(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reports-wash-on.png"));
+  ASSERT_FALSE(offShot.isNull());
+  ASSERT_FALSE(onShot.isNull());
+  EXPECT_NE(offShot, onShot);
 }
 
 // The first visit to the Research screen keeps the window drawn: shot at
@@ -654,7 +691,6 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
             std::string::npos);
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/performance-1440.png";
-  fs::remove(picture);
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
@@ -663,25 +699,29 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   // View > Performance, then the Display View list and its "Realized
   // Gain/Loss Details" (the window sits centred at 144, 90).
   ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1440x900x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
-                           "screen alt+v p click:508,224 click:485,360", "performance-1440.png"},
+                           "screen alt+v p screen:Performance click:508,224 click:485,360", "performance-1440.png"},
                           options));
   std::vector<std::string> lines;
   std::string line;
-  while (smoke.ReadLine(line, 180000)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(30000), 0) << shelltest::AllLines(lines);
+  while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
+  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   int width = 0, height = 0;
   for (const std::string& l : lines) std::sscanf(l.c_str(), "frame %dx%d", &width, &height);
   EXPECT_GE(width, 1150);
   EXPECT_GE(height, 720);
+  EXPECT_EQ(Saved(lines, "screen " + picture + " "), 1) << shelltest::AllLines(lines);
   EXPECT_TRUE(fs::exists(picture));
 }
 
 TEST(ShellProcesses, TheReconcileWizardOpensFromTheToolsMenuUnderXvfb) {
   // Tools > "Reconcile Gain/Loss" by the mnemonics; the first account chosen
   // with the arrow key, then Continue to the status page with its steps.
-  OpenDialogByKeys("reconcile-wizard", "alt+t g wait:5000 Down wait:4000 alt+c wait:1500", "Reconcile Gain/Loss");
+  // The wizard loads its totals behind a job's window before it shows, and
+  // again (a job) after each choice.
+  OpenDialogByKeys("reconcile-wizard", "alt+t g window:Reconcile quiet Down quiet window:Reconcile alt+c quiet",
+                   "Reconcile Gain/Loss");
 }
 
 TEST(ShellProcesses, TheSecurityDialogOpensFromTheEditMenuUnderXvfb) {

@@ -69,7 +69,8 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
                           options));
   std::vector<std::string> lines;
   std::string line;
-  while (drive.ReadLine(line, 300000)) lines.push_back(line);
+  // The driver's own guard for each step (minutes) ends a hung run first.
+  while (drive.ReadLine(line, 900000)) lines.push_back(line);
   EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
   const std::string told = qmtest::ReadBytes(messages);
   const std::string stderrText = qmtest::ReadBytes(errors);

@@ -70,7 +70,7 @@ void EnsureApplication() {
 std::string PdfText(const std::string& path) {
   QProcess process;
   process.start("pdftotext", QStringList{"-layout", QString::fromStdString(path), "-"});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::string();
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return std::string();
   return process.readAllStandardOutput().toStdString();
 }
 

@@ -144,7 +144,7 @@ void ExpectNamesNotCut(const std::string& text, const std::string& where) {
 void ExpectNoWordsOverlap(const std::string& path, const std::string& where) {
   QProcess process;
   process.start("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
-  ASSERT_TRUE(process.waitForFinished(60000) && process.exitCode() == 0) << where;
+  ASSERT_TRUE(process.waitForFinished(120000) && process.exitCode() == 0) << where;
   const std::string html = process.readAllStandardOutput().toStdString();
   static const std::regex word(
       R"rx(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)rx");

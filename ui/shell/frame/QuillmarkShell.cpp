@@ -38,6 +38,7 @@
 #include "screens/EngineStartup.h"
 #include "screens/framework/HPage.h"
 #include "screens/framework/UiThread.h"
+#include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/QtMessagePresenter.h"
@@ -159,6 +160,8 @@ void CQuillmarkShell::InstallServices() {
   PrepareUiThreadPosts();
   // Text typed into a closed drop-down list is one search.
   ComboTypeAhead::Install();
+  // A button's letter clicks it before the keys typed after it act.
+  ButtonLetters::Install();
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });

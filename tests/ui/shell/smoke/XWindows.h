@@ -1,12 +1,16 @@
 // The X display as the drivers of qmpro see it from outside: the shown
-// top-level windows and their titles, the pop-ups among them, and keys typed
-// through the X test extension (loaded when the driver starts, so that a
-// machine without it only loses the drivers, not the build).
+// top-level windows, their titles and the processes that own them, the
+// pop-ups among them, and keys typed through the X test extension (loaded
+// when the driver starts, so that a machine without it only loses the
+// drivers, not the build).
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -39,6 +43,9 @@ struct TopWindow {
   bool overrideRedirect = false;  // a pop-up: a menu, a completion list
   int x = 0, y = 0, w = 0, h = 0;
   std::string name;
+  // The process that made the window (_NET_WM_PID, which Qt sets on each of
+  // its top-level windows before it shows them); 0 when it has none.
+  pid_t pid = 0;
 };
 
 // The window's title (_NET_WM_NAME), empty when it has none.
@@ -58,6 +65,23 @@ inline std::string WindowName(Display* d, Window w) {
   return name;
 }
 
+// The process that made the window, as it says (_NET_WM_PID); 0 when the
+// window does not say.
+inline pid_t WindowPid(Display* d, Window w) {
+  const Atom netPid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(d, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (format == 32 && count == 1) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
 // The top-level windows shown on the screen, bottom first.
 inline std::vector<TopWindow> MappedTopWindows(Display* d) {
   std::vector<TopWindow> out;
@@ -67,7 +91,8 @@ inline std::vector<TopWindow> MappedTopWindows(Display* d) {
   for (unsigned int i = 0; i < n; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    out.push_back({children[i], a.override_redirect != 0, a.x, a.y, a.width, a.height, WindowName(d, children[i])});
+    out.push_back({children[i], a.override_redirect != 0, a.x, a.y, a.width, a.height, WindowName(d, children[i]),
+                   WindowPid(d, children[i])});
   }
   if (children) XFree(children);
   return out;
@@ -84,9 +109,11 @@ inline int Popups(Display* d) {
 // The program's main window: its title begins "Quillmark - ".
 inline bool IsMainWindow(const TopWindow& w) { return !w.overrideRedirect && w.name.rfind("Quillmark - ", 0) == 0; }
 
-inline bool FindMainWindow(Display* d, TopWindow& frame) {
+// The main window shown; of that process alone when owner is not 0 (another
+// program on the display has one too).
+inline bool FindMainWindow(Display* d, TopWindow& frame, pid_t owner = 0) {
   for (const TopWindow& w : MappedTopWindows(d))
-    if (IsMainWindow(w)) {
+    if (IsMainWindow(w) && (owner == 0 || w.pid == owner)) {
       frame = w;
       return true;
     }
@@ -197,6 +224,64 @@ inline bool Settle(Display* d, Window w, int ms) {
         ms, 5);
     if (!answered) return false;
     if (gone) return true;
+  }
+  return true;
+}
+
+// Gives the window the keyboard, as a click on it would where a window
+// manager runs, and waits until the server says it has it. Without a window
+// manager nobody gives the keyboard back when a program's dialog closes: the
+// program may have the X focus left on a window it no longer counts as active
+// (it moved it on to a dialog that closed before the move). So the window is
+// told anew that it has the keyboard: the focus goes to the root window and
+// then to it.
+inline bool GiveKeyboard(Display* d, Window w, int ms) {
+  Window had = 0;
+  int revertTo = 0;
+  XGetInputFocus(d, &had, &revertTo);
+  if (had == w) {
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+  }
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  return PollUntil(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        return focus == w;
+      },
+      ms, 5);
+}
+
+// A job's window ("Please Wait") of the process shows (of any, owner 0).
+inline bool JobWindowShown(Display* d, pid_t owner) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && w.name == "Please Wait" && (owner == 0 || w.pid == owner)) return true;
+  return false;
+}
+
+// Waits until the program that owns the window has handled what was sent to
+// it and no job's window of its own shows: it comes back to its event loop
+// (Settle) with none shown, twice in a row (a job that the work started
+// shows its window before the program answers; a job that follows another
+// starts from the loop's next turns). The window must stay shown (the main
+// window); false when the state does not come within ms.
+inline bool Quiet(Display* d, Window w, pid_t owner, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto left = [&] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+  };
+  for (int calm = 0; calm < 2;) {
+    if (left() <= 0 || !Settle(d, w, left())) return false;
+    if (!JobWindowShown(d, owner)) {
+      ++calm;
+      continue;
+    }
+    calm = 0;
+    if (!PollUntil([&] { return !JobWindowShown(d, owner); }, left(), 20)) return false;
   }
   return true;
 }

@@ -4,35 +4,45 @@
 // them), starts a second qmpro on the same home, and answers the windows
 // that open. Every step waits for the state it needs (a window mapped, a
 // pop-up shown, a process ended); the long limits are only guards against a
-// program that hangs.
+// program that hangs. A window belongs to the process that made it (its
+// _NET_WM_PID): what the first program shows is never taken for the
+// second's, however long the second takes to end, and the reverse.
 //
 //   qm_load_driver QMPRO HOME STEP...
 //
 // Steps, in order:
-//   window            waits for the main window (its title begins
-//                     "Quillmark - "); prints "window TITLE"
+//   window            waits for the first program's main window (its title
+//                     begins "Quillmark - "); prints "window TITLE"
 //   menu:C            gives the main window the keyboard, types Alt+C and
 //                     waits for its pop-up; prints "menu C title=TITLE" with
 //                     the main window's title while the pop-up shows, or
-//                     "menu C blocked by TITLE" when a window opened instead
-//                     (which is then closed with Escape, and the menu opened
-//                     again)
+//                     "menu C blocked by TITLE" when a window of the first
+//                     opened instead (which is then closed with Escape, and
+//                     the menu opened again)
 //   close             asks the main window to close as a window manager does
 //                     for its close box (WM_DELETE_WINDOW)
 //   key:NAME          types the key (an X key name: "x", "Escape")
 //   second:PATH       starts QMPRO --home HOME PATH beside the first and waits
-//                     for it to end; a window it shows meanwhile is printed
-//                     "second shows TITLE" and closed with Return; prints
-//                     "second CODE"
-//   dialog:PREFIX:KEY waits for a new window whose title begins with PREFIX,
-//                     prints "dialog TITLE", gives it the keyboard, types KEY
-//                     (Return, Escape) and waits for it to close
-//   see:PREFIX        waits for a window whose title begins with PREFIX and
-//                     prints "see TITLE" (the window stays)
+//                     for it to end; a window the second shows meanwhile is
+//                     printed "second shows TITLE" and closed with Return
+//                     (the first's windows are left to the steps after);
+//                     prints "second CODE"
+//   slow-second:PATH  as second:, but the second is stopped as it ends (held
+//                     at its exit, traced) until the first shows a window
+//                     other than its main window: a second that ends late,
+//                     as on a busy machine. Prints "second held" when it
+//                     reached its end and "second let go at TITLE" with the
+//                     first's window that came meanwhile
+//   dialog:PREFIX:KEY waits for a new window of the first whose title begins
+//                     with PREFIX, prints "dialog TITLE", gives it the
+//                     keyboard, types KEY (Return, Escape) and waits for it to
+//                     close
+//   see:PREFIX        waits for a window of the first whose title begins with
+//                     PREFIX and prints "see TITLE" (the window stays)
 //   shot:PATH         saves the screen as the picture PATH (PNG)
-//   end               waits for the first program to end; a window that opens
-//                     meanwhile is printed "seen TITLE" and closed with
-//                     Escape; prints "exit CODE"
+//   end               waits for the first program to end; a window of the
+//                     first that opens meanwhile is printed "seen TITLE" and
+//                     closed with Escape; prints "exit CODE"
 // Ends with "driver ok", or "driver failed at STEP" (the program is then
 // stopped).
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
@@ -44,6 +54,7 @@
 #include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +65,7 @@
 #include <thread>
 #include <vector>
 
+#include "XPictures.h"
 #include "XWindows.h"
 
 extern char** environ;
@@ -65,13 +77,16 @@ using qmx::IsMainWindow;
 using qmx::MappedTopWindows;
 using qmx::Popups;
 using qmx::TopWindow;
-// How long a step waits before it gives up on the program (a guard only).
-constexpr int kGuardMs = 180000;
+// How long a step waits before it gives up on the program (a guard only: a
+// load of a large home on a machine busy with other work takes minutes).
+constexpr int kGuardMs = 600000;
 
-// A titled window other than the main window (a dialog, a message box).
-bool FindOtherWindow(Display* d, const std::string& prefix, TopWindow& found) {
+// A titled window of the process other than its main window (a dialog, a
+// message box).
+bool FindOtherWindow(Display* d, const std::string& prefix, pid_t owner, TopWindow& found) {
   for (const TopWindow& w : MappedTopWindows(d))
-    if (!w.overrideRedirect && !w.name.empty() && !IsMainWindow(w) && w.name.rfind(prefix, 0) == 0) {
+    if (!w.overrideRedirect && w.pid == owner && !w.name.empty() && !IsMainWindow(w) &&
+        w.name.rfind(prefix, 0) == 0) {
       found = w;
       return true;
     }
@@ -111,26 +126,98 @@ pid_t Spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-// The exit status of the process once it has ended (a shell's 128 + signal
-// for a killed one); -1 while it runs.
-int Ended(pid_t pid) {
-  int status = 0;
-  const pid_t r = waitpid(pid, &status, WNOHANG);
-  if (r != pid) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
+// A program the driver started, looked at without waiting. One whose end is
+// held stops as it ends and stays so until it is let go: traced, its main
+// thread stops before its exit is done; where the system refuses the trace,
+// its end is seen but not taken (it stays a process that has not ended for
+// the driver) until it is let go.
+struct Process {
+  pid_t pid = -1;
+  bool holdEnd = false;
+  bool traced = false;
+  bool held = false;  // at its end, held
+  int code = -1;      // its exit status once ended (a shell's 128 + signal)
 
-// Waits for the process to end; each titled window that opens meanwhile is
-// printed with the label and closed with the key. The status, or -1.
-int AwaitEnd(Display* d, pid_t pid, const char* label, KeySym answer) {
+  // Holds the process's end from now on.
+  void HoldEnd() {
+    holdEnd = true;
+    traced = ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT)) == 0;
+  }
+
+  // The exit status once the process has ended; -1 while it runs (or is
+  // held at its end). A traced process's other stops (a signal sent to it)
+  // are passed on.
+  int Ended() {
+    if (code >= 0) return code;
+    if (held) return -1;
+    if (holdEnd && !traced) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+        held = true;
+      return -1;
+    }
+    int status = 0;
+    for (;;) {
+      const pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r != pid) return -1;
+      if (WIFEXITED(status)) return code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return code = 128 + WTERMSIG(status);
+      if (!WIFSTOPPED(status) || !traced) continue;
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        held = true;
+        return -1;
+      }
+      // A signal for the process (handed on), or a stop of its group (let
+      // run on).
+      const int signal = status >> 16 == PTRACE_EVENT_STOP ? 0 : WSTOPSIG(status);
+      ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
+  }
+
+  // Lets a process held at its end finish it.
+  void LetGo() {
+    if (traced) ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    traced = false;
+    holdEnd = false;
+    held = false;
+  }
+
+  void Kill() {
+    if (code >= 0) return;
+    kill(pid, SIGKILL);
+    LetGo();
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid) code = 128 + SIGKILL;
+  }
+};
+
+// Waits for the process to end; each titled window of its own that opens
+// meanwhile is printed with the label and closed with the key (windows of
+// other processes are left alone). A process held at its end is let go once
+// a window of `other` (not its main window) shows. The status, or -1.
+int AwaitEnd(Display* d, Process& process, const char* label, KeySym answer, pid_t other = 0) {
   int code = -1;
+  bool toldHeld = false;
   std::set<Window> answered;
   WaitFor([&] {
-    code = Ended(pid);
+    code = process.Ended();
     if (code >= 0) return true;
+    if (process.held) {
+      if (!toldHeld) {
+        std::printf("second held\n");
+        std::fflush(stdout);
+        toldHeld = true;
+      }
+      TopWindow shown;
+      if (other > 0 && FindOtherWindow(d, "", other, shown)) {
+        std::printf("second let go at %s\n", shown.name.c_str());
+        std::fflush(stdout);
+        process.LetGo();
+      }
+    }
     for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && !w.name.empty() && !IsMainWindow(w) && !answered.count(w.id)) {
+      if (!w.overrideRedirect && w.pid == process.pid && !w.name.empty() && !IsMainWindow(w) &&
+          !answered.count(w.id)) {
         answered.insert(w.id);
         std::printf("%s %s\n", label, w.name.c_str());
         std::fflush(stdout);
@@ -142,29 +229,16 @@ int AwaitEnd(Display* d, pid_t pid, const char* label, KeySym answer) {
   return code;
 }
 
-bool SaveScreen(Display* d, const std::string& path) {
-  Window root = DefaultRootWindow(d);
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, root, &a)) return false;
-  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  QImage out(a.width, a.height, QImage::Format_RGB32);
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
-  XDestroyImage(image);
-  return out.save(QString::fromStdString(path));
-}
-
-bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_t first, const std::string& step) {
+bool RunStep(Display* d, const std::string& qmpro, const std::string& home, Process& first, const std::string& step) {
   if (step == "window") {
     TopWindow frame;
-    if (!WaitFor([&] { return FindMainWindow(d, frame); })) return false;
+    if (!WaitFor([&] { return FindMainWindow(d, frame, first.pid); })) return false;
     std::printf("window %s\n", frame.name.c_str());
     return true;
   }
   if (step.rfind("menu:", 0) == 0 && step.size() == 6) {
     TopWindow frame;
-    if (!FindMainWindow(d, frame)) return false;
+    if (!FindMainWindow(d, frame, first.pid)) return false;
     // No window manager runs here: the window gets the keyboard from us.
     Focus(d, frame.id);
     const int before = Popups(d);
@@ -175,7 +249,7 @@ bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_
     bool blocked = false;
     if (!WaitFor([&] {
           if (Popups(d) > before) return true;
-          blocked = FindOtherWindow(d, "", blocker);
+          blocked = FindOtherWindow(d, "", first.pid, blocker);
           return blocked;
         }))
       return false;
@@ -188,13 +262,13 @@ bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_
     }
     // The title the window has while the pop-up shows (the program asked
     // for both in this order).
-    FindMainWindow(d, frame);
+    FindMainWindow(d, frame, first.pid);
     std::printf("menu %s title=%s\n", step.substr(5).c_str(), frame.name.c_str());
     return true;
   }
   if (step == "close") {
     TopWindow frame;
-    if (!FindMainWindow(d, frame)) return false;
+    if (!FindMainWindow(d, frame, first.pid)) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = frame.id;
@@ -212,13 +286,15 @@ bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_
     Chord(d, 0, sym);
     return true;
   }
-  if (step.rfind("second:", 0) == 0) {
-    const pid_t second = Spawn({qmpro, "--home", home, step.substr(7)});
-    if (second < 0) return false;
-    const int code = AwaitEnd(d, second, "second shows", XK_Return);
+  const bool slow = step.rfind("slow-second:", 0) == 0;
+  if (slow || step.rfind("second:", 0) == 0) {
+    Process second;
+    second.pid = Spawn({qmpro, "--home", home, step.substr(step.find(':') + 1)});
+    if (second.pid < 0) return false;
+    if (slow) second.HoldEnd();
+    const int code = AwaitEnd(d, second, "second shows", XK_Return, slow ? first.pid : 0);
     if (code < 0) {
-      kill(second, SIGKILL);
-      waitpid(second, nullptr, 0);
+      second.Kill();
       return false;
     }
     std::printf("second %d\n", code);
@@ -231,18 +307,18 @@ bool RunStep(Display* d, const std::string& qmpro, const std::string& home, pid_
     const KeySym key = XStringToKeysym(step.substr(colon + 1).c_str());
     if (key == NoSymbol) return false;
     TopWindow dialog;
-    if (!WaitFor([&] { return FindOtherWindow(d, prefix, dialog); })) return false;
+    if (!WaitFor([&] { return FindOtherWindow(d, prefix, first.pid, dialog); })) return false;
     std::printf("dialog %s\n", dialog.name.c_str());
     std::fflush(stdout);
     return CloseWith(d, dialog, key);
   }
   if (step.rfind("see:", 0) == 0) {
     TopWindow window;
-    if (!WaitFor([&] { return FindOtherWindow(d, step.substr(4), window); })) return false;
+    if (!WaitFor([&] { return FindOtherWindow(d, step.substr(4), first.pid, window); })) return false;
     std::printf("see %s\n", window.name.c_str());
     return true;
   }
-  if (step.rfind("shot:", 0) == 0) return SaveScreen(d, step.substr(5));
+  if (step.rfind("shot:", 0) == 0) return qmx::SavePicture(qmx::ScreenImage(d), step.substr(5));
   if (step == "end") {
     const int code = AwaitEnd(d, first, "seen", XK_Escape);
     if (code < 0) return false;
@@ -264,8 +340,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string qmpro = argv[1], home = argv[2];
-  const pid_t first = Spawn({qmpro, "--home", home});
-  if (first < 0) {
+  Process first;
+  first.pid = Spawn({qmpro, "--home", home});
+  if (first.pid < 0) {
     std::printf("qmpro did not start\ndriver failed at start\n");
     return 1;
   }
@@ -275,9 +352,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (!RunStep(d, qmpro, home, first, step)) {
       std::printf("driver failed at %s\n", step.c_str());
-      if (Ended(first) < 0) {
-        kill(first, SIGTERM);
-        waitpid(first, nullptr, 0);
+      for (const TopWindow& w : MappedTopWindows(d))
+        if (!w.overrideRedirect) std::printf("shown %s (process %d)\n", w.name.c_str(), static_cast<int>(w.pid));
+      if (first.Ended() < 0) {
+        kill(first.pid, SIGTERM);
+        waitpid(first.pid, nullptr, 0);
       }
       XCloseDisplay(d);
       return 1;
@@ -286,8 +365,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (!ended) {
-    kill(first, SIGTERM);
-    waitpid(first, nullptr, 0);
+    kill(first.pid, SIGTERM);
+    waitpid(first.pid, nullptr, 0);
   }
   std::printf("driver ok\n");
   XCloseDisplay(d);

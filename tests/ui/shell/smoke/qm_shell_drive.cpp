@@ -1,7 +1,7 @@
 // Starts qmpro on an X display (Xvfb) and plays a script of steps on it as a
 // person would, each step waiting for the state it needs (a window shown or
 // gone, a menu open, a line of the program's message log) rather than for a
-// time; a state that does not come within two minutes fails the step.
+// time; a state that does not come within five minutes fails the step.
 //
 //   qm_shell_drive QMPRO HOME ERRFILE STEP...
 //
@@ -25,10 +25,11 @@
 //                   in it and waits until it has gone
 //   gone:TITLE      waits until no window of exactly that title is shown
 //   title:TITLE     waits until the main window's title is TITLE
-//   quiet           waits until the program has handled the keys typed into
-//                   the window they went to (and shown the job's window they
-//                   started), then until no job's window ("Please Wait")
-//                   shows; then gives that window the keyboard back
+//   quiet           waits until the program has handled the keys typed (and
+//                   shown the job's window they started) and has come back
+//                   to its event loop twice with no job's window ("Please
+//                   Wait") shown; then gives the window the keys went to
+//                   the keyboard back
 //   handled         as quiet, but the keyboard is left where the program put
 //                   it (a window the keys went to is not given it back)
 //   geometry:PREFIX prints where a shown window whose title starts with
@@ -66,6 +67,7 @@
 #include <thread>
 #include <vector>
 
+#include "XPictures.h"
 #include "XWindows.h"
 
 extern char** environ;
@@ -75,15 +77,20 @@ using qmx::Chord;
 using qmx::MappedTopWindows;
 using qmx::Popups;
 using qmx::TopWindow;
-constexpr int kStateMs = 120000;
+// A guard against a state that never comes (a program that hangs), not a
+// measure of its speed.
+constexpr int kStateMs = 300000;
 
 bool WaitFor(const std::function<bool()>& condition, int ms = kStateMs) {
   return qmx::PollUntil(condition, ms, 50);
 }
 
+// The program the driver started: only its windows count.
+pid_t g_program = 0;
+
 bool FindWindow(Display* d, const std::function<bool(const std::string&)>& match, TopWindow& found) {
   for (const TopWindow& w : MappedTopWindows(d))
-    if (!w.overrideRedirect && match(w.name)) {
+    if (!w.overrideRedirect && w.pid == g_program && match(w.name)) {
       found = w;
       return true;
     }
@@ -121,50 +128,13 @@ bool TypeText(Display* d, const std::string& text) {
   return true;
 }
 
-bool Focus(Display* d, const TopWindow& w) {
-  // Without a window manager nobody gives the keyboard back when a program's
-  // dialog closes: the program may have the X focus left on a window it no
-  // longer counts as active (it moved it on to a dialog that closed before
-  // the move). As a click would, the window is told anew that it has the
-  // keyboard: the focus goes to the root window and then to it.
-  Window had = 0;
-  int revertTo = 0;
-  XGetInputFocus(d, &had, &revertTo);
-  if (had == w.id) {
-    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
-    XSync(d, False);
-  }
-  XSetInputFocus(d, w.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  // The keyboard is there once the server says so.
-  return WaitFor(
-      [&] {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(d, &focus, &revert);
-        return focus == w.id;
-      },
-      10000);
-}
+bool Focus(Display* d, const TopWindow& w) { return qmx::GiveKeyboard(d, w.id, kStateMs); }
 
 bool LogHolds(const std::string& path, const std::string& text, std::string& line) {
   std::ifstream in(path);
   while (std::getline(in, line))
     if (line.find(text) != std::string::npos) return true;
   return false;
-}
-
-bool SaveScreen(Display* d, const std::string& path) {
-  Window root = DefaultRootWindow(d);
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, root, &a)) return false;
-  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  QImage out(a.width, a.height, QImage::Format_RGB32);
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
-  XDestroyImage(image);
-  return out.save(QString::fromStdString(path));
 }
 
 }  // namespace
@@ -197,11 +167,12 @@ int main(int argc, char** argv) {
     std::printf("qmpro did not start\ndrive failed\n");
     return 1;
   }
+  g_program = pid;
   bool ended = false;
   int status = 0;
 
   TopWindow current{};
-  auto mainWindow = [&](TopWindow& w) { return qmx::FindMainWindow(d, w); };
+  auto mainWindow = [&](TopWindow& w) { return qmx::FindMainWindow(d, w, pid); };
   bool ok = true;
   for (int i = 4; i < argc && ok; ++i) {
     const std::string step = argv[i];
@@ -267,16 +238,12 @@ int main(int argc, char** argv) {
       ok = WaitFor([&] { return mainWindow(frame) && frame.name == value; });
       if (ok) std::printf("title %s\n", frame.name.c_str());
     } else if (verb == "quiet" || verb == "handled") {
-      // The keys are handled; no job's window shows in three looks in a row;
-      // then the window the keys went to has the keyboard again (a closed window gives it back
-      // to nobody).
-      int quiet = 0;
-      if (current.id) ok = qmx::Settle(d, current.id, kStateMs);
-      ok = ok && WaitFor([&] {
-        TopWindow w{};
-        quiet = FindWindow(d, [](const std::string& name) { return name == "Please Wait"; }, w) ? 0 : quiet + 1;
-        return quiet >= 3;
-      });
+      // The keys are handled and the program came back to its loop twice
+      // with no job's window shown; then, for "quiet", the window the keys
+      // went to has the keyboard again (a closed window gives it back to
+      // nobody).
+      TopWindow frame{};
+      ok = mainWindow(frame) && qmx::Quiet(d, frame.id, pid, kStateMs);
       if (ok && current.id && verb == "quiet") {
         bool shown = false;
         for (const TopWindow& w : MappedTopWindows(d)) shown = shown || w.id == current.id;
@@ -298,7 +265,7 @@ int main(int argc, char** argv) {
         std::printf("pointer %d,%d\n", x, y);
       }
     } else if (verb == "shot") {
-      ok = SaveScreen(d, value);
+      ok = qmx::SavePicture(qmx::ScreenImage(d), value);
       if (ok) std::printf("shot %s\n", value.c_str());
     } else if (verb == "exit") {
       TopWindow frame{};

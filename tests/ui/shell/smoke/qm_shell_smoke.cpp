@@ -12,6 +12,14 @@
 // program with Alt+X. The tips dialog that greets at the start is closed
 // first (its screenshot: qmpro-welcome.png).
 //
+// Every step waits for the state it needs, never for a time: each key or
+// click is handled by the program (it answers a _NET_WM_PING from its event
+// loop twice) before the next, a window or a pop-up is waited for until it
+// shows, and a picture is taken once the program has come back to its loop
+// with no job's window ("Please Wait") shown. Only the program's own windows
+// count (their _NET_WM_PID). The long limits are guards against a program
+// that hangs, not measures of its speed.
+//
 //   qm_shell_smoke QMPRO HOME OUTDIR [KEYS PICTURE]
 //
 // Prints "window MS" (program start to its titled main window), "popup C ok"
@@ -26,14 +34,16 @@
 //
 // With KEYS and PICTURE it types the key sequence instead (blank-separated
 // keys, each a key name with optional "alt+", "ctrl+" or "shift+" in front:
-// "alt+e s"), waits for the window that opens, saves the screen as PICTURE in
-// OUTDIR and prints "dialog TITLE" and "screenshot PATH COLOURS", closes that
-// window with Escape and ends the program as above. KEYS beginning "screen "
-// are typed into the main window itself and the screen is saved as PICTURE
-// after them; among them "size:W,H" or "size:min" gives the main window that
-// size (its least size as it asks of a window manager), "focus" gives it the
-// keyboard back and "shot:NAME" saves the screen as NAME in OUTDIR on the
-// way, so that one run can picture every screen at several sizes.
+// "alt+e s"; and the states of TypeKeys below: "window:PREFIX",
+// "screen:NAME", "gone:PREFIX", "quiet", "click:X,Y"), waits for the window
+// that opens, saves the screen as PICTURE in OUTDIR and prints "dialog
+// TITLE" and "screenshot PATH COLOURS", closes that window with Escape and
+// ends the program as above. KEYS beginning "screen " are typed into the
+// main window itself and the screen is saved as PICTURE after them; among
+// them "size:W,H" or "size:min" gives the main window that size (its least
+// size as it asks of a window manager), "focus" gives it the keyboard back
+// and "shot:NAME" saves the screen as NAME in OUTDIR on the way, so that one
+// run can picture every screen at several sizes.
 // With --menus-during-load it starts qmpro on HOME again and again instead:
 //
 //   qm_shell_smoke --menus-during-load QMPRO HOME LOG STARTS BUSY [KEYS]
@@ -41,16 +51,18 @@
 // Each start runs with QUILLMARK_STARTUP_REPORT set and its error output
 // appended to LOG. From the moment its main window shows until the report's
 // second line is written (the start has ended), the File menu is opened with
-// Alt+F and closed with Escape, again and again (at least once); each must
-// open and close within 20 s (the window answers). The first start's menu
-// is left open from the moment the window shows until the start has ended. With KEYS (as above)
-// those keys are typed into the window once it shows instead (a command
-// chosen during the load), and the start must end; the window the command
-// opens then is named and closed with Escape. BUSY threads spin meanwhile (a
-// CPU load). Each start is ended with SIGTERM. Prints per start "start N
-// ended MS menus=K title=T [keys=loading] [dialog=D]" (keys=loading: every
-// key was typed before the start ended), or "start N no window", "start N no
-// answer", "start N menu stays open", "start N exited" or "start N not
+// Alt+F and closed with Escape, again and again (at least once), each time
+// at a person's random pace; each must open and close (the window answers).
+// The first start's menu is left open from the moment the window shows until
+// the start has ended. With KEYS (as above) those keys are typed into the
+// window once it shows instead (a command chosen during the load), and the
+// start must end; the window the command opens then is named and closed with
+// Escape. BUSY threads spin meanwhile (a CPU load). Each start is ended with
+// SIGTERM. Prints per start "start N ended MS menus=K loading=L title=T
+// [keys=loading] [dialog=D]" (L: the menus of the K that opened while the
+// data still loaded; keys=loading: every key was typed before the start
+// ended), or "start N no window", "start N no answer", "start N menu stays
+// open", "start N dialog stays open", "start N exited" or "start N not
 // ended"; then "menus ok" or "menus failed".
 
 // Qt before Xlib, whose macros (Status, Bool) clash with Qt's names.
@@ -81,6 +93,7 @@
 #include <vector>
 #include <random>
 
+#include "XPictures.h"
 #include "XWindows.h"
 
 extern char** environ;
@@ -88,30 +101,152 @@ extern char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 using qmx::Chord;
-using qmx::FindMainWindow;
 using qmx::MappedTopWindows;
 using qmx::Popups;
 using qmx::TopWindow;
 using qmx::WindowName;
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// How long a state may take to come before the driver gives up on the
+// program (a guard against one that hangs, not a measure of its speed).
+constexpr int kGuardMs = 180000;
+// The same for a start, which on a large home and a machine busy with other
+// work takes minutes.
+constexpr int kStartGuardMs = 600000;
+
+// The qmpro the driver started: only its windows count.
+pid_t g_program = 0;
+
+// The display the driver looks at.
+Display* g_display = nullptr;
+
+// The step's outcome; a failed one is named ("step failed WHAT") with the
+// windows shown then, so that a failed run shows where it went wrong.
+bool Step(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("step failed %s\n", what);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_display, &focus, &revert);
+    for (const TopWindow& w : MappedTopWindows(g_display))
+      if (!w.overrideRedirect || w.w > 20)
+        std::printf("shown %s (process %d%s%s)\n", w.name.c_str(), static_cast<int>(w.pid),
+                    w.overrideRedirect ? ", a pop-up" : "", w.id == focus ? ", has the keyboard" : "");
+  }
+  std::fflush(stdout);
+  return ok;
+}
 
 template <class F>
-bool WaitFor(F condition, int ms) {
+bool WaitFor(F condition, int ms = kGuardMs) {
   return qmx::PollUntil(condition, ms, 50);
 }
 
-QImage Screenshot(Display* d) {
-  Window root = DefaultRootWindow(d);
-  XWindowAttributes a;
-  XGetWindowAttributes(d, root, &a);
-  XImage* image = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (!image) return {};
-  QImage out(a.width, a.height, QImage::Format_RGB32);
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) out.setPixel(x, y, XGetPixel(image, x, y) & 0xFFFFFF);
-  XDestroyImage(image);
-  return out;
+// A pause between a person's keys, or between two looks at a state that
+// comes by itself (a file written); never a wait for the program.
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The program's main window as it is now (a screen with web panes makes the
+// window anew).
+bool MainWindow(Display* d, TopWindow& frame) { return qmx::FindMainWindow(d, frame, g_program); }
+
+bool Shown(Display* d, Window id) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (w.id == id) return true;
+  return false;
+}
+
+// Waits until the program has handled what was typed and clicked so far and
+// come back to its event loop (with a main window that stays: one made anew
+// for a screen replaces it).
+bool Handled(Display* d) {
+  return WaitFor([&] {
+    TopWindow frame{};
+    return MainWindow(d, frame) && qmx::Settle(d, frame.id, kGuardMs) && Shown(d, frame.id);
+  });
+}
+
+// Where a window manager runs it gives the keyboard to the window on top
+// when the one that had it closes; here nobody does. Once the program is
+// quiet, a keyboard left nowhere (a job's window came and went) goes to the
+// program's top window, as a click on it would give it.
+bool KeyboardBack(Display* d) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus != None && focus != PointerRoot && focus != DefaultRootWindow(d)) return true;
+  Window top = 0;
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && w.pid == g_program && !w.name.empty()) top = w.id;
+  return top && qmx::GiveKeyboard(d, top, kGuardMs);
+}
+
+// Waits until the program has handled everything so far and no job's
+// window of its own shows (what a screen or a dialog loads behind one has
+// been loaded); the keyboard is then where a window manager would leave it.
+bool Quiet(Display* d) {
+  return WaitFor([&] {
+    TopWindow frame{};
+    return MainWindow(d, frame) && qmx::Quiet(d, frame.id, g_program, kGuardMs) && Shown(d, frame.id);
+  }) && KeyboardBack(d) && Handled(d);
+}
+
+// Gives the window the keyboard; false when the server does not say so.
+bool GiveKeyboard(Display* d, Window w) { return qmx::GiveKeyboard(d, w, kGuardMs); }
+
+// Waits for the window to go, then until nothing loads (closing a window
+// may start a job: keys typed meanwhile would go to the job's window).
+bool Gone(Display* d, Window id) {
+  return WaitFor([&] { return !Shown(d, id); }) && Quiet(d);
+}
+
+// A titled window of the program other than its main window whose title
+// begins with the prefix (any, for an empty prefix).
+bool FindDialog(Display* d, const std::string& prefix, TopWindow& found) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && w.pid == g_program && !w.name.empty() && !qmx::IsMainWindow(w) &&
+        w.name.rfind(prefix, 0) == 0) {
+      found = w;
+      return true;
+    }
+  return false;
+}
+
+// A window of the program of exactly that title.
+bool FindTitled(Display* d, const std::string& title, TopWindow& found) {
+  for (const TopWindow& w : MappedTopWindows(d))
+    if (!w.overrideRedirect && w.pid == g_program && w.name == title) {
+      found = w;
+      return true;
+    }
+  return false;
+}
+
+// Waits until the main window's title is the screen's ("Quillmark - NAME")
+// and the window stays shown once the program has handled everything (a
+// window made anew for the screen replaces it); then until nothing loads.
+// The window then gets the keyboard, as a click on it would give it: a job's
+// window that came and went meanwhile leaves it nowhere, with no window
+// manager to give it back.
+bool AwaitScreen(Display* d, const std::string& title, TopWindow* shown = nullptr) {
+  TopWindow frame{};
+  const bool settled = WaitFor([&] {
+    if (!MainWindow(d, frame) || frame.name != title) return false;
+    return qmx::Settle(d, frame.id, kGuardMs) && Shown(d, frame.id);
+  });
+  if (!settled || !Quiet(d) || !MainWindow(d, frame) || !GiveKeyboard(d, frame.id) || !Handled(d)) return false;
+  if (shown) *shown = frame;
+  return true;
+}
+
+// Waits for a pop-up more than `before`; then until the program has handled
+// the key that opened it.
+bool AwaitPopup(Display* d, int before) {
+  return WaitFor([&] { return Popups(d) > before; }) && Handled(d);
+}
+
+// Waits until the pop-ups are back to `before`.
+bool AwaitNoPopup(Display* d, int before) {
+  return WaitFor([&] { return Popups(d) <= before; }) && Handled(d);
 }
 
 // Distinct colours in a part of the picture.
@@ -122,34 +257,61 @@ int Colours(const QImage& image, QRect part) {
     for (int x = part.left(); x <= part.right(); ++x) seen.insert(image.pixel(x, y));
   return static_cast<int>(seen.size());
 }
-// A click of the first button at a point of the screen; false without the X
-// test extension's pointer calls.
-bool Click(Display* d, int x, int y) {
-  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
-  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+
+// The X test extension's pointer calls; null without them.
+using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+FakeButton g_button = nullptr;
+FakeMotion g_motion = nullptr;
+bool LoadPointer() {
+  if (g_button && g_motion) return true;
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-  if (!button || !motion) return false;
-  motion(d, -1, x, y, 0);
+  g_button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
+  g_motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
+  return g_button && g_motion;
+}
+
+// Moves the pointer there and waits until the program has seen it (the
+// widget under it knows it is pointed at).
+bool PointAt(Display* d, int x, int y) {
+  if (!LoadPointer()) return false;
+  g_motion(d, -1, x, y, 0);
   XSync(d, False);
-  Sleep(200);
-  button(d, 1, True, 0);
+  return Handled(d);
+}
+
+// A press and release of the button where the pointer is.
+void PressButton(Display* d, unsigned int button) {
+  g_button(d, button, True, 0);
+  g_button(d, button, False, 0);
   XSync(d, False);
-  Sleep(100);
-  button(d, 1, False, 0);
-  XSync(d, False);
-  return true;
+}
+
+// A click of the first button at a point of the screen, once the program
+// has handled it and nothing loads; false without the X test extension's
+// pointer calls.
+bool Click(Display* d, int x, int y) {
+  if (!PointAt(d, x, y)) return false;
+  PressButton(d, 1);
+  return Quiet(d);
 }
 
 // Where "shot:NAME" saves its pictures.
 std::string g_out = ".";
 
+// Saves the screen as PATH once nothing loads; the picture, null when it
+// could not be saved.
+QImage Shoot(Display* d, const std::string& path) {
+  if (!Quiet(d)) return {};
+  const QImage shot = qmx::ScreenImage(d);
+  return qmx::SavePicture(shot, path) ? shot : QImage();
+}
+
 // Gives the main window the size, as a person dragging its corner would;
 // "min" is the least size the window asks of the window manager.
 bool ResizeMainWindow(Display* d, const std::string& size) {
   TopWindow frame{};
-  if (!FindMainWindow(d, frame)) return false;
+  if (!MainWindow(d, frame)) return false;
   int w = 0, h = 0;
   if (size == "min") {
     XSizeHints hints{};
@@ -163,109 +325,111 @@ bool ResizeMainWindow(Display* d, const std::string& size) {
   if (w <= 0 || h <= 0) return false;
   XResizeWindow(d, frame.id, static_cast<unsigned int>(w), static_cast<unsigned int>(h));
   XSync(d, False);
-  Sleep(1500);
+  // The server has the size; the program has laid the window out for it.
+  const bool sized = WaitFor([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, frame.id, &a) && a.width == w && a.height == h;
+  });
+  if (!sized || !Quiet(d)) return false;
   std::printf("size %s %dx%d\n", size.c_str(), w, h);
   return true;
 }
 
-// Types "alt+e s"-style keys ("click:X,Y" clicks there, "wait:MS" waits,
-// "size:W,H" or "size:min" sizes the main window, "focus" gives it the
-// keyboard, "shot:NAME" saves the screen as NAME in the output folder);
-// false for a key name X does not know.
+// Types "alt+e s"-style keys, each once the program has handled the one
+// before and nothing loads (no job's window shows); among them "click:X,Y" clicks there, "size:W,H" or "size:min" sizes the
+// main window, "focus" gives it the keyboard, "shot:NAME" saves the screen as
+// NAME in the output folder, "screen:NAME" waits until the main window shows
+// that screen (its title "Quillmark - NAME") and nothing loads,
+// "window:PREFIX" waits for a window of the program whose title begins with
+// PREFIX (its first words, up to a blank) and gives it the keyboard,
+// "gone:PREFIX" waits until no such window shows, and "quiet" waits until
+// nothing loads (no job's window shows). False for a key name X does not
+// know or a state that does not come.
+bool TypeKey(Display* d, const std::string& token);
+
 bool TypeKeys(Display* d, const std::string& keys) {
-  return qmx::ForEachWord(keys, [d](const std::string& token) {
-    // "wait:MS" gives the program time (a window that loads first).
-    int waitMs = 0;
-    if (std::sscanf(token.c_str(), "wait:%d", &waitMs) == 1) {
-      Sleep(waitMs);
-      return true;
-    }
+  return qmx::ForEachWord(keys, [d](const std::string& token) { return Step(TypeKey(d, token), token.c_str()); });
+}
+
+// One of TypeKeys' words.
+bool TypeKey(Display* d, const std::string& token) {
+  {
     if (token.rfind("size:", 0) == 0) return ResizeMainWindow(d, token.substr(5));
     // "focus" gives the main window the keyboard again, as a click on its
     // title would where a window manager runs (a progress window that came
     // and went leaves the keyboard nowhere without one).
     if (token == "focus") {
       TopWindow frame{};
-      if (!FindMainWindow(d, frame)) return false;
-      XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-      XSync(d, False);
-      Sleep(300);
-      return true;
+      return Quiet(d) && MainWindow(d, frame) && GiveKeyboard(d, frame.id) && Handled(d);
     }
     if (token.rfind("shot:", 0) == 0) {
-      Sleep(1000);
       const std::string path = g_out + "/" + token.substr(5);
-      const QImage shot = Screenshot(d);
-      shot.save(QString::fromStdString(path));
-      std::printf("screen %s %d\n", path.c_str(), Colours(shot, shot.rect()));
-      return true;
+      const QImage shot = Shoot(d, path);
+      std::printf("screen %s %d\n", path.c_str(), shot.isNull() ? 0 : Colours(shot, shot.rect()));
+      return !shot.isNull();
     }
+    if (token.rfind("screen:", 0) == 0) return AwaitScreen(d, "Quillmark - " + token.substr(7));
+    if (token.rfind("window:", 0) == 0) {
+      TopWindow window{};
+      const auto find = [&] { return FindDialog(d, token.substr(7), window); };
+      return WaitFor(find) && Quiet(d) && find() && GiveKeyboard(d, window.id) && Handled(d);
+    }
+    if (token.rfind("gone:", 0) == 0) {
+      TopWindow window{};
+      return WaitFor([&] { return !FindDialog(d, token.substr(5), window); }) && Quiet(d);
+    }
+    if (token == "quiet") return Quiet(d);
     // "click:X,Y" presses the first button at that point of the screen.
     int clickX = 0, clickY = 0;
-    if (std::sscanf(token.c_str(), "click:%d,%d", &clickX, &clickY) == 2) {
-      if (!Click(d, clickX, clickY)) return false;
-      Sleep(600);
-      return true;
-    }
-    if (!qmx::TypeKey(d, token)) return false;
-    Sleep(400);
-    return true;
-  });
+    if (std::sscanf(token.c_str(), "click:%d,%d", &clickX, &clickY) == 2) return Click(d, clickX, clickY);
+    // Each key once the program has handled the one before and nothing
+    // loads (a key typed at a job's window is not for it).
+    return qmx::TypeKey(d, token) && Quiet(d);
+  }
 }
 
-// Types the keys, waits for a new titled window and saves the screen with it.
-bool TypeAndShoot(Display* d, const TopWindow& frame, const std::string& keys, const std::string& path) {
+// Types the keys, waits for a new titled window (not a job's, which may come
+// first) and saves the screen with it once nothing loads.
+bool TypeAndShoot(Display* d, const std::string& keys, const std::string& path) {
   std::set<Window> before;
   for (const TopWindow& w : MappedTopWindows(d)) before.insert(w.id);
   if (!TypeKeys(d, keys)) {
-    std::printf("unknown key in %s\n", keys.c_str());
+    std::printf("unknown key or no state in %s\n", keys.c_str());
     return false;
   }
   TopWindow dialog{};
-  const bool opened = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (!w.overrideRedirect && !before.count(w.id) && !w.name.empty() && w.name != frame.name) {
-            dialog = w;
-            return true;
-          }
-        return false;
-      },
-      20000);
+  const bool opened = WaitFor([&] {
+    for (const TopWindow& w : MappedTopWindows(d))
+      if (!w.overrideRedirect && w.pid == g_program && !before.count(w.id) && !w.name.empty() &&
+          !qmx::IsMainWindow(w) && w.name != "Please Wait") {
+        dialog = w;
+        return true;
+      }
+    return false;
+  });
   if (!opened) {
     std::printf("no dialog\n");
     return false;
   }
   std::printf("dialog %s\n", dialog.name.c_str());
-  Sleep(1500);
-  const QImage shot = Screenshot(d);
-  shot.save(QString::fromStdString(path));
-  const int colours = Colours(shot, QRect(dialog.x, dialog.y, dialog.w, dialog.h));
+  const QImage shot = Shoot(d, path);
+  const int colours = shot.isNull() ? 0 : Colours(shot, QRect(dialog.x, dialog.y, dialog.w, dialog.h));
   std::printf("screenshot %s %d\n", path.c_str(), colours);
-  XSetInputFocus(d, dialog.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Chord(d, 0, XK_Escape);
-  const bool closed = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (w.id == dialog.id) return false;
-        return true;
-      },
-      10000);
+  const bool closed = GiveKeyboard(d, dialog.id) && (Chord(d, 0, XK_Escape), Gone(d, dialog.id));
   if (!closed) std::printf("dialog still open\n");
   return colours >= 16 && closed;
 }
 // Types the keys into the main window (a screen switch, a view chosen) and
-// saves the screen once it has painted; prints "screen PATH COLOURS".
-bool TypeAndShootScreen(Display* d, const TopWindow& frame, const std::string& keys, const std::string& path) {
+// saves the screen once it has painted and nothing loads; prints "screen
+// PATH COLOURS".
+bool TypeAndShootScreen(Display* d, const std::string& keys, const std::string& path) {
   if (!TypeKeys(d, keys)) {
-    std::printf("unknown key in %s\n", keys.c_str());
+    std::printf("unknown key or no state in %s\n", keys.c_str());
     return false;
   }
-  Sleep(2500);
-  const QImage shot = Screenshot(d);
-  shot.save(QString::fromStdString(path));
-  const int colours = Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
+  TopWindow frame{};
+  const QImage shot = Shoot(d, path);
+  const int colours = shot.isNull() || !MainWindow(d, frame) ? 0 : Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
   std::printf("screen %s %d\n", path.c_str(), colours);
   return colours >= 16;
 }
@@ -274,121 +438,66 @@ bool TypeAndShootScreen(Display* d, const TopWindow& frame, const std::string& k
 // and Enter opens the row's trade in the sheet ("Modify Transactions"), which
 // Escape closes.
 bool SmokeTransactionEditing(Display* d, const TopWindow& frame, const std::string& out) {
-  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
-  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-  if (!button || !motion) return false;
   // The list's first row: below the menu bar, the toolbar, the selectors
   // and the totals over the list's header.
-  motion(d, -1, frame.x + frame.w / 3, frame.y + 240, 0);
-  XSync(d, False);
-  Sleep(200);
+  if (!PointAt(d, frame.x + frame.w / 3, frame.y + 240)) return false;
   const int before = Popups(d);
-  button(d, 3, True, 0);
-  XSync(d, False);
-  Sleep(100);
-  button(d, 3, False, 0);
-  XSync(d, False);
-  const bool menu = WaitFor([&] { return Popups(d) > before; }, 5000);
-  Sleep(500);
+  PressButton(d, 3);
+  const bool menu = AwaitPopup(d, before);
   const std::string path = out + "/qmpro-trans-row-menu.png";
-  Screenshot(d).save(QString::fromStdString(path));
+  qmx::SavePicture(qmx::ScreenImage(d), path);
   std::printf("transaction row menu %s %s\n", path.c_str(), menu ? "ok" : "missing");
   Chord(d, 0, XK_Escape);
-  WaitFor([&] { return Popups(d) <= before; }, 3000);
-  Sleep(300);
+  if (!AwaitNoPopup(d, before)) return false;
   // The menu key gives the marked row's menu too.
   Chord(d, 0, XK_Menu);
-  const bool keyMenu = WaitFor([&] { return Popups(d) > before; }, 5000);
-  Sleep(500);
+  const bool keyMenu = AwaitPopup(d, before);
   const std::string keyPath = out + "/qmpro-trans-row-menu-key.png";
-  Screenshot(d).save(QString::fromStdString(keyPath));
+  qmx::SavePicture(qmx::ScreenImage(d), keyPath);
   std::printf("transaction row menu by key %s %s\n", keyPath.c_str(), keyMenu ? "ok" : "missing");
   Chord(d, 0, XK_Escape);
-  WaitFor([&] { return Popups(d) <= before; }, 3000);
-  Sleep(300);
+  if (!AwaitNoPopup(d, before)) return false;
   Chord(d, 0, XK_Return);
   TopWindow sheet{};
-  const bool opened = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (!w.overrideRedirect && w.name == "Modify Transactions") {
-            sheet = w;
-            return true;
-          }
-        return false;
-      },
-      10000);
+  const bool opened = WaitFor([&] { return FindTitled(d, "Modify Transactions", sheet); });
   std::printf("modify sheet %s\n", opened ? "ok" : "missing");
   if (opened) {
-    Sleep(1000);
-    Screenshot(d).save(QString::fromStdString(out + "/qmpro-trans-modify.png"));
-    XSetInputFocus(d, sheet.id, RevertToParent, CurrentTime);
-    XSync(d, False);
+    Shoot(d, out + "/qmpro-trans-modify.png");
+    if (!GiveKeyboard(d, sheet.id)) return false;
     Chord(d, 0, XK_Escape);
-    WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (w.id == sheet.id) return false;
-          return true;
-        },
-        10000);
+    if (!Gone(d, sheet.id)) return false;
   }
   // The keys go to the main window again.
-  Sleep(500);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(500);
-  return menu && keyMenu && opened;
+  return GiveKeyboard(d, frame.id) && Handled(d) && menu && keyMenu && opened;
 }
 
 // The Transactions screen of all dates with its second row marked: a click
 // on the first row, then Down (the keys that follow then act on that row).
-bool MarkSecondTransactionRow(Display* d, const TopWindow& frame) {
-  using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
-  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  auto button = xtst ? reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent")) : nullptr;
-  auto motion = xtst ? reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent")) : nullptr;
-  if (!button || !motion) return false;
+bool MarkSecondTransactionRow(Display* d, TopWindow& frame) {
+  if (!LoadPointer()) return false;
   Chord(d, 0, XK_F3);
-  Sleep(1500);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!AwaitScreen(d, "Quillmark - Transactions", &frame) || !GiveKeyboard(d, frame.id)) return false;
   const int before = Popups(d);
   Chord(d, XK_Alt_L, XK_v);
-  WaitFor([&] { return Popups(d) > before; }, 5000);
+  if (!AwaitPopup(d, before)) return false;
   Chord(d, 0, XK_d);
-  WaitFor([&] { return Popups(d) <= before; }, 3000);
-  Sleep(1500);
-  motion(d, -1, frame.x + frame.w / 3, frame.y + 240, 0);
-  XSync(d, False);
-  Sleep(200);
-  button(d, 1, True, 0);
-  button(d, 1, False, 0);
-  XSync(d, False);
-  Sleep(300);
+  if (!AwaitNoPopup(d, before) || !Quiet(d)) return false;
+  if (!Click(d, frame.x + frame.w / 3, frame.y + 240)) return false;
   Chord(d, 0, XK_Down);
-  Sleep(300);
-  return true;
+  return Handled(d);
 }
 
 // F5 shows the Groups screen with its lots; its screenshot is saved.
 bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const std::string& out) {
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!GiveKeyboard(d, frame.id)) return false;
   Chord(d, 0, XK_F5);
-  if (!WaitFor([&] { return WindowName(d, frame.id) == "Quillmark - Groups"; }, 10000)) {
+  if (!AwaitScreen(d, "Quillmark - Groups")) {
     std::printf("groups missing\n");
     return false;
   }
-  Sleep(1500);
-  const QImage shot = Screenshot(d);
   const std::string path = out + "/qmpro-groups.png";
-  shot.save(QString::fromStdString(path));
-  const int colours = Colours(shot, window);
+  const QImage shot = Shoot(d, path);
+  const int colours = shot.isNull() ? 0 : Colours(shot, window);
   std::printf("groups %s %d\n", path.c_str(), colours);
   return colours >= 16;
 }
@@ -399,33 +508,24 @@ bool ShowGroups(Display* d, const TopWindow& frame, const QRect& window, const s
 // Types); Escape closes it.
 bool ShowPreferencesSheet(Display* d, const TopWindow& frame, const std::string& out) {
   const std::string title = "Quillmark Properties...";
-  auto open = [&] {
-    for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && w.name == title) return true;
-    return false;
-  };
+  TopWindow sheet{};
+  const int before = Popups(d);
   Chord(d, XK_Alt_L, XK_v);
-  Sleep(300);
+  if (!AwaitPopup(d, before)) return false;
   Chord(d, 0, XK_o);
-  const bool shown = WaitFor(open, 10000);
+  const bool shown = WaitFor([&] { return FindTitled(d, title, sheet); });
   std::printf("preferences sheet %s\n", shown ? "ok" : "missing");
   if (!shown) return false;
-  Sleep(800);
-  const QImage first = Screenshot(d);
-  first.save(QString::fromStdString(out + "/qmpro-preferences.png"));
-  const int colours = Colours(first, QRect(frame.x, frame.y, frame.w, frame.h));
+  const QImage first = Shoot(d, out + "/qmpro-preferences.png");
+  const int colours = first.isNull() ? 0 : Colours(first, QRect(frame.x, frame.y, frame.w, frame.h));
   for (int page = 1; page < 10; ++page) {
     Chord(d, XK_Control_L, XK_Tab);
-    Sleep(400);
-    Screenshot(d).save(QString::fromStdString(out + "/qmpro-preferences-" + std::to_string(page) + ".png"));
+    Shoot(d, out + "/qmpro-preferences-" + std::to_string(page) + ".png");
   }
   Chord(d, 0, XK_Escape);
-  const bool closed = WaitFor([&] { return !open(); }, 5000);
+  const bool closed = Gone(d, sheet.id);
   std::printf("preferences %d %s\n", colours, closed ? "closed" : "still open");
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(200);
-  return colours >= 16 && closed;
+  return GiveKeyboard(d, frame.id) && Handled(d) && colours >= 16 && closed;
 }
 
 // File > Import > Transactions File by mnemonics with a QIF file of its own
@@ -440,46 +540,26 @@ bool ShowAssociationQuestion(Display* d, const TopWindow& frame, const std::stri
     std::fputs("!Type:Invst\nD01/02/2012\nNBuy\nYIBM\nI100\nQ10\nT1000\n^\n", f);
     std::fclose(f);
   }
-  auto titled = [&](const std::string& name) {
-    for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && w.name == name) return true;
-    return false;
-  };
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!GiveKeyboard(d, frame.id)) return false;
   std::string keys = "alt+f i t";
   for (char c : file) keys += c == '/' ? " slash" : c == '.' ? " period" : std::string(" ") + c;
   const bool typed = TypeKeys(d, keys);
-  Sleep(500);
   Chord(d, 0, XK_Return);
   const std::string title = "Associate .qif Files";
-  const bool shown = typed && WaitFor([&] { return titled(title); }, 20000);
+  TopWindow question{};
+  const bool shown = typed && WaitFor([&] { return FindTitled(d, title, question); });
   std::printf("associate question %s\n", shown ? title.c_str() : "missing");
-  if (shown) {
-    Sleep(1000);
-    Screenshot(d).save(QString::fromStdString(out + "/qmpro-associate-file.png"));
-  }
-  // Escape on every window but the main one until none is left.
-  for (int round = 0; round < 20; ++round) {
+  if (shown) Shoot(d, out + "/qmpro-associate-file.png");
+  // Escape on every window of the program but the main one until none is
+  // left (each closed before the next is looked for).
+  bool closed = true;
+  for (int round = 0; round < 20 && closed; ++round) {
     TopWindow other{};
-    bool any = false;
-    for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && !w.name.empty() && w.id != frame.id && w.name != frame.name &&
-          w.name.rfind("Quillmark - ", 0) != 0) {
-        other = w;
-        any = true;
-      }
-    if (!any) break;
-    XSetInputFocus(d, other.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    Chord(d, 0, XK_Escape);
-    Sleep(800);
+    if (!Quiet(d) || !FindDialog(d, "", other)) break;
+    closed = GiveKeyboard(d, other.id) && (Chord(d, 0, XK_Escape), Gone(d, other.id));
   }
   std::remove(file.c_str());
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(300);
-  return shown;
+  return GiveKeyboard(d, frame.id) && Handled(d) && shown && closed;
 }
 
 // Tools > Duplicate Transaction - Discovery by mnemonics: the preferences
@@ -487,38 +567,29 @@ bool ShowAssociationQuestion(Display* d, const TopWindow& frame, const std::stri
 // Enter continues, and "Find/Edit Duplicate Transactions" shows its list,
 // saved as duplicates-dialog.png. Escape closes the dialog, then the sheet.
 bool ShowDuplicatesDialog(Display* d, const TopWindow& frame, const std::string& out) {
-  auto shown = [&](const std::string& title) {
-    for (const TopWindow& w : MappedTopWindows(d))
-      if (!w.overrideRedirect && w.name == title) return true;
-    return false;
-  };
+  TopWindow sheet{}, accounts{}, dialog{};
+  const int before = Popups(d);
   Chord(d, XK_Alt_L, XK_t);
-  Sleep(300);
+  if (!AwaitPopup(d, before)) return false;
   Chord(d, 0, XK_p);
-  const bool sheet = WaitFor([&] { return shown("Quillmark Properties..."); }, 10000);
-  Sleep(500);
-  Chord(d, XK_Alt_L, XK_u);
-  const bool accounts = sheet && WaitFor([&] { return shown("Find Duplicate Transactions"); }, 10000);
-  Sleep(500);
-  Chord(d, 0, XK_Return);
-  const bool dialog = accounts && WaitFor([&] { return shown("Find/Edit Duplicate Transactions"); }, 20000);
-  std::printf("duplicates dialog %s\n", dialog ? "ok" : sheet ? (accounts ? "missing" : "no accounts") : "no sheet");
+  const bool sheetShown = WaitFor([&] { return FindTitled(d, "Quillmark Properties...", sheet); }) && Quiet(d);
+  if (sheetShown) Chord(d, XK_Alt_L, XK_u);
+  const bool accountsShown =
+      sheetShown && WaitFor([&] { return FindTitled(d, "Find Duplicate Transactions", accounts); }) && Quiet(d);
+  if (accountsShown) Chord(d, 0, XK_Return);
+  const bool dialogShown =
+      accountsShown && WaitFor([&] { return FindTitled(d, "Find/Edit Duplicate Transactions", dialog); });
+  std::printf("duplicates dialog %s\n",
+              dialogShown ? "ok" : sheetShown ? (accountsShown ? "missing" : "no accounts") : "no sheet");
   int colours = 0;
-  if (dialog) {
-    Sleep(1500);
-    const QImage shot = Screenshot(d);
-    shot.save(QString::fromStdString(out + "/duplicates-dialog.png"));
-    colours = Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
-    Chord(d, 0, XK_Escape);
-    WaitFor([&] { return !shown("Find/Edit Duplicate Transactions"); }, 5000);
+  bool closed = true;
+  if (dialogShown) {
+    const QImage shot = Shoot(d, out + "/duplicates-dialog.png");
+    colours = shot.isNull() ? 0 : Colours(shot, QRect(frame.x, frame.y, frame.w, frame.h));
+    closed = GiveKeyboard(d, dialog.id) && (Chord(d, 0, XK_Escape), Gone(d, dialog.id)) && Handled(d);
   }
-  Sleep(300);
-  Chord(d, 0, XK_Escape);
-  const bool closed = WaitFor([&] { return !shown("Quillmark Properties..."); }, 5000);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(200);
-  return dialog && colours >= 16 && closed;
+  if (sheetShown) closed = GiveKeyboard(d, sheet.id) && (Chord(d, 0, XK_Escape), Gone(d, sheet.id)) && closed;
+  return GiveKeyboard(d, frame.id) && Handled(d) && dialogShown && colours >= 16 && closed;
 }
 
 // The tips dialog the start greets with: waits for it, saves the screen as
@@ -531,74 +602,38 @@ bool CloseGreeting(Display* d, const std::string& picture) {
   TopWindow greeting{};
   const bool shown = WaitFor(
       [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          for (const char* title : titles)
-            if (!w.overrideRedirect && w.name == title) {
-              greeting = w;
-              return true;
-            }
+        for (const char* title : titles)
+          if (FindTitled(d, title, greeting)) return true;
         return false;
       },
-      120000);
+      kStartGuardMs);
   if (!shown) {
     std::printf("greeting missing\n");
     return false;
   }
   std::printf("greeting %s\n", greeting.name.c_str());
-  Sleep(1000);
-  if (!picture.empty()) Screenshot(d).save(QString::fromStdString(picture));
-  XSetInputFocus(d, greeting.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Chord(d, 0, XK_Escape);
-  return WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (w.id == greeting.id) return false;
-        return true;
-      },
-      10000);
+  if (!picture.empty()) Shoot(d, picture);
+  return GiveKeyboard(d, greeting.id) && (Chord(d, 0, XK_Escape), Gone(d, greeting.id));
 }
 
 // Help > Helpful Advice by its mnemonics: the shown screen's advice opens;
 // its screen is saved as PATH and Escape closes it. Prints "advice TITLE
 // COLOURS" (or "advice missing").
 bool OpenHelpfulAdvice(Display* d, const TopWindow& frame, const std::string& path) {
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!GiveKeyboard(d, frame.id)) return false;
+  const int before = Popups(d);
   Chord(d, XK_Alt_L, XK_h);
-  Sleep(400);
+  if (!AwaitPopup(d, before)) return false;
   Chord(d, 0, XK_h);
   TopWindow advice{};
-  const bool shown = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (!w.overrideRedirect && w.name == "Helpful Advice/Tip") {
-            advice = w;
-            return true;
-          }
-        return false;
-      },
-      10000);
-  if (!shown) {
+  if (!WaitFor([&] { return FindTitled(d, "Helpful Advice/Tip", advice); })) {
     std::printf("advice missing\n");
-    Chord(d, 0, XK_Escape);
     return false;
   }
-  Sleep(1000);
-  const QImage shot = Screenshot(d);
-  shot.save(QString::fromStdString(path));
-  const int colours = Colours(shot, QRect(advice.x, advice.y, advice.w, advice.h));
+  const QImage shot = Shoot(d, path);
+  const int colours = shot.isNull() ? 0 : Colours(shot, QRect(advice.x, advice.y, advice.w, advice.h));
   std::printf("advice %s %d\n", advice.name.c_str(), colours);
-  XSetInputFocus(d, advice.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Chord(d, 0, XK_Escape);
-  const bool closed = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (w.id == advice.id) return false;
-        return true;
-      },
-      10000);
+  const bool closed = GiveKeyboard(d, advice.id) && (Chord(d, 0, XK_Escape), Gone(d, advice.id));
   return closed && colours >= 16;
 }
 // Tools > Reconcile Transactions by its mnemonics, then its "User Provided
@@ -606,75 +641,40 @@ bool OpenHelpfulAdvice(Display* d, const TopWindow& frame, const std::string& pa
 // and is saved as PATH; Escape closes both. Prints "reconcile totals TITLE
 // COLOURS" (or what is missing).
 bool OpenReconcileTotals(Display* d, const TopWindow& frame, const std::string& path) {
-  auto find = [&](const char* title, TopWindow& out) {
-    return WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (!w.overrideRedirect && w.name == title) {
-              out = w;
-              return true;
-            }
-          return false;
-        },
-        10000);
-  };
-  auto gone = [&](Window id) {
-    return WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (w.id == id) return false;
-          return true;
-        },
-        10000);
-  };
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!GiveKeyboard(d, frame.id)) return false;
   TopWindow reconcile{}, totals{};
-  if (!TypeKeys(d, "alt+t t") || !find("Reconcile Transactions", reconcile)) {
+  if (!TypeKeys(d, "alt+t t") || !WaitFor([&] { return FindTitled(d, "Reconcile Transactions", reconcile); }) ||
+      !Quiet(d)) {
     std::printf("reconcile missing\n");
     return false;
   }
-  Sleep(800);
-  XSetInputFocus(d, reconcile.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  if (!GiveKeyboard(d, reconcile.id)) return false;
   Chord(d, XK_Alt_L, XK_l);
-  const bool shown = find("User Provided 1099 Sale Totals", totals);
+  const bool shown = WaitFor([&] { return FindTitled(d, "User Provided 1099 Sale Totals", totals); });
   int colours = 0;
+  bool closed = true;
   if (shown) {
-    Sleep(1000);
-    const QImage shot = Screenshot(d);
-    shot.save(QString::fromStdString(path));
-    colours = Colours(shot, QRect(totals.x, totals.y, totals.w, totals.h));
+    const QImage shot = Shoot(d, path);
+    colours = shot.isNull() ? 0 : Colours(shot, QRect(totals.x, totals.y, totals.w, totals.h));
     std::printf("reconcile totals %s %d\n", totals.name.c_str(), colours);
-    XSetInputFocus(d, totals.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    Chord(d, 0, XK_Escape);
-    gone(totals.id);
+    closed = GiveKeyboard(d, totals.id) && (Chord(d, 0, XK_Escape), Gone(d, totals.id)) && Quiet(d);
   } else {
     std::printf("reconcile totals missing\n");
   }
-  Sleep(500);
-  XSetInputFocus(d, reconcile.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Chord(d, 0, XK_Escape);
-  const bool closed = gone(reconcile.id);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(300);
-  return shown && closed && colours >= 16;
+  closed = GiveKeyboard(d, reconcile.id) && (Chord(d, 0, XK_Escape), Gone(d, reconcile.id)) && closed;
+  return GiveKeyboard(d, frame.id) && Handled(d) && shown && closed && colours >= 16;
 }
 
 // Alt+X ends the program through its exit order; prints "exit CODE" and is
-// true when it ended with 0 (a program still running after a minute is
+// true when it ended with 0 (a program still running after the guard is
 // killed). The keys go to the main window as it is now: a screen with web
 // panes makes the window anew.
-bool EndProgram(Display* d, TopWindow frame, pid_t pid) {
-  FindMainWindow(d, frame);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+bool EndProgram(Display* d, pid_t pid) {
+  TopWindow frame{};
+  if (MainWindow(d, frame)) GiveKeyboard(d, frame.id);
   Chord(d, XK_Alt_L, XK_x);
   int status = 0;
-  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -730,18 +730,21 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
     std::printf("start %d no window\n", n);
     return false;
   }
+  g_program = pid;
+  // A guard against a start that hangs (a large home on a machine busy with
+  // other work takes minutes).
   const char* wait = std::getenv("QM_START_DEADLINE_S");
-  const auto deadline = t0 + std::chrono::seconds(wait ? std::atoi(wait) : 180);
+  const auto deadline = t0 + std::chrono::seconds(wait ? std::atoi(wait) : kStartGuardMs / 1000);
   TopWindow frame{};
-  bool ok = WaitFor([&] { return FindMainWindow(d, frame); }, 120000);
-  int menus = 0;
+  bool ok = WaitFor([&] { return MainWindow(d, frame); }, kStartGuardMs);
+  // The menus opened, and those of them that opened while the data still
+  // loaded (the window answered during the load).
+  int menus = 0, menusLoading = 0;
   const char* failure = ok ? nullptr : "no window";
   std::mt19937 random(static_cast<unsigned>(n));
   bool duringLoad = false;
   if (ok && !keys.empty()) {
-    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    if (!TypeKeys(d, keys)) failure = "no answer";
+    if (!GiveKeyboard(d, frame.id) || !TypeKeys(d, keys)) failure = "no answer";
     // Every key was typed before the start ended.
     duringLoad = ReportLines(report) < 2;
   }
@@ -761,7 +764,7 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
       break;
     }
     if (!keys.empty()) {
-      Sleep(20);
+      Pause(20);
       continue;
     }
     if (const char* every = std::getenv("QM_ALT_F_EVERY_MS")) {
@@ -770,18 +773,19 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
       XSync(d, False);
       Chord(d, XK_Alt_L, XK_f);
       ++menus;
-      Sleep(std::atoi(every));
+      Pause(std::atoi(every));
       continue;
     }
     const int before = Popups(d);
     XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
     XSync(d, False);
     Chord(d, XK_Alt_L, XK_f);
-    if (!WaitFor([&] { return Popups(d) > before; }, 20000)) {
+    if (!WaitFor([&] { return Popups(d) > before; })) {
       failure = "no answer";
       break;
     }
     ++menus;
+    menusLoading += ReportLines(report) < 2;
     if (n == 1) {
       // The first start's menu stays open until the start has ended.
       while (ReportLines(report) < 2 && Clock::now() < deadline) {
@@ -790,17 +794,17 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
           failure = "exited";
           break;
         }
-        Sleep(20);
+        Pause(20);
       }
       if (ReportLines(report) < 2) continue;
     }
-    Sleep(static_cast<int>(random() % 120));
+    Pause(static_cast<int>(random() % 120));
     Chord(d, 0, XK_Escape);
-    if (!WaitFor([&] { return Popups(d) <= before; }, 20000)) {
+    if (!WaitFor([&] { return Popups(d) <= before; })) {
       failure = "menu stays open";
       break;
     }
-    Sleep(static_cast<int>(random() % 120));
+    Pause(static_cast<int>(random() % 120));
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   std::string title;
@@ -808,40 +812,19 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   if (!failure) {
     // The first screen's title reaches the display a moment after the
     // report.
-    WaitFor(
-        [&] {
-          TopWindow now{};
-          if (FindMainWindow(d, now)) title = now.name;
-          return title != "Quillmark - Welcome";
-        },
-        20000);
+    WaitFor([&] {
+      TopWindow now{};
+      if (MainWindow(d, now)) title = now.name;
+      return title != "Quillmark - Welcome";
+    });
   }
   // The command chosen opens its window once the start has ended; Escape
   // closes it.
   if (!failure && !keys.empty()) {
     TopWindow opened{};
-    const bool shown = WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (!w.overrideRedirect && !w.name.empty() && w.id != frame.id) {
-              opened = w;
-              return true;
-            }
-          return false;
-        },
-        20000);
-    if (shown) {
+    if (WaitFor([&] { return FindDialog(d, "", opened); })) {
       dialog = opened.name;
-      XSetInputFocus(d, opened.id, RevertToParent, CurrentTime);
-      XSync(d, False);
-      Chord(d, 0, XK_Escape);
-      WaitFor(
-          [&] {
-            for (const TopWindow& w : MappedTopWindows(d))
-              if (w.id == opened.id) return false;
-            return true;
-          },
-          20000);
+      if (!GiveKeyboard(d, opened.id) || (Chord(d, 0, XK_Escape), !Gone(d, opened.id))) failure = "dialog stays open";
     }
   }
   if (failure && std::string(failure) == "not ended" && std::getenv("QM_HUNG_BACKTRACE")) {
@@ -851,7 +834,7 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   }
   if (!exited) {
     kill(pid, SIGTERM);
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000)) {
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
@@ -859,7 +842,7 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   if (failure)
     std::printf("start %d %s menus=%d\n", n, failure, menus);
   else
-    std::printf("start %d ended %.0f menus=%d title=%s%s%s%s\n", n, ms, menus, title.c_str(),
+    std::printf("start %d ended %.0f menus=%d loading=%d title=%s%s%s%s\n", n, ms, menus, menusLoading, title.c_str(),
                 duringLoad ? " keys=loading" : "", dialog.empty() ? "" : " dialog=", dialog.c_str());
   std::fflush(stdout);
   return !failure;
@@ -906,6 +889,7 @@ int main(int argc, char** argv) {
     std::printf("no display or no X test extension\nsmoke failed\n");
     return 1;
   }
+  g_display = d;
   const std::string out = argv[3];
   g_out = out;
   std::vector<std::string> args = {argv[1], "--home", argv[2]};
@@ -918,19 +902,10 @@ int main(int argc, char** argv) {
     std::printf("qmpro did not start\nsmoke failed\n");
     return 1;
   }
+  g_program = pid;
   bool ok = true;
   TopWindow frame{};
-  bool found = WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (qmx::IsMainWindow(w)) {
-            frame = w;
-            return true;
-          }
-        return false;
-      },
-      90000);
-  if (!found) {
+  if (!WaitFor([&] { return MainWindow(d, frame); }, kStartGuardMs)) {
     std::printf("no main window\nsmoke failed\n");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -942,174 +917,124 @@ int main(int argc, char** argv) {
               frame.name.c_str());
   std::printf("frame %dx%d\n", frame.w, frame.h);
   // The greeting of the start, closed as a person would.
-  ok = CloseGreeting(d, argc == 4 ? out + "/qmpro-welcome.png" : std::string()) && ok;
-  // Let it paint, then give it the keyboard (no window manager runs here).
-  Sleep(1500);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(300);
+  ok = Step(CloseGreeting(d, argc == 4 ? out + "/qmpro-welcome.png" : std::string()), "greeting") && ok;
+  // Once it has painted, the main window gets the keyboard (no window
+  // manager runs here).
+  ok = Step(Quiet(d) && MainWindow(d, frame) && GiveKeyboard(d, frame.id), "after the greeting") && ok;
 
   if (argc == 6) {
-    if (std::string(argv[5]) == "apply-reminder.png") ok = MarkSecondTransactionRow(d, frame) && ok;
+    if (std::string(argv[5]) == "apply-reminder.png") ok = Step(MarkSecondTransactionRow(d, frame), "second row") && ok;
     // "screen KEYS" types into the main window itself; other keys open a
     // dialog.
     const std::string keys = argv[4];
-    ok = (keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, frame, keys.substr(7), out + "/" + argv[5])
-                                        : TypeAndShoot(d, frame, keys, out + "/" + argv[5])) &&
+    ok = (keys.rfind("screen ", 0) == 0 ? TypeAndShootScreen(d, keys.substr(7), out + "/" + argv[5])
+                                        : TypeAndShoot(d, keys, out + "/" + argv[5])) &&
          ok;
     // The program ends as soon as its window or screen is pictured: the
     // plain run's rounds are the plain run's.
-    Sleep(300);
-    ok = EndProgram(d, frame, pid) && ok;
+    ok = Step(Handled(d), "pictured") && ok;
+    ok = EndProgram(d, pid) && ok;
     std::printf(ok ? "smoke ok\n" : "smoke failed\n");
     XCloseDisplay(d);
     return ok ? 0 : 1;
   }
   const KeySym mnemonics[] = {XK_f, XK_e, XK_v, XK_t, XK_s, XK_h};
   const char* letters = "FEVTSH";
-  QImage withMenu;
   for (int i = 0; i < 6; ++i) {
     int before = Popups(d);
     Chord(d, XK_Alt_L, mnemonics[i]);
-    bool opened = WaitFor([&] { return Popups(d) > before; }, 5000);
+    bool opened = AwaitPopup(d, before);
     std::printf("popup %c %s\n", letters[i], opened ? "ok" : "missing");
     ok = ok && opened;
-    if (opened && i == 0) {
-      Sleep(300);
-      withMenu = Screenshot(d);
-      withMenu.save(QString::fromStdString(out + "/qmpro-file-menu.png"));
-    }
+    if (opened && i == 0) qmx::SavePicture(qmx::ScreenImage(d), out + "/qmpro-file-menu.png");
+    // The first Escape closes the pop-up, the second leaves the menu bar.
     Chord(d, 0, XK_Escape);
     Chord(d, 0, XK_Escape);
-    WaitFor([&] { return Popups(d) <= before; }, 3000);
-    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    Sleep(200);
+    ok = Step(AwaitNoPopup(d, before) && GiveKeyboard(d, frame.id) && Handled(d), "menu closed") && ok;
   }
 
   // File > Send Backup To > the support address, by mnemonics: the dialog
   // opens with the address filled in; Escape closes it.
   {
-    // Each key waits for the menu the one before it opens (a busy machine
-    // may take longer than a fixed pause).
+    // Each key waits for the menu the one before it opens.
     const int before = Popups(d);
     Chord(d, XK_Alt_L, XK_f);
-    WaitFor([&] { return Popups(d) > before; }, 5000);
-    Sleep(150);
+    AwaitPopup(d, before);
     Chord(d, 0, XK_d);
-    WaitFor([&] { return Popups(d) > before + 1; }, 5000);
-    Sleep(150);
+    AwaitPopup(d, before + 1);
     Chord(d, 0, XK_s);
-    const bool shown = WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (!w.overrideRedirect && w.name == "Send Backup Preferences") return true;
-          return false;
-        },
-        10000);
+    TopWindow backup{};
+    const bool shown = WaitFor([&] { return FindTitled(d, "Send Backup Preferences", backup); });
     std::printf("send backup dialog %s\n", shown ? "ok" : "missing");
     ok = ok && shown;
     if (shown) {
-      Sleep(500);
-      Screenshot(d).save(QString::fromStdString(out + "/qmpro-send-backup.png"));
+      Shoot(d, out + "/qmpro-send-backup.png");
+      ok = Step(GiveKeyboard(d, backup.id) && (Chord(d, 0, XK_Escape), Gone(d, backup.id)), "send backup closed") && ok;
     }
-    Chord(d, 0, XK_Escape);
-    WaitFor(
-        [&] {
-          for (const TopWindow& w : MappedTopWindows(d))
-            if (w.name == "Send Backup Preferences") return false;
-          return true;
-        },
-        5000);
-    XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    Sleep(200);
+    ok = Step(GiveKeyboard(d, frame.id) && Handled(d), "after send backup") && ok;
   }
-  ok = ShowPreferencesSheet(d, frame, out) && ok;
-  ok = ShowAssociationQuestion(d, frame, out) && ok;
-  ok = ShowDuplicatesDialog(d, frame, out) && ok;
-  ok = OpenReconcileTotals(d, frame, out + "/qmpro-reconcile-totals.png") && ok;
+  ok = Step(ShowPreferencesSheet(d, frame, out), "preferences") && ok;
+  ok = Step(ShowAssociationQuestion(d, frame, out), "associate") && ok;
+  ok = Step(ShowDuplicatesDialog(d, frame, out), "duplicates") && ok;
+  ok = Step(OpenReconcileTotals(d, frame, out + "/qmpro-reconcile-totals.png"), "reconcile totals") && ok;
   // F3 shows the Transactions screen; View > Transactions of All Dates lists
   // every year's trades. Then F2 goes back to the Accounts screen.
   Chord(d, 0, XK_F3);
-  Sleep(1500);
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
-  Sleep(300);
+  ok = Step(AwaitScreen(d, "Quillmark - Transactions", &frame) && GiveKeyboard(d, frame.id), "transactions") && ok;
   const int menusBefore = Popups(d);
   Chord(d, XK_Alt_L, XK_v);
-  const bool viewMenu = WaitFor([&] { return Popups(d) > menusBefore; }, 5000);
+  const bool viewMenu = AwaitPopup(d, menusBefore);
   Chord(d, 0, XK_d);
-  WaitFor([&] { return Popups(d) <= menusBefore; }, 3000);
-  Sleep(1500);
-  const QImage transactions = Screenshot(d);
+  ok = Step(AwaitNoPopup(d, menusBefore), "all dates") && ok;
   const std::string transactionsPath = out + "/qmpro-transactions.png";
-  transactions.save(QString::fromStdString(transactionsPath));
-  const int transactionColours = Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
+  const QImage transactions = Shoot(d, transactionsPath);
+  const int transactionColours =
+      transactions.isNull() ? 0 : Colours(transactions, QRect(frame.x, frame.y, frame.w, frame.h));
   std::printf("transactions %s %d %s\n", transactionsPath.c_str(), transactionColours, viewMenu ? "ok" : "no menu");
   ok = ok && viewMenu && transactionColours >= 16;
-  ok = SmokeTransactionEditing(d, frame, out) && ok;
+  ok = Step(SmokeTransactionEditing(d, frame, out), "transaction editing") && ok;
   // F7 shows the Research screen: our link menu at the left, our page at
-  // the right, once the web engine has drawn them.
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
+  // the right, once the web engine has drawn them. The browsing panes make
+  // the main window anew (a window of another surface kind): the keys go to
+  // the new one from now on.
+  ok = Step(GiveKeyboard(d, frame.id), "keyboard for F7") && ok;
   Chord(d, 0, XK_F7);
-  Sleep(4000);
-  // The browsing panes made the main window anew (a window of another
-  // surface kind): the keys go to the new one from now on.
-  WaitFor(
-      [&] {
-        for (const TopWindow& w : MappedTopWindows(d))
-          if (!w.overrideRedirect && w.name == "Quillmark - Research") {
-            frame = w;
-            return true;
-          }
-        return false;
-      },
-      10000);
+  ok = Step(AwaitScreen(d, "Quillmark - Research", &frame) && GiveKeyboard(d, frame.id), "research") && ok;
   // Below the menu bar, toolbar and screen buttons: the left pane's and
-  // the right pane's own drawing, as soon as the engine has drawn both (a
-  // busy machine takes longer).
+  // the right pane's own drawing, as soon as the engine has drawn both.
   QImage research;
   int leftColours = 0, rightColours = 0;
-  WaitFor(
-      [&] {
-        research = Screenshot(d);
-        const int paneTop = frame.y + frame.h / 4;
-        leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
-        rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
-        return leftColours >= 4 && rightColours >= 4;
-      },
-      30000);
+  WaitFor([&] {
+    research = qmx::ScreenImage(d);
+    const int paneTop = frame.y + frame.h / 4;
+    leftColours = Colours(research, QRect(frame.x, paneTop, 170, frame.h / 2));
+    rightColours = Colours(research, QRect(frame.x + 190, paneTop - frame.h / 8, frame.w - 200, frame.h / 2));
+    return leftColours >= 4 && rightColours >= 4;
+  });
   const std::string researchPath = out + "/qmpro-research.png";
-  research.save(QString::fromStdString(researchPath));
+  qmx::SavePicture(research, researchPath);
   std::printf("research %s %d %d\n", researchPath.c_str(), leftColours, rightColours);
   ok = ok && leftColours >= 4 && rightColours >= 4;
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
   Chord(d, 0, XK_F2);
-  Sleep(1000);
+  ok = Step(AwaitScreen(d, "Quillmark - Accounts", &frame), "accounts") && ok;
 
-  const QImage shot = Screenshot(d);
   const std::string shotPath = out + "/qmpro-smoke.png";
-  shot.save(QString::fromStdString(shotPath));
+  const QImage shot = Shoot(d, shotPath);
   // The window's own area, and the strip of its menu bar.
   const QRect window(frame.x, frame.y, frame.w, frame.h);
-  const int colours = Colours(shot, window);
-  const int menuColours = Colours(shot, QRect(frame.x, frame.y, frame.w, 24));
+  const int colours = shot.isNull() ? 0 : Colours(shot, window);
+  const int menuColours = shot.isNull() ? 0 : Colours(shot, QRect(frame.x, frame.y, frame.w, 24));
   std::printf("screenshot %s %d %d\n", shotPath.c_str(), colours, menuColours);
   ok = ok && colours >= 16 && menuColours >= 4;
 
-  ok = ShowGroups(d, frame, window, out) && ok;
+  ok = Step(ShowGroups(d, frame, window, out), "groups") && ok;
   // F6 shows the Reports screen with its Schedule D.
-  XSetInputFocus(d, frame.id, RevertToParent, CurrentTime);
-  XSync(d, False);
+  ok = Step(GiveKeyboard(d, frame.id), "keyboard for F6") && ok;
   Chord(d, 0, XK_F6);
-  const bool reports = WaitFor([&] { return WindowName(d, frame.id) == "Quillmark - Reports"; }, 10000);
-  if (reports) {
-    Sleep(1500);
-    const QImage reportsShot = Screenshot(d);
+  if (AwaitScreen(d, "Quillmark - Reports", &frame)) {
     const std::string reportsPath = out + "/qmpro-reports.png";
-    reportsShot.save(QString::fromStdString(reportsPath));
-    const int reportsColours = Colours(reportsShot, window);
+    const QImage reportsShot = Shoot(d, reportsPath);
+    const int reportsColours = reportsShot.isNull() ? 0 : Colours(reportsShot, window);
     std::printf("reports %s %d\n", reportsPath.c_str(), reportsColours);
     ok = ok && reportsColours >= 16;
   } else {
@@ -1118,9 +1043,9 @@ int main(int argc, char** argv) {
   }
 
   // Help > Helpful Advice on the Reports screen.
-  ok = OpenHelpfulAdvice(d, frame, out + "/qmpro-helpful-advice.png") && ok;
+  ok = Step(OpenHelpfulAdvice(d, frame, out + "/qmpro-helpful-advice.png"), "advice") && ok;
 
-  ok = EndProgram(d, frame, pid) && ok;
+  ok = EndProgram(d, pid) && ok;
   std::printf(ok ? "smoke ok\n" : "smoke failed\n");
   XCloseDisplay(d);
   return ok ? 0 : 1;
