@@ -30,6 +30,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/shell/ScriptedFileDialogs.h"
 #include "ui/dialogs/edit/CArchiveDataForm.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -43,22 +44,6 @@ using qmtest::ScalarOf;
 namespace {
 
 PackedTime Day(int y, int m, int d) { return HDateTime(y, m, d).GetValue(); }
-
-class ScriptedFiles : public IFileDialogs {
- public:
-  std::vector<FileDialogRequest> requests;
-  std::deque<std::optional<std::string>> answers;
-  bool Choose(const FileDialogRequest& request, std::string& path) override {
-    requests.push_back(request);
-    if (answers.empty() || !answers.front()) {
-      if (!answers.empty()) answers.pop_front();
-      return false;
-    }
-    path = *answers.front();
-    answers.pop_front();
-    return true;
-  }
-};
 
 class ArchiveDialogTest : public qmtest::ScreenEngineTest {
  protected:
@@ -96,7 +81,7 @@ class ArchiveDialogTest : public qmtest::ScreenEngineTest {
 
   std::unique_ptr<qmtest::PinnedClock> clock;
   std::string folder;
-  ScriptedFiles files;
+  shelltest::ScriptedFileDialogs files;
 };
 
 // The spans of a picked day, each a valid date; a 29 February that the

@@ -41,6 +41,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/shell/ScriptedFileDialogs.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/FileCommands.h"
@@ -51,20 +52,6 @@ using qmtest::ScalarOf;
 namespace {
 
 PackedTime Day(int y, int m, int d) { return HDateTime(y, m, d).GetValue(); }
-
-class ScriptedFiles : public IFileDialogs {
- public:
-  std::deque<std::optional<std::string>> answers;
-  bool Choose(const FileDialogRequest&, std::string& path) override {
-    if (answers.empty() || !answers.front()) {
-      if (!answers.empty()) answers.pop_front();
-      return false;
-    }
-    path = *answers.front();
-    answers.pop_front();
-    return true;
-  }
-};
 
 // What a case leaves, as the checks read it.
 struct Snapshot {
@@ -259,7 +246,7 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
 
   std::unique_ptr<qmtest::PinnedClock> clock;
   std::string folder;
-  ScriptedFiles files;
+  shelltest::ScriptedFileDialogs files;
 };
 
 // One case: the trades and events, the account archived (index in the

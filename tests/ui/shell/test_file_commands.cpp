@@ -48,6 +48,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/ScriptedFileDialogs.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/edit/AccountForms.h"
@@ -73,22 +74,6 @@ class RecordingSettings : public AppSettings {
   void Set(const std::string& key, const std::string& value) override {
     writes.emplace_back(key, value);
     AppSettings::Set(key, value);
-  }
-};
-
-// File dialogs answered from a script: a path, or cancel (nullopt).
-class ScriptedFileDialogs : public IFileDialogs {
- public:
-  std::vector<FileDialogRequest> requests;
-  std::deque<std::optional<std::string>> answers;
-  bool Choose(const FileDialogRequest& request, std::string& path) override {
-    requests.push_back(request);
-    if (answers.empty()) return false;
-    const std::optional<std::string> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return false;
-    path = *answer;
-    return true;
   }
 };
 
@@ -161,7 +146,7 @@ class FileCommandsTest : public qmtest::DatabaseTest {
   }
 
   RecordingSettings settings;
-  ScriptedFileDialogs dialogs;
+  shelltest::ScriptedFileDialogs dialogs;
   std::unique_ptr<CMainFrame> frame;
   std::string folder;
   int refreshes = 0;

@@ -12,6 +12,7 @@
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -53,27 +54,14 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
   ASSERT_EQ(qmtest::RunProbe({home, "call", "ACMEC20", "2024"}), "state Harbor Brokerage:1 seeds=whole");
   // No greeting at the start.
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
-  const std::string files = qmtest::MakeTempFolder("import-expiry-files");
-  const std::string statement = files + "/statement.ofx";
+  const shelltest::DriveWalk walk("import-expiry");
+  const std::string statement = walk.files + "/statement.ofx";
   std::ofstream(statement, std::ios::binary) << kStatement;
-  const std::string messages = files + "/messages.log";
-  const std::string errors = files + "/qmpro-stderr.log";
 
-  platform::ChildProcess drive;
-  platform::ProcessOptions options;
-  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  // The import makes the program the one for ".ofx" files: in folders of
-  // this test's own, not those the other tests look at.
-  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
-  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
-  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
-  // The real X platform of the Xvfb display, not the tests' offscreen one.
-  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
   const std::string expiry =
       "Quillmark: 1 option position closed after the import: 1 expired.|Expired: ACMEC20||To undo it, use Tools > "
       "Options - Undo Exercise/Assign.";
-  ASSERT_TRUE(drive.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors,
+  const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
                            // Once the start has ended, File > Import > Transactions File by its
                            // accelerator, Ctrl+I, and the statement typed into the file dialog: the
                            // completion of its name shows (the text has arrived), Escape closes that
@@ -88,19 +76,13 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
                            // The program answers: Tools > Options - Undo Exercise/Assign
                            // opens its dialog, and Escape closes it.
                            "main", "keys:alt+t", "menus:1", "keys:d", "window:Undo Exercise/Assign/Expire Events",
-                           "keys:Escape", "gone:Undo Exercise/Assign/Expire Events", "exit"},
-                          options));
-  std::vector<std::string> lines;
-  std::string line;
-  // The driver's own guard for each step (minutes) ends a hung run first.
-  while (drive.ReadLine(line, 900000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
-  const std::string told = qmtest::ReadBytes(messages);
-  const std::string stderrText = qmtest::ReadBytes(errors);
+                           "keys:Escape", "gone:Undo Exercise/Assign/Expire Events", "exit"});
+  const std::vector<std::string>& lines = run.lines;
+  EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
+  const std::string told = qmtest::ReadBytes(walk.messages);
+  const std::string stderrText = qmtest::ReadBytes(walk.errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
-                                      << told << "\nstderr:\n"
-                                      << stderrText;
+  EXPECT_EQ(lines.back(), "drive ok") << walk.Told(run);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end());
   // Told in this order: what the import stored, then what the expiry did.
   EXPECT_EQ(told, "Quillmark: 1 trade imported into Harbor Brokerage\n" + expiry + "\n");

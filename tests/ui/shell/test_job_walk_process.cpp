@@ -17,6 +17,7 @@
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +37,13 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
   ASSERT_EQ(made.rfind("state History 1:", 0), 0u) << made;
   // No greeting at the start.
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
-  const std::string files = qmtest::MakeTempFolder("job-walk-files");
-  const std::string messages = files + "/messages.log";
-  const std::string errors = files + "/qmpro-stderr.log";
+  const shelltest::DriveWalk walk("job-walk");
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/job-walk-wizard.png";
   fs::remove(picture);
 
   const std::string wizard = std::string("window:") + kWizard;
-  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors};
-  for (const std::string& step : std::vector<std::string>{
+  const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
            "title:Quillmark - Accounts", "main",
            // Tools > Reconcile Gain/Loss: the wizard loads its totals behind
            // a job's window before it shows. The first account chosen (the
@@ -102,29 +100,12 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
            "main", "keys:alt+t", "menus:1", "keys:l", "window:Long/Short Transaction Discovery", "keys:alt+f",
            "window:Find Long/Short Transactions", "keys:alt+o", "log:One or more Accounts are not reconciled",
            "dismiss:Quillmark", "dismiss:Quillmark", "quiet", "quiet", "window:Long/Short Transaction Discovery", "keys:alt+c",
-           "gone:Long/Short Transaction Discovery", "exit"})
-    args.push_back(step);
-
-  platform::ChildProcess drive;
-  platform::ProcessOptions options;
-  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
-  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
-  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
-  // The real X platform of the Xvfb display, not the tests' offscreen one.
-  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(drive.Start(args, options));
-  std::vector<std::string> lines;
-  std::string line;
-  // The driver's own guard for each step (minutes) ends a hung run first.
-  while (drive.ReadLine(line, 900000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
-  const std::string stderrText = qmtest::ReadBytes(errors);
+           "gone:Long/Short Transaction Discovery", "exit"});
+  const std::vector<std::string>& lines = run.lines;
+  EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
+  const std::string stderrText = qmtest::ReadBytes(walk.errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
-                                      << qmtest::ReadBytes(messages) << "\nstderr:\n"
-                                      << stderrText;
+  EXPECT_EQ(lines.back(), "drive ok") << walk.Told(run);
   // Ended by File > Exit with status 0: no job start was refused.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
   for (const char* fault : {"nested job", "Recursive call detected", "Timers cannot be started from another thread",

@@ -15,6 +15,7 @@
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +29,13 @@ TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWind
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Main", "20"}).rfind("state Main:20", 0), 0u);
   ASSERT_EQ(qmtest::RunProbe({home, "closed", "ACME", "2009"}).rfind("state Main:22", 0), 0u);
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
-  const std::string files = qmtest::MakeTempFolder("keyboard-return-files");
-  const std::string messages = files + "/messages.log";
-  const std::string errors = files + "/qmpro-stderr.log";
+  const shelltest::DriveWalk walk("keyboard-return");
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/keyboard-return.png";
   fs::remove(picture);
 
   const std::string archive = "window:Archive Prior Tax Year(s)";
-  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors};
-  for (const std::string& step : std::vector<std::string>{
+  const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
            "title:Quillmark - Accounts", "main", "pointer:2,2",
            // File > Archive Prior Tax Year(s), Continue: the message, Return
            // in it, and the dialog closes after it.
@@ -47,27 +45,11 @@ TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWind
            "keyboard:main", "keys:alt+f", "menus:1", "shot:" + picture, "keys:Escape", "nomenus",
            // Again, the dialog closed by its Close button.
            "keys:alt+f", "menus:1", "keys:h", archive, "keys:alt+c", "gone:Archive Prior Tax Year(s)",
-           "keyboard:main", "keys:alt+f", "menus:1", "keys:Escape", "nomenus", "exit"})
-    args.push_back(step);
-
-  platform::ChildProcess drive;
-  platform::ProcessOptions options;
-  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
-  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
-  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
-  // The real X platform of the Xvfb display, not the tests' offscreen one.
-  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(drive.Start(args, options));
-  std::vector<std::string> lines;
-  std::string line;
-  while (drive.ReadLine(line, 300000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+           "keyboard:main", "keys:alt+f", "menus:1", "keys:Escape", "nomenus", "exit"});
+  const std::vector<std::string>& lines = run.lines;
+  EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
-                                      << qmtest::ReadBytes(messages) << "\nstderr:\n"
-                                      << qmtest::ReadBytes(errors);
+  EXPECT_EQ(lines.back(), "drive ok") << walk.Told(run);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "keyboard Quillmark - Accounts"), 2)
       << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);

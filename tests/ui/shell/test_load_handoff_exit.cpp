@@ -146,69 +146,69 @@ int ReportLines(const std::string& report) {
   return n;
 }
 
+// A second start during the load hands its file over and ends with success;
+// the file is imported once, after the load. The second may end at once, or
+// late (as on a machine busy with other work): then it is held at its end
+// until the first has opened the import of the file it handed over, and the
+// first's windows shown meanwhile are the first's: the second showed none.
 TEST(ShellProcesses, ASecondStartDuringTheLoadHandsItsFileOverAndItIsImportedOnceTheLoadHasEnded) {
-  const std::string home = LargeHome("load-handoff");
-  // No greeting: the file is opened as soon as the start has ended.
-  SetSetting(home, "startup_tip", "0");
-  const std::string files = qmtest::MakeTempFolder("load-handoff-files");
-  const std::string statement = files + "/statement.ofx";
-  std::ofstream(statement, std::ios::binary) << kStatement;
-  const std::string report = files + "/report.txt";
+  struct Case {
+    const char* name;
+    bool late;
+    std::vector<std::string> steps;  // the statement's path follows "second:"
+  } cases[] = {
+      // The File menu holds the start; the second start hands the file over
+      // meanwhile and ends at once. Once the menu has closed, the load's end
+      // lets the start go on, and the import opens: its account is chosen
+      // with Finish, its summary closed; then File > Exit.
+      {"load-handoff",
+       false,
+       {"window", "menu:f", "second:", "key:Escape", "dialog:File Import:Return", "dialog:Quillmark:Return", "menu:f",
+        "key:x", "end"}},
+      // No menu holds the start: the file handed over during the load is
+      // imported once the start has ended, while the second is still held.
+      {"load-handoff-slow",
+       true,
+       {"window", "slow-second:", "dialog:File Import:Return", "dialog:Quillmark:Return", "menu:f", "key:x", "end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = LargeHome(c.name);
+    // No greeting: the file is opened as soon as the start has ended.
+    SetSetting(home, "startup_tip", "0");
+    const std::string files = qmtest::MakeTempFolder(std::string(c.name) + "-files");
+    const std::string statement = files + "/statement.ofx";
+    std::ofstream(statement, std::ios::binary) << kStatement;
+    const std::string report = files + "/report.txt";
+    std::vector<std::string> steps = c.steps;
+    for (std::string& step : steps)
+      if (step == "second:" || step == "slow-second:") step += statement;
 
-  // The File menu holds the start; the second start hands the file over
-  // meanwhile and ends at once with success. Once the menu has closed, the
-  // load's end lets the start go on, and the import opens: its account is
-  // chosen with Finish, its summary closed; then File > Exit.
-  const Driven run = Drive(home, report,
-                           {"window", "menu:f", "second:" + statement, "key:Escape", "dialog:File Import:Return",
-                            "dialog:Quillmark:Return", "menu:f", "key:x", "end"});
-  EXPECT_EQ(run.status, 0) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("driver ok")) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("window Quillmark - Welcome")) << testing::PrintToString(run.lines);
-  if (!run.Has(kHeldMenu))
-    std::printf("note: the load had ended before the File menu opened; the hand-over came after the start\n");
-  // Taken, not refused as busy (a refusal shows its message and ends with 1).
-  EXPECT_TRUE(run.Has("second 0")) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("second shows"), 0) << testing::PrintToString(run.lines);
-  // The import opened for the file, once, after the load.
-  EXPECT_EQ(run.Count("dialog File Import"), 1) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("seen "), 0) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("exit 0")) << testing::PrintToString(run.lines);
-  // The start ended (its report's second line) and the statement was stored.
-  EXPECT_EQ(ReportLines(report), 2);
-  EXPECT_GT(Trades(home), std::atol(kTrades));
-}
-
-// The second start ends late (as on a machine busy with other work): it is
-// held at its end until the first has opened the import of the file it
-// handed over. The first's windows shown meanwhile are the first's: the
-// second showed none, and the import is answered by the steps after.
-TEST(ShellProcesses, ASecondStartThatEndsOnlyAfterTheImportOpenedShowedNoneOfTheFirstsWindows) {
-  const std::string home = LargeHome("load-handoff-slow");
-  SetSetting(home, "startup_tip", "0");
-  const std::string files = qmtest::MakeTempFolder("load-handoff-slow-files");
-  const std::string statement = files + "/statement.ofx";
-  std::ofstream(statement, std::ios::binary) << kStatement;
-  const std::string report = files + "/report.txt";
-
-  // No menu holds the start: the file handed over during the load is
-  // imported once the start has ended, while the second is still held.
-  const Driven run = Drive(home, report,
-                           {"window", "slow-second:" + statement, "dialog:File Import:Return", "dialog:Quillmark:Return",
-                            "menu:f", "key:x", "end"});
-  EXPECT_EQ(run.status, 0) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("driver ok")) << testing::PrintToString(run.lines);
-  // The second reached its end and was held there until the first's import
-  // opened.
-  EXPECT_TRUE(run.Has("second held")) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("second let go at File Import"), 1) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("second 0")) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("second shows"), 0) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("dialog File Import"), 1) << testing::PrintToString(run.lines);
-  EXPECT_EQ(run.Count("seen "), 0) << testing::PrintToString(run.lines);
-  EXPECT_TRUE(run.Has("exit 0")) << testing::PrintToString(run.lines);
-  EXPECT_EQ(ReportLines(report), 2);
-  EXPECT_GT(Trades(home), std::atol(kTrades));
+    const Driven run = Drive(home, report, steps);
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+    EXPECT_TRUE(run.Has("driver ok")) << testing::PrintToString(run.lines);
+    if (c.late) {
+      // The second reached its end and was held there until the first's
+      // import opened.
+      EXPECT_TRUE(run.Has("second held")) << testing::PrintToString(run.lines);
+      EXPECT_EQ(run.Count("second let go at File Import"), 1) << testing::PrintToString(run.lines);
+    } else {
+      EXPECT_TRUE(run.Has("window Quillmark - Welcome")) << testing::PrintToString(run.lines);
+      if (!run.Has(kHeldMenu))
+        std::printf("note: the load had ended before the File menu opened; the hand-over came after the start\n");
+    }
+    // Taken, not refused as busy (a refusal shows its message and ends with 1).
+    EXPECT_TRUE(run.Has("second 0")) << testing::PrintToString(run.lines);
+    EXPECT_EQ(run.Count("second shows"), 0) << testing::PrintToString(run.lines);
+    // The import opened for the file, once, after the load.
+    EXPECT_EQ(run.Count("dialog File Import"), 1) << testing::PrintToString(run.lines);
+    EXPECT_EQ(run.Count("seen "), 0) << testing::PrintToString(run.lines);
+    EXPECT_TRUE(run.Has("exit 0")) << testing::PrintToString(run.lines);
+    // The start ended (its report's second line) and the statement was
+    // stored.
+    EXPECT_EQ(ReportLines(report), 2);
+    EXPECT_GT(Trades(home), std::atol(kTrades));
+  }
 }
 
 TEST(ShellProcesses, FileExitOrTheCloseBoxDuringTheLoadEndsTheProgramWithoutTheRestOfTheStart) {

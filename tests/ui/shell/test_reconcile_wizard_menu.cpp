@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -73,6 +74,34 @@ class ReconcileWizardMenuTest : public qmtest::PositionRepairTest {
     qmtest::PositionRepairTest::TearDown();
   }
 
+  // How much of the main window a form covers.
+  long long Covered(QWidget* form) const {
+    const QRect over = form->frameGeometry().intersected(frame->frameGeometry());
+    return over.isEmpty() ? 0LL : static_cast<long long>(over.width()) * over.height();
+  }
+
+  // Tools > Reconcile Gain/Loss on pages shown as windows of the main
+  // window; once the wizard's form shows, `use` runs with it (and closes it).
+  void OpenWizardThen(const std::function<void(CReconSchDPropForm*)>& use) {
+    qmui::QtPageHost host(frame.get());
+    WizardPageHost* previous = GetWizardPageHost();
+    SetWizardPageHost(&host);
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, use] {
+      CReconSchDPropForm* form = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<CReconSchDPropForm*>(w); f && f->isVisible()) form = f;
+      if (!form) return;
+      poll->stop();
+      poll->deleteLater();
+      use(form);
+    });
+    poll->start();
+    EXPECT_TRUE(frame->RouteCommand(32874));
+    SetWizardPageHost(previous);
+  }
+
   AppSettings settings;
   std::unique_ptr<CMainFrame> frame;
   // The screen and the command each detail reached.
@@ -106,19 +135,11 @@ TEST_F(ReconcileWizardMenuTest, TheDetailsShowTheirScreensWhileTheWizardStaysOpe
 // keyboard, and the wizard can be brought back to the front.
 TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsShown) {
   Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
-  qmui::QtPageHost host(frame.get());
-  WizardPageHost* previous = GetWizardPageHost();
-  SetWizardPageHost(&host);
   frame->resize(420, 320);
   frame->move(0, 0);
   frame->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-  // How much of the main window the wizard covers.
-  const auto covered = [&](QWidget* form) {
-    const QRect over = form->frameGeometry().intersected(frame->frameGeometry());
-    return over.isEmpty() ? 0 : over.width() * over.height();
-  };
-  int coveredBefore = -1, coveredAfter = -1;
+  long long coveredBefore = -1, coveredAfter = -1;
   bool onScreenAfter = false;
 
   CReconSchDPropForm* seen = nullptr;
@@ -127,15 +148,7 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
   int viewAfterDetail = 0;
   bool frameActiveAfterDetail = false;
   bool cameBack = false;
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-    CReconSchDPropForm* form = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = dynamic_cast<CReconSchDPropForm*>(w); f && f->isVisible()) form = f;
-    if (!form) return;
-    poll->stop();
-    poll->deleteLater();
+  OpenWizardThen([&](CReconSchDPropForm* form) {
     seen = form;
     // Nothing modal: the main window takes clicks and keys beside it.
     modalWhileOpen = QApplication::activeModalWidget() != nullptr || form->isModal();
@@ -154,9 +167,9 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
     // a) Buys: the Transactions screen shows them and has the keyboard;
     // the wizard, lying over the main window, moves aside.
     form->move(frame->frameGeometry().topLeft());
-    coveredBefore = covered(form);
+    coveredBefore = Covered(form);
     QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
-    coveredAfter = covered(form);
+    coveredAfter = Covered(form);
     onScreenAfter = form->screen()->availableGeometry().contains(form->frameGeometry().topLeft());
     viewAfterDetail = frame->GetCurrentViewId();
     asideAfterDetail = wizard->HasSteppedAside();
@@ -169,9 +182,6 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
     cameBack = QTest::qWaitForWindowActive(form);
     form->CloseButton()->click();
   });
-  poll->start();
-  EXPECT_TRUE(frame->RouteCommand(32874));
-  SetWizardPageHost(previous);
 
   ASSERT_NE(seen, nullptr);
   EXPECT_FALSE(modalWhileOpen);
@@ -192,47 +202,29 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
 // and its button brings the wizard back whole where it was.
 TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesideTheRows) {
   Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
-  qmui::QtPageHost host(frame.get());
-  WizardPageHost* previous = GetWizardPageHost();
-  SetWizardPageHost(&host);
   frame->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   frame->setGeometry(frame->screen()->availableGeometry());
-  const auto covered = [&](QWidget* form) {
-    const QRect over = form->frameGeometry().intersected(frame->frameGeometry());
-    return over.isEmpty() ? 0LL : static_cast<long long>(over.width()) * over.height();
-  };
   const long long mainArea = static_cast<long long>(frame->frameGeometry().width()) * frame->frameGeometry().height();
 
   bool seen = false, foldedAfterDetail = false, wholeAgain = false;
   long long coveredWhole = -1, coveredFolded = -1;
   QRect whole, folded, back;
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-    CReconSchDPropForm* form = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = dynamic_cast<CReconSchDPropForm*>(w); f && f->isVisible()) form = f;
-    if (!form) return;
-    poll->stop();
-    poll->deleteLater();
+  OpenWizardThen([&](CReconSchDPropForm* form) {
     seen = true;
     form->AccountCombo()->setCurrentIndex(1);
     form->move(frame->frameGeometry().topLeft());
     whole = form->geometry();
-    coveredWhole = covered(form);
+    coveredWhole = Covered(form);
     QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
     foldedAfterDetail = form->IsFolded();
     folded = form->geometry();
-    coveredFolded = covered(form);
+    coveredFolded = Covered(form);
     QTest::mouseClick(form->UnfoldButton(), Qt::LeftButton);
     wholeAgain = !form->IsFolded() && form->DetailButton(0)->isVisible();
     back = form->geometry();
     form->CloseButton()->click();
   });
-  poll->start();
-  EXPECT_TRUE(frame->RouteCommand(32874));
-  SetWizardPageHost(previous);
 
   ASSERT_TRUE(seen);
   EXPECT_GT(coveredWhole * 10, mainArea) << "the wizard lay over much of the main window";

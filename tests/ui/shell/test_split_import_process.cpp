@@ -12,6 +12,7 @@
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
 namespace {
@@ -45,39 +46,23 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "0"}).rfind("error", 0), std::string::npos);
   ASSERT_EQ(qmtest::RunProbe({home, "split"}), "split applied=0 links=0 reopened=");
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
-  const std::string files = qmtest::MakeTempFolder("split-import-files");
-  const std::string statement = files + "/statement.ofx";
+  const shelltest::DriveWalk walk("split-import");
+  const std::string statement = walk.files + "/statement.ofx";
   std::ofstream(statement, std::ios::binary) << kEarlierBuy;
-  const std::string messages = files + "/messages.log";
-  const std::string errors = files + "/qmpro-stderr.log";
   std::filesystem::create_directories(QM_SMOKE_OUT);
   const std::string shot = std::string(QM_SMOKE_OUT) + "/split-import.png";
 
-  platform::ChildProcess drive;
-  platform::ProcessOptions options;
-  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
-  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
-  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
-  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(drive.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors,
+  const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
                            "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
                            "window:File Import...", "keys:alt+f", "log:1 trade imported into Harbor Brokerage",
-                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"},
-                          options));
-  std::vector<std::string> lines;
-  std::string line;
-  // The driver's own guard for each step (minutes) ends a hung run first.
-  while (drive.ReadLine(line, 900000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
-  const std::string told = qmtest::ReadBytes(messages);
-  const std::string stderrText = qmtest::ReadBytes(errors);
+                           "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"});
+  const std::vector<std::string>& lines = run.lines;
+  EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
+  const std::string told = qmtest::ReadBytes(walk.messages);
+  const std::string stderrText = qmtest::ReadBytes(walk.errors);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
-                                      << told << "\nstderr:\n"
-                                      << stderrText;
+  EXPECT_EQ(lines.back(), "drive ok") << walk.Told(run);
   // Ended by File > Exit with status 0.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
   EXPECT_EQ(told, "Quillmark: 1 trade imported into Harbor Brokerage\n");

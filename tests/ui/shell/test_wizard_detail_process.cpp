@@ -17,6 +17,7 @@
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -47,16 +48,13 @@ TEST(ShellProcesses, AWizardDetailLeavesItsRowsInSightUnderXvfb) {
   // Three accounts of buys and sales over several years.
   ASSERT_EQ(qmtest::RunProbe({home, "histories", "300"}).rfind("state History 1:", 0), 0u);
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
-  const std::string files = qmtest::MakeTempFolder("wizard-detail-files");
-  const std::string messages = files + "/messages.log";
-  const std::string errors = files + "/qmpro-stderr.log";
+  const shelltest::DriveWalk walk("wizard-detail");
   fs::create_directories(QM_SMOKE_OUT);
   const std::string picture = std::string(QM_SMOKE_OUT) + "/wizard-detail-rows.png";
   fs::remove(picture);
 
   const std::string wizard = "window:Reconcile Gain/Loss";
-  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 1280x1024x24", QM_SHELL_DRIVE, QM_QMPRO, home, errors};
-  for (const std::string& step : std::vector<std::string>{
+  const shelltest::Run run = walk.Drive(xvfb, "1280x1024", home, {
            "title:Quillmark - Accounts", "main", "keys:alt+t", "menus:1", "keys:g", wizard,
            // The first account; its totals load behind a job's window.
            "keys:Down", "quiet", "quiet", wizard,
@@ -69,27 +67,11 @@ TEST(ShellProcesses, AWizardDetailLeavesItsRowsInSightUnderXvfb) {
            "geometry:Reconcile Gain/Loss", "shot:" + picture,
            // Back to the wizard (its strip's button), whole again; closed.
            wizard, "keys:alt+r", "handled", "geometry:Reconcile Gain/Loss", wizard, "keys:alt+l",
-           "gone:Reconcile Gain/Loss", "exit"})
-    args.push_back(step);
-
-  platform::ChildProcess drive;
-  platform::ProcessOptions options;
-  options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
-  options.extraEnvironment["XDG_DATA_HOME"] = files + "/xdg-data";
-  options.extraEnvironment["XDG_CONFIG_HOME"] = files + "/xdg-config";
-  options.extraEnvironment["QUILLMARK_MESSAGE_LOG"] = messages;
-  options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
-  // The real X platform of the Xvfb display, not the tests' offscreen one.
-  options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(drive.Start(args, options));
-  std::vector<std::string> lines;
-  std::string line;
-  while (drive.ReadLine(line, 300000)) lines.push_back(line);
-  EXPECT_EQ(drive.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+           "gone:Reconcile Gain/Loss", "exit"});
+  const std::vector<std::string>& lines = run.lines;
+  EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
-  ASSERT_EQ(lines.back(), "drive ok") << shelltest::AllLines(lines) << "\nmessages:\n"
-                                      << qmtest::ReadBytes(messages) << "\nstderr:\n"
-                                      << qmtest::ReadBytes(errors);
+  ASSERT_EQ(lines.back(), "drive ok") << walk.Told(run);
   EXPECT_TRUE(fs::exists(picture));
 
   // Where the windows lay while the rows were shown, and the wizard after.
