@@ -69,7 +69,9 @@ TEST_F(KeyboardReturnTest, TheMainWindowTakesTheKeyboardBackAfterADialogCloses) 
     SCOPED_TRACE(c.name);
     bool shownActive = false;
     qmtest::WhenModal([&](QWidget* modal) {
-      shownActive = QApplication::activeWindow() == modal;
+      // The window system makes the shown window the active one after it
+      // shows: wait for it.
+      shownActive = qmtest::WaitUntil([&] { return QApplication::activeWindow() == modal; });
       c.close(modal);
     });
     if (c.messageBox) {
@@ -84,7 +86,7 @@ TEST_F(KeyboardReturnTest, TheMainWindowTakesTheKeyboardBackAfterADialogCloses) 
     EXPECT_TRUE(shownActive);
     EXPECT_TRUE(qmtest::WaitUntil([&] { return QApplication::activeWindow() == m_main.get(); }))
         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no window");
-    EXPECT_EQ(QApplication::focusWidget(), m_field);
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return QApplication::focusWidget() == m_field; }));
   }
 }
 
