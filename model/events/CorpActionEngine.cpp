@@ -958,18 +958,36 @@ namespace {
 // every start until the two agree. False when the select fails.
 bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::string>& mend) {
   // The lots and their closing trades, through the action's own pairs (the
-  // closing trade of each is one the action made).
-  const std::string sql =
-      "select x.sym_name, o.sym_name, cast(o.trans_dttrade as char) from trans_table o, corp_event_table x where "
-      "x.ca_applied = 1 and exists (select 1 from ca_trans_table c where c.orig_trans_id = o.trans_id and "
-      "c.event_id = x.event_id and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id)) and ("
-      "IFNULL(o.lock_id, 0) <> " + std::to_string(TransLockStatusCA) +
-      " or o.trans_qty < (select sum(g.grp_qty) from grp_table g where g.trans_id_open = o.trans_id and exists "
-      "(select 1 from ca_trans_table k where k.close_trans_id = g.trans_id_close and k.event_id = x.event_id)))";
-  DBQueryResult rows;
-  if (!db.Select(sql, rows, false, false, false)) return false;
-  for (const HRow& row : rows) {
-    if (row.size() < 3) continue;
+  // closing trade of each is one the action made): each lot once an action,
+  // read from the link rows, and, in a second read, what its pairs with each
+  // action's closing trades hold, summed in one pass over those pairs. Both
+  // grow with the links and pairs, never with a lot's pairs times the
+  // actions that closed it.
+  const std::string lotsSql =
+      "select straight_join l.event_id, l.orig_trans_id, x.sym_name, o.sym_name, cast(o.trans_dttrade as char), "
+      "IFNULL(o.lock_id, 0) <> " +
+      std::to_string(TransLockStatusCA) +
+      ", cast(o.trans_qty as char) from (select distinct c.event_id, c.orig_trans_id from ca_trans_table c where "
+      "c.orig_trans_id IS NOT NULL and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id)) l, "
+      "corp_event_table x, trans_table o where x.event_id = l.event_id and x.ca_applied = 1 and o.trans_id = "
+      "l.orig_trans_id";
+  const std::string closedSql =
+      "select k.event_id, g.trans_id_open, cast(sum(g.grp_qty) as char) from (select distinct event_id, "
+      "close_trans_id from ca_trans_table) k, grp_table g where g.trans_id_close = k.close_trans_id group by "
+      "k.event_id, g.trans_id_open";
+  DBQueryResult lots, closed;
+  if (!db.Select(lotsSql, lots, false, false, false) || !db.Select(closedSql, closed, false, false, false))
+    return false;
+  std::map<std::pair<std::string, std::string>, long double> closedBy;
+  for (const HRow& row : closed)
+    if (row.size() >= 3) closedBy[{Trim(row[0]), Trim(row[1])}] = std::strtold(Trim(row[2]).c_str(), nullptr);
+  for (const HRow& lot : lots) {
+    if (lot.size() < 7) continue;
+    const bool lostLock = Trim(lot[5]) == "1";
+    const auto sum = closedBy.find({Trim(lot[0]), Trim(lot[1])});
+    const bool overClosed = sum != closedBy.end() && std::strtold(Trim(lot[6]).c_str(), nullptr) < sum->second;
+    if (!lostLock && !overClosed) continue;
+    const HRow row = {lot[2], lot[3], lot[4]};
     HDateTime traded(ParseSqlDateTime(Trim(row[2])));
     traded.UtcToLocal();
     for (int column : {0, 1}) {
