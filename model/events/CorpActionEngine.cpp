@@ -987,11 +987,11 @@ bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::st
     const auto sum = closedBy.find({Trim(lot[0]), Trim(lot[1])});
     const bool overClosed = sum != closedBy.end() && std::strtold(Trim(lot[6]).c_str(), nullptr) < sum->second;
     if (!lostLock && !overClosed) continue;
-    const HRow row = {lot[2], lot[3], lot[4]};
-    HDateTime traded(ParseSqlDateTime(Trim(row[2])));
+    HDateTime traded(ParseSqlDateTime(Trim(lot[4])));
     traded.UtcToLocal();
-    for (int column : {0, 1}) {
-      const std::string symbol = Trim(row[static_cast<size_t>(column)]);
+    // The action's symbol and the lot's own.
+    for (size_t column : {2, 3}) {
+      const std::string symbol = Trim(lot[column]);
       if (symbol.empty()) continue;
       auto [entry, added] = mend.emplace(symbol, DateTimeToString(traded));
       if (!added && traded < HDateTime(ParseDateTime(entry->second))) entry->second = DateTimeToString(traded);
