@@ -262,9 +262,28 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   return DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, optionAction) ? 0 : -1;
 }
 
+void OptionUndoTrades::Append(const OptionUndoTrades& other) {
+  kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+  chosen.insert(other.chosen.begin(), other.chosen.end());
+  for (const std::string& id : other.removed) {
+    removed.push_back(id);
+    const auto text = other.removedText.find(id);
+    if (text != other.removedText.end() && removedText.size() < kMostDescribed) removedText.insert(*text);
+  }
+}
+
+std::string OptionUndoTradeLine(const std::string& tradeId) {
+  HTransDAO store;
+  TransRecord trade;
+  if (!store.GetTransaction(tradeId, trade, true) || Trim(trade.Get(TransColumnId)).empty()) return "";
+  return trade.Get(TransColumnAction) + " " + FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) +
+         " " + trade.Get(TransColumnSymName) + " on " +
+         DateToText(static_cast<PackedTime>(StrToInt64(trade.Get(TransColumnDtTrade)))) + " (Trans. ID " +
+         Trim(trade.Get(TransColumnId)) + ")";
+}
+
 bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,
-                     bool useTransaction, std::string* keptTrade) {
-  if (keptTrade) keptTrade->clear();
+                     bool useTransaction, OptionUndoTrades* trades) {
   if (Trim(eventId).empty()) return true;
   EventTable events;
   if (IsIndexOptionSymbol(symbol)) return events.DeleteIndexOptionEvent(eventId, false);
@@ -272,32 +291,38 @@ bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol,
   int cover = -1;
   if (events.FindCoverEvent(eventId, coverRows) && coverRows.size() > 0 && !coverRows[0].empty())
     cover = StrToInt(coverRows[0][0]);
-  // A covering lot the program generated for the event goes with it; one the
-  // user chose, or one the event does not say of, stays.
-  std::string lot;
-  Made lotMade = kUnknown;
+  // What the program generated for the event goes with it, as when the
+  // option's closing trade is deleted; what the user chose, or what the
+  // event does not say of, stays. An automatic exercise or assignment names
+  // the option trade itself and carried no premium; an expiry has no
+  // underlying trade.
+  const bool hasUnderlying = !IsAutomaticOptionEvent(action) && !IsOptionExpiry(action);
+  std::string underlying, lot;
+  Made underlyingMade = kUnknown, lotMade = kUnknown;
+  if (hasUnderlying && !NamedTrade(eventId, underlying, underlyingMade)) return false;
   if (cover != -1 && !NamedTrade(std::to_string(cover), lot, lotMade)) return false;
-  const bool covered = lotMade == kGenerated;
-  if (!events.CanDeleteOptionEvent(eventId, cover, false, covered)) return false;
-  // The underlying trade the event was carried into stays. An automatic
-  // exercise or assignment names the option trade itself and carried no
-  // premium; an expiry has no underlying trade.
-  const bool underlying = !IsAutomaticOptionEvent(action) && !IsOptionExpiry(action);
-  std::string kept;
-  if (underlying) {
-    DBQueryResult rows;
-    if (events.GetEventAdjustment(eventId, rows) && rows.size() > 0 && !rows[0].empty()) kept = Trim(rows[0][0]);
+  const bool withChildren = hasUnderlying && !underlying.empty() && underlyingMade == kGenerated;
+  const bool covered = !lot.empty() && lotMade == kGenerated;
+  if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered)) return false;
+  OptionUndoTrades done;
+  if (withChildren) done.removed.push_back(underlying);
+  if (covered) done.removed.push_back(lot);
+  for (const std::string& id : done.removed)
+    if (done.removedText.size() < OptionUndoTrades::kMostDescribed) done.removedText[id] = OptionUndoTradeLine(id);
+  if (hasUnderlying && !withChildren && !underlying.empty()) {
+    done.kept.push_back(underlying);
+    if (underlyingMade == kChosen) done.chosen.insert(underlying);
   }
-  const bool removePremium = removeAdjustment && underlying;
-  const bool done = useTransaction
-                        ? DeleteWithPremium(events, eventId, cover, false, covered, removePremium, action)
-                        : WriteDeletion(events, eventId, cover, false, covered, removePremium, action);
-  if (done && keptTrade) *keptTrade = kept;
-  return done;
+  const bool removePremium = removeAdjustment && hasUnderlying && !withChildren;
+  const bool ok = useTransaction
+                      ? DeleteWithPremium(events, eventId, cover, withChildren, covered, removePremium, action)
+                      : WriteDeletion(events, eventId, cover, withChildren, covered, removePremium, action);
+  if (ok && trades) trades->Append(done);
+  return ok;
 }
 
 bool UndoOptionEvents(const std::string& accountSelector, int eventType, const HDateTime& from,
-                      const HDateTime& to, std::vector<std::string>* keptTrades) {
+                      const HDateTime& to, OptionUndoTrades* trades) {
   std::string selector;
   if (!SqlWholeNumber(accountSelector, selector)) return false;
   if (selector != "-1" && selector != "-2" && selector != "-3") {
@@ -333,7 +358,7 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
       OptionEventBatchUndo batch;
       if (batch.Write(rows, first, end) && unit.Commit()) {
         batch.Apply();
-        if (keptTrades) keptTrades->insert(keptTrades->end(), batch.KeptTrades().begin(), batch.KeptTrades().end());
+        if (trades) trades->Append(batch.Trades());
         continue;
       }
       unit.Rollback();
@@ -341,12 +366,7 @@ bool UndoOptionEvents(const std::string& accountSelector, int eventType, const H
     for (int i = first; i < end; ++i) {
       const HRow& row = rows[i];
       if (row.size() < 4 || Trim(row[0]).empty()) continue;
-      std::string kept;
-      if (!UndoOptionEvent(row[0], StrToInt(row[2]), row[3], true, true, &kept)) {
-        all = false;
-        continue;
-      }
-      if (keptTrades && !kept.empty()) keptTrades->push_back(kept);
+      if (!UndoOptionEvent(row[0], StrToInt(row[2]), row[3], true, true, trades)) all = false;
     }
   }
   return all;

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,20 +32,47 @@ constexpr int kOptionEventDeclined = 1;
 // and ignored.
 int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string symbol, int unused = 0);
 
-// Undoes one event without questions: the option's closing trade, its
-// option group, the event and its cover event go, and the covering lot when
-// the event recorded that the program generated it; the underlying trade
-// stays (without the premium when removeAdjustment is set), and so does a
-// covering lot the user chose or the event does not say of. True when the event is gone or the id is empty;
-// then keptTrade, when given, holds the id of the underlying trade that
-// stayed (empty for an expiry or an automatic event).
+// What an undo did with the trades of the underlying its events named.
+struct OptionUndoTrades {
+  // The underlying trades that stayed (without the premium), in event order:
+  // the ones the user chose for an event, and the ones an event does not say
+  // of (recorded before that was kept).
+  std::vector<std::string> kept;
+  // Those of kept that the user chose.
+  std::set<std::string> chosen;
+  // The trades the program generated for the events (underlying trades and
+  // covering lots), which went with them, in event order; the first
+  // kMostDescribed are described as they stood ("Sell 100 XYZ on 04/01/2010
+  // (Trans. ID 193)").
+  std::vector<std::string> removed;
+  std::map<std::string, std::string> removedText;
+  static constexpr size_t kMostDescribed = 20;
+
+  // Adds what another undo did.
+  void Append(const OptionUndoTrades& other);
+  bool operator==(const OptionUndoTrades&) const = default;
+};
+
+// "Sell 100 XYZ on 04/01/2010 (Trans. ID 193)"; empty when the trade
+// cannot be read.
+std::string OptionUndoTradeLine(const std::string& tradeId);
+
+// Undoes one event without questions, as the deletion of its option's
+// closing trade does: the closing trade, its option group, the event and
+// its cover event go, and so do the underlying trade and the covering lot
+// when the event recorded that the program generated them; an underlying
+// trade the user chose, or one the event does not say of, stays (without
+// the premium when removeAdjustment is set), and so does a covering lot the
+// user chose or the event does not say of. True when the event is gone or
+// the id is empty; then trades, when given, gains what stayed and what went
+// (nothing for an expiry or an automatic event).
 bool UndoOptionEvent(const std::string& eventId, int action, std::string symbol, bool removeAdjustment,
-                     bool useTransaction, std::string* keptTrade = nullptr);
+                     bool useTransaction, OptionUndoTrades* trades = nullptr);
 
 // Undoes every event of the type in the date range (no filter unless both
 // dates are set) of the selected accounts ("-1", "-2", "-3" or one of the
 // current client's account ids). True when every selected event was undone;
-// the others are still undone after one fails. keptTrades, when given,
-// gains the ids of the underlying trades that stayed, in event order.
+// the others are still undone after one fails. trades, when given, gains
+// what stayed and what went, in event order.
 bool UndoOptionEvents(const std::string& accountSelector, int eventType, const HDateTime& from,
-                      const HDateTime& to, std::vector<std::string>* keptTrades = nullptr);
+                      const HDateTime& to, OptionUndoTrades* trades = nullptr);

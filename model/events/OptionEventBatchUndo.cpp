@@ -49,6 +49,8 @@ struct Item {
   std::int64_t kept = 0;  // the underlying trade that stays and loses the premium
   double premium = 0;
   std::int64_t lotGoes = 0;  // its covering lot, when the program generated it for the event
+  std::int64_t made = -1;    // what the event records of its underlying trade: 1 generated, 0 chosen
+  std::int64_t underGoes = 0;  // its underlying trade, when the program generated it for the event
 };
 
 }  // namespace
@@ -82,7 +84,7 @@ void TakePremiumOut(TransRecord& trade, double premium) {
 bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) {
   m_removedPairs.clear();
   m_changedSymbols.clear();
-  m_kept.clear();
+  m_trades = OptionUndoTrades();
   Database* db = Database::Instance();
   if (!db) return false;
   auto select = [db](const std::string& sql, DBQueryResult& out) { return db->Select(sql, out, false, false, false); };
@@ -120,7 +122,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   DBQueryResult head;
   if (!select(std::string("select straight_join e.event_id, g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, "
               "s.sym_under, s.sym_name, a.client_id, c.event_id, c.trans_id, c.gen_trans_id, g.grp_type, "
-              "g.grp_locked, o.grp_id, ") + (links ? "m1.event_id, m2.event_id" : "NULL, NULL") + ", t.acct_id, c.gen_made "
+              "g.grp_locked, o.grp_id, ") + (links ? "m1.event_id, m2.event_id" : "NULL, NULL") + ", t.acct_id, c.gen_made, e.gen_made "
               "from event_table e join trans_table t on t.trans_id = e.trans_id "
               "join grp_table g force index (grp_index2) on g.trans_id_close = e.trans_id "
               "left join sym_table s on s.sym_name = t.sym_name "
@@ -137,7 +139,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     return false;
   std::map<std::int64_t, std::vector<const HRow*>> headOf;
   for (const HRow& row : head)
-    if (row.size() >= 18) headOf[IdOf(row[0])].push_back(&row);
+    if (row.size() >= 19) headOf[IdOf(row[0])].push_back(&row);
   std::string client;
   HSession* session = HSession::Instance();
   const bool oneClient = session && SqlWholeNumber(session->GetClientId(), client);
@@ -168,6 +170,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     item.trade = IdOf(row[3]);
     item.symbol = row[4];
     item.underlying = row[5];
+    if (!Trim(row[18]).empty()) item.made = Trim(row[18]) == "1" ? 1 : 0;
     accounts.insert(Trim(row[16]));
     if (item.group == 0 || item.trade == 0) return false;
     if (item.index) {
@@ -223,6 +226,44 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     }
   }
 
+  // The underlying trades the program generated for their events go with
+  // them, as the deletion of the option's closing trade takes them; the
+  // batch takes one only where nothing but its own event and cover groups
+  // uses it, and leaves any other use to the undo of one event at a time.
+  std::set<std::int64_t> underGoing;
+  for (Item& item : items)
+    if (!item.index && !IsAutomaticOptionEvent(item.action) && !IsOptionExpiry(item.action) && item.generated &&
+        item.made == 1) {
+      item.underGoes = item.generated;
+      if (!underGoing.insert(item.generated).second) return false;
+    }
+  if (!underGoing.empty()) {
+    const std::string list = Joined(underGoing);
+    std::map<std::int64_t, const Item*> ownerOf;
+    for (const Item& item : items)
+      if (item.underGoes) ownerOf[item.underGoes] = &item;
+    DBQueryResult uses;
+    if (!select("select event_id, trans_id, gen_trans_id from event_table where trans_id IN ( " + list +
+                    " ) or gen_trans_id IN ( " + list + " )",
+                uses))
+      return false;
+    for (const HRow& row : uses) {
+      if (row.size() < 3) return false;
+      auto owner = ownerOf.find(IdOf(row[2]));
+      if (owner == ownerOf.end() || IdOf(row[0]) != owner->second->id) return false;
+    }
+    DBQueryResult pairs;
+    if (!select("select grp_id, trans_id_open, trans_id_close from grp_table where trans_id_open IN ( " + list +
+                    " ) or trans_id_close IN ( " + list + " )",
+                pairs))
+      return false;
+    for (const HRow& row : pairs) {
+      if (row.size() < 3) return false;
+      auto owner = ownerOf.find(IdOf(row[2]));
+      if (owner == ownerOf.end() || !owner->second->coverGroups.count(IdOf(row[0]))) return false;
+    }
+  }
+
   // The generated covering lots that go: each one the batch takes whole, as
   // the undo of its event alone would, only where nothing but its own cover
   // event and cover groups uses it; any other use (another event, another
@@ -268,7 +309,8 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // trade it names (an expiry has none, an automatic event moved none).
   std::set<std::int64_t> withPremium;
   for (const Item& item : items)
-    if (!item.index && !IsAutomaticOptionEvent(item.action) && !IsOptionExpiry(item.action)) withPremium.insert(item.id);
+    if (!item.index && !IsAutomaticOptionEvent(item.action) && !IsOptionExpiry(item.action) && !item.underGoes)
+      withPremium.insert(item.id);
   if (!withPremium.empty()) {
     DBQueryResult shares;
     if (!select("SELECT e.event_id, e.gen_trans_id, (round(e.event_qty/1000000,6))*t2.trans_total/t2.trans_qty"
@@ -297,6 +339,8 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     if (goneGroups.count(item.group) || goneTrades.count(item.trade) || goneTrades.count(item.kept)) return false;
     goneGroups.insert(item.group);
     goneTrades.insert(item.trade);
+    if (item.underGoes) goneTrades.insert(item.underGoes);
+    if (item.lotGoes) goneTrades.insert(item.lotGoes);
     goneEvents.insert(item.id);
     if (item.cover != -1) goneEvents.insert(item.cover);
     std::set<std::int64_t> groups;
@@ -333,6 +377,17 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   std::set<std::int64_t> trades;
   for (const Item& item : items) trades.insert(item.trade);
   trades.insert(lotsGoing.begin(), lotsGoing.end());
+  trades.insert(underGoing.begin(), underGoing.end());
+  // The generated trades that go, in event order, the first few described
+  // as they stand.
+  for (const Item& item : items)
+    for (std::int64_t id : {item.underGoes, item.lotGoes}) {
+      if (!id) continue;
+      const std::string text = std::to_string(id);
+      m_trades.removed.push_back(text);
+      if (m_trades.removedText.size() < OptionUndoTrades::kMostDescribed)
+        m_trades.removedText[text] = OptionUndoTradeLine(text);
+    }
   // The event rows go before their trades, which then take nothing along.
   HGroupDAO groups;
   if (!groups.DeleteGroups(Joined(goneGroups)) ||
@@ -346,7 +401,9 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     if (!item.coverGroups.empty())
       m_removedPairs[item.underlying].insert(item.coverGroups.begin(), item.coverGroups.end());
     if (!item.index && !item.underlying.empty()) m_changedSymbols.insert(item.underlying);
-    if (item.kept) m_kept.push_back(std::to_string(item.kept));
+    if (!item.kept) continue;
+    m_trades.kept.push_back(std::to_string(item.kept));
+    if (item.made == 0) m_trades.chosen.insert(std::to_string(item.kept));
   }
   return true;
 }

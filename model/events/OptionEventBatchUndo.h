@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/events/EventTableOptionDeletion.h"
+
 class DBQueryResult;
 class TransRecord;
 
@@ -12,11 +14,13 @@ class TransRecord;
 // set-wide statements: what UndoOptionEvent does for each event (the
 // option's closing trade, its option group, the event, its cover event and
 // the cover groups that pair the covering lot with the underlying trade go,
-// and the covering lot when the event recorded that the program generated
-// it; the underlying trade stays, without the premium the event carried
-// into it), with the same refusals, read for the whole batch at once. A
-// generated covering lot that anything else uses (another event, another
-// pair) makes the batch fail, so that its events are undone one at a time.
+// and the underlying trade and the covering lot each when the event
+// recorded that the program generated it; an underlying trade the user
+// chose, or one the event does not say of, stays, without the premium the
+// event carried into it), with the same refusals, read for the whole batch
+// at once. A generated trade that anything else uses (another event,
+// another pair) makes the batch fail, so that its events are undone one at
+// a time.
 //
 // Write runs inside a transaction the caller holds: false when one event of
 // the batch is refused (a locked or manual pair, a Mark-to-Market or Journal
@@ -32,13 +36,13 @@ class OptionEventBatchUndo {
   // Takes the batch's pairs out of the fixed grouping and announces its
   // symbols changed.
   void Apply();
-  // The underlying trades that stayed, in event order.
-  const std::vector<std::string>& KeptTrades() const { return m_kept; }
+  // The underlying trades that stayed and the generated trades that went.
+  const OptionUndoTrades& Trades() const { return m_trades; }
 
  private:
   std::map<std::string, std::set<std::int64_t>> m_removedPairs;  // by symbol
   std::set<std::string> m_changedSymbols;
-  std::vector<std::string> m_kept;
+  OptionUndoTrades m_trades;
 };
 
 // Takes an event's premium share out of the underlying trade it was carried

@@ -597,6 +597,7 @@ void CExerciseAssignExpireDlg::OnAdd() {
   const int type = SelectedEventType();
   if (type < 0) return;
   const PackedTime picked = m_PickerDate;
+  const bool typed = m_DateTyped;
   const PackedTime eventDate = type == EventTypeExpire ? AtTime(picked, 23, 59, 59) : AtTime(picked, 15, 0, 0);
   if (m_OpeningDate >= eventDate) {
     ShowMessage(kNotAfterTradeMessage, kWarning);
@@ -630,8 +631,7 @@ void CExerciseAssignExpireDlg::OnAdd() {
     stored = second.DoModal() == kAnswerOk;
   }
   RefreshAll(stored ? "The option event was stored." : "");
-  SelectOptionById(optionId);
-  m_OpenedOnId = false;
+  ReselectOption(optionId, picked, typed);
 }
 
 bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
@@ -651,12 +651,11 @@ bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
   CAddSecurityDlg security;
   if (security.DoModalModifySymbol(symbol) != kAnswerOk) return false;
   const PackedTime date = m_PickerDate;
+  const bool typed = m_DateTyped;
   const int action = m_ActionIndex;
   const std::string quantity = m_QuantityText;
   RefreshAll("The symbol was stored.");
-  SelectOptionById(optionId);
-  m_OpenedOnId = false;
-  m_PickerDate = date;
+  ReselectOption(optionId, date, typed);
   m_ActionIndex = action;
   m_QuantityText = quantity;
   m_Quantity = StrToInt(quantity);
@@ -726,6 +725,17 @@ void CExerciseAssignExpireDlg::RefreshAll(const std::string& stored) {
   });
   LoadOptionList();
   LoadEventList();
+}
+
+void CExerciseAssignExpireDlg::ReselectOption(const std::string& id, PackedTime picked, bool typed) {
+  SelectOptionById(id);
+  m_OpenedOnId = false;
+  // The event date the user chose stays for the next Add on the same
+  // option, whatever became of the last one.
+  if (!typed || m_OptionId != id || m_OptionListRow < 0) return;
+  m_PickerDate = picked;
+  m_DateTyped = true;
+  ApplyActionRules();
 }
 
 void CExerciseAssignExpireDlg::SelectOptionById(const std::string& id) {

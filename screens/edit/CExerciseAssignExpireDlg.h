@@ -157,6 +157,9 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   // it fails.
   void RefreshAll(const std::string& stored);
   void SelectOptionById(const std::string& id);
+  // Selects the option again after a refresh, with the event date the user
+  // had chosen (typed) before it.
+  void ReselectOption(const std::string& id, PackedTime picked, bool typed);
   void SelectAction(int eventType);
   void SetOpenedOn(const std::string& id, bool eventRow);
   int SecurityTypeOfSelection() const { return m_SecurityType; }

@@ -338,6 +338,12 @@ bool CBaselineDiscoveryDlg::OnSave() {
     return false;
   }
   FollowStoredSymbols("The current positions were stored.", symbols);
+  // The rows and the status follow what was stored.
+  BaselineModel* stored = Fresh();
+  for (size_t i = 0; i < m_Rows.size(); ++i)
+    m_Rows[i][BaselineModel::ListAction] =
+        stored->GetQtyDifference(m_AcctId, m_Rows[i][BaselineModel::ListSymbol], typed[i]);
+  SetStatus();
   return true;
 }
 

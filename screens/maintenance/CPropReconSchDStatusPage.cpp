@@ -199,7 +199,10 @@ void CPropReconSchDStatusPage::ShowStep(int step) {
   if (step < 0 || step >= kStepCount) return;
   m_selected = step;
   const ReconStep& rec = m_steps[step];
-  m_sheet.m_ContinueEnabled = Passes(step);
+  // Continue follows the page shown: on the steps, whether the step shown
+  // passes; on the account page (the steps refreshed behind it, as on
+  // coming back from a detail), whether an account is chosen.
+  m_sheet.m_ContinueEnabled = m_active ? Passes(step) : !m_sheet.AccountId().empty();
   m_notes = rec.notes;
   if (step == 4) {
     CorpEventTable* events = CorpEventTable::Instance();

@@ -1,5 +1,6 @@
 #include "screens/maintenance/CUndoEventDlg.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,31 +39,69 @@ PackedTime DayAt(PackedTime value, int hour, int minute, int second) {
 
 }  // namespace
 
-std::string CUndoEventDlg::KeptTradesText(const std::vector<std::string>& ids) {
+namespace {
+
+// The trades named each on its line, at most a screenful, each once; the
+// rest counted. Empty when none could be named.
+std::string TradeLines(const std::vector<std::string>& ids, const std::function<std::string(const std::string&)>& line,
+                       size_t& count) {
   std::string lines;
   std::set<std::string> listed;
-  HTransDAO store;
-  // At most a screenful of trades is named; the rest are counted.
-  size_t named = 0;
-  size_t more = 0;
+  size_t named = 0, more = 0;
   for (const std::string& id : ids) {
     if (!listed.insert(id).second) continue;
-    if (named == kMostKeptNamed) {
+    if (named == CUndoEventDlg::kMostKeptNamed) {
       ++more;
       continue;
     }
-    TransRecord trade;
-    if (!store.GetTransaction(id, trade, true) || Trim(trade.Get(TransColumnId)).empty()) continue;
+    const std::string text = line(id);
+    if (text.empty()) continue;
     ++named;
-    lines += "\n" + trade.Get(TransColumnAction) + " " + FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) +
-             " " + trade.Get(TransColumnSymName) + " on " +
-             DateToText(static_cast<PackedTime>(StrToInt64(trade.Get(TransColumnDtTrade)))) + " (Trans. ID " +
-             Trim(trade.Get(TransColumnId)) + ")";
+    lines += "\n" + text;
   }
+  count = listed.size();
   if (lines.empty()) return "";
   if (more > 0) lines += "\nand " + std::to_string(more) + " more (on the Transactions screen)";
-  return std::string(listed.size() == 1 ? "This trade of the underlying was" : "These trades of the underlying were") +
+  return lines;
+}
+
+}  // namespace
+
+std::string CUndoEventDlg::KeptTradesText(const std::vector<std::string>& ids) {
+  size_t count = 0;
+  const std::string lines = TradeLines(ids, OptionUndoTradeLine, count);
+  if (lines.empty()) return "";
+  return std::string(count == 1 ? "This trade of the underlying was" : "These trades of the underlying were") +
          " kept, without the option premium; delete on the Transactions screen any you did not make:" + lines;
+}
+
+std::string CUndoEventDlg::UndoTradesText(const OptionUndoTrades& trades) {
+  std::vector<std::string> parts;
+  size_t count = 0;
+  const std::string removed = TradeLines(
+      trades.removed,
+      [&trades](const std::string& id) {
+        const auto text = trades.removedText.find(id);
+        return text == trades.removedText.end() ? std::string() : text->second;
+      },
+      count);
+  if (!removed.empty())
+    parts.push_back(std::string(count == 1 ? "This trade, which QM generated for its event, was deleted with it:"
+                                           : "These trades, which QM generated for their events, were deleted with "
+                                             "them:") +
+                    removed);
+  std::vector<std::string> chosen, unrecorded;
+  for (const std::string& id : trades.kept) (trades.chosen.count(id) ? chosen : unrecorded).push_back(id);
+  const std::string kept = TradeLines(chosen, OptionUndoTradeLine, count);
+  if (!kept.empty())
+    parts.push_back(std::string(count == 1 ? "This trade of the underlying, which you chose for its event, was"
+                                           : "These trades of the underlying, which you chose for their events, were") +
+                    " kept, without the option premium:" + kept);
+  const std::string unknown = KeptTradesText(unrecorded);
+  if (!unknown.empty()) parts.push_back(unknown);
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
+  return text;
 }
 
 int CUndoEventDlg::DoModal() {
@@ -153,19 +192,19 @@ void CUndoEventDlg::OnOK() {
     return count;
   };
   bool anySucceeded = false;
-  std::vector<std::string> kept;
+  OptionUndoTrades trades;
   platform::RunWithProgress(kWorkingText, [&](const platform::ProgressReport& report) {
     report.SetStatusText(kWorkingText);
     bool anyFailed = false;
     before = countEvents();
     for (int each : types) {
-      if (UndoOptionEvents(account, each, from, to, &kept))
+      if (UndoOptionEvents(account, each, from, to, &trades))
         anySucceeded = true;
       else
         anyFailed = true;
     }
     after = countEvents();
-    keptText = KeptTradesText(kept);
+    keptText = UndoTradesText(trades);
     if (anyFailed) failure = kFailureMessage;
     report.SetStatusText(kFinishedText);
     report.SetPercent(100);

@@ -6,14 +6,19 @@
 
 #include "core/HDateTime.h"
 #include "import/wizard/WizardPage.h"
+#include "model/events/EventTableOptionDeletion.h"
 
 // "Undo Exercise/Assign/Expire Events": takes back, in one run, the option
 // exercise, assignment and expiry events of one account or of every account
 // of the current client, of one event type or all three, either all of them
 // or those dated within a range of whole days. Each event goes with its
-// option closing trade and groups; the underlying trade it was carried into
-// stays without the premium, and the closing message names every such trade
-// kept, so that the user can delete one the program generated. An
+// option closing trade and groups, and with the trades the program generated
+// for it (its underlying trade, its covering lot), as a deletion of its
+// closing trade takes them; an underlying trade the user chose stays
+// without the premium, and so does one the event does not say of (recorded
+// before that was kept). The closing message names the trades deleted and
+// those kept, each under what it is, so that the user can delete a kept one
+// the program may have generated. An
 // event that cannot be undone (a locked or manual group, a mark-to-market or
 // Journal Out event) stays, the others are undone, and the failure is told
 // once at the end. The run goes behind the progress window; afterwards the
@@ -78,10 +83,16 @@ class CUndoEventDlg : public WizardPageModel {
   // To day is refused with a message.
   void OnOK();
 
-  // The closing message's list of the kept underlying trades (action,
-  // shares, symbol, date and id, each once); empty when there is none. At
-  // most kMostKeptNamed are named, then "and N more".
+  // The closing message's list of the kept underlying trades that the
+  // events did not say the user chose (action, shares, symbol, date and id,
+  // each once); empty when there is none. At most kMostKeptNamed are named,
+  // then "and N more".
   static std::string KeptTradesText(const std::vector<std::string>& ids);
+  // The closing message's account of the trades of the underlying: those the
+  // program generated, deleted with their events; those the user chose,
+  // kept without the premium; those the events did not say of, kept
+  // (KeptTradesText).
+  static std::string UndoTradesText(const OptionUndoTrades& trades);
   static constexpr size_t kMostKeptNamed = 20;
 
  private:

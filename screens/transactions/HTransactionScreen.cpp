@@ -204,9 +204,21 @@ void OpenPositionRows(const DBQueryResult& rows, const HTaxGroup& groups, HTable
   }
 }
 
+// When a row of the positions views counts: a trade a corporate action
+// made or closed (the rows that keep their journal date there) on the
+// action's day, its journal date, whatever date it shows (a merger's lot
+// shows its purchase); every other row on its date.
+PackedTime CountedAt(const HRow& row, bool positionsView) {
+  if (positionsView && !Trim(row[kTransCellJournalDate]).empty()) {
+    const HDateTime journal(Trim(row[kTransCellJournalDate]));
+    if (journal.GetYear() > 0) return journal.GetValue();
+  }
+  return HDateTime(Trim(row[kTransCellDate])).GetValue();
+}
+
 // The positions rows: numbered in query order, a Journal Out dated as the
 // trade it was taken from, an opening made by a corporate action shown as
-// "Journal In"; then ordered by symbol, date and id.
+// "Journal In"; then ordered by symbol, the day each counts on, and id.
 void PositionRows(const DBQueryResult& rows, HTable& table) {
   std::vector<std::string> ids;
   ids.reserve(static_cast<std::size_t>(rows.size()));
@@ -236,7 +248,13 @@ void PositionRows(const DBQueryResult& rows, HTable& table) {
     table.push_back(std::move(row));
   }
   table.Sort(kTransCellTransId, true, kSortInteger);
-  table.Sort(kTransCellDate, true, kSortDate);
+  std::vector<std::pair<PackedTime, std::size_t>> counted;
+  counted.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) counted.emplace_back(CountedAt(table[i], true), i);
+  std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  HTable ordered;
+  for (const auto& [when, index] : counted) ordered.push_back(std::move(table[index]));
+  table = std::move(ordered);
   table.Sort(kTransCellSymbol, true, kSortText);
 }
 
@@ -291,7 +309,9 @@ TransListTotals RunPositionsPass(HTable& rows, int view, bool alerts) {
   std::vector<std::pair<PackedTime, std::size_t>> order;
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].size() >= kTransCellCount) order.emplace_back(HDateTime(Trim(rows[i][kTransCellDate])).GetValue(), i);
+    if (rows[i].size() >= kTransCellCount)
+      order.emplace_back(
+          CountedAt(rows[i], view == TransViewTypePositions || view == TransViewTypePositionsRecon), i);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::map<std::string, double> positions;

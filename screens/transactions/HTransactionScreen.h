@@ -67,7 +67,9 @@ extern const char* const kAlertActionError;
 extern const char* const kAlertNotGrouped;
 
 // The running positions and totals of a transaction list, written into the
-// rows: rows are visited by trade date-time (equal times in table order), each
+// rows: rows are visited by trade date-time (in the positions views a trade a
+// corporate action made or closed by the action's day, its journal date;
+// equal times in table order), each
 // symbol's position starting at 0; cell 8 becomes the position after the row
 // and, with alerts on, cell 9 the reconciliation alert. The table keeps its
 // order. view 0 nets the quantities in the total, every other view sums them.

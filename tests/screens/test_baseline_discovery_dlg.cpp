@@ -178,6 +178,32 @@ TEST_F(BaselineDialog, SaveStoresEveryRowOrNone) {
   EXPECT_EQ(Port(4, "T3"), "2:-7000000");
 }
 
+// Save shows the rows' actions and the status of what it stored, without
+// Recalculate or a new opening.
+TEST_F(BaselineDialog, SaveShowsTheStatusOfWhatItStored) {
+  Trade(8001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100);
+  Trade(8002, "T2", TransActionBuy, "2010-03-01 10:00:00", 10);
+  Dlg dialog;
+  Open(dialog, 4);
+  ASSERT_EQ(dialog.Status(), "Reconciliation Required!");
+  const struct {
+    const char* t1;
+    const char* status;
+  } saves[] = {{"100", "No Action Required"}, {"90", "Reconciliation Required!"}, {"100", "No Action Required"}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.t1);
+    dialog.SetCurrentText(0, save.t1);
+    dialog.SetCurrentText(1, "10");
+    ASSERT_TRUE(dialog.OnSave());
+    EXPECT_EQ(dialog.Status(), save.status);
+    Dlg reopened;
+    Open(reopened, 4);
+    EXPECT_EQ(reopened.Status(), dialog.Status()) << "as a new opening shows it";
+    EXPECT_EQ(std::vector<HRow>(reopened.Rows().begin(), reopened.Rows().end()),
+              std::vector<HRow>(dialog.Rows().begin(), dialog.Rows().end()));
+  }
+}
+
 TEST_F(BaselineDialog, TheAccountBoxAndTheBrokerChoiceFollowTheAccount) {
   Trade(8001, "T1", TransActionBuy, "2010-03-01 10:00:00", 100, 4);
   Trade(8002, "T2", TransActionBuy, "2010-03-01 10:00:00", 30, 5);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1061,7 +1062,7 @@ TEST_P(CoveredAssignmentDeletion, TakesOnlyWhatTheProgramGenerated) {
     // As the screen's Delete runs it: a failure is shown.
     EXPECT_EQ(ProcessDeleteSelection(&selection), c.failure ? -1 : 0);
   };
-  std::vector<std::string> kept;
+  OptionUndoTrades undone;
   switch (c.path) {
     case DeletePath::WindowOption: ASSERT_NO_FATAL_FAILURE(inWindow(closing)); break;
     case DeletePath::WindowLot: ASSERT_NO_FATAL_FAILURE(inWindow(lot)); break;
@@ -1070,8 +1071,9 @@ TEST_P(CoveredAssignmentDeletion, TakesOnlyWhatTheProgramGenerated) {
     case DeletePath::ScreenClosing: onScreen(closing, "XYZC", TransActionAssignCall); break;
     case DeletePath::ScreenLot: onScreen(lot, "XYZ", TransActionBuy); break;
     case DeletePath::Undo:
-      EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &kept));
-      EXPECT_EQ(kept, std::vector<std::string>{sale});
+      EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &undone));
+      EXPECT_EQ(undone.kept, std::vector<std::string>{sale});
+      EXPECT_EQ(undone.chosen, std::set<std::string>{sale});
       break;
   }
   // Only the questions were shown, and the failure when there was one.

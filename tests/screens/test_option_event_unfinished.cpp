@@ -216,6 +216,51 @@ TEST_F(UnfinishedAssignmentTest, AFinishedAssignmentKeepsTheGeneratedBuyWithItsE
   EXPECT_TRUE(Texts().empty()) << testing::PrintToString(Texts());
 }
 
+// The date the user chose stays for every Add of the window: an assignment
+// left unfinished and tried again in the same window, before the option's
+// expiry has come, is shown and stored on that date (its event, its Buy and
+// its Sell), not on the expiry or on today.
+TEST_F(UnfinishedAssignmentTest, AnAssignmentTriedAgainKeepsTheDateChosen) {
+  qmtest::PinnedClock beforeExpiry{2008, 12, 20};
+  ASSERT_TRUE(StartEngine());
+  Dlg dialog;
+  dialog.OnInitDialog();
+  ASSERT_EQ(dialog.OptionRows().size(), 1u);
+  dialog.OnOptionSelected(0);
+  dialog.OnDateChanged(HDateTime(2008, 12, 10).GetValue());
+  std::vector<std::string> labels;
+  const auto seen = [&](Dlg2& second) {
+    labels.push_back(second.Text(Dlg2::kEventLabel) + ", " + DateToText(second.EventDate()));
+  };
+  host.onSecond = [&](Dlg2& second) {
+    seen(second);
+    GenerateTheBuy(second);
+    second.OnClose();
+  };
+  dialog.OnAdd();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The Assign on 12/10/2008 was not finished: the Buy of 100 XYZ @ 35 "
+                                              "generated for it was not stored."});
+  EXPECT_EQ(DateToText(dialog.PickerDate()), "12/10/2008") << "the date field keeps the date chosen";
+  EXPECT_EQ(dialog.SelectedEventType(), EventTypeAssign);
+  host.onSecond = [&](Dlg2& second) {
+    seen(second);
+    GenerateTheBuy(second);
+    seen(second);
+    second.OnOK();
+    EXPECT_TRUE(second.HasEnded());
+  };
+  dialog.OnAdd();
+  EXPECT_EQ(labels, (std::vector<std::string>{"Assign on 12/10/2008, 12/10/2008", "Assign on 12/10/2008, 12/10/2008",
+                                              "Assign on 12/10/2008, 12/10/2008"}));
+  EXPECT_EQ(ScalarOf("select group_concat(distinct date(event_date)) from event_table"), "2008-12-10");
+  EXPECT_EQ(ScalarOf("select group_concat(date(trans_dttrade) order by trans_action) from trans_table where "
+                     "sym_name = 'XYZ'"),
+            "2008-12-10,2008-12-10")
+      << "the Buy and the Sell";
+  EXPECT_EQ(Count("event_table where event_type = 5"), "1");
+  EXPECT_EQ(DateToText(dialog.PickerDate()), "12/10/2008");
+}
+
 // The sale stage offers the sales at the strike of the event's whole day: a
 // statement's sale at midnight too, though the event took the generated
 // buy's time of day; a sale of the day before is not offered.

@@ -1024,3 +1024,41 @@ TEST_F(ReconWizardTest, ComingBackOrAChangeToldDuringAJobRecomputesAfterTheJob) 
   ASSERT_FALSE(window.Captions().empty());
   EXPECT_EQ(window.Captions().front(), "Refreshing the Transactions screen");
 }
+
+// Continue follows the wizard's state after a detail and the way back to
+// the wizard: on the account page it stays on while an account is chosen,
+// whatever the steps behind it say; on the steps it follows the step shown.
+TEST_F(ReconWizardTest, ContinueFollowsThePageShownAfterADetailAndTheWayBack) {
+  AddYear2009();
+  Start();
+  // No 1099 typed: the first step is red, so the steps do not let Continue on.
+  CReconSchDPropDlg sheet;
+  sheet.m_Seams.showScreen = [](int, int) {};
+  Open2009(sheet);
+  ASSERT_EQ(States(sheet.StatusPage())[0], 'R');
+  const struct {
+    const char* name;
+    bool onSteps;  // the detail asked from the steps' page
+    bool backFirst;  // the steps visited and left by Back before
+  } ways[] = {{"account page", false, false}, {"account page after Back", false, true}, {"steps", true, false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (int run = 0; run < 3; ++run) {
+      if (way.backFirst || way.onSteps) sheet.StatusPage().OnSetActive();
+      if (way.backFirst) sheet.StatusPage().OnWizardBack();
+      const bool expected = !way.onSteps;
+      EXPECT_EQ(sheet.m_ContinueEnabled, expected);
+      if (way.onSteps)
+        sheet.NoteSteppedAside();
+      else
+        sheet.AccountPage().OnShowDetails(0);
+      EXPECT_TRUE(sheet.OnComeBack());
+      EXPECT_EQ(sheet.m_ContinueEnabled, expected) << "run " << run;
+      // A change told while the wizard is open follows the same rule.
+      sheet.OnDataChanged();
+      EXPECT_EQ(sheet.m_ContinueEnabled, expected) << "run " << run;
+      if (way.onSteps) sheet.StatusPage().OnWizardBack();
+    }
+  }
+}
+

@@ -382,6 +382,30 @@ TEST_F(TransactionScreen, PositionsRunPerSymbolWithTheSplitsJournalRows) {
 
 }
 
+// A merger's lot shows its purchase's date but counts from the merger's
+// day: a sale of the target before the merger is taken from what was held
+// of the target then, and the merged symbol's lots end at the merger.
+TEST_F(TransactionScreen, APositionCountsAMergersLotFromTheMergersDay) {
+  Add({"AAA", TransActionBuy, 100, 10, "2024-01-05 10:00:00"});
+  Add({"BBB", TransActionBuy, 140, 20, "2024-02-01 10:00:00"});
+  Add({"BBB", TransActionSale, 40, 22, "2024-03-01 10:00:00"});
+  Open();
+  CorpActionRow merger = qmtest::SplitRow("AAA", "BBB", "06/03/2024", "2", "1");
+  merger.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(merger));
+  for (int view : {1, 3}) {
+    SCOPED_TRACE(view);
+    const std::vector<HRow> rows = Show(view);
+    const std::vector<HRow> bbb = OfSymbol(rows, "BBB");
+    ASSERT_EQ(bbb.size(), 3u);
+    EXPECT_EQ(Column(bbb, kTransCellAction), (Strings{"Buy", "Sell", "Journal In"}));
+    EXPECT_EQ(bbb[2][kTransCellDate].substr(0, 10), "01/05/2024") << "the lot shows its purchase";
+    EXPECT_EQ(Column(bbb, kTransCellPosition), (Strings{"140", "100", "300"}));
+    EXPECT_EQ(Column(bbb, kTransCellAlert), (Strings{"", "", ""}));
+    EXPECT_EQ(Column(OfSymbol(rows, "AAA"), kTransCellPosition), (Strings{"100", "0"}));
+  }
+}
+
 TEST_F(TransactionScreen, OpenPositionsShowWhatTheGroupingLeavesOpen) {
   const std::string buy = Add({"AAA", TransActionBuy, 100, 10, "2024-01-05 10:00:00", 1, 10});
   const std::string part = Add({"AAA", TransActionSale, 40, 12, "2024-02-01 10:00:00"});

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "ledgerbase/HEnum.h"
+#include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "screens/maintenance/CUndoEventDlg.h"
+#include "screens/transactions/TransactionRemoval.h"
 #include "tests/screens/MoveTradesFixture.h"
 #include "tests/support/RecordingProgress.h"
 
@@ -202,6 +205,118 @@ TEST_F(UndoEventDlgTest, NothingMatchingAndTheRangeChecks) {
     EXPECT_EQ(dialog.HasEnded() ? dialog.EndResult() : 0, c.end);
     EXPECT_EQ(MessageTexts(), c.messages);
     EXPECT_TRUE(Exists(exercise.close));
+  }
+}
+
+// A sold call assigned from a covering lot, its Sell carrying the premium:
+// whether the program generated the Sell and the lot, or the user chose
+// them, or the events do not say. The option window's Delete of the
+// event, the Transactions screen's deletion of the option's closing trade
+// and the Undo window each take what the program generated and keep what
+// the user chose (the Sell without the premium) and what the events do not
+// say of (the deletions ask, and No keeps it): all three leave the same
+// trades, pairs and events.
+TEST_F(UndoEventDlgTest, TheUndoAndBothDeletionsTakeWhatTheProgramGeneratedAlike) {
+  struct Case {
+    const char* name;
+    const char* saleMade;
+    const char* lotMade;
+    std::vector<int> answers;  // to the deletions' questions
+    const char* stays;         // the trades of XYZ left
+  };
+  const Case cases[] = {
+      {"both generated", "1", "1", {platform::kIdYes}, ""},
+      {"Sell generated, lot chosen", "1", "0", {platform::kIdYes}, "Buy 100 @ 3000"},
+      {"Sell chosen, lot generated", "0", "1", {platform::kIdYes}, "Sell 100 @ 5000"},
+      {"both chosen", "0", "0", {platform::kIdYes}, "Buy 100 @ 3000,Sell 100 @ 5000"},
+      {"neither recorded", "NULL", "NULL", {platform::kIdYes, platform::kIdNo, platform::kIdNo},
+       "Buy 100 @ 3000,Sell 100 @ 5000"},
+  };
+  Start();
+  std::string close, sale, lot;
+  const auto seed = [&](const Case& c) {
+    for (const char* table : {"event_table", "grp_table", "trans_table"})
+      ASSERT_TRUE(Exec(std::string("delete from ") + table));
+    lot = Trade("XYZ", TransActionBuy, 100, 30, 3000, "2010-01-04 09:00:00");
+    const std::string open = Trade("XYZC", TransActionSaleCallToOpen, 1, 2, 200, "2010-01-04 10:00:00");
+    close = Trade("XYZC", TransActionAssignCall, 1, 0, 0, "2010-02-01 10:00:00");
+    TransRecord under = qmtest::TradeRecord("XYZ", TransActionSale, 100, 50, "2010-02-01 10:00:00", 1);
+    under.Set(TransColumnExAssAdj, "200");
+    under.Set(TransColumnTotal, "5200");
+    sale = qmtest::StoreTrade(under);
+    Group(open, close, GroupTypeQMManagedOption, false, 1);
+    Group(lot, sale, GroupTypeQMManagedCover, false, 100);
+    ASSERT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id, gen_made) "
+                     "values (" + std::to_string(EventTypeCoveredCall) + ", '2010-02-01 10:00:00', 100000000, " +
+                     open + ", " + lot + ", " + c.lotMade + ")"));
+    ASSERT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id, gen_made) "
+                     "values (" + std::to_string(EventTypeAssign) + ", '2010-02-01 10:00:00', 1000000, " + close +
+                     ", " + sale + ", " + c.saleMade + ")"));
+    GetGroupManager()->LoadGroups();
+    qmtest::Messages().Clear();
+    for (int answer : c.answers) qmtest::Messages().Answer(answer);
+  };
+  // What is left, whatever the ids.
+  const auto left = [] {
+    return ScalarOf("select group_concat(concat_ws(' ', trans_action, round(trans_qty / 1000000), sym_name, "
+                    "date(trans_dttrade), round(trans_total / 1000000, 2), round(trans_exassadj / 1000000, 2)) "
+                    "order by trans_dttrade, trans_action) from trans_table") +
+           " | pairs " + ScalarOf("select count(*) from grp_table") + " | events " +
+           ScalarOf("select count(*) from event_table");
+  };
+  const auto xyz = [] {
+    return ScalarOf("select ifnull(group_concat(concat(if(trans_action = " + std::to_string(TransActionBuy) +
+                    ", 'Buy', 'Sell'), ' ', round(trans_qty / 1000000), ' @ ', round(trans_total / 1000000)) order "
+                    "by trans_action), '') from trans_table where sym_name = 'XYZ'");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The option window: the event's row of the assignment, Delete.
+    ASSERT_NO_FATAL_FAILURE(seed(c));
+    {
+      CExerciseAssignExpireDlg window;
+      window.PrepareSelectEvent(close);
+      window.OnInitDialog();
+      window.OnWindowShown();
+      int row = -1;
+      for (size_t i = 0; i < window.EventRows().size(); ++i)
+        if (!window.EventRows()[i].empty() && window.EventRows()[i][0] == close) row = static_cast<int>(i);
+      ASSERT_GE(row, 0);
+      window.OnEventSelected(row);
+      window.OnDelete();
+    }
+    const std::string byWindow = left();
+    EXPECT_EQ(xyz(), c.stays);
+    // The Transactions screen: the option's closing trade deleted.
+    ASSERT_NO_FATAL_FAILURE(seed(c));
+    EXPECT_EQ(RemoveSelectedTransactions(
+                  {{close, {"XYZC", HEnum::GetEnum("TransAction")->GetFriendlyString(TransActionAssignCall)}}}, false,
+                  true),
+              0u);
+    EXPECT_EQ(left(), byWindow);
+    // The Undo window.
+    ASSERT_NO_FATAL_FAILURE(seed(c));
+    const std::string saleLine = "Sell 100 XYZ on 02/01/2010 (Trans. ID " + sale + ")";
+    const std::string lotLine = "Buy 100 XYZ on 01/04/2010 (Trans. ID " + lot + ")";
+    EXPECT_EQ(Run(0, 0), platform::kIdOk);
+    EXPECT_EQ(left(), byWindow);
+    EXPECT_EQ(xyz(), c.stays);
+    // The message says which trade went because QM generated it, and which
+    // stayed because the user chose it or the event does not say.
+    std::string told = "1 option exercise, assignment or expiry event undone; their trades and groups were taken back.";
+    const std::string made = std::string(c.saleMade) + c.lotMade;
+    if (made == "11")
+      told += "\n\nThese trades, which QM generated for their events, were deleted with them:\n" + saleLine + "\n" +
+              lotLine;
+    else if (made == "10")
+      told += "\n\nThis trade, which QM generated for its event, was deleted with it:\n" + saleLine;
+    else if (made == "01")
+      told += "\n\nThis trade, which QM generated for its event, was deleted with it:\n" + lotLine;
+    if (made == "01" || made == "00")
+      told += "\n\nThis trade of the underlying, which you chose for its event, was kept, without the option "
+              "premium:\n" + saleLine;
+    if (made == "NULLNULL") told += "\n\n" + Kept({saleLine});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{told});
   }
 }
 

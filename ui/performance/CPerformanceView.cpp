@@ -372,6 +372,16 @@ void CPerformanceView::BuildControls() {
   m_Chart = new CGainLossChartWnd(this);
   keep(m_Chart, ctl::kPerfChart);
 
+  // Each labelled chooser's Alt letter, as on the other list screens.
+  GiveLetter(Control(1219), Chooser(ctl::kPerfModeChooser), 'M');
+  GiveLetter(Control(1233), Chooser(ctl::kPerfViewChooser), 'W');
+  GiveLetter(Control(1231), Chooser(ctl::kPerfRangeTypeChooser), 'D');
+  GiveLetter(Control(1227), m_From, 'R');
+  GiveLetter(Control(1228), m_To, 'O');
+  GiveLetter(Control(1234), Chooser(ctl::kPerfYearChooser), 'Y');
+  GiveLetter(Control(1235), Chooser(ctl::kPerfPeriodChooser), 'P');
+  GiveLetter(Control(1237), Chooser(ctl::kPerfPeriodValueChooser), 'N');
+
   m_Unrealized = new GViewListCtrl(this);
   keep(m_Unrealized, ctl::kPerfUnrealizedList);
   m_Risk = new GDataListCtrl(this);

@@ -267,47 +267,71 @@ TEST_F(OptionEventTest, ATradeTheEventNamesGoesOnlyWhenGeneratedOrDeletedItself)
 // when its cover event recorded that the program generated it, and stays as
 // it was when the user chose it or the event does not say; the sale stays,
 // without the premium.
-TEST_F(OptionEventTest, UndoTakesTheGeneratedCoveringLotOnly) {
-  for (const char* made : {"1", "0", "NULL"}) {
-    for (bool batch : {false, true}) {
-      SCOPED_TRACE(std::string(made) + (batch ? " batch" : " alone"));
-      ASSERT_TRUE(Exec("delete from event_table"));
-      ASSERT_TRUE(Exec("delete from grp_table"));
-      ASSERT_TRUE(Exec("delete from trans_table"));
-      Add({.id = 304, .when = "2010-02-01 09:00:00", .qty = 100, .price = 30, .total = 3000});
-      Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
-      Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
-           .price = 0, .total = 0});
-      Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
-           .total = 5200, .exAssAdj = 200});
-      Group(301, 302, GroupTypeQMManagedOption);
-      Group(304, 303, GroupTypeQMManagedCover, false, 100);
-      Event(EventTypeCoveredCall, 301, 304, 100, 20);
-      const std::string event = Event(EventTypeAssign, 302, 303, 1, 21);
-      ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + made + " where event_id = 20"));
-      ASSERT_TRUE(Exec("update event_table set gen_made = 1 where event_id = 21"));
-      const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
-                                       "trans_exassadj) from trans_table where trans_id = 304");
-      std::vector<std::string> kept;
-      if (batch) {
-        EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &kept));
-      } else {
-        std::string one;
-        EXPECT_TRUE(UndoOptionEvent(event, TransActionAssignCall, "XYZC", true, true, &one));
-        kept.push_back(one);
+// The undo takes what the program generated for the event, as the deletion
+// of the option's closing trade does: the Sell (303) and the covering lot
+// (304) each go when the event recorded that the program generated it, and
+// stay when the user chose it (the Sell without the premium, the lot as it
+// was) or the event does not say; the undo tells which is which.
+TEST_F(OptionEventTest, UndoTakesWhatTheProgramGeneratedOnly) {
+  for (const char* lotMade : {"1", "0", "NULL"}) {
+    for (const char* saleMade : {"1", "0", "NULL"}) {
+      for (bool batch : {false, true}) {
+        SCOPED_TRACE(std::string("lot ") + lotMade + ", sale " + saleMade + (batch ? ", batch" : ", alone"));
+        ASSERT_TRUE(Exec("delete from event_table"));
+        ASSERT_TRUE(Exec("delete from grp_table"));
+        ASSERT_TRUE(Exec("delete from trans_table"));
+        Add({.id = 304, .when = "2010-02-01 09:00:00", .qty = 100, .price = 30, .total = 3000});
+        Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+        Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
+             .price = 0, .total = 0});
+        Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
+             .total = 5200, .exAssAdj = 200});
+        Group(301, 302, GroupTypeQMManagedOption);
+        Group(304, 303, GroupTypeQMManagedCover, false, 100);
+        Event(EventTypeCoveredCall, 301, 304, 100, 20);
+        const std::string event = Event(EventTypeAssign, 302, 303, 1, 21);
+        ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + lotMade + " where event_id = 20"));
+        ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + saleMade + " where event_id = 21"));
+        const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
+                                         "trans_exassadj) from trans_table where trans_id = 304");
+        OptionUndoTrades trades;
+        if (batch)
+          EXPECT_TRUE(UndoOptionEvents("-1", EventTypeAssign, HDateTime(), HDateTime(), &trades));
+        else
+          EXPECT_TRUE(UndoOptionEvent(event, TransActionAssignCall, "XYZC", true, true, &trades));
+        const bool saleGoes = std::string(saleMade) == "1", lotGoes = std::string(lotMade) == "1";
+        OptionUndoTrades expected;
+        if (saleGoes) {
+          expected.removed.push_back("303");
+          expected.removedText["303"] = "Sell 100 XYZ on 02/01/2010 (Trans. ID 303)";
+        } else {
+          expected.kept.push_back("303");
+          if (std::string(saleMade) == "0") expected.chosen.insert("303");
+        }
+        if (lotGoes) {
+          expected.removed.push_back("304");
+          expected.removedText["304"] = "Buy 100 XYZ on 02/01/2010 (Trans. ID 304)";
+        }
+        EXPECT_EQ(trades.kept, expected.kept);
+        EXPECT_EQ(trades.chosen, expected.chosen);
+        EXPECT_EQ(trades.removed, expected.removed);
+        EXPECT_EQ(trades.removedText, expected.removedText);
+        EXPECT_TRUE(Messages().Messages().empty());
+        EXPECT_FALSE(Exists(302));
+        EXPECT_TRUE(Exists(301));
+        EXPECT_EQ(Exists(303), !saleGoes);
+        if (!saleGoes) {
+          EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5000.0);
+        }
+        EXPECT_EQ(Exists(304), !lotGoes);
+        if (!lotGoes) {
+          EXPECT_EQ(ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, trans_exassadj) from "
+                             "trans_table where trans_id = 304"),
+                    lot);
+        }
+        EXPECT_EQ(Count("event_table"), "0");
+        EXPECT_EQ(Count("grp_table"), "0");
       }
-      EXPECT_EQ(kept, std::vector<std::string>{"303"});
-      EXPECT_TRUE(Messages().Messages().empty());
-      EXPECT_FALSE(Exists(302));
-      EXPECT_TRUE(Exists(301));
-      EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 303"), 5000.0);
-      EXPECT_EQ(Exists(304), std::string(made) != "1");
-      if (Exists(304))
-        EXPECT_EQ(ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, trans_exassadj) from "
-                           "trans_table where trans_id = 304"),
-                  lot);
-      EXPECT_EQ(Count("event_table"), "0");
-      EXPECT_EQ(Count("grp_table"), "0");
     }
   }
 }
@@ -362,10 +386,10 @@ TEST_F(OptionEventTest, UndoingAnAutomaticAssignmentKeepsTheOptionTrade) {
        .price = 0, .total = 0});
   Group(301, 302, GroupTypeQMManagedOption);
   const std::string event = Event(EventTypeAssign, 302, 301);
-  std::string kept = "stale";
-  ASSERT_TRUE(UndoOptionEvent(event, TransActionAutoAssignPut, "XYZP", true, true, &kept));
+  OptionUndoTrades trades;
+  ASSERT_TRUE(UndoOptionEvent(event, TransActionAutoAssignPut, "XYZP", true, true, &trades));
   // The option trade the automatic event names is no underlying trade kept.
-  EXPECT_EQ(kept, "");
+  EXPECT_EQ(trades, OptionUndoTrades());
   EXPECT_FALSE(Exists(302));
   ASSERT_TRUE(Exists(301));
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 301"), 300.0);
@@ -395,11 +419,12 @@ TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
   ASSERT_EQ(fixedIds().size(), 4u);
   const std::string refusedPair = ScalarOf("select grp_id from grp_table where trans_id_close = 312");
   const std::string manualPair = ScalarOf("select grp_id from grp_table where trans_id_close = 399");
-  std::vector<std::string> kept = {"before"};
+  OptionUndoTrades trades;
+  trades.kept = {"before"};
   // The refusal is told as a failure; the refused event, its pair and the
   // premium carried into its underlying trade stay, and the others go.
-  EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
-  EXPECT_EQ(kept, (std::vector<std::string>{"before", "303", "323"}));
+  EXPECT_FALSE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &trades));
+  EXPECT_EQ(trades.kept, (std::vector<std::string>{"before", "303", "323"}));
   EXPECT_EQ(Count("event_table"), "1");
   EXPECT_TRUE(Exists(312));
   for (int id : {302, 322}) EXPECT_FALSE(Exists(id)) << id;
@@ -410,9 +435,9 @@ TEST_F(OptionEventTest, UndoOptionEventsUndoesTheOthersAfterARefusal) {
   EXPECT_EQ(fixedIds(), (std::set<std::int64_t>{std::stoll(refusedPair), std::stoll(manualPair)}));
   // Without the refusal all of them go.
   ASSERT_TRUE(qmtest::Exec("delete from grp_table where trans_id_close = 399"));
-  kept.clear();
-  EXPECT_TRUE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &kept));
-  EXPECT_EQ(kept, (std::vector<std::string>{"313"}));
+  trades = OptionUndoTrades();
+  EXPECT_TRUE(UndoOptionEvents("-1", EventTypeExercise, HDateTime(), HDateTime(), &trades));
+  EXPECT_EQ(trades.kept, (std::vector<std::string>{"313"}));
   EXPECT_EQ(Count("event_table"), "0");
   EXPECT_FALSE(Exists(312));
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 313"), 0.0);

@@ -155,25 +155,20 @@ class OptionEventBatchUndoTest : public eventtest::EventStoreTest {
   // The events undone one at a time, each in its own transaction, as the
   // window did before batches were undone whole: a refused event stays and
   // the others are still undone.
-  static bool OneByOne(std::vector<std::string>& kept) {
+  static bool OneByOne(OptionUndoTrades& kept) {
     bool all = true;
     for (int type : kTypes) {
       EventTable events;
       DBQueryResult rows;
       if (!events.SelectEventsOfType(rows, "-1", type, HDateTime(), HDateTime())) return false;
       for (const HRow& row : rows) {
-        std::string one;
-        if (!UndoOptionEvent(row[0], std::stoi(row[2]), row[3], true, true, &one)) {
-          all = false;
-          continue;
-        }
-        if (!one.empty()) kept.push_back(one);
+        if (!UndoOptionEvent(row[0], std::stoi(row[2]), row[3], true, true, &kept)) all = false;
       }
     }
     return all;
   }
 
-  static bool Batched(std::vector<std::string>& kept) {
+  static bool Batched(OptionUndoTrades& kept) {
     bool all = true;
     for (int type : kTypes) all = UndoOptionEvents("-1", type, HDateTime(), HDateTime(), &kept) && all;
     return all;
@@ -184,7 +179,7 @@ TEST_F(OptionEventBatchUndoTest, LeavesWhatUndoingOneByOneLeaves) {
   ASSERT_NO_FATAL_FAILURE(Wipe());
   ASSERT_NO_FATAL_FAILURE(Store());
   const std::string before = State();
-  std::vector<std::string> keptOne;
+  OptionUndoTrades keptOne;
   ASSERT_TRUE(OneByOne(keptOne));
   const std::string oneByOne = State();
   ASSERT_NE(oneByOne, before);
@@ -192,23 +187,23 @@ TEST_F(OptionEventBatchUndoTest, LeavesWhatUndoingOneByOneLeaves) {
   ASSERT_NO_FATAL_FAILURE(Wipe());
   ASSERT_NO_FATAL_FAILURE(Store());
   ASSERT_EQ(State(), before);
-  std::vector<std::string> kept;
+  OptionUndoTrades kept;
   ASSERT_TRUE(Batched(kept));
   EXPECT_EQ(State(), oneByOne);
   EXPECT_EQ(kept, keptOne);
-  EXPECT_EQ(kept, (std::vector<std::string>{"130", "130", "143", "153", "193"}));
+  EXPECT_EQ(kept.kept, (std::vector<std::string>{"130", "130", "143", "153"}));
+  EXPECT_EQ(kept.removed, (std::vector<std::string>{"193", "194"}));
   // What the undo is for: the chosen Buy without both premiums, the put's
   // Buy without its own (at its currency rate), the covering lot the event
-  // does not say of kept and the one the program generated gone, the
-  // duplicate mark on the deleted trade dropped, the other client's event
-  // kept.
+  // does not say of kept, the Sell and the covering lot the program
+  // generated gone, the duplicate mark on the deleted trade dropped, the
+  // other client's event kept.
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 130"), 0.0);
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 130"), 15007.5);
   EXPECT_DOUBLE_EQ(Amount("select trans_exassadj from trans_table where trans_id = 143"), 0.0);
   EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 143"), 9000.0);
-  EXPECT_DOUBLE_EQ(Amount("select trans_total from trans_table where trans_id = 193"), 5000.0);
-  for (int id : {102, 112, 122, 142, 152, 162, 172, 192, 194}) EXPECT_FALSE(Exists(id)) << id;
-  for (int id : {101, 103, 111, 121, 130, 141, 143, 151, 153, 154, 161, 171, 182, 191, 193})
+  for (int id : {102, 112, 122, 142, 152, 162, 172, 192, 193, 194}) EXPECT_FALSE(Exists(id)) << id;
+  for (int id : {101, 103, 111, 121, 130, 141, 143, 151, 153, 154, 161, 171, 182, 191})
     EXPECT_TRUE(Exists(id)) << id;
   EXPECT_EQ(Stored(103, "trans_dup"), "0");
   EXPECT_EQ(ScalarOf("select group_concat(event_id) from event_table"), "70");
@@ -221,7 +216,7 @@ TEST_F(OptionEventBatchUndoTest, LeavesWhatUndoingOneByOneLeaves) {
 TEST_F(OptionEventBatchUndoTest, AGeneratedLotInAnotherPairGoesAsOneAtATimeTakesIt) {
   ASSERT_NO_FATAL_FAILURE(Wipe());
   ASSERT_NO_FATAL_FAILURE(Store(true));
-  std::vector<std::string> keptOne;
+  OptionUndoTrades keptOne;
   ASSERT_TRUE(OneByOne(keptOne));
   const std::string oneByOne = State();
   EXPECT_FALSE(Exists(194));
@@ -229,7 +224,7 @@ TEST_F(OptionEventBatchUndoTest, AGeneratedLotInAnotherPairGoesAsOneAtATimeTakes
 
   ASSERT_NO_FATAL_FAILURE(Wipe());
   ASSERT_NO_FATAL_FAILURE(Store(true));
-  std::vector<std::string> kept;
+  OptionUndoTrades kept;
   ASSERT_TRUE(Batched(kept));
   EXPECT_EQ(State(), oneByOne);
   EXPECT_EQ(kept, keptOne);
@@ -284,7 +279,7 @@ TEST_F(OptionEventBatchUndoTest, ARefusedEventStaysAndTheOthersAreUndone) {
     ASSERT_NO_FATAL_FAILURE(Store());
     c.refuse();
     LoadManager();
-    std::vector<std::string> keptOne;
+    OptionUndoTrades keptOne;
     EXPECT_FALSE(OneByOne(keptOne));
     const std::string oneByOne = State();
 
@@ -295,7 +290,7 @@ TEST_F(OptionEventBatchUndoTest, ARefusedEventStaysAndTheOthersAreUndone) {
     DBQueryResult refusedEvents;
     ASSERT_TRUE(EventTable().SelectEventsOfType(refusedEvents, "-1", c.refusedType, HDateTime(), HDateTime()));
     ASSERT_GT(refusedEvents.size(), 0);
-    std::vector<std::string> kept;
+    OptionUndoTrades kept;
     EXPECT_FALSE(Batched(kept));
     EXPECT_EQ(State(), oneByOne);
     EXPECT_EQ(kept, keptOne);

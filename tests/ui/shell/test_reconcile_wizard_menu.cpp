@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -234,6 +235,55 @@ TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesid
   EXPECT_TRUE(wholeAgain);
   EXPECT_EQ(back, whole);
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{CMainFrame::kTransactions, 32853}}));
+}
+
+// The folded wizard comes back by the program's own keys: Tools >
+// Reconcile Gain/Loss while it is open, and Alt+R (its strip's letter) in the
+// main window, which has the keyboard beside the rows. Each time it is whole
+// and in front, and Continue> follows the account chosen, however often a
+// detail was shown.
+TEST_F(ReconcileWizardMenuTest, TheFoldedWizardComesBackByItsMenuEntryAndItsLetter) {
+  Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  frame->setGeometry(frame->screen()->availableGeometry());
+  struct Way {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Way ways[] = {
+      {"Tools > Reconcile Gain/Loss", [this] { EXPECT_TRUE(frame->RouteCommand(32874)); }},
+      {"Alt+R in the main window",
+       [this] {
+         frame->activateWindow();
+         qmtest::WaitUntil([this] { return QApplication::activeWindow() == frame.get(); });
+         QTest::keyClick(frame.get(), Qt::Key_R, Qt::AltModifier);
+       }},
+  };
+  bool seen = false;
+  std::vector<std::string> outcomes;
+  OpenWizardThen([&](CReconSchDPropForm* form) {
+    seen = true;
+    form->AccountCombo()->setCurrentIndex(1);
+    form->move(frame->frameGeometry().topLeft());
+    for (int run = 0; run < 2; ++run)
+      for (const Way& way : ways) {
+        QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
+        std::string outcome = std::string(way.name) + (form->IsFolded() ? ": folded" : ": not folded");
+        way.press();
+        qmtest::WaitUntil([form] { return !form->IsFolded() && QApplication::activeWindow() == form; });
+        outcome += std::string(form->IsFolded() ? ", still folded" : ", whole") +
+                   (QApplication::activeWindow() == form ? ", in front" : ", behind") +
+                   (form->ContinueButton()->isEnabled() ? ", Continue on" : ", Continue off");
+        outcomes.push_back(outcome);
+      }
+    form->CloseButton()->click();
+  });
+  ASSERT_TRUE(seen);
+  const std::string tools = "Tools > Reconcile Gain/Loss: folded, whole, in front, Continue on";
+  const std::string letter = "Alt+R in the main window: folded, whole, in front, Continue on";
+  EXPECT_EQ(outcomes, (std::vector<std::string>{tools, letter, tools, letter}));
+  EXPECT_EQ(CReconSchDPropDlg::Current(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -51,6 +52,9 @@ QPixmap Square(const ReconColour& c, int size) {
 }
 
 QDate ToQDate(const HDateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); }
+
+// The wizard's window while it is open (one at a time).
+CReconSchDPropForm* g_open = nullptr;
 
 QWidget* HelpRow(QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -136,6 +140,14 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
     Unfold();
     activateWindow();
   });
+  // The strip's letter also works from the main window, which has the
+  // keyboard while the rows are looked at.
+  if (QWidget* main = parent ? parent->window() : nullptr; main && main != this) {
+    m_returnKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), main);
+    m_returnKey->setContext(Qt::WindowShortcut);
+    connect(m_returnKey, &QShortcut::activated, this, [] { BringBack(); });
+  }
+  g_open = this;
 
   // A change of the account's trades or events made anywhere while the
   // wizard is open: the model has recomputed itself, the window shows it.
@@ -149,7 +161,21 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
   m_account->setFocus();
 }
 
-CReconSchDPropForm::~CReconSchDPropForm() { m.m_Shown = nullptr; }
+CReconSchDPropForm::~CReconSchDPropForm() {
+  if (g_open == this) g_open = nullptr;
+  delete m_returnKey.data();
+  m.m_Shown = nullptr;
+}
+
+bool CReconSchDPropForm::BringBack() {
+  CReconSchDPropForm* form = g_open;
+  if (!form || !form->isVisible()) return false;
+  form->Unfold();
+  form->showNormal();
+  form->raise();
+  form->activateWindow();
+  return true;
+}
 
 void CReconSchDPropForm::reject() {
   if (!m.m_CloseEnabled) return;
@@ -503,8 +529,14 @@ void CReconSchDPropForm::Sync() {
   m_period->setEnabled(accounts.IsPeriodEnabled());
   m_from->setVisible(!periods);
   m_to->setVisible(!periods);
-  m_fromLabel->setText(Q(accounts.FromLabel()));
-  m_toLabel->setText(Q(accounts.ToLabel()));
+  // The range's two fields by their letters: Year and Period (P stays
+  // Print's), or From and To.
+  const auto lettered = [](const std::string& text) {
+    const QString label = Q(text);
+    return label.startsWith("Period") ? QString(label).insert(1, '&') : QString(label).insert(0, '&');
+  };
+  m_fromLabel->setText(lettered(accounts.FromLabel()));
+  m_toLabel->setText(lettered(accounts.ToLabel()));
   m_fromLabel->setBuddy(periods ? static_cast<QWidget*>(m_year) : m_from);
   m_toLabel->setBuddy(periods ? static_cast<QWidget*>(m_period) : m_to);
   m_from->setDate(ToQDate(accounts.PickerFrom()));

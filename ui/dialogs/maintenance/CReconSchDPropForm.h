@@ -2,6 +2,8 @@
 #include <array>
 #include <vector>
 
+#include <QPointer>
+
 #include "ui/controls/GPropertySheet.h"
 
 class CReconSchDPropDlg;
@@ -9,6 +11,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QTabWidget;
 class QTextEdit;
 
@@ -50,6 +53,10 @@ class CReconSchDPropForm : public GPropertySheet {
   // when it is whole. Coming back to the wizard (it takes the keyboard) does
   // the same.
   void Unfold();
+  // Brings the open wizard back whole and to the front, with the keyboard
+  // (Tools > Reconcile Gain/Loss while it is open, and Alt+R, the letter of
+  // its strip's button, in the main window); false when none is open.
+  static bool BringBack();
 
  protected:
   // Coming back to the wizard after a detail shows the data as it is now.
@@ -101,6 +108,8 @@ class CReconSchDPropForm : public GPropertySheet {
   QPushButton* m_unfold = nullptr;
   bool m_folded = false;
   QRect m_wholeGeometry;
+  // Alt+R in the main window while the wizard is open.
+  QPointer<QShortcut> m_returnKey;
 };
 
 namespace qmui {

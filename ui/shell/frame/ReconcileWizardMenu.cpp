@@ -17,8 +17,12 @@ void InstallReconcileWizard(CMainFrame& frame) {
   qmui::RegisterReconcileWizardForm();
   dialogcommands::RegisterDialog(kCmdReconcileGainLoss, [&frame] {
     dialogcommands::DialogOutcome outcome;
-    // One wizard at a time.
-    if (CReconSchDPropDlg::Current()) return outcome;
+    // One wizard at a time: while it is open, the command brings it back
+    // (whole, when it was folded beside a detail's rows).
+    if (CReconSchDPropDlg::Current()) {
+      CReconSchDPropForm::BringBack();
+      return outcome;
+    }
     CReconSchDPropDlg wizard;
     wizard.m_Seams.sendCommand = [&frame](int id) { frame.OnCommand(id); };
     // A detail: the screen shown, then told the command; the wizard stays
