@@ -6,6 +6,7 @@
 // be written; the form's labels and tab order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ScriptedFileDialogs.h"
 #include "ui/dialogs/edit/CArchiveDataForm.h"
 #include "ui/shell/app/AppSettings.h"
@@ -301,6 +303,27 @@ TEST_F(ArchiveDialogTest, TheFormShowsTheSpansInItsTabOrder) {
                                           form.CloseButton()}));
   form.CloseButton()->click();
   EXPECT_EQ(dialog.EndResult(), kAnswerCancel);
+}
+
+// Continue shows the letter n, and Alt+N presses it: an account that is not
+// reconciled stops the archive with its message.
+TEST_F(ArchiveDialogTest, AltNPressesContinue) {
+  Trade(TransActionSale, 100, 12, "2008-06-01 10:00:00");
+  ASSERT_TRUE(StartEngine());
+  Dlg dialog;
+  dialog.SetFileDialogs(&files);
+  dialog.OnInitDialog();
+  CArchiveDataForm form(dialog);
+  EXPECT_EQ(form.ContinueButton()->text().toStdString(), "Co&ntinue");
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(qmtest::WaitUntil([&form] { return QApplication::activeWindow() == &form; }));
+  form.AccountList()->setFocus();
+  qmtest::PressMnemonic(form.AccountList(), Qt::Key_N);
+  EXPECT_TRUE(dialog.HasEnded());
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text, Dlg::kNotReconciledMessage);
+  EXPECT_TRUE(files.requests.empty());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWind
            "title:Quillmark - Accounts", "main", "pointer:2,2",
            // File > Archive Prior Tax Year(s), Continue: the message, Return
            // in it, and the dialog closes after it.
-           "keys:alt+f", "menus:1", "keys:h", archive, "keys:alt+o", "log:This account has not been reconciled",
+           "keys:alt+f", "menus:1", "keys:h", archive, "keys:alt+n", "log:This account has not been reconciled",
            "dismiss:Quillmark: Reconcile Process Stopped", "gone:Archive Prior Tax Year(s)",
            // The keyboard is back where the user was, given by the program.
            "keyboard:main", "keys:alt+f", "menus:1", "shot:" + picture, "keys:Escape", "nomenus",

@@ -79,7 +79,7 @@ CArchiveDataForm::CArchiveDataForm(CArchiveDataDlg& model, QWidget* parent) : GD
   top->addLayout(grid);
 
   auto* buttons = new QDialogButtonBox(this);
-  m_Continue = buttons->addButton(tr("C&ontinue"), QDialogButtonBox::AcceptRole);
+  m_Continue = buttons->addButton(tr("Co&ntinue"), QDialogButtonBox::AcceptRole);
   SetDialogId(m_Continue, 1);
   m_Close = buttons->addButton(tr("&Close"), QDialogButtonBox::RejectRole);
   SetDialogId(m_Close, 2);
