@@ -152,6 +152,32 @@ TEST_F(AccountsViewTest, CriteriaNamingAnAccountThatIsGoneSelectTheFirst) {
   EXPECT_EQ(m_view->ChosenId(), 2);
 }
 
+// An account name of the longest kind (30 characters) reads whole in the
+// chooser, also one added while the screen shows.
+TEST_F(AccountsViewTest, TheChooserShowsAnAccountsWholeName) {
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
+  ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Harbor Joint Retirement Acct 7", 902));
+  Open();
+  m_frame->resize(1280, 800);
+  for (const std::string& added : {std::string(), std::string("WWW Custodial Account for Joe2")}) {
+    SCOPED_TRACE(added);
+    if (!added.empty()) {
+      AnswerAccountDialog(added);
+      QApplication::setActiveWindow(m_frame.get());
+      m_frame->UpdateAllCommands();
+      QTest::keyClick(m_frame.get(), Qt::Key_E, Qt::ControlModifier);
+      ASSERT_EQ(m_view->AccountBox()->currentText().toStdString(), added);
+    }
+    for (int item = 0; item < m_view->AccountBox()->count(); ++item) {
+      m_view->AccountBox()->SetCurSel(item);
+      QApplication::processEvents();
+      const GChoiceComboBox* box = m_view->AccountBox();
+      EXPECT_LT(box->fontMetrics().horizontalAdvance(box->currentText()), box->width()) << item;
+      EXPECT_TRUE(box->toolTip().isEmpty()) << "no text cut to show in the tooltip: " << box->toolTip().toStdString();
+    }
+  }
+}
+
 TEST_F(AccountsViewTest, CtrlEAddsAnAccountThatBecomesCurrent) {
   ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main", 902));
   Open();

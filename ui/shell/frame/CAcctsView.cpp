@@ -123,6 +123,9 @@ void CAcctsView::RegisterControls() {
   accountsLabel->setFont(bold);
   m_box = new GChoiceComboBox(left);
   m_box->setMinimumContentsLength(18);
+  // The box grows with its longest account name (the title's panel beside it
+  // gives the room), so a chosen account reads whole.
+  m_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   accountsLabel->setBuddy(m_box);
   leftLayout->addWidget(accountsLabel);
   leftLayout->addWidget(m_box);
