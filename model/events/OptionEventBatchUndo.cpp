@@ -226,43 +226,51 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
     }
   }
 
+  // Whether nothing uses the trades going, each owned by an item, but that
+  // item's event (or its cover event, for a covering lot) naming it as the
+  // trade it generated, and the item's cover groups.
+  const auto onlyItsOwnUses = [&](const std::map<std::int64_t, const Item*>& ownerOf, bool coveringLots) {
+    std::set<std::int64_t> going;
+    for (const auto& [trade, owner] : ownerOf) going.insert(trade);
+    const std::string list = Joined(going);
+    DBQueryResult uses, pairs;
+    if (!select("select event_id, trans_id, gen_trans_id from event_table where trans_id IN ( " + list +
+                    " ) or gen_trans_id IN ( " + list + " )",
+                uses) ||
+        !select("select grp_id, trans_id_open, trans_id_close from grp_table where trans_id_open IN ( " + list +
+                    " ) or trans_id_close IN ( " + list + " )",
+                pairs))
+      return false;
+    for (const HRow& row : uses) {
+      if (row.size() < 3) return false;
+      const std::int64_t trade = going.count(IdOf(row[2])) ? IdOf(row[2]) : IdOf(row[1]);
+      auto owner = ownerOf.find(trade);
+      if (owner == ownerOf.end() || IdOf(row[1]) == trade ||
+          IdOf(row[0]) != (coveringLots ? owner->second->cover : owner->second->id))
+        return false;
+    }
+    for (const HRow& row : pairs) {
+      if (row.size() < 3) return false;
+      auto owner = ownerOf.find(going.count(IdOf(row[1])) ? IdOf(row[1]) : IdOf(row[2]));
+      if (owner == ownerOf.end() || !owner->second->coverGroups.count(IdOf(row[0]))) return false;
+    }
+    return true;
+  };
+
   // The underlying trades the program generated for their events go with
   // them, as the deletion of the option's closing trade takes them; the
   // batch takes one only where nothing but its own event and cover groups
   // uses it, and leaves any other use to the undo of one event at a time.
   std::set<std::int64_t> underGoing;
+  std::map<std::int64_t, const Item*> underOwner;
   for (Item& item : items)
     if (!item.index && !IsAutomaticOptionEvent(item.action) && !IsOptionExpiry(item.action) && item.generated &&
         item.made == 1) {
       item.underGoes = item.generated;
-      if (!underGoing.insert(item.generated).second) return false;
+      if (!underOwner.emplace(item.generated, &item).second) return false;
+      underGoing.insert(item.generated);
     }
-  if (!underGoing.empty()) {
-    const std::string list = Joined(underGoing);
-    std::map<std::int64_t, const Item*> ownerOf;
-    for (const Item& item : items)
-      if (item.underGoes) ownerOf[item.underGoes] = &item;
-    DBQueryResult uses;
-    if (!select("select event_id, trans_id, gen_trans_id from event_table where trans_id IN ( " + list +
-                    " ) or gen_trans_id IN ( " + list + " )",
-                uses))
-      return false;
-    for (const HRow& row : uses) {
-      if (row.size() < 3) return false;
-      auto owner = ownerOf.find(IdOf(row[2]));
-      if (owner == ownerOf.end() || IdOf(row[0]) != owner->second->id) return false;
-    }
-    DBQueryResult pairs;
-    if (!select("select grp_id, trans_id_open, trans_id_close from grp_table where trans_id_open IN ( " + list +
-                    " ) or trans_id_close IN ( " + list + " )",
-                pairs))
-      return false;
-    for (const HRow& row : pairs) {
-      if (row.size() < 3) return false;
-      auto owner = ownerOf.find(IdOf(row[2]));
-      if (owner == ownerOf.end() || !owner->second->coverGroups.count(IdOf(row[0]))) return false;
-    }
-  }
+  if (!underOwner.empty() && !onlyItsOwnUses(underOwner, false)) return false;
 
   // The generated covering lots that go: each one the batch takes whole, as
   // the undo of its event alone would, only where nothing but its own cover
@@ -270,38 +278,22 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
   // pair) is left to the undo of one event at a time, which takes the
   // events along.
   std::set<std::int64_t> lotsGoing;
+  std::map<std::int64_t, const Item*> lotOwner;
   for (const Item& item : items)
-    if (item.lotGoes) lotsGoing.insert(item.lotGoes);
-  if (!lotsGoing.empty()) {
-    const std::string list = Joined(lotsGoing);
-    std::map<std::int64_t, const Item*> ownerOf;
-    for (const Item& item : items)
-      if (item.lotGoes) ownerOf[item.lotGoes] = &item;
-    DBQueryResult uses;
-    if (!select("select event_id, trans_id, gen_trans_id from event_table where trans_id IN ( " + list +
-                    " ) or gen_trans_id IN ( " + list + " )",
-                uses))
-      return false;
-    for (const HRow& row : uses) {
-      if (row.size() < 3) return false;
-      const std::int64_t lot = lotsGoing.count(IdOf(row[2])) ? IdOf(row[2]) : IdOf(row[1]);
-      auto owner = ownerOf.find(lot);
-      if (owner == ownerOf.end() || IdOf(row[0]) != owner->second->cover || IdOf(row[1]) == lot) return false;
+    if (item.lotGoes) {
+      lotsGoing.insert(item.lotGoes);
+      lotOwner[item.lotGoes] = &item;
     }
-    DBQueryResult pairs;
-    if (!select("select grp_id, trans_id_open, trans_id_close from grp_table where trans_id_open IN ( " + list +
-                    " ) or trans_id_close IN ( " + list + " )",
-                pairs))
+  if (!lotOwner.empty() && !onlyItsOwnUses(lotOwner, true)) return false;
+  // The accounts of the generated trades that go.
+  std::set<std::int64_t> generatedGoing = lotsGoing;
+  generatedGoing.insert(underGoing.begin(), underGoing.end());
+  if (!generatedGoing.empty()) {
+    DBQueryResult generatedAccounts;
+    if (!select("select distinct acct_id from trans_table where trans_id IN ( " + Joined(generatedGoing) + " )",
+                generatedAccounts))
       return false;
-    for (const HRow& row : pairs) {
-      if (row.size() < 3) return false;
-      auto owner = ownerOf.find(IdOf(row[1]));
-      if (owner == ownerOf.end() || !owner->second->coverGroups.count(IdOf(row[0]))) return false;
-    }
-    DBQueryResult lotAccounts;
-    if (!select("select distinct acct_id from trans_table where trans_id IN ( " + list + " )", lotAccounts))
-      return false;
-    for (const HRow& row : lotAccounts)
+    for (const HRow& row : generatedAccounts)
       if (!row.empty()) accounts.insert(Trim(row[0]));
   }
 
@@ -376,8 +368,7 @@ bool OptionEventBatchUndo::Write(const DBQueryResult& rows, int first, int end) 
 
   std::set<std::int64_t> trades;
   for (const Item& item : items) trades.insert(item.trade);
-  trades.insert(lotsGoing.begin(), lotsGoing.end());
-  trades.insert(underGoing.begin(), underGoing.end());
+  trades.insert(generatedGoing.begin(), generatedGoing.end());
   // The generated trades that go, in event order, the first few described
   // as they stand.
   for (const Item& item : items)
