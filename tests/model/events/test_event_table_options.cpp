@@ -58,6 +58,27 @@ class OptionEventTest : public eventtest::EventStoreTest {
     return Event(closeAction == TransActionExerciseCall || closeAction == TransActionExercisePut ? 4 : 5,
                  base + 2, base + 3);
   }
+
+  // In a store of nothing else: a sold call (301) assigned (302, event 21)
+  // into the Sell 303, which carries its premium of 200, from the covering
+  // lot 304 (cover event 20); each event records its trade as generated
+  // ("1"), chosen ("0") or does not say ("NULL").
+  void CoveredAssignment(const char* lotMade, const char* saleMade) {
+    for (const char* table : {"event_table", "grp_table", "trans_table"})
+      ASSERT_TRUE(Exec(std::string("delete from ") + table));
+    Add({.id = 304, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4010, .commission = 10});
+    Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
+    Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
+         .price = 0, .total = 0});
+    Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
+         .total = 5200, .exAssAdj = 200});
+    Group(301, 302, GroupTypeQMManagedOption);
+    Group(304, 303, GroupTypeQMManagedCover, false, 100);
+    Event(EventTypeCoveredCall, 301, 304, 100, 20);
+    Event(EventTypeAssign, 302, 303, 1, 21);
+    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + lotMade + " where event_id = 20"));
+    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + saleMade + " where event_id = 21"));
+  }
 };
 
 TEST_F(OptionEventTest, GeneratedBuyAsksOnceAndDeletesTheWholeEvent) {
@@ -220,22 +241,8 @@ TEST_F(OptionEventTest, ATradeTheEventNamesGoesOnlyWhenGeneratedOrDeletedItself)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(Exec("delete from event_table"));
-    ASSERT_TRUE(Exec("delete from grp_table"));
-    ASSERT_TRUE(Exec("delete from trans_table"));
     Messages().Clear();
-    Add({.id = 304, .when = "2009-12-01 10:00:00", .qty = 100, .price = 40, .total = 4010, .commission = 10});
-    Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
-    Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
-         .price = 0, .total = 0});
-    Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
-         .total = 5200, .exAssAdj = 200});
-    Group(301, 302, GroupTypeQMManagedOption);
-    Group(304, 303, GroupTypeQMManagedCover, false, 100);
-    Event(EventTypeCoveredCall, 301, 304, 100, 20);
-    Event(EventTypeAssign, 302, 303, 1, 21);
-    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + c.lotMade + " where event_id = 20"));
-    ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + c.saleMade + " where event_id = 21"));
+    ASSERT_NO_FATAL_FAILURE(CoveredAssignment(c.lotMade, c.saleMade));
     const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
                                      "trans_commission, trans_exassadj, trans_baseadj) from trans_table "
                                      "where trans_id = 304");
@@ -277,21 +284,8 @@ TEST_F(OptionEventTest, UndoTakesWhatTheProgramGeneratedOnly) {
     for (const char* saleMade : {"1", "0", "NULL"}) {
       for (bool batch : {false, true}) {
         SCOPED_TRACE(std::string("lot ") + lotMade + ", sale " + saleMade + (batch ? ", batch" : ", alone"));
-        ASSERT_TRUE(Exec("delete from event_table"));
-        ASSERT_TRUE(Exec("delete from grp_table"));
-        ASSERT_TRUE(Exec("delete from trans_table"));
-        Add({.id = 304, .when = "2010-02-01 09:00:00", .qty = 100, .price = 30, .total = 3000});
-        Add({.id = 301, .symbol = "XYZC", .action = TransActionSaleCallToOpen, .qty = 1, .price = 2, .total = 200});
-        Add({.id = 302, .symbol = "XYZC", .action = TransActionAssignCall, .when = "2010-02-01 10:00:00", .qty = 1,
-             .price = 0, .total = 0});
-        Add({.id = 303, .action = TransActionSale, .when = "2010-02-01 10:00:00", .qty = 100, .price = 50,
-             .total = 5200, .exAssAdj = 200});
-        Group(301, 302, GroupTypeQMManagedOption);
-        Group(304, 303, GroupTypeQMManagedCover, false, 100);
-        Event(EventTypeCoveredCall, 301, 304, 100, 20);
-        const std::string event = Event(EventTypeAssign, 302, 303, 1, 21);
-        ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + lotMade + " where event_id = 20"));
-        ASSERT_TRUE(Exec(std::string("update event_table set gen_made = ") + saleMade + " where event_id = 21"));
+        ASSERT_NO_FATAL_FAILURE(CoveredAssignment(lotMade, saleMade));
+        const std::string event = "21";
         const std::string lot = ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total, "
                                          "trans_exassadj) from trans_table where trans_id = 304");
         OptionUndoTrades trades;
@@ -310,7 +304,7 @@ TEST_F(OptionEventTest, UndoTakesWhatTheProgramGeneratedOnly) {
         }
         if (lotGoes) {
           expected.removed.push_back("304");
-          expected.removedText["304"] = "Buy 100 XYZ on 02/01/2010 (Trans. ID 304)";
+          expected.removedText["304"] = "Buy 100 XYZ on 12/01/2009 (Trans. ID 304)";
         }
         EXPECT_EQ(trades.kept, expected.kept);
         EXPECT_EQ(trades.chosen, expected.chosen);
