@@ -153,7 +153,7 @@ TEST_P(ReapplyAtCommitTest, AnAcceptedReapplyLandsWithTheChange) {
   // At once, with no follow-up: the split made its lot over the change, as
   // a fresh application of the symbol's actions makes it.
   const std::string atOnce = MadeLots();
-  EXPECT_TRUE(m_engine->GetPending().empty());
+  EXPECT_FALSE(m_engine->HasReapplyQueued());
   EXPECT_EQ(atOnce.find("IBM 1 160@20"), std::string::npos) << atOnce;
   EXPECT_EQ(m_engine->TakeNotices(), std::vector<std::string>());
   EXPECT_EQ(Fresh(), atOnce);
