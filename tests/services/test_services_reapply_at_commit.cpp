@@ -37,7 +37,7 @@ class ServicesReapplyAtCommit : public CorpEngineTest {
 
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolAndStoresTheRest) {
   // IBM split 2 for 1 on 06/01/2012, a later sale matched by hand to the lot
-  // it made: a buy of IBM before the split would grow that lot.
+  // it made: a sale of IBM before the split would shrink that lot.
   const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
   ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
   ASSERT_TRUE(m_engine->ApplyAll());
@@ -50,12 +50,13 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolA
   m_manager->LoadGroups();
   const std::string before = MadeLots();
   ASSERT_EQ(before, "IBM 200@20");
+  const std::string ibm = Scalar("select count(*) from trans_table where sym_name = 'IBM'");
 
   const std::string folder = qmtest::MakeTempFolder("reapply-import");
   const std::string file = brokerfiles::WriteFile(
       folder, "trades.csv",
       brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
-                          "03/01/2012,Bought,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
                           "03/02/2012,Bought,EQ,KO,10,200.00,20.00,0,KO CO"}));
   const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
   EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
@@ -68,12 +69,12 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolA
   EXPECT_TRUE(logged("split of IBM on 06/01/2012 could not be applied again"));
   EXPECT_TRUE(logged("Left out: "));
   EXPECT_TRUE(logged("1 of 2 transactions inserted into DB."));
-  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM' and trans_dttrade < '2012-06-01'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM'"), ibm);
   EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'KO'"), "1");
   EXPECT_EQ(MadeLots(), before);
   Start();
   EXPECT_EQ(MadeLots(), before);
-  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM' and trans_dttrade < '2012-06-01'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM'"), ibm);
 }
 
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
@@ -98,8 +99,10 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
 
 TEST_F(ServicesReapplyAtCommit, TheSecurityMasterMovesAMergersTargetWholeWithItsTrades) {
   // HPQ 100 @ 40 merged 1 for 1 into NEWCO; NEWCO 50 @ 30 bought later.
-  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('NEWCO', 'NEWCO', 0), "
-                           "('NEWCX', 'NEWCX', 0)"));
+  for (const char* name : {"NEWCO", "NEWCX"})
+    if (Scalar(std::string("select count(*) from sym_table where sym_name = '") + name + "'") == "0")
+      ASSERT_TRUE(qmtest::Exec(std::string("insert into sym_table (sym_name, sym_research, sym_type, sym_cusid) "
+                                           "values ('") + name + "', '" + name + "', 0, 'LOCAL')"));
   Trade("HPQ", TransActionBuy, "01/10/2012", 100, 40);
   ASSERT_GT(Insert(Event(CorpEventTypeMerge, "HPQ", "NEWCO", "06/01/2012", 1, "1", "1")), 0);
   ASSERT_TRUE(m_engine->ApplyAll());
