@@ -12,6 +12,7 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/accounts/HSymbolRecord.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
@@ -143,7 +144,9 @@ bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived
   }
   // The actions are applied again under their new names: the cache reads
   // them before the commit, and again should the move not land.
-  if (!CorpEventTable::Reload()) return false;
+  // (Without an engine nothing applies them here: a cache that is not
+  // there needs no reading.)
+  if (!CorpEventTable::Reload() && CorpActionEngine::Instance()) return false;
   db->AtOutermostEnd([](bool committed) {
     if (!committed) CorpEventTable::Reload();
   });
