@@ -157,8 +157,8 @@ void CTransferAcctDlg::OnUpdate() {
       std::string whyNot;
       if (restriction == 2 || !CollectActionChain(id, chain, whyNot) || chain.size() < 2) {
         status = 2;
-        if (whyNot.empty()) whyNot = TransEditRefusalText(id, TransEditChangeMessage(restriction));
-        refusals += (refusals.empty() ? "" : "\n\n") + whyNot;
+        // A lot an action closed is named with what keeps it.
+        if (!whyNot.empty()) refusals += "\n\n" + whyNot;
         continue;
       }
     }
@@ -221,7 +221,7 @@ void CTransferAcctDlg::OnUpdate() {
   }
   switch (status) {
     case 2: {
-      const std::string refused = refusals.empty() ? std::string(kRefusedMessage) : refusals;
+      const std::string refused = kRefusedMessage + refusals;
       ShowMessage(WithCorporateActionNotices(told.empty() ? refused : told + "\n\n" + refused),
                   platform::kMbOk | platform::kMbIconWarning);
       break;
