@@ -67,6 +67,9 @@ PackedTime DayOf(const std::string& text) {
 
 bool Near(double a, double b) { return std::fabs(a - b) < 5e-7; }
 
+// The symbol of the cash an action pays.
+const char* const kCashSymbol = "$CASH$";
+
 double Round6(double value) { return std::round(value * 1e6) / 1e6; }
 
 }  // namespace
@@ -309,7 +312,7 @@ bool ArchiveEventRestore::RestoreMarkToMarketEvents(HTag* table, ImportIdMap& ma
 // ---------------------------------------------------------------------------
 // Archives written before archives kept events
 
-bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
+bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* symbols) {
   m_Planned.clear();
   m_LeftOut.clear();
   if (!trades) return true;
@@ -341,7 +344,6 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
           },
           false, false, false))
     return false;
-  if (actions.empty()) return true;
 
   struct Trade {
     HTag* element = nullptr;
@@ -350,7 +352,11 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
     double quantity = 0.0, price = 0.0;
     PackedTime traded = 0, tradeDay = 0, journalDay = 0;
     bool caLocked = false, journaledIn = false;
-    bool used = false;
+    // What a link planned takes it as: the lot an action closed, the
+    // closing trade, the lot it made (a lot made by one action is the lot
+    // the next one of a chain closes).
+    bool origin = false, closing = false, made = false;
+    bool Used() const { return origin || closing || made; }
   };
   std::vector<Trade> all;
   for (HTag* element : trades->GetChildren("element")) {
@@ -383,21 +389,34 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   };
   auto find = [&](const std::function<bool(const Trade&)>& test) -> Trade* {
     for (Trade& trade : all)
-      if (!trade.used && test(trade)) return &trade;
+      if (!trade.Used() && test(trade)) return &trade;
     return nullptr;
+  };
+  // The lot an action closed: of the closing trade's quantity, or, where
+  // part of it was sold before, of more.
+  auto findOrigin = [&](const std::function<bool(const Trade&)>& test, double quantity) -> Trade* {
+    Trade* larger = nullptr;
+    for (Trade& trade : all) {
+      if (trade.origin || trade.closing || !test(trade)) continue;
+      if (Near(trade.quantity, quantity)) return &trade;
+      if (!larger && trade.quantity > quantity) larger = &trade;
+    }
+    return larger;
   };
 
   for (const Action& action : actions) {
     if (action.type != CorpEventTypeSplit && action.type != CorpEventTypeRevSplit && action.type != CorpEventTypeMerge)
       continue;
     for (Trade& close : all) {
-      if (close.used || close.symbol != action.symbol || close.position != TransPosClose ||
+      if (close.Used() || close.symbol != action.symbol || close.position != TransPosClose ||
           close.action != TransActionJournalOut || close.tradeDay != action.day)
         continue;
-      Trade* origin = find([&](const Trade& t) {
-        return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen && t.caLocked &&
-               t.tradeDay <= action.day && Near(t.quantity, close.quantity) && Near(t.price, close.price);
-      });
+      Trade* origin = findOrigin(
+          [&](const Trade& t) {
+            return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen &&
+                   t.caLocked && t.tradeDay <= action.day && Near(t.price, close.price);
+          },
+          close.quantity);
       if (!origin) continue;
       const double made = Round6(close.quantity * action.ratio);
       const double fraction = Round6(made - std::floor(made));
@@ -409,14 +428,14 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
                  t.journalDay == action.day && t.traded == origin->traded && Near(t.quantity, quantity);
         };
       };
-      origin->used = close.used = true;
+      origin->origin = close.closing = true;
       Trade* lot = find(madeLot(reopened));
       Trade* fractionOpen = nullptr;
       Trade* fractionClose = nullptr;
-      if (lot) lot->used = true;
+      if (lot) lot->made = true;
       if (lot && closesFraction) {
         fractionOpen = find(madeLot(fraction));
-        if (fractionOpen) fractionOpen->used = true;
+        if (fractionOpen) fractionOpen->made = true;
         fractionClose = find([&](const Trade& t) {
           return t.symbol == action.target && t.account == close.account && t.position == TransPosClose &&
                  t.tradeDay == action.day && Near(t.quantity, fraction);
@@ -424,14 +443,14 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
       }
       if (!lot || (closesFraction && (!fractionOpen || !fractionClose))) {
         // Not told apart: left as they are, named below.
-        origin->used = close.used = false;
-        if (lot) lot->used = false;
-        if (fractionOpen) fractionOpen->used = false;
+        origin->origin = close.closing = false;
+        if (lot) lot->made = false;
+        if (fractionOpen) fractionOpen->made = false;
         continue;
       }
       m_Planned.push_back({action.id, lot->id, close.id, origin->id, close.quantity, GroupTypeQMManagedCA});
       if (closesFraction) {
-        fractionClose->used = true;
+        fractionClose->closing = true;
         m_Planned.push_back({action.id, fractionOpen->id, fractionClose->id, origin->id, fraction, GroupTypeManual});
       }
     }
@@ -443,8 +462,37 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   // symbols, and of any linked action one of whose trades is out), so that
   // no sale comes back without its lot and no action half linked.
   std::set<std::pair<std::string, std::string>> blocked;  // account, symbol
+  // A symbol of an account whose lots the file does not close as it opens
+  // them was closed or opened by an event the file does not hold (an
+  // option's exercise, assignment or expiry): it stays out, with the
+  // option's underlying, whose trades the event made or named.
+  std::map<std::string, std::string> underlying;
+  if (symbols)
+    for (HTag* symbol : symbols->GetChildren("element"))
+      if (symbol && !Trim(symbol->GetAttribute("sym_under")).empty())
+        underlying[symbol->GetAttribute("sym_name")] = symbol->GetAttribute("sym_under");
+  std::map<std::pair<std::string, std::string>, double> held;
   for (const Trade& trade : all) {
-    if (trade.used || !tied(trade)) continue;
+    if (trade.position == TransPosOpen) held[{trade.account, trade.symbol}] += trade.quantity;
+    if (trade.position == TransPosClose) held[{trade.account, trade.symbol}] -= trade.quantity;
+  }
+  // A lot closed by an option event (an exercise, assignment or expiry), a
+  // Journal Out or cash returned: paired only through the event, which the
+  // file does not hold.
+  for (const Trade& trade : all) {
+    const bool optionEvent = trade.action >= TransActionExerciseCall && trade.action <= TransActionExpireSalePutOpen;
+    const bool journalEvent = (trade.action == TransActionJournalOut && !trade.caLocked) ||
+                              trade.action == TransActionCashReturned;
+    if (optionEvent || journalEvent) held[{trade.account, trade.symbol}] += 1.0;
+  }
+  for (const auto& [key, quantity] : held) {
+    if (Near(quantity, 0.0)) continue;
+    blocked.insert(key);
+    auto under = underlying.find(key.second);
+    if (under != underlying.end()) blocked.insert({key.first, under->second});
+  }
+  for (const Trade& trade : all) {
+    if (trade.Used() || !tied(trade)) continue;
     blocked.insert({trade.account, trade.symbol});
     for (const Action& action : actions)
       if (trade.symbol == action.symbol || trade.symbol == action.target) {
@@ -454,9 +502,12 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   }
   std::map<std::string, const Trade*> byId;
   for (const Trade& trade : all) byId[trade.id] = &trade;
+  // The cash an action paid for a lot that stays out stays out with it.
+  std::set<std::string> cashOut;
   auto isOut = [&](const std::string& id) {
     auto found = byId.find(id);
-    return found != byId.end() && blocked.count({found->second->account, found->second->symbol}) != 0;
+    return found != byId.end() &&
+           (blocked.count({found->second->account, found->second->symbol}) != 0 || cashOut.count(id) != 0);
   };
   for (bool grew = true; grew;) {
     grew = false;
@@ -472,6 +523,12 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   for (const PlannedLink& link : m_Planned)
     if (!isOut(link.open)) kept.push_back(link);
   m_Planned = std::move(kept);
+  for (const Trade& trade : all)
+    if (trade.symbol == kCashSymbol && trade.caLocked)
+      for (const Action& action : actions)
+        if ((trade.journalDay == action.day || trade.tradeDay == action.day) &&
+            blocked.count({trade.account, action.symbol}))
+          cashOut.insert(trade.id);
 
   std::map<std::string, std::string> accountNames;
   if (accounts)
@@ -479,10 +536,11 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
       if (account) accountNames[Trim(account->GetAttribute("acct_id"))] = account->GetAttribute("acct_name");
   for (Trade& trade : all) {
     if (!isOut(trade.id)) {
-      if (trade.used) m_Linked.insert(trade.id);
+      if (trade.Used()) m_Linked.insert(trade.id);
       continue;
     }
-    const char* verb = trade.position == TransPosClose ? "closed" : "opened";
+    const char* verb =
+        trade.position == TransPosClose ? "closed" : trade.position == TransPosOpen ? "opened" : "entered";
     m_LeftOut.push_back(FormatNumber(trade.quantity, false, 6, true) + " " + ReadStoredText(trade.symbol) + " " + verb +
                         " " + DateToText(trade.traded) + " in the account " +
                         ReadStoredText(accountNames[trade.account]));

@@ -27,11 +27,15 @@ class HTag;
 // applied corporate action of the database made or closed (held by the
 // action's lock, or made on its date) are linked back to the action where
 // the action's lots can be told from the trades (a split, reverse split or
-// merger: the lot it closed, the closing trade, the lot it reopened and a
-// closed fraction), with the action's pairs. Those that cannot are left out
-// of the restore and named, with every trade of the account in the action's
-// symbols: restored unlinked, the action would adjust them a second time,
-// and a sale would come back without its lot.
+// merger: the lot it closed, also one partly sold before it, the closing
+// trade, the lot it reopened, which a later action of a chain may close in
+// turn, and a closed fraction), with the action's pairs. Those that cannot,
+// and the trades of an option event, Journal Out or cash returned (paired
+// only through the event the file lacks), are left out of the restore and
+// named, with every trade of the account in the event's symbols (an
+// option's underlying among them) and the cash an action paid for them:
+// restored unlinked, an action would adjust them a second time, and a sale
+// would come back without its lot.
 class ArchiveEventRestore {
  public:
   // Whether the tree is of an archive that keeps events.
@@ -40,7 +44,11 @@ class ArchiveEventRestore {
   // Before the trades go in (old archives only): links what it can and
   // takes the trades it cannot link out of the trades' table (deleting
   // them). False when the actions cannot be read.
-  bool PlanOldArchive(HTag* trades, HTag* accounts);
+  // A symbol of an account whose lots the file does not close as it opens
+  // them (an option event closed them) stays out whole with the option's
+  // underlying (symbols: the file's symbol table), named; so does the cash
+  // an action paid for a lot that stays out.
+  bool PlanOldArchive(HTag* trades, HTag* accounts, HTag* symbols);
   // After the trades went in: stores the links and pairs planned.
   bool StorePlanned(ImportIdMap& maps);
 

@@ -651,8 +651,11 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     IdMaps maps;
     if (keepsEvents && !events.PlanActions(tree.get())) return false;
     HTag* accountTable = nullptr;
-    for (HTag* table : tree->GetChildren("table"))
+    HTag* symbolTable = nullptr;
+    for (HTag* table : tree->GetChildren("table")) {
       if (table && table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
+      if (table && table->GetAttribute("name") == "sym_table" && !symbolTable) symbolTable = table;
+    }
     for (HTag* table : tree->GetChildren("table")) {
       if (!table) continue;
       const std::string& name = table->GetAttribute("name");
@@ -678,7 +681,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           if (table->DetachChild(element)) delete element;
         // An archive written before archives kept events: its trades of an
         // applied corporate action are linked back, or left out.
-        if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable);
+        if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable, symbolTable);
         // Every stored value comes back as it was archived: no total is
         // recomputed from the quantity and price.
         if (ok)
@@ -881,10 +884,10 @@ bool HArchiveSettings::Restore(const std::string& path) {
   }
   m_restored = *counts;
   if (!notes->leftOut.empty()) {
-    m_strNotice = "This archive was written before archives kept the links of corporate actions. These trades, which "
-                  "an applied corporate action closed or made, could not be linked back to it and were not restored "
-                  "(restored without the link, the action would adjust them a second time); they stay in the "
-                  "archive file:";
+    m_strNotice = "This archive was written before archives kept their events. These trades belong to events that "
+                  "cannot be told from the trades alone (a corporate action, an option's exercise, assignment or "
+                  "expiry, a Journal Out): each such event was left out whole, so that none is adjusted a second "
+                  "time or comes back in half, and its trades stay in the archive file:";
     for (const std::string& trade : notes->leftOut) m_strNotice += "\n  " + trade;
   }
   if (!notes->replaced.empty()) {

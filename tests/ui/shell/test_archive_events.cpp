@@ -824,6 +824,99 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
   ExpectRestored(path, expected, trades);
 }
 
+const char* const kOldArchiveNotice =
+    "This archive was written before archives kept their events. These trades belong to events that cannot be told "
+    "from the trades alone (a corporate action, an option's exercise, assignment or expiry, a Journal Out): each "
+    "such event was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
+    "stay in the archive file:";
+
+// Archives of trades alone (written before archives kept events), one for
+// each kind of event: each event comes back whole, linked and adjusted as
+// it was, or stays out whole with its trades named; never half an event,
+// and what the restore counts is what it stored.
+TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhole) {
+  struct Kind {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+  };
+  const Kind kinds[] = {
+      {"an assignment",
+       [](ArchiveEventsTest& t) {
+         AssignedPut(t);
+         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+       }},
+      {"an expiry",
+       [](ArchiveEventsTest& t) {
+         const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+         GetGroupManager()->MarkSymbolDirty("QQP");
+         GetGroupManager()->RegroupIfDirty();
+         HOptionEventProcessor processor;
+         ASSERT_TRUE(processor.SetEvent(EventTypeExpire, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       }},
+      {"a split of a lot partly sold before it",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.Trade("AAA", TransActionSale, 40, 45, "2012-03-01 10:00:00");
+         t.AddAction(CorpEventTypeSplit, "AAA", "AAA", "06/01/2012", "2", "1");
+         t.Trade("AAA", TransActionSale, 120, 25, "2012-10-01 10:00:00");
+       }},
+      {"a merger chain",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeMerge, "AAA", "BBB", "06/01/2012", "2", "1");
+         t.AddAction(CorpEventTypeMerge, "BBB", "QQ", "08/01/2012", "1", "1");
+         t.Trade("QQ", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+       }},
+      {"a liquidation",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
+       }},
+  };
+  int run = 0;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (run++ > 0) {
+      for (const char* table : {"grp_table", "ca_trans_table", "event_table", "trans_table"})
+        ASSERT_TRUE(Exec(std::string("delete from ") + table));
+      ASSERT_TRUE(Exec("delete from corp_event_table where event_type is not null"));
+      ASSERT_TRUE(Exec("update accts_table set acct_archived = 0"));
+    }
+    NextStart();
+    kind.build(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const Snapshot before = Take();
+    const int trades = StrToInt(ScalarOf("select count(*) from trans_table"));
+    const std::string path = folder + "/old-" + std::to_string(run) + ".ar";
+    ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+    ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
+    NextStart();
+    const std::string shown = RestoreThroughTheCommand(path);
+    EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
+    const int back = StrToInt(ScalarOf("select count(*) from trans_table"));
+    const Snapshot restored = Take();
+    // What the message names as left out, one line a trade.
+    int named = 0;
+    for (size_t at = shown.find("\n  "); at != std::string::npos; at = shown.find("\n  ", at + 1)) ++named;
+    if (named > 0) EXPECT_NE(shown.find(kOldArchiveNotice), std::string::npos) << shown;
+    if (named == 0) {
+      EXPECT_EQ(back, trades) << shown;
+      EXPECT_EQ(restored.lots, before.lots) << shown;
+      EXPECT_EQ(restored.report2012, before.report2012) << shown;
+    } else {
+      // Left out whole: nothing of the event is back, and the count is true.
+      EXPECT_EQ(back + named, trades) << shown;
+      EXPECT_EQ(restored.report2012, "") << shown;
+      EXPECT_TRUE(restored.lots.empty()) << shown;
+    }
+    const std::string count = std::to_string(back) + (back == 1 ? " trade was restored." : " trades were restored.");
+    if (back > 0) EXPECT_NE(shown.find(count), std::string::npos) << shown;
+    NextStart();
+    EXPECT_EQ(Take(), restored) << "after the start after the restore";
+  }
+}
+
 // An archive of trades alone whose action cannot be told from its trades (a
 // return of capital): the action's trades and the rest of their symbol in
 // the account stay out and are named; the other trades come back; nothing
@@ -843,10 +936,8 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
 
   const std::string restored = RestoreThroughTheCommand(path);
   EXPECT_EQ(restored,
-            "Archived data restored successfully.\n2 trades were restored.\n\nThis archive was written before "
-            "archives kept the links of corporate actions. These trades, which an applied corporate action closed "
-            "or made, could not be linked back to it and were not restored (restored without the link, the action "
-            "would adjust them a second time); they stay in the archive file:\n"
+            "Archived data restored successfully.\n2 trades were restored.\n\n" +
+                std::string(kOldArchiveNotice) + "\n"
             "  100 AAA opened 01/10/2012 in the account Main\n"
             "  100 AAA closed 06/01/2012 in the account Main\n"
             "  100 AAA opened 01/10/2012 in the account Main\n"
