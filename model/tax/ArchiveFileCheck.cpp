@@ -51,19 +51,16 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
     if (!tables.emplace(name, table).second) return Fail(problem, "it holds the table \"" + name + "\" twice");
   }
 
-  // The columns of the database's tables.
-  std::string names;
-  for (const auto& [name, table] : tables) names += (names.empty() ? "" : ", ") + SqlText(name);
+  // The columns of the database's tables (their names come from the list
+  // above, never from the file).
   std::map<std::string, std::set<std::string>> columns;
-  if (!names.empty() &&
-      !Database::Instance()->SelectEach(
-          "select table_name, column_name from information_schema.columns where table_schema = database() and "
-          "table_name IN (" + names + ")",
-          [&](const HRow& row) {
-            if (row.size() >= 2) columns[row[0]].insert(row[1]);
-          },
-          false, false, false))
-    return Fail(problem, "the database's tables could not be read");
+  for (const std::string& name : known) {
+    if (!tables.count(name)) continue;
+    DBQueryResult none;
+    if (!Database::Instance()->Select("select * from " + name + " limit 0", none, false, false, false))
+      return Fail(problem, "the database's tables could not be read");
+    columns[name].insert(none.getFields().begin(), none.getFields().end());
+  }
   for (const auto& [name, table] : tables) {
     const std::set<std::string>& of = columns[name];
     for (HTag* element : table->GetChildren("element")) {

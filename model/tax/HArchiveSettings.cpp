@@ -213,17 +213,17 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   return true;
 }
 
-// Records on each restored trade the id it had in the archive.
+// Records on each restored trade the id it had in the archive, a thousand
+// trades to a statement, each found by its key.
 bool RecordRestoredFrom(const ImportIds& trades) {
   std::vector<std::pair<std::int64_t, std::int64_t>> rows(trades.begin(), trades.end());
   for (size_t first = 0; first < rows.size(); first += kIdsPerStatement) {
-    std::string cases, ids;
-    for (size_t i = first; i < rows.size() && i < first + kIdsPerStatement; ++i) {
-      cases += " when " + std::to_string(rows[i].second) + " then " + std::to_string(rows[i].first);
-      ids += (ids.empty() ? "" : ",") + std::to_string(rows[i].second);
-    }
-    if (!Database::Instance()->Execute("update trans_table set trans_restored_from = case trans_id" + cases +
-                                       " end where trans_id IN ( " + ids + " )"))
+    std::string pairs;
+    for (size_t i = first; i < rows.size() && i < first + kIdsPerStatement; ++i)
+      pairs += (i == first ? "select " : " union all select ") + std::to_string(rows[i].second) +
+               (i == first ? " as id, " : ", ") + std::to_string(rows[i].first) + (i == first ? " as archived" : "");
+    if (!Database::Instance()->Execute("update trans_table t join (" + pairs +
+                                       ") r on t.trans_id = r.id set t.trans_restored_from = r.archived"))
       return false;
   }
   return true;
