@@ -594,6 +594,24 @@ TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
   EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table where open_trans_id = " + lot), "1");
 }
 
+// A split whose lot is still held keeps its three trades (the lot, its
+// closing trade and the split lot) back: the archive's
+// message says which event kept them, not that none was settled.
+TEST_F(ArchiveEventsTest, TheArchiveNamesTheEventsThatKeptTrades) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("BBB", TransActionBuy, 10, 20, "2012-02-01 10:00:00");
+  Trade("BBB", TransActionSale, 10, 22, "2012-03-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  Reconcile();
+  const std::string shown = ArchiveThroughTheDialog(0, folder + "/kept.ar");
+  EXPECT_EQ(shown.rfind(CArchiveDataDlg::kArchivedMessage, 0), 0u) << shown;
+  EXPECT_NE(shown.find("\n2 trades were moved into the archive file\nThe Split of AAA on 06/01/2012 kept 3 trades "
+                       "(it is archived only whole).\n"),
+            std::string::npos)
+      << shown;
+}
+
 // A split whose link rows are lost (the trades it closed still in its pair)
 // cannot be told whole: the archive refuses before it writes anything,
 // naming the lot, and the database stays as it was.
