@@ -418,6 +418,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                     "open_trans_id BIGINT UNSIGNED", "orig_trans_id BIGINT UNSIGNED",
                     "PRIMARY KEY (event_id, close_trans_id)", "INDEX ca_trans_index1 (event_id)",
                     "INDEX ca_trans_index2 (close_trans_id)", "INDEX ca_trans_index3 (open_trans_id)",
+                    "INDEX ca_trans_index4 (orig_trans_id)",
                     "FOREIGN KEY (event_id) REFERENCES corp_event_table (event_id)" ON_DELETE_UPDATE_CASCADE,
                     "FOREIGN KEY (close_trans_id) REFERENCES trans_table (trans_id)" ON_DELETE_UPDATE_CASCADE,
                     "FOREIGN KEY (open_trans_id) REFERENCES trans_table (trans_id)" ON_DELETE_UPDATE_CASCADE,

@@ -972,9 +972,9 @@ bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::st
       "corp_event_table x, trans_table o where x.event_id = l.event_id and x.ca_applied = 1 and o.trans_id = "
       "l.orig_trans_id";
   const std::string closedSql =
-      "select k.event_id, g.trans_id_open, cast(sum(g.grp_qty) as char) from (select distinct event_id, "
-      "close_trans_id from ca_trans_table) k, grp_table g where g.trans_id_close = k.close_trans_id group by "
-      "k.event_id, g.trans_id_open";
+      "select straight_join k.event_id, g.trans_id_open, cast(sum(g.grp_qty) as char) from (select distinct "
+      "event_id, close_trans_id from ca_trans_table) k, grp_table g force index (grp_index2) where "
+      "g.trans_id_close = k.close_trans_id group by k.event_id, g.trans_id_open";
   DBQueryResult lots, closed;
   if (!db.Select(lotsSql, lots, false, false, false) || !db.Select(closedSql, closed, false, false, false))
     return false;

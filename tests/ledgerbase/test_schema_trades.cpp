@@ -236,7 +236,7 @@ const std::vector<TableShape> kTables = {
      {"event_id bigint unsigned NO", "close_trans_id bigint unsigned NO", "open_trans_id bigint unsigned YES",
       "orig_trans_id bigint unsigned YES"},
      {"PRIMARY(event_id,close_trans_id)", "ca_trans_index1(event_id)", "ca_trans_index2(close_trans_id)",
-      "ca_trans_index3(open_trans_id)", "event_id>corp_event_table.event_id",
+      "ca_trans_index3(open_trans_id)", "ca_trans_index4(orig_trans_id)", "event_id>corp_event_table.event_id",
       "close_trans_id>trans_table.trans_id", "open_trans_id>trans_table.trans_id",
       "orig_trans_id>trans_table.trans_id"}},
     {"event_table",
@@ -305,15 +305,35 @@ TEST_F(TradeTablesTest, ServerHoldsEachTableAsDefined) {
 
 TEST_F(TradeTablesTest, AHomeMadeWithoutTheLaterIndexesGetsThemAtStartWithItsRows) {
   const std::string trade = AddTrans();
-  const std::string index = "select count(*) from information_schema.statistics where table_schema = 'qm_db' and "
-                            "table_name = 'trans_table' and index_name = 'trans_index4' and column_name = 'trans_ref_id'";
-  ASSERT_EQ(ScalarOf(index), "1");
-  // A home of before: the index missing.
-  ASSERT_TRUE(db->Execute("drop index trans_index4 on trans_table"));
-  ASSERT_EQ(ScalarOf(index), "0");
-  for (int start = 0; start < 2; ++start) {
-    EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
-    EXPECT_EQ(ScalarOf(index), "1") << "start " << start;
+  // Each index added after the first homes were made: table, index, column,
+  // and whether a home of before had the server's own index of the column's
+  // foreign key in its place.
+  const struct {
+    const char* table;
+    const char* index;
+    const char* column;
+    bool foreignKeyIndex;
+  } kLater[] = {
+      {"trans_table", "trans_index4", "trans_ref_id", false},
+      {"ca_trans_table", "ca_trans_index4", "orig_trans_id", true},
+  };
+  for (const auto& later : kLater) {
+    SCOPED_TRACE(later.index);
+    const std::string index = std::string("select count(*) from information_schema.statistics where table_schema = "
+                                          "'qm_db' and table_name = '") +
+                              later.table + "' and index_name = '" + later.index + "' and column_name = '" +
+                              later.column + "'";
+    ASSERT_EQ(ScalarOf(index), "1");
+    // A home of before: the index missing.
+    if (later.foreignKeyIndex)
+      ASSERT_TRUE(db->Execute(std::string("create index ") + later.column + " on " + later.table + " (" +
+                              later.column + ")"));
+    ASSERT_TRUE(db->Execute(std::string("drop index ") + later.index + " on " + later.table));
+    ASSERT_EQ(ScalarOf(index), "0");
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
+      EXPECT_EQ(ScalarOf(index), "1") << "start " << start;
+    }
   }
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + trade), "1");
 }
