@@ -16,6 +16,7 @@
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionLocks.h"
 #include "model/events/CorpEventUndoGuard.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
@@ -50,7 +51,11 @@ CorpActionEngine::~CorpActionEngine() = default;
 
 CorpActionEngine* CorpActionEngine::Instance() { return g_engine.load(); }
 
-CorpActionEngine* CorpActionEngine::Install(CorpActionEngine* engine) { return g_engine.exchange(engine); }
+CorpActionEngine* CorpActionEngine::Install(CorpActionEngine* engine) {
+  // Every transaction that queues a symbol applies it before it commits.
+  InstallReapplyAtCommit(engine != nullptr);
+  return g_engine.exchange(engine);
+}
 
 CorpActionEngine* CorpActionEngine::Create() {
   if (CorpActionEngine* installed = Instance()) return installed;
@@ -184,8 +189,19 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
   if (!Instance()) return;
   // The engine's own trades and pairs are part of the run that makes them.
   if (t_applyingHere > 0) return;
+  const bool inTransaction = Database::ThreadHoldsTransaction();
+  bool first = false;
   {
     std::lock_guard<std::mutex> guard(m_QueueMutex);
+    if (inTransaction) {
+      if (!m_InTransaction) {
+        m_InTransaction = first = true;
+        m_QueuedInTransaction.clear();
+        m_PendingBefore = m_Pending;
+        m_WaitingBefore = Waiting{m_Blocked, m_Failed};
+      }
+      m_QueuedInTransaction.insert(symbol);
+    }
     auto found = m_Pending.find(symbol);
     std::string entry = found == m_Pending.end() ? std::string() : found->second;
     entry = EarlierEntry(entry, Trim(fromDate));
@@ -196,11 +212,49 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
       m_Blocked.erase(blocked);
     }
     m_Pending[symbol] = entry;
-    // A failed one with the next change of any symbol.
+    // A failed one with the next change of any symbol (a transaction's
+    // change once it has committed).
+    if (!inTransaction) {
+      for (const auto& [failed, date] : m_Failed) m_Pending[failed] = EarlierEntry(m_Pending[failed], date);
+      m_Failed.clear();
+    }
+  }
+  if (first)
+    if (Database* db = Database::Instance())
+      db->AtOutermostEnd([this](bool committed) { EndOfQueuingTransaction(committed); });
+  RequestChangeFollowUp();
+}
+
+std::set<std::string> CorpActionEngine::LastUnitsNotLanded() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_LastNotLanded;
+}
+
+bool CorpActionEngine::HasQueuedInTransaction() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_InTransaction && !m_QueuedInTransaction.empty();
+}
+
+void CorpActionEngine::EndOfQueuingTransaction(bool committed) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  if (!m_InTransaction) return;
+  m_InTransaction = false;
+  if (committed) {
     for (const auto& [failed, date] : m_Failed) m_Pending[failed] = EarlierEntry(m_Pending[failed], date);
     m_Failed.clear();
+  } else {
+    // The change is gone, and so is what it queued; what other threads
+    // queued meanwhile stays.
+    std::map<std::string, std::string> pending = m_PendingBefore;
+    for (const auto& [symbol, date] : m_Pending)
+      if (!m_QueuedInTransaction.count(symbol)) pending[symbol] = EarlierEntry(pending[symbol], date);
+    m_Pending.swap(pending);
+    m_Blocked = m_WaitingBefore.blocked;
+    m_Failed = m_WaitingBefore.failed;
   }
-  RequestChangeFollowUp();
+  m_QueuedInTransaction.clear();
+  m_PendingBefore.clear();
+  m_WaitingBefore = Waiting();
 }
 
 std::map<std::string, std::string> CorpActionEngine::GetPending() const {
@@ -371,6 +425,14 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged, b
       std::lock_guard<std::mutex> guard(m_QueueMutex);
       for (const auto& [symbol, date] : queued) m_Pending[symbol] = EarlierEntry(m_Pending[symbol], date);
       throw;
+    }
+    std::set<std::string> notLanded;
+    for (const auto* units : {&failed, &refused})
+      for (const auto& [symbol, date] : *units)
+        for (const std::string& member : LinkedSymbols(symbol)) notLanded.insert(member);
+    {
+      std::lock_guard<std::mutex> guard(m_QueueMutex);
+      m_LastNotLanded.swap(notLanded);
     }
     {
       // A failed application is tried again at the next change (not at once:

@@ -238,4 +238,48 @@ TEST_F(ImportLinkedReapplyTest, AnEquivalentSymbolsActionFromAFileNeverHoldsUpTh
   EXPECT_TRUE(engine->TakeNotices().empty());
 }
 
+// A buy of QQ before its split, while a later sale is matched by hand to the
+// lot the split made: the split cannot be applied again over the buy. The
+// statement is stored without the buy, which is named with the refusal; at
+// once and after a start the lots are as they were.
+TEST_F(ImportLinkedReapplyTest, ABuyWhoseReapplyIsRefusedIsLeftOutAndNamed) {
+  Buy("QQ", 100, 40, "2012-01-10 10:00:00");
+  ASSERT_TRUE(StartEngine("default"));
+  AddAction(Action(CorpEventTypeSplit, "QQ", "QQ", "06/01/2012", "2", "1"));
+  NotifyStoredChange({"QQ"});
+  ASSERT_EQ(Held("QQ"), 200);
+  TransRecord sale = qmtest::TradeRecord("QQ", TransActionSale, 150, 30, "2012-10-15 10:00:00");
+  qmtest::StoreTrade(sale);
+  const std::string made = qmtest::ScalarOf("select min(open_trans_id) from ca_trans_table");
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
+                           "150000000, " + sale.Get(TransColumnId) + ", " + made + ", 0, 0)"));
+  GetGroupManager()->LoadGroups();
+  const std::string before = qmtest::ScalarOf(
+      "select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by trans_id) from trans_table");
+  CorpActionEngine::Instance()->TakeNotices();
+  qmtest::Messages().Clear();
+
+  qmtest::RecordingProgress progress;
+  Import(BuyStatement("40", "30.00", "1200.00"));
+  const std::string after = qmtest::ScalarOf(
+      "select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by trans_id) from trans_table");
+  EXPECT_EQ(after, before);
+  std::string shown;
+  for (const std::string& text : Shown()) shown += text + "\n";
+  EXPECT_NE(shown.find("could not be applied again"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("B-151"), std::string::npos) << shown;
+
+  StopEngine();
+  qmtest::ForgetProgramWide();
+  HSymbolCache::Instance(false)->LoadAll();
+  ASSERT_TRUE(StartEngine("default"));
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by "
+                             "trans_id) from trans_table"),
+            before);
+  StopEngine();
+  qmtest::ForgetProgramWide();
+  HSymbolCache::Instance(false)->LoadAll();
+}
+
 }  // namespace
