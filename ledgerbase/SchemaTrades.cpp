@@ -336,6 +336,8 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "trans_exassadj BIGINT DEFAULT 0",
                                    "trans_fx BIGINT DEFAULT 1000000",
                                    "trans_change_date DATETIME",
+                                   "trans_made_by BIGINT UNSIGNED",
+                                   "trans_restored_from BIGINT UNSIGNED",
                                    "PRIMARY KEY (trans_id)",
                                    "INDEX trans_index1 (acct_id)",
                                    "INDEX trans_index2 (sym_name)",

@@ -15,6 +15,7 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionLocks.h"
+#include "model/events/CorpActionRelink.h"
 #include "model/events/CorpEventUndoGuard.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/accounts/HSymbolCache.h"
@@ -465,10 +466,11 @@ bool CorpActionEngine::ApplyAll() {
   DBQueryResult symbols;
   if (!m_EventTable->SelectEventSymbols(symbols)) return false;
   if (!Instance()) return true;
-  // An action's lock that no link explains (left by an earlier version or an
-  // action deleted since) is taken off.
+  // A lost link row of a lot an action made is rebuilt from the lot's mark;
+  // then an action's lock that no link explains (left by an earlier version
+  // or an action deleted since) is taken off.
   if (Database* db = Database::Instance())
-    if (!ClearUnexplainedActionLocks(*db, nullptr)) return false;
+    if (!RelinkMadeTrades(*db) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
   // Lots held on an applied action's date that it did not adjust (entered
   // or re-dated after it was applied, by this version or an earlier one):
   // each symbol is applied again from the earliest such lot.
@@ -1093,18 +1095,24 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
   if (!db->Select("select open_trans_id, close_trans_id, event_id from ca_trans_table", links, false, false, false))
     return false;
   std::unordered_map<std::string, HDateTime> madeOn;
-  for (const HRow& row : links) {
-    if (row.size() < 3) continue;
-    auto event = eventDates.find(Trim(row[2]));
-    if (event == eventDates.end()) continue;
-    const HDateTime date = event->second;
-    for (int column : {0, 1}) {
-      const std::string id = Trim(row[column]);
-      if (id.empty()) continue;
-      auto [it, added] = madeOn.emplace(id, date);
-      if (!added && date < it->second) it->second = date;
-    }
-  }
+  auto madeBy = [&](const std::string& id, const std::string& eventId) {
+    auto event = eventDates.find(eventId);
+    if (id.empty() || event == eventDates.end()) return;
+    auto [it, added] = madeOn.emplace(id, event->second);
+    if (!added && event->second < it->second) it->second = event->second;
+  };
+  for (const HRow& row : links)
+    if (row.size() >= 3)
+      for (int column : {0, 1}) madeBy(Trim(row[column]), Trim(row[2]));
+  // A trade keeps the mark of the action that made it where its link row is
+  // lost: still a lot made, never one the action missed.
+  if (!db->SelectEach(
+          "select trans_id, trans_made_by from trans_table where trans_made_by IS NOT NULL",
+          [&](const HRow& row) {
+            if (row.size() >= 2) madeBy(Trim(row[0]), Trim(row[1]));
+          },
+          false, false, false))
+    return false;
   // The lots each applied action closed, by its symbol: a sale of the same
   // account dated before the action and after the lot was opened that was
   // left unmatched would have taken shares of that lot (the action's pair

@@ -100,6 +100,10 @@ class HArchiveSettings {
   std::size_t ArchivedCount() const { return m_archived.Total(); }
   // The same, trades and other entries apart.
   const ArchiveCounts& Archived() const { return m_archived; }
+  // The events that kept trades of the chosen years in the database at the
+  // last Archive (an event is archived only whole): "The Split of AAA on
+  // 06/01/2012 kept 2 trades (it is archived only whole)".
+  const std::vector<std::string>& KeptByEvents() const { return m_KeptByEvents; }
   // What the last Restore that succeeded stored: the archive's entries less
   // those the accounts held already.
   const ArchiveCounts& Restored() const { return m_restored; }
@@ -133,6 +137,7 @@ class HArchiveSettings {
   // Why the trades chosen cannot be archived (an event that would not leave
   // whole); empty when nothing refused them.
   std::string m_strRefusal;
+  std::vector<std::string> m_KeptByEvents;
   // What the last Restore could not bring back, for the user; empty when
   // nothing was left out.
   std::string m_strNotice;
@@ -144,19 +149,24 @@ class HArchiveSettings {
   bool m_bNothingLeft = false;
 };
 
-// The restore's import on its worker thread: every "table" child of the tree
-// in order (accts_table, sym_table, trans_table; others are passed over) into
-// the client, in one database transaction that rolls back at the first table
-// that fails. Takes and deletes the tree. 1 when everything committed, 0
-// otherwise; the entries stored are counted into restored when given.
-// What a restore leaves to be done after its commit: the trades of an
-// archive written before archives kept events that were left out (named),
-// whether corporate actions or their links were stored, and the trades that
-// came back without an event (symbol and trade date).
+// The restore's import on its worker thread: every "table" child of the
+// tree in order (accts_table, sym_table, trans_table, then the event
+// tables) into the client, with the re-apply of the restored symbols'
+// corporate actions from each trade's date, in one database transaction
+// that rolls back whole at the first table that fails or when the re-apply
+// is refused or fails. Takes and deletes the tree. 1 when everything
+// committed, 0 otherwise; the entries stored are counted into restored when
+// given.
+//
+// What a restore tells after it: the trades of an archive written before
+// archives kept events that were left out (named), the archived corporate
+// actions changed or deleted since (named), whether actions or their links
+// were stored, and, when the re-apply refused the restore, why.
 struct ArchiveRestoreNotes {
   std::vector<std::string> leftOut;
+  std::vector<std::string> replaced;
   bool changedActions = false;
-  std::vector<std::pair<std::string, std::string>> plainTrades;
+  std::string refusal;
 };
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,
