@@ -1168,7 +1168,10 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
                               (pair->m_GroupType == GroupTypeAuto && pair->m_Close &&
                                HDateTime(pair->m_Close->m_TradeDate) > record->m_Date);
       const HDateTime bought(open->m_TradeDate);
-      if (!heldAcross || bought > record->m_Date) continue;
+      // (A return of capital leaves shorts as they are: no lot it missed.)
+      if (!heldAcross || bought > record->m_Date ||
+          (record->m_Type == CorpEventTypeReturnCapital && pair->IsShort()))
+        continue;
       auto made = madeOn.find(open->m_Id);
       if (made != madeOn.end() && !(made->second < record->m_Date)) continue;
       HeldAcross& lot = missed[{record, open->m_Id}];
