@@ -110,8 +110,11 @@ bool Floor(Database* db, int event, double& seconds) {
   const std::string id = std::to_string(event);
   return qmbench::BareEventFloor(
       db,
-      "select e.open_trans_id, e.close_trans_id, e.orig_trans_id, g.grp_id from ca_trans_table e, grp_table g "
-      "where e.event_id = " + id + " and g.trans_id_close = e.close_trans_id",
+      // The event's links by their event, then each link's pair by its
+      // closing trade, whatever plan the server's statistics would give.
+      "select straight_join e.open_trans_id, e.close_trans_id, e.orig_trans_id, g.grp_id from ca_trans_table e "
+      "force index (ca_trans_index1), grp_table g force index (grp_index2) where e.event_id = " + id +
+          " and g.trans_id_close = e.close_trans_id",
       [&id](const DBQueryResult& rows) {
         std::vector<std::string> sql = {"update trans_table set lock_id = NULL where trans_id IN (" +
                                         qmbench::JoinedCells(rows, {2}) + ")"};

@@ -91,7 +91,11 @@ bool Fill(Database* db, const EventUndoSetup& s, std::string& event, std::string
 bool Floor(Database* db, const std::string& event, double& seconds) {
   return qmbench::BareEventFloor(
       db,
-      "select m.open_trans_id, m.close_trans_id, g.grp_id from m2m_trans_table m, grp_table g where m.event_id = " +
+      // The event's links by their event, then each link's pair by its
+      // closing trade: the least a read of them does, whatever plan the
+      // server's statistics of the rows just stored would give.
+      "select straight_join m.open_trans_id, m.close_trans_id, g.grp_id from m2m_trans_table m force index "
+      "(m2m_trans_index1), grp_table g force index (grp_index2) where m.event_id = " +
           event + " and g.trans_id_close = m.close_trans_id",
       [&event](const DBQueryResult& rows) {
         std::vector<std::string> sql = qmbench::PairDeletes(qmbench::JoinedCells(rows, {2}));

@@ -18,7 +18,8 @@
 // Then one buy dated before the split is stored and the split applied again:
 // the lots it made stay under their ids, so the re-apply writes only the new
 // lot's trades, pair and link; it is printed beside the first apply and
-// against its floor, the read of the symbol's trades and the split's links.
+// against its floor, the read of the symbol's trades and the split's links
+// and one regroup of the symbol.
 #include <benchmark/benchmark.h>
 
 #include "bench/EventUndoBench.h"
@@ -261,11 +262,22 @@ void BM_SplitHistory(benchmark::State& state) {
   // What the re-apply rests on: the symbol's trades as the matching reads
   // them, and the split's link rows.
   long long symbolRows = 0, linkRows = 0;
-  const double reapplyFloor =
+  double reapplyFloor =
       qmbench::FastestSelect("select * from trans_table where sym_name = '" + symbol +
                                  "' order by trans_dttrade, trans_id",
                              symbolRows) +
       qmbench::FastestSelect("select * from ca_trans_table where event_id = " + std::to_string(event), linkRows);
+  // And one regroup of the symbol, which any change of its trades costs:
+  // the fastest of three.
+  double regroupFloor = 0;
+  for (int i = 0; i < 3; ++i) {
+    manager->MarkSymbolDirty(symbol);
+    const auto r0 = qmbench::Clock::now();
+    manager->RegroupIfDirty();
+    const double one = qmbench::Seconds(r0, qmbench::Clock::now());
+    if (i == 0 || one < regroupFloor) regroupFloor = one;
+  }
+  reapplyFloor += regroupFloor;
   if (reapplyFloor <= 0 || symbolRows != 3LL * s.count + 3 || linkRows != s.count + 1) {
     qmbench::Refused(state, "the re-apply's floor read " + std::to_string(symbolRows) + " trades and " +
                                 std::to_string(linkRows) + " link rows");
@@ -291,7 +303,7 @@ void BM_SplitHistory(benchmark::State& state) {
               s.count, applySeconds, applyFloor, applySeconds / applyFloor, loadSeconds, loadFloor,
               loadSeconds / loadFloor);
   std::printf("Split applied again after one earlier buy over %d lots: %.3f s (%.2f of the first apply); floor "
-              "(the symbol's trades and the split's links read) %.3f s, ratio %.2f\n",
+              "(the symbol's trades and the split's links read, and one regroup of the symbol) %.3f s, ratio %.2f\n",
               s.count, reapplySeconds, reapplySeconds / applySeconds, reapplyFloor, reapplySeconds / reapplyFloor);
   std::fflush(stdout);
   state.counters["reapply_seconds"] = reapplySeconds;

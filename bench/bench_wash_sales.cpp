@@ -6,7 +6,11 @@
 // - Building100k: an active trader who builds positions, 100,000 trades of 5
 //   symbols in 2 accounts over two years of business days, holdings growing
 //   to thousands of shares in hundreds of open lots, so most losses are washed
-//   into lots that already carry washed losses.
+//   into lots that already carry washed losses;
+// - Splits100k: the dense trader with a split or reverse split of one of the
+//   symbols every 300 trades (about 330 actions, applied before anything is
+//   timed), so that many lots are lots an action made and the wash pass
+//   counts them in the shares bought.
 // For each: ReloadAndRegroup with the wash-sale pass and without it; the
 // ratio of the two; the number of wash steps (sub-group twins) the pass made;
 // the floor (the raw select of the rows the regroup reads: its own
@@ -31,6 +35,7 @@
 
 #include "bench/BenchCheck.h"
 #include "bench/BenchRefusal.h"
+#include "bench/EventUndoBench.h"
 #include "bench/RawSelect.h"
 #include "model/tax/SymbolsTradesSql.h"
 #include "bench/RegroupHistory.h"
@@ -55,6 +60,8 @@ using qmbench::kBuildingClient;
 using qmbench::kBuildingFirstAccount;
 using qmbench::kDenseClient;
 using qmbench::kDenseFirstAccount;
+using qmbench::kSplitClient;
+using qmbench::kSplitFirstAccount;
 
 // Rounds of the two regroups and the floor; each figure is the least of its
 // rounds (one run of any of them can take half as long again on a shared
@@ -196,5 +203,23 @@ void BM_WashSalesBuilding100k(benchmark::State& state) {
   RegroupBoth(state, kBuildingClient, "WP");
 }
 BENCHMARK(BM_WashSalesBuilding100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_WashSalesSplits100k(benchmark::State& state) {
+  static const bool ready = [] {
+    std::vector<qmbench::WashSplit> splits;
+    const std::vector<std::string> rows = qmbench::SplitWashHistory(splits);
+    return qmbench::FillWashHistory(kSplitClient, kSplitFirstAccount, "Split", "WT", rows) &&
+           qmbench::ApplyWashSplits(splits);
+  }();
+  if (!ready) {
+    qmbench::Refused(state, "the split history could not be written or its actions applied");
+    return;
+  }
+  state.counters["made_lots"] = std::stod(qmbench::CountOf(
+      Database::Instance(), "select count(*) from ca_trans_table c, trans_table t where t.trans_id = "
+                            "c.open_trans_id and t.sym_name like 'WT%'"));
+  RegroupBoth(state, kSplitClient, "WT");
+}
+BENCHMARK(BM_WashSalesSplits100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

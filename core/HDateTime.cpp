@@ -113,6 +113,18 @@ long long FullYearOfWritten(long long year) {
   return year;
 }
 
+// How many digits the year of a "month/day/year" text is written with.
+size_t YearDigits(const std::string& text) {
+  const size_t first = text.find('/');
+  const size_t second = first == std::string::npos ? first : text.find('/', first + 1);
+  if (second == std::string::npos) return 0;
+  size_t at = second + 1;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '+' || text[at] == '-')) ++at;
+  size_t digits = 0;
+  while (at + digits < text.size() && text[at + digits] >= '0' && text[at + digits] <= '9') ++digits;
+  return digits;
+}
+
 PackedTime FailedConversion() { return Pack(0, 0, 0, 255, 255, 255, 0); }
 
 PackedTime FromTm(const std::tm& t) {
@@ -170,7 +182,9 @@ void HDateTime::Parse(const std::string& text) {
   bool hasTime = text.find(':') != std::string::npos;
   if (text.find('/') != std::string::npos) {
     int n = ScanDateNumbers(text, hasTime ? "%d/%d/%d %d:%d:%d" : "%d/%d/%d", f, 6);
-    if (n >= 3 && f[0] != 0 && f[1] != 0) f[2] = FullYearOfWritten(f[2]);
+    // Only a year written with one or two digits is widened: "0001" is the
+    // year 1, never 2001.
+    if (n >= 3 && f[0] != 0 && f[1] != 0 && (YearDigits(text) <= 2 || f[2] == 0)) f[2] = FullYearOfWritten(f[2]);
     if (n > 0) Set(static_cast<int>(f[2]), static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[3]),
                    static_cast<int>(f[4]), static_cast<int>(f[5]));
   } else if (text.find('-') != std::string::npos) {

@@ -614,9 +614,14 @@ PackedTime ParseDateTime(const std::string& text) {
   }
   long long day = LeadingInteger(text, first + 1, second);
   long long year = second + 1 < dateEnd ? LeadingInteger(text, second + 1, dateEnd) : 0;
-  if (year < 30)
+  // A year of one or two digits is widened; one written with more is the
+  // year written ("06/01/0001" is the year 1, never 2001).
+  size_t yearDigits = 0;
+  for (size_t at = second + 1; at < dateEnd && text[at] >= '0' && text[at] <= '9'; ++at) ++yearDigits;
+  const bool asWritten = yearDigits > 2 && year > 0;
+  if (!asWritten && year < 30)
     year += 2000;
-  else if (year < 100)
+  else if (!asWritten && year < 100)
     year += 1900;
 
   long long hour = 0, minute = 0, sec = 0;

@@ -72,6 +72,9 @@ struct ThreadState {
   }
 };
 thread_local ThreadState t_threadState;
+// Whether this thread holds the open transaction (kept beside the owner,
+// which only the lock guards, for reads without it).
+thread_local bool t_holdsTransaction = false;
 }  // namespace
 
 Database* Database::Instance() {
@@ -1002,7 +1005,31 @@ bool Database::InTransaction() {
   return HoldsTransaction();
 }
 
+bool Database::ThreadHoldsTransaction() { return t_holdsTransaction; }
+
+void Database::SetCommitStep(std::function<bool()> step) {
+  HLockGuard guard(m_lock);
+  m_commitStep = std::move(step);
+}
+
+bool Database::RunCommitStep() {
+  if (!m_commitStep || m_inCommitStep || !HoldsTransaction() || m_transactionDoomed) return true;
+  m_inCommitStep = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_inCommitStep};
+  // A copy: the step may replace itself.
+  const std::function<bool()> step = m_commitStep;
+  try {
+    return step();
+  } catch (...) {
+    return false;
+  }
+}
+
 void Database::ReleaseTransaction() {
+  t_holdsTransaction = false;
   m_transactionOpen = false;
   m_transactionDepth = 0;
   m_lock.Unlock();
@@ -1031,6 +1058,7 @@ bool Database::BeginTransaction() {
   m_transactionDepth = 1;
   m_transactionDoomed = false;
   m_transactionOwner = std::this_thread::get_id();
+  t_holdsTransaction = true;
   if (!Execute("BEGIN")) {
     ReleaseTransaction();
     return false;
@@ -1061,7 +1089,10 @@ bool Database::EndTransaction(const long& mode) {
     m_lock.Unlock();  // the hold this level's begin took
     return ok;
   }
-  const bool doomed = mode == 1 && HoldsTransaction() && m_transactionDoomed;
+  // What the change must land with runs first, inside it: refused, the
+  // change is rolled back whole.
+  const bool stepRefused = mode == 1 && !RunCommitStep();
+  const bool doomed = mode == 1 && HoldsTransaction() && (m_transactionDoomed || stepRefused);
   bool ok = !doomed && Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
   if (!ok) {
     // A COMMIT or ROLLBACK that failed, above all one that never reached the

@@ -121,6 +121,16 @@ class Database {
   void AtOutermostEnd(std::function<void(bool committed)> call);
   // True when the calling thread holds an open transaction.
   bool InTransaction();
+  // The same without the lock: safe on any thread, also while another
+  // thread holds a transaction.
+  static bool ThreadHoldsTransaction();
+  // The step that runs at the outermost commit of every transaction, on the
+  // committing thread, before the commit is sent and with the transaction
+  // still open (the work that a change must land with: the store's re-apply
+  // of the corporate actions it queued). When it returns false, or throws,
+  // the transaction is rolled back in place of the commit and the end
+  // returns false. One step at a time; an empty one removes it.
+  void SetCommitStep(std::function<bool()> step);
   bool LockTable(const std::string& table, const long& mode);
   bool UnLockTable();
   bool LockTransactions(const std::string& table, const std::string& where, const long& mode);
@@ -207,6 +217,10 @@ class Database {
   // Sends the rollback a failed transaction end left owed; false (the last
   // error set) when it fails too. The caller holds the lock.
   bool SettleOwedRollback();
+  // Runs the commit step (SetCommitStep) for the outermost end of the
+  // calling thread's transaction; true when there is none or it let the
+  // commit go on. The caller holds the lock.
+  bool RunCommitStep();
   std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);
   // Runs a select and takes its whole result, which the caller frees, with
   // the columns' descriptions; null when the statement fails or keeps no
@@ -227,6 +241,9 @@ class Database {
   DBErrors m_lastError;
   // The calls waiting for the end of the open transaction (AtOutermostEnd).
   std::vector<std::function<void(bool)>> m_atOutermostEnd;
+  // The commit step and whether it runs now (it never runs inside itself).
+  std::function<bool()> m_commitStep;
+  bool m_inCommitStep = false;
   // The thread holding the open transaction, if any (guarded by m_lock).
   bool m_transactionOpen;
   // Levels open in it: 1 for the outermost, one more for each nested begin.

@@ -13,6 +13,7 @@
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -425,14 +426,22 @@ void HPerformanceActions::DeleteRiskPosition() {
   if (ShowMessage("Are you sure you want to delete the selected position?", kRemovalQuestion) != platform::kIdYes) return;
   // The position and its transaction go together or not at all; the
   // transaction's removal records it in the month's file before deleting it.
+  // Its commit applies the corporate actions again: refused, nothing is
+  // deleted and the refusal is told.
   Database* db = Database::Instance();
   bool done = db && db->BeginTransaction();
+  bool written = false;
   if (done) {
     HPositionDAO positions;
-    done = positions.DeletePosition(positionId) && (transId.empty() || RemoveTransactionsToFile({transId}));
+    done = written = positions.DeletePosition(positionId) && (transId.empty() || RemoveTransactionsToFile({transId}));
     done = db->EndTransaction(done ? 1 : 2) && done;
   }
   if (!done) {
+    const std::string refusal = written ? CommitFailureText("") : std::string();
+    if (!refusal.empty()) {
+      ShowMessage(refusal, kExclamation);
+      return;
+    }
     RegisterActionStrings();
     ShowMessageId(kStrUnableToDelete, kExclamation);
     return;

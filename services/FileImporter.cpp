@@ -13,6 +13,8 @@
 #include "services/ServicesSymboDAO.h"
 #include "services/ServicesTransDAO.h"
 #include "services/ValueHelpers.h"
+#include "model/events/StoreWithReapply.h"
+#include "model/transactions/HTransDAO.h"
 #include "services/layouts/EtradeHistoryTransaction.h"
 #include "services/layouts/EtradeTaxYearTrade.h"
 #include "services/layouts/FidelityTradeV1.h"
@@ -210,16 +212,39 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
     return false;
   }
 
+  // The rows and the re-apply of the corporate actions they call for commit
+  // together. Rows of a symbol whose re-apply is refused are left out, named
+  // with the refusal, and the rest of the file is stored again without them.
+  const size_t decoded = transactions.size();
+  for (;;) {
+    switch (WriteOnce(symbols, transactions, dao)) {
+      case WriteResult::kStored:
+        // Told once stored, of every transaction decoded.
+        m_Log->Info(UIntToText(m_TransactionsWritten) + " of " + UIntToText(static_cast<unsigned>(decoded)) +
+                    " transactions inserted into DB.\n");
+        return true;
+      case WriteResult::kFailed:
+        return false;
+      case WriteResult::kRowsRefused:
+        if (!transactions.empty()) continue;
+        m_Log->Fatal("Nothing of this file was stored: the corporate actions could not be applied again to any of "
+                     "its " + UIntToText(static_cast<unsigned>(decoded)) + " transactions (the reasons are above).");
+        return false;
+    }
+  }
+}
+
+FileImporter::WriteResult FileImporter::WriteOnce(const std::map<std::string, SymbolFields>& symbols,
+                                                  std::map<std::string, TransFields>& transactions,
+                                                  ServicesSymboDAO& dao) {
   ImportTransaction transaction;
   if (!transaction.Begin()) {
     m_Log->Fatal("Unable to access QM DB.");
-    return false;
+    return WriteResult::kFailed;
   }
-  if (!WriteSymbols(symbols, dao)) return false;
-  // The symbol records are no longer needed while the transactions are
-  // written.
-  std::map<std::string, SymbolFields>().swap(symbols);
-  if (!WriteTransactions(transactions)) return false;
+  TakeCommitOutcome();
+  if (!WriteSymbols(symbols, dao)) return WriteResult::kFailed;
+  if (!WriteTransactions(transactions)) return WriteResult::kFailed;
   if (m_TransactionsWritten == 0) {
     // Every transaction was refused: the symbols go too, and the import fails
     // with the reasons.
@@ -228,13 +253,28 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
     if (m_RefusalReasons.size() < m_RefusalCount) reasons += "; ...";
     m_Log->Fatal("Nothing of this file was stored: every one of its " +
                  UIntToText(static_cast<unsigned>(transactions.size())) + " transactions was refused - " + reasons);
-    return false;
+    return WriteResult::kFailed;
   }
-  if (!transaction.Commit()) {
-    m_Log->Fatal("Failed to commit to QM DB - nothing of this file was stored.");
-    return false;
+  if (transaction.Commit()) return WriteResult::kStored;
+  const StoredChange outcome = TakeCommitOutcome();
+  if (outcome.Stored() || outcome.symbols.empty()) {
+    m_Log->Fatal(outcome.Stored() ? std::string("Failed to commit to QM DB - nothing of this file was stored.")
+                                  : outcome.RefusalText());
+    return WriteResult::kFailed;
   }
-  return true;
+  // The rows of the refused symbols are left out and named.
+  m_Log->Error(outcome.notices);
+  for (auto it = transactions.begin(); it != transactions.end();) {
+    auto symbol = it->second.find(TransColumnSymName);
+    if (symbol == it->second.end() || !outcome.symbols.count(symbol->second)) {
+      ++it;
+      continue;
+    }
+    m_Log->Error("Left out: " + it->first + " - the corporate actions of " + symbol->second +
+                 " could not be applied again with it (see above).");
+    it = transactions.erase(it);
+  }
+  return WriteResult::kRowsRefused;
 }
 
 bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao) {
@@ -305,8 +345,17 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
     m_Log->Fatal(StoreFailedText());
     return false;
   }
+  // Each symbol's corporate actions are applied again from its earliest
+  // row, at the commit, as the store does for what it writes.
+  std::map<std::string, std::string> earliest;
+  for (const auto& [key, record] : transactions) {
+    auto symbol = record.find(TransColumnSymName);
+    auto date = record.find(TransColumnDtTrade);
+    if (symbol == record.end() || date == record.end()) continue;
+    auto [it, added] = earliest.emplace(symbol->second, date->second);
+    if (!added && HDateTime(Trim(date->second)) < HDateTime(Trim(it->second))) it->second = date->second;
+  }
+  for (const auto& [symbol, date] : earliest) HTransDAO::QueueWritten(symbol, date);
   m_TransactionsWritten = writer.Written();
-  m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(transactions.size())) +
-              " transactions inserted into DB.\n");
   return true;
 }

@@ -51,6 +51,12 @@ class FileImporter {
   // Decodes the rows and writes symbols and transactions in one transaction;
   // false, and nothing stored, when no transaction is stored.
   bool DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao);
+  // One try at storing the file in one transaction: stored, failed whole
+  // (logged), or refused at the commit for the re-apply of some symbols,
+  // whose rows are then logged and taken out of transactions.
+  enum class WriteResult { kStored, kFailed, kRowsRefused };
+  WriteResult WriteOnce(const std::map<std::string, SymbolFields>& symbols,
+                        std::map<std::string, TransFields>& transactions, ServicesSymboDAO& dao);
   // Inserts the symbols the database does not hold yet. False when the
   // stored names cannot be read or the connection was lost.
   bool WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao);

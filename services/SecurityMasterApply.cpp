@@ -10,7 +10,11 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "ledgerbase/TransactionScope.h"
 #include "model/accounts/HSymbolRecord.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "services/ServicesSymboDAO.h"
 
@@ -110,28 +114,45 @@ bool ServicesSymboDAO::UpdateArchivedSymbol(const SymbolFields& entry) {
 
 bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived) {
   if (archived.empty()) return true;
-  static const char* const kTables[] = {"position_table", "corp_event_table", "port_table"};
+  Database* db = Database::Instance();
   const std::string names = NameList(archived);
-  bool result = true;
-  // The trades move through the transaction store, each symbol whole (its
-  // made lots with their actions, which move below), and their corporate
-  // actions are applied again under the new name.
+  // The move is one unit: the trades (each symbol whole, its made lots with
+  // their actions), every column that names the symbol, and the re-apply of
+  // the actions under the new name, which runs at the commit. A refused or
+  // failed step leaves every name as it was.
+  TransactionScope unit(db);
+  if (!unit.IsOpen()) return false;
   DBQueryResult moves;
-  if (!Database::Instance()->Select("SELECT sym_name, sym_qm_sym FROM inactive_sym_table WHERE sym_name" + names +
-                                        " AND sym_qm_sym IS NOT NULL AND sym_qm_sym <> ''",
-                                    moves, false, false, false))
+  if (!db->Select("SELECT sym_name, sym_qm_sym FROM inactive_sym_table WHERE sym_name" + names +
+                      " AND sym_qm_sym IS NOT NULL AND sym_qm_sym <> ''",
+                  moves, false, false, false))
     return false;
   HTransDAO trades;
   for (const HRow& row : moves)
-    if (row.size() >= 2 && !trades.MoveWholeSymbol(row[0], row[1])) result = false;
-  for (const char* table : kTables) {
-    const std::string sql = std::string("UPDATE ") + table +
-                            " qmTable, inactive_sym_table symTable SET qmTable.sym_name = symTable.sym_qm_sym "
-                            "WHERE qmTable.sym_name = symTable.sym_name AND symTable.sym_name" +
-                            names + " AND symTable.sym_qm_sym IS NOT NULL AND symTable.sym_qm_sym <> ''";
-    if (!Database::Instance()->Execute(sql)) result = false;
+    if (row.size() >= 2 && !trades.MoveWholeSymbol(row[0], row[1])) return false;
+  // An action's source and its target (a merger's, a spin-off's) alike.
+  static const char* const kColumns[][2] = {{"position_table", "sym_name"},
+                                            {"corp_event_table", "sym_name"},
+                                            {"corp_event_table", "sym_name_to"},
+                                            {"port_table", "sym_name"}};
+  for (const auto& [table, column] : kColumns) {
+    const std::string sql = std::string("UPDATE ") + table + " qmTable, inactive_sym_table symTable SET qmTable." +
+                            column + " = symTable.sym_qm_sym WHERE qmTable." + column +
+                            " = symTable.sym_name AND symTable.sym_name" + names +
+                            " AND symTable.sym_qm_sym IS NOT NULL AND symTable.sym_qm_sym <> ''";
+    if (!db->Execute(sql)) return false;
   }
-  return result;
+  // The actions are applied again under their new names: the cache reads
+  // them before the commit, and again should the move not land.
+  // (Without an engine nothing applies them here: a cache that is not
+  // there needs no reading.)
+  if (!CorpEventTable::Reload() && CorpActionEngine::Instance()) return false;
+  db->AtOutermostEnd([](bool committed) {
+    if (!committed) CorpEventTable::Reload();
+  });
+  if (unit.Commit()) return true;
+  m_MoveRefusal = CommitFailureText("");
+  return false;
 }
 
 bool ServicesSymboDAO::DeleteUnmappedSymbols(const std::string& condition) {

@@ -4,6 +4,7 @@
 
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/events/StoreWithReapply.h"
 #include "platform/MessageBox.h"
 #include "services/ServicesSymboDAO.h"
 
@@ -96,7 +97,14 @@ bool SecurityMasterUpdate::Run(const DBQueryResult& symbols, ServicesSymboDAO& d
     return Fail();
   }
   if (!db->EndTransaction(1)) {
+    // The commit applies the moved symbols' corporate actions again: a
+    // refusal keeps every name as it was and is told as it stands.
+    const std::string refusal = CommitFailureText("");
     db->EndTransaction(2);
+    if (!refusal.empty()) {
+      Notify("Your QM database was not updated: the symbols could not be moved.\n\n" + refusal);
+      return false;
+    }
     m_status = "Updating your QM database with new data.";
     return Fail();
   }

@@ -59,8 +59,12 @@ class ServicesSymboDAO : public HSymboDAO {
   // Gives the archived copy of a local name its service symbol and record id.
   bool UpdateArchivedSymbol(const SymbolFields& entry);
   // Moves the rows of the archived names in the transaction, position,
-  // corporate-action and portfolio tables to their service symbols.
+  // corporate-action (source and target) and portfolio tables to their
+  // service symbols, in one database transaction with the re-apply of the
+  // symbols' corporate actions under the new names: all of it or nothing.
+  // When that re-apply is refused, MoveRefusal tells why.
   bool MoveArchivedSymbols(const std::set<std::string>& archived);
+  const std::string& MoveRefusal() const { return m_MoveRefusal; }
   // Deletes the local rows of the condition that carry no service symbol.
   bool DeleteUnmappedSymbols(const std::string& condition);
 
@@ -79,4 +83,5 @@ class ServicesSymboDAO : public HSymboDAO {
  private:
   // The encoded SQL literal of a name.
   static std::string NameLiteral(const std::string& name);
+  std::string m_MoveRefusal;
 };

@@ -10,6 +10,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TransStoreSql.h"
 
 namespace {
 
@@ -91,7 +92,11 @@ bool ServicesTransDAO::GetExpiredOptionRows(const std::set<std::string>& ids, DB
   std::string list;
   if (!IdList(ids, list)) return false;
   std::string nowUtc = SqlText(DateTimeToSql(HDateTime::NowUtc().GetValue()));
-  std::string sql = std::string("SELECT  a.*, b.sym_exp_date, b.sym_type ") + "FROM  trans_table a, sym_table b " +
+  // The trade's columns by name (the row's order of the schema, the change
+  // date last), then the symbol's: columns the table gains later never
+  // shift them.
+  std::string sql = "SELECT " + transsql::TransColumns("a.") + ", a.trans_change_date, b.sym_exp_date, b.sym_type " +
+                    "FROM  trans_table a, sym_table b " +
                     "WHERE a.sym_name = b.sym_name AND b.sym_exp_date < " + nowUtc + " " +
                     "AND a.trans_id IN (" + JoinWithCommas(ids) + ")";
   return Database::Instance()->Select(sql, result, false, false, false);

@@ -1,5 +1,6 @@
 // Storing a parsed OFX response for one program account: securities,
 // positions, balances, transactions and splits, in one database transaction.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/ProgressJob.h"
@@ -72,12 +74,31 @@ bool SameSplit(const DBData& a, const DBData& b) {
 
 bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
                                     HTag* statementSet) {
+  m_leftOutSymbols.clear();
+  m_leftOutNotice.clear();
+  if (acctId.empty()) return false;
+  m_acctId = acctId;
+  const std::size_t duplicatesBefore = duplicates.size();
+  for (;;) {
+    std::set<std::string> refused;
+    const bool result = ApplyOnce(root, duplicates, mode, statementSet, refused);
+    // Only a refusal that names symbols not left out yet is tried again.
+    if (std::all_of(refused.begin(), refused.end(),
+                    [this](const std::string& symbol) { return m_leftOutSymbols.count(symbol) > 0; }))
+      return result;
+    m_leftOutSymbols.insert(refused.begin(), refused.end());
+    for (std::size_t i = duplicatesBefore; i < duplicates.size(); ++i) delete duplicates[i];
+    duplicates.resize(duplicatesBefore);
+  }
+}
+
+bool HOfxResponse::ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int mode, HTag* statementSet,
+                             std::set<std::string>& refused) {
   m_writeFailed = false;
   m_writeError.clear();
   m_notImported.clear();
   m_unstoredNames.clear();
-  if (acctId.empty()) return false;
-  m_acctId = acctId;
+  TakeCommitOutcome();
 
   Database* db = Database::Instance();
   // The known symbols and FITIDs are read inside the transaction, so a
@@ -116,7 +137,13 @@ bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates
   const bool keep = !m_writeFailed && !(mode == 1 && HasErrors());
   bool ended = db->EndTransaction(keep ? 1 : 2);
   if (keep && !ended) {
+    const StoredChange outcome = TakeCommitOutcome();
+    if (!outcome.Stored() && !outcome.symbols.empty()) {
+      refused = outcome.symbols;
+      m_leftOutNotice = outcome.notices;
+    }
     NoteWriteFailed();
+    if (!outcome.Stored()) m_writeError = outcome.RefusalText();
     db->EndTransaction(2);
   }
   if (!keep || !ended) {
@@ -255,6 +282,20 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     DeleteAll(records);
     return false;
   }
+  // The new trades of a symbol whose corporate actions refused them are
+  // left out, with the refusal.
+  for (auto it = records.begin(); !m_leftOutSymbols.empty() && it != records.end();) {
+    const std::string symbol = (*it)->GetField("sym_name");
+    if (!m_leftOutSymbols.count(symbol)) {
+      ++it;
+      continue;
+    }
+    NoteLeftOutTransaction(tranList, **it,
+                           "the corporate actions of " + symbol + " could not be applied again with it: " +
+                               (m_leftOutNotice.empty() ? std::string("the re-apply was refused") : m_leftOutNotice));
+    delete *it;
+    it = records.erase(it);
+  }
   if (!records.empty()) {
     // An entry the database refuses (a number beyond its column, a date it
     // cannot hold) is left out and listed; the rest of the statement is
@@ -279,10 +320,13 @@ void HOfxResponse::NoteWriteFailed() {
 }
 
 void HOfxResponse::NoteRefusedTransaction(HTag* tranList, const DBData& record, const std::string& reason) {
+  NoteLeftOutTransaction(tranList, record, "the database refused it: " + reason);
+}
+
+void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, const std::string& noted) {
   // The entry is found again by its FITID (the income of a reinvestment
   // carries the purchase's id with ":INC").
   std::string fitId = record.GetField("trans_note_id");
-  const std::string noted = "the database refused it: " + reason;
   for (int pass = 0; pass < 2; ++pass) {
     if (tranList) {
       for (const auto& [kind, entries] : tranList->GetChildGroups()) {

@@ -80,8 +80,8 @@ std::string DateField(const DBData& record, const char* column) {
 // The number of transactions stored for the account; -1 when it cannot be
 // read.
 // The account's stored transactions: its trades (openings and closings of a
-// position) and its other entries (dividends, interest, fees, cash). Both -1
-// when they cannot be counted.
+// position) and its other entries (dividends, interest, fees, cash), without
+// those the corporate actions made. Both -1 when they cannot be counted.
 struct StoredCounts {
   long long trades = -1;
   long long others = -1;
@@ -94,7 +94,10 @@ StoredCounts StoredTransactions(int account) {
   if (!db ||
       !db->Select("select coalesce(sum(trans_pos in (" + std::to_string(TransPosOpen) + ", " +
                       std::to_string(TransPosClose) + ", " + std::to_string(TransPosBoth) +
-                      ")), 0), count(*) from trans_table where acct_id = " + std::to_string(account),
+                      ")), 0), count(*) from trans_table t where acct_id = " + std::to_string(account) +
+                      // What the corporate actions made over the import, at its commit, is no entry of it.
+                      " and not exists (select 1 from ca_trans_table c where c.open_trans_id = t.trans_id or "
+                      "c.close_trans_id = t.trans_id)",
                   rows, false, false, false) ||
       rows.size() == 0 || rows[0].size() < 2)
     return counts;

@@ -165,6 +165,11 @@ class HOfxResponse {
   // Every entry left out goes to m_notImported with its reason; a security
   // that the database refuses is left out with the entries that name it, and
   // the rest of the statement is stored.
+  //
+  // The response's trades and the re-apply of the corporate actions they
+  // call for commit together. When that re-apply is refused (or fails) for
+  // some symbols, the response is applied again without the new trades of
+  // those symbols, each listed as not imported with the refusal.
   bool ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
                         HTag* statementSet = nullptr);
   // The positions of "INVSTMTRS": POSSTOCK, then POSOPT, then POSMF entries.
@@ -181,6 +186,8 @@ class HOfxResponse {
   // Lists the entry of the transaction list that the record was mapped from
   // as not imported, with the database's reason.
   void NoteRefusedTransaction(HTag* tranList, const DBData& record, const std::string& reason);
+  // The same with the whole text of why it was left out.
+  void NoteLeftOutTransaction(HTag* tranList, const DBData& record, const std::string& noted);
   // The splits of "INVTRANLIST" as corporate events; a split stored already
   // for the symbol (same date, type, multiple and divisor) is not stored
   // again.
@@ -276,6 +283,14 @@ class HOfxResponse {
   std::map<std::string, std::string> m_unmappedIds;
   // Symbols the database refused: entries naming them are left out.
   std::set<std::string> m_unstoredNames;
+  // Symbols whose corporate actions could not be applied again with the
+  // response's trades: their new trades are left out, with the notice why.
+  std::set<std::string> m_leftOutSymbols;
+  std::string m_leftOutNotice;
+  // One application of the response (ApplyOfxResponse); refused gets the
+  // symbols whose re-apply refused the commit, when that was what failed it.
+  bool ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int mode, HTag* statementSet,
+                 std::set<std::string>& refused);
   // The stored underlying of each stored option.
   std::map<std::string, std::string> m_storedUnderlying;
 };

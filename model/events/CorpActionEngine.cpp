@@ -15,7 +15,9 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionLocks.h"
+#include "model/events/CorpActionRelink.h"
 #include "model/events/CorpEventUndoGuard.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
@@ -50,7 +52,11 @@ CorpActionEngine::~CorpActionEngine() = default;
 
 CorpActionEngine* CorpActionEngine::Instance() { return g_engine.load(); }
 
-CorpActionEngine* CorpActionEngine::Install(CorpActionEngine* engine) { return g_engine.exchange(engine); }
+CorpActionEngine* CorpActionEngine::Install(CorpActionEngine* engine) {
+  // Every transaction that queues a symbol applies it before it commits.
+  InstallReapplyAtCommit(engine != nullptr);
+  return g_engine.exchange(engine);
+}
 
 CorpActionEngine* CorpActionEngine::Create() {
   if (CorpActionEngine* installed = Instance()) return installed;
@@ -184,8 +190,19 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
   if (!Instance()) return;
   // The engine's own trades and pairs are part of the run that makes them.
   if (t_applyingHere > 0) return;
+  const bool inTransaction = Database::ThreadHoldsTransaction();
+  bool first = false;
   {
     std::lock_guard<std::mutex> guard(m_QueueMutex);
+    if (inTransaction) {
+      if (!m_InTransaction) {
+        m_InTransaction = first = true;
+        m_QueuedInTransaction.clear();
+        m_PendingBefore = m_Pending;
+        m_WaitingBefore = Waiting{m_Blocked, m_Failed};
+      }
+      m_QueuedInTransaction.insert(symbol);
+    }
     auto found = m_Pending.find(symbol);
     std::string entry = found == m_Pending.end() ? std::string() : found->second;
     entry = EarlierEntry(entry, Trim(fromDate));
@@ -196,11 +213,49 @@ void CorpActionEngine::QueueSymbol(const std::string& symbol, const std::string&
       m_Blocked.erase(blocked);
     }
     m_Pending[symbol] = entry;
-    // A failed one with the next change of any symbol.
+    // A failed one with the next change of any symbol (a transaction's
+    // change once it has committed).
+    if (!inTransaction) {
+      for (const auto& [failed, date] : m_Failed) m_Pending[failed] = EarlierEntry(m_Pending[failed], date);
+      m_Failed.clear();
+    }
+  }
+  if (first)
+    if (Database* db = Database::Instance())
+      db->AtOutermostEnd([this](bool committed) { EndOfQueuingTransaction(committed); });
+  RequestChangeFollowUp();
+}
+
+std::set<std::string> CorpActionEngine::LastUnitsNotLanded() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_LastNotLanded;
+}
+
+bool CorpActionEngine::HasQueuedInTransaction() const {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  return m_InTransaction && !m_QueuedInTransaction.empty();
+}
+
+void CorpActionEngine::EndOfQueuingTransaction(bool committed) {
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  if (!m_InTransaction) return;
+  m_InTransaction = false;
+  if (committed) {
     for (const auto& [failed, date] : m_Failed) m_Pending[failed] = EarlierEntry(m_Pending[failed], date);
     m_Failed.clear();
+  } else {
+    // The change is gone, and so is what it queued; what other threads
+    // queued meanwhile stays.
+    std::map<std::string, std::string> pending = m_PendingBefore;
+    for (const auto& [symbol, date] : m_Pending)
+      if (!m_QueuedInTransaction.count(symbol)) pending[symbol] = EarlierEntry(pending[symbol], date);
+    m_Pending.swap(pending);
+    m_Blocked = m_WaitingBefore.blocked;
+    m_Failed = m_WaitingBefore.failed;
   }
-  RequestChangeFollowUp();
+  m_QueuedInTransaction.clear();
+  m_PendingBefore.clear();
+  m_WaitingBefore = Waiting();
 }
 
 std::map<std::string, std::string> CorpActionEngine::GetPending() const {
@@ -372,6 +427,14 @@ bool CorpActionEngine::ApplyQueued(const std::set<std::string>& onlyIfChanged, b
       for (const auto& [symbol, date] : queued) m_Pending[symbol] = EarlierEntry(m_Pending[symbol], date);
       throw;
     }
+    std::set<std::string> notLanded;
+    for (const auto* units : {&failed, &refused})
+      for (const auto& [symbol, date] : *units)
+        for (const std::string& member : LinkedSymbols(symbol)) notLanded.insert(member);
+    {
+      std::lock_guard<std::mutex> guard(m_QueueMutex);
+      m_LastNotLanded.swap(notLanded);
+    }
     {
       // A failed application is tried again at the next change (not at once:
       // the same failure would meet the user again); a refused one at the
@@ -403,10 +466,11 @@ bool CorpActionEngine::ApplyAll() {
   DBQueryResult symbols;
   if (!m_EventTable->SelectEventSymbols(symbols)) return false;
   if (!Instance()) return true;
-  // An action's lock that no link explains (left by an earlier version or an
-  // action deleted since) is taken off.
+  // A lost link row of a lot an action made is rebuilt from the lot's mark;
+  // then an action's lock that no link explains (left by an earlier version
+  // or an action deleted since) is taken off.
   if (Database* db = Database::Instance())
-    if (!ClearUnexplainedActionLocks(*db, nullptr)) return false;
+    if (!RelinkMadeTrades(*db) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
   // Lots held on an applied action's date that it did not adjust (entered
   // or re-dated after it was applied, by this version or an earlier one):
   // each symbol is applied again from the earliest such lot.
@@ -972,9 +1036,9 @@ bool FindOriginsChangedUnderAnAction(Database& db, std::map<std::string, std::st
       "corp_event_table x, trans_table o where x.event_id = l.event_id and x.ca_applied = 1 and o.trans_id = "
       "l.orig_trans_id";
   const std::string closedSql =
-      "select k.event_id, g.trans_id_open, cast(sum(g.grp_qty) as char) from (select distinct event_id, "
-      "close_trans_id from ca_trans_table) k, grp_table g where g.trans_id_close = k.close_trans_id group by "
-      "k.event_id, g.trans_id_open";
+      "select straight_join k.event_id, g.trans_id_open, cast(sum(g.grp_qty) as char) from (select distinct "
+      "event_id, close_trans_id from ca_trans_table) k, grp_table g force index (grp_index2) where "
+      "g.trans_id_close = k.close_trans_id group by k.event_id, g.trans_id_open";
   DBQueryResult lots, closed;
   if (!db.Select(lotsSql, lots, false, false, false) || !db.Select(closedSql, closed, false, false, false))
     return false;
@@ -1031,18 +1095,24 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
   if (!db->Select("select open_trans_id, close_trans_id, event_id from ca_trans_table", links, false, false, false))
     return false;
   std::unordered_map<std::string, HDateTime> madeOn;
-  for (const HRow& row : links) {
-    if (row.size() < 3) continue;
-    auto event = eventDates.find(Trim(row[2]));
-    if (event == eventDates.end()) continue;
-    const HDateTime date = event->second;
-    for (int column : {0, 1}) {
-      const std::string id = Trim(row[column]);
-      if (id.empty()) continue;
-      auto [it, added] = madeOn.emplace(id, date);
-      if (!added && date < it->second) it->second = date;
-    }
-  }
+  auto madeBy = [&](const std::string& id, const std::string& eventId) {
+    auto event = eventDates.find(eventId);
+    if (id.empty() || event == eventDates.end()) return;
+    auto [it, added] = madeOn.emplace(id, event->second);
+    if (!added && event->second < it->second) it->second = event->second;
+  };
+  for (const HRow& row : links)
+    if (row.size() >= 3)
+      for (int column : {0, 1}) madeBy(Trim(row[column]), Trim(row[2]));
+  // A trade keeps the mark of the action that made it where its link row is
+  // lost: still a lot made, never one the action missed.
+  if (!db->SelectEach(
+          "select trans_id, trans_made_by from trans_table where trans_made_by IS NOT NULL",
+          [&](const HRow& row) {
+            if (row.size() >= 2) madeBy(Trim(row[0]), Trim(row[1]));
+          },
+          false, false, false))
+    return false;
   // The lots each applied action closed, by its symbol: a sale of the same
   // account dated before the action and after the lot was opened that was
   // left unmatched would have taken shares of that lot (the action's pair
@@ -1098,7 +1168,10 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
                               (pair->m_GroupType == GroupTypeAuto && pair->m_Close &&
                                HDateTime(pair->m_Close->m_TradeDate) > record->m_Date);
       const HDateTime bought(open->m_TradeDate);
-      if (!heldAcross || bought > record->m_Date) continue;
+      // (A return of capital leaves shorts as they are: no lot it missed.)
+      if (!heldAcross || bought > record->m_Date ||
+          (record->m_Type == CorpEventTypeReturnCapital && pair->IsShort()))
+        continue;
       auto made = madeOn.find(open->m_Id);
       if (made != madeOn.end() && !(made->second < record->m_Date)) continue;
       HeldAcross& lot = missed[{record, open->m_Id}];

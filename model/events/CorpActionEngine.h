@@ -69,7 +69,21 @@ class CorpActionEngine {
   // refused before is taken up again from its earlier date with it. What the
   // engine's own application changes on its thread is not queued. Safe from
   // any thread.
+  //
+  // Queued inside the calling thread's open database transaction, the
+  // symbol is the transaction's: the store's step at its outermost commit
+  // applies it there (ReapplyAtCommit), and a rollback takes the entry back
+  // with the change, leaving the queue and the waiting symbols as they were
+  // before the transaction. A symbol whose application failed before is
+  // queued again once the transaction has committed, for the follow-up,
+  // never into the transaction's own re-apply.
   virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate);
+  // Whether the calling thread's open transaction queued a symbol that has
+  // not been applied in it yet (the store's commit step asks).
+  bool HasQueuedInTransaction() const;
+  // The symbols of the units the last application refused or failed, each
+  // with the symbols linked to it (an import leaves their rows out).
+  std::set<std::string> LastUnitsNotLanded() const;
 
   // Applies every queued symbol in ascending name order (ApplySymbol), marks
   // each dirty and regroups the dirty symbols. A symbol whose application
@@ -394,6 +408,18 @@ class CorpActionEngine {
   // remedy the notice gives when it is not deleting the other event.
   std::string m_Refusal;
   std::string m_RefusalRemedy;
+  // What the open transaction queued: whether it queued anything, the
+  // symbols, and the queue and waiting symbols as they were before it.
+  // Under m_QueueMutex; only the thread that holds the transaction changes it.
+  std::set<std::string> m_LastNotLanded;
+  bool m_InTransaction = false;
+  std::set<std::string> m_QueuedInTransaction;
+  std::map<std::string, std::string> m_PendingBefore;
+  Waiting m_WaitingBefore;
+  // At the outermost end of the transaction that queued: committed, what
+  // failed before waits for the follow-up; rolled back, the queue is put
+  // back as it was.
+  void EndOfQueuingTransaction(bool committed);
   // While ApplyPendingWithChange runs: a refused unit's change is taken back
   // with it, and its notice says so.
   bool m_ChangeTakenBack = false;

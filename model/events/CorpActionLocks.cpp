@@ -18,6 +18,14 @@ std::string OfSymbols(const std::set<std::string>* symbols) {
   return " and t.sym_name IN (" + SqlTextList(std::vector<std::string>(symbols->begin(), symbols->end())) + ")";
 }
 
+// The trades of the symbols are reached through the symbol's index, never
+// through the lock's: from statistics older than the rows an action has
+// just written, the server would take every locked (or every unlocked)
+// trade of the history instead.
+std::string TradesOf(const std::set<std::string>* symbols) {
+  return symbols ? "trans_table t force index (trans_index2)" : "trans_table t";
+}
+
 }  // namespace
 
 bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symbols) {
@@ -29,18 +37,20 @@ bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symb
   // lookup of an indexed link column.
   const std::string ca = std::to_string(TransLockStatusCA);
   return db.Execute(
-      "update trans_table t set t.lock_id = NULL where t.lock_id = " + ca + " and t.trans_pos <> " +
+      "update " + TradesOf(symbols) + " set t.lock_id = NULL where t.lock_id = " + ca + " and t.trans_pos <> " +
       std::to_string(TransPosNull) + OfSymbols(symbols) +
-      " and not exists (select 1 from ca_trans_table o where o.orig_trans_id = t.trans_id) and not exists (select 1 "
-      "from ca_trans_table c where c.close_trans_id = t.trans_id and (c.open_trans_id IS NULL or c.open_trans_id <> "
+      " and not exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id = "
+      "t.trans_id) and not exists (select 1 from ca_trans_table c force index (ca_trans_index2) where "
+      "c.close_trans_id = t.trans_id and (c.open_trans_id IS NULL or c.open_trans_id <> "
       "c.close_trans_id))");
 }
 
 bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols) {
   if (symbols.empty()) return true;
-  return db.Execute("update trans_table t set t.lock_id = " + std::to_string(TransLockStatusCA) +
+  return db.Execute("update " + TradesOf(&symbols) + " set t.lock_id = " + std::to_string(TransLockStatusCA) +
                     " where t.lock_id IS NULL" + OfSymbols(&symbols) +
-                    " and exists (select 1 from ca_trans_table o where o.orig_trans_id = t.trans_id)");
+                    " and exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id "
+                    "= t.trans_id)");
 }
 
 bool ActionLeavesLotAsItWas(const CorpActionRecord& record, double quantity) {

@@ -1,6 +1,7 @@
 #include "model/events/CorpEventTable.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/EnumTypes.h"
 #include "core/HCriticalSection.h"
@@ -452,13 +453,41 @@ bool CorpEventTable::InsertEvents(std::vector<DBData*>& events) {
   return ok;
 }
 
+namespace {
+
+// Marks the trades the link rows name as made by their events, perStatement
+// trades to a statement.
+bool MarkMadeTrades(Database& db, const std::vector<CaTransRow>& rows, std::size_t perStatement) {
+  std::map<std::string, std::vector<std::string>> made;
+  for (const CaTransRow& row : rows) {
+    std::string event, origin;
+    if (!SqlWholeNumber(row.Get(CaTransRow::kEventId), event)) continue;
+    SqlWholeNumber(row.Get(CaTransRow::kOrigTransId), origin);
+    for (int slot : {CaTransRow::kOpenTransId, CaTransRow::kCloseTransId}) {
+      std::string id;
+      if (SqlWholeNumber(row.Get(slot), id) && id != origin) made[event].push_back(id);
+    }
+  }
+  for (const auto& [event, ids] : made)
+    for (std::size_t first = 0; first < ids.size(); first += perStatement) {
+      std::string list;
+      for (std::size_t i = first; i < ids.size() && i < first + perStatement; ++i)
+        list += (list.empty() ? "" : ",") + ids[i];
+      if (!db.Execute("update trans_table set trans_made_by = " + event + " where trans_id IN (" + list + ")"))
+        return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 bool CorpEventTable::InsertCaTrans(const CaTransRow& row) {
   DBData record("ca_trans_schema");
   record.SetField("event_id", Trim(row.Get(CaTransRow::kEventId)));
   record.SetField("open_trans_id", Trim(row.Get(CaTransRow::kOpenTransId)));
   record.SetField("close_trans_id", Trim(row.Get(CaTransRow::kCloseTransId)));
   record.SetField("orig_trans_id", Trim(row.Get(CaTransRow::kOrigTransId)));
-  return m_Db->insert(record, "ca_trans_table", false);
+  return m_Db->insert(record, "ca_trans_table", false) && MarkMadeTrades(*m_Db, {row}, 1);
 }
 
 bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement) {
@@ -484,7 +513,7 @@ bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std:
     values += (inStatement == 0 ? "" : ", ") + tuple + ")";
     if (++inStatement == perStatement && !send()) return false;
   }
-  return send();
+  return send() && MarkMadeTrades(*m_Db, rows, perStatement);
 }
 
 // ---------------------------------------------------------------------------

@@ -208,11 +208,14 @@ class CorpEventTable {
   bool InsertEvents(std::vector<DBData*>& events);
 
   // Inserts the link row of a generated trade; an empty slot is written as
-  // NULL (so a row without a closing trade is refused by the table).
+  // NULL (so a row without a closing trade is refused by the table). The
+  // trades the row names as made (its opening and closing trade, unless one
+  // is the origin) are marked made by the event (trans_made_by).
   bool InsertCaTrans(const CaTransRow& row);
   // Inserts link rows whose four slots are whole numbers, perStatement rows
-  // to a statement. False when a slot is not (nothing is sent for its row or
-  // after it) or a statement is refused.
+  // to a statement, and marks their made trades as InsertCaTrans does. False
+  // when a slot is not (nothing is sent for its row or after it) or a
+  // statement is refused.
   bool InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement);
 
   // ------------------------------------------------------------ restore

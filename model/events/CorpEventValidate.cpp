@@ -1,5 +1,7 @@
 // The check of a new event row of a corporate-action file:
 // CorpEventTable::Validate.
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/EnumTypes.h"
@@ -19,7 +21,30 @@ namespace {
 const char* const kNoEvent = "-1";
 const int kHighestSequence = 999;
 
-bool InOpenRange(double value) { return value > 0.0 && value < 1000.0; }
+// A quantity as it is stored: to six places.
+double Stored(double value) { return std::round(value * 1e6) / 1e6; }
+
+// The check of a split's or reverse split's two quantities as stored; the
+// message says which bound fails ("" when both hold).
+std::string QuantityProblem(double multiple, double divisor) {
+  for (const double value : {multiple, divisor})
+    if (!(value > 0.0)) return "Quantity should be greater than 0.";
+  for (const double value : {multiple, divisor})
+    if (!(value < 1000.0)) return "Quantity should be less than 1000.";
+  return std::string();
+}
+
+// The quantity of the slot rounded as it will be stored, written back.
+double RoundQuantity(CorpActionRow& row, int slot) {
+  const std::string text = Trim(row.Get(slot));
+  const double value = StrToDouble(text);
+  if (text.empty() || !std::isfinite(value)) return text.empty() ? 0.0 : value;
+  const double rounded = Stored(value);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6f", rounded);
+  row.Set(slot, buffer);
+  return rounded;
+}
 
 bool Fail(std::string& message, const std::string& text) {
   message = text;
@@ -44,6 +69,8 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
   if (!CorpActionWork::IsCalendarDate(date))
     return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) +
                              "\" is not a date of the calendar.");
+  if (date.GetYear() < 1900)
+    return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) + "\" is before 1900.");
 
   // 3. Both symbols known; an empty target is the source itself.
   const std::string source = row.Get(CorpActionRow::kSymName);
@@ -90,17 +117,20 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
   }
 
   // 9. By type.
-  const double multiple = StrToDouble(row.Get(CorpActionRow::kEventMultiple));
-  const double divisor = StrToDouble(row.Get(CorpActionRow::kEventDivisor));
+  // Checked as they will be stored (to six places): 999.9999999 is 1000.
+  const double multiple = RoundQuantity(row, CorpActionRow::kEventMultiple);
+  const double divisor = RoundQuantity(row, CorpActionRow::kEventDivisor);
   switch (type) {
     case CorpEventTypeSplit:
-      if (!InOpenRange(multiple) || !InOpenRange(divisor)) return Fail(message, "Quantity should be less than 1000.");
+      if (const std::string problem = QuantityProblem(multiple, divisor); !problem.empty())
+        return Fail(message, problem);
       if (!(multiple > divisor)) return Fail(message, "New Quantity should be greater than Old Quantity.");
       if (!CorpActionWork::RatioWithinBounds(multiple, divisor))
         return Fail(message, CorpActionWork::RatioBoundsMessage());
       break;
     case CorpEventTypeRevSplit:
-      if (!InOpenRange(multiple) || !InOpenRange(divisor)) return Fail(message, "Quantity should be less than 1000.");
+      if (const std::string problem = QuantityProblem(multiple, divisor); !problem.empty())
+        return Fail(message, problem);
       if (!(multiple < divisor)) return Fail(message, "New Quantity should be less than Old Quantity.");
       if (!CorpActionWork::RatioWithinBounds(multiple, divisor))
         return Fail(message, CorpActionWork::RatioBoundsMessage());

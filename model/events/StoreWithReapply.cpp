@@ -16,13 +16,16 @@ std::string JoinedNotices(CorpActionEngine& engine) {
   return text;
 }
 
+// The outcome of this thread's last commit step that had work.
+thread_local StoredChange t_commitOutcome{StoredChange::kStored, {}};
+
 void RunUnit(const std::function<bool()>& write, StoredChange& result) {
   result = StoredChange();
   Database* db = Database::Instance();
   if (!db) return;
   CorpActionEngine* engine = CorpActionEngine::Instance();
   // What earlier changes left queued is theirs: applied on its own first.
-  if (engine && !engine->GetPending().empty()) {
+  if (engine && !engine->GetPending().empty() && !Database::ThreadHoldsTransaction()) {
     // A regroup that fails there marks the grouping for its rebuild; the
     // change goes on.
     try {
@@ -30,53 +33,86 @@ void RunUnit(const std::function<bool()>& write, StoredChange& result) {
     } catch (...) {
     }
   }
-  CorpActionEngine::Waiting before;
-  if (engine) {
-    before = engine->GetWaiting();
-    // Failures of other symbols would be queued again by any change: they
-    // wait aside, so that only the change's own symbols decide the unit.
-    engine->SetWaiting({before.blocked, {}});
-  }
-  auto rolledBack = [&](StoredChange::Outcome outcome, bool reload) {
-    result.outcome = outcome;
-    if (!engine) return;
-    engine->SetWaiting(before);
-    if (reload) engine->ReloadAfterRollback();
-  };
+  TakeCommitOutcome();
   TransactionScope unit(db);
-  if (!unit.IsOpen()) return rolledBack(StoredChange::kWriteFailed, false);
+  if (!unit.IsOpen()) return;
   bool written = false;
   try {
     written = write();
-    if (written && engine && !engine->ApplyPendingWithChange()) {
-      // The notices hold only while the refusal waits: taken before the
-      // engine's waiting symbols are put back as they were.
-      const bool failed = !engine->GetWaiting().failed.empty();
-      result.notices = JoinedNotices(*engine);
-      unit.Rollback();
-      return rolledBack(failed ? StoredChange::kReapplyFailed : StoredChange::kRefused, true);
-    }
   } catch (...) {
-    // Whatever failed on the way (a regroup the re-apply needed, an
-    // allocation), nothing of the change stays.
+    // Whatever failed on the way, nothing of the change stays.
     unit.Rollback();
-    return rolledBack(written ? StoredChange::kReapplyFailed : StoredChange::kWriteFailed, true);
+    if (engine) engine->ReloadAfterRollback();
+    return;
   }
   if (!written) {
     unit.Rollback();
-    return rolledBack(StoredChange::kWriteFailed, false);
+    return;
   }
-  if (!unit.Commit()) return rolledBack(StoredChange::kReapplyFailed, true);
-  result.outcome = StoredChange::kStored;
-  if (engine) {
-    // The failures set aside wait again, beside what the unit left.
-    CorpActionEngine::Waiting after = engine->GetWaiting();
-    for (const auto& [symbol, date] : before.failed) after.failed.emplace(symbol, date);
-    engine->SetWaiting(after);
+  // The commit applies what the change queued (ReapplyAtCommit).
+  if (unit.Commit()) {
+    result.outcome = StoredChange::kStored;
+    TakeCommitOutcome();
+    return;
   }
+  result = TakeCommitOutcome();
+  if (result.outcome == StoredChange::kStored) result.outcome = StoredChange::kReapplyFailed;
 }
 
 }  // namespace
+
+bool ReapplyAtCommit() {
+  // The outcome tells of this commit, whatever an earlier one left.
+  t_commitOutcome = StoredChange{StoredChange::kStored, {}};
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (!engine || CorpActionEngine::IsApplyingHere() || !engine->HasQueuedInTransaction()) return true;
+  // Failures of other symbols wait aside, so that only what is queued
+  // decides the change.
+  const CorpActionEngine::Waiting before = engine->GetWaiting();
+  engine->SetWaiting({before.blocked, {}});
+  bool applied = false, threw = false;
+  try {
+    applied = engine->ApplyPendingWithChange();
+  } catch (...) {
+    threw = true;
+  }
+  CorpActionEngine::Waiting after = engine->GetWaiting();
+  if (applied) {
+    for (const auto& [symbol, date] : before.failed) after.failed.emplace(symbol, date);
+    engine->SetWaiting(after);
+    return true;
+  }
+  // The notices hold only while the refusal waits: taken before the
+  // waiting symbols are put back as they were.
+  const bool failed = threw || !after.failed.empty();
+  t_commitOutcome.outcome = failed ? StoredChange::kReapplyFailed : StoredChange::kRefused;
+  t_commitOutcome.notices = JoinedNotices(*engine);
+  t_commitOutcome.symbols = engine->LastUnitsNotLanded();
+  engine->SetWaiting(before);
+  // Once the transaction has rolled back, the events and groupings are read
+  // again as it left them.
+  if (Database* db = Database::Instance()) db->AtOutermostEnd([engine](bool) { engine->ReloadAfterRollback(); });
+  return false;
+}
+
+void InstallReapplyAtCommit(bool install) {
+  Database* db = Database::Instance();
+  if (!db) return;
+  db->SetCommitStep(install ? std::function<bool()>(ReapplyAtCommit) : std::function<bool()>());
+}
+
+const StoredChange& LastCommitOutcome() { return t_commitOutcome; }
+
+StoredChange TakeCommitOutcome() {
+  StoredChange outcome = t_commitOutcome;
+  t_commitOutcome = StoredChange{StoredChange::kStored, {}};
+  return outcome;
+}
+
+std::string CommitFailureText(const std::string& fallback) {
+  const StoredChange outcome = TakeCommitOutcome();
+  return outcome.Stored() ? fallback : outcome.RefusalText();
+}
 
 std::string StoredChange::RefusalText() const {
   const char* const kNotStored = "The change was not stored: the transactions are as they were.";

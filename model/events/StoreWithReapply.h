@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 
 // A user's change of trades and the re-apply of the corporate actions it
@@ -32,6 +33,9 @@ struct StoredChange {
   Outcome outcome = kWriteFailed;
   // The engine's notices of the unit, as one text ("" when none).
   std::string notices;
+  // The symbols whose re-apply was refused or failed, with those linked to
+  // them (empty when stored).
+  std::set<std::string> symbols;
 
   bool Stored() const { return outcome == kStored; }
   // The text a caller shows when the change was not stored because of its
@@ -40,3 +44,30 @@ struct StoredChange {
 };
 
 StoredChange StoreWithReapply(const std::function<bool()>& write);
+
+// The door every change of stored trades passes: the database's step at
+// the outermost commit of every transaction (installed with the engine).
+// When the transaction queued symbols (CorpActionEngine::QueueSymbol), their
+// actions are applied again inside it, before it commits; a refused or
+// failed re-apply returns false, and the database then rolls the whole
+// transaction back: the change, whoever wrote it (a dialog, a tool, an
+// import, a service), is not stored, the queue and the waiting symbols are
+// as they were, and the event cache and groupings are read again. The
+// outcome waits for the writer on its thread (TakeCommitOutcome).
+bool ReapplyAtCommit();
+// Makes ReapplyAtCommit the database's commit step (false: none).
+void InstallReapplyAtCommit(bool install);
+
+// The outcome of the calling thread's last commit that re-applied or was
+// refused (kStored with no notices when none did since the last take), with
+// the engine's notices of a refusal; taken once. A writer whose commit
+// returned false asks it for what to tell the user.
+StoredChange TakeCommitOutcome();
+// The same without taking it.
+const StoredChange& LastCommitOutcome();
+
+// What a writer whose commit failed tells the user: the refusal of the
+// re-apply at its commit, with the engine's notice and the sentence that
+// nothing was stored (TakeCommitOutcome, taken here), or fallback when the
+// commit failed for another reason.
+std::string CommitFailureText(const std::string& fallback);

@@ -46,6 +46,10 @@ void AddTrade(ArchiveEvent& event, const std::string& id) {
 
 }  // namespace
 
+std::string CorporateActionName(int type, const std::string& symbol, const std::string& date) {
+  return Named(CorporateKind(type), symbol, date);
+}
+
 bool ReadArchiveEvents(std::vector<ArchiveEvent>& events) {
   events.clear();
   Database* db = Database::Instance();

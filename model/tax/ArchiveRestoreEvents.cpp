@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/EventTable.h"
 #include "model/events/HM2MEventDAO.h"
+#include "model/tax/ArchiveEvents.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/transactions/TransStoreSql.h"
 
@@ -64,6 +66,9 @@ PackedTime DayOf(const std::string& text) {
 }
 
 bool Near(double a, double b) { return std::fabs(a - b) < 5e-7; }
+
+// The symbol of the cash an action pays.
+const char* const kCashSymbol = "$CASH$";
 
 double Round6(double value) { return std::round(value * 1e6) / 1e6; }
 
@@ -126,54 +131,151 @@ bool ArchiveEventRestore::RestoreTable(HTag* table, ImportIdMap& maps) {
   return true;
 }
 
-bool ArchiveEventRestore::RestoreCorporateActions(HTag* table, ImportIdMap& maps) {
-  Database* db = Database::Instance();
-  ImportIds& events = maps["corp_event_table"];
-  std::vector<std::int64_t> notApplied;
-  const HTag::ChildList children = table->GetChildren("element");
-  for (HTag* element : children) {
+namespace {
+
+// The fields of an action that decide what it does: an archived action is
+// the stored one only when each of them is the same. Its id, description,
+// tax family and the dates it was changed and applied do not decide it.
+const char* const kActionFields[] = {"event_type",     "event_multiple", "event_divisor", "event_price",
+                                     "event_date",     "sym_name",       "sym_name_to",   "event_rem_price",
+                                     "sym_name_root",  "ca_start_date",  "ca_end_date",   "old_basis",
+                                     "new_basis",      "ca_range",       "ca_branch",     "frac_mgmt_type",
+                                     "ca_seq_num",     "ca_num",         "ca_record_date"};
+
+HTag* TableOf(HTag* tree, const char* name) {
+  for (HTag* table : tree->GetChildren("table"))
+    if (table && table->GetAttribute("name") == name) return table;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ArchiveEventRestore::PlanActions(HTag* tree) {
+  m_Actions.clear();
+  m_Replaced.clear();
+  if (!tree) return true;
+  HTag* actions = TableOf(tree, "corp_event_table");
+  HTag* links = TableOf(tree, "ca_trans_table");
+  HTag* trades = TableOf(tree, "trans_table");
+  if (!actions) return true;
+
+  // The stored actions, by id, with their fields.
+  std::string columns = "event_id, ca_applied";
+  for (const char* field : kActionFields) columns += std::string(", ") + field;
+  struct Stored {
+    std::vector<std::string> fields;
+    bool applied = false;
+    bool taken = false;
+  };
+  std::map<std::int64_t, Stored> stored;
+  if (!Database::Instance()->SelectEach(
+          "select " + columns + " from corp_event_table where event_type IS NOT NULL",
+          [&](const HRow& row) {
+            if (row.size() < 2 + std::size(kActionFields)) return;
+            Stored& action = stored[IdOf(row[0])];
+            action.applied = StrToInt(row[1]) != 0;
+            for (size_t i = 0; i < std::size(kActionFields); ++i) action.fields.push_back(Trim(row[i + 2]));
+          },
+          false, false, false))
+    return false;
+  auto same = [](const Stored& action, const HTag& archived) {
+    for (size_t i = 0; i < std::size(kActionFields); ++i)
+      if (action.fields[i] != Trim(archived.GetAttribute(kActionFields[i]))) return false;
+    return true;
+  };
+  // The stored action of the same id first, else one alike not taken yet.
+  std::set<std::int64_t> unmatched;
+  std::map<std::int64_t, const HTag*> archivedById;
+  for (HTag* element : actions->GetChildren("element")) {
     if (!element) continue;
     const std::int64_t oldId = IdOf(element->GetAttribute("event_id"));
-    DBQueryResult rows;
-    if (!db->Select("select event_id, event_type, sym_name_to, event_date, event_multiple, event_divisor, ca_applied "
-                    "from corp_event_table where event_type IS NOT NULL and sym_name = " +
-                        SqlText(element->GetAttribute("sym_name")),
-                    rows, false, false, false))
-      return false;
-    // The database's own event: the same kind, symbols, date and ratio; the
-    // one of the same id first.
+    archivedById[oldId] = element;
+    auto own = stored.find(oldId);
     std::int64_t match = 0;
-    bool applied = true;
-    for (const HRow& row : rows) {
-      if (row.size() < 7 || !SameText(row[1], element->GetAttribute("event_type")) ||
-          !SameText(row[2], element->GetAttribute("sym_name_to")) ||
-          DayOf(row[3]) != DayOf(element->GetAttribute("event_date")) ||
-          !SameNumber(row[4], element->GetAttribute("event_multiple")) ||
-          !SameNumber(row[5], element->GetAttribute("event_divisor")))
-        continue;
-      const std::int64_t id = IdOf(row[0]);
-      if (match == 0 || id == oldId) {
-        match = id;
-        applied = StrToInt(row[6]) != 0;
-      }
+    if (own != stored.end() && !own->second.taken && same(own->second, *element)) match = oldId;
+    for (auto it = stored.begin(); match == 0 && it != stored.end(); ++it)
+      if (!it->second.taken && same(it->second, *element)) match = it->first;
+    if (match == 0) {
+      unmatched.insert(oldId);
+      continue;
     }
-    if (match == 0) continue;
-    events[oldId] = match;
-    if (!applied) notApplied.push_back(match);
-    if (table->DetachChild(element)) delete element;
+    stored[match].taken = true;
+    m_Actions[oldId] = match;
   }
-  // An event the database lacks is stored as the archive had it; its link
-  // rows make it applied again.
-  if (!table->GetChildren("element").empty()) {
-    m_ChangedActions = true;
-    if (!CorpEventTable::Instance()->LoadEventsTag(table, maps)) return false;
+
+  // The trades the unmatched actions made (and, in turn, those of every
+  // action over them) are left out with their links.
+  struct Link {
+    std::int64_t event;
+    std::string open, close, origin;
+  };
+  std::vector<Link> rows;
+  if (links)
+    for (HTag* element : links->GetChildren("element"))
+      if (element)
+        rows.push_back({IdOf(element->GetAttribute("event_id")), Trim(element->GetAttribute("open_trans_id")),
+                        Trim(element->GetAttribute("close_trans_id")), Trim(element->GetAttribute("orig_trans_id"))});
+  std::set<std::string> dropped;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Link& link : rows) {
+      const bool out = unmatched.count(link.event) != 0;
+      if (!out) {
+        if (dropped.count(link.open) || dropped.count(link.close) || dropped.count(link.origin)) {
+          unmatched.insert(link.event);
+          m_Actions.erase(link.event);
+          grew = true;
+        }
+        continue;
+      }
+      for (const std::string* id : {&link.open, &link.close})
+        if (IdOf(*id) != 0 && *id != link.origin && dropped.insert(*id).second) grew = true;
+    }
   }
+  // Origins that only a dropped action closed come back free of its lock.
+  std::set<std::string> stillClosed;
+  for (const Link& link : rows)
+    if (!unmatched.count(link.event) && IdOf(link.origin) != 0) stillClosed.insert(link.origin);
+  std::set<std::string> freed;
+  for (const Link& link : rows)
+    if (unmatched.count(link.event) && IdOf(link.origin) != 0 && !stillClosed.count(link.origin) &&
+        !dropped.count(link.origin))
+      freed.insert(link.origin);
+  if (trades)
+    KeepOnly(trades, [&](const HTag& row) { return dropped.count(Trim(row.GetAttribute("trans_id"))) == 0; });
+  if (trades)
+    for (HTag* element : trades->GetChildren("element"))
+      if (element && freed.count(Trim(element->GetAttribute("trans_id"))) &&
+          StrToInt(element->GetAttribute("lock_id")) == TransLockStatusCA)
+        element->SetAttribute("lock_id", "");
+  for (const std::int64_t id : unmatched) {
+    auto archived = archivedById.find(id);
+    if (archived == archivedById.end()) continue;
+    const HTag& action = *archived->second;
+    m_Replaced.push_back(CorporateActionName(StrToInt(action.GetAttribute("event_type")),
+                                             action.GetAttribute("sym_name"), action.GetAttribute("event_date")));
+  }
+  // Whether a matched stored action waits to be applied.
+  m_NotApplied.clear();
+  for (const auto& [oldId, newId] : m_Actions)
+    if (!stored[newId].applied) m_NotApplied.push_back(newId);
+  return true;
+}
+
+bool ArchiveEventRestore::RestoreCorporateActions(HTag* table, ImportIdMap& maps) {
+  (void)table;
+  // Each archived action is the stored one PlanActions found, or none: an
+  // archived action is never stored anew.
+  ImportIds& events = maps["corp_event_table"];
+  for (const auto& [oldId, newId] : m_Actions) events[oldId] = newId;
   // The database's event that waits to be applied has the archived lots
-  // already adjusted: it is applied, and adjusts its other lots at the next
-  // look for lots it missed.
-  for (const std::int64_t id : notApplied) {
+  // already adjusted: it is applied, and the re-apply of the restored
+  // symbols adjusts its other lots.
+  for (const std::int64_t id : m_NotApplied) {
     m_ChangedActions = true;
-    if (!db->Execute("update corp_event_table set ca_applied = 1 where event_id = " + std::to_string(id))) return false;
+    if (!Database::Instance()->Execute("update corp_event_table set ca_applied = 1 where event_id = " +
+                                       std::to_string(id)))
+      return false;
   }
   return true;
 }
@@ -210,7 +312,7 @@ bool ArchiveEventRestore::RestoreMarkToMarketEvents(HTag* table, ImportIdMap& ma
 // ---------------------------------------------------------------------------
 // Archives written before archives kept events
 
-bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
+bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* symbols) {
   m_Planned.clear();
   m_LeftOut.clear();
   if (!trades) return true;
@@ -242,7 +344,6 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
           },
           false, false, false))
     return false;
-  if (actions.empty()) return true;
 
   struct Trade {
     HTag* element = nullptr;
@@ -251,7 +352,11 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
     double quantity = 0.0, price = 0.0;
     PackedTime traded = 0, tradeDay = 0, journalDay = 0;
     bool caLocked = false, journaledIn = false;
-    bool used = false;
+    // What a link planned takes it as: the lot an action closed, the
+    // closing trade, the lot it made (a lot made by one action is the lot
+    // the next one of a chain closes).
+    bool origin = false, closing = false, made = false;
+    bool Used() const { return origin || closing || made; }
   };
   std::vector<Trade> all;
   for (HTag* element : trades->GetChildren("element")) {
@@ -284,21 +389,34 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   };
   auto find = [&](const std::function<bool(const Trade&)>& test) -> Trade* {
     for (Trade& trade : all)
-      if (!trade.used && test(trade)) return &trade;
+      if (!trade.Used() && test(trade)) return &trade;
     return nullptr;
+  };
+  // The lot an action closed: of the closing trade's quantity, or, where
+  // part of it was sold before, of more.
+  auto findOrigin = [&](const std::function<bool(const Trade&)>& test, double quantity) -> Trade* {
+    Trade* larger = nullptr;
+    for (Trade& trade : all) {
+      if (trade.origin || trade.closing || !test(trade)) continue;
+      if (Near(trade.quantity, quantity)) return &trade;
+      if (!larger && trade.quantity > quantity) larger = &trade;
+    }
+    return larger;
   };
 
   for (const Action& action : actions) {
     if (action.type != CorpEventTypeSplit && action.type != CorpEventTypeRevSplit && action.type != CorpEventTypeMerge)
       continue;
     for (Trade& close : all) {
-      if (close.used || close.symbol != action.symbol || close.position != TransPosClose ||
+      if (close.Used() || close.symbol != action.symbol || close.position != TransPosClose ||
           close.action != TransActionJournalOut || close.tradeDay != action.day)
         continue;
-      Trade* origin = find([&](const Trade& t) {
-        return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen && t.caLocked &&
-               t.tradeDay <= action.day && Near(t.quantity, close.quantity) && Near(t.price, close.price);
-      });
+      Trade* origin = findOrigin(
+          [&](const Trade& t) {
+            return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen &&
+                   t.caLocked && t.tradeDay <= action.day && Near(t.price, close.price);
+          },
+          close.quantity);
       if (!origin) continue;
       const double made = Round6(close.quantity * action.ratio);
       const double fraction = Round6(made - std::floor(made));
@@ -310,14 +428,14 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
                  t.journalDay == action.day && t.traded == origin->traded && Near(t.quantity, quantity);
         };
       };
-      origin->used = close.used = true;
+      origin->origin = close.closing = true;
       Trade* lot = find(madeLot(reopened));
       Trade* fractionOpen = nullptr;
       Trade* fractionClose = nullptr;
-      if (lot) lot->used = true;
+      if (lot) lot->made = true;
       if (lot && closesFraction) {
         fractionOpen = find(madeLot(fraction));
-        if (fractionOpen) fractionOpen->used = true;
+        if (fractionOpen) fractionOpen->made = true;
         fractionClose = find([&](const Trade& t) {
           return t.symbol == action.target && t.account == close.account && t.position == TransPosClose &&
                  t.tradeDay == action.day && Near(t.quantity, fraction);
@@ -325,14 +443,14 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
       }
       if (!lot || (closesFraction && (!fractionOpen || !fractionClose))) {
         // Not told apart: left as they are, named below.
-        origin->used = close.used = false;
-        if (lot) lot->used = false;
-        if (fractionOpen) fractionOpen->used = false;
+        origin->origin = close.closing = false;
+        if (lot) lot->made = false;
+        if (fractionOpen) fractionOpen->made = false;
         continue;
       }
       m_Planned.push_back({action.id, lot->id, close.id, origin->id, close.quantity, GroupTypeQMManagedCA});
       if (closesFraction) {
-        fractionClose->used = true;
+        fractionClose->closing = true;
         m_Planned.push_back({action.id, fractionOpen->id, fractionClose->id, origin->id, fraction, GroupTypeManual});
       }
     }
@@ -344,8 +462,37 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   // symbols, and of any linked action one of whose trades is out), so that
   // no sale comes back without its lot and no action half linked.
   std::set<std::pair<std::string, std::string>> blocked;  // account, symbol
+  // A symbol of an account whose lots the file does not close as it opens
+  // them was closed or opened by an event the file does not hold (an
+  // option's exercise, assignment or expiry): it stays out, with the
+  // option's underlying, whose trades the event made or named.
+  std::map<std::string, std::string> underlying;
+  if (symbols)
+    for (HTag* symbol : symbols->GetChildren("element"))
+      if (symbol && !Trim(symbol->GetAttribute("sym_under")).empty())
+        underlying[symbol->GetAttribute("sym_name")] = symbol->GetAttribute("sym_under");
+  std::map<std::pair<std::string, std::string>, double> held;
   for (const Trade& trade : all) {
-    if (trade.used || !tied(trade)) continue;
+    if (trade.position == TransPosOpen) held[{trade.account, trade.symbol}] += trade.quantity;
+    if (trade.position == TransPosClose) held[{trade.account, trade.symbol}] -= trade.quantity;
+  }
+  // A lot closed by an option event (an exercise, assignment or expiry), a
+  // Journal Out or cash returned: paired only through the event, which the
+  // file does not hold.
+  for (const Trade& trade : all) {
+    const bool optionEvent = trade.action >= TransActionExerciseCall && trade.action <= TransActionExpireSalePutOpen;
+    const bool journalEvent = (trade.action == TransActionJournalOut && !trade.caLocked) ||
+                              trade.action == TransActionCashReturned;
+    if (optionEvent || journalEvent) held[{trade.account, trade.symbol}] += 1.0;
+  }
+  for (const auto& [key, quantity] : held) {
+    if (Near(quantity, 0.0)) continue;
+    blocked.insert(key);
+    auto under = underlying.find(key.second);
+    if (under != underlying.end()) blocked.insert({key.first, under->second});
+  }
+  for (const Trade& trade : all) {
+    if (trade.Used() || !tied(trade)) continue;
     blocked.insert({trade.account, trade.symbol});
     for (const Action& action : actions)
       if (trade.symbol == action.symbol || trade.symbol == action.target) {
@@ -355,9 +502,12 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   }
   std::map<std::string, const Trade*> byId;
   for (const Trade& trade : all) byId[trade.id] = &trade;
+  // The cash an action paid for a lot that stays out stays out with it.
+  std::set<std::string> cashOut;
   auto isOut = [&](const std::string& id) {
     auto found = byId.find(id);
-    return found != byId.end() && blocked.count({found->second->account, found->second->symbol}) != 0;
+    return found != byId.end() &&
+           (blocked.count({found->second->account, found->second->symbol}) != 0 || cashOut.count(id) != 0);
   };
   for (bool grew = true; grew;) {
     grew = false;
@@ -373,6 +523,12 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
   for (const PlannedLink& link : m_Planned)
     if (!isOut(link.open)) kept.push_back(link);
   m_Planned = std::move(kept);
+  for (const Trade& trade : all)
+    if (trade.symbol == kCashSymbol && trade.caLocked)
+      for (const Action& action : actions)
+        if ((trade.journalDay == action.day || trade.tradeDay == action.day) &&
+            blocked.count({trade.account, action.symbol}))
+          cashOut.insert(trade.id);
 
   std::map<std::string, std::string> accountNames;
   if (accounts)
@@ -380,10 +536,11 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts) {
       if (account) accountNames[Trim(account->GetAttribute("acct_id"))] = account->GetAttribute("acct_name");
   for (Trade& trade : all) {
     if (!isOut(trade.id)) {
-      if (trade.used) m_Linked.insert(trade.id);
+      if (trade.Used()) m_Linked.insert(trade.id);
       continue;
     }
-    const char* verb = trade.position == TransPosClose ? "closed" : "opened";
+    const char* verb =
+        trade.position == TransPosClose ? "closed" : trade.position == TransPosOpen ? "opened" : "entered";
     m_LeftOut.push_back(FormatNumber(trade.quantity, false, 6, true) + " " + ReadStoredText(trade.symbol) + " " + verb +
                         " " + DateToText(trade.traded) + " in the account " +
                         ReadStoredText(accountNames[trade.account]));

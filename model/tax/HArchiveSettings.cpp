@@ -31,7 +31,9 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/ArchiveEvents.h"
+#include "model/tax/ArchiveFileCheck.h"
 #include "model/tax/ArchiveRestoreEvents.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -113,9 +115,9 @@ bool TableValues(HTag* tree, const std::string& table, const std::string& attrib
   return found;
 }
 
-// What makes two trades of an account the same trade: their symbol, trade
-// date and time, action, position, type, quantity and price (as for the
-// duplicate finder).
+// What makes a stored trade the archive's trade it has the id of (an archive
+// whose deletion never committed): its symbol, trade date and time, action,
+// position, type, quantity and price.
 const char* const kIdentityColumns[] = {"sym_name",  "trans_dttrade", "trans_action",   "trans_pos",
                                         "trans_type", "trans_qty",     "trans_unitprice"};
 
@@ -141,10 +143,16 @@ std::string IdentityKey(std::int64_t account, const std::vector<std::string>& va
   return key;
 }
 
+// How many ids go into one statement's list.
+constexpr size_t kIdsPerStatement = 1000;
+
 // The trades of an archive's trade table that the accounts they go to hold
 // already (accounts: the archive's account id -> the account restored into):
-// of trades alike, as many as the account holds. False when the accounts'
-// trades cannot be read.
+// a trade a restore brought back from the archive trade (its id recorded
+// in trans_restored_from), or the archive trade itself still stored (its
+// id, of the same account and identity: an archive whose deletion never
+// committed). A different trade that only looks the same is not held.
+// False when the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
                     std::set<std::int64_t>& holding) {
   held.clear();
@@ -154,31 +162,69 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   for (const auto& [oldId, newId] : accounts) targets.insert(newId);
   std::string list;
   for (const std::int64_t id : targets) list += (list.empty() ? "" : ",") + std::to_string(id);
-  std::string sql = "select acct_id";
-  for (const char* column : kIdentityColumns) sql += std::string(", ") + column;
-  sql += " from trans_table where acct_id IN ( " + list + " )";
-  std::map<std::string, long long> stored;
+  std::vector<std::string> oldIds;
+  for (HTag* element : trades->GetChildren("element")) {
+    std::string id;
+    if (element && SqlWholeNumber(element->GetAttribute("trans_id"), id)) oldIds.push_back(id);
+  }
+  // By old id: the account holding it as restored, and the identity of the
+  // stored trade of that id.
+  std::map<std::string, std::set<std::int64_t>> restoredInto;
+  std::map<std::string, std::string> storedAs;
+  std::string columns = "trans_id, trans_restored_from, acct_id";
+  for (const char* column : kIdentityColumns) columns += std::string(", ") + column;
   std::vector<std::string> values(std::size(kIdentityColumns));
-  const bool read = Database::Instance()->SelectEach(
-      sql,
-      [&](const HRow& row) {
-        if (row.size() < values.size() + 1) return;
-        for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 1];
-        ++stored[IdentityKey(StrToInt64(row[0]), values)];
-      },
-      false, false, false);
-  if (!read) return false;
-  if (stored.empty()) return true;
+  for (size_t first = 0; first < oldIds.size(); first += kIdsPerStatement) {
+    std::string ids;
+    for (size_t i = first; i < oldIds.size() && i < first + kIdsPerStatement; ++i)
+      ids += (ids.empty() ? "" : ",") + oldIds[i];
+    for (const char* column : {"trans_restored_from", "trans_id"}) {
+      const bool read = Database::Instance()->SelectEach(
+          "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and " + column + " IN ( " + ids +
+              " )",
+          [&](const HRow& row) {
+            if (row.size() < values.size() + 3) return;
+            const std::int64_t account = StrToInt64(row[2]);
+            if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
+            for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
+            storedAs[Trim(row[0])] = IdentityKey(account, values);
+          },
+          false, false, false);
+      if (!read) return false;
+    }
+  }
+  if (restoredInto.empty() && storedAs.empty()) return true;
   for (HTag* element : trades->GetChildren("element")) {
     if (!element) continue;
     const auto account = accounts.find(StrToInt64(element->GetAttribute("acct_id")));
     if (account == accounts.end()) continue;
-    for (size_t i = 0; i < values.size(); ++i) values[i] = element->GetAttribute(kIdentityColumns[i]);
-    auto found = stored.find(IdentityKey(account->second, values));
-    if (found == stored.end() || found->second == 0) continue;
-    --found->second;
+    const std::string id = Trim(element->GetAttribute("trans_id"));
+    auto restored = restoredInto.find(id);
+    bool isHeld = restored != restoredInto.end() && restored->second.count(account->second) != 0;
+    if (!isHeld) {
+      auto same = storedAs.find(id);
+      for (size_t i = 0; i < values.size(); ++i) values[i] = element->GetAttribute(kIdentityColumns[i]);
+      isHeld = same != storedAs.end() && same->second == IdentityKey(account->second, values);
+    }
+    if (!isHeld) continue;
     held.push_back(element);
     holding.insert(account->second);
+  }
+  return true;
+}
+
+// Records on each restored trade the id it had in the archive, a thousand
+// trades to a statement, each found by its key.
+bool RecordRestoredFrom(const ImportIds& trades) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows(trades.begin(), trades.end());
+  for (size_t first = 0; first < rows.size(); first += kIdsPerStatement) {
+    std::string pairs;
+    for (size_t i = first; i < rows.size() && i < first + kIdsPerStatement; ++i)
+      pairs += (i == first ? "select " : " union all select ") + std::to_string(rows[i].second) +
+               (i == first ? " as id, " : ", ") + std::to_string(rows[i].first) + (i == first ? " as archived" : "");
+    if (!Database::Instance()->Execute("update trans_table t join (" + pairs +
+                                       ") r on t.trans_id = r.id set t.trans_restored_from = r.archived"))
+      return false;
   }
   return true;
 }
@@ -306,6 +352,7 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
 bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds) {
   tradeIds.clear();
   m_strRefusal.clear();
+  m_KeptByEvents.clear();
   HGroupManager* manager = GetGroupManager();
   if (!manager) return false;
   manager->RegroupIfDirty();
@@ -381,11 +428,26 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   // 3. The rest goes.
   for (const std::string& id : candidates)
     if (!units.Stays(id)) tradeIds.insert(id);
+  // The events that keep trades of the chosen years, for the message.
+  for (const ArchiveEvent& event : events) {
+    size_t kept = 0;
+    for (const std::string& id : event.trades)
+      if (candidates.count(id) && !tradeIds.count(id)) ++kept;
+    if (kept > 0)
+      m_KeptByEvents.push_back("The " + event.name + " kept " + std::to_string(kept) +
+                               (kept == 1 ? " trade" : " trades") + " (it is archived only whole)");
+  }
 
   // 4. A made lot, or a trade an action closed, leaves only with its whole
   // event: asked of every trade that goes, whatever found it.
   std::map<std::string, int> codes;
   TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  // Links that could not be read tell nothing: the archive fails closed.
+  for (const auto& [id, code] : codes)
+    if (code == kTransEditGroupsUnread) {
+      tradeIds.clear();
+      return false;
+    }
   std::set<std::string> covered;
   for (const ArchiveEvent& event : events) {
     bool goes = false;
@@ -437,7 +499,10 @@ std::string HArchiveSettings::RestoredMessage() const {
   std::string text = "Archived data restored successfully.";
   if (m_restored.Total() == 0 && m_strNotice.empty())
     return text + "\nNo transaction was restored: the archive held accounts only.";
-  text += "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+  if (m_restored.Total() == 0)
+    text += "\nNo transaction was restored.";
+  else
+    text += "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
   return m_strNotice.empty() ? text : text + "\n\n" + m_strNotice;
 }
 
@@ -572,22 +637,29 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
                          const std::string& clientId, ArchiveCounts* restored, ArchiveRestoreNotes* notes) {
   ArchiveCounts stored;
   progress.SetPercent(5);
-  Database* db = Database::Instance();
-  bool ok = tree && db->BeginTransaction();
-  const bool begun = ok;
+  if (!tree) return 0;
   bool accountsImported = false;
   ArchiveEventRestore events;
   const bool keepsEvents = ArchiveEventRestore::KeepsEvents(tree.get());
-  // The trades that came back without an event, by old id: symbol and date.
-  std::map<std::string, std::pair<std::string, std::string>> plain;
-  IdMaps maps;
-  if (ok) {
+  // Like any change of trades: what the file holds goes back linked as it
+  // was, and the restored trades' symbols are applied again from each
+  // trade's date, in the same transaction (an action entered, changed or
+  // deleted while they were archived is so brought in; what an unchanged
+  // action made stays under its ids). A refused or failed re-apply stores
+  // nothing.
+  auto write = [&]() {
+    IdMaps maps;
+    if (keepsEvents && !events.PlanActions(tree.get())) return false;
     HTag* accountTable = nullptr;
-    for (HTag* table : tree->GetChildren("table"))
+    HTag* symbolTable = nullptr;
+    for (HTag* table : tree->GetChildren("table")) {
       if (table && table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
+      if (table && table->GetAttribute("name") == "sym_table" && !symbolTable) symbolTable = table;
+    }
     for (HTag* table : tree->GetChildren("table")) {
       if (!table) continue;
       const std::string& name = table->GetAttribute("name");
+      bool ok = true;
       if (name == "accts_table") {
         AccountsTable accounts;
         accountsImported = true;
@@ -599,9 +671,8 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
       } else if (name == "sym_table") {
         ok = HSymboDAO().ImportFromTag(table);
       } else if (name == "trans_table") {
-        // Trades the accounts hold already (the same archive restored
-        // before, or an archive whose deletion never committed) are not
-        // stored a second time.
+        // Trades the accounts hold already (restored before, or an archive
+        // whose deletion never committed) are not stored a second time.
         auto accounts = maps.find("accts_table");
         std::vector<HTag*> held;
         std::set<std::int64_t> holding;
@@ -610,51 +681,43 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           if (table->DetachChild(element)) delete element;
         // An archive written before archives kept events: its trades of an
         // applied corporate action are linked back, or left out.
-        if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable);
-        for (HTag* element : table->GetChildren("element"))
-          if (element)
-            plain[Trim(element->GetAttribute("trans_id"))] = {element->GetAttribute("sym_name"),
-                                                              element->GetAttribute("trans_dttrade")};
+        if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable, symbolTable);
         // Every stored value comes back as it was archived: no total is
-        // recomputed from the quantity and price. Nothing is queued to be
-        // applied again here (see below).
+        // recomputed from the quantity and price.
         if (ok)
           for (HTag* element : table->GetChildren("element"))
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
-        store.SetQueueRestored(false);
         if (ok) ok = store.InsertTreeAsStored(table, maps);
+        if (ok) ok = RecordRestoredFrom(maps["trans_table"]);
         if (ok && !keepsEvents) ok = events.StorePlanned(maps);
       } else if (keepsEvents) {
         ok = events.RestoreTable(table, maps);
       }
-      if (!ok) break;
+      if (!ok) return false;
     }
-  }
-  if (ok) ok = RemovalStepAllowed("restore commit");
-  if (begun) {
-    if (ok) ok = db->EndTransaction(1);
-    else db->EndTransaction(2);
-  }
-  if (!ok && begun) {
+    // The actions' links and marks as stored: the re-apply reads them.
+    if (events.ChangedActions() && !CorpEventTable::Reload()) return false;
+    return RemovalStepAllowed("restore commit");
+  };
+  const StoredChange change = StoreWithReapply(write);
+  if (!change.Stored()) {
     // Caches that saw rows of the rolled-back transaction read them again.
     HSymbolCache::Invalidate(SymbolReloadAll, {});
+    CorpEventTable::Reload();
     if (accountsImported)
       if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();
+    if (notes && change.outcome != StoredChange::kWriteFailed) notes->refusal = change.RefusalText();
   }
-  if (ok && notes) {
+  if (change.Stored() && notes) {
     notes->leftOut = events.LeftOut();
+    notes->replaced = events.Replaced();
     notes->changedActions = events.ChangedActions();
-    // A trade that came back without an event joins its symbol's corporate
-    // actions as any restored trade does (from its date); one that came back
-    // linked is as its action left it, and applies nothing again.
-    for (const auto& [oldId, trade] : plain)
-      if (!events.Linked().count(oldId)) notes->plainTrades.push_back(trade);
   }
   tree.reset();
-  if (ok && restored) *restored = stored;
+  if (change.Stored() && restored) *restored = stored;
   progress.SetPercent(100);
-  return ok ? 1 : 0;
+  return change.Stored() ? 1 : 0;
 }
 
 int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
@@ -766,6 +829,15 @@ bool HArchiveSettings::Restore(const std::string& path) {
     m_bReported = true;
     return false;
   }
+  // A file that does not hold together is refused whole, before anything
+  // of it is stored or asked about.
+  std::string problem;
+  if (!CheckArchiveTree(tree.get(), problem)) {
+    m_strMessage = "This archive file cannot be restored: " + problem + ". Nothing was restored.";
+    ShowMessage(m_strMessage + "\n\n" + path, platform::kMbIconError);
+    m_bReported = true;
+    return false;
+  }
   if (plain &&
       ShowMessage(kPlainArchiveQuestion, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) !=
           platform::kIdYes) {
@@ -800,33 +872,31 @@ bool HArchiveSettings::Restore(const std::string& path) {
       kRestoringCaption, [shared, clientId, counts, notes](const platform::ProgressReport& report) {
         return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get(), notes.get()) == 1;
       });
-  if (!restored) return false;
+  if (!restored) {
+    if (!notes->refusal.empty()) {
+      // The re-apply refused the restore: nothing was stored, and the user
+      // is told why.
+      m_strMessage = "Unable to restore archived data.\n\n" + notes->refusal;
+      ShowMessage(m_strMessage, platform::kMbIconError);
+      m_bReported = true;
+    }
+    return false;
+  }
   m_restored = *counts;
   if (!notes->leftOut.empty()) {
-    m_strNotice = "This archive was written before archives kept the links of corporate actions. These trades, which "
-                  "an applied corporate action closed or made, could not be linked back to it and were not restored "
-                  "(restored without the link, the action would adjust them a second time); they stay in the "
-                  "archive file:";
+    m_strNotice = "This archive was written before archives kept their events. These trades belong to events that "
+                  "cannot be told from the trades alone (a corporate action, an option's exercise, assignment or "
+                  "expiry, a Journal Out): each such event was left out whole, so that none is adjusted a second "
+                  "time or comes back in half, and its trades stay in the archive file:";
     for (const std::string& trade : notes->leftOut) m_strNotice += "\n  " + trade;
   }
-  if (notes->changedActions) CorpEventTable::Reload();
-  // A trade that came back without an event, dated on or before an applied
-  // action of its symbol, is a lot that action has to take in: its symbol
-  // is applied again from the trade's date, as for any trade stored there.
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
-    CorpEventTable* cache = CorpEventTable::Instance();
-    for (const auto& [symbol, date] : notes->plainTrades) {
-      const PackedTime traded = transsql::DateValue(date);
-      std::set<CorpActionRecord*> records;
-      cache->GetRecordsOfSymbol(symbol, records);
-      const HDateTime tradeDay(HDateTime(traded).GetYear(), HDateTime(traded).GetMonth(), HDateTime(traded).GetDay());
-      for (const CorpActionRecord* record : records)
-        if (record && record->m_Applied && record->m_Symbol == symbol && !(record->m_Date < tradeDay)) {
-          engine->QueueSymbol(symbol, DateTimeToString(traded));
-          break;
-        }
-    }
+  if (!notes->replaced.empty()) {
+    m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +
+                   "These corporate actions were changed or deleted since the archive was written; the restored "
+                   "trades were adjusted by the corporate actions as they stand now:";
+    for (const std::string& action : notes->replaced) m_strNotice += "\n  " + action;
   }
+  if (notes->changedActions) CorpEventTable::Reload();
   // The restored accounts come with their report methods, which the exports
   // read from the cache.
   if (AcctRptPrefTable* prefs = AcctRptPrefTable::Instance()) prefs->Load();

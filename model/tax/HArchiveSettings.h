@@ -26,8 +26,8 @@ class ProgressReport;
 // actions stay in the database) with their link rows (ca_trans_table), the
 // option and journal events (event_table) and the mark-to-market events (for
 // reference) with their link rows, then "\t</Database>\n". A restore writes
-// each trade's fields back as they were archived; no amount is recomputed on
-// the way, and no action is applied again.
+// each trade's fields back as they were archived (no amount is recomputed on
+// the way) and records on each the id it had in the archive.
 //
 // Which trades go: those of the current client (or of the chosen account)
 // dated on or before the cut-off whose lots are settled. A trade stays in the
@@ -42,8 +42,10 @@ class ProgressReport;
 // Archiving finishes the file under a temporary name, reads it back and checks
 // that it holds every chosen trade before anything is deleted; the file then
 // takes its name, and the deletion and the accounts' archive marks commit
-// together. Restoring imports the accounts, symbols and trades of a file in one
-// transaction on a worker thread: a table that fails rolls everything back.
+// together. Restoring checks the file whole, then imports its accounts,
+// symbols, trades and events in one transaction on a worker thread with the
+// re-apply of the restored symbols' corporate actions: a table that fails,
+// or a re-apply refused, rolls everything back.
 // The entries an archive moved or a restore brought back: the trades (the
 // actions that open or close a position) and the other entries (income,
 // interest, cash and expenses) apart.
@@ -77,21 +79,23 @@ class HArchiveSettings {
   bool CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds);
   // Restores the archive at the path into the current client. A file that
   // cannot be read, deciphered or parsed shows "Error in File. Cannot parse
-  // data." and imports nothing; a plain (unenciphered) archive is restored
-  // only when the user confirms. Trades that the accounts restored into hold
-  // already (the same account, symbol, trade date and time, action,
-  // position, type, quantity and price; as many as the account holds) are not
-  // stored again: when there are such, the user is told and asked first
-  // (default No), or, when nothing else is left to restore, told so and
-  // nothing is restored. The trades of an event come back linked to it with
-  // their pairs, and nothing is applied again (ArchiveRestoreEvents.h); of
-  // an archive written before archives kept events, the trades an applied
-  // corporate action made or closed are linked back to it or left out and
-  // named in RestoredMessage. A trade that came back without an event, dated
-  // on or before an applied action of its symbol, has its symbol applied
-  // again from its date. After a restore the groupings are reopened, the
-  // symbols of the restored trades are marked changed (their pending
-  // actions applied, regrouped), and the screens are told (NotifyAllPages).
+  // data." and imports nothing; a file that does not hold together
+  // (ArchiveFileCheck.h) is refused naming what is wrong, and imports
+  // nothing; a plain (unenciphered) archive is restored only when the user
+  // confirms. Trades the accounts hold already (restored before from the
+  // same archive trade, or still stored because the archive's deletion never
+  // committed) are not stored again: when there are such, the user is told
+  // and asked first (default No), or, when nothing else is left to restore,
+  // told so and nothing is restored; a different trade that only looks the
+  // same is no such trade. The trades of an event come back linked to it
+  // with their pairs; the restored symbols' corporate actions are then
+  // applied again as they stand today from each restored trade's date, in
+  // the same transaction (ArchiveRestoreEvents.h), and a refused re-apply
+  // stores nothing. Of an archive written before archives kept events, what
+  // cannot be linked back is left out whole and named in RestoredMessage.
+  // After a restore the groupings are reopened, the symbols of the restored
+  // trades are marked changed and regrouped, and the screens are told
+  // (NotifyAllPages).
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }
@@ -100,6 +104,10 @@ class HArchiveSettings {
   std::size_t ArchivedCount() const { return m_archived.Total(); }
   // The same, trades and other entries apart.
   const ArchiveCounts& Archived() const { return m_archived; }
+  // The events that kept trades of the chosen years in the database at the
+  // last Archive (an event is archived only whole): "The Split of AAA on
+  // 06/01/2012 kept 2 trades (it is archived only whole)".
+  const std::vector<std::string>& KeptByEvents() const { return m_KeptByEvents; }
   // What the last Restore that succeeded stored: the archive's entries less
   // those the accounts held already.
   const ArchiveCounts& Restored() const { return m_restored; }
@@ -133,6 +141,7 @@ class HArchiveSettings {
   // Why the trades chosen cannot be archived (an event that would not leave
   // whole); empty when nothing refused them.
   std::string m_strRefusal;
+  std::vector<std::string> m_KeptByEvents;
   // What the last Restore could not bring back, for the user; empty when
   // nothing was left out.
   std::string m_strNotice;
@@ -144,19 +153,24 @@ class HArchiveSettings {
   bool m_bNothingLeft = false;
 };
 
-// The restore's import on its worker thread: every "table" child of the tree
-// in order (accts_table, sym_table, trans_table; others are passed over) into
-// the client, in one database transaction that rolls back at the first table
-// that fails. Takes and deletes the tree. 1 when everything committed, 0
-// otherwise; the entries stored are counted into restored when given.
-// What a restore leaves to be done after its commit: the trades of an
-// archive written before archives kept events that were left out (named),
-// whether corporate actions or their links were stored, and the trades that
-// came back without an event (symbol and trade date).
+// The restore's import on its worker thread: every "table" child of the
+// tree in order (accts_table, sym_table, trans_table, then the event
+// tables) into the client, with the re-apply of the restored symbols'
+// corporate actions from each trade's date, in one database transaction
+// that rolls back whole at the first table that fails or when the re-apply
+// is refused or fails. Takes and deletes the tree. 1 when everything
+// committed, 0 otherwise; the entries stored are counted into restored when
+// given.
+//
+// What a restore tells after it: the trades of an archive written before
+// archives kept events that were left out (named), the archived corporate
+// actions changed or deleted since (named), whether actions or their links
+// were stored, and, when the re-apply refused the restore, why.
 struct ArchiveRestoreNotes {
   std::vector<std::string> leftOut;
+  std::vector<std::string> replaced;
   bool changedActions = false;
-  std::vector<std::pair<std::string, std::string>> plainTrades;
+  std::string refusal;
 };
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,

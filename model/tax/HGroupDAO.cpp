@@ -362,11 +362,12 @@ constexpr const char* kClientPairColumns =
     "g.grp_open_qty, g.grp_locked, t.sym_name, a.acct_mtom";
 constexpr const char* kClientPairTables = "grp_table g, trans_table t, accts_table a";
 constexpr const char* kClientPairJoin = "g.trans_id_close = t.trans_id and t.acct_id = a.acct_id and a.client_id = ";
-// Whether the trade `a` is a lot a corporate action made (the opening trade
-// of one of its link rows): the matching lets it serve only closing trades
-// dated after the action (MatchTrade::madeOn). The same expression ends the
-// columns of every trade list the matching reads.
-constexpr const char* kMadeByAction = "exists (select 1 from ca_trans_table m where m.open_trans_id = a.trans_id)";
+// Whether the trade `a` is one a corporate action made (its stored mark,
+// set with the action's link rows): the matching lets such a lot serve only
+// closing trades dated after the action (MatchTrade::madeOn). Read from the
+// trade's own row, it costs the list nothing per trade. The same expression
+// ends the columns of every trade list the matching reads.
+constexpr const char* kMadeByAction = "a.trans_made_by is not null";
 
 }  // namespace
 
@@ -409,8 +410,7 @@ constexpr const char* kMatchedColumns =
     "a.trans_total, "
     "a.trans_action, a.trans_pos, a.trans_sec_fee, a.trans_misc_fee, a.trans_fed_tax, "
     "round(IFNULL(a.trans_baseadj,0)/1000000,6), round(IFNULL(a.trans_exassadj,0)/1000000,6), a.acct_id, "
-    "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl, exists (select 1 from ca_trans_table m where m.open_trans_id = "
-    "a.trans_id)";
+    "b.acct_mtom, '', a.trans_fx, a.trans_dtjrnl, a.trans_made_by is not null";
 constexpr const char* kMatchedTrades =
     "a.trans_pos <> 0 and a.trans_action not IN (42, 44, 41, 43, 47, 40) and b.client_id = ";
 }  // namespace

@@ -254,6 +254,15 @@ void HGroupManager::RegroupDirty(bool storedNamesOnly) {
 
 void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
+  // The wash pass reads what the corporate actions made; without it the
+  // symbols stay dirty and the grouping waits for its rebuild, as after any
+  // failed read.
+  if (m_bWashSale && !m_WashOrigins.Load()) {
+    ++m_readFailures;
+    m_bRegroupAll = true;
+    MarkExclusions();
+    return;
+  }
   // The trades are read in batches of symbols, one statement per batch. Every
   // statement over many symbols reads all of the client's trades, so the
   // batch is large; its rows come ordered by symbol and are held as text one
@@ -568,6 +577,8 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
           washList.push_back(it->second);
           if (it->second->m_Id > last) washLater[position] = 1;
         }
+        // A symbol tied to others by a made lot is washed with them, after.
+        if (m_WashOrigins.Ties().count(listed[position])) washLater[position] = 1;
         for (HTaxGroupPair* pair : pairs) {
           if (pair->m_Id == -1) {
             fresh[position].push_back(pair);
@@ -595,7 +606,7 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
       allMatched.notify_all();
       if (washLater[position] || washList.empty()) return;
       try {
-        WashList(engines[worker], interval, washList);
+        WashList(engines[worker], interval, &m_WashOrigins, washList);
       } catch (...) {
         std::lock_guard<std::mutex> lock(washFailureLock);
         if (!washFailure) washFailure = std::current_exception();
@@ -628,10 +639,24 @@ bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& liste
 
 void HGroupManager::WashSymbols(const std::vector<std::string>& symbols) {
   HTaxGroup* groups = CurrentGroups();
-  std::vector<std::vector<HTaxGroupPair*>> lists(symbols.size());
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    auto range = groups->SymbolRange(symbols[i]);
-    for (auto it = range.first; it != range.second; ++it) lists[i].push_back(it->second);
+  std::vector<std::vector<HTaxGroupPair*>> lists;
+  lists.reserve(symbols.size());
+  std::unordered_set<std::string> washed;
+  for (const std::string& symbol : symbols) {
+    if (m_WashOrigins.Ties().count(symbol) == 0) {
+      lists.emplace_back();
+      auto range = groups->SymbolRange(symbol);
+      for (auto it = range.first; it != range.second; ++it) lists.back().push_back(it->second);
+      continue;
+    }
+    // The symbols tied to it, once, in one list.
+    if (washed.count(symbol)) continue;
+    lists.emplace_back();
+    for (const std::string& tied : m_WashOrigins.TiedWith(symbol)) {
+      washed.insert(tied);
+      auto range = groups->SymbolRange(tied);
+      for (auto it = range.first; it != range.second; ++it) lists.back().push_back(it->second);
+    }
   }
   WashPairLists(lists);
 }
@@ -646,17 +671,18 @@ void HGroupManager::WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>
   const size_t workers = WorkersFor(lists.size());
   std::vector<std::unique_ptr<HWashSaleEngine>> engines(workers);
   RunOnWorkers(lists.size(), workers, [&](size_t worker, size_t index) {
-    if (!lists[index].empty()) WashList(engines[worker], interval, lists[index]);
+    if (!lists[index].empty()) WashList(engines[worker], interval, &m_WashOrigins, lists[index]);
   });
 }
 
 void HGroupManager::WashList(std::unique_ptr<HWashSaleEngine>& engine, const HDateTime& interval,
-                             const std::vector<HTaxGroupPair*>& pairs) {
+                             const HWashOrigins* origins, const std::vector<HTaxGroupPair*>& pairs) {
   if (!engine) {
     engine = std::make_unique<HWashSaleEngine>();
     engine->SetWashLotInterval(interval);
   }
   engine->Clear();
+  engine->SetOrigins(origins && !origins->Empty() ? origins : nullptr);
   engine->Reserve(pairs.size());
   for (HTaxGroupPair* pair : pairs) engine->AddPair(pair);
   engine->Run(true);

@@ -13,6 +13,7 @@
 #include "core/HDateTime.h"
 #include "model/tax/HPairExclusions.h"
 #include "model/tax/HTaxGroup.h"
+#include "model/tax/HWashOrigins.h"
 #include "model/tax/HWashSaleEngine.h"
 
 class ClientTradeRows;
@@ -297,15 +298,17 @@ class HGroupManager {
   // The same with the wash pass: each symbol is washed as soon as it is
   // matched, and the pairs are added while the last symbols are washed.
   bool MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades);
-  // The wash pass over each of the symbols' pairs in the current grouping.
+  // The wash pass over each of the symbols' pairs in the current grouping;
+  // symbols tied by a made lot (m_WashOrigins) are washed as one, with every
+  // symbol tied to them.
   void WashSymbols(const std::vector<std::string>& symbols);
-  // The wash pass over each list of one symbol's pairs, in the order the
-  // grouping holds them, on several threads.
+  // The wash pass over each list of one symbol's pairs (or of tied
+  // symbols'), in the order the grouping holds them, on several threads.
   void WashPairLists(const std::vector<std::vector<HTaxGroupPair*>>& lists);
-  // The wash pass over one symbol's pairs with the engine (made, set to
-  // the interval, when there is none).
+  // The wash pass over one list with the engine (made, set to the interval,
+  // when there is none), reading the made lots' origins.
   static void WashList(std::unique_ptr<HWashSaleEngine>& engine, const HDateTime& interval,
-                       const std::vector<HTaxGroupPair*>& pairs);
+                       const HWashOrigins* origins, const std::vector<HTaxGroupPair*>& pairs);
   // Builds the current grouping when there is none.
   HTaxGroup* CurrentGroups();
 
@@ -324,6 +327,9 @@ class HGroupManager {
   bool LoadSymbolGroups(const std::set<std::string>& symbols);
 
   HWashSaleEngine m_WashSaleEngine;
+  // The origins of the lots corporate actions made, read at the start of
+  // each regroup that washes.
+  HWashOrigins m_WashOrigins;
   HPairExclusions m_exclusions;
 
   HTaxGroup* m_pFixedGroups = nullptr;  // owned

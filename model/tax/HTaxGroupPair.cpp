@@ -121,6 +121,9 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
   // The steps of a lot mostly carry the same days held: the tacked date is
   // made once for each run of them.
   const PackedTime bought = HWashLedger::PurchaseValue(pair);
+  // A lot a corporate action made of the purchase holds each step's shares
+  // as the shares they became.
+  const bool scaled = b.ledger->ScaleOf(b.index) != 1.0;
   bool known = false;
   std::int64_t knownDays = 0;
   PackedTime tacked = 0;
@@ -128,6 +131,7 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
     double shares = 0.0, dollars = 0.0;
     std::int64_t days = 0;
     b.ledger->StepValues(step, shares, dollars, days);
+    if (scaled) shares = b.ledger->ReplacementShares(shares, b.index);
     if (!known || days != knownDays) {
       tacked = HWashLedger::TackedValue(bought, days);
       knownDays = days;

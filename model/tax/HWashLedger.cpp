@@ -341,6 +341,20 @@ HDateTime HWashLedger::LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& l
   return LossAcquired(step, loss);
 }
 
+void HWashLedger::SetScale(const HTaxGroupPair* replacement, double scale) {
+  const std::uint32_t index = replacement->m_WashBinding.index;
+  if (index >= m_Pairs.size()) return;
+  if (m_Scales.size() < m_Pairs.size()) m_Scales.resize(m_Pairs.size(), 1.0);
+  m_Scales[index] = scale;
+}
+
+double HWashLedger::ReplacementShares(double shares, std::uint32_t pair) const {
+  const double scale = ScaleOf(pair);
+  if (scale == 1.0) return shares;
+  // To the stored places, as every quantity.
+  return std::round(shares * scale * 1e6) / 1e6;
+}
+
 HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
   const Step s = At(step);
   HTaxSubGroupOpen basis;
@@ -350,7 +364,8 @@ HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
   basis.m_EventDate = bought;
   basis.m_nBasisEventNum = EventNumber(step);
   basis.m_AcquiredDate = DaysBefore(bought, DaysHeld(s, step));
-  basis.m_fBasisAdjShares = Shares(s, step);
+  basis.m_fBasisAdjShares =
+      replacement ? ReplacementShares(Shares(s, step), replacement->m_WashBinding.index) : Shares(s, step);
   basis.m_fBasisAdjDollars = Dollars(s, step);
   basis.m_OtherPair = loss;
   basis.m_OtherGroupId = loss ? loss->m_Id : -1;

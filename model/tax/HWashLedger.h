@@ -58,6 +58,15 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   std::uint32_t AddOwnStep(HTaxGroupPair* loss, HTaxGroupPair* replacement, double shares, std::int64_t millionths,
                            double dollars, std::int64_t cents, std::int64_t daysHeld, std::uint32_t source);
 
+  // The replacement (bound to this ledger) is a lot of `scale` shares for
+  // each share the steps count: its sides of the steps show their quantity
+  // so many times over (a lot a corporate action made of the purchase).
+  void SetScale(const HTaxGroupPair* replacement, double scale);
+  // The scale of the pair numbered so; 1 unless set.
+  double ScaleOf(std::uint32_t pair) const { return pair < m_Scales.size() ? m_Scales[pair] : 1.0; }
+  // A step's quantity as the replacement numbered so holds it.
+  double ReplacementShares(double shares, std::uint32_t pair) const;
+
   // The two sides of a step.
   HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
   HTaxSubGroupClose WashOf(std::uint32_t step) const;
@@ -189,6 +198,7 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   std::size_t m_Capacity = 0;
   std::size_t m_Size = 0;
   std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned
+  std::vector<double> m_Scales;         // by number, when one is set (SetScale)
   std::vector<Run> m_Runs;
   std::vector<std::uint64_t> m_RunEnds;  // a bit per step: the last of its run
   // The first step of each loss pair's run of steps, with the pair's number.

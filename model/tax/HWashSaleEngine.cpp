@@ -11,6 +11,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "model/tax/HWashLedger.h"
+#include "model/tax/HWashOrigins.h"
 #include "model/transactions/HTranItem.h"
 
 namespace {
@@ -162,7 +163,21 @@ void HWashSaleEngine::Clear() {
   m_Parts.clear();
   m_CarriedParts.clear();
   m_Symbols.clear();
+  m_HeldAs.clear();
   m_Ledger.reset();
+}
+
+int HWashSaleEngine::SymbolNumber(const std::string& symbol) {
+  const auto number = static_cast<int>(std::find(m_Symbols.begin(), m_Symbols.end(), symbol) - m_Symbols.begin());
+  if (number == static_cast<int>(m_Symbols.size())) m_Symbols.push_back(symbol);
+  return number;
+}
+
+bool HWashSaleEngine::HeldAs(const Entry& entry, int symbol) const {
+  if (entry.symbol == symbol) return true;
+  for (std::uint32_t i = 0; i < entry.heldCount; ++i)
+    if (m_HeldAs[entry.heldFrom + i] == symbol) return true;
+  return false;
 }
 
 namespace {
@@ -190,9 +205,16 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.quantity = pair->m_Quantity;
   entry.openKey = pair->m_Open ? IdKey(*entry.openId) : -2;
   entry.closeKey = pair->m_Close ? IdKey(*entry.closeId) : -2;
-  const auto known = std::find(m_Symbols.begin(), m_Symbols.end(), pair->m_Equity);
-  entry.symbol = static_cast<int>(known - m_Symbols.begin());
-  if (known == m_Symbols.end()) m_Symbols.push_back(pair->m_Equity);
+  entry.symbol = SymbolNumber(pair->m_Equity);
+  // A made lot is the purchase it came from, in that purchase's shares.
+  if (const HWashOrigins::Origin* origin = pair->m_Open && m_Origins ? m_Origins->Find(pair->m_Open->m_Id) : nullptr) {
+    entry.purchaseKey = origin->purchase;
+    if (origin->scale > 0.0) entry.scale = origin->scale;
+    entry.quantity = pair->m_Quantity / entry.scale;
+    entry.heldFrom = static_cast<std::uint32_t>(m_HeldAs.size());
+    entry.heldCount = static_cast<std::uint32_t>(origin->heldAs.size());
+    for (const std::string& symbol : origin->heldAs) m_HeldAs.push_back(SymbolNumber(symbol));
+  }
 
   // Sales by their day, then by when their shares were bought.
   Entry sale = entry;
@@ -281,7 +303,7 @@ void HWashSaleEngine::ProcessLosses() {
     m_NextLive[i] = i;
     Entry& entry = m_PurchaseIndex[i];
     m_PurchaseOf[entry.added] = i;
-    entry.basisShares = entry.pair->GetBasisAdjShares();
+    entry.basisShares = entry.pair->GetBasisAdjShares() / entry.scale;
     // A pair used up as a replacement is out of the search from the start;
     // every pair flagged so during the run is taken out when flagged.
     if (!entry.replaces || RoundToMillionths(entry.quantity) <= 0.0 || entry.pair->m_UsedAsReplacement) Retire(i);
@@ -468,11 +490,17 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   const HTaxGroupPair* candidate = entry.pair;
   const HTaxGroupPair* pair = m_LossPair;
   const Entry& loss = *m_LossEntry;
-  if (candidate == pair || entry.symbol != loss.symbol) return false;
-  // Not the same sale, nor the rest of the loss lot's own purchase.
+  if (candidate == pair || !HeldAs(entry, loss.symbol)) return false;
+  // Not the same sale, nor the rest of the loss lot's own purchase (whatever
+  // lots an action made of it).
   if (entry.closeKey != -2 && SameTrade(entry.closeKey, candidate->m_Close, loss.closeKey, pair->m_Close))
     return false;
-  if (SameTrade(entry.openKey, candidate->m_Open, loss.openKey, pair->m_Open)) return false;
+  if (entry.purchaseKey != -2 || loss.purchaseKey != -2) {
+    const std::int64_t bought = entry.purchaseKey != -2 ? entry.purchaseKey : entry.openKey;
+    const std::int64_t lossBought = loss.purchaseKey != -2 ? loss.purchaseKey : loss.openKey;
+    if (bought >= 0 && bought == lossBought) return false;
+  } else if (SameTrade(entry.openKey, candidate->m_Open, loss.openKey, pair->m_Open))
+    return false;
   // A purchase of the loss lot's own day within the interval is the same lot.
   if (m_IntervalSeconds > 0 && entry.openDay == m_LossBoughtDay &&
       std::abs(entry.openSeconds - m_LossBoughtSeconds) < m_IntervalSeconds)
@@ -553,5 +581,8 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
     }
   } else
     m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, nullptr);
+  // A made lot shares the adjustment among the shares each share bought
+  // became.
+  if (entry.scale != 1.0) m_Ledger->SetScale(candidate, entry.scale);
   return true;
 }

@@ -12,6 +12,7 @@
 class HTaxGroupPair;
 class HTranItem;
 class HWashLedger;
+class HWashOrigins;
 
 // The wash-sale rule over the gain/loss pairs of one symbol: a loss on a sale
 // that is replaced by a purchase of the same symbol within 30 calendar days
@@ -77,6 +78,10 @@ class HWashSaleEngine {
   void SetWashLotInterval(const HDateTime& interval);
   HDateTime GetWashLotInterval() const { return m_WashLotInterval; }
 
+  // The made lots' origins, read by AddPair (null: no lot is a made one).
+  // They must stay as they are until the next Clear.
+  void SetOrigins(const HWashOrigins* origins) { m_Origins = origins; }
+
   // The number of pairs added since the last Clear.
   std::size_t GetPairCount() const { return m_SaleIndex.size(); }
   // The number of wash steps (sub-group twins) made since the engine was
@@ -114,6 +119,14 @@ class HWashSaleEngine {
     int symbol = 0;
     std::int64_t openKey = -2;
     std::int64_t closeKey = -2;
+    // A lot an action made: the id of the purchase it stands for (else -2),
+    // its shares per share bought (the quantities above are in shares
+    // bought), and the numbers of the symbols it was held under before, in
+    // m_HeldAs from heldFrom on.
+    std::int64_t purchaseKey = -2;
+    double scale = 1.0;
+    std::uint32_t heldFrom = 0;
+    std::uint32_t heldCount = 0;
   };
   // One part of the loss pair washed on its own: a carried part (a basis
   // sub-group the pair received as a replacement) or the pair's own rest.
@@ -171,7 +184,14 @@ class HWashSaleEngine {
   std::int64_t m_PartsBought = 0;              // the loss pair's purchase day, while its parts are read
   double m_PartsSum = 0.0;                     // the quantity of the parts read so far
   std::vector<HTaxSubGroupOpen> m_CarriedParts;  // the same as sub-groups, when they must be read so
+  // The symbol's number among the engine's symbols, numbering it first.
+  int SymbolNumber(const std::string& symbol);
+  // Whether the purchase entry may replace a loss of the symbol numbered so.
+  bool HeldAs(const Entry& entry, int symbol) const;
+
   std::vector<std::string> m_Symbols;          // the symbols of the pairs added, numbered
+  std::vector<int> m_HeldAs;                   // the earlier symbols of made lots (Entry::heldFrom)
+  const HWashOrigins* m_Origins = nullptr;     // not owned
   std::shared_ptr<HWashLedger> m_Ledger;       // the steps of the runs since the last Clear
   HTaxGroupPair* m_Candidate = nullptr;        // the replacement of the current step
   std::vector<Entry> m_SaleIndex;              // every pair added

@@ -220,6 +220,7 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
     status = code;
   };
   HTransDAO dao;
+  m_refusals.clear();
   for (int id : transIds) {
     const HRow* row = Find(id);
     if (!row || !IsField(field)) {
@@ -244,6 +245,11 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
     if (!transsql::WholeNumber(idText, checkedId) ||
         !dao.UpdateWhere(std::string(kFieldColumns[field].column) + " = " + std::to_string(scaled),
                          "trans_id = " + checkedId)) {
+      // Each transaction lands with the re-apply of its symbol's corporate
+      // actions or not at all: a refused one is named with the refusal.
+      if (!dao.ReapplyRefusal().empty())
+        m_refusals += (m_refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + idText + " was not changed: " +
+                      dao.ReapplyRefusal();
       fail(id, StatusUpdateFailed);
       continue;
     }

@@ -108,6 +108,10 @@ class HRecalcEngine {
 
   // The dialog's words for a status; empty for StatusDone.
   static std::string StatusMessage(int status);
+  // The transactions of the last Apply that were not changed because the
+  // re-apply of their corporate actions was refused, each with the refusal;
+  // empty when none was.
+  const std::string& Refusals() const { return m_refusals; }
 
   // The kept scan rows.
   const std::map<int, HRow>& GetFoundRows() const { return m_rows; }
@@ -116,4 +120,5 @@ class HRecalcEngine {
   const HRow* Find(int transId) const;
 
   std::map<int, HRow> m_rows;
+  std::string m_refusals;
 };

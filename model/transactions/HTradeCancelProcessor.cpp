@@ -17,9 +17,11 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "ledgerbase/TransactionScope.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
@@ -388,15 +390,24 @@ bool HTradeCancelProcessor::CollectAll(const std::set<std::string>& accounts, bo
 // Deletion and entries
 
 bool HTradeCancelProcessor::DeleteCollected(const std::set<std::string>& idLists, int* deleted) {
+  m_refusal.clear();
   bool ok = true;
+  int count = 0;
+  TransactionScope unit(Database::Instance());
+  if (!unit.IsOpen()) return false;
   HTransDAO dao;
   for (const std::string& list : idLists) {
     if (!dao.DeleteTransactions(list, true)) {
       ok = false;
       continue;
     }
-    if (deleted) *deleted += 1 + static_cast<int>(std::count(list.begin(), list.end(), ','));
+    count += 1 + static_cast<int>(std::count(list.begin(), list.end(), ','));
   }
+  if (!unit.Commit()) {
+    m_refusal = CommitFailureText("The transactions could not be deleted: nothing was deleted.");
+    return false;
+  }
+  if (deleted) *deleted += count;
   return ok;
 }
 
@@ -433,6 +444,7 @@ bool HTradeCancelProcessor::ConfirmWriteAndDelete(Pass& pass) {
   });
   if (deleted > 0)
     for (const std::string& symbol : pass.symbols) NotifyRecordChanged(symbol);
+  if (!m_refusal.empty()) ShowMessage(m_refusal, platform::kMbIconWarning);
   tellLeft();
   return ok;
 }

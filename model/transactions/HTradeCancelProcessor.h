@@ -99,10 +99,16 @@ class HTradeCancelProcessor {
   bool CollectTradeCancels(const std::string& acctId, Pass& pass);
   // The trade a cancel row reverses among the candidates, or end().
   std::vector<HRow>::iterator FindCancelledTrade(std::vector<HRow>& candidates, const HRow& cancelRow, double fee);
-  // Deletes every id list in set order; false when one failed (the others are
-  // still deleted). deleted, when given, counts the ids of the lists that
-  // went.
+  // Deletes every id list in set order, in one database transaction; false
+  // when one failed (the others are still deleted). deleted, when given,
+  // counts the ids of the lists that went. The deletions and the re-apply of
+  // the corporate actions they call for commit together: when that re-apply
+  // is refused, nothing is deleted (false, deleted untouched) and
+  // Refusal() tells why.
   bool DeleteCollected(const std::set<std::string>& idLists, int* deleted = nullptr);
+  // Why the last DeleteCollected deleted nothing for the corporate actions;
+  // empty when it did not.
+  const std::string& Refusal() const { return m_refusal; }
   // After the collecting job, on the user-interface thread: with something
   // collected asks the question and, on OK, runs the job that writes the
   // file and deletes, then shows warning 61284 when a transaction was
@@ -145,4 +151,5 @@ class HTradeCancelProcessor {
   bool WriteAndDelete(const Pass& pass, const std::string& path, bool& written, int& deleted);
 
   Database* m_db;
+  std::string m_refusal;
 };

@@ -19,6 +19,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/tax/HGroupManager.h"
@@ -265,6 +266,23 @@ bool HTransDAO::Select(const std::string& sql, DBQueryResult& out, bool dates, b
   return m_db->Select(sql, out, dates, enums, amounts);
 }
 
+void HTransDAO::QueueWritten(const std::string& symbol, const std::string& tradeDate) {
+  QueueChange(symbol, tradeDate);
+}
+
+bool HTransDAO::Written(const std::function<bool()>& write) {
+  m_ReapplyRefusal.clear();
+  if (Database::ThreadHoldsTransaction()) return write();
+  TakeCommitOutcome();
+  TransactionScope unit(m_db);
+  if (!unit.IsOpen() || !write()) return false;
+  if (unit.Commit()) return true;
+  // The outcome stays for the writer's own message (CommitFailureText).
+  const StoredChange& outcome = LastCommitOutcome();
+  if (outcome.outcome != StoredChange::kStored) m_ReapplyRefusal = outcome.RefusalText();
+  return false;
+}
+
 void HTransDAO::ClearRefusal() {
   m_RefusedId.clear();
   m_RefusedHolds = 0;
@@ -316,288 +334,309 @@ bool HTransDAO::InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t&
 }
 
 bool HTransDAO::Insert(TransRecord& rec) {
-  std::uint64_t id = 0;
-  if (!InsertRow(rec, false, id)) return false;
-  rec.Set(TransColumnId, std::to_string(id));
-  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
-  return true;
+  return Written([&] {
+    std::uint64_t id = 0;
+    if (!InsertRow(rec, false, id)) return false;
+    rec.Set(TransColumnId, std::to_string(id));
+    QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
+    return true;
+  });
 }
 
 bool HTransDAO::InsertWithRecon(TransRecord& rec) {
-  // Inside a transaction that the caller holds, a nested level of it.
-  if (!m_db->BeginTransaction()) return false;
-  std::uint64_t id = 0;
-  if (!InsertRow(rec, true, id)) {
-    m_db->EndTransaction(2);
-    return false;
-  }
-  rec.Set(TransColumnId, std::to_string(id));
-  if (!m_db->EndTransaction(1)) return false;
-  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
-  return true;
+  return Written([&] {
+    // Inside a transaction that the caller holds, a nested level of it.
+    if (!m_db->BeginTransaction()) return false;
+    std::uint64_t id = 0;
+    if (!InsertRow(rec, true, id)) {
+      m_db->EndTransaction(2);
+      return false;
+    }
+    rec.Set(TransColumnId, std::to_string(id));
+    if (!m_db->EndTransaction(1)) return false;
+    QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
+    return true;
+  });
 }
 
 bool HTransDAO::ModifyTransaction(TransRecord& rec) {
-  ClearRefusal();
-  std::string id;
-  const DBSchemaDef* schema = TransSchema(m_db);
-  if (!schema || !WholeNumber(rec.Get(TransColumnId), id) || !IsWritableRecord(*schema, rec)) return false;
-  // Whether the record keeps what events compute their trades from, as the
-  // server compares the stored values.
-  std::string sameKey;
-  for (int slot : kKeySlots) {
-    std::string column, literal;
-    if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), false, column, literal)) return false;
-    sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slot] + " <=> " + literal;
-  }
-  // The check and the write see the same rows.
-  HLockGuard database(m_db->GetLock());
-  // The trade's former symbol and date: a trade moved later leaves the
-  // events between its dates to be applied again too.
-  DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade, IFNULL(lock_id, 0), (" + sameKey +
-                  ") from trans_table where trans_id = " + id,
-              before, false, false, false))
-    return false;
-  const bool stored = before.size() > 0 && before[0].size() > 3;
-  if (stored && StrToInt(before[0][3]) != 1 && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
-  // A corporate action's lock stays the action's.
-  std::string lock = rec.Get(TransColumnLockId);
-  if (!MayWriteActionLock(m_Right)) {
-    const int storedLock = stored ? StrToInt(before[0][2]) : 0;
-    if (storedLock == TransLockStatusCA) {
-      lock = std::to_string(TransLockStatusCA);
-    } else if (StrToInt(Trim(lock)) == TransLockStatusCA) {
-      m_RefusedId = id;
-      return false;
+  return Written([&] {
+    ClearRefusal();
+    std::string id;
+    const DBSchemaDef* schema = TransSchema(m_db);
+    if (!schema || !WholeNumber(rec.Get(TransColumnId), id) || !IsWritableRecord(*schema, rec)) return false;
+    // Whether the record keeps what events compute their trades from, as the
+    // server compares the stored values.
+    std::string sameKey;
+    for (int slot : kKeySlots) {
+      std::string column, literal;
+      if (!AppendValue(*schema, kSlotColumns[slot], rec.Get(slot), false, column, literal)) return false;
+      sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slot] + " <=> " + literal;
     }
-  }
-  std::string columns, assignments;
-  for (int slot = TransColumnAction; slot <= TransColumnFx; ++slot) {
-    if (slot == TransColumnDup || slot == TransColumnRefId) continue;
-    const std::string& value = slot == TransColumnLockId ? lock : rec.Get(slot);
-    if (!AppendValue(*schema, kSlotColumns[slot], value, true, columns, assignments)) return false;
-  }
-  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments)) return false;
-  if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
-  std::set<std::string> touched{rec.Get(TransColumnSymName)};
-  if (stored && !before[0].empty()) touched.insert(before[0][0]);
-  StoredTradeChanged(id, touched);
-  if (stored) QueueChange(before[0][0], before[0][1]);
-  QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
-  return true;
+    // The check and the write see the same rows.
+    HLockGuard database(m_db->GetLock());
+    // The trade's former symbol and date: a trade moved later leaves the
+    // events between its dates to be applied again too.
+    DBQueryResult before;
+    if (!Select("select sym_name, trans_dttrade, IFNULL(lock_id, 0), (" + sameKey +
+                    ") from trans_table where trans_id = " + id,
+                before, false, false, false))
+      return false;
+    const bool stored = before.size() > 0 && before[0].size() > 3;
+    if (stored && StrToInt(before[0][3]) != 1 && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
+    // A corporate action's lock stays the action's.
+    std::string lock = rec.Get(TransColumnLockId);
+    if (!MayWriteActionLock(m_Right)) {
+      const int storedLock = stored ? StrToInt(before[0][2]) : 0;
+      if (storedLock == TransLockStatusCA) {
+        lock = std::to_string(TransLockStatusCA);
+      } else if (StrToInt(Trim(lock)) == TransLockStatusCA) {
+        m_RefusedId = id;
+        return false;
+      }
+    }
+    std::string columns, assignments;
+    for (int slot = TransColumnAction; slot <= TransColumnFx; ++slot) {
+      if (slot == TransColumnDup || slot == TransColumnRefId) continue;
+      const std::string& value = slot == TransColumnLockId ? lock : rec.Get(slot);
+      if (!AppendValue(*schema, kSlotColumns[slot], value, true, columns, assignments)) return false;
+    }
+    if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments)) return false;
+    if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+    std::set<std::string> touched{rec.Get(TransColumnSymName)};
+    if (stored && !before[0].empty()) touched.insert(before[0][0]);
+    StoredTradeChanged(id, touched);
+    if (stored) QueueChange(before[0][0], before[0][1]);
+    QueueChange(rec.Get(TransColumnSymName), rec.Get(TransColumnDtTrade));
+    return true;
+  });
 }
 
 bool HTransDAO::ModifyTransactions(const std::vector<TransRecord>& recs, const std::vector<int>& slots) {
-  if (recs.empty()) return true;
-  const DBSchemaDef* schema = TransSchema(m_db);
-  if (!schema || slots.empty()) return false;
-  for (int slot : slots)
-    if (slot <= TransColumnId || slot > TransColumnFx || slot == TransColumnSymName || slot == TransColumnDtTrade)
-      return false;
-  // Per slot, one CASE over the rows' ids.
-  std::vector<std::string> cases(slots.size());
-  std::string ids;
-  std::set<std::string> seen;
-  // The lock each record writes, by id, when the slots hold it.
-  std::map<std::string, int> newLocks;
-  const bool writesLock = std::find(slots.begin(), slots.end(), TransColumnLockId) != slots.end();
-  for (const TransRecord& rec : recs) {
-    std::string id;
-    if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
-      return false;
-    ids += (ids.empty() ? "" : ", ") + id;
-    if (writesLock) newLocks[std::to_string(std::strtoll(id.c_str(), nullptr, 10))] = StrToInt(Trim(rec.Get(TransColumnLockId)));
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      std::string column, literal;
-      if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
-      cases[i] += " WHEN " + id + " THEN " + literal;
+  return Written([&] {
+    if (recs.empty()) return true;
+    const DBSchemaDef* schema = TransSchema(m_db);
+    if (!schema || slots.empty()) return false;
+    for (int slot : slots)
+      if (slot <= TransColumnId || slot > TransColumnFx || slot == TransColumnSymName || slot == TransColumnDtTrade)
+        return false;
+    // Per slot, one CASE over the rows' ids.
+    std::vector<std::string> cases(slots.size());
+    std::string ids;
+    std::set<std::string> seen;
+    // The lock each record writes, by id, when the slots hold it.
+    std::map<std::string, int> newLocks;
+    const bool writesLock = std::find(slots.begin(), slots.end(), TransColumnLockId) != slots.end();
+    for (const TransRecord& rec : recs) {
+      std::string id;
+      if (!WholeNumber(rec.Get(TransColumnId), id) || !seen.insert(id).second || !IsWritableRecord(*schema, rec))
+        return false;
+      ids += (ids.empty() ? "" : ", ") + id;
+      if (writesLock) newLocks[std::to_string(std::strtoll(id.c_str(), nullptr, 10))] = StrToInt(Trim(rec.Get(TransColumnLockId)));
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::string column, literal;
+        if (!AppendValue(*schema, kSlotColumns[slots[i]], rec.Get(slots[i]), false, column, literal)) return false;
+        cases[i] += " WHEN " + id + " THEN " + literal;
+      }
     }
-  }
-  // Whether each row keeps what events compute it from.
-  std::string sameKey;
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    if (IsKeySlot(slots[i]))
-      sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slots[i]] + " <=> CASE trans_id" +
-                 cases[i] + " END";
-  ClearRefusal();
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade, trans_id, " + (sameKey.empty() ? std::string("1") : "(" + sameKey + ")") +
-                  ", IFNULL(lock_id, 0) from trans_table where trans_id IN ( " + ids + " )",
-              before, false, false, false) ||
-      before.size() != static_cast<int>(seen.size()))
-    return false;
-  std::vector<std::string> keyChanged;
-  for (const HRow& row : before) {
-    if (row.size() < 5) return false;
-    if (StrToInt(row[3]) != 1) keyChanged.push_back(row[2]);
-    // A corporate action's lock is set and cleared by the action's work.
-    auto lock = newLocks.find(Trim(row[2]));
-    if (lock != newLocks.end() && !MayWriteActionLock(m_Right) && lock->second != StrToInt(row[4]) &&
-        (lock->second == TransLockStatusCA || StrToInt(row[4]) == TransLockStatusCA)) {
-      m_RefusedId = row[2];
+    // Whether each row keeps what events compute it from.
+    std::string sameKey;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (IsKeySlot(slots[i]))
+        sameKey += std::string(sameKey.empty() ? "" : " and ") + kSlotColumns[slots[i]] + " <=> CASE trans_id" +
+                   cases[i] + " END";
+    ClearRefusal();
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select sym_name, trans_dttrade, trans_id, " + (sameKey.empty() ? std::string("1") : "(" + sameKey + ")") +
+                    ", IFNULL(lock_id, 0) from trans_table where trans_id IN ( " + ids + " )",
+                before, false, false, false) ||
+        before.size() != static_cast<int>(seen.size()))
       return false;
+    std::vector<std::string> keyChanged;
+    for (const HRow& row : before) {
+      if (row.size() < 5) return false;
+      if (StrToInt(row[3]) != 1) keyChanged.push_back(row[2]);
+      // A corporate action's lock is set and cleared by the action's work.
+      auto lock = newLocks.find(Trim(row[2]));
+      if (lock != newLocks.end() && !MayWriteActionLock(m_Right) && lock->second != StrToInt(row[4]) &&
+          (lock->second == TransLockStatusCA || StrToInt(row[4]) == TransLockStatusCA)) {
+        m_RefusedId = row[2];
+        return false;
+      }
     }
-  }
-  if (!keyChanged.empty() && !MayWrite(keyChanged, kHoldsAgainstKeyChange)) return false;
-  std::string assignments;
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
-  std::string changed, unused;
-  if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, unused, changed)) return false;
-  assignments += ", " + changed;
-  if (!Run("update trans_table set " + assignments + " where trans_id IN ( " + ids + " )")) return false;
-  for (const HRow& row : before)
-    if (row.size() > 1) QueueChange(row[0], row[1]);
-  return true;
+    if (!keyChanged.empty() && !MayWrite(keyChanged, kHoldsAgainstKeyChange)) return false;
+    std::string assignments;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      assignments += std::string(i ? ", " : "") + kSlotColumns[slots[i]] + " = CASE trans_id" + cases[i] + " END";
+    std::string changed, unused;
+    if (!AppendValue(*schema, "trans_change_date", ChangeDate(), true, unused, changed)) return false;
+    assignments += ", " + changed;
+    if (!Run("update trans_table set " + assignments + " where trans_id IN ( " + ids + " )")) return false;
+    // A stored pair that holds a changed trade is read again (an event's
+    // batch undo changes the lots it keeps this way).
+    for (const HRow& row : before) StoredTradeChanged(row[2], {row[0]});
+    for (const HRow& row : before)
+      if (row.size() > 1) QueueChange(row[0], row[1]);
+    return true;
+  });
 }
 
 bool HTransDAO::SetTradeDate(const std::string& transId, const std::string& dateText) {
-  std::string id;
-  const DBSchemaDef* schema = TransSchema(m_db);
-  if (!schema || !WholeNumber(transId, id) || DateValue(dateText) == 0) return false;
-  std::string columns, assignment;
-  if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment) ||
-      !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignment))
-    return false;
-  std::string unused, literal;
-  if (!AppendValue(*schema, "trans_dttrade", dateText, false, unused, literal)) return false;
-  ClearRefusal();
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade, (trans_dttrade <=> " + literal + ") from trans_table where trans_id = " +
-                  id,
-              before, false, false, false))
-    return false;
-  if (before.size() > 0 && before[0].size() > 2 && StrToInt(before[0][2]) != 1 &&
-      !MayWrite({id}, kHoldsAgainstKeyChange))
-    return false;
-  if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
-  StoredTradeChanged(id, before.size() > 0 && !before[0].empty() ? std::set<std::string>{before[0][0]}
-                                                                 : std::set<std::string>{});
-  if (before.size() > 0 && before[0].size() > 1) {
-    QueueChange(before[0][0], before[0][1]);
-    QueueChange(before[0][0], dateText);
-  }
-  return true;
+  return Written([&] {
+    std::string id;
+    const DBSchemaDef* schema = TransSchema(m_db);
+    if (!schema || !WholeNumber(transId, id) || DateValue(dateText) == 0) return false;
+    std::string columns, assignment;
+    if (!AppendValue(*schema, "trans_dttrade", dateText, true, columns, assignment) ||
+        !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignment))
+      return false;
+    std::string unused, literal;
+    if (!AppendValue(*schema, "trans_dttrade", dateText, false, unused, literal)) return false;
+    ClearRefusal();
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select sym_name, trans_dttrade, (trans_dttrade <=> " + literal + ") from trans_table where trans_id = " +
+                    id,
+                before, false, false, false))
+      return false;
+    if (before.size() > 0 && before[0].size() > 2 && StrToInt(before[0][2]) != 1 &&
+        !MayWrite({id}, kHoldsAgainstKeyChange))
+      return false;
+    if (!Run("update trans_table set " + assignment + " where trans_id = " + id)) return false;
+    StoredTradeChanged(id, before.size() > 0 && !before[0].empty() ? std::set<std::string>{before[0][0]}
+                                                                   : std::set<std::string>{});
+    if (before.size() > 0 && before[0].size() > 1) {
+      QueueChange(before[0][0], before[0][1]);
+      QueueChange(before[0][0], dateText);
+    }
+    return true;
+  });
 }
 
 bool HTransDAO::SetTradeTimes(const std::vector<TradeTime>& times) {
-  ClearRefusal();
-  if (times.empty()) return true;
-  const DBSchemaDef* schema = TransSchema(m_db);
-  if (!schema) return false;
-  // Each trade's assignments and the test that its date stays.
-  std::vector<std::pair<std::string, std::string>> updates;
-  std::string ids, sameDate;
-  for (const TradeTime& time : times) {
-    std::string id, columns, assignments, unused, literal;
-    if (!WholeNumber(time.transId, id) || DateValue(time.tradeDate) == 0) return false;
-    if (!AppendValue(*schema, "trans_dttrade", time.tradeDate, true, columns, assignments) ||
-        !AppendValue(*schema, "trans_dttrade", time.tradeDate, false, unused, literal) ||
-        (!Trim(time.settleDate).empty() &&
-         !AppendValue(*schema, "trans_dtsettle", time.settleDate, true, columns, assignments)) ||
-        (time.setNote && !AppendValue(*schema, "trans_note_user", time.note, true, columns, assignments)) ||
-        !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments))
+  return Written([&] {
+    ClearRefusal();
+    if (times.empty()) return true;
+    const DBSchemaDef* schema = TransSchema(m_db);
+    if (!schema) return false;
+    // Each trade's assignments and the test that its date stays.
+    std::vector<std::pair<std::string, std::string>> updates;
+    std::string ids, sameDate;
+    for (const TradeTime& time : times) {
+      std::string id, columns, assignments, unused, literal;
+      if (!WholeNumber(time.transId, id) || DateValue(time.tradeDate) == 0) return false;
+      if (!AppendValue(*schema, "trans_dttrade", time.tradeDate, true, columns, assignments) ||
+          !AppendValue(*schema, "trans_dttrade", time.tradeDate, false, unused, literal) ||
+          (!Trim(time.settleDate).empty() &&
+           !AppendValue(*schema, "trans_dtsettle", time.settleDate, true, columns, assignments)) ||
+          (time.setNote && !AppendValue(*schema, "trans_note_user", time.note, true, columns, assignments)) ||
+          !AppendValue(*schema, "trans_change_date", ChangeDate(), true, columns, assignments))
+        return false;
+      updates.emplace_back(id, assignments);
+      ids += (ids.empty() ? "" : ", ") + id;
+      sameDate += " WHEN " + id + " THEN " + literal;
+    }
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select trans_id, sym_name, trans_dttrade, (trans_dttrade <=> CASE trans_id" + sameDate +
+                    " END) from trans_table where trans_id IN ( " + ids + " )",
+                before, false, false, false))
       return false;
-    updates.emplace_back(id, assignments);
-    ids += (ids.empty() ? "" : ", ") + id;
-    sameDate += " WHEN " + id + " THEN " + literal;
-  }
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select trans_id, sym_name, trans_dttrade, (trans_dttrade <=> CASE trans_id" + sameDate +
-                  " END) from trans_table where trans_id IN ( " + ids + " )",
-              before, false, false, false))
-    return false;
-  std::vector<std::string> moved;
-  for (const HRow& row : before)
-    if (row.size() > 3 && StrToInt(row[3]) != 1) moved.push_back(row[0]);
-  if (!MayWrite(moved, kHoldsAgainstKeyChange)) return false;
-  TransactionScope unit(m_db);
-  if (!unit.IsOpen()) return false;
-  for (const auto& [id, assignments] : updates)
-    if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
-  if (!unit.Commit()) return false;
-  for (const HRow& row : before)
-    if (row.size() > 1) StoredTradeChanged(row[0], {row[1]});
-  QueueEarliest(before, 1, 2);
-  for (const TradeTime& time : times)
+    std::vector<std::string> moved;
     for (const HRow& row : before)
-      if (row.size() > 1 && Trim(row[0]) == Trim(time.transId)) QueueChange(row[1], time.tradeDate);
-  return true;
+      if (row.size() > 3 && StrToInt(row[3]) != 1) moved.push_back(row[0]);
+    if (!MayWrite(moved, kHoldsAgainstKeyChange)) return false;
+    TransactionScope unit(m_db);
+    if (!unit.IsOpen()) return false;
+    for (const auto& [id, assignments] : updates)
+      if (!Run("update trans_table set " + assignments + " where trans_id = " + id)) return false;
+    if (!unit.Commit()) return false;
+    for (const HRow& row : before)
+      if (row.size() > 1) StoredTradeChanged(row[0], {row[1]});
+    QueueEarliest(before, 1, 2);
+    for (const TradeTime& time : times)
+      for (const HRow& row : before)
+        if (row.size() > 1 && Trim(row[0]) == Trim(time.transId)) QueueChange(row[1], time.tradeDate);
+    return true;
+  });
 }
 
 bool HTransDAO::MoveToAccount(const std::string& idList, const std::string& acctId) {
-  ClearRefusal();
-  std::string ids, account;
-  if (!NumberList(idList, ids) || !WholeNumber(acctId, account) || std::strtoll(account.c_str(), nullptr, 10) <= 0)
-    return false;
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select sym_name, trans_dttrade, acct_id, trans_id from trans_table where trans_id IN ( " + ids + " )",
-              before, false, false, false))
-    return false;
-  if (!Run("update trans_table set acct_id = " + account + " where trans_id IN ( " + ids + " )")) return false;
-  std::set<std::string> accounts{account};
-  for (const HRow& row : before) {
-    if (row.size() < 4) continue;
-    accounts.insert(row[2]);
-    StoredTradeChanged(row[3], {row[0]});
-  }
-  MarkAccountsChanged(accounts);
-  // The lots an account holds on an action's date are its lots: the
-  // actions are applied again from the earliest trade moved.
-  QueueEarliest(before, 0, 1);
-  return true;
+  return Written([&] {
+    ClearRefusal();
+    std::string ids, account;
+    if (!NumberList(idList, ids) || !WholeNumber(acctId, account) || std::strtoll(account.c_str(), nullptr, 10) <= 0)
+      return false;
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select sym_name, trans_dttrade, acct_id, trans_id from trans_table where trans_id IN ( " + ids + " )",
+                before, false, false, false))
+      return false;
+    if (!Run("update trans_table set acct_id = " + account + " where trans_id IN ( " + ids + " )")) return false;
+    std::set<std::string> accounts{account};
+    for (const HRow& row : before) {
+      if (row.size() < 4) continue;
+      accounts.insert(row[2]);
+      StoredTradeChanged(row[3], {row[0]});
+    }
+    MarkAccountsChanged(accounts);
+    // The lots an account holds on an action's date are its lots: the
+    // actions are applied again from the earliest trade moved.
+    QueueEarliest(before, 0, 1);
+    return true;
+  });
 }
 
 bool HTransDAO::MoveWholeSymbol(const std::string& from, const std::string& to) {
-  ClearRefusal();
-  if (Trim(from).empty() || Trim(to).empty()) return false;
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult first;
-  if (!Select("select trans_dttrade from trans_table where sym_name = " + Text(from) +
-                  " order by trans_dttrade limit 1",
-              first, false, false, false))
-    return false;
-  if (!Run("update trans_table set sym_name = " + Text(to) + " where sym_name = " + Text(from))) return false;
-  if (first.size() > 0 && !first[0].empty() && DateValue(first[0][0]) != 0) {
-    QueueChange(from, first[0][0]);
-    QueueChange(to, first[0][0]);
-  }
-  return true;
+  return Written([&] {
+    ClearRefusal();
+    if (Trim(from).empty() || Trim(to).empty()) return false;
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult first;
+    if (!Select("select trans_dttrade from trans_table where sym_name = " + Text(from) +
+                    " order by trans_dttrade limit 1",
+                first, false, false, false))
+      return false;
+    if (!Run("update trans_table set sym_name = " + Text(to) + " where sym_name = " + Text(from))) return false;
+    if (first.size() > 0 && !first[0].empty() && DateValue(first[0][0]) != 0) {
+      QueueChange(from, first[0][0]);
+      QueueChange(to, first[0][0]);
+    }
+    return true;
+  });
 }
 
 bool HTransDAO::UpdateWhere(const std::string& setClause, const std::string& whereClause) {
-  ClearRefusal();
-  if (Trim(setClause).empty() || Trim(whereClause).empty()) return false;
-  if (!NamesGuardedColumn(setClause)) return Run("update trans_table set " + setClause + " where " + whereClause);
-  // A recomputed quantity or price is a change the holds guard, and one the
-  // corporate actions are applied again over.
-  if (setClause.find("lock_id") != std::string::npos && !MayWriteActionLock(m_Right)) return false;
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select trans_id, sym_name, trans_dttrade from trans_table where " + whereClause, before, false, false,
-              false))
-    return false;
-  std::vector<std::string> ids;
-  for (const HRow& row : before)
-    if (!row.empty()) ids.push_back(row[0]);
-  if (!MayWrite(ids, kHoldsAgainstKeyChange)) return false;
-  if (!Run("update trans_table set " + setClause + " where " + whereClause)) return false;
-  QueueEarliest(before, 1, 2);
-  if (setClause.find("trans_dttrade") != std::string::npos || setClause.find("sym_name") != std::string::npos) {
-    std::string list;
-    if (!ids.empty() && NumberList(JoinStringsCopy(ids), list)) {
-      DBQueryResult after;
-      if (Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + list + " )", after, false,
-                 false, false))
-        QueueEarliest(after, 0, 1);
+  return Written([&] {
+    ClearRefusal();
+    if (Trim(setClause).empty() || Trim(whereClause).empty()) return false;
+    if (!NamesGuardedColumn(setClause)) return Run("update trans_table set " + setClause + " where " + whereClause);
+    // A recomputed quantity or price is a change the holds guard, and one the
+    // corporate actions are applied again over.
+    if (setClause.find("lock_id") != std::string::npos && !MayWriteActionLock(m_Right)) return false;
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select trans_id, sym_name, trans_dttrade from trans_table where " + whereClause, before, false, false,
+                false))
+      return false;
+    std::vector<std::string> ids;
+    for (const HRow& row : before)
+      if (!row.empty()) ids.push_back(row[0]);
+    if (!MayWrite(ids, kHoldsAgainstKeyChange)) return false;
+    if (!Run("update trans_table set " + setClause + " where " + whereClause)) return false;
+    QueueEarliest(before, 1, 2);
+    if (setClause.find("trans_dttrade") != std::string::npos || setClause.find("sym_name") != std::string::npos) {
+      std::string list;
+      if (!ids.empty() && NumberList(JoinStringsCopy(ids), list)) {
+        DBQueryResult after;
+        if (Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + list + " )", after, false,
+                   false, false))
+          QueueEarliest(after, 0, 1);
+      }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool HTransDAO::ClearDuplicates(const std::string& acctId, const std::string& symbol) {
@@ -608,32 +647,34 @@ bool HTransDAO::ClearDuplicates(const std::string& acctId, const std::string& sy
 }
 
 bool HTransDAO::SetActionTypePos(const std::string& transId, int action) {
-  std::string id;
-  if (!WholeNumber(transId, id) || action < TransActionBuy || action > TransActionAutoAssignPut) return false;
-  ClearRefusal();
-  HLockGuard database(m_db->GetLock());
-  DBQueryResult before;
-  if (!Select("select acct_id, sym_name, trans_dttrade, trans_action from trans_table where trans_id = " + id, before,
-              false, false, false))
-    return false;
-  const bool stored = before.size() > 0 && before[0].size() > 3;
-  if (stored && StrToInt(before[0][3]) != action && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
-  std::set<std::string> accounts;
-  if (stored) accounts.insert(before[0][0]);
-  // Actions without a position or type (-1) store 0, as the unsigned columns
-  // would keep it.
-  const int pos = TransPosOfAction(action) < 0 ? 0 : TransPosOfAction(action);
-  const int type = TransTypeOfAction(action) < 0 ? 0 : TransTypeOfAction(action);
-  if (!Run("update trans_table set trans_action = " + std::to_string(action) +
-           ", trans_pos = " + std::to_string(pos) + ", trans_type = " + std::to_string(type) +
-           " where trans_id = " + id))
-    return false;
-  MarkAccountsChanged(accounts);
-  if (stored) {
-    StoredTradeChanged(id, {before[0][1]});
-    QueueChange(before[0][1], before[0][2]);
-  }
-  return true;
+  return Written([&] {
+    std::string id;
+    if (!WholeNumber(transId, id) || action < TransActionBuy || action > TransActionAutoAssignPut) return false;
+    ClearRefusal();
+    HLockGuard database(m_db->GetLock());
+    DBQueryResult before;
+    if (!Select("select acct_id, sym_name, trans_dttrade, trans_action from trans_table where trans_id = " + id, before,
+                false, false, false))
+      return false;
+    const bool stored = before.size() > 0 && before[0].size() > 3;
+    if (stored && StrToInt(before[0][3]) != action && !MayWrite({id}, kHoldsAgainstKeyChange)) return false;
+    std::set<std::string> accounts;
+    if (stored) accounts.insert(before[0][0]);
+    // Actions without a position or type (-1) store 0, as the unsigned columns
+    // would keep it.
+    const int pos = TransPosOfAction(action) < 0 ? 0 : TransPosOfAction(action);
+    const int type = TransTypeOfAction(action) < 0 ? 0 : TransTypeOfAction(action);
+    if (!Run("update trans_table set trans_action = " + std::to_string(action) +
+             ", trans_pos = " + std::to_string(pos) + ", trans_type = " + std::to_string(type) +
+             " where trans_id = " + id))
+      return false;
+    MarkAccountsChanged(accounts);
+    if (stored) {
+      StoredTradeChanged(id, {before[0][1]});
+      QueueChange(before[0][1], before[0][2]);
+    }
+    return true;
+  });
 }
 
 bool HTransDAO::SetLock(const std::string& idList, int lockId) {
@@ -677,55 +718,57 @@ bool HTransDAO::InsertRecords(std::vector<DBData*>& records) {
 }
 
 bool HTransDAO::InsertRecords(std::vector<DBData*>& records, const RefusedRecord& refused) {
-  const DBSchemaDef* schema = TransSchema(m_db);
-  if (!schema) return false;
-  HLockGuard database(m_db->GetLock());
-  HLockGuard store(StoreLock());
-  std::uint64_t lastId = 0;
-  bool lost = false;
-  for (auto it = records.begin(); it != records.end();) {
-    DBData* record = *it;
-    if (!record) {
-      ++it;
-      continue;
-    }
-    record->SetField("trans_id", "NULL");
-    record->SetField("trans_change_date", ChangeDate());
-    std::string problem = RowProblem(*schema, [record](const char* column) {
-      return column == std::string("trans_id") ? std::string() : record->GetField(column);
-    });
-    std::string columns, values;
-    for (auto field = record->begin(); problem.empty() && field != record->end(); ++field)
-      if (!AppendValue(*schema, field->first, field->first == "trans_id" ? "" : field->second, false, columns,
-                       values))
-        problem = field->first + " cannot be written: " + field->second;
-    unsigned long long id = 0;
-    if (problem.empty()) {
-      if (!m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id)) {
-        // A row refused for what it holds is named and the rest stored; any
-        // other failure of the server (the transaction lost, a full disk or
-        // table, a storage-engine error) ends the insert and fails it whole.
-        if (m_db->LastErrorEndsTransaction()) {
-          lost = true;
-          break;
-        }
-        problem = m_db->LastErrorText();
-      } else if (id == 0) {
-        problem = "the database gave the row no id";
+  return Written([&] {
+    const DBSchemaDef* schema = TransSchema(m_db);
+    if (!schema) return false;
+    HLockGuard database(m_db->GetLock());
+    HLockGuard store(StoreLock());
+    std::uint64_t lastId = 0;
+    bool lost = false;
+    for (auto it = records.begin(); it != records.end();) {
+      DBData* record = *it;
+      if (!record) {
+        ++it;
+        continue;
       }
+      record->SetField("trans_id", "NULL");
+      record->SetField("trans_change_date", ChangeDate());
+      std::string problem = RowProblem(*schema, [record](const char* column) {
+        return column == std::string("trans_id") ? std::string() : record->GetField(column);
+      });
+      std::string columns, values;
+      for (auto field = record->begin(); problem.empty() && field != record->end(); ++field)
+        if (!AppendValue(*schema, field->first, field->first == "trans_id" ? "" : field->second, false, columns,
+                         values))
+          problem = field->first + " cannot be written: " + field->second;
+      unsigned long long id = 0;
+      if (problem.empty()) {
+        if (!m_db->InsertAndGetId("insert into trans_table (" + columns + ") values ( " + values + " )", id)) {
+          // A row refused for what it holds is named and the rest stored; any
+          // other failure of the server (the transaction lost, a full disk or
+          // table, a storage-engine error) ends the insert and fails it whole.
+          if (m_db->LastErrorEndsTransaction()) {
+            lost = true;
+            break;
+          }
+          problem = m_db->LastErrorText();
+        } else if (id == 0) {
+          problem = "the database gave the row no id";
+        }
+      }
+      if (!problem.empty()) {
+        if (refused) refused(*record, problem);
+        ++it;
+        continue;
+      }
+      lastId = id;
+      QueueChange(record->GetField("sym_name"), record->GetField("trans_dttrade"));
+      delete record;
+      it = records.erase(it);
     }
-    if (!problem.empty()) {
-      if (refused) refused(*record, problem);
-      ++it;
-      continue;
-    }
-    lastId = id;
-    QueueChange(record->GetField("sym_name"), record->GetField("trans_dttrade"));
-    delete record;
-    it = records.erase(it);
-  }
-  if (lastId != 0) g_lastId = lastId;
-  return !lost;
+    if (lastId != 0) g_lastId = lastId;
+    return !lost;
+  });
 }
 
 bool HTransDAO::InsertElement(HTag* element, const std::string& table, std::uint64_t& id) {
@@ -869,90 +912,102 @@ bool HTransDAO::InsertTreeWithFunds(HTag* fundTag, IdMaps& maps) {
 
 bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransaction, bool queueChange,
                                    const std::set<std::string>* knownAccounts) {
-  ClearRefusal();
-  std::string ids;
-  if (!NumberList(idList, ids)) return false;
-  // The check and the deletion see the same rows.
-  HLockGuard database(m_db->GetLock());
-  if (!MayWrite(IdsOf(ids), kHoldsAgainstDeletion)) return false;
-  std::set<std::string> accounts;
-  if (knownAccounts)
-    accounts = *knownAccounts;
-  else
-    GetAccountsOfTransactions(ids, accounts);
-  DBQueryResult dates;
-  if (queueChange && CorpActionEngine::Instance() &&
-      !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,
-              false, false))
-    return false;
-  // Each symbol's earliest date, as the store reads it.
-  std::map<std::string, PackedTime> earliest;
-  for (const HRow& row : dates) {
-    if (row.size() < 2) continue;
-    const PackedTime date = DateValue(row[1]);
-    auto [it, added] = earliest.emplace(row[0], date);
-    if (!added && date < it->second) it->second = date;
-  }
-  if (useTransaction && !m_db->BeginTransaction()) return false;
-  const std::string statements[] = {
-      "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
-      "delete from trans_table where trans_id IN ( " + ids + " )",
-      // Rows marked as duplicates of a deleted transaction, ignored ones
-      // included, become ordinary transactions. Found through their index
-      // for a list of any length: the server's estimate for a mostly empty
-      // column would read the whole table.
-      "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where trans_ref_id "
-      "IN ( " + ids + " )",
-  };
-  for (const std::string& sql : statements) {
-    if (!Run(sql)) {
-      if (useTransaction) m_db->EndTransaction(2);
+  return Written([&] {
+    ClearRefusal();
+    std::string ids;
+    if (!NumberList(idList, ids)) return false;
+    // The check and the deletion see the same rows.
+    HLockGuard database(m_db->GetLock());
+    if (!MayWrite(IdsOf(ids), kHoldsAgainstDeletion)) return false;
+    std::set<std::string> accounts;
+    if (knownAccounts)
+      accounts = *knownAccounts;
+    else
+      GetAccountsOfTransactions(ids, accounts);
+    DBQueryResult dates;
+    if (queueChange && CorpActionEngine::Instance() &&
+        !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,
+                false, false))
       return false;
+    // Each symbol's earliest date, as the store reads it.
+    std::map<std::string, PackedTime> earliest;
+    for (const HRow& row : dates) {
+      if (row.size() < 2) continue;
+      const PackedTime date = DateValue(row[1]);
+      auto [it, added] = earliest.emplace(row[0], date);
+      if (!added && date < it->second) it->second = date;
     }
-  }
-  if (useTransaction && !m_db->EndTransaction(1)) return false;
-  MarkAccountsChanged(accounts);
-  for (const auto& [symbol, date] : earliest) QueueChange(symbol, std::to_string(date));
-  return true;
+    if (useTransaction && !m_db->BeginTransaction()) return false;
+    const std::string statements[] = {
+        "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
+        "delete from trans_table where trans_id IN ( " + ids + " )",
+        // Rows marked as duplicates of a deleted transaction, ignored ones
+        // included, become ordinary transactions. Found through their index
+        // for a list of any length: the server's estimate for a mostly empty
+        // column would read the whole table.
+        "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where trans_ref_id "
+        "IN ( " + ids + " )",
+    };
+    for (const std::string& sql : statements) {
+      if (!Run(sql)) {
+        if (useTransaction) m_db->EndTransaction(2);
+        return false;
+      }
+    }
+    if (useTransaction && !m_db->EndTransaction(1)) return false;
+    MarkAccountsChanged(accounts);
+    for (const auto& [symbol, date] : earliest) QueueChange(symbol, std::to_string(date));
+    return true;
+  });
 }
 
 bool HTransDAO::DeleteAccountTransactions(const std::string& acctId) {
-  std::string account;
-  if (!WholeNumber(acctId, account)) return false;
-  if (!m_db->BeginTransaction()) return false;
-  auto fail = [this]() {
-    m_db->EndTransaction(2);
-    return false;
-  };
+  return Written([&] {
+    std::string account;
+    if (!WholeNumber(acctId, account)) return false;
+    if (!m_db->BeginTransaction()) return false;
+    auto fail = [this]() {
+      m_db->EndTransaction(2);
+      return false;
+    };
 
-  DBQueryResult trades;
-  if (!Select("select trans_id from trans_table where acct_id = " + account, trades, true, true, true))
-    return fail();
-  for (const HRow& row : trades) {
-    std::string id;
-    if (row.empty() || !WholeNumber(row[0], id)) return fail();
-    if (!Run("delete from mutual_fund_table where trans_id = " + id) ||
-        !Run("delete from event_table where trans_id = " + id))
+    DBQueryResult trades;
+    if (!Select("select trans_id, sym_name, trans_dttrade from trans_table where acct_id = " + account, trades,
+                false, false, false))
       return fail();
-    DBQueryResult groups;
-    if (!Select("select grp_id from grp_table where trans_id_open = " + id + " or trans_id_close = " + id, groups,
-                true, true, true))
-      return fail();
-    std::string list;
-    for (const HRow& group : groups) {
-      std::string groupId;
-      if (group.empty() || !WholeNumber(group[0], groupId)) return fail();
-      if (!list.empty()) list += ",";
-      list += groupId;
+    // A trade an event made or closed goes only with the event's work.
+    std::vector<std::string> ids;
+    for (const HRow& row : trades)
+      if (!row.empty()) ids.push_back(row[0]);
+    if (!MayWrite(ids, kHoldsAgainstDeletion)) return fail();
+    for (const HRow& row : trades) {
+      std::string id;
+      if (row.empty() || !WholeNumber(row[0], id)) return fail();
+      if (!Run("delete from mutual_fund_table where trans_id = " + id) ||
+          !Run("delete from event_table where trans_id = " + id))
+        return fail();
+      DBQueryResult groups;
+      if (!Select("select grp_id from grp_table where trans_id_open = " + id + " or trans_id_close = " + id, groups,
+                  true, true, true))
+        return fail();
+      std::string list;
+      for (const HRow& group : groups) {
+        std::string groupId;
+        if (group.empty() || !WholeNumber(group[0], groupId)) return fail();
+        if (!list.empty()) list += ",";
+        list += groupId;
+      }
+      if (list.empty()) continue;
+      if (!Run("delete from ws_adj_table where grp_id IN ( " + list + " )") ||
+          !Run("delete from cb_adj_table where grp_id IN ( " + list + " )") ||
+          !Run("delete from grp_table where grp_id IN ( " + list + " )"))
+        return fail();
     }
-    if (list.empty()) continue;
-    if (!Run("delete from ws_adj_table where grp_id IN ( " + list + " )") ||
-        !Run("delete from cb_adj_table where grp_id IN ( " + list + " )") ||
-        !Run("delete from grp_table where grp_id IN ( " + list + " )"))
-      return fail();
-  }
-  if (!Run("delete from trans_table where acct_id = " + account)) return fail();
-  return m_db->EndTransaction(1);
+    if (!Run("delete from trans_table where acct_id = " + account)) return fail();
+    if (!m_db->EndTransaction(1)) return false;
+    QueueEarliest(trades, 1, 2);
+    return true;
+  });
 }
 
 bool HTransDAO::DeleteExpiredJournalOutReminders(const std::string& acctId) {

@@ -153,6 +153,10 @@ class HTransDAO {
   // transaction was lost on the way (the rest is then not stored).
   using RefusedRecord = std::function<void(const DBData& record, const std::string& reason)>;
   bool InsertRecords(std::vector<DBData*>& records, const RefusedRecord& refused);
+  // Queues the symbol of trades a writer stored past the store (an import's
+  // batch of rows) from the trade date, as the store queues what it writes:
+  // inside the writer's transaction, whose commit applies it.
+  static void QueueWritten(const std::string& symbol, const std::string& tradeDate);
   // Restores the "element" children of a backup's trans_table tag inside the
   // caller's transaction: each element whose account is in the map under
   // "accts_table" gets its total recomputed and goes in under a new id with
@@ -200,7 +204,9 @@ class HTransDAO {
                           const std::set<std::string>* knownAccounts = nullptr);
   // Deletes every transaction of the account with its fund rows, events and
   // groups (with their adjustments), in one database transaction: all go or
-  // nothing does.
+  // nothing does. Refused whole (false, nothing deleted) when an event made
+  // or closed one of them, as DeleteTransactions refuses it; each symbol is
+  // queued from its earliest date deleted.
   bool DeleteAccountTransactions(const std::string& acctId);
   // Deletes the current client's Journal Out reminders (action 48) of options
   // dated on or after the option's expiry (of one account when acctId is a
@@ -213,6 +219,13 @@ class HTransDAO {
   // was not refused for a hold. A hold that could not be read refuses with
   // the id empty and holds 0, and RefusedUnread true.
   const std::string& RefusedTradeId() const { return m_RefusedId; }
+  // Every write runs in a database transaction: the caller's when its
+  // thread holds one, else one of its own, whose commit applies again the
+  // corporate actions the write queued (ReapplyAtCommit). When that re-apply
+  // was refused or failed, the write is rolled back whole (false) and this
+  // tells why, naming what refused it; empty otherwise. Inside the caller's
+  // transaction the re-apply runs at the caller's commit instead.
+  const std::string& ReapplyRefusal() const { return m_ReapplyRefusal; }
   unsigned RefusedHolds() const { return m_RefusedHolds; }
   bool RefusedUnread() const { return m_RefusedUnread; }
   const TradeWriteRight& Right() const { return m_Right; }
@@ -400,11 +413,15 @@ class HTransDAO {
   // one of them, or the holds cannot be read.
   bool MayWrite(const std::vector<std::string>& transIds, unsigned against);
   void ClearRefusal();
+  // Runs the write in the caller's transaction or in one of its own (see
+  // ReapplyRefusal).
+  bool Written(const std::function<bool()>& write);
 
   Database* m_db;
   TradeWriteRight m_Right;
   bool m_QueueRestored = true;
   std::string m_RefusedId;
+  std::string m_ReapplyRefusal;
   unsigned m_RefusedHolds = 0;
   bool m_RefusedUnread = false;
 };

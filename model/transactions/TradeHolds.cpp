@@ -11,8 +11,10 @@
 
 namespace {
 
-// Ids per statement.
-constexpr size_t kIdsPerStatement = 1000;
+// Ids per statement: fewer than the server's threshold (1,000) past which
+// it turns a list into a table of its own, which it may then join with a
+// whole table instead of looking each id up.
+constexpr size_t kIdsPerStatement = 500;
 
 // The kinds of the rows SelectHolds gives.
 enum Kind {
@@ -28,30 +30,44 @@ enum Kind {
 // Whether the pair g is a corporate action's own: its closing trade is one
 // the action made (a liquidation's locked Manual pair among them).
 const char* const kActionPair =
-    "exists (select 1 from ca_trans_table c where c.close_trans_id = g.trans_id_close)";
+    "exists (select 1 from ca_trans_table c force index (ca_trans_index2) where c.close_trans_id = "
+    "g.trans_id_close)";
 
-// The stored rows that hold the listed trades, one statement: kind, trade
-// id, pair type and whether the pair is an action's own (0 where they do not
-// apply).
+// The stored rows that hold the listed trades: kind, trade id, pair type
+// and whether the pair is an action's own (0 where they do not apply). One
+// lookup a table and column, each through the index of its column, named:
+// the server's statistics may predate the rows just written (an action's
+// apply or delete writes thousands), and from those it would read whole
+// tables for a long list; and a union of the lookups costs it many times
+// their sum. So the read grows with the trades asked about, never with the
+// history.
 bool SelectHolds(const std::string& list, DBQueryResult& rows) {
   Database* db = Database::Instance();
   if (!db) return false;
   const std::string in = " IN ( " + list + " )";
-  const std::string sql =
-      "select 1, open_trans_id, 0, 0 from ca_trans_table where open_trans_id" + in +
-      " union all select 2, close_trans_id, 0, 0 from ca_trans_table where close_trans_id" + in +
-      " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)"
-      " union all select 3, orig_trans_id, 0, 0 from ca_trans_table where orig_trans_id" + in +
-      " union all select 3, trans_id, 0, 0 from trans_table where trans_id" + in +
-      " and lock_id = " + std::to_string(TransLockStatusCA) +
-      " union all select 4, g.trans_id_open, g.grp_type, " + kActionPair + " from grp_table g where g.trans_id_open" +
-      in + " union all select 5, g.trans_id_close, g.grp_type, " + kActionPair +
-      " from grp_table g where g.trans_id_close" + in +
-      " union all select 6, gen_trans_id, 0, 0 from event_table where gen_trans_id" + in +
-      " union all select 6, trans_id, 0, 0 from event_table where event_type IN (2,3) and trans_id" + in +
-      " union all select 7, open_trans_id, 0, 0 from m2m_trans_table where open_trans_id" + in +
-      " union all select 7, close_trans_id, 0, 0 from m2m_trans_table where close_trans_id" + in;
-  return db->Select(sql, rows, false, false, false);
+  const std::string lookups[] = {
+      "select 1, open_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index3) where open_trans_id" + in,
+      "select 2, close_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index2) where close_trans_id" + in +
+          " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)",
+      "select 3, orig_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index4) where orig_trans_id" + in,
+      "select 3, trans_id, 0, 0 from trans_table force index (PRIMARY) where trans_id" + in +
+          " and lock_id = " + std::to_string(TransLockStatusCA),
+      "select 4, g.trans_id_open, g.grp_type, " + std::string(kActionPair) +
+          " from grp_table g force index (grp_index1) where g.trans_id_open" + in,
+      "select 5, g.trans_id_close, g.grp_type, " + std::string(kActionPair) +
+          " from grp_table g force index (grp_index2) where g.trans_id_close" + in,
+      "select 6, gen_trans_id, 0, 0 from event_table force index (event_index2) where gen_trans_id" + in,
+      "select 6, trans_id, 0, 0 from event_table force index (event_index1) where event_type IN (2,3) and trans_id" +
+          in,
+      "select 7, open_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index2) where open_trans_id" + in,
+      "select 7, close_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index3) where close_trans_id" + in,
+  };
+  for (const std::string& sql : lookups) {
+    DBQueryResult found;
+    if (!db->Select(sql, found, false, false, false)) return false;
+    for (const HRow& row : found) rows.addData(row);
+  }
+  return true;
 }
 
 // The hold a pair gives the trade on one of its sides.

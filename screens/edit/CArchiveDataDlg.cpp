@@ -148,12 +148,16 @@ std::string CArchiveDataDlg::ProposedName(PackedTime now) {
   return "Tax_YR_Archive_" + stamp;
 }
 
-std::string CArchiveDataDlg::ArchivedMessage(const ArchiveCounts& moved, const std::string& path) {
+std::string CArchiveDataDlg::ArchivedMessage(const ArchiveCounts& moved, const std::string& path,
+                                             const std::vector<std::string>& keptByEvents) {
   std::string text = std::string(kArchivedMessage) + "\n";
-  if (moved.Total() == 0)
+  if (moved.Total() == 0 && keptByEvents.empty())
     text += "No trade was moved (none before the day chosen is settled): the archive file holds the accounts only";
+  else if (moved.Total() == 0)
+    text += "No trade was moved: the archive file holds the accounts only";
   else
     text += moved.Text() + (moved.Total() == 1 ? " was" : " were") + " moved into the archive file";
+  for (const std::string& kept : keptByEvents) text += "\n" + kept + ".";
   return text + "\n" + path;
 }
 
@@ -199,7 +203,7 @@ void CArchiveDataDlg::OnOK() {
       else
         selection->RefreshAccount(GetQuillmarkApp()->GetCriteria().m_AccountId);
     }
-    ShowMessage(ArchivedMessage(archive.Archived(), path), platform::kMbOk | platform::kMbIconInformation);
+    ShowMessage(ArchivedMessage(archive.Archived(), path, archive.KeptByEvents()), platform::kMbOk | platform::kMbIconInformation);
   } else {
     ShowMessage(archive.GetMessage(), platform::kMbOk | platform::kMbIconError);
   }

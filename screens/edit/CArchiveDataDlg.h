@@ -27,8 +27,10 @@ class CArchiveDataDlg : public WizardPageModel {
   static const char* const kNotReconciledTitle;
   static const char* const kArchivedMessage;
   // What a finished archive says: kArchivedMessage, how many trades and
-  // other entries it moved out of the data, and the file they went into.
-  static std::string ArchivedMessage(const ArchiveCounts& moved, const std::string& path);
+  // other entries it moved out of the data, the events that kept trades of
+  // the chosen years (each a line), and the file they went into.
+  static std::string ArchivedMessage(const ArchiveCounts& moved, const std::string& path,
+                                     const std::vector<std::string>& keptByEvents = {});
 
   CArchiveDataDlg();
   ~CArchiveDataDlg() override;

@@ -7,6 +7,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HDuplicateFinder.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -260,7 +261,9 @@ bool CDuplicateTransDlg::OnUpdate() {
     return failWhole(serverFailure);
   }
   if (!db->EndTransaction(1)) {
-    const std::string reason = db->LastErrorText();
+    // The commit applies the corporate actions again: refused, nothing of
+    // the choices is stored, and the refusal is told.
+    const std::string reason = CommitFailureText(db->LastErrorText());
     db->EndTransaction(2);
     return failWhole(reason);
   }

@@ -145,7 +145,8 @@ void CConfirmCalcDlg::OnUpdate() {
                                        : std::to_string(changed) + " transactions were recalculated.",
                           symbols);
     }
-    const std::string message = HRecalcEngine::StatusMessage(status);
+    std::string message = HRecalcEngine::StatusMessage(status);
+    if (!m_Engine->Refusals().empty()) message += (message.empty() ? "" : "\n\n") + m_Engine->Refusals();
     if (!message.empty()) ShowMessage(message, platform::kMbIconWarning);
     BuildPreview();
   }

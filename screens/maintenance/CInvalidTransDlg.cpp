@@ -8,6 +8,7 @@
 #include "ledgerbase/HEnum.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/InvalidTransFinder.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TransActionRules.h"
@@ -183,7 +184,11 @@ void CInvalidTransDlg::OnOK() {
       return;
     }
     case kChange:
-      if (!m_Finder->FlipTransaction(m_CurrentId)) return;
+      if (!m_Finder->FlipTransaction(m_CurrentId)) {
+        const std::string refusal = CommitFailureText("");
+        if (!refusal.empty()) ShowMessage(refusal, platform::kMbIconWarning);
+        return;
+      }
       FollowStoredSymbols("The transaction's action was changed.", {m_Symbol});
       Resolved(true);
       return;
@@ -200,7 +205,9 @@ void CInvalidTransDlg::OnOK() {
           platform::kIdYes)
         return;
       if (!RemoveTransactionsToFile({id})) {
-        ShowMessage(kUnableToDelete, platform::kMbIconWarning);
+        // Refused at its commit by the re-apply of the corporate actions:
+        // the refusal is told.
+        ShowMessage(CommitFailureText(kUnableToDelete), platform::kMbIconWarning);
         return;
       }
       FollowStoredSymbols("The transaction was removed.", {m_Symbol});

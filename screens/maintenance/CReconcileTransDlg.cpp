@@ -20,6 +20,7 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/Acct1099.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
 #include "model/transactions/HTransDAO.h"
@@ -889,7 +890,13 @@ bool Dlg::RemoveExcessTransactions() {
   switch (RemoveTransactionsToChosenFile(idVector, file.string())) {
     case RemovalResult::Removed: break;
     case RemovalResult::FileFailed: Warn(kRemovedFileFailed); return false;
-    default: Warn(kRemoveFailed); return false;
+    default: {
+      // Refused at its commit by the re-apply of the corporate actions:
+      // nothing was deleted, and the refusal is told.
+      const std::string refusal = CommitFailureText("");
+      Warn(refusal.empty() ? std::string(kRemoveFailed) : refusal);
+      return false;
+    }
   }
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(m_AcctId);
   m_DataChanged = true;

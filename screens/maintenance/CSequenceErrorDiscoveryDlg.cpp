@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
@@ -185,6 +186,7 @@ void CSequenceErrorDiscoveryDlg::OnUpdate() {
   if (ShowMessage(kConfirmUpdate, kMbOkCancel | kMbIconQuestion) != platform::kIdOk) return;
 
   bool failed = false;
+  std::string refusals;
   HTable kept;
   std::vector<bool> keptChecks;
   for (std::size_t i = 0; i < m_Rows.size(); ++i) {
@@ -199,6 +201,11 @@ void CSequenceErrorDiscoveryDlg::OnUpdate() {
         continue;
       }
       failed = true;
+      // One refused for the re-apply of its corporate actions is named.
+      const std::string refusal = CommitFailureText("");
+      if (!refusal.empty())
+        refusals += (refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + row[HSequenceFixer::CellId] +
+                    " was not split: " + refusal;
     }
     kept.push_back(row);
     keptChecks.push_back(m_Checked[i]);
@@ -207,7 +214,8 @@ void CSequenceErrorDiscoveryDlg::OnUpdate() {
   m_Checked = std::move(keptChecks);
   m_Selected = -1;
   m_Preview.clear();
-  if (failed) ShowMessage(kNotModified, kMbOk | kMbIconWarning);
+  if (failed) ShowMessage(refusals.empty() ? std::string(kNotModified) : kNotModified + std::string("\n\n") + refusals,
+                         kMbOk | kMbIconWarning);
   if (m_Rows.empty()) ShowMessage(kFinished, kMbOk | kMbIconInformation);
   m_UpdateEnabled = !m_Rows.empty();
 }

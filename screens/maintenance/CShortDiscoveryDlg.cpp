@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/RunningPosition.h"
 #include "platform/ProgressJob.h"
@@ -210,6 +211,7 @@ void CShortDiscoveryDlg::OnUpdate() {
     return;
   }
   bool anyTicked = false, failed = false;
+  std::string refusals;
   ActionTextCache actions;
   std::size_t row = 0;
   while (row < m_Results.size()) {
@@ -227,6 +229,10 @@ void CShortDiscoveryDlg::OnUpdate() {
       if (!ChangeTransactionAction(id, actions.ValueOf(cells[LongShortCellRecommended]),
                                    cells[LongShortCellSymbol])) {
         failed = true;
+        // One refused for the re-apply of its corporate actions is named.
+        const std::string refusal = CommitFailureText("");
+        if (!refusal.empty())
+          refusals += (refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + id + " was not changed: " + refusal;
         ++row;
         continue;
       }
@@ -238,7 +244,8 @@ void CShortDiscoveryDlg::OnUpdate() {
     }
     m_Results.RemoveRow(row);
   }
-  if (failed) ShowMessage(kNotModified, kMbOk | kMbIconWarning);
+  if (failed) ShowMessage(refusals.empty() ? std::string(kNotModified) : kNotModified + std::string("\n\n") + refusals,
+                         kMbOk | kMbIconWarning);
   if (!anyTicked) ShowMessage(kNothingTicked, kMbOk | kMbIconWarning);
   if (m_Results.empty()) {
     std::string text = kFinished;

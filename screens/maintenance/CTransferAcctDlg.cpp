@@ -7,8 +7,10 @@
 #include "core/TextConv.h"
 #include "import/ImportFollowUp.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSelectionManager.h"
+#include "model/events/ActionChain.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
@@ -140,22 +142,41 @@ void CTransferAcctDlg::OnUpdate() {
   // re-apply was refused (nothing moved).
   int status = 0;
   std::vector<size_t> collected;
-  std::set<std::string> symbols;
-  std::string ids;
+  std::set<std::string> symbols, moving;
+  std::string ids, refusals;
   for (size_t row = 0; row < m_Rows.size(); ++row) {
     if (!m_Ticks[row]) continue;
     const std::string& id = m_Rows[row][kColId];
     // A lot a corporate action made may move to another account: the
-    // action keeps it under its id wherever it is held.
+    // action keeps it under its id wherever it is held. A lot an action
+    // closed moves with what the actions made of it, and the actions are
+    // applied again over the move.
+    std::vector<std::string> chain{id};
     const int restriction = GetTransEditRestriction(id);
     if (restriction != 0 && restriction != kTransEditMadeByAction) {
-      status = 2;
-      continue;
+      std::string whyNot;
+      if (restriction == 2 || !CollectActionChain(id, chain, whyNot) || chain.size() < 2) {
+        status = 2;
+        // A lot an action closed is named with what keeps it.
+        if (!whyNot.empty()) refusals += "\n\n" + whyNot;
+        continue;
+      }
     }
     collected.push_back(row);
     symbols.insert(m_Rows[row][kColSymbol]);
-    if (!ids.empty()) ids += ",";
-    ids += id;
+    for (const std::string& member : chain) {
+      if (!moving.insert(member).second) continue;
+      if (!ids.empty()) ids += ",";
+      ids += member;
+    }
+  }
+  // The symbols of the chains' made lots move with them.
+  if (!moving.empty()) {
+    DBQueryResult names;
+    if (Database::Instance()->Select("select distinct sym_name from trans_table where trans_id IN ( " + ids + " )",
+                                     names, false, false, false))
+      for (const HRow& name : names)
+        if (!name.empty()) symbols.insert(name[0]);
   }
   bool moved = false;
   if (!collected.empty()) {
@@ -165,9 +186,11 @@ void CTransferAcctDlg::OnUpdate() {
     if (!StoreChangeWithReapply([&] { return AccountsTable().MoveTransactions(from, to, ids); }, &writeFailed)) {
       status = writeFailed ? 3 : 4;
     } else {
-      for (auto it = collected.rbegin(); it != collected.rend(); ++it) {
-        m_Rows.RemoveRow(*it);
-        m_Ticks.erase(m_Ticks.begin() + static_cast<std::ptrdiff_t>(*it));
+      // The ticked rows go from the list, and the chains' trades with them.
+      for (size_t row = m_Rows.size(); row-- > 0;) {
+        if (!moving.count(m_Rows[row][kColId])) continue;
+        m_Rows.RemoveRow(row);
+        m_Ticks.erase(m_Ticks.begin() + static_cast<std::ptrdiff_t>(row));
       }
       m_Transferred = moved = true;
       if (status != 2) status = 1;
@@ -181,7 +204,7 @@ void CTransferAcctDlg::OnUpdate() {
   }
   // One message says what the update did, what failed after it was stored,
   // and what the corporate actions could not do after it.
-  const size_t count = moved ? collected.size() : 0;
+  const size_t count = moved ? moving.size() : 0;
   auto nameOf = [this](int id) {
     for (const auto& account : m_Accounts)
       if (account.first == id) return account.second;
@@ -197,11 +220,12 @@ void CTransferAcctDlg::OnUpdate() {
     told = FollowStoredChangeText(done, [&symbols] { NotifyStoredChange(symbols); }, &followUpFailed);
   }
   switch (status) {
-    case 2:
-      ShowMessage(WithCorporateActionNotices(told.empty() ? std::string(kRefusedMessage)
-                                                          : told + "\n\n" + kRefusedMessage),
+    case 2: {
+      const std::string refused = kRefusedMessage + refusals;
+      ShowMessage(WithCorporateActionNotices(told.empty() ? refused : told + "\n\n" + refused),
                   platform::kMbOk | platform::kMbIconWarning);
       break;
+    }
     case 3:
       ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconWarning);
       break;

@@ -612,6 +612,9 @@ TEST(HDateTime, TwoDigitYearsFollowTheDateReadersRule) {
       {"3/14/99 10:20:30", MakePacked(1999, 3, 14, 10, 20, 30)},
       {"03/14/2008", MakePacked(2008, 3, 14)},
       {"3/14/100", MakePacked(100, 3, 14)},
+      // A year of more than two digits is the year written.
+      {"06/01/0001", MakePacked(1, 6, 1)},
+      {"06/01/0099 10:20:30", MakePacked(99, 6, 1, 10, 20, 30)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HDateTime(std::string(c.text)).GetValue(), c.expected) << c.text;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,8 @@ TEST_F(ImportCorpMadeLotsTest, AnEarlierSaleLeavesTheDesignatedLotWholeAndTheSum
   ASSERT_TRUE(Import());
   const std::string imported =
       qmtest::ScalarOf("select trans_id from trans_table where trans_action = 2 and trans_qty = 30000000");
-  ASSERT_NE(imported, "<none>");
+  // The sale is left out: the split could not be applied again over it.
+  EXPECT_EQ(imported, "<none>");
 
   // The lot the split made stays 200 under the designation of 150.
   EXPECT_EQ(qmtest::ScalarOf("select round(trans_qty / 1000000) from trans_table where trans_id = " + m_made), "200");
@@ -142,16 +144,20 @@ TEST_F(ImportCorpMadeLotsTest, AnEarlierSaleLeavesTheDesignatedLotWholeAndTheSum
     for (const auto& m : qmtest::Messages().Messages()) texts.push_back(m.text);
     return texts;
   }();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].rfind("1 trade imported into Main\n\n", 0), 0u) << shown[0];
-  EXPECT_NE(shown[0].find("The split of QQ on 06/01/2012 was not applied again"), std::string::npos) << shown[0];
-  EXPECT_NE(shown[0].find("the lot of 200 QQ it generated (Trans. ID " + m_made + ")"), std::string::npos)
-      << shown[0];
-  EXPECT_NE(shown[0].find("the sale of 09/01/2012 (Trans. ID " + m_sale + ") designated against it"),
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("1 entry of the statement was not imported"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "0 trades imported into Main");
+  // The file of entries not imported names it with the refusal.
+  const std::string::size_type at = shown[0].find("in the file ");
+  ASSERT_NE(at, std::string::npos) << shown[0];
+  std::ifstream in(shown[0].substr(at + 12, shown[0].find('\n', at) - at - 12), std::ios::binary);
+  const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listed.find("The split of QQ on 06/01/2012 could not be applied again"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("the lot of 200 QQ it generated (Trans. ID " + m_made + ")"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("the sale of 09/01/2012 (Trans. ID " + m_sale + ") designated against it"),
             std::string::npos)
-      << shown[0];
-  EXPECT_NE(shown[0].find("30 QQ sold on 03/01/2012 (Trans. ID " + imported + ")"), std::string::npos) << shown[0];
-  EXPECT_NE(shown[0].find("Undo that designation or unlock that group"), std::string::npos) << shown[0];
+      << listed;
+  EXPECT_NE(listed.find("Undo that designation or unlock that group"), std::string::npos) << listed;
 }
 
 }  // namespace

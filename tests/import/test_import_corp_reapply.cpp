@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,9 +168,9 @@ TEST_F(ImportCorpReapplyTest, AJournalOutOnTheReopenedLotStaysAndTheImportedBuyI
 }
 
 // The database refuses a statement part-way through the re-apply: the buy
-// stays stored as the statement has it, the split as it was, and the
-// summary names the split and the buy it did not adjust, never that it was
-// applied.
+// is left out, the split stays as it was, and the summary names the entry
+// not imported, with the split's failure in the file that lists it; it is
+// never told as applied.
 TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsApplied) {
   const std::string links = qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order "
                                              "by close_trans_id) from ca_trans_table");
@@ -179,23 +180,26 @@ TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsAp
   struct DropTrigger {
     ~DropTrigger() { qmtest::Exec("drop trigger if exists refuse_journal_out"); }
   } dropTrigger;
+  const double held = Held();
 
   qmtest::RecordingProgress progress;
-  ASSERT_TRUE(Import());
-  const std::string imported = Imported();
-  ASSERT_NE(imported, "<none>");
-  EXPECT_EQ(Reopened(imported), "<none>");
+  Import();
+  EXPECT_EQ(Imported(), "<none>");
   EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(open_trans_id, '/', close_trans_id) order by "
                              "close_trans_id) from ca_trans_table"),
             links);
-  EXPECT_EQ(Held(), 340);
+  EXPECT_EQ(Held(), held);
   const std::vector<std::string> shown = Shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].rfind("1 trade imported into Main\n\n", 0), 0u) << shown[0];
-  EXPECT_NE(shown[0].find("split of QQ on 06/01/2012"), std::string::npos) << shown[0];
-  EXPECT_NE(shown[0].find("Trans. ID " + imported), std::string::npos) << shown[0];
-  EXPECT_EQ(shown[0].find("applied again to trades entered after them"), std::string::npos) << shown[0];
-  EXPECT_EQ(qmtest::Messages().Messages()[0].flags & 0xF0u, unsigned(platform::kMbIconWarning));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("1 entry of the statement was not imported"), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "0 trades imported into Main");
+  for (const std::string& text : shown)
+    EXPECT_EQ(text.find("applied again to trades entered after them"), std::string::npos) << text;
+  const std::string::size_type at = shown[0].find("in the file ");
+  ASSERT_NE(at, std::string::npos) << shown[0];
+  std::ifstream in(shown[0].substr(at + 12, shown[0].find('\n', at) - at - 12), std::ios::binary);
+  const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listed.find("split of QQ on 06/01/2012"), std::string::npos) << listed;
 }
 
 }  // namespace

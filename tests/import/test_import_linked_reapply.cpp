@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "tests/import/OfxTestSupport.h"
+#include "tests/model/events/CorpEventFixture.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/RecordingProgress.h"
@@ -228,14 +230,79 @@ TEST_F(ImportLinkedReapplyTest, AnEquivalentSymbolsActionFromAFileNeverHoldsUpTh
   EXPECT_EQ(Held("QQ"), 280);
   EXPECT_EQ(Shown(), std::vector<std::string>{"1 trade imported into Main"});
 
-  // A change of another symbol runs that symbol's unit only.
-  Buy("RR", 5, 10, "2012-04-02 10:00:00");
+  // A change of another symbol runs that symbol's unit only (queued for the
+  // follow-up, as an earlier build stored it).
+  {
+    corpeventtest::EarlierBuildCommits asBefore;
+    Buy("RR", 5, 10, "2012-04-02 10:00:00");
+  }
   const std::map<std::string, std::string> queued = engine->GetPending();
   EXPECT_EQ(queued.count("QQ"), 0u);
   EXPECT_EQ(queued.count("RR"), 1u);
   EXPECT_TRUE(engine->ApplyPending());
   EXPECT_TRUE(engine->GetPending().empty());
   EXPECT_TRUE(engine->TakeNotices().empty());
+}
+
+// A sale of QQ before its split, while a later sale is matched by hand to
+// the lot the split made: the split cannot be applied again over the sale.
+// The statement is stored without it, and it is named with the refusal; at
+// once and after a start the lots are as they were.
+TEST_F(ImportLinkedReapplyTest, ASaleWhoseReapplyIsRefusedIsLeftOutAndNamed) {
+  Buy("QQ", 100, 40, "2012-01-10 10:00:00");
+  ASSERT_TRUE(StartEngine("default"));
+  AddAction(Action(CorpEventTypeSplit, "QQ", "QQ", "06/01/2012", "2", "1"));
+  NotifyStoredChange({"QQ"});
+  ASSERT_EQ(Held("QQ"), 200);
+  TransRecord sale = qmtest::TradeRecord("QQ", TransActionSale, 150, 30, "2012-10-15 10:00:00");
+  qmtest::StoreTrade(sale);
+  const std::string made = qmtest::ScalarOf("select min(open_trans_id) from ca_trans_table");
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
+                           "150000000, " + sale.Get(TransColumnId) + ", " + made + ", 0, 0)"));
+  GetGroupManager()->LoadGroups();
+  const std::string before = qmtest::ScalarOf(
+      "select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by trans_id) from trans_table");
+  CorpActionEngine::Instance()->TakeNotices();
+  qmtest::Messages().Clear();
+
+  // The statement sells 10 QQ on 04/02/2012, which would shrink that lot.
+  std::string statement = BuyStatement("-10", "30.00", "300.00");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"<BUYSTOCK><INVBUY>", "<SELLSTOCK><INVSELL>"},
+           {"</INVBUY><BUYTYPE>BUY</BUYSTOCK>", "</INVSELL><SELLTYPE>SELL</SELLSTOCK>"},
+           {"<TOTAL>-", "<TOTAL>"},
+           {"B-151", "S-151"}})
+    statement.replace(statement.find(from), from.size(), to);
+  qmtest::RecordingProgress progress;
+  Import(statement);
+  const std::string after = qmtest::ScalarOf(
+      "select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by trans_id) from trans_table");
+  EXPECT_EQ(after, before);
+  std::string shown;
+  for (const std::string& text : Shown()) shown += text + "\n";
+  // Named, with the refusal, in the file of entries not imported; the
+  // count is true.
+  EXPECT_NE(shown.find("1 entry of the statement was not imported"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("0 trades imported into Main"), std::string::npos) << shown;
+  const std::string::size_type at = shown.find("in the file ");
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::string path = shown.substr(at + 12, shown.find('\n', at) - at - 12);
+  std::ifstream in(path, std::ios::binary);
+  const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(listed.find("S-151"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("could not be applied again"), std::string::npos) << listed;
+
+  StopEngine();
+  qmtest::ForgetProgramWide();
+  HSymbolCache::Instance(false)->LoadAll();
+  ASSERT_TRUE(StartEngine("default"));
+  EXPECT_EQ(qmtest::ScalarOf("select group_concat(concat(trans_id, ':', round(trans_qty / 1000000)) order by "
+                             "trans_id) from trans_table"),
+            before);
+  StopEngine();
+  qmtest::ForgetProgramWide();
+  HSymbolCache::Instance(false)->LoadAll();
 }
 
 }  // namespace

@@ -175,7 +175,9 @@ const std::vector<TableShape> kTables = {
       "trans_jrnl_in tinyint YES =0",
       "trans_exassadj bigint YES =0",
       "trans_fx bigint YES =1000000",
-      "trans_change_date datetime YES"},
+      "trans_change_date datetime YES",
+      "trans_made_by bigint unsigned YES",
+      "trans_restored_from bigint unsigned YES"},
      {"PRIMARY(trans_id)", "trans_index1(acct_id)", "trans_index2(sym_name)", "trans_index3(lock_id)",
       "trans_index4(trans_ref_id)",
       "acct_id>accts_table.acct_id", "sym_name>sym_table.sym_name", "lock_id>lock_table.lock_id"}},
@@ -236,7 +238,7 @@ const std::vector<TableShape> kTables = {
      {"event_id bigint unsigned NO", "close_trans_id bigint unsigned NO", "open_trans_id bigint unsigned YES",
       "orig_trans_id bigint unsigned YES"},
      {"PRIMARY(event_id,close_trans_id)", "ca_trans_index1(event_id)", "ca_trans_index2(close_trans_id)",
-      "ca_trans_index3(open_trans_id)", "event_id>corp_event_table.event_id",
+      "ca_trans_index3(open_trans_id)", "ca_trans_index4(orig_trans_id)", "event_id>corp_event_table.event_id",
       "close_trans_id>trans_table.trans_id", "open_trans_id>trans_table.trans_id",
       "orig_trans_id>trans_table.trans_id"}},
     {"event_table",
@@ -305,15 +307,35 @@ TEST_F(TradeTablesTest, ServerHoldsEachTableAsDefined) {
 
 TEST_F(TradeTablesTest, AHomeMadeWithoutTheLaterIndexesGetsThemAtStartWithItsRows) {
   const std::string trade = AddTrans();
-  const std::string index = "select count(*) from information_schema.statistics where table_schema = 'qm_db' and "
-                            "table_name = 'trans_table' and index_name = 'trans_index4' and column_name = 'trans_ref_id'";
-  ASSERT_EQ(ScalarOf(index), "1");
-  // A home of before: the index missing.
-  ASSERT_TRUE(db->Execute("drop index trans_index4 on trans_table"));
-  ASSERT_EQ(ScalarOf(index), "0");
-  for (int start = 0; start < 2; ++start) {
-    EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
-    EXPECT_EQ(ScalarOf(index), "1") << "start " << start;
+  // Each index added after the first homes were made: table, index, column,
+  // and whether a home of before had the server's own index of the column's
+  // foreign key in its place.
+  const struct {
+    const char* table;
+    const char* index;
+    const char* column;
+    bool foreignKeyIndex;
+  } kLater[] = {
+      {"trans_table", "trans_index4", "trans_ref_id", false},
+      {"ca_trans_table", "ca_trans_index4", "orig_trans_id", true},
+  };
+  for (const auto& later : kLater) {
+    SCOPED_TRACE(later.index);
+    const std::string index = std::string("select count(*) from information_schema.statistics where table_schema = "
+                                          "'qm_db' and table_name = '") +
+                              later.table + "' and index_name = '" + later.index + "' and column_name = '" +
+                              later.column + "'";
+    ASSERT_EQ(ScalarOf(index), "1");
+    // A home of before: the index missing.
+    if (later.foreignKeyIndex)
+      ASSERT_TRUE(db->Execute(std::string("create index ") + later.column + " on " + later.table + " (" +
+                              later.column + ")"));
+    ASSERT_TRUE(db->Execute(std::string("drop index ") + later.index + " on " + later.table));
+    ASSERT_EQ(ScalarOf(index), "0");
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
+      EXPECT_EQ(ScalarOf(index), "1") << "start " << start;
+    }
   }
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = " + trade), "1");
 }
@@ -348,6 +370,26 @@ TEST_F(TradeTablesTest, GroupRowIsReadInSchemaOrder) {
   rows.push_back({"", "0", "0", "0", "1", "0", close, open, "0", "0"});
   EXPECT_TRUE(db->load(rows, "grp_table"));
   EXPECT_EQ(Count("grp_table"), 2);
+}
+
+// A home of before the made mark: at its start the column comes, and the
+// trades its link rows name as made (never the origin) carry their action.
+TEST_F(TradeTablesTest, AHomeWithoutTheMadeMarkGetsItFromItsLinkRowsAtStart) {
+  const std::string origin = AddTrans(), close = AddTrans(), made = AddTrans(), plain = AddTrans();
+  ASSERT_TRUE(
+      Exec("insert into corp_event_table (event_id, event_multiple, event_divisor, event_date, sym_name, "
+           "ca_record_date) values (7, 2000000, 1000000, '2009-01-15', '!STOCK!', '2009-01-10')"));
+  ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values (7, " +
+                   close + ", " + made + ", " + origin + ")"));
+  ASSERT_TRUE(Exec("alter table trans_table drop column trans_restored_from, drop column trans_made_by"));
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
+    EXPECT_EQ(ScalarOf("select group_concat(concat(trans_id, ':', IFNULL(trans_made_by, '-')) order by trans_id) "
+                       "from trans_table"),
+              origin + ":-," + close + ":7," + made + ":7," + plain + ":-")
+        << "start " << start;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from IS NULL"), "4");
+  }
 }
 
 TEST_F(TradeTablesTest, CorporateActionLinkKeys) {

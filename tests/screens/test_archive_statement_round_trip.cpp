@@ -62,7 +62,8 @@ class ArchiveStatementTest : public qmtest::ScreenEngineTest {
     for (const HRow& row : rows) {
       std::string line;
       for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
-        if (fields[i] != "trans_id") line += fields[i] + "=" + row[i] + "|";
+        // The id, and the archive id a restore records, are the store's own.
+        if (fields[i] != "trans_id" && fields[i] != "trans_restored_from") line += fields[i] + "=" + row[i] + "|";
       lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());

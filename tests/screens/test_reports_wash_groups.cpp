@@ -15,6 +15,8 @@
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
 #include "model/accounts/CClientPreferences.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "screens/HViewDataModel.h"
@@ -100,6 +102,9 @@ class ReportsWashGroups : public ExporterTest {
     m_host->AddDataControl(ctl::kGroupsList, &m_groups);
     m_host->AddDataControl(ctl::kGroupDetailsList, &m_details);
     m_host->AddDataControl(ctl::kWashSaleList, &m_wash);
+    m_host->AddDataControl(ctl::kPartIList, &m_partI);
+    m_host->AddDataControl(ctl::kPartIIList, &m_partII);
+    m_host->AddDataControl(ctl::kPartIIIList, &m_partIII);
     m_host->AddDateControl(ctl::kFromDate, &m_from);
     m_host->AddDateControl(ctl::kToDate, &m_to);
     for (int id : kWashTotalIds) {
@@ -173,7 +178,7 @@ class ReportsWashGroups : public ExporterTest {
   std::unique_ptr<ScriptedPageHost> m_host;
   std::unique_ptr<HReportsScreen> m_page;
   FakeChooser m_accounts, m_mode, m_rangeType, m_year, m_period, m_view;
-  FakeListControl m_groups, m_details, m_wash;
+  FakeListControl m_groups, m_details, m_wash, m_partI, m_partII, m_partIII;
   FakeDateControl m_from, m_to;
   std::map<int, FakeTextControl*> m_texts;
 };
@@ -828,6 +833,101 @@ TEST_F(WashedPartOfALot, TaxFileRowsShareTheLotAndAddUpToScheduleD) {
               std::string::npos)
         << file2019;
   }
+}
+
+// ---------------------------------------------------------------------------
+// A replacement a split turned into twice its shares
+
+// WSPL: 100 bought 03/01/2012 at 40 and sold 05/15/2012 at 30 (a loss of
+// 1,000), 100 bought back 05/25/2012 at 42, a 2-for-1 split on 06/01/2012
+// applied as the Corporate Actions dialog applies its symbol, then 100 of the 200 sold 09/04/2012 and
+// 100 on 03/03/2014, both at 30. The whole loss is disallowed and every one
+// of the 200 shares carries 5 of it: each sale costs 2,100 + 500 against
+// 3,000, a gain of 400 in 2012 and in 2014.
+class WashAcrossASplit : public WashedPartOfALot {
+ protected:
+  void TearDown() override {
+    CorpActionEngine::DestroyInstance();
+    CorpEventTable::DestroyInstance();
+    WashedPartOfALot::TearDown();
+  }
+  void StoreSplitHistory() {
+    Store({});
+    AddSymbolOnce("WSPL");
+    const struct {
+      int action;
+      double quantity, price;
+      const char* when;
+    } trades[] = {{TransActionBuy, 100, 40, "2012-03-01 12:00:00"},
+                  {TransActionSale, 100, 30, "2012-05-15 12:00:00"},
+                  {TransActionBuy, 100, 42, "2012-05-25 12:00:00"},
+                  {TransActionSale, 100, 30, "2012-09-04 12:00:00"},
+                  {TransActionSale, 100, 30, "2014-03-03 12:00:00"}};
+    for (const auto& t : trades) ASSERT_FALSE(Trade("WSPL", t.action, t.quantity, t.price, t.when, 0.0).empty());
+    HSymbolCache::Destroy();
+    m_manager->ReloadAndRegroup();
+    CorpActionEngine* engine = CorpActionEngine::Create();
+    ASSERT_NE(engine, nullptr);
+    CorpActionRow split = SplitRow("WSPL", "WSPL", "06/01/2012", "2", "1");
+    split.Set(CorpActionRow::kCaNum, "1");
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+    ASSERT_TRUE(engine->ApplySymbol("WSPL", ""));
+    ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+    m_manager->ReloadAndRegroup();
+  }
+  static double Sum(const std::vector<HRow>& rows, std::size_t cell) {
+    double total = 0.0;
+    for (const HRow& row : rows) total += Number(row[cell]);
+    return total;
+  }
+  // Schedule D's rows of the symbol in its three parts.
+  std::vector<HRow> ScheduleDOf(const std::string& symbol) const {
+    std::vector<HRow> out;
+    for (const FakeListControl* list : {&m_partI, &m_partII, &m_partIII})
+      for (const HRow& row : Rows(*list))
+        if (row.size() > 11 && row[11] == symbol) out.push_back(row);
+    return out;
+  }
+};
+
+// Each year's figure, to the cent, on Schedule D, Group Details, the Wash
+// Sale Event Summary and the gain/loss tax file.
+TEST_F(WashAcrossASplit, EveryShareTheReplacementBecameCarriesItsPartOnEveryReport) {
+  ASSERT_NO_FATAL_FAILURE(StoreSplitHistory());
+  for (int year : {2012, 2014}) {
+    SCOPED_TRACE(year);
+    const HDateTime from(year, 1, 1), to(year, 12, 31);
+    Show(ReportsViewTypeGroups, from, to);
+    const std::vector<HRow> lines = LinesOf("WSPL");
+    EXPECT_NEAR(Sum(lines, 6), 400.00, 0.005);
+    std::size_t basisLines = 0;
+    for (const HRow& row : lines)
+      if (row[2] == "Basis Adj.") {
+        ++basisLines;
+        EXPECT_EQ(row[1], "100 WSPL sh.");
+        EXPECT_EQ(row[4], "03/11/2012");
+        EXPECT_NEAR(Number(row[6]), 400.00, 0.005);
+      }
+    EXPECT_EQ(basisLines, 1u);
+
+    Show(ReportsViewTypeSchD, from, to);
+    const std::vector<HRow> rows = ScheduleDOf("WSPL");
+    EXPECT_NEAR(Sum(rows, 7), 400.00, 0.005);
+    // The replacement's sale at the cost its shares carry: 2,100 + 500.
+    for (const HRow& row : rows)
+      if (row[4] == (year == 2012 ? "09/04/2012" : "03/03/2014")) EXPECT_EQ(row[6], "2,600.00");
+    // The 2014 sale is held from the tacked date: long term.
+    bool longTerm = false;
+    for (const HRow& row : Rows(m_partII))
+      if (row.size() > 11 && row[11] == "WSPL") longTerm = true;
+    EXPECT_EQ(longTerm, year == 2014);
+
+    double fromFile = 0.0;
+    const std::string file = GainLossCsv(year, 2, &fromFile);
+    EXPECT_NEAR(fromFile, 400.00, 0.005) << file;
+  }
+  Show(ReportsViewTypeWashSales, HDateTime(2012, 1, 1), HDateTime(2012, 12, 31));
+  EXPECT_NEAR(Number(Text(ctl::kWashWashedInPeriod)), 1000.00, 0.005);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ using Snapshot = std::vector<std::string>;
 // What came of entering one step.
 struct Outcome {
   bool refusedByEdit = false;  // the transaction sheet's edit rules refused it: nothing changed
-  bool absent = false;         // the trade is not stored (its entry was refused and taken back)
+  bool absent = false;         // the trade is not stored (its entry was refused and taken back, or its
+                               // change refused at its commit with its re-apply)
   bool refused = false;   // the engine refused to apply the change again
   bool skipped = false;   // a made-lot step found no such lot
   std::string notices;    // what the user was told
@@ -125,7 +126,9 @@ class World {
       return outcome;
     }
     switch (step.kind) {
-      case StepKind::AddTrade: StoreTrade(step.trade); break;
+      case StepKind::AddTrade:
+        if (!StoreTrade(step.trade, &outcome)) return outcome;
+        break;
       case StepKind::DeleteTrade: {
         // As the Transactions screen deletes: not a trade an applied action
         // closed, nor one in another fixed pair.
@@ -135,12 +138,16 @@ class World {
           return outcome;
         }
         HTransDAO store;
-        EXPECT_TRUE(store.DeleteTransactions(m_ids[step.trade.key], true)) << step.trade.Describe();
+        const bool deleted = store.DeleteTransactions(m_ids[step.trade.key], true);
+        if (!deleted && RefusedAtCommit(store, outcome)) return outcome;
+        EXPECT_TRUE(deleted) << step.trade.Describe();
         m_ids.erase(step.trade.key);
         break;
       }
       // The sheet changes any trade but a made lot, which no step changes.
-      case StepKind::ChangeTrade: ChangeTrade(step.trade); break;
+      case StepKind::ChangeTrade:
+        if (!ChangeTrade(step.trade, &outcome)) return outcome;
+        break;
       case StepKind::AddAction:
         if (!StoreAction(step.action, outcome.notices)) outcome.refused = true;
         break;
@@ -311,7 +318,17 @@ class World {
     }
   }
 
-  void StoreTrade(const TradeSpec& t) {
+  // A change the store refused at its commit, for the re-apply it called
+  // for: nothing of it is stored, and the refusal is told.
+  static bool RefusedAtCommit(const HTransDAO& store, Outcome& outcome) {
+    if (store.ReapplyRefusal().empty()) return false;
+    outcome.notices += store.ReapplyRefusal() + "\n";
+    outcome.refused = outcome.absent = true;
+    return true;
+  }
+
+  // False when the store refused it at its commit (outcome, when given, tells).
+  bool StoreTrade(const TradeSpec& t, Outcome* outcome = nullptr) {
     TransRecord rec;
     rec.Set(TransColumnAction, std::to_string(t.action));
     rec.Set(TransColumnPos, std::to_string(TransPosOfAction(t.action)));
@@ -323,19 +340,25 @@ class World {
     rec.Set(TransColumnAcctId, std::to_string(t.account));
     rec.Set(TransColumnSymName, t.symbol);
     HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << t.Describe();
+    const bool stored = store.Insert(rec);
+    if (!stored && outcome && RefusedAtCommit(store, *outcome)) return false;
+    EXPECT_TRUE(stored) << t.Describe();
     m_ids[t.key] = rec.Get(TransColumnId);
+    return true;
   }
 
-  void ChangeTrade(const TradeSpec& t) {
+  bool ChangeTrade(const TradeSpec& t, Outcome* outcome = nullptr) {
     HTransDAO store;
     TransRecord rec;
-    ASSERT_TRUE(store.GetTransaction(m_ids[t.key], rec)) << t.Describe();
+    EXPECT_TRUE(store.GetTransaction(m_ids[t.key], rec)) << t.Describe();
     rec.Set(TransColumnDtTrade, t.date);
     rec.Set(TransColumnQty, Num(t.qty));
     rec.Set(TransColumnUnitPrice, Num(t.price));
     rec.Set(TransColumnTotal, Num(RoundTo(t.qty * t.price, 6)));
-    EXPECT_TRUE(store.ModifyTransaction(rec)) << t.Describe();
+    const bool changed = store.ModifyTransaction(rec);
+    if (!changed && outcome && RefusedAtCommit(store, *outcome)) return false;
+    EXPECT_TRUE(changed) << t.Describe();
+    return true;
   }
 
   // The action as the corporate-action file import stores it, then applied

@@ -16,6 +16,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
@@ -34,6 +35,18 @@ class RecordingEngine : public CorpActionEngine {
     m_queued.emplace_back(symbol, fromDate);
   }
   std::vector<std::pair<std::string, std::string>> m_queued;
+};
+
+// While it lives, changes are committed as an earlier build committed them:
+// without the re-apply of the actions they queue, which then waits for the
+// follow-up or the next start. A home such a build left is still met, and
+// these scopes are how the tests make one.
+class EarlierBuildCommits {
+ public:
+  EarlierBuildCommits() { InstallReapplyAtCommit(false); }
+  ~EarlierBuildCommits() { InstallReapplyAtCommit(CorpActionEngine::Instance() != nullptr); }
+  EarlierBuildCommits(const EarlierBuildCommits&) = delete;
+  EarlierBuildCommits& operator=(const EarlierBuildCommits&) = delete;
 };
 
 class CorpEventTest : public qmtest::DatabaseTest {
@@ -91,6 +104,13 @@ class CorpEventTest : public qmtest::DatabaseTest {
   // ("MM/DD/YYYY"), total = quantity x price; its id.
   static std::string Trade(const std::string& symbol, int action, const std::string& date, double quantity,
                            double price, int lockId = 0) {
+    const std::string id = TradeOrNone(symbol, action, date, quantity, price, lockId);
+    EXPECT_FALSE(id.empty()) << symbol << " " << date;
+    return id;
+  }
+  // The same where the store may refuse it: its id, or "" when refused.
+  static std::string TradeOrNone(const std::string& symbol, int action, const std::string& date, double quantity,
+                                 double price, int lockId = 0) {
     TransRecord rec;
     rec.Set(TransColumnAction, std::to_string(action));
     rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
@@ -103,8 +123,7 @@ class CorpEventTest : public qmtest::DatabaseTest {
     rec.Set(TransColumnSymName, symbol);
     if (lockId) rec.Set(TransColumnLockId, std::to_string(lockId));
     HTransDAO store;
-    EXPECT_TRUE(store.Insert(rec)) << symbol << " " << date;
-    return rec.Get(TransColumnId);
+    return store.Insert(rec) ? rec.Get(TransColumnId) : std::string();
   }
 
   static std::string Scalar(const std::string& sql) { return qmtest::ScalarOf(sql); }

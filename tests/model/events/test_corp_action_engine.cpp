@@ -16,6 +16,7 @@
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
+#include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventImportHandler.h"
 #include "model/tax/HGroupDAO.h"
@@ -504,12 +505,25 @@ TEST_F(CorpActionEngineTest, TheQueueKeepsAllAndTheEarliestDate) {
   rec.Set(TransColumnDtTrade, "02/03/2004");
   rec.Set(TransColumnAcctId, "1");
   rec.Set(TransColumnSymName, "HPQ");
-  HTransDAO store;
-  ASSERT_TRUE(store.InsertWithRecon(rec));
-  EXPECT_EQ(m_engine->GetPending().at("HPQ"), "02/03/2004 00:00:00");
-  // An application empties the queue.
+  // Inside the writer's transaction it waits for the commit, which applies
+  // it and empties the queue.
   LoadGroups();
-  EXPECT_TRUE(m_engine->ApplyPending());
+  HTransDAO store;
+  {
+    TransactionScope unit(Database::Instance());
+    ASSERT_TRUE(store.InsertWithRecon(rec));
+    EXPECT_EQ(m_engine->GetPending().at("HPQ"), "02/03/2004 00:00:00");
+    EXPECT_TRUE(m_engine->HasQueuedInTransaction());
+    ASSERT_TRUE(unit.Commit());
+  }
+  EXPECT_TRUE(m_engine->GetPending().empty());
+  EXPECT_FALSE(m_engine->HasQueuedInTransaction());
+  // Rolled back, what the change queued goes with it.
+  {
+    TransactionScope unit(Database::Instance());
+    ASSERT_TRUE(store.InsertWithRecon(rec));
+    ASSERT_TRUE(unit.Rollback());
+  }
   EXPECT_TRUE(m_engine->GetPending().empty());
 }
 

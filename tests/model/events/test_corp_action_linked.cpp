@@ -21,6 +21,7 @@
 #include "tests/model/events/CorpEngineFixture.h"
 
 using corpeventtest::CorpEngineTest;
+using corpeventtest::EarlierBuildCommits;
 
 namespace {
 
@@ -175,8 +176,12 @@ TEST_F(CorpActionLinkedTest, AnEquivalentSymbolsEventNeverHoldsUpTheSymbolsOther
   EXPECT_EQ(Notices(), "");
   EXPECT_TRUE(m_engine->GetBlocked().empty());
 
-  // A change of another symbol runs only that symbol's unit.
-  Trade("KIDS", TransActionBuy, "04/02/2012", 5, 10);
+  // A change of another symbol runs only that symbol's unit (queued for
+  // the follow-up, as an earlier build committed it).
+  {
+    EarlierBuildCommits earlier;
+    Trade("KIDS", TransActionBuy, "04/02/2012", 5, 10);
+  }
   const std::map<std::string, std::string> queued = m_engine->GetPending();
   EXPECT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued.count("IBM"), 0u);
@@ -228,7 +233,16 @@ class CorpActionRefusalTest : public CorpActionLinkedTest {
     ASSERT_EQ(Position("IBM"), held);
     Notices();
 
-    const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 30, 35);
+    // Committed today, the sale is refused with its re-apply and not stored.
+    EXPECT_TRUE(StoreWithReapply([] { return !TradeOrNone("IBM", TransActionSale, "04/02/2012", 30, 35).empty(); })
+                    .outcome == StoredChange::kRefused);
+    Notices();
+    // As an earlier build stored it: the sale without its re-apply.
+    std::string sale;
+    {
+      EarlierBuildCommits earlier;
+      sale = Trade("IBM", TransActionSale, "04/02/2012", 30, 35);
+    }
     EXPECT_FALSE(FollowUp());
     EXPECT_NE(Notices().find("Delete that event, then change a trade"), std::string::npos);
     ASSERT_EQ(m_engine->GetBlocked().count("IBM"), 1u);

@@ -25,6 +25,7 @@
 #include "tests/model/events/CorpEngineFixture.h"
 
 using corpeventtest::CorpEngineTest;
+using corpeventtest::EarlierBuildCommits;
 
 namespace {
 
@@ -282,7 +283,12 @@ TEST_F(CorpActionMadeLotsTest, AMadeLotInTheUsersMatchOrLockIsNeverRewrittenUnde
     // nothing changes, and the notice names the lot, what holds it and the
     // sale that met it.
     const std::string before = Stored();
-    const std::string earlier = Trade("IBM", TransActionSale, "03/01/2012", 30, 35);
+    // Stored as an earlier build stored it: without its re-apply.
+    std::string earlier;
+    {
+      EarlierBuildCommits asBefore;
+      earlier = Trade("IBM", TransActionSale, "03/01/2012", 30, 35);
+    }
     EXPECT_FALSE(m_engine->ApplyPending());
     m_manager->RegroupIfDirty();
     const std::string notice = Notices();
@@ -392,7 +398,12 @@ TEST_F(CorpActionMadeLotsTest, AUnitWhoseCommitFailsIsToldAndTriedAgain) {
   CorpActionEngine::DestroyInstance();
   FailingCommitEngine failing;
   CorpActionEngine::Install(&failing);
-  const std::string early = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  // Stored as an earlier build stored it: without its re-apply.
+  std::string early;
+  {
+    EarlierBuildCommits asBefore;
+    early = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  }
   EXPECT_FALSE(failing.ApplyPending());
   std::string notice;
   for (const std::string& text : failing.TakeNotices()) notice += text + "\n";
@@ -435,7 +446,12 @@ TEST_F(CorpActionMadeLotsTest, ARefusalListsOnlyTheLotsTheActionMissed) {
   ASSERT_EQ(OpenLots("IBM"), "300@10.00");
 
   // An earlier sale would shrink the lot the Journal Out took from.
-  const std::string sold = Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  // Stored as an earlier build stored it: without its re-apply.
+  std::string sold;
+  {
+    EarlierBuildCommits asBefore;
+    sold = Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  }
   EXPECT_FALSE(m_engine->ApplyPending());
   m_manager->RegroupIfDirty();
   const std::string notice = Notices();

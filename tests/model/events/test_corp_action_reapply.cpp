@@ -20,6 +20,7 @@
 #include "tests/model/events/CorpEventFixture.h"
 
 using corpeventtest::CorpEventTest;
+using corpeventtest::EarlierBuildCommits;
 
 namespace {
 
@@ -184,7 +185,12 @@ TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbo
 
   // A sale before the split takes 40 of the first buy: the lot the Journal
   // Out used would shrink, so nothing is undone and the user is told.
-  const std::string sold = Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  // Stored as an earlier build stored it: without its re-apply.
+  std::string sold;
+  {
+    EarlierBuildCommits asBefore;
+    sold = Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  }
   EXPECT_FALSE(m_engine->ApplyPending());
   m_manager->RegroupIfDirty();
   EXPECT_EQ(Stored(), before);
@@ -221,7 +227,11 @@ TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbo
 
   // A refusal not yet told, whose Journal Out is then deleted and the split
   // applied: it is not told any more.
-  Trade("IBM", TransActionSale, "04/03/2012", 1, 30);
+  {
+    // Stored as an earlier build stored it: without its re-apply.
+    EarlierBuildCommits asBefore;
+    Trade("IBM", TransActionSale, "04/03/2012", 1, 30);
+  }
   EXPECT_FALSE(m_engine->ApplyPending());
   ASSERT_TRUE(m_engine->HasNotices());
 
@@ -320,7 +330,11 @@ TEST_F(CorpActionReapplyTest, ARatioWithoutASixPlaceFormGivesWholeShares) {
 }
 
 TEST_F(CorpActionReapplyTest, ARefusedReadOfTheTradesCommitsNothingAndIsTold) {
-  Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  {
+    // Stored as an earlier build stored it: without its re-apply.
+    EarlierBuildCommits asBefore;
+    Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  }
   const std::string before = Stored();
   static int reads = 0;
   reads = 0;
@@ -360,7 +374,12 @@ TEST_F(CorpActionReapplyTest, ARefusedStatementRollsTheUnitBackAndNamesTheAction
                            "new.trans_qty = 80000000 then signal sqlstate '45000' set message_text = 'refused by "
                            "test'; end if; end"));
   const std::string before = Stored();
-  const std::string added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  // Stored as an earlier build stored it: without its re-apply.
+  std::string added;
+  {
+    EarlierBuildCommits asBefore;
+    added = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
+  }
   EXPECT_FALSE(m_engine->ApplyPending());
   ASSERT_TRUE(qmtest::Exec("drop trigger refuse_made"));
   m_manager->RegroupIfDirty();
@@ -467,7 +486,11 @@ TEST_F(CorpActionReapplyTest, ARefusalNoticeLeavesOutTheLotALaterMergerBroughtIn
   ASSERT_FALSE(JournalOut(ReopenedId(m_split, m_first), "08/01/2012", "50").empty());
   FollowUp();
   Notices();
-  Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  {
+    // Stored as an earlier build stored it: without its re-apply.
+    EarlierBuildCommits asBefore;
+    Trade("IBM", TransActionSale, "04/02/2012", 40, 30);
+  }
   EXPECT_FALSE(m_engine->ApplyPending());
   m_manager->RegroupIfDirty();
   const std::string notice = Notices();

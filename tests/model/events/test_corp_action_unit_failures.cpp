@@ -16,6 +16,7 @@
 #include "tests/model/events/CorpEngineFixture.h"
 
 using corpeventtest::CorpEngineTest;
+using corpeventtest::EarlierBuildCommits;
 
 namespace {
 
@@ -69,6 +70,9 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
     m_engine->QueueSymbol("IBM", "");
     FollowUp();
     EXPECT_TRUE(Table()->IsApplied(split));
+    // The change waits for the follow-up, as an earlier build stored it,
+    // so that the unit's failures are met there.
+    EarlierBuildCommits asBefore;
     m_early = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
     return split;
   }

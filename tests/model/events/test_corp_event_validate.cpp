@@ -67,7 +67,16 @@ TEST_F(CorpEventValidateTest, RulesInOrderWithTheirTexts) {
       {"split of 1000", E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1, "1000", "1"),
        "Quantity should be less than 1000.", "IBM", "1"},
       {"split of 0", E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1, "2", "0"),
+       "Quantity should be greater than 0.", "IBM", "1"},
+      {"split of -1", E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1, "2", "-1"),
+       "Quantity should be greater than 0.", "IBM", "1"},
+      {"split of nan", E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1, "nan", "1"),
+       "Quantity should be greater than 0.", "IBM", "1"},
+      // Seven places are stored as six: 999.9999999 is 1000.
+      {"split of 999.9999999", E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1, "999.9999999", "1"),
        "Quantity should be less than 1000.", "IBM", "1"},
+      {"reverse split of 0.0000001", E(CorpEventTypeRevSplit, "IBM", "IBM", "07/01/2004", 1, "0.0000001", "2"),
+       "Quantity should be greater than 0.", "IBM", "1"},
       // The target and the sequence number are rewritten.
       {"empty target", E(CorpEventTypeSplit, "IBM", "", "07/01/2004", 1), "", "IBM", "1"},
       {"taken sequence", E(CorpEventTypeSplit, "IBM", "IBM", "06/01/2004", 1), "", "IBM", "2"},
@@ -117,6 +126,9 @@ TEST_F(CorpEventValidateTest, RulesInOrderWithTheirTexts) {
       {"type out of range", With(E(CorpEventTypeSplit, "IBM", "IBM", "07/01/2004", 1), R::kEventType, "9"),
        "Invalid Corporate Action Type.", "IBM", "1"},
       {"no date", E(CorpEventTypeSplit, "IBM", "IBM", "someday", 1), "Invalid Date format.", "IBM", "1"},
+      // A year written with four digits is the year written.
+      {"the year 1", E(CorpEventTypeSplit, "IBM", "IBM", "06/01/0001", 1),
+       "Invalid Date: \"06/01/0001\" is before 1900.", "IBM", "1"},
       {"unknown symbol", E(CorpEventTypeSplit, "NOSUCH", "", "07/01/2004", 1),
        "Error: One or more symbol missing in QM, can" RSQUO "t apply CAs without symbols.", "", "1"},
       {"unknown target", E(CorpEventTypeMerge, "IBM", "NOSUCH", "07/01/2004", 1),

@@ -149,6 +149,9 @@ TEST_F(StoreWithReapplyTest, AnotherSymbolsWaitingFailureDoesNotDecideTheChange)
       StoreWithReapply([] { return !Trade("IBM", TransActionBuy, "04/02/2012", 40, 30).empty(); });
   EXPECT_EQ(change.outcome, StoredChange::kStored) << change.notices;
   EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM' and trans_qty = 80000000"), "1");
+  // HPQ is tried again on its own, at the change's follow-up, and waits on.
+  EXPECT_EQ(m_engine->GetPending().count("HPQ") + m_engine->GetWaiting().failed.count("HPQ"), 1u);
+  FollowUp();
   EXPECT_EQ(m_engine->GetWaiting().failed.count("HPQ"), 1u);
 }
 

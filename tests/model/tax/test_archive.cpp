@@ -442,8 +442,10 @@ TEST_F(Archive, TradesTheAccountsHoldAlreadyAreNotRestoredAgain) {
   }
 }
 
-// Of trades alike, only as many as the account lacks are restored.
-TEST_F(Archive, OfTradesAlikeOnlyTheMissingOnesAreRestored) {
+// A trade entered by hand that looks like an archived one (the same
+// symbol, date, action, quantity and price) is a different trade: nothing
+// is asked and every archived trade comes back beside it.
+TEST_F(Archive, ATradeAlikeEnteredByHandIsNoArchivedTrade) {
   ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
   ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
   ASSERT_FALSE(Trade("AAA", TransActionSale, 200, 12, "2024-03-10 12:00:00").empty());
@@ -453,18 +455,22 @@ TEST_F(Archive, OfTradesAlikeOnlyTheMissingOnesAreRestored) {
   settings.SetAccountId(1);
   ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
   ASSERT_EQ(ScalarOf("select count(*) from trans_table"), "0");
-  // One of the two alike buys came back by hand.
+  // A buy alike entered by hand.
   ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
   qmtest::RecordingProgress progress;
-  qmtest::Messages().Answer(platform::kIdYes);
+  qmtest::Messages().Clear();
   HArchiveSettings restore;
   ASSERT_TRUE(restore.Restore(Path()));
-  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
-  EXPECT_EQ(qmtest::Messages().Messages()[0].text.rfind("1 of the 3 transaction(s)", 0), 0u);
-  EXPECT_NE(qmtest::Messages().Messages()[0].text.find("Left to restore: 2 other transaction(s)"), std::string::npos)
-      << qmtest::Messages().Messages()[0].text;
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_action = " + std::to_string(TransActionBuy)), "2");
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "3");
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_action = " + std::to_string(TransActionBuy)), "3");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "4");
+  // Each restored trade records the archive trade it is; restored again,
+  // nothing is left to restore.
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from IS NOT NULL"), "3");
+  HArchiveSettings again;
+  EXPECT_FALSE(again.Restore(Path()));
+  EXPECT_TRUE(again.NothingWasLeft());
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "4");
 }
 
 // Every stored field of every trade of the account, the trade id left out
@@ -478,7 +484,8 @@ std::vector<std::string> StoredTradeDump(int acctId) {
   for (const HRow& row : rows) {
     std::string line;
     for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
-      if (fields[i] != "trans_id") line += fields[i] + "=" + row[i] + "|";
+      // The id, and the archive id a restore records, are the store's own.
+      if (fields[i] != "trans_id" && fields[i] != "trans_restored_from") line += fields[i] + "=" + row[i] + "|";
     lines.push_back(line);
   }
   std::sort(lines.begin(), lines.end());

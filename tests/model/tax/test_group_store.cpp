@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -367,6 +368,25 @@ TEST_F(GroupStore, SymbolTradesForMatching) {
   DBQueryResult injected;
   ASSERT_TRUE(store.GetSymbolTrades(injected, "ACME' or '1'='1", ""));
   EXPECT_EQ(injected.size(), 0);
+}
+
+// Whether a corporate action made a trade is the trade's own mark: a lot
+// made by an action whose link row is lost is still made, in both lists the
+// matching reads.
+TEST_F(GroupStore, AMadeLotIsToldByItsOwnMarkInEveryTradeList) {
+  ASSERT_TRUE(Exec("update trans_table set trans_made_by = 7 where trans_id = 104"));
+  HGroupDAO store;
+  DBQueryResult rows;
+  ASSERT_TRUE(store.GetSymbolTrades(rows, "ACME", ""));
+  std::map<std::string, std::string> single;
+  for (const HRow& row : rows) single[row[5]] = row[21];
+  std::map<std::string, std::string> several;
+  for (bool byAccount : {false, true})
+    ASSERT_TRUE(store.GetSymbolsTrades({"ACME"}, "", byAccount, [&](const HRow& row) { several[row[5]] = row[21]; }));
+  const std::map<std::string, std::string> expected = {{"101", "0"}, {"103", "0"}, {"104", "1"},
+                                                       {"105", "0"}, {"106", "0"}, {"140", "0"}};
+  EXPECT_EQ(single, expected);
+  EXPECT_EQ(several, expected);
 }
 
 TEST_F(GroupStore, LoadTransItemBuildsTheItemOfARow) {

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ledgerbase/Database.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TradeHolds.h"
 #include "model/transactions/TransRecord.h"
 #include "tests/model/transactions/TransStoreFixture.h"
 
@@ -225,6 +227,47 @@ TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
   HTransDAO action(TradeWriteRight::CorporateAction());
   EXPECT_TRUE(action.SetLock("201", 0));
   EXPECT_EQ(ScalarOf("select IFNULL(lock_id, 'NULL') from trans_table where trans_id = 201"), "NULL");
+}
+
+// The holds of a long list of trades are read by lookups of the trades asked
+// about: no table is read whole, however few rows the server believes a
+// table holds (here fewer than the ids asked about, as when its statistics
+// predate the thousands of rows an action has just written), and each
+// trade gets its holds.
+TEST_F(StoreDoorTest, TheHoldsOfALongListAreLookedUpNeverReadFromWholeTables) {
+  std::vector<std::string> ids;
+  for (int id = 201; id <= 211; ++id) ids.push_back(std::to_string(id));
+  for (int id = 5000; ids.size() < 2500; ++id) ids.push_back(std::to_string(id));
+  ASSERT_TRUE(Exec("analyze table trans_table, ca_trans_table, grp_table, event_table, m2m_trans_table"));
+  std::map<std::string, unsigned> holds;
+  // Once before, so that what the connection reads at its first use of the
+  // tables is not counted.
+  ASSERT_TRUE(ReadTradeHolds({"201"}, holds));
+  // The session's count of rows read by scanning a table: what reading it
+  // costs alone is taken off.
+  const std::string scanned =
+      "select variable_value from information_schema.session_status where variable_name = 'HANDLER_READ_RND_NEXT'";
+  const long long first = std::stoll(ScalarOf(scanned));
+  const long long alone = std::stoll(ScalarOf(scanned)) - first;
+  const long long before = std::stoll(ScalarOf(scanned));
+  ASSERT_TRUE(ReadTradeHolds(ids, holds));
+  EXPECT_EQ(std::stoll(ScalarOf(scanned)) - before - alone, 0);
+  const std::map<std::string, unsigned> expected = {
+      {"201", kHoldActionOrigin},
+      {"202", kHoldActionClose | kHoldActionOrigin},  // its link, and the action's lock on it
+      {"203", kHoldMadeLot},
+      {"205", kHoldOptionEvent},
+      {"206", kHoldOptionEvent},
+      {"207", kHoldMarkToMarket},
+      {"208", kHoldOptionEvent},
+      {"209", 0u},
+      {"210", 0u},
+      {"211", kHoldMarkToMarket},
+      {"5000", 0u},
+      {"7488", 0u},
+  };
+  for (const auto& [id, hold] : expected) EXPECT_EQ(holds[id], hold) << id;
+  EXPECT_EQ(holds.size(), ids.size());
 }
 
 }  // namespace

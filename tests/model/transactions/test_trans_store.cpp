@@ -506,7 +506,14 @@ TEST_F(TransStoreDeletes, ADeletionInsideTheCallersTransactionLeavesItsOutcomeTo
 }
 
 TEST_F(TransStoreDeletes, AccountTransactionsGoWithTheirRows) {
-  HTransDAO dao;
+  // Events hold trade 101: without a right that takes them whole nothing
+  // of the account goes, and the refusal names the trade.
+  const std::string before = Counts();
+  HTransDAO plain;
+  EXPECT_FALSE(plain.DeleteAccountTransactions("1"));
+  EXPECT_EQ(plain.RefusedTradeId(), "101");
+  EXPECT_EQ(Counts(), before);
+  HTransDAO dao(TradeWriteRight::Archive());
   ASSERT_TRUE(dao.DeleteAccountTransactions("1"));
   EXPECT_EQ(Count("trans_table where acct_id = 1"), "0");
   EXPECT_EQ(Count("grp_table where grp_id = 7"), "0");
@@ -526,7 +533,7 @@ TEST_F(TransStoreDeletes, AccountDeletionThatFailsPartWayLeavesEveryRow) {
                    "trans_table (trans_id)) ENGINE=InnoDB"));
   ASSERT_TRUE(Exec("insert into keeper values (122)"));
   const std::string before = Counts();
-  HTransDAO dao;
+  HTransDAO dao(TradeWriteRight::Archive());
   EXPECT_FALSE(dao.DeleteAccountTransactions("1"));
   EXPECT_EQ(Counts(), before);
   // The transaction was ended: other statements run.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -167,20 +168,26 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     for (const auto& m : qmtest::Messages().Messages()) text += m.text + "\n";
     return text;
   }
-  // Rewrites the archive as one written before archives kept events: the
-  // accounts, symbols and trades alone.
-  static void KeepTradesOnly(const std::string& path) {
+  // Rewrites the archive's text with the change, enciphered as before.
+  static void Rewrite(const std::string& path, const std::function<void(std::string&)>& change) {
     std::string text;
     bool plain = false;
     ASSERT_TRUE(ReadArchiveText(path, text, plain));
-    const size_t pairs = text.find("<table name=\"grp_table\"");
-    const size_t end = text.find("\t</Database>");
-    ASSERT_NE(pairs, std::string::npos);
-    text = text.substr(0, text.rfind('\n', pairs) + 1) + text.substr(end);
+    change(text);
     std::ostringstream bytes(std::ios::out | std::ios::binary);
     EncryptedFileWriter writer(bytes, GetDataPassphrase());
     ASSERT_TRUE(writer.WriteString(text) && writer.Finish());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.str();
+  }
+  // Rewrites the archive as one written before archives kept events: the
+  // accounts, symbols and trades alone.
+  static void KeepTradesOnly(const std::string& path) {
+    Rewrite(path, [](std::string& text) {
+      const size_t pairs = text.find("<table name=\"grp_table\"");
+      const size_t end = text.find("\t</Database>");
+      ASSERT_NE(pairs, std::string::npos);
+      text = text.substr(0, text.rfind('\n', pairs) + 1) + text.substr(end);
+    });
   }
 
   // Every account reconciled, then the first account archived to the path:
@@ -492,6 +499,24 @@ const Case kCases[] = {
      2,
      kNoLines,
      Links(0, 0, 0, 0, 0, 0)},
+    // Two fills alike: 100 AAA @ 40 on 01/10/2012 at 10:00 twice; one sold
+    // 10/01/2012 @ 50 (gain 1,000) and archived with its sale, its twin held
+    // and sold 03/03/2014 @ 50 (gain 1,000). The twin is no sign that the
+    // archived fill was restored before: all four trades come back.
+    {"a twin of an archived trade held",
+     [](ArchiveEventsTest& t) {
+       t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+       t.Trade("AAA", TransActionSale, 100, 50, "2012-10-01 10:00:00");
+       t.Trade("AAA", TransActionSale, 100, 50, "2014-03-03 10:00:00");
+     },
+     0,
+     {},
+     Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+     Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "5000.00", "4000.00", "1000.00"}),
+     Links(0, 0, 0, 0, 0, 0),
+     2,
+     kNoLines},
     // The second account marks to market: 100 AAA bought 02/01/2011 @ 40,
     // marked 12/31/2011 @ 45 (the lot reopened 01/01/2012 @ 45) and sold
     // 05/01/2012 @ 50 (gain 500): the event leaves with its lot, and comes
@@ -569,6 +594,24 @@ TEST_F(ArchiveEventsTest, AMergedLotStaysTheMergersLot) {
   EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table where open_trans_id = " + lot), "1");
 }
 
+// A split whose lot is still held keeps its three trades (the lot, its
+// closing trade and the split lot) back: the archive's
+// message says which event kept them, not that none was settled.
+TEST_F(ArchiveEventsTest, TheArchiveNamesTheEventsThatKeptTrades) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("BBB", TransActionBuy, 10, 20, "2012-02-01 10:00:00");
+  Trade("BBB", TransActionSale, 10, 22, "2012-03-01 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  Reconcile();
+  const std::string shown = ArchiveThroughTheDialog(0, folder + "/kept.ar");
+  EXPECT_EQ(shown.rfind(CArchiveDataDlg::kArchivedMessage, 0), 0u) << shown;
+  EXPECT_NE(shown.find("\n2 trades were moved into the archive file\nThe Split of AAA on 06/01/2012 kept 3 trades "
+                       "(it is archived only whole).\n"),
+            std::string::npos)
+      << shown;
+}
+
 // A split whose link rows are lost (the trades it closed still in its pair)
 // cannot be told whole: the archive refuses before it writes anything,
 // naming the lot, and the database stays as it was.
@@ -589,22 +632,197 @@ TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIs
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Restored into a data set that no longer has the action (deleted after the
-// archive): the action comes back with the trades, applied, linked to them,
-// and nothing is split again.
-TEST_F(ArchiveEventsTest, AnActionTheDataSetLacksComesBackAppliedWithItsTrades) {
+// A split lot, then one split lot partly sold, whose link rows are lost: the
+// next start knows the lots as the split's by their own mark, rebuilds the
+// links and adjusts nothing a second time; the start after finds all as it
+// was.
+TEST_F(ArchiveEventsTest, ALotAnActionMadeIsKnownWithoutItsLinkRow) {
+  ASSERT_TRUE(StartEngine());
+  SplitHeld(*this);
+  Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const Snapshot expected = Take();
+  ASSERT_EQ(expected.lots, std::vector<std::string>{"AAA 140 @ 20 account 1 ''"});
+  const std::string links = ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
+                                     "orig_trans_id)) from ca_trans_table");
+  ASSERT_TRUE(Exec("delete from ca_trans_table"));
+  for (int start = 0; start < 2; ++start) {
+    NextStart();
+    EXPECT_EQ(Take(), expected) << "start " << start;
+    EXPECT_EQ(ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
+                       "orig_trans_id)) from ca_trans_table"),
+              links)
+        << "start " << start;
+  }
+}
+
+// 100 AAA @ 40 bought 01/10/2012, a return of capital on 03/01/2012 (the
+// price given), sold 10/01/2012 @ 45.
+void ReturnOfCapitalSold(ArchiveEventsTest& t, const char* price) {
+  t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, price);
+  t.Trade("AAA", TransActionSale, 100, 45, "2012-10-01 10:00:00");
+}
+
+// Actions entered, corrected or deleted while their trades are archived:
+// Restore puts the trades back and applies the actions as they stand then,
+// as if applied afresh to the whole history; after the next start too. The
+// expected lines are worked out by hand.
+TEST_F(ArchiveEventsTest, RestoreAppliesTheActionsAsTheyStandToday) {
+  struct Change {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+    // What happens to the actions while the trades are archived.
+    std::function<void(ArchiveEventsTest&)> meanwhile;
+    std::string report2012;
+    std::string links;
+    std::string trades;
+  };
+  auto correctTo6 = [](ArchiveEventsTest&) {
+    const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+    CorpActionRow row = qmtest::SplitRow("AAA", "AAA", "03/01/2012", "1", "1");
+    row.Set(CorpActionRow::kEventId, id);
+    row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeReturnCapital));
+    row.Set(CorpActionRow::kFracMgmtType, "0");
+    row.Set(CorpActionRow::kEventPrice, "6");
+    row.Set(CorpActionRow::kEventRemPrice, "6");
+    ASSERT_TRUE(CorpEventTable::Instance()->modify(row));
+    ASSERT_TRUE(ApplyDataChanges() || true);
+  };
+  const Change changes[] = {
+      // The split history archived whole; a return of capital of 5 entered
+      // on 03/01/2012: cost 4,000 - 500 = 3,500, the 200 split shares sold
+      // @ 25 for 5,000: gain 1,500.
+      {"entered",
+       SplitSold,
+       [](ArchiveEventsTest& t) {
+         t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "5");
+       },
+       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "3500.00", "1500.00"}),
+       Links(2, 2, 2, 0, 0, 0),
+       "6"},
+      // A return of capital of 5 archived whole and corrected to 6: cost
+      // 4,000 - 600 = 3,400, proceeds 4,500: gain 1,100.
+      {"corrected",
+       [](ArchiveEventsTest& t) { ReturnOfCapitalSold(t, "5"); },
+       correctTo6,
+       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "3400.00", "1100.00"}),
+       Links(1, 1, 1, 0, 0, 0),
+       "4"},
+      // The return of capital deleted: cost 4,000, proceeds 4,500: gain 500,
+      // and the trades it made are gone with it.
+      {"deleted",
+       [](ArchiveEventsTest& t) { ReturnOfCapitalSold(t, "5"); },
+       [](ArchiveEventsTest&) {
+         const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+         ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+       },
+       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
+       Links(0, 0, 0, 0, 0, 0),
+       "2"},
+  };
+  int run = 0;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    if (run++ > 0) {
+      // A fresh data set for each change.
+      ASSERT_TRUE(Exec("delete from grp_table"));
+      ASSERT_TRUE(Exec("delete from ca_trans_table"));
+      ASSERT_TRUE(Exec("delete from trans_table"));
+      ASSERT_TRUE(Exec("delete from corp_event_table where event_type is not null"));
+      ASSERT_TRUE(Exec("update accts_table set acct_archived = 0"));
+    }
+    NextStart();
+    change.build(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const std::string path = folder + "/" + change.name + ".ar";
+    ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+    change.meanwhile(*this);
+    if (HasFatalFailure()) return;
+    NextStart();
+    ExpectRestored(path, Snapshot{{}, change.report2012, kNoLines, change.links}, change.trades);
+  }
+}
+
+// The text of one table of an archive, from its opening tag to its end.
+std::pair<size_t, size_t> TableSpan(const std::string& text, const std::string& table) {
+  const size_t start = text.find("<table name=\"" + table + "\"");
+  if (start == std::string::npos) return {std::string::npos, 0};
+  const size_t end = text.find("</table>", start) + std::strlen("</table>");
+  return {start, end};
+}
+
+// A damaged archive (a link row naming a trade the file lacks, an action
+// with a zero date, the link table missing, a newer program's table or
+// column) is refused whole with what is wrong named: nothing is stored.
+TEST_F(ArchiveEventsTest, ADamagedArchiveIsRefusedWholeBeforeAnythingIsStored) {
   ASSERT_TRUE(StartEngine());
   SplitSold(*this);
   ASSERT_TRUE(ApplyDataChanges() || true);
-  const Snapshot expected = Take();
-  const std::string trades = ScalarOf("select count(*) from trans_table");
-  const std::string path = folder + "/whole.ar";
+  const std::string path = folder + "/damaged.ar";
   ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
-  const std::string event = ScalarOf("select event_id from corp_event_table where event_type is not null");
-  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(event)));
-  ASSERT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
-
-  ExpectRestored(path, expected, trades);
+  std::string whole;
+  bool plain = false;
+  ASSERT_TRUE(ReadArchiveText(path, whole, plain));
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* named;  // what the refusal names
+  };
+  const Damage damages[] = {
+      {"a link row names a trade the file lacks",
+       [](std::string& text) {
+         const auto [start, end] = TableSpan(text, "ca_trans_table");
+         const size_t close = text.find("close_trans_id=\"", start);
+         ASSERT_LT(close, end);
+         text.insert(close + std::strlen("close_trans_id=\""), "9");
+       },
+       "a row of its table \"ca_trans_table\" names close_trans_id"},
+      {"an action dated 0000-00-00",
+       [](std::string& text) {
+         const auto [start, end] = TableSpan(text, "corp_event_table");
+         const size_t date = text.find("event_date=\"", start);
+         ASSERT_LT(date, end);
+         text.replace(date + std::strlen("event_date=\""), 10, "0000-00-00");
+       },
+       "has no date of the calendar"},
+      {"the link table missing",
+       [](std::string& text) {
+         const auto [start, end] = TableSpan(text, "ca_trans_table");
+         ASSERT_NE(start, std::string::npos);
+         text.erase(start, end - start);
+       },
+       "its table \"ca_trans_table\" is missing"},
+      {"a table of a newer program",
+       [](std::string& text) {
+         text.insert(text.find("\t</Database>"), "\t\t<table name=\"lot_notes\" clear=\"no\"></table>\n");
+       },
+       "the table \"lot_notes\", which this version does not know"},
+      {"a column of a newer program",
+       [](std::string& text) {
+         const auto [start, end] = TableSpan(text, "trans_table");
+         const size_t element = text.find("<element ", start);
+         ASSERT_LT(element, end);
+         text.insert(element + std::strlen("<element "), "trans_wash_tag=\"1\" ");
+       },
+       "the column \"trans_wash_tag\""},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    ASSERT_NO_FATAL_FAILURE(Rewrite(path, [&](std::string& text) {
+      text = whole;
+      damage.change(text);
+    }));
+    const std::string shown = RestoreThroughTheCommand(path);
+    EXPECT_EQ(shown.rfind("This archive file cannot be restored: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(damage.named), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Nothing was restored."), std::string::npos) << shown;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+    EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table"), "0");
+    EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "0");
+    EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "1");
+  }
 }
 
 // An archive written before archives kept events holds the trades alone:
@@ -622,6 +840,99 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
   ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
   NextStart();
   ExpectRestored(path, expected, trades);
+}
+
+const char* const kOldArchiveNotice =
+    "This archive was written before archives kept their events. These trades belong to events that cannot be told "
+    "from the trades alone (a corporate action, an option's exercise, assignment or expiry, a Journal Out): each "
+    "such event was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
+    "stay in the archive file:";
+
+// Archives of trades alone (written before archives kept events), one for
+// each kind of event: each event comes back whole, linked and adjusted as
+// it was, or stays out whole with its trades named; never half an event,
+// and what the restore counts is what it stored.
+TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhole) {
+  struct Kind {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+  };
+  const Kind kinds[] = {
+      {"an assignment",
+       [](ArchiveEventsTest& t) {
+         AssignedPut(t);
+         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+       }},
+      {"an expiry",
+       [](ArchiveEventsTest& t) {
+         const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
+         GetGroupManager()->MarkSymbolDirty("QQP");
+         GetGroupManager()->RegroupIfDirty();
+         HOptionEventProcessor processor;
+         ASSERT_TRUE(processor.SetEvent(EventTypeExpire, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, put, 1, 0));
+       }},
+      {"a split of a lot partly sold before it",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.Trade("AAA", TransActionSale, 40, 45, "2012-03-01 10:00:00");
+         t.AddAction(CorpEventTypeSplit, "AAA", "AAA", "06/01/2012", "2", "1");
+         t.Trade("AAA", TransActionSale, 120, 25, "2012-10-01 10:00:00");
+       }},
+      {"a merger chain",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeMerge, "AAA", "BBB", "06/01/2012", "2", "1");
+         t.AddAction(CorpEventTypeMerge, "BBB", "QQ", "08/01/2012", "1", "1");
+         t.Trade("QQ", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+       }},
+      {"a liquidation",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
+       }},
+  };
+  int run = 0;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (run++ > 0) {
+      for (const char* table : {"grp_table", "ca_trans_table", "event_table", "trans_table"})
+        ASSERT_TRUE(Exec(std::string("delete from ") + table));
+      ASSERT_TRUE(Exec("delete from corp_event_table where event_type is not null"));
+      ASSERT_TRUE(Exec("update accts_table set acct_archived = 0"));
+    }
+    NextStart();
+    kind.build(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const Snapshot before = Take();
+    const int trades = StrToInt(ScalarOf("select count(*) from trans_table"));
+    const std::string path = folder + "/old-" + std::to_string(run) + ".ar";
+    ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+    ASSERT_NO_FATAL_FAILURE(KeepTradesOnly(path));
+    NextStart();
+    const std::string shown = RestoreThroughTheCommand(path);
+    EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
+    const int back = StrToInt(ScalarOf("select count(*) from trans_table"));
+    const Snapshot restored = Take();
+    // What the message names as left out, one line a trade.
+    int named = 0;
+    for (size_t at = shown.find("\n  "); at != std::string::npos; at = shown.find("\n  ", at + 1)) ++named;
+    if (named > 0) EXPECT_NE(shown.find(kOldArchiveNotice), std::string::npos) << shown;
+    if (named == 0) {
+      EXPECT_EQ(back, trades) << shown;
+      EXPECT_EQ(restored.lots, before.lots) << shown;
+      EXPECT_EQ(restored.report2012, before.report2012) << shown;
+    } else {
+      // Left out whole: nothing of the event is back, and the count is true.
+      EXPECT_EQ(back + named, trades) << shown;
+      EXPECT_EQ(restored.report2012, "") << shown;
+      EXPECT_TRUE(restored.lots.empty()) << shown;
+    }
+    const std::string count = std::to_string(back) + (back == 1 ? " trade was restored." : " trades were restored.");
+    if (back > 0) EXPECT_NE(shown.find(count), std::string::npos) << shown;
+    NextStart();
+    EXPECT_EQ(Take(), restored) << "after the start after the restore";
+  }
 }
 
 // An archive of trades alone whose action cannot be told from its trades (a
@@ -643,10 +954,8 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
 
   const std::string restored = RestoreThroughTheCommand(path);
   EXPECT_EQ(restored,
-            "Archived data restored successfully.\n2 trades were restored.\n\nThis archive was written before "
-            "archives kept the links of corporate actions. These trades, which an applied corporate action closed "
-            "or made, could not be linked back to it and were not restored (restored without the link, the action "
-            "would adjust them a second time); they stay in the archive file:\n"
+            "Archived data restored successfully.\n2 trades were restored.\n\n" +
+                std::string(kOldArchiveNotice) + "\n"
             "  100 AAA opened 01/10/2012 in the account Main\n"
             "  100 AAA closed 06/01/2012 in the account Main\n"
             "  100 AAA opened 01/10/2012 in the account Main\n"

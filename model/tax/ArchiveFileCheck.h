@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+class HTag;
+
+// The check of an archive file's tree before anything of it is stored: a
+// file that does not hold together is refused whole.
+//
+// - Every table is one this version writes, and every column of its rows is
+//   a column of the database's table of that name (a newer program's file
+//   is not read as if it were ours).
+// - Its trades have whole-number ids, each once, and accounts of the file.
+// - The event tables come all together or not at all (a file without them
+//   was written before archives kept events; one with some but not the
+//   others is damaged).
+// - Every link names trades the file holds: an action's link row its action
+//   and its closing trade (and its opening trade and origin when it names
+//   them), a pair both its trades, an option or journal event its trade and
+//   the trade it made, a mark-to-market row its event and both its trades.
+// - Every corporate action is one that can be applied: a known kind, a date
+//   of the calendar, and for a split, reverse split or merger two
+//   quantities above 0.
+//
+// False with the problem named (for the user, one sentence) when the file
+// does not hold together, or when the database's columns cannot be read.
+bool CheckArchiveTree(HTag* tree, std::string& problem);

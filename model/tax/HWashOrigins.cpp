@@ -1,0 +1,147 @@
+#include "model/tax/HWashOrigins.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+
+namespace {
+
+// A trade id as read: a whole number, else -1.
+std::int64_t IdOf(const std::string& text) {
+  const std::string id = Trim(text);
+  if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+  return StrToInt64(id);
+}
+
+}  // namespace
+
+bool HWashOrigins::Load() {
+  Clear();
+  Database* db = Database::Instance();
+  if (!db) return false;
+  // The made lots (opening trades; a liquidation's cash is none) with the
+  // trade each came from and the action's two numbers.
+  DBQueryResult rows;
+  if (!db->Select("select c.open_trans_id, c.close_trans_id, c.orig_trans_id, e.event_type, e.event_multiple, "
+                  "e.event_divisor, o.sym_name, g.sym_name from ca_trans_table c, corp_event_table e, "
+                  "trans_table o, trans_table g where e.event_id = c.event_id and o.trans_id = c.open_trans_id and "
+                  "g.trans_id = c.orig_trans_id and o.trans_pos = " +
+                      std::to_string(TransPosOpen),
+                  rows, false, false, false))
+    return false;
+  std::vector<Link> links;
+  links.reserve(rows.size());
+  for (const HRow& row : rows) {
+    if (row.size() < 8) continue;
+    Link link;
+    link.made = IdOf(row[0]);
+    link.from = IdOf(row[2]);
+    if (link.made < 0 || link.from < 0 || link.made == link.from) continue;
+    const int type = StrToInt(row[3]);
+    if (type == CorpEventTypeLiquidation) continue;
+    const double multiple = StrToDouble(row[4]);
+    const double divisor = StrToDouble(row[5]);
+    const double ratio = divisor > 0.0 && multiple > 0.0 ? multiple / divisor : 1.0;
+    switch (type) {
+      case CorpEventTypeSplit:
+      case CorpEventTypeRevSplit:
+      case CorpEventTypeMerge:
+        link.scale = ratio;
+        break;
+      case CorpEventTypeSpinOff:
+        // The target's lot is its own closing id; the source's lot keeps its
+        // shares.
+        if (IdOf(row[1]) == link.made) {
+          link.scale = ratio;
+          link.beside = true;
+        }
+        break;
+      default:
+        break;
+    }
+    link.symbol = row[6];
+    link.fromSymbol = row[7];
+    links.push_back(std::move(link));
+  }
+  Build(links);
+  return true;
+}
+
+void HWashOrigins::Clear() {
+  m_Origins.clear();
+  m_Ties.clear();
+}
+
+void HWashOrigins::Build(const std::vector<Link>& links) {
+  Clear();
+  std::unordered_map<std::int64_t, const Link*> byMade;
+  byMade.reserve(links.size());
+  for (const Link& link : links) byMade.emplace(link.made, &link);
+  // Each made lot followed back to the purchase, the lots on the way
+  // resolved once.
+  std::function<const Origin*(const Link&, int)> resolve = [&](const Link& link, int depth) -> const Origin* {
+    auto known = m_Origins.find(link.made);
+    if (known != m_Origins.end()) return &known->second;
+    Origin origin;
+    origin.purchase = link.from;
+    origin.scale = link.scale;
+    auto before = byMade.find(link.from);
+    // (A chain longer than any real one is a loop of bad rows: cut there.)
+    if (before != byMade.end() && depth < 1000) {
+      if (const Origin* from = resolve(*before->second, depth + 1)) {
+        origin.purchase = from->purchase;
+        origin.scale = link.scale * from->scale;
+        if (!link.beside) origin.heldAs = from->heldAs;
+      }
+    }
+    if (!link.beside && link.fromSymbol != link.symbol &&
+        std::find(origin.heldAs.begin(), origin.heldAs.end(), link.fromSymbol) == origin.heldAs.end())
+      origin.heldAs.push_back(link.fromSymbol);
+    origin.heldAs.erase(std::remove(origin.heldAs.begin(), origin.heldAs.end(), link.symbol), origin.heldAs.end());
+    return &m_Origins.emplace(link.made, std::move(origin)).first->second;
+  };
+  for (const Link& link : links) resolve(link, 0);
+
+  // The symbols tied by a made lot, grouped (each names its group's first).
+  std::map<std::string, std::string> parent;
+  std::function<std::string(const std::string&)> root = [&](const std::string& symbol) {
+    auto it = parent.find(symbol);
+    if (it == parent.end() || it->second == symbol) return symbol;
+    const std::string top = root(it->second);
+    parent[symbol] = top;
+    return top;
+  };
+  for (const Link& link : links) {
+    const Origin& origin = m_Origins.at(link.made);
+    for (const std::string& other : origin.heldAs) {
+      parent.emplace(link.symbol, link.symbol);
+      parent.emplace(other, other);
+      const std::string a = root(link.symbol), b = root(other);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  }
+  for (const auto& [symbol, up] : parent) m_Ties[symbol] = root(symbol);
+}
+
+const HWashOrigins::Origin* HWashOrigins::Find(const std::string& tradeId) const {
+  if (m_Origins.empty()) return nullptr;
+  const std::int64_t id = IdOf(tradeId);
+  if (id < 0) return nullptr;
+  auto it = m_Origins.find(id);
+  return it == m_Origins.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> HWashOrigins::TiedWith(const std::string& symbol) const {
+  auto it = m_Ties.find(symbol);
+  if (it == m_Ties.end()) return {symbol};
+  std::vector<std::string> tied;
+  for (const auto& [other, group] : m_Ties)
+    if (group == it->second) tied.push_back(other);
+  return tied;
+}
