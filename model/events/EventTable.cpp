@@ -298,7 +298,7 @@ bool EventTable::DeleteEvent(const std::string& eventId, const std::string& genT
   const std::string groupId = group.Get(GroupRow::kGrpId);
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
-  HTransDAO store(TradeWriteRight::OptionEvent());
+  HTransDAO store(TradeWriteRight::OptionEvent(StrToInt64(event)));
   if (!groups.DeleteGroups(groupId) || !m_db->Execute("delete from event_table where event_id = " + event) ||
       !store.DeleteTransactions(genTransId, false) || !unit.Commit()) {
     unit.Rollback();

@@ -235,7 +235,7 @@ bool EventTable::DeleteIndexOptionEvent(const std::string& eventId, bool showMes
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
   HGroupDAO groups;
-  HTransDAO trades(TradeWriteRight::OptionEvent());
+  HTransDAO trades(TradeWriteRight::OptionEvent(StrToInt64(event)));
   if (!groups.DeleteGroups(group) || !m_db->Execute("delete from event_table where event_id = " + event) ||
       !trades.DeleteTransactions(trade, false) || !unit.Commit()) {
     unit.Rollback();

@@ -183,7 +183,7 @@ bool HM2MEventDAO::UndoEvent(const std::string& eventId) {
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
   HGroupDAO groupStore;
-  HTransDAO transStore(TradeWriteRight::MarkToMarket());
+  HTransDAO transStore(TradeWriteRight::MarkToMarket(StrToInt64(event)));
   if (!groupStore.DeleteGroups(groups) || (!trades.empty() && !transStore.DeleteTransactions(trades, false)) ||
       !m_db->Execute("delete from m2m_event_table where event_id = " + event)) {
     unit.Rollback();

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,15 +50,30 @@ constexpr unsigned kHoldsAgainstDeletion =
 // and that re-apply land together or not at all, see StoreWithReapply).
 constexpr unsigned kHoldsAgainstKeyChange = kHoldsAgainstDeletion & ~kHoldActionOrigin;
 
-// The holds a right lets through:
+// The holds the work of a right lets through, whatever event holds:
 //   no right           nothing;
 //   corporate action   its made lots, closing trades and closed lots (and
 //                      their locks);
 //   option event       the option and Journal Out events' trades;
 //   mark-to-market     its trades;
 //   archive            every hold: the archive takes an event only whole.
-// No event's right lets another event's holds through.
-unsigned HoldsLetThrough(const TradeWriteRight& right);
+// No kind of work lets another kind's holds through.
+unsigned HoldsOfWork(const TradeWriteRight& right);
+
+// What holds one trade: its holds, and for each hold the events whose
+// stored rows give it (a corporate action's, an option event's or a
+// mark-to-market event's id, each in its own table's numbering). A hold no
+// event row names (an event's pair alone, an action's lock) has no event.
+struct TradeHolding {
+  unsigned holds = 0u;
+  std::map<unsigned, std::set<long long>> events;  // hold bit -> events
+};
+
+// The holds of the trade the right lets through: those of its work
+// (HoldsOfWork), and of these, for a right built for an event, only the
+// holds no other event gives. A trade two events hold stays refused to
+// either one's right alone.
+unsigned HoldsLetThrough(const TradeWriteRight& right, const TradeHolding& holding);
 
 // Whether the right may set or clear a corporate action's lock (lock_id 2):
 // the corporate action's own work and the archive's.
@@ -68,6 +84,8 @@ bool MayWriteActionLock(const TradeWriteRight& right);
 // gets 0. False when a statement fails: what cannot be read is not known to
 // be free, and the caller refuses.
 bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::string, unsigned>& holds);
+// The same with the events that hold each trade.
+bool ReadTradeHoldings(const std::vector<std::string>& transIds, std::map<std::string, TradeHolding>& holdings);
 
 // The first of the listed trades (in the order given) that a hold in
 // `against` refuses for the right: its id into heldId and the holds that

@@ -173,6 +173,72 @@ TEST_F(StoreDoorTest, WritesOfATradeAnEventHoldsNeedThatEventsRight) {
   }
 }
 
+// A right built for one event lets through that event's holds only: a
+// trade another event of the same kind holds (alone, or together with the
+// right's own event) stays refused to it, while a right for its kind's
+// events at large lets every hold of its kind through.
+TEST_F(StoreDoorTest, ARightForOneEventIsRefusedAnotherEventsHolds) {
+  const long long exercise = std::stoll(ScalarOf("select event_id from event_table where gen_trans_id = 205"));
+  const long long cover = std::stoll(ScalarOf("select event_id from event_table where trans_id = 206"));
+  // A second action of ACME that made 204; a second mark-to-market event.
+  AddTrade(204, 1, "ACME", TransActionBuy, "2009-01-10", 1000);
+  AddTrade(212, 1, "ACME", TransActionJournalOut, "2009-04-01", 1000);
+  ASSERT_TRUE(Exec("insert into corp_event_table (event_id, event_type, event_multiple, event_divisor, event_date, "
+                   "sym_name, ca_record_date, ca_applied) values (8, 0, 2000000, 1000000, '2009-04-01 12:00:00', "
+                   "'ACME', '2009-04-01 12:00:00', 1)"));
+  ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values "
+                   "(8, 212, 204, NULL)"));
+  ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values (4, '2010-12-31 12:00:00', 1)"));
+  struct Case {
+    const char* name;
+    std::string id;
+    TradeWriteRight right;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"the exercise's own generated trade", "205", TradeWriteRight::OptionEvent(exercise), true},
+      {"the covered call's trade, to the exercise's right", "206", TradeWriteRight::OptionEvent(exercise), false},
+      {"the covered call's own trade", "206", TradeWriteRight::OptionEvent(cover), true},
+      {"the exercise's trade, to the covered call's right", "205", TradeWriteRight::OptionEvent(cover), false},
+      {"either, to a right for both", "206", TradeWriteRight::OptionEvent(exercise).And(cover), true},
+      {"the exercise's trade, to option events at large", "205", TradeWriteRight::OptionEvent(), true},
+      {"the split's made lot", "203", TradeWriteRight::CorporateAction(9), true},
+      {"the split's made lot, to the other action's right", "203", TradeWriteRight::CorporateAction(8), false},
+      {"the other action's made lot", "204", TradeWriteRight::CorporateAction(8), true},
+      {"the mark-to-market's lot", "207", TradeWriteRight::MarkToMarket(3), true},
+      {"the mark-to-market's lot, to another one's right", "207", TradeWriteRight::MarkToMarket(4), false},
+      // No event's number carries over to another kind's.
+      {"the option event's trade, to an action numbered alike", "205", TradeWriteRight::CorporateAction(exercise),
+       false},
+  };
+  Database* db = Database::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool deletion : {true, false}) {
+      ASSERT_TRUE(db->BeginTransaction());
+      const std::string before = Row(c.id);
+      HTransDAO store(c.right);
+      const bool written = deletion ? store.DeleteTransactions(c.id, true) : ChangeSlot(store, c.id, TransColumnQty, "12");
+      EXPECT_EQ(written, c.allowed) << (deletion ? "deletion" : "quantity");
+      if (c.allowed) EXPECT_NE(Row(c.id), before);
+      if (!c.allowed) {
+        EXPECT_EQ(Row(c.id), before);
+        EXPECT_EQ(store.RefusedTradeId(), c.id);
+      }
+      ASSERT_TRUE(db->EndTransaction(2));
+    }
+  }
+
+  // A trade two option events hold goes with neither one's right alone.
+  ASSERT_TRUE(Exec("insert into event_table (event_type, event_date, event_qty, trans_id, gen_trans_id) values "
+                   "(5, '2009-05-03 12:00:00', 1000000, 120, 205)"));
+  HTransDAO exerciseOnly(TradeWriteRight::OptionEvent(exercise));
+  EXPECT_FALSE(exerciseOnly.DeleteTransactions("205", true));
+  EXPECT_EQ(exerciseOnly.RefusedTradeId(), "205");
+  EXPECT_EQ(exerciseOnly.RefusedHolds(), unsigned(kHoldOptionEvent));
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id = 205"), "1");
+}
+
 // What a re-apply keeps (the account, the note, the fees) may change on a
 // made lot without a right: the symbol's corporate actions are queued from
 // the lot's date, the account move's as well.
