@@ -15,6 +15,13 @@ namespace {
 // The holds an action's own chain carries.
 constexpr unsigned kActionHolds = kHoldMadeLot | kHoldActionClose | kHoldActionOrigin;
 
+// The ids (whole numbers all) as an SQL list.
+std::string IdList(const std::vector<std::string>& ids) {
+  std::string list;
+  JoinStrings(ids, list);
+  return list;
+}
+
 std::string HoldText(unsigned holds) {
   if (holds & kHoldOptionEvent) return "an option or Journal Out event holds it";
   if (holds & kHoldMarkToMarket) return "a mark-to-market event holds it";
@@ -38,7 +45,7 @@ bool CollectActionChain(const std::string& transId, std::vector<std::string>& ch
   while (!frontier.empty()) {
     DBQueryResult links;
     if (!db->Select("select open_trans_id, close_trans_id from ca_trans_table where orig_trans_id IN ( " +
-                        JoinStringsCopy(frontier) + " )",
+                        IdList(frontier) + " )",
                     links, false, false, false)) {
       whyNot = "The corporate actions' links of Trans. ID " + id + " could not be read.";
       return false;
@@ -58,7 +65,7 @@ bool CollectActionChain(const std::string& transId, std::vector<std::string>& ch
   DBQueryResult locks;
   if (!ReadTradeHolds(chain, holds) ||
       !db->Select("select trans_id from trans_table where lock_id = " + std::to_string(TransLockStatusArchive) +
-                      " and trans_id IN ( " + JoinStringsCopy(chain) + " ) limit 1",
+                      " and trans_id IN ( " + IdList(chain) + " ) limit 1",
                   locks, false, false, false)) {
     whyNot = "What holds Trans. ID " + id + " could not be read.";
     return false;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
+#include "screens/EngineStartup.h"
 #include "model/accounts/CClientPreferences.h"
 #include "screens/ChangeNotification.h"
 #include "screens/maintenance/CTransferAcctDlg.h"
@@ -221,6 +224,66 @@ TEST_F(TransferAcctDlgTest, MovedTradesPairInTheirNewAccount) {
   ApplyDataChanges();
   EXPECT_TRUE(Paired(buy, sell));
   EXPECT_FALSE(Paired(buy, stay));
+}
+
+// A lot a merger closed moves with what the merger and a later split made
+// of it, on one tick, through the store with the actions applied again in
+// the same transaction: at once (no follow-up) the whole chain is in the
+// other account, the made lots as a fresh application of both symbols'
+// actions over the final history makes them, and so after a start.
+TEST_F(TransferAcctDlgTest, AMergedLotMovesWithWhatTheActionsMadeOfIt) {
+  const std::string origin = Trade("AAA", TransActionBuy, 100, 20, "2008-01-07 10:00:00");
+  const std::string stays = Trade("XYZ", TransActionBuy, 10, 5, "2008-01-08 10:00:00");
+  Start();
+  CorpActionRow merger = qmtest::SplitRow("AAA", "AAB", "01/05/2009", "1", "1");
+  merger.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeMerge));
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(merger));
+  CorpActionRow split = qmtest::SplitRow("AAB", "AAB", "06/01/2009", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"AAA", "AAB"});
+  ASSERT_EQ(Count("corp_event_table where event_type is not null and ca_applied = 1"), "2");
+  // The origin, the trades the actions closed lots with, the lots they made.
+  const std::string chain = "trans_table where trans_id = " + origin +
+                            " or trans_id in (select close_trans_id from ca_trans_table) or trans_id in (select "
+                            "open_trans_id from ca_trans_table)";
+  const std::string members = Count(chain);
+  ASSERT_GE(std::stoi(members), 5);
+  // Every trade of the chain: symbol, account, quantity @ price, in order.
+  const auto lots = [] {
+    return ScalarOf("select group_concat(concat(t.sym_name, ' ', t.acct_id, ' ', t.trans_action, ' ', "
+                    "round(t.trans_qty / 1000000), '@', round(t.trans_unitprice / 1000000, 2) + 0e0) order by "
+                    "t.trans_dttrade, t.sym_name, t.trans_action, t.trans_qty) from trans_table t where t.sym_name "
+                    "<> 'XYZ'");
+  };
+  ASSERT_EQ(lots().find(" 2 "), std::string::npos) << lots();
+
+  Dlg dialog;
+  ASSERT_NO_FATAL_FAILURE(Found(dialog, "Main", "Second"));
+  Tick(dialog, origin);
+  qmtest::Messages().Answer(platform::kIdYes);
+  dialog.OnUpdate();
+  ASSERT_EQ(MessageTexts().size(), 2u);
+  EXPECT_EQ(MessageTexts()[1], members + " transactions transferred from Main to Second.");
+  EXPECT_TRUE(dialog.HasEnded());
+  // At once: the whole chain in Second, nothing of it left in Main, nothing
+  // left for a follow-up to do.
+  EXPECT_EQ(Count(chain + " and acct_id = 2"), members);
+  EXPECT_EQ(AccountOf(stays), "1");
+  EXPECT_FALSE(CorpActionEngine::Instance()->HasReapplyQueued());
+  const std::string atOnce = lots();
+  EXPECT_EQ(atOnce.find(" 1 "), std::string::npos) << atOnce;
+  EXPECT_NE(atOnce.find("AAB 2 "), std::string::npos) << atOnce;
+  EXPECT_EQ(Count("corp_event_table where event_type is not null and ca_applied = 1"), "2");
+
+  // Both symbols' actions applied afresh over the final history.
+  CorpActionEngine::Instance()->QueueSymbol("AAA", "All");
+  CorpActionEngine::Instance()->QueueSymbol("AAB", "All");
+  ASSERT_TRUE(CorpActionEngine::Instance()->ApplyPending());
+  EXPECT_EQ(lots(), atOnce);
+  StopEngine();
+  Start();
+  EXPECT_EQ(lots(), atOnce);
+  EXPECT_EQ(Count(chain + " and acct_id = 2"), members);
 }
 
 }  // namespace
