@@ -111,7 +111,12 @@ class EventTable {
 
   // ------------------------------------------------------------ deletion check
 
-  bool CanDeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered);
+  // Whether the event may be deleted with the trades the flags add. When a
+  // trade of it holds it (locked, in a pair matched by hand, in another
+  // event's pair or a mark-to-market event), why says which trade, what holds
+  // it and the way round, naming the event.
+  bool CanDeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered,
+                            std::string* why = nullptr);
 
   // True when the event's trade lies in an account of the current client (or
   // no client is selected).

@@ -11,6 +11,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/EventTable.h"
+#include "model/events/EventTableOptionDeletion.h"
 #include "model/events/EventTableUnit.h"
 #include "model/events/HM2MEventDAO.h"
 #include "model/tax/HGroupDAO.h"
@@ -86,9 +87,21 @@ bool EventTable::RemovedTrades(const std::string& g, int coverEventId, bool with
 }
 
 bool EventTable::CanDeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren,
-                                      bool covered) {
+                                      bool covered, std::string* why) {
   std::string event;
   if (!SqlWholeNumber(eventId, event)) return false;
+  // What holds the trade, and the way round; the refusal names the event.
+  const auto refuse = [&](const std::string& trade, const std::string& holds) {
+    if (!why) return false;
+    const std::string line = OptionUndoTradeLine(trade);
+    DBQueryResult date;
+    Select("select date_format(event_date, '%m/%d/%Y') from event_table where event_id = " + event, date, false,
+           false, false);
+    const std::string on = date.size() > 0 && !date[0].empty() ? " of " + date[0][0] : std::string();
+    *why = "The option event" + on + " (Event ID " + event + ") cannot be deleted: " +
+           (line.empty() ? "Trans. ID " + trade : line) + " " + holds + ".";
+    return false;
+  };
   DBQueryResult head;
   if (!Select("select g.grp_id, e.gen_trans_id, e.trans_id, t.sym_name, s.sym_under, e.event_type "
               "from grp_table g, event_table e, trans_table t, sym_table s where e.event_id = " + event +
@@ -110,14 +123,34 @@ bool EventTable::CanDeleteOptionEvent(const std::string& eventId, int coverEvent
   if (trades.empty()) return false;
   const std::string list = Joined(trades, ", ");
   rows.clear();
-  if (!Select("select g.grp_id from grp_table g where ( g.trans_id_open IN ( " + list +
+  if (!Select("select g.grp_id, IF(g.trans_id_open IN ( " + list + " ), g.trans_id_open, g.trans_id_close), "
+                  "g.grp_type, g.grp_locked from grp_table g where ( g.trans_id_open IN ( " + list +
                   " ) or g.trans_id_close IN ( " + list + " ) ) and ( g.grp_type IN ( 4, 5, 0, 7 ) or "
-                  "g.grp_locked = 1 )",
-              rows, false, false, false) ||
-      rows.size() > 0)
+                  "g.grp_locked = 1 ) order by g.grp_id limit 1",
+              rows, false, false, false))
     return false;
-  HM2MEventDAO m2m;
-  return !m2m.HasEventsForTrades(list);
+  if (rows.size() > 0 && rows[0].size() >= 4) {
+    const std::string trade = Trim(rows[0][1]);
+    if (Trim(rows[0][3]) == "1")
+      return refuse(trade, "is in a locked pair. Unlock that pair first");
+    switch (StrToInt(rows[0][2])) {
+      case GroupTypeManual: return refuse(trade, "is in a pair matched by hand. Undo that match first");
+      case GroupTypeQMManagedJournalOut:
+        return refuse(trade, "is in a Journal Out event's pair. Delete that Journal Out event first");
+      case GroupTypeQMManagedM2M:
+        return refuse(trade, "is in a mark-to-market event's pair. Delete that mark-to-market event first");
+      default: return refuse(trade, "is in a corporate action's pair. Undo that corporate action first");
+    }
+  }
+  if (rows.size() > 0) return false;
+  rows.clear();
+  if (!Select("select IF(open_trans_id IN ( " + list + " ), open_trans_id, close_trans_id) from m2m_trans_table "
+                  "where open_trans_id IN ( " + list + " ) or close_trans_id IN ( " + list + " ) limit 1",
+              rows, false, false, false))
+    return false;
+  if (rows.size() > 0 && !rows[0].empty())
+    return refuse(Trim(rows[0][0]), "is in a mark-to-market event. Delete that mark-to-market event first");
+  return rows.size() == 0;
 }
 
 bool EventTable::DeleteOptionEvent(const std::string& eventId, int coverEventId, bool withChildren, bool covered,

@@ -228,6 +228,14 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
   Fate underlyingFate = FateOf(underlying, underlyingMade, child);
   Fate lotFate = FateOf(lot, lotMade, coveringLot);
 
+  // What the event's own trades refuse is told before any question: the
+  // trades the answers may add only add to them.
+  std::string why;
+  if (!events.CanDeleteOptionEvent(eventId, cover, false, false, &why) && !why.empty()) {
+    ShowMessage(why + "\nDeletion Cancelled.", platform::kMbIconWarning);
+    return kOptionEventDeclined;
+  }
+  why.clear();
   const std::string lines = FateLines(underlying, child ? Fate::kNone : underlyingFate, lot,
                                       coveringLot ? Fate::kNone : lotFate);
   if (buyOrSell) {
@@ -251,8 +259,8 @@ int DeleteOptionEventTrade(const std::string& tradeId, int action, std::string s
 
   const bool withChildren = underlyingFate == Fate::kGoes;
   const bool covered = lotFate == Fate::kGoes;
-  if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered)) {
-    ShowMessage(kRefused, platform::kMbIconWarning);
+  if (!events.CanDeleteOptionEvent(eventId, cover, withChildren, covered, &why)) {
+    ShowMessage(why.empty() ? std::string(kRefused) : why + "\nDeletion Cancelled.", platform::kMbIconWarning);
     return kOptionEventDeclined;
   }
   // A kept underlying trade loses the premium the event carried into it; a

@@ -106,8 +106,14 @@ bool HLotDiscovery::RunConversion(bool& anyConverted) {
 std::string HLotDiscovery::RefusalText() const {
   if (!m_bSomeRefused) return {};
   std::string text = m_otherRefused || m_madeLotsLeft == 0 ? RefusedWarning() : "";
+  if (!text.empty() && !m_firstRefused.empty()) text += "\n\n" + m_firstRefused;
   if (m_madeLotsLeft > 0) text += (text.empty() ? "" : "\n\n") + MadeLotsLeftText(m_madeLotsLeft);
   return text;
+}
+
+std::string HLotDiscovery::RefusedFillText() const {
+  if (m_refusedFill.empty()) return {};
+  return "Trans. ID " + m_refusedFill + ": " + TransEditRefusalText(m_refusedFill, TransEditDeleteMessage(m_refusedCode));
 }
 
 bool HLotDiscovery::DiscoverLotsForAccount(const std::vector<std::string>& acctIds) {
@@ -181,6 +187,7 @@ bool HLotDiscovery::LoadFillRecord(const std::vector<std::string>& fillIds, Tran
 }
 
 bool HLotDiscovery::ApplyLotToFills(const std::vector<std::string>& fillIds, TransRecord& lot) {
+  m_refusedFill.clear();
   if (!LoadFillRecord(fillIds, lot)) return false;
   // Every fill is asked before anything is written: a lot a corporate action
   // made is neither merged into another nor deleted (the action keeps it),
@@ -194,10 +201,15 @@ bool HLotDiscovery::ApplyLotToFills(const std::vector<std::string>& fillIds, Tra
     refused = true;
     bool isMade = code == kTransEditMadeByAction;
     if (!isMade && !IsMadeByAction(id, isMade)) isMade = false;
-    if (isMade)
+    if (isMade) {
       ++made;
-    else
-      other = true;
+      continue;
+    }
+    other = true;
+    if (m_refusedFill.empty()) {
+      m_refusedFill = id;
+      m_refusedCode = code;
+    }
   }
   if (refused) {
     m_madeLotsLeft += made;
@@ -233,6 +245,7 @@ bool HLotDiscovery::ConvertFillsToLots(bool& anyConverted) {
   m_bSomeRefused = false;
   m_otherRefused = false;
   m_madeLotsLeft = 0;
+  m_firstRefused.clear();
   size_t index = 0;
   while (index < m_groups.size()) {
     const HTable& group = m_groups[index];
@@ -250,6 +263,7 @@ bool HLotDiscovery::ConvertFillsToLots(bool& anyConverted) {
         if (whole) continue;  // the next group has moved into this index
       } else {
         m_bSomeRefused = true;
+        if (m_firstRefused.empty()) m_firstRefused = RefusedFillText();
         // A failed step (not a protection) counts as any other refusal.
         if (m_madeLotsLeft == madeBefore && !otherBefore) m_otherRefused = true;
       }

@@ -101,6 +101,9 @@ class HLotDiscovery {
   std::string RefusalText() const;
   // The fills the last conversion left because a corporate action made them.
   int MadeLotsLeft() const { return m_madeLotsLeft; }
+  // The fill a lock, a pair or an event refused in the last ApplyLotToFills,
+  // named with what holds it and the way round ("" when none was).
+  std::string RefusedFillText() const;
 
  private:
   std::vector<HTable> m_groups;
@@ -108,4 +111,7 @@ class HLotDiscovery {
   bool m_bSomeRefused = false;
   bool m_otherRefused = false;  // a group refused for anything but a made lot
   int m_madeLotsLeft = 0;
+  std::string m_refusedFill;   // the last call's fill refused for anything but a made lot
+  int m_refusedCode = 0;       // its edit restriction
+  std::string m_firstRefused;  // the conversion's first such fill, named
 };

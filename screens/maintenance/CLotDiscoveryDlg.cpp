@@ -236,10 +236,12 @@ void CLotDiscoveryDlg::OnUpdateCurrent() {
   const int madeBefore = m_lots.MadeLotsLeft();
   if (!m_lots.ApplyLotToFills(ids, lot)) {
     // Fills a corporate action made are the action's lots: told how many and
-    // why.
+    // why. Another hold is named with the fill it holds.
     const int made = m_lots.MadeLotsLeft() - madeBefore;
-    ShowMessage(made > 0 ? MadeLotsLeftText(made) : std::string(kRefusedCurrent),
-                platform::kMbOk | platform::kMbIconWarning);
+    const std::string named = m_lots.RefusedFillText();
+    std::string text = made > 0 ? MadeLotsLeftText(made) : std::string(kRefusedCurrent);
+    if (made == 0 && !named.empty()) text += "\n\n" + named;
+    ShowMessage(text, platform::kMbOk | platform::kMbIconWarning);
     UpdateState();
     return;
   }

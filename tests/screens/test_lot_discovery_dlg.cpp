@@ -161,7 +161,9 @@ TEST_F(LotDiscoveryDialogTest, ALockedFillKeepsTheLotAsItWas) {
   ASSERT_EQ(Messages().Messages().size(), 1u);
   EXPECT_EQ(Messages().Messages()[0].text,
             "Some of the transactions were not modified as they were either Locked or Manually Grouped. Please review "
-            "the results and take appropriate actions.");
+            "the results and take appropriate actions.\n\nTrans. ID 3002: You can not modify or delete a transaction "
+            "that is involved in a locked group.\nUse the Groups Screen, View = Change Groups, select the locked "
+            "transaction(s)\nfrom the Groups section (it has a lock symbol on its icon) then select Unlock.");
   EXPECT_EQ(LotIds(dlg), (std::vector<Strings>{{"3001", "3002"}}));
   dlg.OnClose();
   EXPECT_EQ(dlg.EndResult(), platform::kIdCancel);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -463,6 +465,46 @@ TEST_F(OptionEventTest, IndexOptionEventGoesWithItsTradeInOneUnit) {
   EXPECT_EQ(Count("grp_table"), "0");
   EXPECT_EQ(Count("event_table"), "0");
   EXPECT_EQ(manager->GetFixedGroups()->FindByTransaction("302"), nullptr);
+}
+
+// A trade of the event that something else holds refuses the deletion
+// before any question, and the refusal names the event, the trade, what
+// holds it and the way round; nothing is deleted.
+TEST_F(OptionEventTest, AHeldTradeRefusesTheDeletionNamingTheEventAndTheTrade) {
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+    const char* holds;
+  };
+  const std::vector<Case> cases = {
+      {"matched by hand", [] { Group(303, 305, GroupTypeManual); }, "is in a pair matched by hand. Undo that match first"},
+      {"a locked pair", [] { Group(303, 305, GroupTypeAuto, true); }, "is in a locked pair. Unlock that pair first"},
+      {"a mark-to-market event",
+       [] {
+         ASSERT_TRUE(Exec("insert into m2m_event_table (event_id, event_date, acct_id) values (7, "
+                          "'2010-12-31 12:00:00', 1)"));
+         ASSERT_TRUE(Exec("insert into m2m_trans_table (event_id, open_trans_id, close_trans_id) values (7, 305, 303)"));
+       },
+       "is in a mark-to-market event. Delete that mark-to-market event first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"m2m_trans_table", "m2m_event_table", "event_table", "grp_table", "trans_table"})
+      ASSERT_TRUE(Exec(std::string("delete from ") + table));
+    const std::string event = Exercise(TransActionBuyCall, TransActionExerciseCall, TransActionBuy);
+    Add({.id = 305, .action = TransActionSale, .when = "2010-03-01 10:00:00", .qty = 100, .price = 55,
+         .total = 5500});
+    c.hold();
+    Messages().Clear();
+    EXPECT_EQ(DeleteOptionEventTrade("302", TransActionExerciseCall, "XYZC"), kOptionEventDeclined);
+    ASSERT_EQ(Messages().Messages().size(), 1u);
+    EXPECT_EQ(Messages().Messages()[0].text,
+              "The option event of 02/01/2010 (Event ID " + event +
+                  ") cannot be deleted: Buy 100 XYZ on 02/01/2010 (Trans. ID 303) " + c.holds +
+                  ".\nDeletion Cancelled.");
+    for (int id : {301, 302, 303, 305}) EXPECT_TRUE(Exists(id)) << id;
+    EXPECT_EQ(Count("event_table"), "1");
+  }
 }
 
 TEST_F(OptionEventTest, OtherClientsEventsAndBadIdsAreRefused) {

@@ -182,7 +182,12 @@ TEST_F(LotDiscoveryTest, AFillInALockedGroupRollsItsGroupBackAndWarnsAfterTheJob
 
   const auto& shown = qmtest::Messages().Messages();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, HLotDiscovery::RefusedWarning());
+  // The warning names the fill that was held, what holds it and the way.
+  EXPECT_EQ(shown[0].text, std::string(HLotDiscovery::RefusedWarning()) +
+                               "\n\nTrans. ID 3062: You can not modify or delete a transaction that is involved in "
+                               "a locked group.\nUse the Groups Screen, View = Change Groups, select the locked "
+                               "transaction(s)\nfrom the Groups section (it has a lock symbol on its icon) then "
+                               "select Unlock.");
   EXPECT_EQ(shown[0].flags, 0x30u);
 }
 
