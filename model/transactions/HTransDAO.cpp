@@ -681,23 +681,33 @@ bool HTransDAO::SetLock(const std::string& idList, int lockId) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   ClearRefusal();
-  HLockGuard database(m_db->GetLock());
-  if (!MayWriteActionLock(m_Right)) {
-    // A corporate action's lock is set and cleared by the action's work.
-    if (lockId == TransLockStatusCA) return false;
-    DBQueryResult locked;
-    if (!Select("select trans_id from trans_table where trans_id IN ( " + ids + ") and lock_id = " +
-                    std::to_string(TransLockStatusCA) + " limit 1",
-                locked, false, false, false))
-      return false;
-    if (locked.size() > 0 && !locked[0].empty()) {
-      m_RefusedId = locked[0][0];
-      return false;
+  // A corporate action's lock is set and cleared by the action's work.
+  if (!MayWriteActionLock(m_Right) && lockId == TransLockStatusCA) return false;
+  const std::vector<std::string> parts = IdParts(ids);
+  // The parts land together: in the caller's transaction or one of their own.
+  return Written([&] {
+    HLockGuard database(m_db->GetLock());
+    if (!MayWriteActionLock(m_Right)) {
+      for (const std::string& part : parts) {
+        DBQueryResult locked;
+        if (!Select("select trans_id from trans_table force index (PRIMARY) where trans_id IN ( " + part +
+                        ") and lock_id = " +
+                        std::to_string(TransLockStatusCA) + " limit 1",
+                    locked, false, false, false))
+          return false;
+        if (locked.size() > 0 && !locked[0].empty()) {
+          m_RefusedId = locked[0][0];
+          return false;
+        }
+      }
     }
-  }
-  HLockGuard store(StoreLock());
-  return Run("update trans_table set lock_id = " + (lockId == 0 ? std::string("NULL") : std::to_string(lockId)) +
-             " where trans_id IN ( " + ids + ")");
+    HLockGuard store(StoreLock());
+    for (const std::string& part : parts)
+      if (!Run("update trans_table force index (PRIMARY) set lock_id = " +
+               (lockId == 0 ? std::string("NULL") : std::to_string(lockId)) + " where trans_id IN ( " + part + ")"))
+        return false;
+    return true;
+  });
 }
 
 bool HTransDAO::SetReconciled(const std::string& transId, bool reconciled, const std::string& note) {
@@ -924,11 +934,14 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
       accounts = *knownAccounts;
     else
       GetAccountsOfTransactions(ids, accounts);
+    const std::vector<std::string> parts = IdParts(ids);
     DBQueryResult dates;
-    if (queueChange && CorpActionEngine::Instance() &&
-        !Select("select sym_name, trans_dttrade from trans_table where trans_id IN ( " + ids + " )", dates, false,
-                false, false))
-      return false;
+    if (queueChange && CorpActionEngine::Instance())
+      for (const std::string& part : parts)
+        if (!Select("select sym_name, trans_dttrade from trans_table force index (PRIMARY) where trans_id IN ( " +
+                        part + " )",
+                    dates, false, false, false))
+          return false;
     // Each symbol's earliest date, as the store reads it.
     std::map<std::string, PackedTime> earliest;
     for (const HRow& row : dates) {
@@ -938,20 +951,25 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
       if (!added && date < it->second) it->second = date;
     }
     if (useTransaction && !m_db->BeginTransaction()) return false;
-    const std::string statements[] = {
-        "delete from mutual_fund_table where trans_id IN ( " + ids + " )",
-        "delete from trans_table where trans_id IN ( " + ids + " )",
-        // Rows marked as duplicates of a deleted transaction, ignored ones
-        // included, become ordinary transactions. Found through their index
-        // for a list of any length: the server's estimate for a mostly empty
-        // column would read the whole table.
-        "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where trans_ref_id "
-        "IN ( " + ids + " )",
-    };
-    for (const std::string& sql : statements) {
-      if (!Run(sql)) {
-        if (useTransaction) m_db->EndTransaction(2);
-        return false;
+    // Each part is looked up through the key, named: the server's statistics
+    // may predate the rows just written, and from those it would read the
+    // whole table for a long part.
+    for (const std::string& part : parts) {
+      const std::string statements[] = {
+          "delete f from mutual_fund_table f force index (PRIMARY) where f.trans_id IN ( " + part + " )",
+          "delete t from trans_table t force index (PRIMARY) where t.trans_id IN ( " + part + " )",
+          // Rows marked as duplicates of a deleted transaction, ignored ones
+          // included, become ordinary transactions. Found through their index
+          // for a list of any length: the server's estimate for a mostly
+          // empty column would read the whole table.
+          "update trans_table force index (trans_index4) set trans_dup = 0, trans_ref_id = NULL where "
+          "trans_ref_id IN ( " + part + " )",
+      };
+      for (const std::string& sql : statements) {
+        if (!Run(sql)) {
+          if (useTransaction) m_db->EndTransaction(2);
+          return false;
+        }
       }
     }
     if (useTransaction && !m_db->EndTransaction(1)) return false;
@@ -1095,8 +1113,10 @@ bool HTransDAO::GetAccountsOfTransactions(const std::string& idList, std::set<st
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   DBQueryResult rows;
-  if (!Select("select acct_id from trans_table where trans_id IN ( " + ids + " )", rows, true, true, true))
-    return false;
+  for (const std::string& part : IdParts(ids))
+    if (!Select("select acct_id from trans_table force index (PRIMARY) where trans_id IN ( " + part + " )", rows,
+                true, true, true))
+      return false;
   for (const HRow& row : rows)
     if (!row.empty()) accounts.insert(row[0]);
   return true;

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Ids per statement: fewer than the server's threshold (1,000) past which
-// it turns a list into a table of its own, which it may then join with a
-// whole table instead of looking each id up.
-constexpr size_t kIdsPerStatement = 500;
-
 // The kinds of the rows SelectHolds gives.
 enum Kind {
   kMadeLink = 1,
@@ -167,7 +162,7 @@ bool ReadTradeHoldings(const std::vector<std::string>& transIds, std::map<std::s
   };
   for (const auto& entry : asked) {
     list += (list.empty() ? "" : ",") + entry.first;
-    if (++inList == kIdsPerStatement && !flush()) return false;
+    if (++inList == transsql::kIdsPerStatement && !flush()) return false;
   }
   if (!flush()) return false;
   for (const auto& [number, holding] : found) {

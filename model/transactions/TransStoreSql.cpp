@@ -33,6 +33,20 @@ bool NumberList(const std::string& text, std::string& list) {
   return true;
 }
 
+std::vector<std::string> IdParts(const std::string& list) {
+  std::vector<std::string> parts;
+  size_t start = 0, inPart = 0;
+  for (size_t at = 0; at <= list.size(); ++at) {
+    if (at < list.size() && list[at] != ',') continue;
+    if (++inPart == kIdsPerStatement || at == list.size()) {
+      if (at > start) parts.push_back(list.substr(start, at - start));
+      start = at + 1;
+      inPart = 0;
+    }
+  }
+  return parts;
+}
+
 std::string ClientId() {
   const std::string& id = HSession::Instance()->GetClientId();
   std::string number;

@@ -24,6 +24,14 @@ inline bool WholeNumber(const std::string& text, std::string& number) { return S
 // an empty list or when one item is not a whole number.
 bool NumberList(const std::string& text, std::string& list);
 
+// Ids per statement: fewer than the server's threshold (1,000) past which
+// it turns a list into a table of its own, which it may then join with a
+// whole table instead of looking each id up.
+constexpr size_t kIdsPerStatement = 500;
+// A list as NumberList writes it, in parts of at most kIdsPerStatement ids
+// (a statement each, inside one transaction).
+std::vector<std::string> IdParts(const std::string& list);
+
 // The current client's id; empty when no client is current.
 std::string ClientId();
 // The current client's id, or "-1" (which names no client) when none is current.

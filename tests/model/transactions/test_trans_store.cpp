@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -539,6 +541,57 @@ TEST_F(TransStoreDeletes, AccountDeletionThatFailsPartWayLeavesEveryRow) {
   // The transaction was ended: other statements run.
   EXPECT_TRUE(Exec("delete from keeper"));
   EXPECT_TRUE(dao.DeleteAccountTransactions("1"));
+}
+
+// Long lists of ids (1,200 here) are deleted or locked in statements of a
+// few hundred ids, each looked up through the key: no table, nor a table
+// the server would make of a long list, is read whole; and the statements
+// are one transaction: a row refused in the last of them leaves every row.
+TEST_F(TransStoreDeletes, LongIdListsAreWrittenByLookupsInOneTransaction) {
+  std::string values;
+  for (int id = 10000; id < 13000; ++id)
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(id) + ", " +
+              std::to_string(TransActionBuy) + ", 1, 0, 1000000, 1000000, '2009-05-01 12:00:00', 1000000, 1, "
+              "'ACME', 0)";
+  ASSERT_TRUE(Exec("insert into trans_table (trans_id, trans_action, trans_pos, trans_type, trans_qty, "
+                   "trans_unitprice, trans_dttrade, trans_total, acct_id, sym_name, trans_dup) values " + values));
+  ASSERT_TRUE(Exec("analyze table trans_table, mutual_fund_table, ca_trans_table, grp_table, event_table, "
+                   "m2m_trans_table"));
+  // Every other id: 1,200 ids that make no range.
+  std::string ids;
+  for (int id = 10000; id < 12400; id += 2) ids += std::string(ids.empty() ? "" : ",") + std::to_string(id);
+  const std::string scanned =
+      "select variable_value from information_schema.session_status where variable_name = 'HANDLER_READ_RND_NEXT'";
+  const auto scannedBy = [&](const std::function<bool()>& write) {
+    const long long first = std::stoll(ScalarOf(scanned));
+    const long long alone = std::stoll(ScalarOf(scanned)) - first;
+    const long long before = std::stoll(ScalarOf(scanned));
+    EXPECT_TRUE(write());
+    return std::stoll(ScalarOf(scanned)) - before - alone;
+  };
+  HTransDAO dao;
+  // A row the last ids' statement meets refuses: nothing is locked.
+  ASSERT_TRUE(Exec("create trigger refuse_lock before update on trans_table for each row begin if new.trans_id = "
+                   "12398 then signal sqlstate '45000' set message_text = 'refused by test'; end if; end"));
+  EXPECT_FALSE(dao.SetLock(ids, TransLockStatusArchive));
+  EXPECT_EQ(Count("trans_table where lock_id = 1"), "0");
+  ASSERT_TRUE(Exec("drop trigger refuse_lock"));
+  EXPECT_EQ(scannedBy([&] { return dao.SetLock(ids, TransLockStatusArchive); }), 0);
+  EXPECT_EQ(Count("trans_table where lock_id = 1"), "1200");
+  EXPECT_EQ(scannedBy([&] { return dao.SetLock(ids, 0); }), 0);
+  EXPECT_EQ(Count("trans_table where lock_id = 1"), "0");
+
+  // A row of another table that refuses the deletion of the last id.
+  ASSERT_TRUE(Exec("create table keeper (trans_id BIGINT UNSIGNED NOT NULL, FOREIGN KEY (trans_id) REFERENCES "
+                   "trans_table (trans_id)) ENGINE=InnoDB"));
+  ASSERT_TRUE(Exec("insert into keeper values (12398)"));
+  EXPECT_FALSE(dao.DeleteTransactions(ids, false));
+  EXPECT_EQ(Count("trans_table where trans_id >= 10000"), "3000");
+  ASSERT_TRUE(Exec("delete from keeper"));
+  // The fund table's two rows may be read whole; no table of trades is.
+  EXPECT_LT(scannedBy([&] { return dao.DeleteTransactions(ids, false); }), 50);
+  EXPECT_EQ(Count("trans_table where trans_id >= 10000"), "1800");
+  EXPECT_EQ(Count("trans_table where trans_id >= 10000 and trans_id < 12400 and trans_id % 2 = 0"), "0");
 }
 
 TEST_F(TransStoreDeletes, ExpiredJournalOutRemindersAreDeletedAndAnnounced) {
