@@ -252,6 +252,7 @@ void CorpActionEngine::EndOfQueuingTransaction(bool committed) {
     m_Pending.swap(pending);
     m_Blocked = m_WaitingBefore.blocked;
     m_Failed = m_WaitingBefore.failed;
+    for (const std::string& symbol : m_QueuedInTransaction) m_DeletedTrades.erase(symbol);
   }
   m_QueuedInTransaction.clear();
   m_PendingBefore.clear();
@@ -572,6 +573,15 @@ bool CorpActionEngine::ApplyPendingEvents(const std::set<std::string>& symbols, 
 CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string& symbol,
                                                                const std::string& fromDate, std::string& notice) {
   notice.clear();
+  // What the store noted of the unit's deleted trades serves its notice only.
+  struct ForgetDeleted {
+    CorpActionEngine& engine;
+    ~ForgetDeleted() {
+      std::lock_guard<std::mutex> guard(engine.m_QueueMutex);
+      for (const std::string& linked : engine.m_UnitSymbols) engine.m_DeletedTrades.erase(linked);
+      engine.m_DeletedTrades.erase(engine.m_Symbol);
+    }
+  } forgetDeleted{*this};
   m_Symbol = symbol;
   m_LastEventId = 0;
   m_UnitChanged = false;
@@ -721,7 +731,44 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
 
 bool CorpActionEngine::CommitUnit(TransactionScope& unit) { return unit.Commit(); }
 
+namespace {
+
+// A trade of a change as a notice names it: "20 IBM sold on 03/01/2012".
+std::string ChangedTradeText(const std::string& symbol, int action, double quantity, const HDateTime& traded) {
+  const char* verb = action == TransActionBuy ? " bought" : action == TransActionSale ? " sold" : "";
+  return FormatNumber(quantity, false, 6, true) + " " + symbol + verb + " on " + DateToText(traded);
+}
+
+}  // namespace
+
+void CorpActionEngine::NoteDeletedTrade(const std::string& symbol, const std::string& id, int action,
+                                        double quantity, const std::string& storedTime) {
+  HDateTime traded(ParseSqlDateTime(Trim(storedTime)));
+  traded.UtcToLocal();
+  std::lock_guard<std::mutex> guard(m_QueueMutex);
+  auto& trades = m_DeletedTrades[symbol];
+  if (trades.size() < 6) trades.emplace_back(ChangedTradeText(symbol, action, quantity, traded), Trim(id));
+}
+
 std::string CorpActionEngine::ChangedTradesText() {
+  // A deletion is named by what the store noted of the trades it deleted.
+  std::vector<std::pair<std::string, std::string>> deleted;
+  {
+    std::lock_guard<std::mutex> guard(m_QueueMutex);
+    for (const std::string& symbol : m_UnitSymbols.empty() ? std::set<std::string>{m_Symbol} : m_UnitSymbols) {
+      auto found = m_DeletedTrades.find(symbol);
+      if (found != m_DeletedTrades.end()) deleted.insert(deleted.end(), found->second.begin(), found->second.end());
+    }
+  }
+  if (!deleted.empty()) {
+    std::string trades;
+    int listed = 0;
+    for (const auto& [text, id] : deleted) {
+      if (++listed > 5) break;
+      trades += (trades.empty() ? "" : ", ") + text + (m_ChangeTakenBack ? std::string() : " (Trans. ID " + id + ")");
+    }
+    return " The change that met it: " + trades + (m_ChangeTakenBack ? "." : ", deleted.");
+  }
   // The change is queued from the trade date of the trade it stored: the
   // user's trades of the symbol on that day (not those an action made).
   const std::string entry = Trim(m_UnitFrom);
@@ -750,11 +797,9 @@ std::string CorpActionEngine::ChangedTradesText() {
         traded.GetDay() != from.GetDay())
       continue;
     if (++listed > 5) break;
-    const int action = StrToInt(row[1]);
-    const char* verb = action == TransActionBuy ? " bought" : action == TransActionSale ? " sold" : "";
     // A change taken back leaves no trade to name by its id.
-    trades += std::string(trades.empty() ? "" : ", ") + FormatNumber(StrToDouble(row[2]), false, 6, true) + " " +
-              m_Symbol + verb + " on " + DateToText(traded) +
+    trades += std::string(trades.empty() ? "" : ", ") +
+              ChangedTradeText(m_Symbol, StrToInt(row[1]), StrToDouble(row[2]), traded) +
               (m_ChangeTakenBack ? std::string() : " (Trans. ID " + Trim(row[0]) + ")");
   }
   if (trades.empty()) return {};

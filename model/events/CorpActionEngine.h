@@ -78,6 +78,13 @@ class CorpActionEngine {
   // queued again once the transaction has committed, for the follow-up,
   // never into the transaction's own re-apply.
   virtual void QueueSymbol(const std::string& symbol, const std::string& fromDate);
+  // The trades a change deleted (id, action, quantity and the stored trade
+  // time, "YYYY-MM-DD HH:MM:SS" UTC) for the notice of a refused re-apply of
+  // their symbol, which names them as the change that met it: they are no
+  // longer stored to be found by their day. Kept until that symbol's next
+  // unit has run, or the change's transaction was rolled back.
+  void NoteDeletedTrade(const std::string& symbol, const std::string& id, int action, double quantity,
+                        const std::string& storedTime);
   // Whether the calling thread's open transaction queued a symbol that has
   // not been applied in it yet (the store's commit step asks).
   bool HasQueuedInTransaction() const;
@@ -414,6 +421,9 @@ class CorpActionEngine {
   std::set<std::string> m_LastNotLanded;
   bool m_InTransaction = false;
   std::set<std::string> m_QueuedInTransaction;
+  // NoteDeletedTrade's trades by symbol: the sentence's part without the id,
+  // and the id. Under m_QueueMutex.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_DeletedTrades;
   std::map<std::string, std::string> m_PendingBefore;
   Waiting m_WaitingBefore;
   // At the outermost end of the transaction that queued: committed, what

@@ -938,7 +938,8 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
     DBQueryResult dates;
     if (queueChange && CorpActionEngine::Instance())
       for (const std::string& part : parts)
-        if (!Select("select sym_name, trans_dttrade from trans_table force index (PRIMARY) where trans_id IN ( " +
+        if (!Select("select sym_name, trans_dttrade, trans_id, trans_action, round(trans_qty / 1000000, 6), "
+                    "cast(trans_dttrade as char) from trans_table force index (PRIMARY) where trans_id IN ( " +
                         part + " )",
                     dates, false, false, false))
           return false;
@@ -974,6 +975,9 @@ bool HTransDAO::DeleteTransactions(const std::string& idList, bool useTransactio
     }
     if (useTransaction && !m_db->EndTransaction(1)) return false;
     MarkAccountsChanged(accounts);
+    if (CorpActionEngine* engine = CorpActionEngine::Instance())
+      for (const HRow& row : dates)
+        if (row.size() >= 6) engine->NoteDeletedTrade(row[0], row[2], StrToInt(row[3]), StrToDouble(row[4]), row[5]);
     for (const auto& [symbol, date] : earliest) QueueChange(symbol, std::to_string(date));
     return true;
   });

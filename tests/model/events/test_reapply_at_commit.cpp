@@ -21,6 +21,7 @@
 #include "model/transactions/HDuplicateFinder.h"
 #include "model/transactions/HTradeCancelProcessor.h"
 #include "model/transactions/LongShortDiscovery.h"
+#include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "tests/model/events/CorpEngineFixture.h"
 
@@ -159,6 +160,29 @@ TEST_P(ReapplyAtCommitTest, AnAcceptedReapplyLandsWithTheChange) {
   EXPECT_EQ(Fresh(), atOnce);
   Start();
   EXPECT_EQ(MadeLots(), atOnce);
+}
+
+// The refusal names the trade the change deleted, not another trade of
+// that day that is still stored.
+TEST_F(ReapplyAtCommitTest, ARefusedDeletionIsNamedByTheTradeItDeleted) {
+  const std::string other = Trade("IBM", TransActionSale, "03/01/2012", 5, 46);
+  ASSERT_TRUE(FollowUp());
+  m_engine->TakeNotices();
+  ASSERT_EQ(MadeLots(), "IBM 1 150@20");
+  MatchLateSaleByHand();
+  HTransDAO store;
+  EXPECT_FALSE(store.DeleteTransactions(m_early, false));
+  const std::string told = store.ReapplyRefusal();
+  EXPECT_NE(told.find("The change that met it: 20 IBM sold on 03/01/2012."), std::string::npos) << told;
+  EXPECT_EQ(told.find("5 IBM sold"), std::string::npos) << told;
+  EXPECT_EQ(MadeLots(), "IBM 1 150@20");
+
+  // A later refusal of another change is not named by it.
+  HTransDAO again;
+  EXPECT_FALSE(again.DeleteTransactions(other, false));
+  const std::string second = again.ReapplyRefusal();
+  EXPECT_NE(second.find("The change that met it: 5 IBM sold on 03/01/2012."), std::string::npos) << second;
+  EXPECT_EQ(second.find("20 IBM sold"), std::string::npos) << second;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, ReapplyAtCommitTest, ::testing::Range(0, 7));
