@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "core/EnumTypes.h"
-#include "core/Enumerations.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -36,18 +35,13 @@
 #include "model/transactions/LongShortDiscovery.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
-#include "platform/ProgramFolder.h"
 #include "screens/EngineStartup.h"
+#include "tests/tools/ProbeHome.h"
 
 namespace {
 
-bool Run(const std::string& sql) { return Database::Instance()->Execute(sql); }
-
-std::string Scalar(const std::string& sql) {
-  DBQueryResult r;
-  if (!Database::Instance()->Select(sql, r, false, false, false) || r.size() == 0 || r[0].empty()) return "";
-  return r[0][0];
-}
+using probe::Run;
+using probe::Scalar;
 
 [[noreturn]] void StopHere(const std::string& point) {
   std::cout << "at " << point << std::endl;
@@ -159,14 +153,8 @@ int State() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  const std::string home = argv[1], mode = argv[2];
-  platform::SetProgramHome(home);
-  RegisterEnumerations();
-  bool created = false;
-  if (!Database::Instance()->init("qm_db", "", "root", "", 0, created)) {
-    std::cout << "error: " << Database::Instance()->GetStartError() << std::endl;
-    return 1;
-  }
+  const std::string mode = argv[2];
+  if (!probe::OpenHome(argv[1])) return 1;
   if (mode == "state") return State();
   if (argc == 4) return Change(mode, argv[3]);
   return 2;

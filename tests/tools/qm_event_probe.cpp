@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "core/EnumTypes.h"
-#include "core/Enumerations.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -31,22 +30,17 @@
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
-#include "platform/ProgramFolder.h"
 #include "platform/WizardPage.h"
 #include "screens/EngineStartup.h"
+#include "tests/tools/ProbeHome.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 
 namespace {
 
-bool Run(const std::string& sql) { return Database::Instance()->Execute(sql); }
-
-std::string Scalar(const std::string& sql) {
-  DBQueryResult r;
-  if (!Database::Instance()->Select(sql, r, false, false, false) || r.size() == 0 || r[0].empty()) return "";
-  return r[0][0];
-}
+using probe::Run;
+using probe::Scalar;
 
 // The account, the stock, the call and the call sold to open.
 bool Seed() {
@@ -138,14 +132,8 @@ int Start() {
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
-  const std::string home = argv[1], mode = argv[2];
-  platform::SetProgramHome(home);
-  RegisterEnumerations();
-  bool created = false;
-  if (!Database::Instance()->init("qm_db", "", "root", "", 0, created)) {
-    std::cout << "error: " << Database::Instance()->GetStartError() << std::endl;
-    return 1;
-  }
+  const std::string mode = argv[2];
+  if (!probe::OpenHome(argv[1])) return 1;
   if (mode == "assign") return Assign();
   if (mode == "start") return Start();
   return 2;
