@@ -33,38 +33,75 @@ const char* const kActionPair =
     "exists (select 1 from ca_trans_table c force index (ca_trans_index2) where c.close_trans_id = "
     "g.trans_id_close)";
 
-// The stored rows that hold the listed trades: kind, trade id, pair type
-// and whether the pair is an action's own (0 where they do not apply). One
-// lookup a table and column, each through the index of its column, named:
-// the server's statistics may predate the rows just written (an action's
-// apply or delete writes thousands), and from those it would read whole
-// tables for a long list; and a union of the lookups costs it many times
-// their sum. So the read grows with the trades asked about, never with the
-// history.
-bool SelectHolds(const std::string& list, DBQueryResult& rows) {
+// The holds of every kind.
+constexpr unsigned kEveryHold = kHoldsAgainstDeletion;
+
+// The holds of a corporate action.
+constexpr unsigned kActionHolds = kHoldMadeLot | kHoldActionClose | kHoldActionOrigin;
+
+// The pairs that can give one of the `wanted` holds: a condition on g, empty
+// for every pair. Any pair may be an action's own, so while an action's hold
+// is wanted every pair is read; otherwise only the types of the events'
+// pairs.
+std::string PairTypesFor(unsigned wanted) {
+  if (wanted & kActionHolds) return std::string();
+  std::string types;
+  auto add = [&types](int type) { types += (types.empty() ? "" : ", ") + std::to_string(type); };
+  if (wanted & kHoldOptionEvent) {
+    add(GroupTypeQMManagedOption);
+    add(GroupTypeQMManagedJournalOut);
+    add(GroupTypeQMManagedCover);
+  }
+  if (wanted & kHoldMarkToMarket) add(GroupTypeQMManagedM2M);
+  return " and g.grp_type IN (" + types + ")";
+}
+
+// The stored rows that give the listed trades one of the `wanted` holds:
+// kind, trade id, pair type and whether the pair is an action's own (0
+// where they do not apply); a lookup that can give none of them is not
+// made. One lookup a table and column, each through the index of its
+// column, named: the server's statistics may predate the rows just written
+// (an action's apply or delete writes thousands), and from those it would
+// read whole tables for a long list; and a union of the lookups costs it
+// many times their sum. So the read grows with the trades asked about,
+// never with the history.
+bool SelectHolds(const std::string& list, unsigned wanted, DBQueryResult& rows) {
   Database* db = Database::Instance();
   if (!db) return false;
   const std::string in = " IN ( " + list + " )";
-  const std::string lookups[] = {
-      "select 1, open_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index3) where open_trans_id" + in,
-      "select 2, close_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index2) where close_trans_id" + in +
-          " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)",
-      "select 3, orig_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index4) where orig_trans_id" + in,
-      "select 3, trans_id, 0, 0 from trans_table force index (PRIMARY) where trans_id" + in +
-          " and lock_id = " + std::to_string(TransLockStatusCA),
-      "select 4, g.trans_id_open, g.grp_type, " + std::string(kActionPair) +
-          " from grp_table g force index (grp_index1) where g.trans_id_open" + in,
-      "select 5, g.trans_id_close, g.grp_type, " + std::string(kActionPair) +
-          " from grp_table g force index (grp_index2) where g.trans_id_close" + in,
-      "select 6, gen_trans_id, 0, 0 from event_table force index (event_index2) where gen_trans_id" + in,
-      "select 6, trans_id, 0, 0 from event_table force index (event_index1) where event_type IN (2,3) and trans_id" +
-          in,
-      "select 7, open_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index2) where open_trans_id" + in,
-      "select 7, close_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index3) where close_trans_id" + in,
+  const std::string pairTypes = PairTypesFor(wanted);
+  const struct {
+    unsigned gives;
+    std::string sql;
+  } lookups[] = {
+      {kHoldMadeLot,
+       "select 1, open_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index3) where open_trans_id" + in},
+      {kHoldActionClose,
+       "select 2, close_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index2) where close_trans_id" + in +
+           " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)"},
+      {kHoldActionOrigin,
+       "select 3, orig_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index4) where orig_trans_id" + in},
+      {kHoldActionOrigin, "select 3, trans_id, 0, 0 from trans_table force index (PRIMARY) where trans_id" + in +
+                              " and lock_id = " + std::to_string(TransLockStatusCA)},
+      {kHoldActionOrigin | kHoldOptionEvent | kHoldMarkToMarket,
+       "select 4, g.trans_id_open, g.grp_type, " + std::string(kActionPair) +
+           " from grp_table g force index (grp_index1) where g.trans_id_open" + in + pairTypes},
+      {kHoldActionClose | kHoldOptionEvent | kHoldMarkToMarket,
+       "select 5, g.trans_id_close, g.grp_type, " + std::string(kActionPair) +
+           " from grp_table g force index (grp_index2) where g.trans_id_close" + in + pairTypes},
+      {kHoldOptionEvent,
+       "select 6, gen_trans_id, 0, 0 from event_table force index (event_index2) where gen_trans_id" + in},
+      {kHoldOptionEvent, "select 6, trans_id, 0, 0 from event_table force index (event_index1) where event_type IN "
+                         "(2,3) and trans_id" + in},
+      {kHoldMarkToMarket,
+       "select 7, open_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index2) where open_trans_id" + in},
+      {kHoldMarkToMarket,
+       "select 7, close_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index3) where close_trans_id" + in},
   };
-  for (const std::string& sql : lookups) {
+  for (const auto& lookup : lookups) {
+    if ((lookup.gives & wanted) == 0u) continue;
     DBQueryResult found;
-    if (!db->Select(sql, found, false, false, false)) return false;
+    if (!db->Select(lookup.sql, found, false, false, false)) return false;
     for (const HRow& row : found) rows.addData(row);
   }
   return true;
@@ -98,29 +135,9 @@ unsigned HoldOfRow(const HRow& row) {
   }
 }
 
-}  // namespace
-
-unsigned HoldsLetThrough(const TradeWriteRight& right) {
-  switch (right.work()) {
-    case TradeWriteRight::Work::kCorporateAction:
-      return kHoldMadeLot | kHoldActionClose | kHoldActionOrigin;
-    case TradeWriteRight::Work::kOptionEvent:
-      return kHoldOptionEvent;
-    case TradeWriteRight::Work::kMarkToMarket:
-      return kHoldMarkToMarket;
-    case TradeWriteRight::Work::kArchive:
-      return kHoldsAgainstDeletion;
-    case TradeWriteRight::Work::kNone:
-      break;
-  }
-  return 0u;
-}
-
-bool MayWriteActionLock(const TradeWriteRight& right) {
-  return right.work() == TradeWriteRight::Work::kCorporateAction || right.work() == TradeWriteRight::Work::kArchive;
-}
-
-bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::string, unsigned>& holds) {
+// The `wanted` holds of each listed trade (ReadTradeHolds), others left
+// out.
+bool ReadHolds(const std::vector<std::string>& transIds, unsigned wanted, std::map<std::string, unsigned>& holds) {
   // The ids as the server gives them back ("007" comes back as "7"), each
   // with the texts it was asked by.
   std::map<std::string, std::set<std::string>> asked;
@@ -138,12 +155,12 @@ bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::stri
   auto flush = [&]() {
     if (inList == 0) return true;
     DBQueryResult rows;
-    const bool read = SelectHolds(list, rows);
+    const bool read = SelectHolds(list, wanted, rows);
     list.clear();
     inList = 0;
     if (!read) return false;
     for (const HRow& row : rows)
-      if (row.size() >= 4) found[Trim(row[1])] |= HoldOfRow(row);
+      if (row.size() >= 4) found[Trim(row[1])] |= HoldOfRow(row) & wanted;
     return true;
   };
   for (const auto& entry : asked) {
@@ -159,6 +176,32 @@ bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::stri
   return true;
 }
 
+}  // namespace
+
+unsigned HoldsLetThrough(const TradeWriteRight& right) {
+  switch (right.work()) {
+    case TradeWriteRight::Work::kCorporateAction:
+      return kActionHolds;
+    case TradeWriteRight::Work::kOptionEvent:
+      return kHoldOptionEvent;
+    case TradeWriteRight::Work::kMarkToMarket:
+      return kHoldMarkToMarket;
+    case TradeWriteRight::Work::kArchive:
+      return kHoldsAgainstDeletion;
+    case TradeWriteRight::Work::kNone:
+      break;
+  }
+  return 0u;
+}
+
+bool MayWriteActionLock(const TradeWriteRight& right) {
+  return right.work() == TradeWriteRight::Work::kCorporateAction || right.work() == TradeWriteRight::Work::kArchive;
+}
+
+bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::string, unsigned>& holds) {
+  return ReadHolds(transIds, kEveryHold, holds);
+}
+
 bool FindHeldTrade(const std::vector<std::string>& transIds, unsigned against, const TradeWriteRight& right,
                    std::string& heldId, unsigned& heldBy) {
   heldId.clear();
@@ -166,7 +209,8 @@ bool FindHeldTrade(const std::vector<std::string>& transIds, unsigned against, c
   const unsigned refusing = against & ~HoldsLetThrough(right);
   if (refusing == 0u || transIds.empty()) return true;
   std::map<std::string, unsigned> holds;
-  if (!ReadTradeHolds(transIds, holds)) return false;
+  // Only what could refuse is looked up.
+  if (!ReadHolds(transIds, refusing, holds)) return false;
   for (const std::string& id : transIds) {
     const unsigned hold = holds[id] & refusing;
     if (hold == 0u) continue;
