@@ -14,7 +14,7 @@ namespace {
 // Ids per statement: fewer than the server's threshold (1,000) past which
 // it turns a list into a table of its own, which it may then join with a
 // whole table instead of looking each id up.
-constexpr size_t kIdsPerStatement = 500;
+constexpr size_t kIdsPerStatement = 999;
 
 // The kinds of the rows SelectHolds gives.
 enum Kind {
