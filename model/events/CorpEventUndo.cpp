@@ -25,7 +25,7 @@
 namespace {
 
 // Appends the id to the list once; ids that are not whole numbers are refused.
-bool AddOnce(const std::string& text, std::vector<std::string>& list, std::set<std::string>& seen) {
+bool AddOnce(const std::string& text, std::vector<std::string>& list, std::unordered_set<std::string>& seen) {
   const std::string id = Trim(text);
   if (id.empty()) return true;
   if (!IsSqlInteger(id)) return false;
@@ -74,6 +74,8 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
 
   // A stored trade has its symbol (the column is not null).
   std::unordered_map<std::string, std::string> symbolOf;
+  symbolOf.reserve(2 * static_cast<std::size_t>(trades.size()));
+  accounts.reserve(2 * static_cast<std::size_t>(trades.size()));
   for (const HRow& row : trades) {
     if (row.size() < 6) return false;
     for (int side : {0, 1}) {
@@ -84,6 +86,8 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
     }
   }
   std::unordered_multimap<std::string, int> byClose, byOpen;
+  byClose.reserve(static_cast<std::size_t>(found.size()));
+  byOpen.reserve(static_cast<std::size_t>(found.size()));
   for (int i = 0; i < found.size(); ++i) {
     const HRow& row = found[i];
     if (row.size() < 5) return false;
@@ -92,6 +96,7 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
   }
 
   std::unordered_set<std::string> seen;
+  seen.reserve(2 * static_cast<std::size_t>(trades.size() + found.size()));
   std::vector<int> matched;
   for (const HRow& link : trades) {
     const std::string open = Trim(link[0]);
@@ -139,7 +144,9 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   if (!SelectGenerated(m_Db, eventId, rows, accountOf)) return false;
 
   std::vector<std::string> trades, groups, origins;
-  std::set<std::string> seenTrades, seenGroups, seenOrigins, remembered;
+  std::unordered_set<std::string> seenTrades, seenGroups, seenOrigins, remembered;
+  for (auto* seen : {&seenTrades, &seenGroups, &seenOrigins, &remembered})
+    seen->reserve(2 * static_cast<std::size_t>(rows.size()));
   for (const HRow& row : rows) {
     if (row.size() < 7) return false;
     const std::string groupId = Trim(row[0]);
@@ -170,8 +177,8 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
     // The lock the event's type-7 pairs set on the trades whose lots they
     // closed.
     if (!origins.empty() &&
-        !m_Db->Execute("update trans_table set lock_id = NULL where trans_id IN (" + Joined(origins) +
-                       ") and lock_id = " + std::to_string(TransLockStatusCA)))
+        !m_Db->Execute("update trans_table force index (PRIMARY) set lock_id = NULL where trans_id IN (" +
+                       Joined(origins) + ") and lock_id = " + std::to_string(TransLockStatusCA)))
       return false;
     HGroupDAO groupStore;
     if (!groupStore.DeleteGroups(Joined(groups))) return false;

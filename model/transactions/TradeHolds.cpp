@@ -1,7 +1,7 @@
 #include "model/transactions/TradeHolds.h"
 
 #include <cstdlib>
-#include <set>
+#include <unordered_map>
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
@@ -137,19 +137,22 @@ unsigned HoldOfRow(const HRow& row) {
 
 // The `wanted` holds of each listed trade (ReadTradeHolds), others left
 // out.
-bool ReadHolds(const std::vector<std::string>& transIds, unsigned wanted, std::map<std::string, unsigned>& holds) {
+bool ReadHolds(const std::vector<std::string>& transIds, unsigned wanted,
+               std::unordered_map<std::string, unsigned>& holds) {
+  holds.reserve(transIds.size());
   // The ids as the server gives them back ("007" comes back as "7"), each
   // with the texts it was asked by.
-  std::map<std::string, std::set<std::string>> asked;
+  std::unordered_map<std::string, std::vector<std::string>> asked;
+  asked.reserve(transIds.size());
   for (const std::string& id : transIds) {
     holds[id] = 0u;
     std::string number;
     if (!transsql::WholeNumber(id, number)) continue;
     const long long value = std::strtoll(number.c_str(), nullptr, 10);
     if (value <= 0) continue;
-    asked[std::to_string(value)].insert(id);
+    asked[std::to_string(value)].push_back(id);
   }
-  std::map<std::string, unsigned> found;
+  std::unordered_map<std::string, unsigned> found;
   std::string list;
   size_t inList = 0;
   auto flush = [&]() {
@@ -199,7 +202,10 @@ bool MayWriteActionLock(const TradeWriteRight& right) {
 }
 
 bool ReadTradeHolds(const std::vector<std::string>& transIds, std::map<std::string, unsigned>& holds) {
-  return ReadHolds(transIds, kEveryHold, holds);
+  std::unordered_map<std::string, unsigned> read;
+  if (!ReadHolds(transIds, kEveryHold, read)) return false;
+  for (const auto& [id, hold] : read) holds[id] = hold;
+  return true;
 }
 
 bool FindHeldTrade(const std::vector<std::string>& transIds, unsigned against, const TradeWriteRight& right,
@@ -208,7 +214,7 @@ bool FindHeldTrade(const std::vector<std::string>& transIds, unsigned against, c
   heldBy = 0u;
   const unsigned refusing = against & ~HoldsLetThrough(right);
   if (refusing == 0u || transIds.empty()) return true;
-  std::map<std::string, unsigned> holds;
+  std::unordered_map<std::string, unsigned> holds;
   // Only what could refuse is looked up.
   if (!ReadHolds(transIds, refusing, holds)) return false;
   for (const std::string& id : transIds) {
