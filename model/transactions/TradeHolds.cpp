@@ -1,7 +1,9 @@
 #include "model/transactions/TradeHolds.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
@@ -11,10 +13,45 @@
 
 namespace {
 
-// Ids per statement: fewer than the server's threshold (1,000) past which
-// it turns a list into a table of its own, which it may then join with a
-// whole table instead of looking each id up.
-constexpr size_t kIdsPerStatement = 999;
+// Terms per statement (ids alone and runs of consecutive ids): fewer than
+// the server's threshold (1,000) past which it turns a list into a table of
+// its own, which it may then join with a whole table instead of looking
+// each id up.
+constexpr size_t kTermsPerStatement = 999;
+
+// The shortest run of consecutive ids asked as one range rather than id by
+// id.
+constexpr long long kShortestRun = 3;
+
+// What one statement asks about: ids alone, and runs of consecutive ids
+// (first and last), each a term.
+struct IdTerms {
+  std::string singles;
+  std::vector<std::pair<long long, long long>> runs;
+  size_t count = 0;
+
+  void Add(long long first, long long last) {
+    if (last - first + 1 >= kShortestRun) {
+      runs.emplace_back(first, last);
+      ++count;
+      return;
+    }
+    for (long long id = first; id <= last; ++id, ++count)
+      singles += (singles.empty() ? "" : ",") + std::to_string(id);
+  }
+
+  // The condition that `column` is one of the ids: a range of the column's
+  // index for each run, so a run costs its rows whatever its length (the
+  // trades an event made are mostly consecutive).
+  std::string On(const std::string& column) const {
+    std::string condition;
+    if (!singles.empty()) condition = column + " IN ( " + singles + " )";
+    for (const auto& [first, last] : runs)
+      condition += (condition.empty() ? "" : " or ") + column + " between " + std::to_string(first) + " and " +
+                   std::to_string(last);
+    return "(" + condition + ")";
+  }
+};
 
 // The kinds of the rows SelectHolds gives.
 enum Kind {
@@ -65,38 +102,37 @@ std::string PairTypesFor(unsigned wanted) {
 // read whole tables for a long list; and a union of the lookups costs it
 // many times their sum. So the read grows with the trades asked about,
 // never with the history.
-bool SelectHolds(const std::string& list, unsigned wanted, DBQueryResult& rows) {
+bool SelectHolds(const IdTerms& ids, unsigned wanted, DBQueryResult& rows) {
   Database* db = Database::Instance();
   if (!db) return false;
-  const std::string in = " IN ( " + list + " )";
   const std::string pairTypes = PairTypesFor(wanted);
   const struct {
     unsigned gives;
     std::string sql;
   } lookups[] = {
-      {kHoldMadeLot,
-       "select 1, open_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index3) where open_trans_id" + in},
-      {kHoldActionClose,
-       "select 2, close_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index2) where close_trans_id" + in +
-           " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)"},
-      {kHoldActionOrigin,
-       "select 3, orig_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index4) where orig_trans_id" + in},
-      {kHoldActionOrigin, "select 3, trans_id, 0, 0 from trans_table force index (PRIMARY) where trans_id" + in +
-                              " and lock_id = " + std::to_string(TransLockStatusCA)},
+      {kHoldMadeLot, "select 1, open_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index3) where " +
+                         ids.On("open_trans_id")},
+      {kHoldActionClose, "select 2, close_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index2) where " +
+                             ids.On("close_trans_id") +
+                             " and (open_trans_id IS NULL or open_trans_id <> close_trans_id)"},
+      {kHoldActionOrigin, "select 3, orig_trans_id, 0, 0 from ca_trans_table force index (ca_trans_index4) where " +
+                              ids.On("orig_trans_id")},
+      {kHoldActionOrigin, "select 3, trans_id, 0, 0 from trans_table force index (PRIMARY) where " +
+                              ids.On("trans_id") + " and lock_id = " + std::to_string(TransLockStatusCA)},
       {kHoldActionOrigin | kHoldOptionEvent | kHoldMarkToMarket,
        "select 4, g.trans_id_open, g.grp_type, " + std::string(kActionPair) +
-           " from grp_table g force index (grp_index1) where g.trans_id_open" + in + pairTypes},
+           " from grp_table g force index (grp_index1) where " + ids.On("g.trans_id_open") + pairTypes},
       {kHoldActionClose | kHoldOptionEvent | kHoldMarkToMarket,
        "select 5, g.trans_id_close, g.grp_type, " + std::string(kActionPair) +
-           " from grp_table g force index (grp_index2) where g.trans_id_close" + in + pairTypes},
-      {kHoldOptionEvent,
-       "select 6, gen_trans_id, 0, 0 from event_table force index (event_index2) where gen_trans_id" + in},
+           " from grp_table g force index (grp_index2) where " + ids.On("g.trans_id_close") + pairTypes},
+      {kHoldOptionEvent, "select 6, gen_trans_id, 0, 0 from event_table force index (event_index2) where " +
+                             ids.On("gen_trans_id")},
       {kHoldOptionEvent, "select 6, trans_id, 0, 0 from event_table force index (event_index1) where event_type IN "
-                         "(2,3) and trans_id" + in},
-      {kHoldMarkToMarket,
-       "select 7, open_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index2) where open_trans_id" + in},
-      {kHoldMarkToMarket,
-       "select 7, close_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index3) where close_trans_id" + in},
+                         "(2,3) and " + ids.On("trans_id")},
+      {kHoldMarkToMarket, "select 7, open_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index2) where " +
+                              ids.On("open_trans_id")},
+      {kHoldMarkToMarket, "select 7, close_trans_id, 0, 0 from m2m_trans_table force index (m2m_trans_index3) "
+                          "where " + ids.On("close_trans_id")},
   };
   for (const auto& lookup : lookups) {
     if ((lookup.gives & wanted) == 0u) continue;
@@ -153,22 +189,28 @@ bool ReadHolds(const std::vector<std::string>& transIds, unsigned wanted,
     asked[std::to_string(value)].push_back(id);
   }
   std::unordered_map<std::string, unsigned> found;
-  std::string list;
-  size_t inList = 0;
+  IdTerms terms;
   auto flush = [&]() {
-    if (inList == 0) return true;
+    if (terms.count == 0) return true;
     DBQueryResult rows;
-    const bool read = SelectHolds(list, wanted, rows);
-    list.clear();
-    inList = 0;
+    const bool read = SelectHolds(terms, wanted, rows);
+    terms = IdTerms();
     if (!read) return false;
     for (const HRow& row : rows)
       if (row.size() >= 4) found[Trim(row[1])] |= HoldOfRow(row) & wanted;
     return true;
   };
-  for (const auto& entry : asked) {
-    list += (list.empty() ? "" : ",") + entry.first;
-    if (++inList == kIdsPerStatement && !flush()) return false;
+  std::vector<long long> numbers;
+  numbers.reserve(asked.size());
+  for (const auto& entry : asked) numbers.push_back(std::strtoll(entry.first.c_str(), nullptr, 10));
+  std::sort(numbers.begin(), numbers.end());
+  for (size_t at = 0; at < numbers.size();) {
+    size_t end = at + 1;
+    while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
+    terms.Add(numbers[at], numbers[end - 1]);
+    at = end;
+    // Room is kept for the ids of a short run.
+    if (terms.count + kShortestRun > kTermsPerStatement && !flush()) return false;
   }
   if (!flush()) return false;
   for (const auto& [number, hold] : found) {
