@@ -25,7 +25,7 @@
 namespace {
 
 // Appends the id to the list once; ids that are not whole numbers are refused.
-bool AddOnce(const std::string& text, std::vector<std::string>& list, std::set<std::string>& seen) {
+bool AddOnce(const std::string& text, std::vector<std::string>& list, std::unordered_set<std::string>& seen) {
   const std::string id = Trim(text);
   if (id.empty()) return true;
   if (!IsSqlInteger(id)) return false;
@@ -43,44 +43,62 @@ std::string Joined(const std::vector<std::string>& ids) {
 // rows, with every stored pair that holds the link's closing trade as its
 // close or the link's opening trade as its open (none: empty pair columns).
 // Columns grp_id, open_trans_id, close_trans_id, sym_name, grp_locked,
-// grp_type; each row once, in the order of the links.
+// grp_type and the pair's own opening trade; each row once, in the order of
+// the links. The account of each generated trade that is stored goes into
+// `accounts`, by trade id.
 //
-// Read as three selects that each follow an index (the links by their event,
-// their trades by id, the pairs by their closing and by their opening trade)
-// and joined here through hash maps, so the time grows with the event's links
-// and not with the product of the tables.
-bool SelectGenerated(Database* db, int eventId, DBQueryResult& out) {
+// Read as two selects that each follow an index named (the links by their
+// event, with their trades by id; the pairs by their closing and by their
+// opening trade) and joined here through hash maps, so the time grows with
+// the event's links and not with the product of the tables, whatever the
+// server's statistics say of tables the event has just written to.
+bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
+                     std::unordered_map<std::string, std::string>& accounts) {
   const std::string event = std::to_string(eventId);
-  DBQueryResult links, trades, pairs;
-  if (!db->Select("select open_trans_id, close_trans_id from ca_trans_table where event_id = " + event, links) ||
-      !db->Select("select t.trans_id, t.sym_name from ca_trans_table e, trans_table t where e.event_id = " + event +
-                      " and t.trans_id = e.open_trans_id union select t.trans_id, t.sym_name from ca_trans_table e, "
-                      "trans_table t where e.event_id = " + event + " and t.trans_id = e.close_trans_id",
+  const std::string links = " from ca_trans_table e force index (ca_trans_index1) ";
+  const std::string pairs = "select straight_join g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, "
+                            "g.grp_type" + links;
+  DBQueryResult trades, found;
+  if (!db->Select("select straight_join e.open_trans_id, e.close_trans_id, o.sym_name, o.acct_id, c.sym_name, "
+                  "c.acct_id" + links + "left join trans_table o force index (PRIMARY) on o.trans_id = "
+                  "e.open_trans_id left join trans_table c force index (PRIMARY) on c.trans_id = e.close_trans_id "
+                  "where e.event_id = " + event,
                   trades) ||
-      !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ca_trans_table e, "
-                  "grp_table g where e.event_id = " + event + " and g.trans_id_close = e.close_trans_id union "
-                  "select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ca_trans_table e, "
-                  "grp_table g where e.event_id = " + event + " and g.trans_id_open = e.open_trans_id",
-                  pairs))
+      // A pair met from both its trades comes twice; the rows are made once
+      // below.
+      !db->Select(pairs + "join grp_table g force index (grp_index2) on g.trans_id_close = e.close_trans_id where "
+                  "e.event_id = " + event + " union all " + pairs + "join grp_table g force index (grp_index1) on "
+                  "g.trans_id_open = e.open_trans_id where e.event_id = " + event,
+                  found))
     return false;
 
+  // A stored trade has its symbol (the column is not null).
   std::unordered_map<std::string, std::string> symbolOf;
+  symbolOf.reserve(2 * static_cast<std::size_t>(trades.size()));
+  accounts.reserve(2 * static_cast<std::size_t>(trades.size()));
   for (const HRow& row : trades) {
-    if (row.size() < 2) return false;
-    symbolOf.emplace(Trim(row[0]), row[1]);
+    if (row.size() < 6) return false;
+    for (int side : {0, 1}) {
+      const std::string id = Trim(row[side]);
+      if (id.empty() || row[2 + 2 * side].empty()) continue;
+      symbolOf.emplace(id, row[2 + 2 * side]);
+      accounts.emplace(id, row[3 + 2 * side]);
+    }
   }
   std::unordered_multimap<std::string, int> byClose, byOpen;
-  for (int i = 0; i < pairs.size(); ++i) {
-    const HRow& row = pairs[i];
+  byClose.reserve(static_cast<std::size_t>(found.size()));
+  byOpen.reserve(static_cast<std::size_t>(found.size()));
+  for (int i = 0; i < found.size(); ++i) {
+    const HRow& row = found[i];
     if (row.size() < 5) return false;
     if (!Trim(row[2]).empty()) byClose.emplace(Trim(row[2]), i);
     if (!Trim(row[1]).empty()) byOpen.emplace(Trim(row[1]), i);
   }
 
   std::unordered_set<std::string> seen;
+  seen.reserve(2 * static_cast<std::size_t>(trades.size() + found.size()));
   std::vector<int> matched;
-  for (const HRow& link : links) {
-    if (link.size() < 2) return false;
+  for (const HRow& link : trades) {
     const std::string open = Trim(link[0]);
     const std::string close = Trim(link[1]);
     matched.clear();
@@ -100,8 +118,9 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out) {
         for (const std::string& value : row) key += value + '\x1f';
         if (seen.insert(key).second) out.addData(std::move(row));
       };
-      if (matched.empty()) add({"", link[0], link[1], symbol->second, "", ""});
-      for (int i : matched) add({pairs[i][0], link[0], link[1], symbol->second, pairs[i][3], pairs[i][4]});
+      if (matched.empty()) add({"", link[0], link[1], symbol->second, "", "", ""});
+      for (int i : matched)
+        add({found[i][0], link[0], link[1], symbol->second, found[i][3], found[i][4], found[i][1]});
     }
   }
   return true;
@@ -121,12 +140,15 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   }
 
   DBQueryResult rows;
-  if (!SelectGenerated(m_Db, eventId, rows)) return false;
+  std::unordered_map<std::string, std::string> accountOf;
+  if (!SelectGenerated(m_Db, eventId, rows, accountOf)) return false;
 
-  std::vector<std::string> trades, groups;
-  std::set<std::string> seenTrades, seenGroups, remembered;
+  std::vector<std::string> trades, groups, origins;
+  std::unordered_set<std::string> seenTrades, seenGroups, seenOrigins, remembered;
+  for (auto* seen : {&seenTrades, &seenGroups, &seenOrigins, &remembered})
+    seen->reserve(2 * static_cast<std::size_t>(rows.size()));
   for (const HRow& row : rows) {
-    if (row.size() < 6) return false;
+    if (row.size() < 7) return false;
     const std::string groupId = Trim(row[0]);
     if (Trim(row[4]) == "1") {
       // Nothing has been changed yet; the caller shows the refusal once it
@@ -143,6 +165,8 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
     if (!AddOnce(row[2], trades, seenTrades) || !AddOnce(row[1], trades, seenTrades) ||
         !AddOnce(groupId, groups, seenGroups))
       return false;
+    // The lot an event's own pair closed carries the event's lock.
+    if (type == std::to_string(GroupTypeQMManagedCA) && !AddOnce(row[6], origins, seenOrigins)) return false;
     // A pair is met once for each of its link's trades, and a lot reopened
     // under another symbol (a merger's or spin-off's target) brings that
     // symbol: each symbol is remembered, so the pair is found under its own.
@@ -150,20 +174,24 @@ bool CorpEventTable::UndoEvent(const int& eventId, CorpEventUndo& undo) {
   }
 
   if (!groups.empty()) {
-    const std::string list = Joined(groups);
     // The lock the event's type-7 pairs set on the trades whose lots they
     // closed.
-    if (!m_Db->Execute("update trans_table t, grp_table g set t.lock_id = NULL where g.grp_id IN (" + list +
-                       ") and g.grp_type = " + std::to_string(GroupTypeQMManagedCA) +
-                       " and t.trans_id = g.trans_id_open and t.lock_id = " + std::to_string(TransLockStatusCA)))
+    if (!origins.empty() &&
+        !m_Db->Execute("update trans_table force index (PRIMARY) set lock_id = NULL where trans_id IN (" +
+                       Joined(origins) + ") and lock_id = " + std::to_string(TransLockStatusCA)))
       return false;
     HGroupDAO groupStore;
-    if (!groupStore.DeleteGroups(list)) return false;
+    if (!groupStore.DeleteGroups(Joined(groups))) return false;
   }
   if (!trades.empty()) {
     // Their link rows go with them (the foreign keys cascade).
+    std::set<std::string> accounts;
+    for (const std::string& trade : trades) {
+      const auto account = accountOf.find(trade);
+      if (account != accountOf.end()) accounts.insert(account->second);
+    }
     HTransDAO tradeStore(TradeWriteRight::CorporateAction());
-    if (!tradeStore.DeleteTransactions(Joined(trades), false, false)) return false;
+    if (!tradeStore.DeleteTransactions(Joined(trades), false, false, &accounts)) return false;
   }
   return true;
 }

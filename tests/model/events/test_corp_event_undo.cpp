@@ -6,8 +6,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ledgerbase/Database.h"
+#include "model/accounts/HSelectionManager.h"
 #include "model/events/CorpEventUndoGuard.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HTaxGroup.h"
@@ -245,6 +248,27 @@ TEST_F(CorpEventUndoTest, ATradeListedTwiceIsDeletedOnce) {
   ASSERT_TRUE(Table()->SetApplied(std::to_string(m_event), false));
   ExpectUndone();
   EXPECT_EQ(Count("trans_table where trans_id = " + sale), "1");
+}
+
+// The accounts whose trades the undo deleted are examined again (their
+// checks set pending); an account it did not touch is not.
+TEST_F(CorpEventUndoTest, TheAccountsOfTheDeletedTradesAreExaminedAgain) {
+  ASSERT_TRUE(qmtest::InsertAccount(2, "Fractions"));
+  ASSERT_TRUE(qmtest::InsertAccount(3, "Untouched"));
+  ASSERT_TRUE(qmtest::Exec("update trans_table set acct_id = 2 where trans_id = " + m_fractionOpen));
+  HSelectionManager* selection = HSelectionManager::Instance();
+  selection->Reload();
+  for (int account : {1, 2, 3}) {
+    selection->SetInvalidCheckPending(account, false);
+    selection->SetBaselineCheckPending(account, false);
+  }
+
+  ASSERT_TRUE(Table()->erase(m_event));
+  ExpectUndone();
+  for (const auto& [account, examined] : std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, false}}) {
+    EXPECT_EQ(selection->IsInvalidCheckPending(account), examined) << account;
+    EXPECT_EQ(selection->IsBaselineCheckPending(account), examined) << account;
+  }
 }
 
 TEST_F(CorpEventUndoTest, OnlyTheEventsPairsGoAndAnAutomaticPairOfTheReopenedLotIsPassedOver) {

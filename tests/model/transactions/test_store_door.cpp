@@ -6,8 +6,11 @@
 // for its corporate actions; a corporate action's lock stays the action's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -295,45 +298,132 @@ TEST_F(StoreDoorTest, AnActionsLockStaysTheActions) {
   EXPECT_EQ(ScalarOf("select IFNULL(lock_id, 'NULL') from trans_table where trans_id = 201"), "NULL");
 }
 
+// The session's count of a handler status since the first read of it (what
+// reading it costs alone taken off), around `read`.
+long long HandlerCountOver(const std::string& variable, const std::function<void()>& read) {
+  const std::string sql =
+      "select variable_value from information_schema.session_status where variable_name = '" + variable + "'";
+  const long long first = std::stoll(ScalarOf(sql));
+  const long long alone = std::stoll(ScalarOf(sql)) - first;
+  const long long before = std::stoll(ScalarOf(sql));
+  read();
+  return std::stoll(ScalarOf(sql)) - before - alone;
+}
+
+// The holds the fixture stores, by trade.
+const std::map<std::string, unsigned> kStoredHolds = {
+    {"201", kHoldActionOrigin},
+    {"202", kHoldActionClose | kHoldActionOrigin},  // its link, and the action's lock on it
+    {"203", kHoldMadeLot},
+    {"205", kHoldOptionEvent},
+    {"206", kHoldOptionEvent},
+    {"207", kHoldMarkToMarket},
+    {"208", kHoldOptionEvent},
+    {"209", 0u},
+    {"210", 0u},
+    {"211", kHoldMarkToMarket},
+};
+
 // The holds of a long list of trades are read by lookups of the trades asked
 // about: no table is read whole, however few rows the server believes a
 // table holds (here fewer than the ids asked about, as when its statistics
 // predate the thousands of rows an action has just written), and each
-// trade gets its holds.
+// trade gets its holds; for ids asked one by one (every other id) as for a
+// run of consecutive ids.
 TEST_F(StoreDoorTest, TheHoldsOfALongListAreLookedUpNeverReadFromWholeTables) {
-  std::vector<std::string> ids;
-  for (int id = 201; id <= 211; ++id) ids.push_back(std::to_string(id));
-  for (int id = 5000; ids.size() < 2500; ++id) ids.push_back(std::to_string(id));
   ASSERT_TRUE(Exec("analyze table trans_table, ca_trans_table, grp_table, event_table, m2m_trans_table"));
   std::map<std::string, unsigned> holds;
   // Once before, so that what the connection reads at its first use of the
   // tables is not counted.
   ASSERT_TRUE(ReadTradeHolds({"201"}, holds));
-  // The session's count of rows read by scanning a table: what reading it
-  // costs alone is taken off.
-  const std::string scanned =
-      "select variable_value from information_schema.session_status where variable_name = 'HANDLER_READ_RND_NEXT'";
-  const long long first = std::stoll(ScalarOf(scanned));
-  const long long alone = std::stoll(ScalarOf(scanned)) - first;
-  const long long before = std::stoll(ScalarOf(scanned));
-  ASSERT_TRUE(ReadTradeHolds(ids, holds));
-  EXPECT_EQ(std::stoll(ScalarOf(scanned)) - before - alone, 0);
-  const std::map<std::string, unsigned> expected = {
-      {"201", kHoldActionOrigin},
-      {"202", kHoldActionClose | kHoldActionOrigin},  // its link, and the action's lock on it
-      {"203", kHoldMadeLot},
-      {"205", kHoldOptionEvent},
-      {"206", kHoldOptionEvent},
-      {"207", kHoldMarkToMarket},
-      {"208", kHoldOptionEvent},
-      {"209", 0u},
-      {"210", 0u},
-      {"211", kHoldMarkToMarket},
-      {"5000", 0u},
-      {"7488", 0u},
-  };
-  for (const auto& [id, hold] : expected) EXPECT_EQ(holds[id], hold) << id;
+  for (int step : {1, 2}) {
+    SCOPED_TRACE("every " + std::to_string(step) + " id");
+    std::vector<std::string> ids;
+    for (int id = 201; id <= 211; ++id) ids.push_back(std::to_string(id));
+    for (int id = 5000; ids.size() < 2500; id += step) ids.push_back(std::to_string(id));
+    holds.clear();
+    // The session's count of rows read by scanning a table.
+    EXPECT_EQ(HandlerCountOver("HANDLER_READ_RND_NEXT", [&] { ASSERT_TRUE(ReadTradeHolds(ids, holds)); }), 0);
+    for (const auto& [id, hold] : kStoredHolds) EXPECT_EQ(holds[id], hold) << id;
+    EXPECT_EQ(holds[ids.back()], 0u);
+    EXPECT_EQ(holds.size(), ids.size());
+  }
+}
+
+// The trades an event makes are stored one after another: a run of
+// consecutive ids is read as one range of each index, so its lookups do not
+// grow with its length.
+TEST_F(StoreDoorTest, ARunOfConsecutiveTradesIsReadAsOneRangeOfEachIndex) {
+  std::vector<std::string> ids;
+  for (int id = 201; id <= 211; ++id) ids.push_back(std::to_string(id));
+  for (int id = 5000; id < 7500; ++id) ids.push_back(std::to_string(id));
+  std::map<std::string, unsigned> holds;
+  ASSERT_TRUE(ReadTradeHolds({"201"}, holds));
+  holds.clear();
+  // The session's count of index lookups: a few for each range, each table
+  // and each row found; one for each id when the ids are looked up one by one.
+  EXPECT_LT(HandlerCountOver("HANDLER_READ_KEY", [&] { ASSERT_TRUE(ReadTradeHolds(ids, holds)); }), 100);
+  for (const auto& [id, hold] : kStoredHolds) EXPECT_EQ(holds[id], hold) << id;
+  EXPECT_EQ(holds["7499"], 0u);
   EXPECT_EQ(holds.size(), ids.size());
+}
+
+// A list of trades, read at once, gives each trade the holds it has when it
+// is read alone, in every mix of runs and single ids, with ids repeated or
+// written with leading zeros; and a write is refused for the first trade a
+// hold the write's right does not let through holds, as read alone.
+TEST_F(StoreDoorTest, AListsHoldsAgreeWithEachTradeReadAlone) {
+  std::map<int, unsigned> alone;
+  for (int id = 196; id <= 216; ++id) {
+    std::map<std::string, unsigned> one;
+    ASSERT_TRUE(ReadTradeHolds({std::to_string(id)}, one));
+    alone[id] = one[std::to_string(id)];
+  }
+  for (const auto& [id, hold] : kStoredHolds) ASSERT_EQ(alone[std::stoi(id)], hold) << id;
+  const std::vector<TradeWriteRight> rights = {TradeWriteRight(), TradeWriteRight::CorporateAction(),
+                                               TradeWriteRight::OptionEvent(), TradeWriteRight::MarkToMarket(),
+                                               TradeWriteRight::Archive()};
+  std::mt19937 random(166);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> ids;
+    std::vector<int> numbers;
+    for (int id = 196; id <= 216; ++id) {
+      if (random() % 3 == 0) continue;
+      const int copies = random() % 5 == 0 ? 2 : 1;
+      for (int copy = 0; copy < copies; ++copy) {
+        ids.push_back((random() % 4 == 0 ? "00" : "") + std::to_string(id));
+        numbers.push_back(id);
+      }
+    }
+    // In an order of their own.
+    std::vector<std::size_t> order(ids.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<std::string> shuffled;
+    std::vector<int> shuffledNumbers;
+    for (std::size_t i : order) {
+      shuffled.push_back(ids[i]);
+      shuffledNumbers.push_back(numbers[i]);
+    }
+    std::string listed;
+    for (const std::string& id : shuffled) listed += id + " ";
+    SCOPED_TRACE(listed);
+    std::map<std::string, unsigned> holds;
+    ASSERT_TRUE(ReadTradeHolds(shuffled, holds));
+    for (std::size_t i = 0; i < shuffled.size(); ++i) EXPECT_EQ(holds[shuffled[i]], alone[shuffledNumbers[i]]);
+    for (const TradeWriteRight& right : rights) {
+      const unsigned refusing = kHoldsAgainstDeletion & ~HoldsOfWork(right);
+      std::string expectedId;
+      for (std::size_t i = 0; i < shuffled.size() && expectedId.empty(); ++i)
+        if (alone[shuffledNumbers[i]] & refusing) expectedId = shuffled[i];
+      std::string heldId;
+      unsigned heldBy = 0;
+      ASSERT_TRUE(FindHeldTrade(shuffled, kHoldsAgainstDeletion, right, heldId, heldBy));
+      EXPECT_EQ(heldId, expectedId);
+      if (!expectedId.empty())
+        EXPECT_EQ(heldBy, alone[std::stoi(expectedId)] & refusing);
+    }
+  }
 }
 
 }  // namespace
