@@ -50,6 +50,10 @@ std::string CorporateActionName(int type, const std::string& symbol, const std::
   return Named(CorporateKind(type), symbol, date);
 }
 
+std::string OptionEventName(int type, const std::string& symbol, const std::string& date) {
+  return Named(OptionKind(type), symbol, date);
+}
+
 bool ReadArchiveEvents(std::vector<ArchiveEvent>& events) {
   events.clear();
   Database* db = Database::Instance();

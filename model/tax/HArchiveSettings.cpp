@@ -884,11 +884,10 @@ bool HArchiveSettings::Restore(const std::string& path) {
   }
   m_restored = *counts;
   if (!notes->leftOut.empty()) {
-    m_strNotice = "This archive was written before archives kept their events. These trades belong to events that "
-                  "cannot be told from the trades alone (a corporate action, an option's exercise, assignment or "
-                  "expiry, a Journal Out): each such event was left out whole, so that none is adjusted a second "
-                  "time or comes back in half, and its trades stay in the archive file:";
-    for (const std::string& trade : notes->leftOut) m_strNotice += "\n  " + trade;
+    m_strNotice = "This archive was written before archives kept their events. These events cannot be told apart "
+                  "from the trades alone: each was left out whole, so that none is adjusted a second time or comes "
+                  "back in half, and its trades stay in the archive file:";
+    for (const std::string& line : notes->leftOut) m_strNotice += "\n  " + line;
   }
   if (!notes->replaced.empty()) {
     m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +

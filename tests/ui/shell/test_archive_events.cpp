@@ -86,7 +86,8 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
                      "('BBB', 'BBB', 0), ('QQ', 'QQ', 0)"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, "
-                     "sym_cont_size) values ('QQP', 'QQP', 2, 'QQ', '2012-06-15 16:00:00', 100000000)"));
+                     "sym_cont_size) values ('QQP', 'QQP', 2, 'QQ', '2012-06-15 16:00:00', 100000000), "
+                     "('QQC', 'QQC', 1, 'QQ', '2012-06-15 16:00:00', 100000000)"));
   }
   void TearDown() override {
     BaselineModel::Destroy();
@@ -843,10 +844,26 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
 }
 
 const char* const kOldArchiveNotice =
-    "This archive was written before archives kept their events. These trades belong to events that cannot be told "
-    "from the trades alone (a corporate action, an option's exercise, assignment or expiry, a Journal Out): each "
-    "such event was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
+    "This archive was written before archives kept their events. These events cannot be told apart from the trades "
+    "alone: each was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
     "stay in the archive file:";
+
+// A call on QQ bought 03/01/2012 @ 3 and exercised 06/15/2012: 100 QQ
+// bought @ 50 plus the premium of 300 (cost 5,300); the call reports no
+// gain of its own.
+void ExercisedCall(ArchiveEventsTest& t) {
+  const std::string call = t.Trade("QQC", TransActionBuyCall, 1, 3, "2012-03-01 10:00:00");
+  const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 5300000000, trans_exassadj = 300000000 where "
+                   "trans_id = " + stock));
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty("QQC");
+  manager->MarkSymbolDirty("QQ");
+  manager->RegroupIfDirty();
+  HOptionEventProcessor processor;
+  processor.SetStockTrade(100, stock);
+  ASSERT_TRUE(processor.SetEvent(EventTypeExercise, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, call, 1, 0));
+}
 
 // Archives of trades alone (written before archives kept events), one for
 // each kind of event: each event comes back whole, linked and adjusted as
@@ -856,8 +873,15 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
   struct Kind {
     const char* name;
     std::function<void(ArchiveEventsTest&)> build;
+    // The event left out, as the message names it; none when put back.
+    const char* leftOut = nullptr;
   };
   const Kind kinds[] = {
+      {"an exercise",
+       [](ArchiveEventsTest& t) {
+         ExercisedCall(t);
+         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+       }},
       {"an assignment",
        [](ArchiveEventsTest& t) {
          AssignedPut(t);
@@ -885,11 +909,34 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
          t.AddAction(CorpEventTypeMerge, "BBB", "QQ", "08/01/2012", "1", "1");
          t.Trade("QQ", TransActionSale, 200, 25, "2012-10-01 10:00:00");
        }},
+      {"a split with a Journal Out after it",
+       [](ArchiveEventsTest& t) {
+         SplitHeld(t);
+         JournalEventRecord record;
+         record.Set(EventRecord::kTransId, ArchiveEventsTest::MadeLot("AAA"));
+         record.Set(EventRecord::kEventType, "0");
+         record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+         record.Set(EventRecord::kEventQty, "50");
+         record.Set(EventRecord::kSymbol, "AAA");
+         ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+         t.Trade("AAA", TransActionSale, 150, 25, "2012-10-01 10:00:00");
+       }},
       {"a liquidation",
        [](ArchiveEventsTest& t) {
          t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
          t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
        }},
+      // Two calls bought at different prices, one exercised and the other
+      // sold: the trades cannot tell which was exercised, so the exercise
+      // stays out whole with every QQC and QQ trade of the account.
+      {"an exercise of one of two calls",
+       [](ArchiveEventsTest& t) {
+         t.Trade("QQC", TransActionBuyCall, 1, 4, "2012-02-01 10:00:00");
+         ExercisedCall(t);
+         t.Trade("QQC", TransActionSaleCall, 1, 5, "2012-05-01 10:00:00");
+         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+       },
+       "\n  Exercise of QQC on 06/15/2012 in the account Main:\n"},
   };
   int run = 0;
   for (const Kind& kind : kinds) {
@@ -914,21 +961,25 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
     EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
     const int back = StrToInt(ScalarOf("select count(*) from trans_table"));
     const Snapshot restored = Take();
-    // What the message names as left out, one line a trade.
+    // What the message names as left out, one line a trade under its event.
     int named = 0;
-    for (size_t at = shown.find("\n  "); at != std::string::npos; at = shown.find("\n  ", at + 1)) ++named;
-    if (named > 0) EXPECT_NE(shown.find(kOldArchiveNotice), std::string::npos) << shown;
+    for (size_t at = shown.find("\n    "); at != std::string::npos; at = shown.find("\n    ", at + 1)) ++named;
+    EXPECT_EQ(named > 0, kind.leftOut != nullptr) << shown;
+    if (kind.leftOut) EXPECT_NE(shown.find(std::string(kOldArchiveNotice) + kind.leftOut), std::string::npos) << shown;
     if (named == 0) {
       EXPECT_EQ(back, trades) << shown;
-      EXPECT_EQ(restored.lots, before.lots) << shown;
-      EXPECT_EQ(restored.report2012, before.report2012) << shown;
+      EXPECT_EQ(restored, before) << shown;
     } else {
       // Left out whole: nothing of the event is back, and the count is true.
       EXPECT_EQ(back + named, trades) << shown;
       EXPECT_EQ(restored.report2012, "") << shown;
       EXPECT_TRUE(restored.lots.empty()) << shown;
     }
-    const std::string count = std::to_string(back) + (back == 1 ? " trade was restored." : " trades were restored.");
+    // The count is of what was stored: the trades, then the cash an action
+    // paid among the other entries.
+    const int cash = StrToInt(ScalarOf("select count(*) from trans_table where sym_name = '$CASH$'"));
+    const std::string count = std::to_string(back - cash) + (back - cash == 1 ? " trade" : " trades") +
+                              (cash > 0 ? " and " + std::to_string(cash) + " other entr" : std::string(" w"));
     if (back > 0) EXPECT_NE(shown.find(count), std::string::npos) << shown;
     NextStart();
     EXPECT_EQ(Take(), restored) << "after the start after the restore";
@@ -956,10 +1007,11 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
   EXPECT_EQ(restored,
             "Archived data restored successfully.\n2 trades were restored.\n\n" +
                 std::string(kOldArchiveNotice) + "\n"
-            "  100 AAA opened 01/10/2012 in the account Main\n"
-            "  100 AAA closed 06/01/2012 in the account Main\n"
-            "  100 AAA opened 01/10/2012 in the account Main\n"
-            "  100 AAA closed 10/01/2012 in the account Main\n");
+            "  Return of Capital of AAA on 06/01/2012 in the account Main:\n"
+            "    100 AAA opened 01/10/2012\n"
+            "    100 AAA closed 06/01/2012\n"
+            "    100 AAA opened 01/10/2012\n"
+            "    100 AAA closed 10/01/2012\n");
   const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
                           Links(1, 0, 0, 0, 0, 0)};
   EXPECT_EQ(Take(), expected) << "after the restore";
