@@ -633,27 +633,94 @@ TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIs
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// A split lot, then one split lot partly sold, whose link rows are lost: the
-// next start knows the lots as the split's by their own mark, rebuilds the
-// links and adjusts nothing a second time; the start after finds all as it
-// was.
+// The link rows of the action as stored, in order.
+std::string LinkRows() {
+  return ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, orig_trans_id) "
+                  "order by close_trans_id, open_trans_id) from ca_trans_table");
+}
+
+// An action's link rows lost: the next start knows the lots it made as its
+// own by their mark, rebuilds the links (the origin locked again) and
+// adjusts nothing a second time; the start after finds all as it was. For
+// each kind of action that makes lots.
 TEST_F(ArchiveEventsTest, ALotAnActionMadeIsKnownWithoutItsLinkRow) {
-  ASSERT_TRUE(StartEngine());
-  SplitHeld(*this);
-  Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
-  ASSERT_TRUE(ApplyDataChanges() || true);
-  const Snapshot expected = Take();
-  ASSERT_EQ(expected.lots, std::vector<std::string>{"AAA 140 @ 20 account 1 ''"});
-  const std::string links = ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
-                                     "orig_trans_id)) from ca_trans_table");
-  ASSERT_TRUE(Exec("delete from ca_trans_table"));
-  for (int start = 0; start < 2; ++start) {
+  struct Kind {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+    int links;  // the action's link rows
+  };
+  const Kind kinds[] = {
+      // 200 @ 20 after the split, 60 sold: 140 @ 20 held.
+      {"a split lot partly sold",
+       [](ArchiveEventsTest& t) {
+         SplitHeld(t);
+         t.Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
+       },
+       1},
+      // 100 AAA @ 40 spun off 1 BBB for 2 AAA on 06/01/2012, the basis
+      // shared 3 to 1: 100 AAA @ 30 and 50 BBB @ 20.
+      {"a spin-off",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         CorpActionRow row = qmtest::SplitRow("AAA", "BBB", "06/01/2012", "1", "2");
+         row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSpinOff));
+         row.Set(CorpActionRow::kOldBasis, "75");
+         row.Set(CorpActionRow::kNewBasis, "25");
+         ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+         ASSERT_TRUE(ApplyDataChanges() || true);
+         ASSERT_TRUE(CorpEventTable::Instance()->IsApplied(StrToInt(row.Get(CorpActionRow::kEventId))));
+       },
+       2},
+      // A return of capital of 5 on 100 AAA @ 40: 100 @ 35.
+      {"a return of capital",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "5");
+       },
+       1},
+      // A return of capital of 50 on 100 AAA @ 40: the basis goes to 0 and
+      // the excess of 1,000 is a gain of its own.
+      {"a return of capital past the basis",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "50");
+       },
+       2},
+      // 100 AAA @ 40 liquidated @ 45 on 06/01/2012: gain 500, the cash paid.
+      {"a liquidation",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
+       },
+       1},
+  };
+  int run = 0;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (run++ > 0) {
+      for (const char* table : {"grp_table", "ca_trans_table", "event_table", "trans_table"})
+        ASSERT_TRUE(Exec(std::string("delete from ") + table));
+      ASSERT_TRUE(Exec("delete from corp_event_table where event_type is not null"));
+    }
     NextStart();
-    EXPECT_EQ(Take(), expected) << "start " << start;
-    EXPECT_EQ(ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
-                       "orig_trans_id)) from ca_trans_table"),
-              links)
-        << "start " << start;
+    kind.build(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const Snapshot expected = Take();
+    const std::string links = LinkRows();
+    ASSERT_EQ(ScalarOf("select count(*) from ca_trans_table"), std::to_string(kind.links));
+    const std::string locks = ScalarOf("select group_concat(trans_id order by trans_id) from trans_table where "
+                                       "lock_id = " + std::to_string(TransLockStatusCA));
+    ASSERT_TRUE(Exec("delete from ca_trans_table"));
+    for (int start = 0; start < 2; ++start) {
+      NextStart();
+      EXPECT_EQ(Take(), expected) << "start " << start;
+      EXPECT_EQ(LinkRows(), links) << "start " << start;
+      EXPECT_EQ(ScalarOf("select group_concat(trans_id order by trans_id) from trans_table where lock_id = " +
+                         std::to_string(TransLockStatusCA)),
+                locks)
+          << "start " << start;
+    }
   }
 }
 
