@@ -61,3 +61,8 @@ std::string OptionEventName(int type, const std::string& symbol, const std::stri
 
 // One trade as a message names it: "100 AAA bought 01/10/2012 in Main".
 std::string ArchiveTradeText(const std::string& transId);
+
+// The applied corporate action that holds the trade, as a message names it:
+// the one that made it (its mark), else the first of its symbol on or after
+// its date; "" for none or when the read fails.
+std::string ArchiveActionHolding(const std::string& transId);

@@ -469,7 +469,9 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   }
   for (const auto& [id, code] : codes) {
     if ((code != kTransEditMadeByAction && code != 8) || covered.count(id)) continue;
-    m_strRefusal = "The corporate action that holds " + ArchiveTradeText(id) +
+    const std::string action = ArchiveActionHolding(id);
+    m_strRefusal = (action.empty() ? "The corporate action that holds " + ArchiveTradeText(id)
+                                   : "The " + action + ", which holds " + ArchiveTradeText(id) + ",") +
                    " cannot be archived whole: its other trades cannot be found. Nothing was archived.";
     tradeIds.clear();
     return false;

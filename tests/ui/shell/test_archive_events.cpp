@@ -615,7 +615,7 @@ TEST_F(ArchiveEventsTest, TheArchiveNamesTheEventsThatKeptTrades) {
 
 // A split whose link rows are lost (the trades it closed still in its pair)
 // cannot be told whole: the archive refuses before it writes anything,
-// naming the lot, and the database stays as it was.
+// naming the split and the lot, and the database stays as it was.
 TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(StartEngine());
   SplitSold(*this);
@@ -626,8 +626,9 @@ TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIs
   const std::string path = folder + "/refused.ar";
   const std::string shown = ArchiveThroughTheDialog(0, path);
   EXPECT_EQ(shown,
-            "Unable to archive prior transaction(s).\nThe corporate action that holds 100 AAA opened 01/10/2012 in the "
-            "account Main cannot be archived whole: its other trades cannot be found. Nothing was archived.\n");
+            "Unable to archive prior transaction(s).\nThe Split of AAA on 06/01/2012, which holds 100 AAA opened "
+            "01/10/2012 in the account Main, cannot be archived whole: its other trades cannot be found. Nothing was "
+            "archived.\n");
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
   EXPECT_EQ(ScalarOf("select acct_archived from accts_table where acct_id = 1"), "0");
   EXPECT_FALSE(std::filesystem::exists(path));
