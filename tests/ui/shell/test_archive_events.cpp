@@ -335,6 +335,37 @@ void JournaledOut(ArchiveEventsTest& t, const char* qty) {
   ASSERT_TRUE(EventTable().InsertJournalEvent(record));
 }
 
+// A call on QQ bought 03/01/2012 @ 3 and exercised 06/15/2012: 100 QQ
+// bought @ 50 plus the premium of 300 (cost 5,300); the call reports no
+// gain of its own.
+void ExercisedCall(ArchiveEventsTest& t) {
+  const std::string call = t.Trade("QQC", TransActionBuyCall, 1, 3, "2012-03-01 10:00:00");
+  const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 5300000000, trans_exassadj = 300000000 where "
+                   "trans_id = " + stock));
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty("QQC");
+  manager->MarkSymbolDirty("QQ");
+  manager->RegroupIfDirty();
+  HOptionEventProcessor processor;
+  processor.SetStockTrade(100, stock);
+  ASSERT_TRUE(processor.SetEvent(EventTypeExercise, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, call, 1, 0));
+}
+
+// The split lot of SplitHeld, 50 of it journaled out 08/01/2012 and the
+// other 150 sold 10/01/2012 @ 25 (cost 3,000, gain 750).
+void SplitJournaledOutSold(ArchiveEventsTest& t) {
+  SplitHeld(t);
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, ArchiveEventsTest::MadeLot("AAA"));
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+  record.Set(EventRecord::kEventQty, "50");
+  record.Set(EventRecord::kSymbol, "AAA");
+  ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+  t.Trade("AAA", TransActionSale, 150, 25, "2012-10-01 10:00:00");
+}
+
 const Case kCases[] = {
     // The split's own pair lies before the cut-off, its lot is held: the
     // split stays whole. 150 sold 03/03/2014 @ 25: proceeds 3,750, cost
@@ -487,6 +518,34 @@ const Case kCases[] = {
      4,
      kNoLines,
      Links(0, 0, 0, 0, 0, 0)},
+    // The exercise whole before the cut-off: the call, its closing trade,
+    // the stock bought (cost 5,300) and sold 10/01/2012 @ 55 (gain 200):
+    // archived with the event and its pair, restored with them.
+    {"an option exercise before the cut-off",
+     [](ArchiveEventsTest& t) {
+       ExercisedCall(t);
+       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+     },
+     0,
+     {},
+     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "5300.00", "200.00"}),
+     kNoLines,
+     Links(0, 0, 0, 1, 1, 0),
+     4,
+     kNoLines,
+     Links(0, 0, 0, 0, 0, 0)},
+    // SplitJournaledOutSold: the split and the Journal Out leave together,
+    // and come back linked.
+    {"a split with a Journal Out after it before the cut-off",
+     SplitJournaledOutSold,
+     0,
+     {},
+     Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "3000.00", "750.00"}),
+     kNoLines,
+     Links(1, 1, 1, 1, 1, 0),
+     5,
+     kNoLines,
+     Links(1, 0, 0, 0, 0, 0)},
     // The whole lot journaled out 05/01/2012: archived with its event.
     {"a Journal Out of the whole lot before the cut-off",
      [](ArchiveEventsTest& t) {
@@ -916,23 +975,6 @@ const char* const kOldArchiveNotice =
     "alone: each was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
     "stay in the archive file:";
 
-// A call on QQ bought 03/01/2012 @ 3 and exercised 06/15/2012: 100 QQ
-// bought @ 50 plus the premium of 300 (cost 5,300); the call reports no
-// gain of its own.
-void ExercisedCall(ArchiveEventsTest& t) {
-  const std::string call = t.Trade("QQC", TransActionBuyCall, 1, 3, "2012-03-01 10:00:00");
-  const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
-  ASSERT_TRUE(Exec("update trans_table set trans_total = 5300000000, trans_exassadj = 300000000 where "
-                   "trans_id = " + stock));
-  HGroupManager* manager = GetGroupManager();
-  manager->MarkSymbolDirty("QQC");
-  manager->MarkSymbolDirty("QQ");
-  manager->RegroupIfDirty();
-  HOptionEventProcessor processor;
-  processor.SetStockTrade(100, stock);
-  ASSERT_TRUE(processor.SetEvent(EventTypeExercise, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, call, 1, 0));
-}
-
 // Archives of trades alone (written before archives kept events), one for
 // each kind of event: each event comes back whole, linked and adjusted as
 // it was, or stays out whole with its trades named; never half an event,
@@ -977,18 +1019,7 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
          t.AddAction(CorpEventTypeMerge, "BBB", "QQ", "08/01/2012", "1", "1");
          t.Trade("QQ", TransActionSale, 200, 25, "2012-10-01 10:00:00");
        }},
-      {"a split with a Journal Out after it",
-       [](ArchiveEventsTest& t) {
-         SplitHeld(t);
-         JournalEventRecord record;
-         record.Set(EventRecord::kTransId, ArchiveEventsTest::MadeLot("AAA"));
-         record.Set(EventRecord::kEventType, "0");
-         record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
-         record.Set(EventRecord::kEventQty, "50");
-         record.Set(EventRecord::kSymbol, "AAA");
-         ASSERT_TRUE(EventTable().InsertJournalEvent(record));
-         t.Trade("AAA", TransActionSale, 150, 25, "2012-10-01 10:00:00");
-       }},
+      {"a split with a Journal Out after it", SplitJournaledOutSold},
       {"a liquidation",
        [](ArchiveEventsTest& t) {
          t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
