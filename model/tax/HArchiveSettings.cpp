@@ -213,22 +213,6 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   return true;
 }
 
-// Records on each restored trade the id it had in the archive, a thousand
-// trades to a statement, each found by its key.
-bool RecordRestoredFrom(const ImportIds& trades) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> rows(trades.begin(), trades.end());
-  for (size_t first = 0; first < rows.size(); first += kIdsPerStatement) {
-    std::string pairs;
-    for (size_t i = first; i < rows.size() && i < first + kIdsPerStatement; ++i)
-      pairs += (i == first ? "select " : " union all select ") + std::to_string(rows[i].second) +
-               (i == first ? " as id, " : ", ") + std::to_string(rows[i].first) + (i == first ? " as archived" : "");
-    if (!Database::Instance()->Execute("update trans_table t join (" + pairs +
-                                       ") r on t.trans_id = r.id set t.trans_restored_from = r.archived"))
-      return false;
-  }
-  return true;
-}
-
 // The rows of a select as one table element of the archive; false when the
 // select fails.
 bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& table, DBQueryResult* kept = nullptr) {
@@ -690,8 +674,8 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           for (HTag* element : table->GetChildren("element"))
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
-        if (ok) ok = store.InsertTreeAsStored(table, maps);
-        if (ok) ok = RecordRestoredFrom(maps["trans_table"]);
+        // Each trade records the id it had in the archive.
+        if (ok) ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
         if (ok && !keepsEvents) ok = events.StorePlanned(maps);
       } else if (keepsEvents) {
         ok = events.RestoreTable(table, maps);
