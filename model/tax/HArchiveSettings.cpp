@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -294,7 +295,38 @@ bool WriteArchiveFile(const std::string& path, const std::string& text) {
     EncryptedFileWriter writer(bytes, GetDataPassphrase());
     if (!writer.WriteString(text) || !writer.Finish()) return false;
   }
-  return platform::WriteFileReplacing(path, bytes.str(), 0600);
+  return platform::WriteFileReplacing(path, std::move(bytes).str(), 0600);
+}
+
+// A stream over bytes held elsewhere (read in place, never copied).
+class BytesInPlace : public std::streambuf {
+ public:
+  explicit BytesInPlace(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+  }
+};
+
+// The whole file at once, in a buffer of its size; false when it cannot be
+// read.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(platform::NativePath(path), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return size == 0 || static_cast<bool>(in.read(bytes.data(), size));
 }
 
 }  // namespace
@@ -304,9 +336,8 @@ HArchiveSettings::~HArchiveSettings() = default;
 
 bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   plain = false;
-  std::ifstream in(platform::NativePath(path), std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
     // The plain form: the mark, a 4-byte little-endian length, the text, and
     // nothing after it.
@@ -322,7 +353,8 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   std::vector<std::string> passphrases{current};
   if (current != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
   for (const std::string& passphrase : passphrases) {
-    std::istringstream stream(bytes);
+    BytesInPlace buffer(bytes);
+    std::istream stream(&buffer);
     EncryptedFileReader reader(stream, passphrase);
     std::string read;
     if (reader.IsOpen() && reader.IsDecrypted() && reader.ReadString(read) && reader.Remaining() == 0) {
@@ -563,11 +595,12 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     std::filesystem::remove(temp, error);
     return false;
   };
-  if (!WriteArchiveFile(temp, text.str())) return dropTemp();
+  const std::string content = std::move(text).str();
+  if (!WriteArchiveFile(temp, content)) return dropTemp();
   {
     std::string back;
     bool plain = false;
-    if (!ReadArchiveText(temp, back, plain) || plain || back != text.str()) return dropTemp();
+    if (!ReadArchiveText(temp, back, plain) || plain || back != content) return dropTemp();
     std::unique_ptr<HTag> tree = ParseTagText(back);
     if (!tree) return dropTemp();
     std::set<std::string> written;
