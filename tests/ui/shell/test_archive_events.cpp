@@ -366,6 +366,16 @@ void SplitJournaledOutSold(ArchiveEventsTest& t) {
   t.Trade("AAA", TransActionSale, 150, 25, "2012-10-01 10:00:00");
 }
 
+// The stock of ExercisedCall or AssignedPut sold 10/01/2012 @ 55.
+void ExercisedCallSold(ArchiveEventsTest& t) {
+  ExercisedCall(t);
+  t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+}
+void AssignedPutSold(ArchiveEventsTest& t) {
+  AssignedPut(t);
+  t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+}
+
 const Case kCases[] = {
     // The split's own pair lies before the cut-off, its lot is held: the
     // split stays whole. 150 sold 03/03/2014 @ 25: proceeds 3,750, cost
@@ -506,10 +516,7 @@ const Case kCases[] = {
     // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
     // archived with the event and its pair, restored with them.
     {"an option assignment before the cut-off",
-     [](ArchiveEventsTest& t) {
-       AssignedPut(t);
-       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-     },
+     AssignedPutSold,
      0,
      {},
      Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
@@ -522,10 +529,7 @@ const Case kCases[] = {
     // the stock bought (cost 5,300) and sold 10/01/2012 @ 55 (gain 200):
     // archived with the event and its pair, restored with them.
     {"an option exercise before the cut-off",
-     [](ArchiveEventsTest& t) {
-       ExercisedCall(t);
-       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-     },
+     ExercisedCallSold,
      0,
      {},
      Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "5300.00", "200.00"}),
@@ -987,16 +991,8 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
     const char* leftOut = nullptr;
   };
   const Kind kinds[] = {
-      {"an exercise",
-       [](ArchiveEventsTest& t) {
-         ExercisedCall(t);
-         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-       }},
-      {"an assignment",
-       [](ArchiveEventsTest& t) {
-         AssignedPut(t);
-         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-       }},
+      {"an exercise", ExercisedCallSold},
+      {"an assignment", AssignedPutSold},
       {"an expiry",
        [](ArchiveEventsTest& t) {
          const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
