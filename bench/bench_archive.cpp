@@ -5,7 +5,8 @@
 //   enciphered file, and deleting the trades with the accounts' marks.
 // - Restore: reading and parsing the file and importing its accounts,
 //   symbols and trades in one transaction; shown with its ratio to a bare
-//   multi-row insert of the same rows into trans_table.
+//   multi-row insert of the trades' own columns into trans_table, and to a
+//   bare insert of the same rows with every column as the file carries them.
 // Targets: archive under 1 s, restore within 3 times the bare insert.
 #include <benchmark/benchmark.h>
 
@@ -85,6 +86,40 @@ bool InsertTrades(double& seconds) {
   return ok;
 }
 
+// The floor of the restore's writing: the same trades with every column as
+// stored (the rows the file carries), in prebuilt 1,000-row statements, into
+// a table made like trans_table, in one transaction.
+bool InsertFullRows(double& seconds) {
+  Database* db = Database::Instance();
+  DBQueryResult none;
+  if (!db->Select("select * from trans_table limit 0", none, false, false, false)) return false;
+  std::string quoted, columns;
+  for (const std::string& field : none.getFields()) {
+    quoted += (quoted.empty() ? "quote(" : ", quote(") + field + ")";
+    columns += (columns.empty() ? "" : ", ") + field;
+  }
+  DBQueryResult rows;
+  if (!db->Execute("create table archive_floor like trans_table") ||
+      !db->Select("select concat_ws(', ', " + quoted + ") from trans_table where acct_id = " +
+                      std::to_string(kAccount) + " order by trans_id",
+                  rows, false, false, false) ||
+      rows.size() != kTrades)
+    return false;
+  std::vector<std::string> statements;
+  for (int first = 0; first < kTrades; first += 1000) {
+    std::string sql = "insert into archive_floor (" + columns + ") values ";
+    for (int i = first; i < kTrades && i < first + 1000; ++i)
+      sql += std::string(i > first ? ", (" : "(") + rows[i][0] + ")";
+    statements.push_back(std::move(sql));
+  }
+  const auto t0 = Clock::now();
+  bool ok = db->BeginTransaction();
+  for (const std::string& statement : statements) ok = ok && db->Execute(statement);
+  ok = db->EndTransaction(ok ? 1 : 2) && ok;
+  seconds = Seconds(t0, Clock::now());
+  return db->Execute("drop table archive_floor") && ok;
+}
+
 void BM_ArchiveAndRestore20k(benchmark::State& state) {
   Database* db = Database::Instance();
   if (!qmbench::StartSharedDatabase()) {
@@ -109,6 +144,11 @@ void BM_ArchiveAndRestore20k(benchmark::State& state) {
   double insertSeconds = 0;
   if (!InsertTrades(insertSeconds) || !HSession::Instance()->SelectClient(kClientName)) {
     qmbench::Refused(state, "filling failed");
+    return;
+  }
+  double fullRowSeconds = 0;
+  if (!InsertFullRows(fullRowSeconds)) {
+    qmbench::Refused(state, "the full-row insert floor failed");
     return;
   }
   HSymbolCache::Instance(false);
@@ -140,9 +180,13 @@ void BM_ArchiveAndRestore20k(benchmark::State& state) {
   state.counters["restore_ms"] = restoreSeconds * 1000.0;
   state.counters["bare_insert_ms"] = insertSeconds * 1000.0;
   state.counters["restore_to_insert"] = insertSeconds > 0 ? restoreSeconds / insertSeconds : 0;
-  std::printf("archive of %d trades: %.1f ms; restore: %.1f ms; bare insert: %.1f ms; restore/insert: %.2f\n",
-              kTrades, archiveSeconds * 1000.0, restoreSeconds * 1000.0, insertSeconds * 1000.0,
-              insertSeconds > 0 ? restoreSeconds / insertSeconds : 0.0);
+  state.counters["full_row_insert_ms"] = fullRowSeconds * 1000.0;
+  state.counters["restore_to_full_rows"] = fullRowSeconds > 0 ? restoreSeconds / fullRowSeconds : 0;
+  std::printf("archive of %d trades: %.1f ms (goal 1000 ms: %.2f); restore: %.1f ms; bare insert: %.1f ms; "
+              "restore/insert: %.2f (goal 3); insert of the same full rows: %.1f ms; restore/full rows: %.2f\n",
+              kTrades, archiveSeconds * 1000.0, archiveSeconds, restoreSeconds * 1000.0, insertSeconds * 1000.0,
+              insertSeconds > 0 ? restoreSeconds / insertSeconds : 0.0, fullRowSeconds * 1000.0,
+              fullRowSeconds > 0 ? restoreSeconds / fullRowSeconds : 0.0);
   DestroyGroupManager();
 }
 BENCHMARK(BM_ArchiveAndRestore20k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -95,7 +95,14 @@ bool DBTableBase::InsertBatch(const std::vector<std::string>& valueLists, const 
 }
 
 bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids) {
+  return insertAll(rows, replace, ids, ExtraColumn{});
+}
+
+bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                            const ExtraColumn& extra) {
   TABLE_LOCKS();
+  const bool withExtra = !extra.name.empty();
+  if (withExtra && extra.literals.size() != rows.size()) return false;
   if (!m_schema) return false;
   constexpr size_t kRowsPerStatement = 500;
   constexpr size_t kBytesPerStatement = 256 * 1024;
@@ -127,11 +134,15 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
     pendingBytes = 0;
     return ok;
   };
-  for (HTag* row : rows) {
+  for (size_t at = 0; at < rows.size(); ++at) {
     std::string values, columns;
-    if (!m_schema->translate(row, values, columns, false, &notNull)) {
+    if (!m_schema->translate(rows[at], values, columns, false, &notNull)) {
       flush();
       return false;
+    }
+    if (withExtra) {
+      columns += (columns.empty() ? "" : ", ") + extra.name;
+      values += (values.empty() ? "" : ", ") + extra.literals[at];
     }
     if (columns != pendingColumns) {
       if (!flush()) return false;

@@ -81,6 +81,14 @@ class DBTableBase {
   // for each row stored, in the rows' order (the server numbers the rows of
   // one statement one after another).
   bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids = nullptr);
+  // A column of the table outside the schema, written with each row: its
+  // name and one literal a row (already an SQL literal: a number or NULL).
+  struct ExtraColumn {
+    std::string name;
+    std::vector<std::string> literals;
+  };
+  bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                 const ExtraColumn& extra);
   // The same, each row as if inserted alone: a row that cannot be written
   // ("a value does not fit its column") or that the server refuses (its
   // error text) is handed to refused and left out, the others are stored.

@@ -1,9 +1,8 @@
 #include "model/events/CorpActionRelink.h"
 
-#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,31 +16,52 @@
 
 namespace {
 
+// A trade as the rebuilding compares it: stored values as text.
 struct Made {
-  std::string id, account, symbol, traded;
+  std::string id, account, symbol, traded, tradeDay;
   int position = 0, action = -1;
   std::string quantity, price;
   bool used = false;
 };
 
+// The applied action whose made trades lost their links.
+struct Action {
+  int type = -1;
+  std::string symbol, target, date;
+};
+
+// The one trade of the list the test takes, not used yet; none when there
+// are none or several (the trades cannot tell which it was).
+Made* OnlyOne(std::vector<Made>& list, const std::function<bool(const Made&)>& test) {
+  Made* found = nullptr;
+  for (Made& trade : list) {
+    if (trade.used || !test(trade)) continue;
+    if (found) return nullptr;
+    found = &trade;
+  }
+  return found;
+}
+
+const char* const kCashSymbol = "$CASH$";
+
 }  // namespace
 
 bool RelinkMadeTrades(Database& db) {
-  // The made trades no link row names, by the action that made them (an
-  // applied split, reverse split or merger).
-  const std::string types = std::to_string(CorpEventTypeSplit) + ", " + std::to_string(CorpEventTypeRevSplit) +
-                            ", " + std::to_string(CorpEventTypeMerge);
+  // The made trades no link row names, by the action that made them.
   std::map<std::string, std::vector<Made>> orphans;
-  std::map<std::string, std::pair<std::string, std::string>> actions;  // symbol, date
+  std::map<std::string, Action> actions;
   if (!db.SelectEach(
           "select t.trans_id, t.trans_made_by, t.acct_id, t.sym_name, t.trans_pos, t.trans_action, t.trans_qty, "
-          "t.trans_unitprice, cast(t.trans_dttrade as char), e.sym_name, cast(e.event_date as char) from trans_table "
-          "t, corp_event_table e where t.trans_made_by IS NOT NULL and e.event_id = t.trans_made_by and "
-          "e.ca_applied = 1 and e.event_type IN (" + types + ") and not exists (select 1 from ca_trans_table o "
-          "where o.open_trans_id = t.trans_id) and not exists (select 1 from ca_trans_table c where "
-          "c.close_trans_id = t.trans_id) order by t.trans_id",
+          "t.trans_unitprice, cast(t.trans_dttrade as char), e.sym_name, cast(e.event_date as char), e.event_type, "
+          "e.sym_name_to, cast(date(t.trans_dttrade) as char) from trans_table t, corp_event_table e where "
+          "t.trans_made_by IS NOT NULL and e.event_id = t.trans_made_by and e.ca_applied = 1 and e.event_type IN (" +
+              std::to_string(CorpEventTypeSplit) + ", " + std::to_string(CorpEventTypeRevSplit) + ", " +
+              std::to_string(CorpEventTypeMerge) + ", " + std::to_string(CorpEventTypeSpinOff) + ", " +
+              std::to_string(CorpEventTypeReturnCapital) + ", " + std::to_string(CorpEventTypeLiquidation) +
+              ") and not exists (select 1 from ca_trans_table o where o.open_trans_id = t.trans_id) and not exists "
+              "(select 1 from ca_trans_table c where c.close_trans_id = t.trans_id) order by t.trans_id",
           [&](const HRow& row) {
-            if (row.size() < 11) return;
+            if (row.size() < 14) return;
             Made made;
             made.id = Trim(row[0]);
             made.account = Trim(row[2]);
@@ -51,8 +71,13 @@ bool RelinkMadeTrades(Database& db) {
             made.quantity = Trim(row[6]);
             made.price = Trim(row[7]);
             made.traded = Trim(row[8]);
+            made.tradeDay = Trim(row[13]);
             orphans[Trim(row[1])].push_back(made);
-            actions[Trim(row[1])] = {row[9], Trim(row[10])};
+            Action& action = actions[Trim(row[1])];
+            action.symbol = row[9];
+            action.date = Trim(row[10]);
+            action.type = StrToInt(row[11]);
+            action.target = Trim(row[12]).empty() ? row[9] : row[12];
           },
           false, false, false))
     return false;
@@ -63,15 +88,15 @@ bool RelinkMadeTrades(Database& db) {
   CorpEventTable* table = CorpEventTable::Instance();
   bool changed = false;
   for (auto& [event, made] : orphans) {
-    const auto& [symbol, date] = actions[event];
+    const Action& action = actions[event];
     if (!IsSqlInteger(event)) continue;
     // The lots of the action's symbol it may have closed, not yet the
     // origin of one of its links.
     std::vector<Made> origins;
     if (!db.SelectEach(
             "select t.trans_id, t.acct_id, t.trans_qty, t.trans_unitprice, cast(t.trans_dttrade as char) from "
-            "trans_table t where t.sym_name = " + SqlText(symbol) + " and t.trans_pos = " +
-                std::to_string(TransPosOpen) + " and t.trans_dttrade <= " + SqlText(date) +
+            "trans_table t where t.sym_name = " + SqlText(action.symbol) + " and t.trans_pos = " +
+                std::to_string(TransPosOpen) + " and t.trans_dttrade <= " + SqlText(action.date) +
                 " and (t.trans_made_by IS NULL or t.trans_made_by <> " + event +
                 ") and not exists (select 1 from ca_trans_table c where c.event_id = " + event +
                 " and c.orig_trans_id = t.trans_id) order by t.trans_id",
@@ -89,37 +114,110 @@ bool RelinkMadeTrades(Database& db) {
       unit.Rollback();
       return false;
     }
+    // The stored pairs of its made closing trades: closing trade -> lot.
+    std::map<std::string, std::string> pairedOpen;
+    if (!db.SelectEach("select g.trans_id_close, g.trans_id_open from grp_table g, trans_table t where "
+                       "t.trans_id = g.trans_id_close and t.trans_made_by = " + event,
+                       [&](const HRow& row) {
+                         if (row.size() >= 2) pairedOpen[Trim(row[0])] = Trim(row[1]);
+                       },
+                       false, false, false)) {
+      unit.Rollback();
+      return false;
+    }
+    auto link = [&](const Made& open, const Made& close, const Made& origin) {
+      CaTransRow row;
+      row.Set(CaTransRow::kEventId, event);
+      row.Set(CaTransRow::kCloseTransId, close.id);
+      row.Set(CaTransRow::kOpenTransId, open.id);
+      row.Set(CaTransRow::kOrigTransId, origin.id);
+      return table && table->InsertCaTrans(row);
+    };
+    const bool liquidation = action.type == CorpEventTypeLiquidation;
+    // A split, merger or spin-off closes the lot at its own price; a return
+    // of capital at the lowered price, a liquidation at the price paid.
+    const bool samePrice = action.type != CorpEventTypeReturnCapital && !liquidation;
+    const std::string actionDay = action.date.substr(0, 10);
     for (Made& close : made) {
-      if (close.used || close.position != TransPosClose || close.action != TransActionJournalOut) continue;
+      if (close.used || close.position != TransPosClose) continue;
+      if ((close.action == TransActionJournalOut) == liquidation) continue;
       Made* origin = nullptr;
-      for (Made& lot : origins)
-        if (!lot.used && lot.account == close.account && lot.quantity == close.quantity && lot.price == close.price) {
-          origin = &lot;
+      if (samePrice) {
+        for (Made& lot : origins)
+          if (!lot.used && lot.account == close.account && lot.quantity == close.quantity &&
+              lot.price == close.price) {
+            origin = &lot;
+            break;
+          }
+      } else {
+        origin = OnlyOne(origins, [&](const Made& lot) {
+          return lot.account == close.account && lot.quantity == close.quantity;
+        });
+      }
+      if (!origin) continue;
+      // What the action made of the lot, dated as it was bought.
+      auto madeOf = [&](const std::function<bool(const Made&)>& test) {
+        return OnlyOne(made, [&](const Made& lot) {
+          return lot.account == close.account && lot.traded == origin->traded && test(lot);
+        });
+      };
+      std::vector<std::pair<Made*, Made*>> rows;  // open, close
+      switch (action.type) {
+        case CorpEventTypeSpinOff: {
+          Made* kept = madeOf([&](const Made& lot) {
+            return lot.position == TransPosOpen && lot.symbol == action.symbol && lot.quantity == close.quantity;
+          });
+          Made* spun = madeOf([&](const Made& lot) {
+            return lot.position == TransPosOpen && lot.symbol == action.target && lot.symbol != action.symbol;
+          });
+          if (kept && spun) rows = {{kept, &close}, {spun, spun}};
           break;
         }
-      if (!origin) continue;
-      // The lot made for it: the one of the account dated as the origin was
-      // bought; told only when there is exactly one.
-      Made* open = nullptr;
-      int found = 0;
-      for (Made& lot : made)
-        if (!lot.used && lot.position == TransPosOpen && lot.account == close.account && lot.traded == origin->traded) {
-          open = &lot;
-          ++found;
+        case CorpEventTypeReturnCapital: {
+          // The excess over the basis, sold on the action's date at no cost:
+          // its pair tells its lot from the reopened one (both may be at 0).
+          Made* gainClose = OnlyOne(made, [&](const Made& lot) {
+            return lot.account == close.account && lot.position == TransPosClose &&
+                   lot.action != TransActionJournalOut && lot.quantity == close.quantity &&
+                   lot.tradeDay == actionDay;
+          });
+          const std::string gainOpenId = gainClose ? pairedOpen[gainClose->id] : std::string();
+          Made* gainOpen = gainOpenId.empty() ? nullptr : madeOf([&](const Made& lot) { return lot.id == gainOpenId; });
+          Made* reopened = madeOf([&](const Made& lot) {
+            return lot.position == TransPosOpen && lot.quantity == close.quantity && lot.price == close.price &&
+                   lot.id != gainOpenId;
+          });
+          if (reopened) rows = {{reopened, &close}};
+          if (reopened && gainOpen) rows.push_back({gainOpen, gainClose});
+          break;
         }
-      if (found != 1) continue;
-      CaTransRow link;
-      link.Set(CaTransRow::kEventId, event);
-      link.Set(CaTransRow::kCloseTransId, close.id);
-      link.Set(CaTransRow::kOpenTransId, open->id);
-      link.Set(CaTransRow::kOrigTransId, origin->id);
-      if (!table || !table->InsertCaTrans(link) ||
-          !db.Execute("update trans_table set lock_id = " + std::to_string(TransLockStatusCA) +
+        case CorpEventTypeLiquidation: {
+          Made* cash = madeOf([&](const Made& lot) {
+            return lot.symbol == kCashSymbol && lot.quantity == close.quantity;
+          });
+          if (cash) rows = {{cash, &close}};
+          break;
+        }
+        default: {
+          // A split, reverse split or merger: the one lot it made for it.
+          Made* open = madeOf([&](const Made& lot) { return lot.position == TransPosOpen; });
+          if (open) rows = {{open, &close}};
+          break;
+        }
+      }
+      if (rows.empty()) continue;
+      for (const auto& [open, closing] : rows)
+        if (!link(*open, *closing, *origin)) {
+          unit.Rollback();
+          return false;
+        }
+      if (!db.Execute("update trans_table set lock_id = " + std::to_string(TransLockStatusCA) +
                       " where trans_id = " + origin->id)) {
         unit.Rollback();
         return false;
       }
-      close.used = open->used = origin->used = true;
+      for (const auto& [open, closing] : rows) open->used = closing->used = true;
+      origin->used = true;
       changed = true;
     }
   }

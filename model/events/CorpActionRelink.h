@@ -8,12 +8,15 @@ class Database;
 // the row is rebuilt from the marks, so that the action's lot is never
 // taken for one it missed and adjusted a second time.
 //
-// For a split, reverse split or merger: each closing trade the action made
-// is joined to the lot it closed (the action's symbol, of the same account,
-// bought on or before the action's date, of the closing trade's quantity
-// and price, and no origin of another of its links) and to the lot it made
-// for it (the one made by the action, of the same account, dated as that
-// lot was bought). A made trade that cannot be so told keeps its mark and
-// no row. Runs in one transaction; false when a statement fails (nothing
-// rebuilt).
+// Each closing trade the action made is joined to the lot it closed (the
+// action's symbol, of the same account, bought on or before the action's
+// date, of the closing trade's quantity; of its price too where the action
+// closes at the lot's own price, else the only such lot) and to what it
+// made of that lot, dated as the lot was bought: for a split, reverse split
+// or merger the lot it made; for a spin-off the kept lot and the spun-off
+// one (its own closing id); for a return of capital the reopened lot and,
+// where the distribution passed the basis, the gain's pair; for a
+// liquidation the cash it paid. A made trade that cannot be so told (none
+// or several alike) keeps its mark and no row. Runs in one transaction;
+// false when a statement fails (nothing rebuilt).
 bool RelinkMadeTrades(Database& db);

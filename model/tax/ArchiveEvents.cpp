@@ -50,6 +50,10 @@ std::string CorporateActionName(int type, const std::string& symbol, const std::
   return Named(CorporateKind(type), symbol, date);
 }
 
+std::string OptionEventName(int type, const std::string& symbol, const std::string& date) {
+  return Named(OptionKind(type), symbol, date);
+}
+
 bool ReadArchiveEvents(std::vector<ArchiveEvent>& events) {
   events.clear();
   Database* db = Database::Instance();
@@ -196,4 +200,22 @@ std::string ArchiveTradeText(const std::string& transId) {
   const char* verb = position == TransPosClose ? "closed" : position == TransPosOpen ? "opened" : "entered";
   return FormatNumber(StrToDouble(row[0]), false, 6, true) + " " + ReadStoredText(row[1]) + " " + verb + " " +
          DateToText(transsql::DateValue(row[2])) + " in the account " + ReadStoredText(row[4]);
+}
+
+std::string ArchiveActionHolding(const std::string& transId) {
+  std::string id;
+  if (!SqlWholeNumber(transId, id)) return "";
+  // The action that made it, else the first applied action of its symbol
+  // (as the action's symbol or its target) on or after its date.
+  DBQueryResult rows;
+  if (!Database::Instance()->Select(
+          "select e.event_type, e.sym_name, e.event_date from trans_table t, corp_event_table e where t.trans_id = " +
+              id + " and e.event_type IS NOT NULL and e.ca_applied = 1 and (e.event_id = t.trans_made_by or "
+              "(t.trans_made_by IS NULL and (e.sym_name = t.sym_name or e.sym_name_to = t.sym_name) and "
+              "date(e.event_date) >= date(t.trans_dttrade))) order by e.event_id = t.trans_made_by desc, "
+              "e.event_date, e.ca_seq_num, e.event_id limit 1",
+          rows, false, false, false) ||
+      rows.size() != 1 || rows[0].size() < 3)
+    return "";
+  return CorporateActionName(StrToInt(rows[0][0]), rows[0][1], rows[0][2]);
 }

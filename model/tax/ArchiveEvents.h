@@ -55,6 +55,14 @@ class ArchiveUnits {
 // A corporate action as a message names it: "Split of AAA on 06/01/2012"
 // (date as stored).
 std::string CorporateActionName(int type, const std::string& symbol, const std::string& date);
+// An option or journal event (EventType*) likewise: "Exercise of QQC on
+// 06/15/2012".
+std::string OptionEventName(int type, const std::string& symbol, const std::string& date);
 
 // One trade as a message names it: "100 AAA bought 01/10/2012 in Main".
 std::string ArchiveTradeText(const std::string& transId);
+
+// The applied corporate action that holds the trade, as a message names it:
+// the one that made it (its mark), else the first of its symbol on or after
+// its date; "" for none or when the read fails.
+std::string ArchiveActionHolding(const std::string& transId);

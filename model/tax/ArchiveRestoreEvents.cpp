@@ -1,5 +1,6 @@
 #include "model/tax/ArchiveRestoreEvents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -312,14 +313,42 @@ bool ArchiveEventRestore::RestoreMarkToMarketEvents(HTag* table, ImportIdMap& ma
 // ---------------------------------------------------------------------------
 // Archives written before archives kept events
 
+namespace {
+
+// The option event an option's closing action stands for; -1 for none.
+int OptionEventOf(int action) {
+  switch (action) {
+    case TransActionExerciseCall:
+    case TransActionExercisePut:
+    case TransActionAutoExerciseCall:
+    case TransActionAutoExercisePut:
+      return EventTypeExercise;
+    case TransActionAssignCall:
+    case TransActionAssignPut:
+    case TransActionAutoAssignCall:
+    case TransActionAutoAssignPut:
+      return EventTypeAssign;
+    case TransActionExpireBuyCall:
+    case TransActionExpireSaleCallOpen:
+    case TransActionExpireBuyPut:
+    case TransActionExpireSalePutOpen:
+      return EventTypeExpire;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
 bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* symbols) {
   m_Planned.clear();
+  m_PlannedEvents.clear();
   m_LeftOut.clear();
   if (!trades) return true;
   struct Action {
     std::int64_t id = 0;
     int type = -1;
-    std::string symbol, target;
+    std::string symbol, target, date;
     PackedTime day = 0;
     double ratio = 1.0;
     int fractions = 0;
@@ -336,6 +365,7 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
             action.type = StrToInt(row[1]);
             action.symbol = row[2];
             action.target = Trim(row[3]).empty() ? row[2] : row[3];
+            action.date = row[4];
             action.day = DayOf(row[4]);
             const double divisor = StrToDouble(row[6]);
             action.ratio = divisor > 0 ? StrToDouble(row[5]) / divisor : 1.0;
@@ -347,7 +377,7 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
 
   struct Trade {
     HTag* element = nullptr;
-    std::string id, account, symbol;
+    std::string id, account, symbol, tradedText;
     int position = 0, action = -1;
     double quantity = 0.0, price = 0.0;
     PackedTime traded = 0, tradeDay = 0, journalDay = 0;
@@ -366,27 +396,18 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
     trade.id = Trim(element->GetAttribute("trans_id"));
     trade.account = Trim(element->GetAttribute("acct_id"));
     trade.symbol = element->GetAttribute("sym_name");
+    trade.tradedText = element->GetAttribute("trans_dttrade");
     trade.position = StrToInt(element->GetAttribute("trans_pos"));
     trade.action = StrToInt(element->GetAttribute("trans_action"));
     trade.quantity = StrToDouble(Trim(element->GetAttribute("trans_qty")));
     trade.price = StrToDouble(Trim(element->GetAttribute("trans_unitprice")));
-    trade.traded = transsql::DateValue(element->GetAttribute("trans_dttrade"));
-    trade.tradeDay = DayOf(element->GetAttribute("trans_dttrade"));
+    trade.traded = transsql::DateValue(trade.tradedText);
+    trade.tradeDay = DayOf(trade.tradedText);
     trade.journalDay = Trim(element->GetAttribute("trans_dtjrnl")).empty() ? 0 : DayOf(element->GetAttribute("trans_dtjrnl"));
     trade.caLocked = StrToInt(element->GetAttribute("lock_id")) == TransLockStatusCA;
     trade.journaledIn = StrToInt(element->GetAttribute("trans_jrnl_in")) != 0;
     all.push_back(trade);
   }
-  // A trade an applied action closed or made: held by the action's lock, or
-  // journaled in on an action's date under its symbol or target.
-  auto tied = [&](const Trade& trade) {
-    for (const Action& action : actions) {
-      if (trade.symbol != action.symbol && trade.symbol != action.target) continue;
-      if (trade.caLocked && trade.tradeDay <= action.day) return true;
-      if (trade.journaledIn && trade.journalDay == action.day) return true;
-    }
-    return false;
-  };
   auto find = [&](const std::function<bool(const Trade&)>& test) -> Trade* {
     for (Trade& trade : all)
       if (!trade.Used() && test(trade)) return &trade;
@@ -402,6 +423,20 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
       if (!larger && trade.quantity > quantity) larger = &trade;
     }
     return larger;
+  };
+  // The one lot an event names: of the test, the exact quantity first, else
+  // one larger; none when two such lots differ in what the event's pair
+  // reports (date or price), since the trades cannot tell which it was.
+  auto findOnly = [&](const std::function<bool(const Trade&)>& test, double quantity) -> Trade* {
+    Trade* exact = nullptr;
+    Trade* larger = nullptr;
+    for (Trade& trade : all) {
+      if (trade.closing || !test(trade) || trade.quantity < quantity - 5e-7) continue;
+      Trade*& slot = Near(trade.quantity, quantity) ? exact : larger;
+      if (slot && (slot->traded != trade.traded || !Near(slot->price, trade.price))) return nullptr;
+      if (!slot) slot = &trade;
+    }
+    return exact ? exact : larger;
   };
 
   for (const Action& action : actions) {
@@ -448,7 +483,7 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
         if (fractionOpen) fractionOpen->made = false;
         continue;
       }
-      m_Planned.push_back({action.id, lot->id, close.id, origin->id, close.quantity, GroupTypeQMManagedCA});
+      m_Planned.push_back({action.id, lot->id, close.id, origin->id, close.quantity, GroupTypeQMManagedCA, true});
       if (closesFraction) {
         fractionClose->closing = true;
         m_Planned.push_back({action.id, fractionOpen->id, fractionClose->id, origin->id, fraction, GroupTypeManual});
@@ -456,111 +491,234 @@ bool ArchiveEventRestore::PlanOldArchive(HTag* trades, HTag* accounts, HTag* sym
     }
   }
 
-  // What an applied action closed or made and cannot be linked back stays
-  // out: restored without its links, the action would adjust it again. Its
-  // chain stays out with it (every trade of the account in the action's
-  // symbols, and of any linked action one of whose trades is out), so that
-  // no sale comes back without its lot and no action half linked.
-  std::set<std::pair<std::string, std::string>> blocked;  // account, symbol
-  // A symbol of an account whose lots the file does not close as it opens
-  // them was closed or opened by an event the file does not hold (an
-  // option's exercise, assignment or expiry): it stays out, with the
-  // option's underlying, whose trades the event made or named.
+  // A liquidation: the lot, its sale on the action's date and the cash the
+  // action paid for it (dated as the lot, journaled on the action's date).
+  for (const Action& action : actions) {
+    if (action.type != CorpEventTypeLiquidation) continue;
+    for (Trade& close : all) {
+      if (close.Used() || close.symbol != action.symbol || close.position != TransPosClose ||
+          close.action == TransActionJournalOut || OptionEventOf(close.action) >= 0 || close.tradeDay != action.day)
+        continue;
+      Trade* origin = findOrigin(
+          [&](const Trade& t) {
+            return t.symbol == action.symbol && t.account == close.account && t.position == TransPosOpen &&
+                   t.caLocked && t.tradeDay <= action.day;
+          },
+          close.quantity);
+      if (!origin) continue;
+      Trade* cash = find([&](const Trade& t) {
+        return t.symbol == kCashSymbol && t.account == close.account && t.caLocked && t.journalDay == action.day &&
+               t.traded == origin->traded && Near(t.quantity, close.quantity);
+      });
+      if (!cash) continue;
+      origin->origin = close.closing = cash->made = true;
+      m_Planned.push_back({action.id, cash->id, close.id, origin->id, close.quantity, GroupTypeManual, true, true});
+    }
+  }
+
+  // The file's options: their underlying.
   std::map<std::string, std::string> underlying;
   if (symbols)
     for (HTag* symbol : symbols->GetChildren("element"))
       if (symbol && !Trim(symbol->GetAttribute("sym_under")).empty())
         underlying[symbol->GetAttribute("sym_name")] = symbol->GetAttribute("sym_under");
+
+  // An option's exercise, assignment or expiry: its closing trade, the lot
+  // of the option it closed and, for an exercise or assignment, the lot of
+  // the underlying it opened on the event's date and time (a covered one,
+  // which closed a stock lot through a cover event, cannot be told from the
+  // trades).
+  std::map<std::string, std::string> eventNames;  // closing trade's old id -> the event as named
+  for (Trade& close : all) {
+    const int type = OptionEventOf(close.action);
+    if (type < 0 || close.Used() || close.position != TransPosClose) continue;
+    eventNames[close.id] = OptionEventName(type, close.symbol, close.tradedText);
+    Trade* option = findOnly(
+        [&](const Trade& t) {
+          return !t.origin && t.symbol == close.symbol && t.account == close.account && t.position == TransPosOpen &&
+                 t.traded <= close.traded;
+        },
+        close.quantity);
+    if (!option) continue;
+    Trade* stock = nullptr;
+    if (type != EventTypeExpire) {
+      auto under = underlying.find(close.symbol);
+      if (under == underlying.end()) continue;
+      int candidates = 0;
+      for (Trade& t : all)
+        if (!t.Used() && t.symbol == under->second && t.account == close.account && t.traded == close.traded &&
+            OptionEventOf(t.action) < 0 && t.action != TransActionJournalOut && ++candidates == 1)
+          stock = &t;
+      if (candidates != 1 || stock->position != TransPosOpen) continue;
+      stock->made = true;
+    }
+    close.closing = true;
+    m_PlannedEvents.push_back({type, close.id, stock ? stock->id : std::string(), option->id, close.id,
+                               close.quantity, close.traded, GroupTypeQMManagedOption});
+  }
+  // A Journal Out or Cash Returned: its closing trade and the lot it took it
+  // out of (of the same price, dated before it).
+  for (Trade& close : all) {
+    const bool journal = close.action == TransActionJournalOut && !close.caLocked;
+    if ((!journal && close.action != TransActionCashReturned) || close.Used() || close.position != TransPosClose)
+      continue;
+    // A closing trade an action made on its day and no link took is the
+    // action's, named with it below.
+    const bool actionsDay = std::any_of(actions.begin(), actions.end(), [&](const Action& action) {
+      return action.day == close.tradeDay && (close.symbol == action.symbol || close.symbol == action.target);
+    });
+    if (journal && actionsDay) continue;
+    const int type = journal ? EventTypeJournalOut : EventTypeCashReturned;
+    eventNames[close.id] = OptionEventName(type, close.symbol, close.tradedText);
+    Trade* source = findOnly(
+        [&](const Trade& t) {
+          return t.symbol == close.symbol && t.account == close.account && t.position == TransPosOpen &&
+                 t.traded <= close.traded && Near(t.price, close.price);
+        },
+        close.quantity);
+    if (!source) continue;
+    close.closing = true;
+    m_PlannedEvents.push_back({type, source->id, close.id, source->id, close.id, close.quantity, close.traded,
+                               GroupTypeQMManagedJournalOut});
+  }
+
+  // What cannot be put back stays out whole with the events it names: each
+  // (account, symbol) kept out, with the events that keep it out.
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> blocked;
+  auto block = [&](const std::pair<std::string, std::string>& key, const std::string& reason) {
+    auto [at, added] = blocked.try_emplace(key);
+    if (std::find(at->second.begin(), at->second.end(), reason) == at->second.end()) at->second.push_back(reason);
+    return added;
+  };
+  // A trade an applied action closed or made and that no link planned
+  // takes: restored without its links, the action would adjust it again. Its
+  // chain stays out with it (every trade of the account in the action's
+  // symbols, and of any linked action one of whose trades is out), so that
+  // no sale comes back without its lot and no action half linked.
+  for (const Trade& trade : all) {
+    if (trade.Used()) continue;
+    for (const Action& action : actions) {
+      if (trade.symbol != action.symbol && trade.symbol != action.target) continue;
+      if (!(trade.caLocked && trade.tradeDay <= action.day) && !(trade.journaledIn && trade.journalDay == action.day))
+        continue;
+      const std::string name = CorporateActionName(action.type, action.symbol, action.date);
+      block({trade.account, action.symbol}, name);
+      block({trade.account, action.target}, name);
+      break;
+    }
+  }
+  // An option or journal event not put back: its symbol, and an option's
+  // underlying, whose trades the event made or named.
+  for (const Trade& trade : all) {
+    auto named = eventNames.find(trade.id);
+    if (named == eventNames.end() || trade.Used()) continue;
+    block({trade.account, trade.symbol}, named->second);
+    auto under = underlying.find(trade.symbol);
+    if (under != underlying.end()) block({trade.account, under->second}, named->second);
+  }
+  // A symbol of an account whose lots the file does not close as it opens
+  // them was closed or opened by an event the file does not hold.
   std::map<std::pair<std::string, std::string>, double> held;
   for (const Trade& trade : all) {
     if (trade.position == TransPosOpen) held[{trade.account, trade.symbol}] += trade.quantity;
     if (trade.position == TransPosClose) held[{trade.account, trade.symbol}] -= trade.quantity;
   }
-  // A lot closed by an option event (an exercise, assignment or expiry), a
-  // Journal Out or cash returned: paired only through the event, which the
-  // file does not hold.
-  for (const Trade& trade : all) {
-    const bool optionEvent = trade.action >= TransActionExerciseCall && trade.action <= TransActionExpireSalePutOpen;
-    const bool journalEvent = (trade.action == TransActionJournalOut && !trade.caLocked) ||
-                              trade.action == TransActionCashReturned;
-    if (optionEvent || journalEvent) held[{trade.account, trade.symbol}] += 1.0;
-  }
-  for (const auto& [key, quantity] : held) {
-    if (Near(quantity, 0.0)) continue;
-    blocked.insert(key);
-    auto under = underlying.find(key.second);
-    if (under != underlying.end()) blocked.insert({key.first, under->second});
-  }
-  for (const Trade& trade : all) {
-    if (trade.Used() || !tied(trade)) continue;
-    blocked.insert({trade.account, trade.symbol});
-    for (const Action& action : actions)
-      if (trade.symbol == action.symbol || trade.symbol == action.target) {
-        blocked.insert({trade.account, action.symbol});
-        blocked.insert({trade.account, action.target});
-      }
-  }
+  for (const auto& [key, quantity] : held)
+    if (!Near(quantity, 0.0) && key.second != kCashSymbol && !blocked.count(key))
+      block(key, "Trades of " + ReadStoredText(key.second) + " that the file does not close as it opens them");
+
   std::map<std::string, const Trade*> byId;
   for (const Trade& trade : all) byId[trade.id] = &trade;
-  // The cash an action paid for a lot that stays out stays out with it.
-  std::set<std::string> cashOut;
   auto isOut = [&](const std::string& id) {
     auto found = byId.find(id);
-    return found != byId.end() &&
-           (blocked.count({found->second->account, found->second->symbol}) != 0 || cashOut.count(id) != 0);
+    return found != byId.end() && blocked.count({found->second->account, found->second->symbol}) != 0;
+  };
+  // A planned link or event one of whose trades is out takes the others
+  // along, under the same events.
+  auto spread = [&](std::initializer_list<const std::string*> ids) {
+    std::vector<std::string> reasons;
+    for (const std::string* id : ids) {
+      auto found = byId.find(*id);
+      if (found == byId.end()) continue;
+      auto out = blocked.find({found->second->account, found->second->symbol});
+      if (out != blocked.end()) reasons.insert(reasons.end(), out->second.begin(), out->second.end());
+    }
+    bool grew = false;
+    for (const std::string* id : ids) {
+      auto found = byId.find(*id);
+      if (found == byId.end() || reasons.empty()) continue;
+      for (const std::string& reason : reasons)
+        if (block({found->second->account, found->second->symbol}, reason)) grew = true;
+    }
+    return grew;
   };
   for (bool grew = true; grew;) {
     grew = false;
-    for (const PlannedLink& link : m_Planned) {
-      if (!isOut(link.open) && !isOut(link.close) && !isOut(link.origin)) continue;
-      for (const std::string* id : {&link.open, &link.close, &link.origin}) {
-        auto found = byId.find(*id);
-        if (found != byId.end() && blocked.insert({found->second->account, found->second->symbol}).second) grew = true;
-      }
-    }
+    for (const PlannedLink& link : m_Planned)
+      if (spread({&link.open, &link.close, &link.origin})) grew = true;
+    for (const PlannedEvent& event : m_PlannedEvents)
+      if (spread({&event.trade, &event.generated, &event.pairOpen, &event.pairClose})) grew = true;
   }
   std::vector<PlannedLink> kept;
   for (const PlannedLink& link : m_Planned)
-    if (!isOut(link.open)) kept.push_back(link);
+    if (!isOut(link.open) && !isOut(link.close)) kept.push_back(link);
   m_Planned = std::move(kept);
+  std::vector<PlannedEvent> keptEvents;
+  for (const PlannedEvent& event : m_PlannedEvents)
+    if (!isOut(event.pairOpen) && !isOut(event.pairClose)) keptEvents.push_back(event);
+  m_PlannedEvents = std::move(keptEvents);
+  // The cash an action paid for a lot that stays out stays out with it.
+  std::map<std::string, std::pair<std::string, std::string>> cashOut;  // cash trade -> the key it goes with
   for (const Trade& trade : all)
-    if (trade.symbol == kCashSymbol && trade.caLocked)
+    if (trade.symbol == kCashSymbol && trade.caLocked && !trade.made)
       for (const Action& action : actions)
         if ((trade.journalDay == action.day || trade.tradeDay == action.day) &&
-            blocked.count({trade.account, action.symbol}))
-          cashOut.insert(trade.id);
+            blocked.count({trade.account, action.symbol})) {
+          cashOut[trade.id] = {trade.account, action.symbol};
+          break;
+        }
 
+  // Named event by event: what each (account, symbol) kept out holds.
   std::map<std::string, std::string> accountNames;
   if (accounts)
     for (HTag* account : accounts->GetChildren("element"))
       if (account) accountNames[Trim(account->GetAttribute("acct_id"))] = account->GetAttribute("acct_name");
+  std::map<std::pair<std::string, std::string>, std::vector<Trade*>> outByKey;
   for (Trade& trade : all) {
-    if (!isOut(trade.id)) {
-      if (trade.Used()) m_Linked.insert(trade.id);
-      continue;
+    auto cash = cashOut.find(trade.id);
+    if (cash != cashOut.end()) {
+      outByKey[cash->second].push_back(&trade);
+    } else if (isOut(trade.id)) {
+      outByKey[{trade.account, trade.symbol}].push_back(&trade);
+    } else if (trade.Used()) {
+      m_Linked.insert(trade.id);
     }
-    const char* verb =
-        trade.position == TransPosClose ? "closed" : trade.position == TransPosOpen ? "opened" : "entered";
-    m_LeftOut.push_back(FormatNumber(trade.quantity, false, 6, true) + " " + ReadStoredText(trade.symbol) + " " + verb +
-                        " " + DateToText(trade.traded) + " in the account " +
-                        ReadStoredText(accountNames[trade.account]));
-    if (trades->DetachChild(trade.element)) delete trade.element;
+  }
+  for (auto& [key, list] : outByKey) {
+    std::string heading;
+    for (const std::string& reason : blocked[key]) heading += (heading.empty() ? "" : "; ") + reason;
+    m_LeftOut.push_back(heading + " in the account " + ReadStoredText(accountNames[key.first]) + ":");
+    for (Trade* trade : list) {
+      const char* verb =
+          trade->position == TransPosClose ? "closed" : trade->position == TransPosOpen ? "opened" : "entered";
+      m_LeftOut.push_back("  " + FormatNumber(trade->quantity, false, 6, true) + " " + ReadStoredText(trade->symbol) +
+                          " " + verb + " " + DateToText(trade->traded));
+      if (trades->DetachChild(trade->element)) delete trade->element;
+    }
   }
   return true;
 }
 
-bool ArchiveEventRestore::InsertPair(std::int64_t open, std::int64_t close, double quantity, int type) {
+bool ArchiveEventRestore::InsertPair(std::int64_t open, std::int64_t close, double quantity, int type, bool locked) {
   const std::string scaled = std::to_string(static_cast<long long>(std::llround(quantity * 1e6)));
   return Database::Instance()->Execute(
       "insert into grp_table (grp_qty, grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_type, trans_id_open, trans_id_close, "
       "grp_open_qty, grp_locked) values (" + scaled + ", 0, 0, 0, " + std::to_string(type) + ", " +
-      std::to_string(open) + ", " + std::to_string(close) + ", " + scaled + ", 0)");
+      std::to_string(open) + ", " + std::to_string(close) + ", " + scaled + ", " + (locked ? "1" : "0") + ")");
 }
 
 bool ArchiveEventRestore::StorePlanned(ImportIdMap& maps) {
   const ImportIds* trades = MapOf(maps, "trans_table");
-  if (m_Planned.empty()) return true;
-  std::vector<CaTransRow> links;
   for (const PlannedLink& planned : m_Planned) {
     std::int64_t open = 0, close = 0, origin = 0;
     if (!Mapped(trades, planned.open, open) || !Mapped(trades, planned.close, close) ||
@@ -572,9 +730,25 @@ bool ArchiveEventRestore::StorePlanned(ImportIdMap& maps) {
     link.Set(CaTransRow::kCloseTransId, std::to_string(close));
     link.Set(CaTransRow::kOrigTransId, std::to_string(origin));
     if (!CorpEventTable::Instance()->InsertCaTrans(link)) return false;
-    const std::int64_t pairOpen = planned.pairType == GroupTypeQMManagedCA ? origin : open;
-    if (!InsertPair(pairOpen, close, planned.quantity, planned.pairType)) return false;
+    if (!InsertPair(planned.pairFromOrigin ? origin : open, close, planned.quantity, planned.pairType,
+                    planned.pairLocked))
+      return false;
     m_ChangedActions = true;
+  }
+  for (const PlannedEvent& planned : m_PlannedEvents) {
+    std::int64_t trade = 0, generated = 0, open = 0, close = 0;
+    if (!Mapped(trades, planned.trade, trade) || !Mapped(trades, planned.pairOpen, open) ||
+        !Mapped(trades, planned.pairClose, close) ||
+        (!planned.generated.empty() && !Mapped(trades, planned.generated, generated)))
+      continue;
+    if (!Database::Instance()->Execute(
+            "insert into event_table (trans_id, event_type, event_date, event_qty, gen_trans_id) values (" +
+            std::to_string(trade) + ", " + std::to_string(planned.type) + ", " +
+            SqlText(HDateTimeToSqlUtc(HDateTime(planned.date))) + ", " +
+            std::to_string(std::llround(planned.quantity * 1e6)) + ", " +
+            (generated > 0 ? std::to_string(generated) : std::string("NULL")) + ")"))
+      return false;
+    if (!InsertPair(open, close, planned.quantity, planned.pairType, false)) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HDateTime.h"
 #include "core/ImportIdMap.h"
 
 class HTag;
@@ -23,33 +24,38 @@ class HTag;
 // symbols' actions as they stand today, which keeps what an unchanged
 // action made under its ids.
 //
-// An archive written before carries the trades alone. Its trades that an
-// applied corporate action of the database made or closed (held by the
-// action's lock, or made on its date) are linked back to the action where
-// the action's lots can be told from the trades (a split, reverse split or
-// merger: the lot it closed, also one partly sold before it, the closing
-// trade, the lot it reopened, which a later action of a chain may close in
-// turn, and a closed fraction), with the action's pairs. Those that cannot,
-// and the trades of an option event, Journal Out or cash returned (paired
-// only through the event the file lacks), are left out of the restore and
-// named, with every trade of the account in the event's symbols (an
-// option's underlying among them) and the cash an action paid for them:
-// restored unlinked, an action would adjust them a second time, and a sale
-// would come back without its lot.
+// An archive written before carries the trades alone. Its events are put
+// back where the trades tell them apart: a trade an applied corporate action
+// of the database made or closed (held by the action's lock, or made on its
+// date) is linked back to the action (a split, reverse split or merger: the
+// lot it closed, also one partly sold before it, the closing trade, the lot
+// it reopened, which a later action of a chain may close in turn, and a
+// closed fraction; a liquidation: the lot, its sale at the action's price
+// and the cash paid), with the action's pairs; an option's exercise,
+// assignment or expiry gets its event row and pair back (the option's
+// closing trade, the lot of the option it closes and the underlying lot the
+// exercise or assignment opened), and so does a Journal Out or Cash
+// Returned (the lot it took out of and its closing trade). An event whose
+// trades cannot be told apart (which of two lots, a covered exercise that
+// closed a stock lot, an action of another kind) is left out of the restore
+// whole and named (kind, symbol, date) with its trades: every trade of the
+// account in the event's symbols (an option's underlying among them) and
+// the cash an action paid for them. Restored unlinked, an action would
+// adjust them a second time, and a sale would come back without its lot.
 class ArchiveEventRestore {
  public:
   // Whether the tree is of an archive that keeps events.
   static bool KeepsEvents(HTag* tree);
 
-  // Before the trades go in (old archives only): links what it can and
-  // takes the trades it cannot link out of the trades' table (deleting
-  // them). False when the actions cannot be read.
-  // A symbol of an account whose lots the file does not close as it opens
-  // them (an option event closed them) stays out whole with the option's
-  // underlying (symbols: the file's symbol table), named; so does the cash
-  // an action paid for a lot that stays out.
+  // Before the trades go in (old archives only): plans the links and events
+  // it can put back and takes the trades it cannot out of the trades' table
+  // (deleting them). A symbol of an account whose lots the file does not
+  // close as it opens them stays out whole with the option's underlying
+  // (symbols: the file's symbol table, for the underlying), named; so does
+  // the cash an action paid for a lot that stays out. False when the
+  // actions cannot be read.
   bool PlanOldArchive(HTag* trades, HTag* accounts, HTag* symbols);
-  // After the trades went in: stores the links and pairs planned.
+  // After the trades went in: stores the links, events and pairs planned.
   bool StorePlanned(ImportIdMap& maps);
 
   // Before anything of a new archive is stored: each archived corporate
@@ -68,7 +74,9 @@ class ArchiveEventRestore {
   // (true).
   bool RestoreTable(HTag* table, ImportIdMap& maps);
 
-  // The trades left out, as the notice names them.
+  // What was left out, as the notice names it: a line for each event
+  // ("Return of Capital of AAA on 06/01/2012 in the account Main:"), then
+  // its trades, each indented by two spaces.
   const std::vector<std::string>& LeftOut() const { return m_LeftOut; }
   // The old ids of the trades that came back linked to an event (new
   // archives: every trade an event names; old ones: those linked back).
@@ -82,15 +90,28 @@ class ArchiveEventRestore {
  private:
   bool RestoreCorporateActions(HTag* table, ImportIdMap& maps);
   bool RestoreMarkToMarketEvents(HTag* table, ImportIdMap& maps);
-  bool InsertPair(std::int64_t open, std::int64_t close, double quantity, int type);
+  bool InsertPair(std::int64_t open, std::int64_t close, double quantity, int type, bool locked);
 
+  // A corporate action's link row, and the pair that goes with it.
   struct PlannedLink {
     std::int64_t event = 0;
     std::string open, close, origin;  // old trade ids
     double quantity = 0.0;            // of the pair the link's close ends
     int pairType = 0;
+    bool pairFromOrigin = false;      // the pair opens with the origin, else with the link's open
+    bool pairLocked = false;
   };
   std::vector<PlannedLink> m_Planned;
+  // An option or journal event's row, and its pair.
+  struct PlannedEvent {
+    int type = 0;
+    std::string trade, generated;     // old trade ids of trans_id and gen_trans_id ("" for none)
+    std::string pairOpen, pairClose;  // old trade ids
+    double quantity = 0.0;
+    PackedTime date = 0;
+    int pairType = 0;
+  };
+  std::vector<PlannedEvent> m_PlannedEvents;
   // The archived action -> the stored one it is (PlanActions).
   ImportIds m_Actions;
   std::vector<std::int64_t> m_NotApplied;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -213,22 +214,6 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   return true;
 }
 
-// Records on each restored trade the id it had in the archive, a thousand
-// trades to a statement, each found by its key.
-bool RecordRestoredFrom(const ImportIds& trades) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> rows(trades.begin(), trades.end());
-  for (size_t first = 0; first < rows.size(); first += kIdsPerStatement) {
-    std::string pairs;
-    for (size_t i = first; i < rows.size() && i < first + kIdsPerStatement; ++i)
-      pairs += (i == first ? "select " : " union all select ") + std::to_string(rows[i].second) +
-               (i == first ? " as id, " : ", ") + std::to_string(rows[i].first) + (i == first ? " as archived" : "");
-    if (!Database::Instance()->Execute("update trans_table t join (" + pairs +
-                                       ") r on t.trans_id = r.id set t.trans_restored_from = r.archived"))
-      return false;
-  }
-  return true;
-}
-
 // The rows of a select as one table element of the archive; false when the
 // select fails.
 bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& table, DBQueryResult* kept = nullptr) {
@@ -310,7 +295,38 @@ bool WriteArchiveFile(const std::string& path, const std::string& text) {
     EncryptedFileWriter writer(bytes, GetDataPassphrase());
     if (!writer.WriteString(text) || !writer.Finish()) return false;
   }
-  return platform::WriteFileReplacing(path, bytes.str(), 0600);
+  return platform::WriteFileReplacing(path, std::move(bytes).str(), 0600);
+}
+
+// A stream over bytes held elsewhere (read in place, never copied).
+class BytesInPlace : public std::streambuf {
+ public:
+  explicit BytesInPlace(std::string& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+  }
+};
+
+// The whole file at once, in a buffer of its size; false when it cannot be
+// read.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(platform::NativePath(path), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return size == 0 || static_cast<bool>(in.read(bytes.data(), size));
 }
 
 }  // namespace
@@ -320,9 +336,8 @@ HArchiveSettings::~HArchiveSettings() = default;
 
 bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   plain = false;
-  std::ifstream in(platform::NativePath(path), std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
     // The plain form: the mark, a 4-byte little-endian length, the text, and
     // nothing after it.
@@ -338,7 +353,8 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   std::vector<std::string> passphrases{current};
   if (current != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
   for (const std::string& passphrase : passphrases) {
-    std::istringstream stream(bytes);
+    BytesInPlace buffer(bytes);
+    std::istream stream(&buffer);
     EncryptedFileReader reader(stream, passphrase);
     std::string read;
     if (reader.IsOpen() && reader.IsDecrypted() && reader.ReadString(read) && reader.Remaining() == 0) {
@@ -469,7 +485,9 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   }
   for (const auto& [id, code] : codes) {
     if ((code != kTransEditMadeByAction && code != 8) || covered.count(id)) continue;
-    m_strRefusal = "The corporate action that holds " + ArchiveTradeText(id) +
+    const std::string action = ArchiveActionHolding(id);
+    m_strRefusal = (action.empty() ? "The corporate action that holds " + ArchiveTradeText(id)
+                                   : "The " + action + ", which holds " + ArchiveTradeText(id) + ",") +
                    " cannot be archived whole: its other trades cannot be found. Nothing was archived.";
     tradeIds.clear();
     return false;
@@ -577,11 +595,12 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     std::filesystem::remove(temp, error);
     return false;
   };
-  if (!WriteArchiveFile(temp, text.str())) return dropTemp();
+  const std::string content = std::move(text).str();
+  if (!WriteArchiveFile(temp, content)) return dropTemp();
   {
     std::string back;
     bool plain = false;
-    if (!ReadArchiveText(temp, back, plain) || plain || back != text.str()) return dropTemp();
+    if (!ReadArchiveText(temp, back, plain) || plain || back != content) return dropTemp();
     std::unique_ptr<HTag> tree = ParseTagText(back);
     if (!tree) return dropTemp();
     std::set<std::string> written;
@@ -688,8 +707,8 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           for (HTag* element : table->GetChildren("element"))
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
-        if (ok) ok = store.InsertTreeAsStored(table, maps);
-        if (ok) ok = RecordRestoredFrom(maps["trans_table"]);
+        // Each trade records the id it had in the archive.
+        if (ok) ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
         if (ok && !keepsEvents) ok = events.StorePlanned(maps);
       } else if (keepsEvents) {
         ok = events.RestoreTable(table, maps);
@@ -884,11 +903,10 @@ bool HArchiveSettings::Restore(const std::string& path) {
   }
   m_restored = *counts;
   if (!notes->leftOut.empty()) {
-    m_strNotice = "This archive was written before archives kept their events. These trades belong to events that "
-                  "cannot be told from the trades alone (a corporate action, an option's exercise, assignment or "
-                  "expiry, a Journal Out): each such event was left out whole, so that none is adjusted a second "
-                  "time or comes back in half, and its trades stay in the archive file:";
-    for (const std::string& trade : notes->leftOut) m_strNotice += "\n  " + trade;
+    m_strNotice = "This archive was written before archives kept their events. These events cannot be told apart "
+                  "from the trades alone: each was left out whole, so that none is adjusted a second time or comes "
+                  "back in half, and its trades stay in the archive file:";
+    for (const std::string& line : notes->leftOut) m_strNotice += "\n  " + line;
   }
   if (!notes->replaced.empty()) {
     m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +

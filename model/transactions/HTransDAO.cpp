@@ -803,7 +803,12 @@ bool HTransDAO::InsertTree(HTag* tableTag, IdMaps& maps, const RefusedElement& r
 
 bool HTransDAO::InsertTreeAsStored(HTag* tableTag, IdMaps& maps) { return InsertTreeRows(tableTag, maps, {}, true); }
 
-bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored) {
+bool HTransDAO::InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn) {
+  return InsertTreeRows(tableTag, maps, {}, true, oldIdColumn);
+}
+
+bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored,
+                               const std::string& oldIdColumn) {
   auto accountMap = maps.find(kAccountsMap);
   if (accountMap == maps.end()) return true;
   if (!tableTag) return false;
@@ -859,7 +864,13 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
       return false;
     }
   } else {
-    if (!table || !table->insertAll(rows, false, &newIds) || newIds.size() != prepared.size()) {
+    DBTableBase::ExtraColumn oldIds;
+    if (!oldIdColumn.empty()) {
+      oldIds.name = oldIdColumn;
+      for (const Prepared& row : prepared)
+        oldIds.literals.push_back(row.hasOldId && row.oldId > 0 ? std::to_string(row.oldId) : "NULL");
+    }
+    if (!table || !table->insertAll(rows, false, &newIds, oldIds) || newIds.size() != prepared.size()) {
       m_db->EndTransaction(2);
       return false;
     }

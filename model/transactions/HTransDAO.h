@@ -179,6 +179,9 @@ class HTransDAO {
   // and a duplicate mark are mapped as above. An element without a change
   // date gets now.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps);
+  // The same, each trade recording in the column (a number column of
+  // trans_table outside the field schema) the id it had in the tree.
+  bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn);
   // Whether InsertTreeAsStored queues each restored trade's symbol from its
   // date (the default). A prior-year archive whose trades come back linked to
   // their events asks for none: it queues what it must itself.
@@ -403,7 +406,8 @@ class HTransDAO {
 
   bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
   bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
-  bool InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored);
+  bool InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored,
+                      const std::string& oldIdColumn = std::string());
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   void MarkAccountsChanged(const std::set<std::string>& accounts);

@@ -537,4 +537,34 @@ TEST_F(RecordsTest, RowsStoredTogetherKeepTheirKeysAndNameTheRefusedOnes) {
   }
 }
 
+// A column of the table outside its schema goes with each row, one literal
+// a row, and every row still learns its own key.
+TEST_F(RecordsTest, RowsStoredTogetherCarryAColumnOutsideTheSchema) {
+  ASSERT_TRUE(Exec("alter table rec_table modify rec_id int not null auto_increment"));
+  ASSERT_TRUE(Exec("alter table rec_table add column rec_origin bigint unsigned"));
+  DBTableBase* table = db->GetTableMgr()->get("rec_table");
+  ASSERT_NE(table, nullptr);
+  std::vector<std::unique_ptr<HTag>> owned;
+  std::vector<HTag*> rows;
+  DBTableBase::ExtraColumn origin{"rec_origin", {"41", "NULL", "43"}};
+  for (const char* text : {"a", "b", "c"}) {
+    owned.push_back(std::make_unique<HTag>("element"));
+    owned.back()->SetAttribute("rec_id", "NULL");
+    owned.back()->SetAttribute("rec_text", text);
+    rows.push_back(owned.back().get());
+  }
+  std::vector<std::uint64_t> ids;
+  ASSERT_TRUE(table->insertAll(rows, false, &ids, origin));
+  ASSERT_EQ(ids.size(), 3u);
+  const char* const expected[] = {"a 41", "b -", "c 43"};
+  for (size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(ScalarOf("select concat(rec_text, ' ', ifnull(rec_origin, '-')) from rec_table where rec_id = " +
+                       std::to_string(ids[i])),
+              expected[i]);
+  // One literal a row, or nothing is stored.
+  origin.literals.pop_back();
+  EXPECT_FALSE(table->insertAll(rows, false, &ids, origin));
+  EXPECT_EQ(ScalarOf("select count(*) from rec_table"), "3");
+}
+
 }  // namespace

@@ -86,7 +86,8 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
                      "('BBB', 'BBB', 0), ('QQ', 'QQ', 0)"));
     ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, "
-                     "sym_cont_size) values ('QQP', 'QQP', 2, 'QQ', '2012-06-15 16:00:00', 100000000)"));
+                     "sym_cont_size) values ('QQP', 'QQP', 2, 'QQ', '2012-06-15 16:00:00', 100000000), "
+                     "('QQC', 'QQC', 1, 'QQ', '2012-06-15 16:00:00', 100000000)"));
   }
   void TearDown() override {
     BaselineModel::Destroy();
@@ -334,6 +335,47 @@ void JournaledOut(ArchiveEventsTest& t, const char* qty) {
   ASSERT_TRUE(EventTable().InsertJournalEvent(record));
 }
 
+// A call on QQ bought 03/01/2012 @ 3 and exercised 06/15/2012: 100 QQ
+// bought @ 50 plus the premium of 300 (cost 5,300); the call reports no
+// gain of its own.
+void ExercisedCall(ArchiveEventsTest& t) {
+  const std::string call = t.Trade("QQC", TransActionBuyCall, 1, 3, "2012-03-01 10:00:00");
+  const std::string stock = t.Trade("QQ", TransActionBuy, 100, 50, "2012-06-15 16:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_total = 5300000000, trans_exassadj = 300000000 where "
+                   "trans_id = " + stock));
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty("QQC");
+  manager->MarkSymbolDirty("QQ");
+  manager->RegroupIfDirty();
+  HOptionEventProcessor processor;
+  processor.SetStockTrade(100, stock);
+  ASSERT_TRUE(processor.SetEvent(EventTypeExercise, HDateTime(2012, 6, 15, 16, 0, 0), nullptr, call, 1, 0));
+}
+
+// The split lot of SplitHeld, 50 of it journaled out 08/01/2012 and the
+// other 150 sold 10/01/2012 @ 25 (cost 3,000, gain 750).
+void SplitJournaledOutSold(ArchiveEventsTest& t) {
+  SplitHeld(t);
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, ArchiveEventsTest::MadeLot("AAA"));
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+  record.Set(EventRecord::kEventQty, "50");
+  record.Set(EventRecord::kSymbol, "AAA");
+  ASSERT_TRUE(EventTable().InsertJournalEvent(record));
+  t.Trade("AAA", TransActionSale, 150, 25, "2012-10-01 10:00:00");
+}
+
+// The stock of ExercisedCall or AssignedPut sold 10/01/2012 @ 55.
+void ExercisedCallSold(ArchiveEventsTest& t) {
+  ExercisedCall(t);
+  t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+}
+void AssignedPutSold(ArchiveEventsTest& t) {
+  AssignedPut(t);
+  t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+}
+
 const Case kCases[] = {
     // The split's own pair lies before the cut-off, its lot is held: the
     // split stays whole. 150 sold 03/03/2014 @ 25: proceeds 3,750, cost
@@ -474,10 +516,7 @@ const Case kCases[] = {
     // the stock bought (cost 4,750) and sold 10/01/2012 @ 55 (gain 750):
     // archived with the event and its pair, restored with them.
     {"an option assignment before the cut-off",
-     [](ArchiveEventsTest& t) {
-       AssignedPut(t);
-       t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-     },
+     AssignedPutSold,
      0,
      {},
      Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
@@ -486,6 +525,31 @@ const Case kCases[] = {
      4,
      kNoLines,
      Links(0, 0, 0, 0, 0, 0)},
+    // The exercise whole before the cut-off: the call, its closing trade,
+    // the stock bought (cost 5,300) and sold 10/01/2012 @ 55 (gain 200):
+    // archived with the event and its pair, restored with them.
+    {"an option exercise before the cut-off",
+     ExercisedCallSold,
+     0,
+     {},
+     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "5300.00", "200.00"}),
+     kNoLines,
+     Links(0, 0, 0, 1, 1, 0),
+     4,
+     kNoLines,
+     Links(0, 0, 0, 0, 0, 0)},
+    // SplitJournaledOutSold: the split and the Journal Out leave together,
+    // and come back linked.
+    {"a split with a Journal Out after it before the cut-off",
+     SplitJournaledOutSold,
+     0,
+     {},
+     Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "3000.00", "750.00"}),
+     kNoLines,
+     Links(1, 1, 1, 1, 1, 0),
+     5,
+     kNoLines,
+     Links(1, 0, 0, 0, 0, 0)},
     // The whole lot journaled out 05/01/2012: archived with its event.
     {"a Journal Out of the whole lot before the cut-off",
      [](ArchiveEventsTest& t) {
@@ -614,7 +678,7 @@ TEST_F(ArchiveEventsTest, TheArchiveNamesTheEventsThatKeptTrades) {
 
 // A split whose link rows are lost (the trades it closed still in its pair)
 // cannot be told whole: the archive refuses before it writes anything,
-// naming the lot, and the database stays as it was.
+// naming the split and the lot, and the database stays as it was.
 TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(StartEngine());
   SplitSold(*this);
@@ -625,34 +689,102 @@ TEST_F(ArchiveEventsTest, AnActionThatCannotBeToldWholeIsRefusedBeforeAnythingIs
   const std::string path = folder + "/refused.ar";
   const std::string shown = ArchiveThroughTheDialog(0, path);
   EXPECT_EQ(shown,
-            "Unable to archive prior transaction(s).\nThe corporate action that holds 100 AAA opened 01/10/2012 in the "
-            "account Main cannot be archived whole: its other trades cannot be found. Nothing was archived.\n");
+            "Unable to archive prior transaction(s).\nThe Split of AAA on 06/01/2012, which holds 100 AAA opened "
+            "01/10/2012 in the account Main, cannot be archived whole: its other trades cannot be found. Nothing was "
+            "archived.\n");
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
   EXPECT_EQ(ScalarOf("select acct_archived from accts_table where acct_id = 1"), "0");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// A split lot, then one split lot partly sold, whose link rows are lost: the
-// next start knows the lots as the split's by their own mark, rebuilds the
-// links and adjusts nothing a second time; the start after finds all as it
-// was.
+// The link rows of the action as stored, in order.
+std::string LinkRows() {
+  return ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, orig_trans_id) "
+                  "order by close_trans_id, open_trans_id) from ca_trans_table");
+}
+
+// An action's link rows lost: the next start knows the lots it made as its
+// own by their mark, rebuilds the links (the origin locked again) and
+// adjusts nothing a second time; the start after finds all as it was. For
+// each kind of action that makes lots.
 TEST_F(ArchiveEventsTest, ALotAnActionMadeIsKnownWithoutItsLinkRow) {
-  ASSERT_TRUE(StartEngine());
-  SplitHeld(*this);
-  Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
-  ASSERT_TRUE(ApplyDataChanges() || true);
-  const Snapshot expected = Take();
-  ASSERT_EQ(expected.lots, std::vector<std::string>{"AAA 140 @ 20 account 1 ''"});
-  const std::string links = ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
-                                     "orig_trans_id)) from ca_trans_table");
-  ASSERT_TRUE(Exec("delete from ca_trans_table"));
-  for (int start = 0; start < 2; ++start) {
+  struct Kind {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+    int links;  // the action's link rows
+  };
+  const Kind kinds[] = {
+      // 200 @ 20 after the split, 60 sold: 140 @ 20 held.
+      {"a split lot partly sold",
+       [](ArchiveEventsTest& t) {
+         SplitHeld(t);
+         t.Trade("AAA", TransActionSale, 60, 25, "2012-09-04 10:00:00");
+       },
+       1},
+      // 100 AAA @ 40 spun off 1 BBB for 2 AAA on 06/01/2012, the basis
+      // shared 3 to 1: 100 AAA @ 30 and 50 BBB @ 20.
+      {"a spin-off",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         CorpActionRow row = qmtest::SplitRow("AAA", "BBB", "06/01/2012", "1", "2");
+         row.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSpinOff));
+         row.Set(CorpActionRow::kOldBasis, "75");
+         row.Set(CorpActionRow::kNewBasis, "25");
+         ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+         ASSERT_TRUE(ApplyDataChanges() || true);
+         ASSERT_TRUE(CorpEventTable::Instance()->IsApplied(StrToInt(row.Get(CorpActionRow::kEventId))));
+       },
+       2},
+      // A return of capital of 5 on 100 AAA @ 40: 100 @ 35.
+      {"a return of capital",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "5");
+       },
+       1},
+      // A return of capital of 50 on 100 AAA @ 40: the basis goes to 0 and
+      // the excess of 1,000 is a gain of its own.
+      {"a return of capital past the basis",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "50");
+       },
+       2},
+      // 100 AAA @ 40 liquidated @ 45 on 06/01/2012: gain 500, the cash paid.
+      {"a liquidation",
+       [](ArchiveEventsTest& t) {
+         t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
+       },
+       1},
+  };
+  int run = 0;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    if (run++ > 0) {
+      for (const char* table : {"grp_table", "ca_trans_table", "event_table", "trans_table"})
+        ASSERT_TRUE(Exec(std::string("delete from ") + table));
+      ASSERT_TRUE(Exec("delete from corp_event_table where event_type is not null"));
+    }
     NextStart();
-    EXPECT_EQ(Take(), expected) << "start " << start;
-    EXPECT_EQ(ScalarOf("select group_concat(concat_ws('/', event_id, close_trans_id, open_trans_id, "
-                       "orig_trans_id)) from ca_trans_table"),
-              links)
-        << "start " << start;
+    kind.build(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const Snapshot expected = Take();
+    const std::string links = LinkRows();
+    ASSERT_EQ(ScalarOf("select count(*) from ca_trans_table"), std::to_string(kind.links));
+    const std::string locks = ScalarOf("select group_concat(trans_id order by trans_id) from trans_table where "
+                                       "lock_id = " + std::to_string(TransLockStatusCA));
+    ASSERT_TRUE(Exec("delete from ca_trans_table"));
+    for (int start = 0; start < 2; ++start) {
+      NextStart();
+      EXPECT_EQ(Take(), expected) << "start " << start;
+      EXPECT_EQ(LinkRows(), links) << "start " << start;
+      EXPECT_EQ(ScalarOf("select group_concat(trans_id order by trans_id) from trans_table where lock_id = " +
+                         std::to_string(TransLockStatusCA)),
+                locks)
+          << "start " << start;
+    }
   }
 }
 
@@ -843,9 +975,8 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneRestoresWithoutASecondLot) {
 }
 
 const char* const kOldArchiveNotice =
-    "This archive was written before archives kept their events. These trades belong to events that cannot be told "
-    "from the trades alone (a corporate action, an option's exercise, assignment or expiry, a Journal Out): each "
-    "such event was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
+    "This archive was written before archives kept their events. These events cannot be told apart from the trades "
+    "alone: each was left out whole, so that none is adjusted a second time or comes back in half, and its trades "
     "stay in the archive file:";
 
 // Archives of trades alone (written before archives kept events), one for
@@ -856,13 +987,12 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
   struct Kind {
     const char* name;
     std::function<void(ArchiveEventsTest&)> build;
+    // The event left out, as the message names it; none when put back.
+    const char* leftOut = nullptr;
   };
   const Kind kinds[] = {
-      {"an assignment",
-       [](ArchiveEventsTest& t) {
-         AssignedPut(t);
-         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
-       }},
+      {"an exercise", ExercisedCallSold},
+      {"an assignment", AssignedPutSold},
       {"an expiry",
        [](ArchiveEventsTest& t) {
          const std::string put = t.Trade("QQP", TransActionSalePutToOpen, 1, 2.5, "2012-03-01 10:00:00");
@@ -885,11 +1015,23 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
          t.AddAction(CorpEventTypeMerge, "BBB", "QQ", "08/01/2012", "1", "1");
          t.Trade("QQ", TransActionSale, 200, 25, "2012-10-01 10:00:00");
        }},
+      {"a split with a Journal Out after it", SplitJournaledOutSold},
       {"a liquidation",
        [](ArchiveEventsTest& t) {
          t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
          t.AddAction(CorpEventTypeLiquidation, "AAA", "AAA", "06/01/2012", "1", "1", 0, "45");
        }},
+      // Two calls bought at different prices, one exercised and the other
+      // sold: the trades cannot tell which was exercised, so the exercise
+      // stays out whole with every QQC and QQ trade of the account.
+      {"an exercise of one of two calls",
+       [](ArchiveEventsTest& t) {
+         t.Trade("QQC", TransActionBuyCall, 1, 4, "2012-02-01 10:00:00");
+         ExercisedCall(t);
+         t.Trade("QQC", TransActionSaleCall, 1, 5, "2012-05-01 10:00:00");
+         t.Trade("QQ", TransActionSale, 100, 55, "2012-10-01 10:00:00");
+       },
+       "\n  Exercise of QQC on 06/15/2012 in the account Main:\n"},
   };
   int run = 0;
   for (const Kind& kind : kinds) {
@@ -914,21 +1056,25 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAlonePutsBackOrLeavesOutEachEventWhol
     EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
     const int back = StrToInt(ScalarOf("select count(*) from trans_table"));
     const Snapshot restored = Take();
-    // What the message names as left out, one line a trade.
+    // What the message names as left out, one line a trade under its event.
     int named = 0;
-    for (size_t at = shown.find("\n  "); at != std::string::npos; at = shown.find("\n  ", at + 1)) ++named;
-    if (named > 0) EXPECT_NE(shown.find(kOldArchiveNotice), std::string::npos) << shown;
+    for (size_t at = shown.find("\n    "); at != std::string::npos; at = shown.find("\n    ", at + 1)) ++named;
+    EXPECT_EQ(named > 0, kind.leftOut != nullptr) << shown;
+    if (kind.leftOut) EXPECT_NE(shown.find(std::string(kOldArchiveNotice) + kind.leftOut), std::string::npos) << shown;
     if (named == 0) {
       EXPECT_EQ(back, trades) << shown;
-      EXPECT_EQ(restored.lots, before.lots) << shown;
-      EXPECT_EQ(restored.report2012, before.report2012) << shown;
+      EXPECT_EQ(restored, before) << shown;
     } else {
       // Left out whole: nothing of the event is back, and the count is true.
       EXPECT_EQ(back + named, trades) << shown;
       EXPECT_EQ(restored.report2012, "") << shown;
       EXPECT_TRUE(restored.lots.empty()) << shown;
     }
-    const std::string count = std::to_string(back) + (back == 1 ? " trade was restored." : " trades were restored.");
+    // The count is of what was stored: the trades, then the cash an action
+    // paid among the other entries.
+    const int cash = StrToInt(ScalarOf("select count(*) from trans_table where sym_name = '$CASH$'"));
+    const std::string count = std::to_string(back - cash) + (back - cash == 1 ? " trade" : " trades") +
+                              (cash > 0 ? " and " + std::to_string(cash) + " other entr" : std::string(" w"));
     if (back > 0) EXPECT_NE(shown.find(count), std::string::npos) << shown;
     NextStart();
     EXPECT_EQ(Take(), restored) << "after the start after the restore";
@@ -956,10 +1102,11 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
   EXPECT_EQ(restored,
             "Archived data restored successfully.\n2 trades were restored.\n\n" +
                 std::string(kOldArchiveNotice) + "\n"
-            "  100 AAA opened 01/10/2012 in the account Main\n"
-            "  100 AAA closed 06/01/2012 in the account Main\n"
-            "  100 AAA opened 01/10/2012 in the account Main\n"
-            "  100 AAA closed 10/01/2012 in the account Main\n");
+            "  Return of Capital of AAA on 06/01/2012 in the account Main:\n"
+            "    100 AAA opened 01/10/2012\n"
+            "    100 AAA closed 06/01/2012\n"
+            "    100 AAA opened 01/10/2012\n"
+            "    100 AAA closed 10/01/2012\n");
   const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
                           Links(1, 0, 0, 0, 0, 0)};
   EXPECT_EQ(Take(), expected) << "after the restore";
