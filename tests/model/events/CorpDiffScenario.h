@@ -49,6 +49,13 @@ struct TradeSpec {
   std::string date;  // MM/DD/YYYY
   double qty = 0;
   double price = 0;
+  double commission = 0;
+
+  // What the trade pays (a buy, a cover) or brings (a sale, a short sale).
+  double Total() const {
+    const bool pays = action == TransActionBuy || action == TransActionBuyToCover;
+    return qty * price + (pays ? commission : -commission);
+  }
 
   std::string Describe() const {
     const char* verb = action == TransActionBuy           ? "buy"
@@ -56,7 +63,8 @@ struct TradeSpec {
                        : action == TransActionShortSale   ? "short sale"
                        : action == TransActionBuyToCover ? "cover"
                                                           : "trade";
-    return key + " " + verb + " " + Num(qty) + " " + symbol + " @ " + Num(price) + " on " + date + " (account " +
+    return key + " " + verb + " " + Num(qty) + " " + symbol + " @ " + Num(price) +
+           (commission != 0 ? " commission " + Num(commission) : std::string()) + " on " + date + " (account " +
            std::to_string(account) + ")";
   }
 };

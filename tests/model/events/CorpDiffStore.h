@@ -336,7 +336,8 @@ class World {
     rec.Set(TransColumnQty, Num(t.qty));
     rec.Set(TransColumnUnitPrice, Num(t.price));
     rec.Set(TransColumnDtTrade, t.date);
-    rec.Set(TransColumnTotal, Num(RoundTo(t.qty * t.price, 6)));
+    rec.Set(TransColumnCommission, Num(t.commission));
+    rec.Set(TransColumnTotal, Num(RoundTo(t.Total(), 6)));
     rec.Set(TransColumnAcctId, std::to_string(t.account));
     rec.Set(TransColumnSymName, t.symbol);
     HTransDAO store;
@@ -354,7 +355,8 @@ class World {
     rec.Set(TransColumnDtTrade, t.date);
     rec.Set(TransColumnQty, Num(t.qty));
     rec.Set(TransColumnUnitPrice, Num(t.price));
-    rec.Set(TransColumnTotal, Num(RoundTo(t.qty * t.price, 6)));
+    rec.Set(TransColumnCommission, Num(t.commission));
+    rec.Set(TransColumnTotal, Num(RoundTo(t.Total(), 6)));
     const bool changed = store.ModifyTransaction(rec);
     if (!changed && outcome && RefusedAtCommit(store, *outcome)) return false;
     EXPECT_TRUE(changed) << t.Describe();

@@ -52,8 +52,7 @@ std::vector<std::uint32_t> SeedsToRun() {
   return seeds;
 }
 
-// The model leaves wash sales out: the grouping is read without them
-// (WithoutWashSales).
+// Wash sales on, as the program starts.
 class CorpActionModelTest : public corpdiff::WorldTest {
  protected:
 
@@ -62,13 +61,13 @@ class CorpActionModelTest : public corpdiff::WorldTest {
   std::string Run(const ModelScenario& scenario, const char* order, const std::vector<corpdiff::Step>& steps) {
     m_world.NewScenario();
     if (!m_world.Reset()) return "the world could not be set up";
-    WithoutWashSales();
+    WithWashSales();
     corpdiff::Description now;
     std::vector<std::string> told;
     for (const corpdiff::Step& step : steps) {
       std::string line = step.Describe(now);
       const corpdiff::Outcome outcome = m_world.Enter(step);
-      if (step.kind == corpdiff::StepKind::Restart) WithoutWashSales();
+      if (step.kind == corpdiff::StepKind::Restart) WithWashSales();
       if (outcome.skipped) line += "  (no such lot)";
       told.push_back(line);
       std::string failure;
@@ -78,7 +77,8 @@ class CorpActionModelTest : public corpdiff::WorldTest {
         step.ApplyTo(now);
       if (failure.empty()) {
         const std::string differ = Compare(ProgramFigures(), LotModel::Run(now));
-        if (!differ.empty()) failure = "  the program against the model:\n" + differ;
+        if (!differ.empty())
+          failure = "  the program against the model:\n" + differ + "  the program's pairs:\n" + ProgramPairs();
       }
       if (failure.empty()) continue;
       std::ostringstream out;
@@ -150,10 +150,9 @@ TEST(CorpLotModel, GivesTheFiguresWorkedByHand) {
        3500.0},
   };
   for (const Case& c : cases) {
-    const Figures figures = LotModel::Run(c.history);
-    double gain = 0, cost = 0;
-    for (const auto& [key, value] : figures.gains)
-      if (key.first == 2011) gain += value;
+    const Figures figures = LotModel::Run(c.history, false);
+    const double gain = figures.YearGain(2011);
+    double cost = 0;
     for (const auto& [key, value] : figures.open) cost += value.second;
     EXPECT_NEAR(gain, c.gain2011, 1e-9) << c.name;
     EXPECT_NEAR(cost, c.openCost, 1e-9) << c.name;

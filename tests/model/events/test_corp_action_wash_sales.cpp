@@ -37,38 +37,6 @@ using corpdiff::Step;
 using corpdiff::StepKind;
 using corpdiff::TradeSpec;
 
-// What the grouping reports with wash sales on: each year's gain as filed
-// (the loss less what is disallowed), the disallowed total, and what stays
-// open by account and symbol (quantity, and cost with the adjustments it
-// carries).
-struct WashFigures {
-  std::map<int, double> gains;
-  std::map<int, double> disallowed;
-  std::map<std::pair<int, std::string>, std::pair<double, double>> open;
-};
-
-WashFigures ReadFigures() {
-  WashFigures figures;
-  HGroupManager* manager = GetGroupManager();
-  if (!manager || !manager->GetGroups()) return figures;
-  for (const auto& [symbol, pair] : *manager->GetGroups()) {
-    if (!pair || !pair->m_Open) continue;
-    if (pair->m_GroupType == GroupTypeOpenOnly) {
-      auto& open = figures.open[{StrToInt(pair->m_Open->m_strAcctId), symbol}];
-      open.first += pair->m_Quantity;
-      open.second += CalcTranItemAmount(pair->m_Open, false);
-      for (const HTaxSubGroupOpen& basis : pair->m_BasisSubGroups) open.second += basis.m_fBasisAdjDollars;
-      continue;
-    }
-    if (!pair->m_Close || (pair->m_GroupType != GroupTypeAuto && pair->m_GroupType != GroupTypeManual)) continue;
-    const int year = HDateTime(pair->m_Close->m_TradeDate).GetYear();
-    const double wash = pair->m_WashAdj.m_dShort + pair->m_WashAdj.m_dLong + pair->m_WashAdj.m_dVeryLong;
-    figures.gains[year] += pair->GetTotalGain() + wash;
-    figures.disallowed[year] += wash;
-  }
-  return figures;
-}
-
 struct HandCase {
   const char* name;
   std::vector<TradeSpec> trades;
@@ -89,13 +57,20 @@ void CompareYears(const char* what, const std::map<int, double>& found, const st
           << corpmodel::Money(both.second) << "\n";
 }
 
-// "" when the grouping shows the case's figures.
+// "" when the grouping shows the case's figures: each year's gain as filed
+// (the loss less what is disallowed), the disallowed total, and what stays
+// open by account and symbol (quantity, and cost with the adjustments it
+// carries; a short's cost is what its sale brought).
 std::string Check(const HandCase& c) {
-  const WashFigures figures = ReadFigures();
+  const corpmodel::Figures figures = corpmodel::ProgramFigures();
+  std::map<int, double> gains, disallowed;
+  for (const auto& [key, value] : figures.gains) gains[std::get<2>(key)] += value;
+  for (const auto& [key, value] : figures.disallowed) disallowed[std::get<2>(key)] += value;
   std::ostringstream out;
-  CompareYears("gain", figures.gains, c.gains, out);
-  CompareYears("disallowed", figures.disallowed, c.disallowed, out);
+  CompareYears("gain", gains, c.gains, out);
+  CompareYears("disallowed", disallowed, c.disallowed, out);
   auto open = figures.open;
+  for (const auto& [key, value] : figures.openShort) open[key] = value;
   for (const auto& [key, value] : c.open) open.emplace(key, std::make_pair(0.0, 0.0));
   for (const auto& [key, held] : open) {
     auto expected = c.open.find(key);
@@ -110,13 +85,6 @@ std::string Check(const HandCase& c) {
 
 class CorpActionWashSalesTest : public corpdiff::WorldTest {
  protected:
-  static void WithWashSales() {
-    HGroupManager* manager = GetGroupManager();
-    ASSERT_NE(manager, nullptr);
-    manager->SetWashSale(true);
-    manager->ReloadAndRegroup();
-  }
-
   // Enters the case in the order given with a start between the actions
   // and the trades, then starts again; the figures after the last step and
   // after the start.
