@@ -25,8 +25,9 @@
 //   turns q shares into q x new / old (rounded once to six places) under the
 //   target, the cost (commission included) unchanged; a fraction it sells
 //   leaves the lot with the whole shares and realizes, in the action's year,
-//   the fraction's price (the lot's own price for "sell fractions", the
-//   action's price for "sell at price") less its share of the cost; a lot
+//   the fraction's price (the lot's own price per share without the
+//   commission, over the ratio, for "sell fractions"; the action's price for
+//   "sell at price") less its share of the cost (the commission included); a lot
 //   the ratio would leave no share stays as it was. A short is turned into
 //   the new shares the same way, its proceeds unchanged. A spin-off keeps q
 //   shares at the old share of the cost and makes q x new / old shares of
@@ -47,12 +48,14 @@
 //   it). The losses are taken in the order sold; for each, the purchases of
 //   the same symbol bought within 30 days before or after the sale, in the
 //   order bought (a purchase's shares in the order they were sold), are its
-//   replacements, except the same purchase, a part sold before the loss, a
-//   part of the same sale, and a part already used up as a replacement or
+//   replacements, except the same purchase, a part sold on the day of the
+//   loss or before, a part of the same sale, and a part already used up as a replacement or
 //   already processed as a loss. Each replacement takes as many of the loss's
 //   shares (as sold) as it has shares as bought not yet carrying a loss; the
 //   disallowed loss is that share of the loss, rounded to the cent and never
-//   more than the whole loss; it stays in the term of the shares sold, and
+//   more than the part's whole loss (the lot's own shares, or the shares that
+//   carry one disallowed loss, are each a part, judged share by share); it
+//   stays in the term of the shares sold, and
 //   goes with the tacked date (the replacement's purchase less the days the
 //   sold shares were held) onto every share the replacement became, in
 //   proportion. A replacement later sold at a loss
@@ -219,6 +222,7 @@ class LotModel {
     std::set<std::string> symbols;  // every symbol it was held under
     double qty = 0;
     double cost = 0;  // a short's: what its sale brought
+    double price = 0;  // its price per share, without the commission
     double scale = 1;  // its shares per share bought
     int acquired = 0;  // its holding period, its place among lots, its purchase's date
     int exists = 0;    // the date it came to be (a buy's trade date, an action's date)
@@ -267,10 +271,6 @@ class LotModel {
       gains[TermFrom(lot.acquired)] += g * (q - BasisShares()) / q;
       return gains;
     }
-    double TotalGain() const {
-      const std::array<double, 3> gains = Gains();
-      return gains[1] + gains[2];
-    }
   };
 
   Pair PairOf(const Lot& lot, double qty, double cost) {
@@ -305,6 +305,7 @@ class LotModel {
       lot.qty = t.qty;
       lot.isShort = t.action == TransActionShortSale;
       lot.cost = lot.isShort ? t.qty * t.price - t.commission : t.qty * t.price + t.commission;
+      lot.price = t.price;
       lot.acquired = lot.exists = date;
       lot.opened = ++m_opened;
       m_lots.push_back(lot);
@@ -386,11 +387,14 @@ class LotModel {
           const bool sellsFraction = fraction > 0.0 && a.fractions != FractMgmtRetainFractions && !lot.isShort;
           if (sellsFraction) kept = Round6(q - fraction);
           // The kept shares are opened first, then the fraction sold.
-          if (kept > 0.0) made.push_back(Made(lot, a, a.target, kept, lot.cost * kept / q, ratio, true));
+          if (kept > 0.0) {
+            made.push_back(Made(lot, a, a.target, kept, lot.cost * kept / q, ratio, true));
+            made.back().price = lot.price / ratio;
+          }
           if (sellsFraction) {
             const double fractionCost = lot.cost * fraction / q;
             const double proceeds =
-                a.fractions == FractMgmtCloseAtPrice ? fraction * StrToDouble(a.price) : fractionCost;
+                fraction * (a.fractions == FractMgmtCloseAtPrice ? StrToDouble(a.price) : lot.price / ratio);
             // The fraction is the part of the lot it was before the action.
             Lot before = lot;
             before.symbol = a.target;
@@ -459,14 +463,19 @@ class LotModel {
     });
     for (std::size_t index : sales) {
       Pair& loss = m_pairs[index];
-      const std::array<double, 3> gains = loss.Gains();
-      if (gains[1] >= 0 && gains[2] >= 0) continue;
+      // Share by share: the part of a carried loss, or the lot's own
+      // shares, sold at a loss.
+      bool anyLoss = loss.Gain() < 0;
+      for (const Basis& carried : loss.basis)
+        if (loss.Gain() * carried.shares / loss.lot.qty - carried.dollars < 0) anyLoss = true;
+      if (!anyLoss) continue;
       m_remaining = loss.lot.qty;
       for (std::size_t b = 0; b < loss.basis.size() && !loss.fully; ++b) {
         const Basis carried = loss.basis[b];
         if (loss.Gain() * carried.shares / loss.lot.qty - carried.dollars < 0) Search(index, &carried);
       }
-      if (!loss.fully) Search(index, nullptr);
+      // The lot's own shares only when they were sold at a loss.
+      if (!loss.fully && loss.Gain() < 0) Search(index, nullptr);
       loss.used = true;
     }
   }
@@ -475,11 +484,17 @@ class LotModel {
     const Pair loss = m_pairs[lossIndex];
     double toWash = carried ? carried->shares : Round6(loss.lot.qty - loss.BasisShares());
     double washedSoFar = 0, dollarsSoFar = 0;
+    // The part's whole loss: no step disallows more.
+    const double partShares = carried ? carried->shares : loss.lot.qty - loss.BasisShares();
+    const double partLoss =
+        Round2(-(loss.Gain() * partShares / loss.lot.qty) + (carried ? carried->dollars : 0.0));
     for (std::size_t index : m_bought) {
       if (index == lossIndex) continue;
       Pair& c = m_pairs[index];
       if (!Within30Days(c.lot.acquired, loss.closed_on)) continue;
-      if (c.closed && c.closed_on < loss.closed_on) continue;
+      // A part sold on the day of the loss or before is not held as its
+      // replacement (the lots a liquidation sells never replace each other).
+      if (c.closed && c.closed_on <= loss.closed_on) continue;
       if (c.used) continue;
       if (c.closed && c.sale == loss.sale) continue;
       if (c.lot.root == loss.lot.root) continue;
@@ -496,9 +511,7 @@ class LotModel {
       const double upTo = washedSoFar + washed;
       double exact = -(loss.Gain() * upTo / loss.lot.qty);
       if (carried) exact += carried->dollars / carried->shares * upTo;
-      double dollars = Round2(exact) - dollarsSoFar;
-      const double whole = Round2(-loss.TotalGain());
-      if (whole > 0 && dollars > whole) dollars = whole;
+      double dollars = std::min(Round2(exact), partLoss) - dollarsSoFar;
       washedSoFar = upTo;
       if (dollars > 0) dollarsSoFar += dollars;
       if (dollars > 0) {
