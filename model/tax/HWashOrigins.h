@@ -21,6 +21,7 @@ class HWashOrigins {
     std::int64_t purchase = -1;        // the trade id of the user's purchase
     double scale = 1.0;                // the made lot's shares per share bought
     std::vector<std::string> heldAs;   // the symbols it was held under before, beside its own
+    bool distribution = false;         // a return of capital's gain beyond the basis: no shares bought
   };
 
   // Reads the link rows anew; false (and empty) when the read failed.
@@ -48,6 +49,7 @@ class HWashOrigins {
     std::string fromSymbol;
     double scale = 1.0;
     bool beside = false;
+    bool distribution = false;  // the pair of a return of capital's gain beyond the basis
   };
   // Builds the origins from the rows (Load's work, apart from the reading).
   void Build(const std::vector<Link>& links);

@@ -207,7 +207,9 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.closeKey = pair->m_Close ? IdKey(*entry.closeId) : -2;
   entry.symbol = SymbolNumber(pair->m_Equity);
   // A made lot is the purchase it came from, in that purchase's shares.
+  bool distribution = false;
   if (const HWashOrigins::Origin* origin = pair->m_Open && m_Origins ? m_Origins->Find(pair->m_Open->m_Id) : nullptr) {
+    distribution = origin->distribution;
     entry.purchaseKey = origin->purchase;
     if (origin->scale > 0.0) entry.scale = origin->scale;
     entry.quantity = pair->m_Quantity / entry.scale;
@@ -232,7 +234,9 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
     purchase.closeDay = pair->m_Close ? DayNumber(pair->GetDate()) : std::numeric_limits<std::int64_t>::max();
     purchase.openDay = purchase.day;
     purchase.openSeconds = SecondsOfDay(bought);
-    purchase.replaces = TakesPart(*pair);
+    // A return of capital's gain beyond the basis is no shares bought: the
+    // lot it came from stays held in the lot the action reopened.
+    purchase.replaces = TakesPart(*pair) && !distribution;
     m_PurchaseIndex.push_back(std::move(purchase));
   }
   m_Sorted = false;

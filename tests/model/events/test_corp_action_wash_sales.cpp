@@ -225,6 +225,25 @@ TEST_F(CorpActionWashSalesTest, AFractionSoldBelowItsCostIsNeverWashedAgainstIts
   for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
 }
 
+// A loss of 1,000 on 03/20/2012 (100 bought @ 50, sold @ 40), replaced by
+// 50 @ 10 on 04/02/2012; a return of capital of 12 a share on 06/01/2012
+// takes the replacement's cost to 0 and books the 100 beyond it as a gain.
+// The gain is no shares bought: 50 shares replace 50, 500.00 is disallowed
+// and carried by the lot the action reopened, 2012 files -1,000 + 500 + 100.
+TEST_F(CorpActionWashSalesTest, AReturnOfCapitalsGainBeyondTheBasisIsNoReplacement) {
+  ActionSpec roc = Action(CorpEventTypeReturnCapital, "AAA", "AAA", "0", "0");
+  roc.price = "12";
+  const HandCase c = {"a return of capital beyond the replacement's basis",
+                      {MakeTrade("t1", "AAA", TransActionBuy, 1, "03/01/2012", 100, 50),
+                       MakeTrade("t2", "AAA", TransActionSale, 1, "03/20/2012", 100, 40),
+                       MakeTrade("t3", "AAA", TransActionBuy, 1, "04/02/2012", 50, 10)},
+                      {roc},
+                      {{2012, -400.00}},
+                      {{2012, 500.00}},
+                      {{{1, "AAA"}, {50, 500.00}}}};
+  for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
+}
+
 // Account 1 holds 60 AAA, account 2 is short 20 across a return of capital
 // of 1.50: the action leaves the short as it is on purpose, and no start
 // applies the symbol again for it or says so.
