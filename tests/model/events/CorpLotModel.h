@@ -29,7 +29,8 @@
 //   commission, over the ratio, for "sell fractions"; the action's price for
 //   "sell at price") less its share of the cost (the commission included); a lot
 //   the ratio would leave no share stays as it was. A short is turned into
-//   the new shares the same way, its proceeds unchanged. A spin-off keeps q
+//   the new shares the same way, its proceeds unchanged, its fraction
+//   bought back at the fraction's price. A spin-off keeps q
 //   shares at the old share of the cost and makes q x new / old shares of
 //   the target at the rest. A return of capital lowers the cost by the
 //   distribution; what exceeds the cost is a gain of the action's year; it
@@ -64,6 +65,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -171,7 +174,11 @@ inline int Term(int acquired, int sold) {
 }
 
 inline double Round6(double value) { return std::round(value * 1e6) / 1e6; }
-inline double Round2(double value) { return std::round(value * 100.0) / 100.0; }
+// To the cent, a half cent away from zero (a figure such as 188.715 that
+// binary fractions hold a hair below its half is still a half).
+inline double Round2(double value) {
+  return std::round(value * 100.0 + (value >= 0 ? 1e-6 : -1e-6)) / 100.0;
+}
 
 class LotModel {
  public:
@@ -384,7 +391,7 @@ class LotModel {
           if (q <= 0.0) break;  // no share: left as it was
           const double fraction = Round6(q - std::floor(q));
           double kept = q;
-          const bool sellsFraction = fraction > 0.0 && a.fractions != FractMgmtRetainFractions && !lot.isShort;
+          const bool sellsFraction = fraction > 0.0 && a.fractions != FractMgmtRetainFractions;
           if (sellsFraction) kept = Round6(q - fraction);
           // The kept shares are opened first, then the fraction sold.
           if (kept > 0.0) {
@@ -523,6 +530,11 @@ class LotModel {
         c.basis.push_back({Round6(washed * c.lot.scale), dollars, tacked});
         m_pairs[lossIndex].washes.push_back({dollars, from});
         NoteShape(loss, c);
+        if (std::getenv("QM_CORP_MODEL_TRACE"))
+          std::fprintf(stderr, "model: %s %s of %s sold %d washes %.6f for %.2f onto %s %s of %s (%.6f shares)\n",
+                       loss.lot.symbol.c_str(), corpdiff::Num(loss.lot.qty).c_str(), loss.lot.root.c_str(),
+                       loss.closed_on, washed, dollars, c.lot.symbol.c_str(), corpdiff::Num(c.lot.qty).c_str(),
+                       c.lot.root.c_str(), c.basis.back().shares);
       }
       toWash = Round6(toWash - washed);
       m_remaining = Round6(m_remaining - washed);
