@@ -10,8 +10,10 @@
 // model's. No history holds a designation or lock of the user's, so a change
 // the engine refuses is a failure too.
 //
-// QM_CORP_MODEL_SEEDS=N runs seeds 1..N instead of the fixed ones;
-// QM_CORP_MODEL_SEED=S runs seed S alone (tools/corp-model.sh).
+// QM_CORP_MODEL_SEEDS=N runs seeds 1..N instead of the fixed ones (of them,
+// QM_CORP_MODEL_SLICE=k/n those that leave k over by n);
+// QM_CORP_MODEL_SEED=S runs seed S alone (tools/corp-model.sh), and
+// QM_CORP_MODEL_TRACE=1 tells the model's wash steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,8 +49,14 @@ std::vector<std::uint32_t> SeedsToRun() {
   std::uint32_t count = kFixedSeeds;
   if (const char* many = std::getenv("QM_CORP_MODEL_SEEDS"))
     count = static_cast<std::uint32_t>(std::strtoul(many, nullptr, 10));
+  // QM_CORP_MODEL_SLICE=k/n: the seeds that leave k over by n (a tool runs
+  // n copies side by side).
+  std::uint32_t slice = 0, slices = 1;
+  if (const char* part = std::getenv("QM_CORP_MODEL_SLICE"))
+    if (std::sscanf(part, "%u/%u", &slice, &slices) != 2 || slices == 0) slice = 0, slices = 1;
   std::vector<std::uint32_t> seeds;
-  for (std::uint32_t seed = 1; seed <= count; ++seed) seeds.push_back(seed);
+  for (std::uint32_t seed = 1; seed <= count; ++seed)
+    if (seed % slices == slice) seeds.push_back(seed);
   return seeds;
 }
 
@@ -73,7 +81,7 @@ class CorpActionModelTest : public corpdiff::WorldTest {
       std::string failure;
       if (outcome.refused || outcome.refusedByEdit || outcome.absent)
         failure = "  the step was refused; the user was told:\n    " + outcome.notices;
-      else
+      else if (!outcome.skipped)  // (a move of a lot that is not there moves nothing)
         step.ApplyTo(now);
       if (failure.empty()) {
         const std::string differ = Compare(ProgramFigures(), LotModel::Run(now));
