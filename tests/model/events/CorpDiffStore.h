@@ -156,6 +156,21 @@ class World {
         Forget();
         Start();
         break;
+      case StepKind::DeleteAction:
+      case StepKind::ChangeAction:
+        // As the Corporate Actions dialog deletes; a change is the delete
+        // and the entry of the action with its new numbers.
+        if (!m_actions.count(step.action.key)) {
+          outcome.absent = true;
+          return outcome;
+        }
+        if (!CorpEventTable::Instance()->erase(StrToInt(m_actions[step.action.key]), &outcome.notices)) {
+          outcome.refused = true;
+          return outcome;
+        }
+        m_actions.erase(step.action.key);
+        if (step.kind == StepKind::ChangeAction && !StoreAction(step.action, outcome.notices)) outcome.refused = true;
+        break;
     }
     FollowUp(outcome);
     return outcome;

@@ -11,8 +11,8 @@
 // and purchases gathered around a split, a reverse split, a merger, a symbol
 // change and a split selling its fractions below their cost. Some trades pay
 // a commission; a short sale is held across the actions and covered; after
-// the history a buy is re-dated across an action, a sale deleted or a buy
-// changed. The steps are those of the differential test
+// the history a buy is re-dated across an action, a sale deleted, a buy
+// changed, the last action deleted or entered again with another ratio. The steps are those of the differential test
 // (CorpDiffScenario.h), entered in the same two orders.
 #include <algorithm>
 #include <cmath>
@@ -394,6 +394,27 @@ class ModelGenerator {
         changed.price = Price();
         edit(corpdiff::StepKind::ChangeTrade, changed);
       }
+    // The last action (the only one a user may delete) deleted, or entered
+    // again with another ratio; not a liquidation, whose pairs are locked.
+    const corpdiff::ActionSpec* last = nullptr;
+    for (const corpdiff::ActionSpec& a : m_s.steps.actions)
+      if (!last || corpdiff::DayOrder(a.date) > corpdiff::DayOrder(last->date)) last = &a;
+    if (Chance(35) && last->type != CorpEventTypeLiquidation) {
+      corpdiff::Step s;
+      s.action = *last;
+      const bool ratio = last->type == CorpEventTypeSplit || last->type == CorpEventTypeRevSplit ||
+                         last->type == CorpEventTypeMerge;
+      if (ratio && Chance(60)) {
+        s.kind = corpdiff::StepKind::ChangeAction;
+        if (last->type == CorpEventTypeRevSplit)
+          s.action.oldQty = std::to_string(StrToInt(last->oldQty) + 1);
+        else
+          s.action.newQty = std::to_string(StrToInt(last->newQty) + 1);
+      } else {
+        s.kind = corpdiff::StepKind::DeleteAction;
+      }
+      m_s.steps.edits.push_back(s);
+    }
   }
 
   void MakeMoves() {
