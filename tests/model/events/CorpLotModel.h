@@ -197,7 +197,10 @@ class LotModel {
     };
     std::vector<Item> items;
     for (std::size_t i = 0; i < d.trades.size(); ++i) items.push_back({DateNumber(d.trades[i].date), 0, i});
-    for (std::size_t i = 0; i < d.actions.size(); ++i) items.push_back({DateNumber(d.actions[i].date), 1, i});
+    for (std::size_t i = 0; i < d.actions.size(); ++i) {
+      items.push_back({DateNumber(d.actions[i].date), 1, i});
+      model.m_actionDays.push_back(DateNumber(d.actions[i].date));
+    }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
       return std::tie(a.date, a.kind) < std::tie(b.date, b.kind);
     });
@@ -543,25 +546,26 @@ class LotModel {
     if (m_remaining <= 0) m_pairs[lossIndex].fully = true;
   }
 
-  static void NoteShape(const Pair& loss, const Pair& c) {
+  void NoteShape(const Pair& loss, const Pair& c) const {
     std::set<std::string>& shapes = Shapes();
     if (loss.lot.isShort) shapes.insert("a short's loss washed");
-    if (loss.byAction) shapes.insert(loss.lot.qty < 1.0 ? "a fraction's loss washed" : "a liquidation's loss washed");
+    if (c.lot.isShort) shapes.insert("a short sale as a replacement");
+    if (loss.byAction && loss.lot.qty < 1.0) shapes.insert("a fraction an action sold below its cost washed");
+    if (!loss.basis.empty()) shapes.insert("a carried loss passed on");
     if (c.lot.made) {
-      if (c.lot.symbol != loss.lot.symbol)
-        shapes.insert("a replacement an action moved to another symbol");
+      if (c.lot.symbols.size() > 1)
+        shapes.insert("a replacement a merger or symbol change moved to another symbol");
       else if (c.lot.scale > 1.0)
         shapes.insert("a replacement a split made more shares of");
       else if (c.lot.scale < 1.0)
         shapes.insert("a replacement a reverse split made fewer shares of");
-      else
-        shapes.insert("a replacement an action carried in its shares");
-      if (c.lot.exists > loss.closed_on) shapes.insert("a replacement bought before an action after the loss");
+      shapes.insert(c.lot.exists > loss.closed_on ? "loss, then an action over the replacement bought before it"
+                                                   : "an action over the replacement, then the loss");
     }
-    if (loss.lot.made) shapes.insert("a loss of a lot an action made");
-    if (!loss.lot.made && !c.lot.made && c.lot.scale == 1.0) shapes.insert("a replacement no action touched");
-    if (loss.lot.scale != c.lot.scale && !c.lot.made) shapes.insert("a replacement bought after an action");
-    if (!loss.basis.empty()) shapes.insert("a carried loss passed on");
+    if (loss.lot.made) shapes.insert("a loss of shares an action made");
+    for (int day : m_actionDays) {
+      if (loss.closed_on < day && day <= c.lot.acquired) shapes.insert("loss, an action, then the replacement bought");
+    }
   }
 
   // The figures of the pairs.
@@ -592,6 +596,7 @@ class LotModel {
   std::vector<std::size_t> m_bought;
   double m_remaining = 0;
   int m_opened = 0;
+  std::vector<int> m_actionDays;
   std::map<GainKey, double> m_extra;  // returns of capital beyond the basis
   std::set<std::pair<std::string, std::string>> m_moved;  // (action key, root key)
   Figures m_figures;

@@ -111,6 +111,7 @@ class ModelGenerator {
     m_s.steps.seed = m_s.seed;
     MakeActions();
     MakeHistory();
+    MakeAroundTheSplit();
     MakeShort();
     MakeMoves();
     MakeEdits();
@@ -310,6 +311,23 @@ class ModelGenerator {
         }
       }
     }
+  }
+
+  // Around a split of a wash plan: a lot bought, sold shortly before the
+  // split (at a loss on some seeds) and shares bought again shortly after.
+  void MakeAroundTheSplit() {
+    if (m_s.plan != kWashAroundASplit && m_s.plan != kWashAroundAReverseSplit &&
+        m_s.plan != kWashAroundFractionsSoldBelowCost)
+      return;
+    const long first = DaysOf(m_actionDays.front());
+    const std::string bought = TradeDay(DateOf(first - 60), DateOf(first - 40));
+    const std::string sold = TradeDay(DateOf(first - 20), DateOf(first));
+    const std::string again = TradeDay(DateOf(first + 1), DateOf(first + 21));
+    if (bought.empty() || sold.empty() || again.empty()) return;
+    const double qty = Between(2, 6) * 10;
+    m_s.steps.history.push_back(Trade("AAA", TransActionBuy, 1, bought, qty));
+    m_s.steps.history.push_back(Trade("AAA", TransActionSale, 1, sold, qty));
+    m_s.steps.history.push_back(Trade("AAA", TransActionBuy, 1, again, Between(1, 6) * 10));
   }
 
   // The symbol and quantity a position of the symbol held from before the
