@@ -171,6 +171,11 @@ class ModelGenerator {
     return m_s.steps.actions.back();
   }
 
+  static void SellsFractionsAt(corpdiff::ActionSpec& action, const std::string& price) {
+    action.fractions = FractMgmtCloseAtPrice;
+    action.price = price;
+  }
+
   void MakeActions() {
     const std::vector<int> days = ActionDays(2);
     const int first = days[0], second = days[1];
@@ -240,26 +245,20 @@ class ModelGenerator {
         Add(CorpEventTypeRevSplit, "AAA", "AAA", first, "1", "3").fractions = FractMgmtSellFractions;
         m_move = "a1";
         break;
-      case kWashAroundAMerger: {
-        corpdiff::ActionSpec& merger = Add(CorpEventTypeMerge, "AAA", "BBB", first, "3", "2");
-        merger.fractions = FractMgmtCloseAtPrice;
-        merger.price = "5";
+      case kWashAroundAMerger:
+        SellsFractionsAt(Add(CorpEventTypeMerge, "AAA", "BBB", first, "3", "2"), "5");
         m_end = {{"AAA", first}, {"BBB", kNever}};
         m_move = "a1";
         break;
-      }
       case kWashAroundASymbolChange:
         Add(CorpEventTypeMerge, "AAA", "CCC", first, "1", "1");
         m_end = {{"AAA", first}, {"CCC", kNever}};
         m_move = "a1";
         break;
-      case kWashAroundFractionsSoldBelowCost: {
-        corpdiff::ActionSpec& split = Add(CorpEventTypeSplit, "AAA", "AAA", first, "3", "2");
-        split.fractions = FractMgmtCloseAtPrice;
-        split.price = "5";
+      case kWashAroundFractionsSoldBelowCost:
+        SellsFractionsAt(Add(CorpEventTypeSplit, "AAA", "AAA", first, "3", "2"), "5");
         m_move = "a1";
         break;
-      }
     }
   }
 
