@@ -142,6 +142,14 @@ bool HWashSaleEngine::SaleOrder(const Entry& a, const Entry& b) {
 bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
+  // By purchase; one purchase's lots: its own, then those the actions opened
+  // in the order they opened them (the lot an action kept before the
+  // fraction it sold), whatever ids the entries and re-applies gave them.
+  const std::int64_t boughtA = a.purchaseKey != -2 ? a.purchaseKey : a.openKey;
+  const std::int64_t boughtB = b.purchaseKey != -2 ? b.purchaseKey : b.openKey;
+  if (int c = CompareIdsOf(boughtA, a.openId, boughtB, b.openId)) return c < 0;
+  if (std::tie(a.madeOn, a.madeBy, a.second) != std::tie(b.madeOn, b.madeBy, b.second))
+    return std::tie(a.madeOn, a.madeBy, a.second) < std::tie(b.madeOn, b.madeBy, b.second);
   if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
   if (a.closeRank != b.closeRank) return a.closeRank < b.closeRank;
   if (a.closeDate != b.closeDate) return a.closeDate < b.closeDate;
@@ -211,6 +219,9 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   if (const HWashOrigins::Origin* origin = pair->m_Open && m_Origins ? m_Origins->Find(pair->m_Open->m_Id) : nullptr) {
     distribution = origin->distribution;
     entry.purchaseKey = origin->purchase;
+    entry.madeOn = origin->madeOn;
+    entry.madeBy = origin->madeBy;
+    entry.second = origin->second;
     if (origin->scale > 0.0) entry.scale = origin->scale;
     entry.quantity = pair->m_Quantity / entry.scale;
     entry.heldFrom = static_cast<std::uint32_t>(m_HeldAs.size());

@@ -244,6 +244,33 @@ TEST_F(CorpActionWashSalesTest, AReturnOfCapitalsGainBeyondTheBasisIsNoReplaceme
   for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
 }
 
+// A loss of 200 on 08/15/2011 (20 bought @ 40, sold @ 30) replaced by the
+// purchase of 51 @ 12 on 08/20/2011, one share of it sold on 08/25/2011; a
+// 2-for-3 merger on 09/01/2011 keeps 33 BBB and sells the third of a share
+// at 20, and a return of capital of 1.50 on 11/01/2011 reopens the 33. The
+// purchase's shares replace in the order its lots came to be, whatever order
+// they were entered in: the share sold (10.00), the fraction (5.00), the 33
+// shares (185.00).
+TEST_F(CorpActionWashSalesTest, APurchasesLotsReplaceInTheOrderTheyCameToBe) {
+  ActionSpec merger = MakeAction("a1", CorpEventTypeMerge, "AAA", "BBB", "09/01/2011", "2", "3");
+  merger.fractions = FractMgmtCloseAtPrice;
+  merger.price = "20";
+  ActionSpec roc = MakeAction("a2", CorpEventTypeReturnCapital, "BBB", "BBB", "11/01/2011", "0", "0");
+  roc.price = "1.5";
+  // 2011: the loss all disallowed, the share's 18 less 10, the fraction's
+  // 0.67 less 5; the 33 shares cost 594 less 49.50, and carry 185.
+  const HandCase c = {"a purchase's lots made by a merger and a return of capital",
+                      {MakeTrade("t1", "AAA", TransActionBuy, 1, "07/01/2011", 20, 40),
+                       MakeTrade("t2", "AAA", TransActionSale, 1, "08/15/2011", 20, 30),
+                       MakeTrade("t3", "AAA", TransActionBuy, 1, "08/20/2011", 51, 12),
+                       MakeTrade("t4", "AAA", TransActionSale, 1, "08/25/2011", 1, 30)},
+                      {merger, roc},
+                      {{2011, 3.67}},
+                      {{2011, 200.00}},
+                      {{{1, "BBB"}, {33, 729.50}}}};
+  for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
+}
+
 // Account 1 holds 60 AAA, account 2 is short 20 across a return of capital
 // of 1.50: the action leaves the short as it is on purpose, and no start
 // applies the symbol again for it or says so.
